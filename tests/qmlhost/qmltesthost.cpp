@@ -1,0 +1,40 @@
+#include "qmltesthost.h"
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QLocale>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QFontDatabase>
+#include <QtQml/QQmlEngine>
+#include <QtQuickControls2/QQuickStyle>
+
+namespace {
+
+void loadFonts(const QString &dir)
+{
+    QDirIterator it(dir, {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff2")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QFontDatabase::addApplicationFont(it.next());
+}
+
+} // namespace
+
+void PaperloomQmlTestSetup::applicationAvailable()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QStandardPaths::setTestModeEnabled(true);
+    QQuickStyle::setStyle(QStringLiteral("PaperloomStyle"));
+    QQuickStyle::setFallbackStyle(QStringLiteral("Basic"));
+    loadFonts(QStringLiteral(":/qt/qml"));
+    loadFonts(QStringLiteral(PAPERLOOM_SOURCE_DIR "/Themes/fonts"));
+}
+
+void PaperloomQmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)
+{
+    // addImportPath prepends, so add the fallbacks first.
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine->addImportPath(QStringLiteral(PAPERLOOM_QML_IMPORT_DIR));
+    const QStringList fakes = qEnvironmentVariable("PAPERLOOM_QML_FAKES").split(u':', Qt::SkipEmptyParts);
+    for (auto it = fakes.crbegin(); it != fakes.crend(); ++it)
+        engine->addImportPath(*it);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtCore/QObject>
+
+class QQmlEngine;
+
+// Set-up shared by every Qt Quick Test runner of the project:
+// - import paths: fake modules first (PAPERLOOM_QML_FAKES, ':'-separated
+//   folders), then the built plug-ins and the compiled-in modules;
+// - the locale pinned to en_US, so numbers, dates and dialog button order
+//   do not follow the machine;
+// - the Paperloom style with Basic as its fallback;
+// - the fonts the program ships, so metrics match the program's.
+class PaperloomQmlTestSetup : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+public slots:
+    void applicationAvailable();
+    void qmlEngineAvailable(QQmlEngine *engine);
+};
