@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QtSql/QSqlDriver>
+#include <QtSql/QSqlError>
+
+struct sqlite3;
+class SqlCipherResult;
+
+// Qt SQL driver over SQLCipher (see README.md). Instances are made by
+// QSqlDatabase once SqlCipher::registerDriver() has run.
+class SqlCipherDriver : public QSqlDriver
+{
+    Q_OBJECT
+public:
+    explicit SqlCipherDriver(QObject *parent = nullptr);
+    ~SqlCipherDriver() override;
+
+    bool hasFeature(DriverFeature feature) const override;
+    bool open(const QString &db, const QString &user, const QString &password,
+              const QString &host, int port, const QString &connectOptions) override;
+    void close() override;
+    QSqlResult *createResult() const override;
+    bool beginTransaction() override;
+    bool commitTransaction() override;
+    bool rollbackTransaction() override;
+    QStringList tables(QSql::TableType type) const override;
+    QSqlRecord record(const QString &tableName) const override;
+    QString escapeIdentifier(const QString &identifier, IdentifierType type) const override;
+    QVariant handle() const override;
+
+    sqlite3 *connection() const { return m_db; }
+
+private:
+    friend class SqlCipherResult;
+    bool runSimple(const char *sql, QSqlError::ErrorType type, const QString &what);
+
+    sqlite3 *m_db = nullptr;
+    mutable QList<SqlCipherResult *> m_results;
+};
+
+namespace SqlCipher {
+// The driver name that QSqlDatabase::addDatabase takes.
+inline constexpr char DriverName[] = "QSQLCIPHER";
+// Registers the driver with QSqlDatabase; safe to call any number of times.
+void registerDriver();
+}

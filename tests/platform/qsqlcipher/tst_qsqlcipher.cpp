@@ -1,0 +1,275 @@
+#include "sqlcipherdriver.h"
+
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlField>
+#include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
+#include <QtTest/QtTest>
+#include <QTemporaryDir>
+
+namespace {
+const QString Key = QStringLiteral("PRAGMA key=\"x'%1'\";").arg(QString(QByteArray(32, '\x5a').toHex()));
+}
+
+class TestSqlCipherDriver : public QObject
+{
+    Q_OBJECT
+
+private:
+    QSqlDatabase openDb(const QString &name, const QString &file, const QString &keyStatement = Key)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(SqlCipher::DriverName), name);
+        db.setDatabaseName(file);
+        if (!db.open())
+            return db;
+        if (!keyStatement.isEmpty())
+            QSqlQuery(db).exec(keyStatement);
+        return db;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SqlCipher::registerDriver();
+        SqlCipher::registerDriver(); // twice is harmless
+        QVERIFY(QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLCIPHER")));
+    }
+
+    void cleanup()
+    {
+        for (const QString &name : QSqlDatabase::connectionNames()) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+
+    void bindsAndReads()
+    {
+        {
+            QSqlDatabase db = openDb("binds", ":memory:");
+            QVERIFY(db.isOpen());
+            QSqlQuery q(db);
+            QVERIFY2(q.exec("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, a INTEGER, b TEXT, c BLOB, d REAL);"),
+                     qPrintable(q.lastError().text()));
+
+            QVERIFY(q.prepare("INSERT INTO t (a, b, c, d) VALUES (:a, :b, :c, :d);"));
+            q.bindValue(":a", 1ll << 40);
+            q.bindValue(":b", QStringLiteral("Grüße \u4e2d"));
+            q.bindValue(":c", QByteArray("\0\1\2", 3));
+            q.bindValue(":d", 2.5);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QCOMPARE(q.numRowsAffected(), 1);
+            QCOMPARE(q.lastInsertId().toLongLong(), 1ll);
+
+            // positional, with nulls of every kind
+            QVERIFY(q.prepare("INSERT INTO t (a, b, c, d) VALUES (?, ?, ?, ?);"));
+            q.addBindValue(QVariant());
+            q.addBindValue(QString());
+            q.addBindValue(QByteArray());
+            q.addBindValue(true);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QCOMPARE(q.lastInsertId().toLongLong(), 2ll);
+
+            // the same name twice
+            QVERIFY(q.prepare("SELECT COUNT(*) FROM t WHERE a = :v OR id = :v;"));
+            q.bindValue(":v", 1ll << 40);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+
+            QVERIFY(q.exec("SELECT id, a, b, c, d FROM t ORDER BY id;"));
+            QVERIFY(q.isSelect());
+            QCOMPARE(q.record().count(), 5);
+            QCOMPARE(q.record().fieldName(2), QStringLiteral("b"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value("a").toLongLong(), 1ll << 40);
+            QCOMPARE(q.value("b").toString(), QStringLiteral("Grüße \u4e2d"));
+            QCOMPARE(q.value("c").toByteArray(), QByteArray("\0\1\2", 3));
+            QCOMPARE(q.value("d").toDouble(), 2.5);
+            QVERIFY(q.next());
+            QVERIFY(q.isNull(1));
+            QVERIFY(q.isNull(2));
+            QVERIFY(q.isNull(3));
+            QVERIFY(q.value(1).isNull());
+            QCOMPARE(q.value(4).toInt(), 1);
+            QVERIFY(!q.next());
+            QVERIFY(!q.next());
+
+            // a statement with a result but no rows
+            QVERIFY(q.exec("SELECT id FROM t WHERE id < 0;"));
+            QVERIFY(q.isSelect());
+            QVERIFY(!q.next());
+            QCOMPARE(q.record().fieldName(0), QStringLiteral("id"));
+        }
+    }
+
+    void upsertAndReturning()
+    {
+        QSqlDatabase db = openDb("upsert", ":memory:");
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE kv (k TEXT PRIMARY KEY, v INTEGER, n INTEGER DEFAULT 0);"));
+        QVERIFY(q.prepare("INSERT INTO kv (k, v) VALUES (:k, :v) ON CONFLICT (k) DO UPDATE SET v = excluded.v, n = n + 1 RETURNING n;"));
+        for (int i = 0; i < 3; ++i) {
+            q.bindValue(":k", "one");
+            q.bindValue(":v", i);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), i);
+        }
+        QVERIFY(q.exec("SELECT v FROM kv WHERE k = 'one';"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+    }
+
+    void forwardNavigation()
+    {
+        QSqlDatabase db = openDb("nav", ":memory:");
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE n (v INTEGER);"));
+        for (int i = 0; i < 5; ++i) {
+            q.prepare("INSERT INTO n VALUES (?);");
+            q.addBindValue(i);
+            QVERIFY(q.exec());
+        }
+        QVERIFY(q.exec("SELECT v FROM n ORDER BY v;"));
+        QVERIFY(q.seek(2));
+        QCOMPARE(q.value(0).toInt(), 2);
+        QVERIFY(q.last());
+        QCOMPARE(q.value(0).toInt(), 4);
+        QCOMPARE(q.at(), 4);
+        QVERIFY(!q.previous());
+    }
+
+    void transactions()
+    {
+        QSqlDatabase db = openDb("tx", ":memory:");
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE x (v INTEGER UNIQUE);"));
+        QVERIFY(db.transaction());
+        QVERIFY(q.exec("INSERT INTO x VALUES (1);"));
+        QVERIFY(db.rollback());
+        QVERIFY(db.transaction());
+        QVERIFY(q.exec("INSERT INTO x VALUES (2);"));
+        QVERIFY(db.commit());
+        QVERIFY(q.exec("SELECT v FROM x;"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        QVERIFY(!q.next());
+        QVERIFY(!db.commit()); // no transaction open
+        QVERIFY(db.lastError().isValid());
+    }
+
+    void errorsCarryText_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("syntax") << "SELEC 1;" << "syntax error";
+        QTest::newRow("no table") << "SELECT * FROM missing;" << "no such table";
+        QTest::newRow("two statements") << "SELECT 1; SELECT 2;" << "one statement";
+        QTest::newRow("constraint") << "INSERT INTO u VALUES (1);" << "UNIQUE constraint failed";
+    }
+
+    void errorsCarryText()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, fragment);
+        QSqlDatabase db = openDb("errors", ":memory:");
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE u (v INTEGER UNIQUE);"));
+        QVERIFY(q.exec("INSERT INTO u VALUES (1);"));
+        QVERIFY(!q.exec(sql));
+        QVERIFY2(q.lastError().text().contains(fragment), qPrintable(q.lastError().text()));
+        QCOMPARE(q.lastError().type(), QSqlError::StatementError);
+    }
+
+    void parameterCountMismatch()
+    {
+        QSqlDatabase db = openDb("mismatch", ":memory:");
+        QSqlQuery q(db);
+        QVERIFY(q.prepare("SELECT ?, ?;"));
+        q.addBindValue(1);
+        QVERIFY(!q.exec());
+        QVERIFY(q.lastError().isValid());
+    }
+
+    void tablesAndRecord()
+    {
+        QSqlDatabase db = openDb("meta", ":memory:");
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE books (local_id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, cover BLOB);"));
+        QVERIFY(q.exec("CREATE VIEW v AS SELECT 1;"));
+        QCOMPARE(db.tables(), QStringList{"books"});
+        QVERIFY(db.tables(QSql::Views).contains("v"));
+        const QSqlRecord rec = db.record("books");
+        QCOMPARE(rec.count(), 3);
+        QVERIFY(rec.contains("path"));
+        QVERIFY(!rec.contains("synced_at"));
+        QCOMPARE(rec.field("path").requiredStatus(), QSqlField::Required);
+        QVERIFY(db.record("missing").isEmpty());
+    }
+
+    void encryptedFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("enc.db");
+        {
+            QSqlDatabase db = openDb("enc", file);
+            QSqlQuery q(db);
+            QVERIFY2(q.exec("CREATE TABLE secret (v TEXT);"), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec("INSERT INTO secret VALUES ('plain words');"));
+        }
+        cleanup();
+
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        QVERIFY(!bytes.startsWith("SQLite format 3"));
+        QVERIFY(!bytes.contains("plain words"));
+
+        {   // without a key
+            QSqlDatabase db = openDb("nokey", file, QString());
+            QSqlQuery q(db);
+            QVERIFY(!q.exec("SELECT * FROM sqlite_master;"));
+            QVERIFY(q.lastError().isValid());
+        }
+        cleanup();
+        {   // with another key
+            QSqlDatabase db = openDb("wrong", file, QStringLiteral("PRAGMA key=\"x'%1'\";").arg(QString(QByteArray(32, '\x11').toHex())));
+            QSqlQuery q(db);
+            QVERIFY(!q.exec("SELECT * FROM sqlite_master;"));
+            QVERIFY2(q.lastError().text().contains("not a database"), qPrintable(q.lastError().text()));
+        }
+        cleanup();
+        {   // with the right key
+            QSqlDatabase db = openDb("right", file);
+            QSqlQuery q(db);
+            QVERIFY2(q.exec("SELECT v FROM secret;"), qPrintable(q.lastError().text()));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("plain words"));
+        }
+    }
+
+    void openFailsWithText()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLCIPHER", "bad");
+        db.setDatabaseName("/nonexistent-folder/for/sure/x.db");
+        QVERIFY(!db.open());
+        QVERIFY(!db.lastError().text().isEmpty());
+        QCOMPARE(db.lastError().type(), QSqlError::ConnectionError);
+    }
+
+    void closeWithLiveQuery()
+    {
+        QSqlDatabase db = openDb("live", ":memory:");
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT 1 UNION SELECT 2;"));
+        QVERIFY(q.next());
+        db.close();
+        QVERIFY(!q.next());
+        QVERIFY(!q.exec("SELECT 1;"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlCipherDriver)
+#include "tst_qsqlcipher.moc"
