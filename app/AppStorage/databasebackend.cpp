@@ -1,0 +1,774 @@
+#include "databasebackend.h"
+
+#include "databasenames.h"
+#include "sqlcipherdriver.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
+
+Q_LOGGING_CATEGORY(lcDataBase, "paperloom.database")
+
+using namespace DbNames;
+
+namespace {
+
+QMutex keyMutex;
+DataBaseKeys &keys()
+{
+    static DataBaseKeys instance;
+    return instance;
+}
+
+const QString NotInitialised = QStringLiteral("DB is not initialized");
+const QString KeyUnavailableText = QStringLiteral("The database key could not be read");
+
+QString keyStatement(const char *pragma, const QByteArray &key)
+{
+    return QStringLiteral("PRAGMA %1=\"x'%2'\";").arg(QLatin1String(pragma), QString::fromLatin1(key.toHex()));
+}
+
+bool isMemoryPath(const QString &path)
+{
+    return path.compare(QLatin1String(":memory:"), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray compactJson(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray compactJson(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QJsonArray arrayOf(const QByteArray &bytes)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    return doc.isArray() ? doc.array() : QJsonArray();
+}
+
+} // namespace
+
+void registerDataBaseMetaTypes()
+{
+    qRegisterMetaType<QHash<QString, QVariant>>("QHash<QString,QVariant>");
+    qRegisterMetaType<QList<int>>("QList<int>");
+    qRegisterMetaType<HighlightEntry>("HighlightEntry");
+    qRegisterMetaType<QList<HighlightEntry>>("QList<HighlightEntry>");
+    qRegisterMetaType<QHash<int, QJsonObject>>("QHash<int,QJsonObject>");
+    qRegisterMetaType<QMap<int, int>>("QMap<int,int>");
+    qRegisterMetaType<QVariantMap>("QVariantMap");
+    qRegisterMetaType<QStringList>("QStringList");
+    qRegisterMetaType<QJsonObject>("QJsonObject");
+    qRegisterMetaType<QJsonArray>("QJsonArray");
+}
+
+DataBase::DataBase(const QString &storagePath, QObject *parent)
+    : QObject(parent), m_storagePath(storagePath), m_connectionName(ConnectionName)
+{
+}
+
+DataBase::~DataBase()
+{
+    qCDebug(lcDataBase).noquote() << "Destroying DB: " << m_storagePath;
+    if (m_db.isValid())
+        dropConnection(true);
+}
+
+void DataBase::setKeySource(const DataBaseKeys &source)
+{
+    QMutexLocker lock(&keyMutex);
+    keys() = source;
+}
+
+DataBaseKeys DataBase::keySource()
+{
+    QMutexLocker lock(&keyMutex);
+    return keys();
+}
+
+std::optional<QByteArray> DataBase::keyBytes(bool createNewKey)
+{
+    const DataBaseKeys source = keySource();
+    const auto &get = createNewKey ? source.createNew : source.current;
+    std::optional<QByteArray> key = get ? get() : std::nullopt;
+    if (!key || key->isEmpty())
+        return std::nullopt;
+    return key;
+}
+
+QString DataBase::databaseFilePath() const
+{
+    if (isMemoryPath(m_storagePath))
+        return m_storagePath;
+    return QDir::toNativeSeparators(QDir(m_storagePath).filePath(FileName));
+}
+
+void DataBase::dropConnection(bool close)
+{
+    if (close && m_db.isOpen())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool DataBase::createConnection(bool createNewKey)
+{
+    if (QSqlDatabase::contains(m_connectionName)) {
+        emit error(QStringLiteral("DB connection already exists"));
+        return false;
+    }
+
+    // SQLite keeps only the lower-case spelling in memory; any other would
+    // become a file of that name in the working folder.
+    QString name = QStringLiteral(":memory:");
+    if (!isMemoryPath(m_storagePath)) {
+        QDir().mkpath(m_storagePath);
+        name = databaseFilePath();
+    }
+
+    SqlCipher::registerDriver();
+    m_db = QSqlDatabase::addDatabase(DriverName, m_connectionName);
+    if (!m_db.isValid()) {
+        const QString text = m_db.lastError().text();
+        dropConnection(false);
+        emit error(text);
+        return false;
+    }
+    m_db.setDatabaseName(name);
+    if (!m_db.open()) {
+        const QString text = m_db.lastError().text();
+        dropConnection(false);
+        emit error(text);
+        return false;
+    }
+
+    const std::optional<QByteArray> key = keyBytes(createNewKey);
+    if (!key) {
+        // Without the key nothing can be said about the file: it is neither
+        // backed up nor replaced, the start-up stops here.
+        qCWarning(lcDataBase).noquote() << KeyUnavailableText;
+        m_keyUnavailable = true;
+        dropConnection(true);
+        emit error(KeyUnavailableText);
+        return false;
+    }
+
+    QString failure;
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(keyStatement("key", *key))) {
+            failure = query.lastError().text();
+            qCDebug(lcDataBase).noquote() << "Failed to set PRAGMA key:" << failure;
+        }
+    }
+    if (failure.isEmpty()) {
+        QSqlQuery query(m_db);
+        if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL;")))
+            qCDebug(lcDataBase).noquote() << "could not setup full sync connection";
+        if (!query.exec(QStringLiteral("PRAGMA foreign_keys = ON;"))) {
+            failure = query.lastError().text();
+            qCDebug(lcDataBase).noquote() << "query failed:" << failure;
+        } else if (!query.exec(QStringLiteral("SELECT * FROM sqlite_master;"))) {
+            failure = query.lastError().text();
+            qCDebug(lcDataBase).noquote() << "Failed to decrypt database:" << failure;
+        }
+    }
+    if (!failure.isEmpty()) {
+        dropConnection(true);
+        emit error(failure);
+        return false;
+    }
+    return true;
+}
+
+bool DataBase::tryMigrateFrom_1_2_1()
+{
+    if (m_keyUnavailable)
+        return false;
+    const DataBaseKeys source = keySource();
+    const QByteArray legacy = source.legacy ? source.legacy() : QByteArray();
+    if (legacy.isEmpty()) {
+        qCDebug(lcDataBase).noquote() << "No legacy key available (non-Windows platform or CredManager error) — skipping migration";
+        return false;
+    }
+    const QString file = databaseFilePath();
+    if (!QFileInfo(file).isFile()) {
+        qCDebug(lcDataBase).noquote() << "No existing database file found — nothing to migrate";
+        return false;
+    }
+
+    SqlCipher::registerDriver();
+    m_db = QSqlDatabase::addDatabase(DriverName, m_connectionName);
+    if (!m_db.isValid()) {
+        dropConnection(false);
+        return false;
+    }
+    m_db.setDatabaseName(file);
+    if (!m_db.open()) {
+        dropConnection(false);
+        return false;
+    }
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(keyStatement("key", legacy))) {
+            query.finish();
+            dropConnection(true);
+            return false;
+        }
+        if (!query.exec(QStringLiteral("SELECT * FROM sqlite_master;"))) {
+            qCDebug(lcDataBase).noquote() << "Legacy key did not decrypt database — cannot migrate";
+            query.finish();
+            dropConnection(true);
+            return false;
+        }
+        query.finish();
+    }
+    const std::optional<QByteArray> current = keyBytes(false);
+    if (!current) {
+        qCWarning(lcDataBase).noquote() << KeyUnavailableText;
+        m_keyUnavailable = true;
+        dropConnection(true);
+        return false;
+    }
+    bool rekeyed = false;
+    {
+        QSqlQuery query(m_db);
+        rekeyed = query.exec(keyStatement("rekey", *current));
+        if (!rekeyed)
+            qCWarning(lcDataBase).noquote() << "Migration: PRAGMA rekey failed:" << query.lastError().text();
+    }
+    dropConnection(true);
+    if (!rekeyed)
+        return false;
+    qCDebug(lcDataBase).noquote() << "Database successfully rekeyed to new encryption key";
+    return createConnection(false);
+}
+
+bool DataBase::backupFileAndReconnect()
+{
+    if (m_keyUnavailable) {
+        qCWarning(lcDataBase).noquote() << "Not replacing the database: its key could not be read";
+        return false;
+    }
+    if (QSqlDatabase::contains(m_connectionName))
+        dropConnection(true);
+
+    if (!isMemoryPath(m_storagePath)) {
+        const QString file = databaseFilePath();
+        if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+            const QString backup = file + QStringLiteral("_old_")
+                + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+            if (!QFileInfo(file).isFile() || !QFile::copy(file, backup)) {
+                // Without a copy the file is the only one left: keep it.
+                qCDebug(lcDataBase).noquote() << "Could not copy db file to backup location" << file;
+                return false;
+            }
+            QFile old(file);
+            if (!old.remove()) {
+                qCDebug(lcDataBase).noquote() << "Could not remove file: " << file << "   error: " << old.errorString();
+                return false;
+            }
+        }
+    }
+    qCDebug(lcDataBase).noquote() << "trying to reconnect";
+    return createConnection(true);
+}
+
+bool DataBase::checkInitialised()
+{
+    if (m_initialised)
+        return true;
+    emit error(NotInitialised);
+    return false;
+}
+
+bool DataBase::accountUsed()
+{
+    if (!checkInitialised())
+        return true;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1) OR EXISTS (SELECT 1 FROM %2 WHERE %3 != :guest);")
+                      .arg(UserMetadata, Books, UserId));
+    query.bindValue(QStringLiteral(":guest"), GuestUserId);
+    if (query.exec() && query.next())
+        return query.value(0).toBool();
+    qCWarning(lcDataBase).noquote() << "Could not tell whether an account was used:" << query.lastError().text();
+    return true;
+}
+
+bool DataBase::execStep(QSqlQuery &query, const QString &sql, const QString &failureText, bool emitError)
+{
+    if (query.exec(sql))
+        return true;
+    const QString text = query.lastError().text();
+    qCWarning(lcDataBase).noquote() << failureText << text;
+    if (emitError)
+        emit error(text);
+    return false;
+}
+
+void DataBase::init()
+{
+    if (m_initialised) {
+        qCDebug(lcDataBase).noquote() << "DB already initialized";
+        return;
+    }
+    const QStringList tables = m_db.tables(QSql::Tables);
+    const auto absent = [&tables](const QString &name) { return !tables.contains(name); };
+    const QString createFailed = QStringLiteral("Failed to create table:");
+    const QString indexFailed = QStringLiteral("Failed to create index:");
+    const QString columnFailed = QStringLiteral("Failed to add column:");
+
+    QSqlQuery query(m_db);
+
+    // 3, 4: the version
+    if (absent(Version)
+        && !execStep(query, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 INTEGER PRIMARY KEY NOT NULL);")
+                                .arg(Version, CurrentVersion), createFailed, true))
+        return;
+    int storedVersion = -1;
+    if (!execStep(query, QStringLiteral("SELECT %1 FROM %2 LIMIT 1;").arg(CurrentVersion, Version),
+                  QStringLiteral("Failed to select version:"), true))
+        return;
+    if (query.next()) {
+        storedVersion = query.value(0).toInt();
+        qCDebug(lcDataBase).noquote() << "db version:" << storedVersion;
+        query.finish();
+    } else {
+        query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (:value);").arg(Version, CurrentVersion));
+        query.bindValue(QStringLiteral(":value"), SchemaVersion);
+        if (!query.exec()) {
+            const QString text = query.lastError().text();
+            qCWarning(lcDataBase).noquote() << "Failed to insert version:" << text;
+            emit error(text);
+            return;
+        }
+    }
+
+    // 5, 6, 7: settings, the cover cache, accounts
+    if (absent(Settings)
+        && !execStep(query, QStringLiteral("CREATE TABLE %1 (%2 TEXT PRIMARY KEY NOT NULL, %3 BLOB);")
+                                .arg(Settings, Key, Metadata), createFailed, true))
+        return;
+    if (absent(CoverImage)) {
+        if (!execStep(query, QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                            "%3 TEXT NOT NULL UNIQUE, %4 DATETIME DEFAULT CURRENT_TIMESTAMP, "
+                                            "%5 DATETIME DEFAULT CURRENT_TIMESTAMP, %6 BLOB);")
+                                 .arg(CoverImage, Id, Url, CreatedAt, AccessedAt, Cover), createFailed, true))
+            return;
+        execStep(query, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3);").arg(UrlIndex, CoverImage, Url),
+                 indexFailed, true);
+    }
+    if (absent(UserMetadata)) {
+        execStep(query, QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY NOT NULL, %3 TEXT NOT NULL UNIQUE, %4 BLOB);")
+                            .arg(UserMetadata, UserId, Token, Metadata), createFailed, true);
+        execStep(query, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3);").arg(UserIdByToken, UserMetadata, Token),
+                 indexFailed, true);
+    }
+
+    // 8: the other tables, in this order
+    const QList<QPair<QString, QString>> created = {
+        {Books, QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY AUTOINCREMENT, %3 INTEGER, %4 INTEGER NOT NULL, "
+                               "%5 TEXT, %6 TEXT, %7 INTEGER, %8 TEXT, UNIQUE (%3, %4));")
+                    .arg(Books, LocalId, RemoteId, UserId, Path, Metadata, SyncedAt, HighlightsSince)},
+        {ReadingPositions, QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY, %3 INTEGER NOT NULL, %4 INTEGER, "
+                                          "%5 TEXT, FOREIGN KEY (%2) REFERENCES %6 (%2));")
+                               .arg(ReadingPositions, LocalId, Timestamp, SyncStatus, Metadata, Books)},
+        {Highlights, QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY, %3 INTEGER, %4 INTEGER, %5 INTEGER, "
+                                    "%6 INTEGER, %7 INTEGER NOT NULL, %8 TEXT, FOREIGN KEY (%7) REFERENCES %9 (%2));")
+                         .arg(Highlights, LocalId, RemoteId, Timestamp, AddedAt, SyncStatus, LocalBookId, Metadata, Books)},
+        {Reviews, QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY, %3 INTEGER, %4 INTEGER NOT NULL, "
+                                 "%5 INTEGER NOT NULL, %6 TEXT, FOREIGN KEY (%2) REFERENCES %7 (%2));")
+                      .arg(Reviews, LocalId, RemoteId, Timestamp, SyncStatus, Metadata, Books)},
+        {HighlightColors, QStringLiteral("CREATE TABLE %1 (%2 INTEGER, %3 INTEGER, %4 TEXT);")
+                              .arg(HighlightColors, UserId, Timestamp, Color)},
+        {Bookmarks, QStringLiteral("CREATE TABLE %1 (%2 INTEGER NOT NULL, %3 INTEGER NOT NULL, %4 TEXT NOT NULL, "
+                                   "PRIMARY KEY (%2, %3));")
+                        .arg(Bookmarks, UserId, LocalBookId, BookmarksColumn)},
+        {ReaderSettings, QStringLiteral("CREATE TABLE %1 (%2 INTEGER NOT NULL, %3 INTEGER NOT NULL, %4 TEXT, "
+                                        "PRIMARY KEY (%2, %3));")
+                             .arg(ReaderSettings, UserId, ReaderType, Metadata)},
+        {ReadingTime, QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY AUTOINCREMENT, %3 INTEGER NOT NULL, "
+                                     "%4 INTEGER NOT NULL, %5 TEXT NOT NULL, %6 INTEGER NOT NULL, %7 INTEGER NOT NULL, "
+                                     "%8 INTEGER NOT NULL, %9 TEXT);")
+                          .arg(ReadingTime, Id, UserId, LocalBookId, LoggedAt, Duration, Online, Foreground, Listening)},
+    };
+    for (const auto &[table, sql] : created) {
+        if (absent(table))
+            execStep(query, sql, createFailed, true);
+    }
+
+    // 9, 10: shelves and series
+    createShelvesTable(tables);
+    const bool seriesWasAbsent = absent(Series);
+    if (seriesWasAbsent)
+        execStep(query, QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY AUTOINCREMENT, %3 INTEGER NOT NULL, "
+                                       "%4 INTEGER, %5 TEXT NOT NULL, %6 INTEGER NOT NULL DEFAULT 0, %7 INTEGER);")
+                            .arg(Series, LocalId, UserId, RemoteId, Metadata, SyncStatus, SyncedAt),
+                 createFailed, true);
+
+    // 11 to 14: columns and layouts of older versions
+    if (!m_db.record(Books).contains(SyncedAt))
+        execStep(query, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 INTEGER;").arg(Books, SyncedAt), columnFailed, true);
+    execStep(query, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3);").arg(HighlightsByBook, Highlights, LocalBookId),
+             indexFailed, false);
+    if (!m_db.record(Books).contains(HighlightsSince))
+        execStep(query, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT;").arg(Books, HighlightsSince), columnFailed, true);
+    if (m_db.record(Bookmarks).contains(BookId)) {
+        query.finish();
+        if (!keepBookmarksByLocalId(m_db))
+            emit error(m_db.lastError().text());
+    }
+
+    // 15: books named their series before the series had rows
+    if (seriesWasAbsent)
+        keepNamedSeries();
+
+    // 16: the version, for the record
+    if (storedVersion != -1 && storedVersion < SchemaVersion) {
+        query.prepare(QStringLiteral("UPDATE %1 SET %2 = :value;").arg(Version, CurrentVersion));
+        query.bindValue(QStringLiteral(":value"), SchemaVersion);
+        if (!query.exec())
+            qCWarning(lcDataBase).noquote() << "Failed to update version:" << query.lastError().text();
+    }
+    query.finish();
+
+    // 17
+    m_initialised = true;
+    if (m_initialised)
+        loadSettings();
+    else
+        emit error(NotInitialised);
+}
+
+bool DataBase::keepBookmarksByLocalId(QSqlDatabase &db)
+{
+    db.transaction();
+    const QStringList statements = {
+        QStringLiteral("CREATE TABLE %1 (%2 INTEGER NOT NULL, %3 INTEGER NOT NULL, %4 TEXT NOT NULL, PRIMARY KEY (%2, %3));")
+            .arg(BookmarksByBook, UserId, LocalBookId, BookmarksColumn),
+        QStringLiteral("INSERT INTO %1 (%2, %3, %4) SELECT o.%2, b.%5, o.%4 FROM %6 o JOIN %7 b "
+                       "ON b.%8 = o.%9 AND b.%2 = o.%2;")
+            .arg(BookmarksByBook, UserId, LocalBookId, BookmarksColumn, LocalId, Bookmarks, Books, RemoteId, BookId),
+        QStringLiteral("DROP TABLE %1;").arg(Bookmarks),
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2;").arg(BookmarksByBook, Bookmarks),
+    };
+    for (const QString &sql : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(sql)) {
+            qCWarning(lcDataBase).noquote() << "Failed to keep the bookmarks by the books' local ids:" << query.lastError().text();
+            query.finish();
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        qCWarning(lcDataBase).noquote() << "Failed to keep the bookmarks by the books' local ids:" << db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+void DataBase::createShelvesTable(const QStringList &tables)
+{
+    QSqlQuery query(m_db);
+    if (tables.contains(SmartShelves) && !tables.contains(Shelves)) {
+        if (!query.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2;").arg(SmartShelves, Shelves))) {
+            const QString text = query.lastError().text();
+            qCWarning(lcDataBase).noquote() << "Failed to rename table:" << text;
+            emit error(text);
+        }
+        return;
+    }
+    if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                   "%3 INTEGER NOT NULL, %4 INTEGER, %5 TEXT NOT NULL, "
+                                   "%6 INTEGER NOT NULL DEFAULT 0, %7 INTEGER);")
+                        .arg(Shelves, LocalId, UserId, RemoteId, Metadata, SyncStatus, SyncedAt))) {
+        const QString text = query.lastError().text();
+        qCWarning(lcDataBase).noquote() << "Failed to create table:" << text;
+        emit error(text);
+    }
+}
+
+// ---- settings, accounts and reader settings ----
+
+void DataBase::loadSettings()
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :id;").arg(Metadata, Settings, Key));
+    query.bindValue(QStringLiteral(":id"), GlobalSettingsKey);
+    if (!query.exec()) {
+        qCWarning(lcDataBase).noquote() << "error: in retrieving global settings: " << query.lastError().text();
+        emit settingsReady({});
+        return;
+    }
+    if (!query.next()) {
+        emit settingsReady({});
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(query.value(0).toString().toUtf8(), &parseError);
+    query.finish();
+    if (parseError.error != QJsonParseError::NoError) {
+        qCWarning(lcDataBase).noquote() << "Error parsing json: " << parseError.errorString();
+        emit settingsReady({});
+        return;
+    }
+    if (!doc.isObject()) {
+        qCWarning(lcDataBase).noquote() << "Error: json is not an object";
+        emit settingsReady({});
+        return;
+    }
+    const QJsonObject object = doc.object();
+    QHash<QString, QVariant> settings;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        settings.insert(it.key(), it.value().toVariant());
+    emit settingsReady(settings);
+}
+
+void DataBase::saveGlobalSettings(const QHash<QString, QVariant> &settings)
+{
+    if (!checkInitialised())
+        return;
+    QJsonObject object;
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        object.insert(it.key(), QJsonValue::fromVariant(it.value()));
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3) VALUES (:key, :value);").arg(Settings, Key, Metadata));
+    query.bindValue(QStringLiteral(":key"), GlobalSettingsKey);
+    query.bindValue(QStringLiteral(":value"), compactJson(object));
+    if (!query.exec())
+        qCWarning(lcDataBase).noquote() << "Could not store global settings: " << query.lastError().text();
+}
+
+void DataBase::requestUserMetadata(const QString &token)
+{
+    if (!checkInitialised()) {
+        emit userMetadataError();
+        return;
+    }
+    qCDebug(lcDataBase).noquote() << "Requesting user metadata";
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %2 = :token COLLATE NOCASE;")
+                      .arg(UserId, Token, Metadata, UserMetadata));
+    query.bindValue(QStringLiteral(":token"), token);
+    if (!query.exec()) {
+        qCWarning(lcDataBase).noquote() << "error: in retrieving user id: " << query.lastError().text();
+        return;
+    }
+    if (!query.next()) {
+        emit userMetadataError();
+        return;
+    }
+    qCDebug(lcDataBase).noquote() << "parsing user id from local cache";
+    bool ok = false;
+    const int userId = query.value(0).toInt(&ok);
+    if (!ok) {
+        qCWarning(lcDataBase).noquote() << "Could not get user id";
+        emit userMetadataError();
+        return;
+    }
+    const QString storedToken = query.value(1).toString();
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(query.value(2).toByteArray(), &parseError);
+    query.finish();
+    if (parseError.error != QJsonParseError::NoError) {
+        qCWarning(lcDataBase).noquote() << "Error parsing json: " << parseError.errorString();
+        emit userMetadataError();
+        return;
+    }
+    emit userMetadataReady(userId, storedToken, doc.object());
+}
+
+void DataBase::storeUserMetadata(int userId, const QString &token, const QJsonObject &metadata)
+{
+    if (!checkInitialised())
+        return;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3, %4) VALUES (:userId, :token, :metadata);")
+                      .arg(UserMetadata, UserId, Token, Metadata));
+    query.bindValue(QStringLiteral(":userId"), userId);
+    query.bindValue(QStringLiteral(":token"), token);
+    query.bindValue(QStringLiteral(":metadata"), compactJson(metadata));
+    if (!query.exec())
+        qCWarning(lcDataBase).noquote() << "error: in storing user metadata: " << query.lastError().text();
+}
+
+void DataBase::requestReaderSettings(int userId)
+{
+    if (!checkInitialised())
+        return;
+    QJsonObject byType[4];
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :userId;").arg(Metadata, ReaderType, ReaderSettings, UserId));
+    query.bindValue(QStringLiteral(":userId"), userId);
+    if (!query.exec()) {
+        qCWarning(lcDataBase).noquote() << "error: in retrieving reader settings: " << query.lastError().text();
+        emit readerSettingsReady(userId, {}, {}, {}, {});
+        return;
+    }
+    while (query.next()) {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(query.value(0).toString().toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            qCWarning(lcDataBase).noquote() << "Error parsing json: " << parseError.errorString();
+            continue;
+        }
+        if (!doc.isObject()) {
+            qCWarning(lcDataBase).noquote() << "Error: json is not an object";
+            continue;
+        }
+        const int type = query.value(1).toInt();
+        if (type < 0 || type > 3) {
+            qCWarning(lcDataBase).noquote() << "Unknown reader type: " + QString::number(type);
+            continue;
+        }
+        byType[type] = doc.object();
+    }
+    emit readerSettingsReady(userId, byType[0], byType[1], byType[2], byType[3]);
+}
+
+void DataBase::storeReaderSettings(int readerType, int userId, const QJsonObject &settings)
+{
+    if (!checkInitialised())
+        return;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3, %4) VALUES (:userId, :readerType, :metadata);")
+                      .arg(ReaderSettings, UserId, ReaderType, Metadata));
+    query.bindValue(QStringLiteral(":userId"), userId);
+    query.bindValue(QStringLiteral(":readerType"), readerType);
+    query.bindValue(QStringLiteral(":metadata"), QString::fromUtf8(compactJson(settings)));
+    if (!query.exec())
+        qCWarning(lcDataBase).noquote() << "error: in storing reader settings: " << query.lastError().text();
+}
+
+void DataBase::adoptGuestData(int userId)
+{
+    if (!checkInitialised())
+        return;
+    const QString failure = QStringLiteral("Could not give the user what was kept without an account:");
+    m_db.transaction();
+    for (const QString &table : {Books, ReadingTime, ReaderSettings, HighlightColors, Bookmarks, Series, Shelves}) {
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("UPDATE %1 SET %2 = :userId WHERE %2 = :guest;").arg(table, UserId));
+        query.bindValue(QStringLiteral(":userId"), userId);
+        query.bindValue(QStringLiteral(":guest"), GuestUserId);
+        if (!query.exec()) {
+            qCWarning(lcDataBase).noquote() << failure << query.lastError().text();
+            query.finish();
+            m_db.rollback();
+            return;
+        }
+    }
+    if (!m_db.commit()) {
+        qCWarning(lcDataBase).noquote() << failure << m_db.lastError().text();
+        m_db.rollback();
+    }
+}
+
+// ---- bookmarks and the cover cache ----
+
+void DataBase::loadAllBookmarks(int userId)
+{
+    QJsonObject result;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT m.%1, IFNULL(b.%2, -1), m.%3 FROM %4 m LEFT JOIN %5 b ON b.%6 = m.%1 "
+                                 "WHERE m.%7 = :user;")
+                      .arg(LocalBookId, RemoteId, BookmarksColumn, Bookmarks, Books, LocalId, UserId));
+    query.bindValue(QStringLiteral(":user"), userId);
+    if (!query.exec()) {
+        qCWarning(lcDataBase).noquote() << "Could not load bookmarks:" << query.lastError().text();
+    } else {
+        while (query.next()) {
+            result.insert(QString::number(query.value(0).toLongLong()),
+                          QJsonObject{{QStringLiteral("remote_id"), query.value(1).toInt()},
+                                      {QStringLiteral("bookmarks"), arrayOf(query.value(2).toByteArray())}});
+        }
+    }
+    emit allBookmarksLoaded(userId, result);
+}
+
+void DataBase::loadBookmarks(int userId, int localBookId)
+{
+    QJsonArray bookmarks;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :user AND %4 = :book;")
+                      .arg(BookmarksColumn, Bookmarks, UserId, LocalBookId));
+    query.bindValue(QStringLiteral(":user"), userId);
+    query.bindValue(QStringLiteral(":book"), localBookId);
+    if (!query.exec())
+        qCWarning(lcDataBase).noquote() << "Could not load bookmarks:" << query.lastError().text();
+    else if (query.next())
+        bookmarks = arrayOf(query.value(0).toByteArray());
+    emit bookmarksLoaded(userId, localBookId, bookmarks);
+}
+
+void DataBase::storeBookmarks(int userId, int localBookId, const QJsonArray &bookmarks)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3, %4) VALUES (:user, :book, :bookmarks);")
+                      .arg(Bookmarks, UserId, LocalBookId, BookmarksColumn));
+    query.bindValue(QStringLiteral(":user"), userId);
+    query.bindValue(QStringLiteral(":book"), localBookId);
+    query.bindValue(QStringLiteral(":bookmarks"), QString::fromUtf8(compactJson(bookmarks)));
+    if (!query.exec())
+        qCWarning(lcDataBase).noquote() << "Could not store bookmarks:" << query.lastError().text();
+}
+
+void DataBase::requestCover(const QString &url)
+{
+    if (!checkInitialised())
+        return;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :id;").arg(Cover, CoverImage, Url));
+    query.bindValue(QStringLiteral(":id"), url);
+    if (!query.exec()) {
+        qCWarning(lcDataBase).noquote() << "error: in retrieving cover: " << query.lastError().text();
+        return;
+    }
+    QByteArray bytes;
+    if (query.next()) {
+        bytes = query.value(0).toByteArray();
+        query.finish();
+        QSqlQuery touch(m_db);
+        touch.prepare(QStringLiteral("UPDATE %1 SET %2 = CURRENT_TIMESTAMP WHERE %3 = :id;").arg(CoverImage, AccessedAt, Url));
+        touch.bindValue(QStringLiteral(":id"), url);
+        if (!touch.exec())
+            qCWarning(lcDataBase).noquote() << "error: in updating accessed_at: " << touch.lastError().text();
+    }
+    emit coverReady(url, bytes);
+}
+
+void DataBase::storeCover(const QString &url, const QByteArray &image)
+{
+    if (!checkInitialised())
+        return;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3) VALUES (:url, :cover);").arg(CoverImage, Url, Cover));
+    query.bindValue(QStringLiteral(":url"), url);
+    query.bindValue(QStringLiteral(":cover"), image);
+    if (!query.exec())
+        qCWarning(lcDataBase).noquote() << "error: in storing cover: " << query.lastError().text();
+}
+
+void DataBase::removeCachedCover(const QString &url)
+{
+    if (url.isEmpty())
+        return;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = :url;").arg(CoverImage, Url));
+    query.bindValue(QStringLiteral(":url"), url);
+    if (!query.exec())
+        qCWarning(lcDataBase).noquote() << "Could not remove a cover:" << query.lastError().text();
+}

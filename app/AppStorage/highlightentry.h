@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QMetaType>
+
+// One highlight row as it travels from the database to the highlight models
+// and the readers.
+struct HighlightEntry
+{
+    int localId = 0;
+    int remoteId = 0;   // the service's id above 0, -1 when not yet acknowledged, 0 when unknown
+    int syncStatus = 0; // a Utils::SyncStatus
+    qint64 timestamp = 0; // last change, ms since the epoch
+    qint64 addedAt = 0;   // creation, ms since the epoch, whole seconds
+    int localBookId = 0;
+    QJsonObject metadata;
+};
+
+Q_DECLARE_METATYPE(HighlightEntry)
