@@ -1,0 +1,97 @@
+import QtQuick
+
+// One complete set of colours by role. Controls read a role of the set their
+// part of the interface uses (ThemeScope.color). Only the few roles that
+// differ by appearance look at `dark`; roles defined from another role are
+// bound to it, so a reading theme that overrides `text` or `surface` keeps
+// every derived role consistent.
+QtObject {
+    id: set
+
+    required property bool dark
+
+    // The set that popups, menus and dialogs of this part of the interface
+    // take when their scope has `popover` on. A reading theme points it at
+    // the application's light or dark set.
+    property QtObject popoverColor: set
+
+    // A reading theme's set that follows the desktop's light/dark mode.
+    property bool followsSystem: false
+
+    // Writable roles: a reading theme overrides them.
+    property color text: dark ? "#ffffff" : "#191d44"
+    property color link: accent
+    property color background: dark ? "#18181a" : "#f5f6f9"
+    property color surface: dark ? "#242425" : "#ffffff"
+
+    // Read-only roles that differ by appearance.
+    readonly property color cardShadow: dark ? Qt.rgba(23 / 255, 23 / 255, 24 / 255, 0.8) : Qt.rgba(0, 0, 0, 0.08)
+    readonly property color coverShadow: dark ? "transparent" : Qt.rgba(25 / 255, 29 / 255, 68 / 255, 0.4)
+    readonly property color searchBackground: dark ? "#3a3b3d" : "#ffffff"
+    readonly property color shadow: dark ? Qt.rgba(23 / 255, 23 / 255, 24 / 255, 0.8) : Qt.rgba(25 / 255, 29 / 255, 68 / 255, 0.1)
+    readonly property color panelShadow: dark ? Qt.rgba(23 / 255, 23 / 255, 24 / 255, 0.5) : Qt.rgba(25 / 255, 29 / 255, 68 / 255, 0.06)
+
+    // Read-only roles, the same in both appearances.
+    readonly property color accent: "#2c7aff"
+    readonly property color accentSoft: Qt.alpha(accent, 0.1)
+    readonly property color accentBorder: Qt.alpha(accent, 0.4)
+    readonly property color accentTint: Qt.alpha(accent, 0.15)
+    readonly property color focusRing: Qt.alpha(accent, 0.25)
+    readonly property color textOnAccent: "#ffffff"
+    readonly property color textMuted: "#85889f"
+    readonly property color textSubtle: "#9ea1c0"
+    readonly property color textFaint: "#a2a9ad"
+    readonly property color tint: Qt.rgba(158 / 255, 161 / 255, 192 / 255, 0.1)
+    readonly property color fieldFill: Qt.alpha(textMuted, 0.1)
+    readonly property color border: Qt.alpha(textMuted, 0.2)
+    readonly property color coverBorder: Qt.alpha(textMuted, 0.4)
+    readonly property color coverHover: Qt.rgba(0, 0, 0, 0.34)
+    readonly property color coverIcon: Qt.alpha(textMuted, 0.2)
+    readonly property color articleCover: "#d6e4ff"
+    readonly property color articleCoverIcon: Qt.rgba(77 / 255, 138 / 255, 245 / 255, 0.7)
+    readonly property color coverCheck: Qt.rgba(1, 1, 1, 0.5)
+    readonly property color coverCheckBorder: "#ffffff"
+    readonly property color coverChoose: Qt.rgba(0, 0, 0, 0.66)
+    readonly property color coverBadgeShade: Qt.rgba(0, 1 / 255, 15 / 255, 0.66)
+    readonly property color coverBadgeShadeEnd: Qt.rgba(0, 1 / 255, 15 / 255, 0)
+    readonly property color coverBadgeRing: "#fcfcfc"
+    readonly property color coverBadgeRingTrack: Qt.rgba(1, 1, 1, 0.2)
+    readonly property color hintFill: Qt.alpha(textMuted, 0.4)
+    readonly property color cardHover: Qt.alpha(accent, 0.3)
+    readonly property color tabHover: Qt.alpha(accent, 0.25)
+    readonly property color separator: Qt.alpha(textSubtle, 0.2)
+    readonly property color progressTrack: Qt.alpha(textMuted, 0.1)
+    readonly property color uploadTrack: Qt.alpha(textMuted, 0.2)
+    readonly property color danger: "#fe5a59"
+    readonly property color success: "#79cf76"
+    readonly property color warning: "#fed000"
+    readonly property color ratingStar: Qt.alpha(textMuted, 0.2)
+    readonly property color ratingStarFill: "#fed000"
+    readonly property color disabled: "#727272"
+    readonly property color logoPlaceholder: "#ffffff"
+    readonly property color logoPlaceholderIcon: "#ced2d9"
+    readonly property color navPillCount: "#797ebb"
+    readonly property color noticeShadow: Qt.rgba(91 / 255, 104 / 255, 113 / 255, 0.13)
+    readonly property color overlay: Qt.rgba(0, 1 / 255, 15 / 255, 0.6)
+    readonly property color selection: Qt.alpha(accent, 0.3)
+    readonly property color accentGlow: Qt.alpha(accent, 0.4)
+    readonly property color accentHover: Qt.alpha(accent, 0.2)
+    readonly property color disabledFill: Qt.alpha(textMuted, 0.4)
+
+    // Keyed colours. A key in neither map yields undefined; readers fall back
+    // to a colour of their own.
+    readonly property var libraryAccess: ({
+        "public": set.success,
+        "invitation": set.accent,
+        "subscription": "#f2c94c",
+        "private": set.danger
+    })
+    readonly property var lists: ({
+        "": set.accent,
+        "favorites": "#f2c94c",
+        "planned_to_read": "#56ccf2",
+        "completed": set.danger
+    })
+    // Picked by the length of a tag's name (Theme.tagColor).
+    readonly property var tags: ["#56ccf2", "#ac97ff", "#f2994a", "#f2c94c", "#f04eb9", "#79cf76", "#fe5a59"]
+}
