@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core_global.h"
+
+#include <QtCore/qbytearray.h>
+#include <QtCore/qobject.h>
+#include <QtCore/qstringlist.h>
+#include <QtCore/qurl.h>
+#include <QtNetwork/qnetworkaccessmanager.h>
+#include <QtNetwork/qnetworkinformation.h>
+#include <QtQml/qqml.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace ForeignTypes {
+// Lets QML hand the shared manager on to other objects.
+struct QNetworkAccessManagerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(QNetworkAccessManager)
+    QML_ANONYMOUS
+};
+} // namespace ForeignTypes
+
+// What the application learns about its surroundings: the shared network
+// access manager, whether the network can be reached, the service's URLs, the
+// version, links of the app scheme, and the local database's keys.
+class CORE_EXPORT AppCapabilities : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QNetworkAccessManager *networkAccessManager READ networkAccessManager CONSTANT FINAL)
+    Q_PROPERTY(QUrl apiUrl READ apiUrl CONSTANT FINAL)
+    Q_PROPERTY(QUrl updateCheckApiUrl READ updateCheckApiUrl CONSTANT FINAL)
+    Q_PROPERTY(QUrl updatesBucketUrl READ updatesBucketUrl CONSTANT FINAL)
+    Q_PROPERTY(QStringList supportedDocumentMimeTypes READ supportedDocumentMimeTypes CONSTANT FINAL)
+    Q_PROPERTY(bool isOnline READ isOnline NOTIFY isOnlineChanged FINAL)
+    Q_PROPERTY(QString versionDescription READ versionDescription CONSTANT FINAL)
+    Q_PROPERTY(QString displayName READ displayName CONSTANT FINAL)
+
+public:
+    static AppCapabilities *instance();
+    static AppCapabilities *create(QQmlEngine *, QJSEngine *);
+
+    QNetworkAccessManager *networkAccessManager() const;
+    QUrl apiUrl() const;
+    QUrl updateCheckApiUrl() const;
+    QUrl updatesBucketUrl() const;
+    QStringList supportedDocumentMimeTypes() const;
+    bool isOnline() const;
+    QString versionDescription() const;
+    static QString displayName();
+
+    // Set once by the start-up, before QML loads: version and build id.
+    void setVersionDescription(const QString &description);
+
+    // One link of the app scheme: a canary-updates key or a sign-in token.
+    void openUrl(const QUrl &url);
+
+    static bool isCanaryUpdatesKey(const QString &key);
+    static QString previewTextForLang(QString languageCode);
+    static QString uniqueIdForTtsVoicePreview(const QString &voice, const QString &languageCode,
+                                              const QString &providerName);
+
+    // The local database's folder, with one "/" appended; not created here.
+    QString storeDbPath() const;
+    // The machine's unique id; stops the process when there is none.
+    QString deviceId() const;
+    // count bytes from the system's random generator; stops the process when
+    // the generator fails.
+    static QByteArray generateRandomKey(int count);
+
+    // The 32-byte key of the local database; empty when the stored secret could
+    // not be read (the database must then not be opened, rebuilt or re-keyed).
+    QByteArray decryptionKey() const;
+    // The legacy key of databases of version 1.2.1; empty likewise.
+    QByteArray decryptionKey_1_2_1() const;
+    // Stores a new secret and answers the key derived from what is stored then.
+    QByteArray createAndReturnNewKey() const;
+
+    Q_INVOKABLE void triggerReloadQml();
+
+signals:
+    void temporaryTokenReceived(QString token);
+    void canaryUpdatesKeyReceived(QString key);
+    void isOnlineChanged();
+    void reloadQml();
+
+private slots:
+    void onReachabilityChanged(QNetworkInformation::Reachability reachability);
+
+private:
+    explicit AppCapabilities(QObject *parent);
+    void setTemporaryLoginTokenFromUrl(const QUrl &url);
+
+    QByteArray win32GetDecryptionKey() const;
+    QByteArray win32GetDecryptionKey_1_2_1() const;
+    QByteArray win32CreateNewKey() const;
+
+    QNetworkAccessManager *m_networkAccessManager = nullptr;
+    bool m_isOnline = false;
+    QString m_versionDescription;
+};

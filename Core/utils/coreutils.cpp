@@ -1,0 +1,72 @@
+#include "coreutils.h"
+
+#include "interimsegmenter.h" // the segmenter's C interface
+
+#include <limits>
+
+namespace CoreUtils {
+
+QList<int> sentencesFromChapter(QAnyStringView text, const QString &languageCode, int baseOffset)
+{
+    if (text.isEmpty())
+        return {};
+    const QByteArray bytes = text.toString().toUtf8();
+    const QByteArray language = languageCode.isEmpty() ? QByteArrayLiteral("en") : languageCode.toUtf8();
+
+    SentenceSpanArray answer = segmenter_split_sentences(language.constData(), uint64_t(language.size()),
+                                                         bytes.constData(), uint64_t(bytes.size()));
+    if (!answer.spans)
+        return {};
+
+    QList<int> offsets;
+    offsets.reserve(qsizetype(answer.count));
+    // One running pass over the bytes: the spans ascend, so each start only
+    // extends the prefix already counted. Decoding the prefix afresh for every
+    // span would be quadratic in the chapter's length.
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const uint64_t size = uint64_t(bytes.size());
+    uint64_t bytePos = 0;
+    qint64 units = 0;
+    for (uint64_t k = 0; k < answer.count; ++k) {
+        const uint64_t start = answer.spans[k].start;
+        if (start > size)
+            break; // not a span of this text
+        if (start < bytePos) {
+            bytePos = 0; // out of order: count again from the beginning
+            units = 0;
+        }
+        for (; bytePos < start; ++bytePos) {
+            const unsigned char c = data[bytePos];
+            if ((c & 0xC0) != 0x80) // a lead byte starts a character
+                units += c >= 0xF0 ? 2 : 1;
+        }
+        const qint64 offset = qint64(baseOffset) + units;
+        if (offset > std::numeric_limits<int>::max())
+            break; // the later starts lie further out still
+        if (offset < std::numeric_limits<int>::min())
+            continue;
+        offsets.append(int(offset));
+    }
+    segmenter_free_spans(&answer);
+    return offsets;
+}
+
+ParagraphData calculateSentenceOffsetsAndPlainText(const QMap<int, QString> &paragraphs, const QString &languageCode)
+{
+    QString plainText;
+    QList<int> offsets;
+    for (auto it = paragraphs.cbegin(); it != paragraphs.cend(); ++it) {
+        if (plainText.size() < it.key())
+            plainText.append(QString(it.key() - plainText.size(), QLatin1Char(' ')));
+        plainText.append(it.value());
+        offsets.append(sentencesFromChapter(it.value(), languageCode, it.key()));
+    }
+    return ParagraphData(plainText, offsets);
+}
+
+bool isWordDelimiter(const QChar &c)
+{
+    return c.unicode() == 45 || c.unicode() == 44;
+}
+
+} // namespace CoreUtils

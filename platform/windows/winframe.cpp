@@ -1,0 +1,10 @@
+#include "winframe.h"
+
+namespace WinFrame {
+
+QMarginsF standardFrameMargins(const QScreen *)
+{
+    return {};
+}
+
+} // namespace WinFrame
