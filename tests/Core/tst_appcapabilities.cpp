@@ -1,0 +1,371 @@
+#include <appcapabilities.h>
+#include <wincred.h>
+
+#include <QtCore/qcryptographichash.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qregularexpression.h>
+#include <QtCore/qstandardpaths.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtTest/qsignalspy.h>
+#include <QtTest/qtest.h>
+
+using Reachability = QNetworkInformation::Reachability;
+
+class TstAppCapabilities : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void updatesLinks_data();
+    void updatesLinks();
+    void tokenLinks_data();
+    void tokenLinks();
+    void previewText_data();
+    void previewText();
+    void previewIdAndPaths();
+    void reachability();
+    void properties();
+    void keyIsStableForTheSameSecret();
+    void legacyKeyUsesFirstEightBytes();
+    void newKeyReplacesTheSecret();
+    void failingWriteKeepsTheOldSecret();
+    void transientReadFailureGivesNoKey_data();
+    void transientReadFailureGivesNoKey();
+    void fileStoreRoundTrip();
+    void fileStoreNeverOverwritesWhatItCannotRead();
+    void keysThroughTheFileStore();
+
+private:
+    static QString target() { return QStringLiteral("PaperloomTests/tst_appcapabilities"); }
+    static QByteArray sha256(const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256); }
+    AppCapabilities *caps() { return AppCapabilities::instance(); }
+    WinCred::FakeCredentialStore m_store;
+};
+
+void TstAppCapabilities::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("PaperloomTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_appcapabilities"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*")); // reachability may be unavailable here
+    QVERIFY(caps());
+}
+
+void TstAppCapabilities::cleanup()
+{
+    WinCred::setCurrentStore(nullptr);
+    m_store = WinCred::FakeCredentialStore();
+}
+
+void TstAppCapabilities::updatesLinks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("key"); // empty: rejected
+    const QString k16 = QString(16, QLatin1Char('a'));
+    const QString k128 = QStringLiteral("A1_-").repeated(32);
+    QTest::newRow("16 characters") << "paperloom://updates/canary/" + k16 << k16;
+    QTest::newRow("15 characters") << "paperloom://updates/canary/" + QString(15, QLatin1Char('a')) << QString();
+    QTest::newRow("128 characters") << "paperloom://updates/canary/" + k128 << k128;
+    QTest::newRow("129 characters") << "paperloom://updates/canary/" + k128 + "x" << QString();
+    QTest::newRow("full stop") << "paperloom://updates/canary/abcdefgh.abcdefgh" << QString();
+    QTest::newRow("plus sign") << "paperloom://updates/canary/abcdefgh+abcdefgh" << QString();
+    QTest::newRow("slashes around") << "paperloom://updates//canary//" + k16 + "/" << k16;
+    QTest::newRow("capital C") << "paperloom://updates/Canary/" + k16 << QString();
+    QTest::newRow("third piece") << "paperloom://updates/canary/" + k16 + "/more" << QString();
+    QTest::newRow("one piece") << "paperloom://updates/canary" << QString();
+    QTest::newRow("no path") << "paperloom://updates" << QString();
+    QTest::newRow("percent-encoded A") << "paperloom://updates/canary/%41bcdefghijklmnop" << "Abcdefghijklmnop";
+    QTest::newRow("any scheme") << "https://updates/canary/" + k16 << k16;
+}
+
+void TstAppCapabilities::updatesLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, key);
+    QSignalSpy canary(caps(), &AppCapabilities::canaryUpdatesKeyReceived);
+    QSignalSpy token(caps(), &AppCapabilities::temporaryTokenReceived);
+    if (key.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, "Not an updates link the app knows");
+    caps()->openUrl(QUrl(link));
+    QCOMPARE(token.size(), 0);
+    if (key.isEmpty()) {
+        QCOMPARE(canary.size(), 0);
+    } else {
+        QCOMPARE(canary.size(), 1);
+        QCOMPARE(canary.first().first().toString(), key);
+    }
+}
+
+void TstAppCapabilities::tokenLinks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("token"); // empty: rejected
+    QTest::newRow("other host with query") << "paperloom://login/abc/def?x=1#f" << "abc/def";
+    QTest::newRow("double slash") << "paperloom://login//abc" << "/abc";
+    QTest::newRow("single slash") << "paperloom://login/" << QString();
+    QTest::newRow("no path") << "paperloom://login" << QString();
+    QTest::newRow("no host") << "paperloom:abc" << "abc";
+    QTest::newRow("host like updates") << "paperloom://updates.example/canary/aaaaaaaaaaaaaaaa"
+                                       << "canary/aaaaaaaaaaaaaaaa";
+    QTest::newRow("encoded") << "paperloom://t/a%20b" << "a b";
+}
+
+void TstAppCapabilities::tokenLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, token);
+    QSignalSpy canary(caps(), &AppCapabilities::canaryUpdatesKeyReceived);
+    QSignalSpy tokens(caps(), &AppCapabilities::temporaryTokenReceived);
+    if (token.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, "token url is empty");
+    caps()->openUrl(QUrl(link));
+    QCOMPARE(canary.size(), 0);
+    QCOMPARE(tokens.size(), token.isEmpty() ? 0 : 1);
+    if (!token.isEmpty())
+        QCOMPARE(tokens.first().first().toString(), token);
+}
+
+void TstAppCapabilities::previewText_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected"); // "en", "de" or "numbers"
+    QTest::newRow("empty") << QString() << "en";
+    QTest::newRow("blanks") << "  " << "en";
+    QTest::newRow("de") << "de" << "de";
+    QTest::newRow("capitals") << "EN" << "numbers";
+    QTest::newRow("leading blank") << " en" << "numbers";
+    QTest::newRow("unlisted") << "xx" << "numbers";
+}
+
+void TstAppCapabilities::previewText()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    const QString text = AppCapabilities::previewTextForLang(code);
+    if (expected == QLatin1String("numbers"))
+        QCOMPARE(text, QStringLiteral("1, 2, 3, 4, 5, 6, 7, 8, 9, 10"));
+    else {
+        QCOMPARE(text, AppCapabilities::previewTextForLang(expected));
+        QVERIFY(text.contains(QLatin1String("Paperloom")));
+    }
+    QVERIFY(AppCapabilities::previewTextForLang("de") != AppCapabilities::previewTextForLang("en"));
+}
+
+void TstAppCapabilities::previewIdAndPaths()
+{
+    QCOMPARE(AppCapabilities::uniqueIdForTtsVoicePreview("v:1", "en", "supertonic"),
+             QStringLiteral("v:1:en:supertonic"));
+    QCOMPARE(AppCapabilities::uniqueIdForTtsVoicePreview("%1", "%2", "x"), QStringLiteral("%1:%2:x"));
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QCOMPARE(caps()->storeDbPath(), location + "/");
+    QCOMPARE(AppCapabilities::generateRandomKey(256).size(), 256);
+    QVERIFY(AppCapabilities::generateRandomKey(32) != AppCapabilities::generateRandomKey(32));
+    QCOMPARE(AppCapabilities::generateRandomKey(0).size(), 0);
+}
+
+void TstAppCapabilities::reachability()
+{
+    QSignalSpy changed(caps(), &AppCapabilities::isOnlineChanged);
+    const auto set = [this](Reachability r) {
+        QVERIFY(QMetaObject::invokeMethod(caps(), "onReachabilityChanged", Q_ARG(QNetworkInformation::Reachability, r)));
+    };
+    set(Reachability::Disconnected);
+    changed.clear();
+    set(Reachability::Local);
+    QCOMPARE(changed.size(), 0);
+    set(Reachability::Site);
+    QCOMPARE(changed.size(), 0);
+    set(Reachability::Online);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(caps()->isOnline());
+    set(Reachability::Online);
+    QCOMPARE(changed.size(), 1);
+    set(Reachability::Unknown);
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(!caps()->isOnline());
+}
+
+void TstAppCapabilities::properties()
+{
+    QCOMPARE(caps()->apiUrl().scheme(), QStringLiteral("https"));
+    QCOMPARE(caps()->apiUrl().path(), QStringLiteral("/api/"));
+    QCOMPARE(caps()->updateCheckApiUrl(), caps()->apiUrl());
+    QCOMPARE(caps()->updatesBucketUrl().path(), QStringLiteral("/"));
+    QCOMPARE(caps()->supportedDocumentMimeTypes(),
+             (QStringList{"application/pdf", "application/epub+zip", "application/vnd.comicbook+zip",
+                          "application/vnd.comicbook-rar"}));
+    QCOMPARE(caps()->networkAccessManager()->transferTimeout(), 30000);
+    QCOMPARE(caps()->networkAccessManager()->parent(), caps());
+    QCOMPARE(AppCapabilities::displayName(), QStringLiteral("tst_appcapabilities"));
+    caps()->setVersionDescription(QStringLiteral("1.5.46 (abc)"));
+    QCOMPARE(caps()->property("versionDescription").toString(), QStringLiteral("1.5.46 (abc)"));
+    QCOMPARE(AppCapabilities::create(nullptr, nullptr), caps());
+    QSignalSpy reload(caps(), &AppCapabilities::reloadQml);
+    caps()->triggerReloadQml();
+    QCOMPARE(reload.size(), 1);
+    QVERIFY(!caps()->deviceId().isEmpty());
+}
+
+void TstAppCapabilities::keyIsStableForTheSameSecret()
+{
+    WinCred::setCurrentStore(&m_store);
+    const QByteArray key = caps()->decryptionKey();
+    QCOMPARE(key.size(), 32);
+    QCOMPARE(m_store.writes, 1);
+    QCOMPARE(m_store.entries.keys(), QStringList{target()});
+    QCOMPARE(m_store.entries.value(target()).size(), 256);
+    // A second request reads the same secret and writes nothing.
+    QCOMPARE(caps()->decryptionKey(), key);
+    QCOMPARE(m_store.writes, 1);
+    // The same secret gives the same key; another secret another key.
+    const QByteArray secret = m_store.entries.value(target());
+    m_store.entries[target()] = secret;
+    QCOMPARE(caps()->decryptionKey(), key);
+    m_store.entries[target()] = QByteArray(secret).replace(200, 1, "\x01");
+    QVERIFY(caps()->decryptionKey() != key);
+}
+
+void TstAppCapabilities::legacyKeyUsesFirstEightBytes()
+{
+    WinCred::setCurrentStore(&m_store);
+    const QByteArray first = QByteArray("12345678") + QByteArray(248, 'a');
+    const QByteArray second = QByteArray("12345678") + QByteArray(248, 'b');
+    m_store.entries[target()] = first;
+    const QByteArray legacyFirst = caps()->decryptionKey_1_2_1();
+    const QByteArray currentFirst = caps()->decryptionKey();
+    m_store.entries[target()] = second;
+    QCOMPARE(caps()->decryptionKey_1_2_1(), legacyFirst);
+    QVERIFY(caps()->decryptionKey() != currentFirst);
+    // With a secret of at least 8 bytes the legacy key is the digest of those alone.
+    QCOMPARE(legacyFirst, sha256("12345678"));
+    m_store.entries[target()] = QByteArray("87654321") + QByteArray(248, 'a');
+    QVERIFY(caps()->decryptionKey_1_2_1() != legacyFirst);
+    QCOMPARE(m_store.writes, 0);
+}
+
+void TstAppCapabilities::newKeyReplacesTheSecret()
+{
+    WinCred::setCurrentStore(&m_store);
+    const QByteArray before = caps()->decryptionKey();
+    const QByteArray oldSecret = m_store.entries.value(target());
+    const QByteArray fresh = caps()->createAndReturnNewKey();
+    QCOMPARE(fresh.size(), 32);
+    QVERIFY(fresh != before);
+    QVERIFY(m_store.entries.value(target()) != oldSecret);
+    QCOMPARE(m_store.entries.value(target()).size(), 256);
+    QCOMPARE(caps()->decryptionKey(), fresh);
+}
+
+void TstAppCapabilities::failingWriteKeepsTheOldSecret()
+{
+    WinCred::setCurrentStore(&m_store);
+    const QByteArray before = caps()->decryptionKey();
+    m_store.failWrites = true;
+    QTest::ignoreMessage(QtWarningMsg, "Failed to store decryption key in Credential Manager.");
+    QCOMPARE(caps()->createAndReturnNewKey(), before);
+    QCOMPARE(caps()->decryptionKey(), before);
+}
+
+void TstAppCapabilities::transientReadFailureGivesNoKey_data()
+{
+    QTest::addColumn<quint32>("error");
+    QTest::newRow("access denied") << quint32(WinCred::ErrorAccessDenied);
+    QTest::newRow("invalid data") << quint32(WinCred::ErrorInvalidData);
+    QTest::newRow("read fault") << quint32(WinCred::ErrorReadFault);
+}
+
+void TstAppCapabilities::transientReadFailureGivesNoKey()
+{
+    QFETCH(quint32, error);
+    WinCred::setCurrentStore(&m_store);
+    m_store.entries[target()] = QByteArray(256, 'k');
+    m_store.readError = error;
+    const QRegularExpression transient(QStringLiteral("^Transient CredReadW error: .+"));
+    QTest::ignoreMessage(QtWarningMsg, transient);
+    QCOMPARE(caps()->decryptionKey(), QByteArray());
+    QTest::ignoreMessage(QtWarningMsg, transient);
+    QCOMPARE(caps()->decryptionKey_1_2_1(), QByteArray());
+    // Asked for a fresh key now, it must not replace a secret it could not read.
+    QTest::ignoreMessage(QtWarningMsg, transient);
+    QCOMPARE(caps()->createAndReturnNewKey(), QByteArray());
+    QCOMPARE(m_store.writes, 0);
+    QCOMPARE(m_store.entries.value(target()), QByteArray(256, 'k'));
+    // Once the store reads again, the old key is back.
+    m_store.readError = WinCred::ErrorSuccess;
+    QCOMPARE(caps()->decryptionKey().size(), 32);
+    QCOMPARE(m_store.writes, 0);
+}
+
+void TstAppCapabilities::fileStoreRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("conf/credentials"));
+    WinCred::FileCredentialStore store(path);
+    QByteArray blob;
+    QVERIFY(!store.read(target(), &blob));
+    QCOMPARE(WinCred::lastError(), quint32(WinCred::ErrorNotFound));
+    const QByteArray secret = AppCapabilities::generateRandomKey(256);
+    QVERIFY(store.write(target(), secret));
+    QVERIFY(store.write(QStringLiteral("other/app"), "x"));
+    QVERIFY(store.read(target(), &blob));
+    QCOMPARE(blob, secret);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(path).testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(QFileInfo(dir.filePath("conf")).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                                 | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+    QVERIFY(!store.read(QStringLiteral("missing"), &blob));
+    QCOMPARE(WinCred::lastError(), quint32(WinCred::ErrorNotFound));
+}
+
+void TstAppCapabilities::fileStoreNeverOverwritesWhatItCannotRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("credentials"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{ not json");
+    file.close();
+    WinCred::FileCredentialStore store(path);
+    QByteArray blob;
+    QVERIFY(!store.read(target(), &blob));
+    QCOMPARE(WinCred::lastError(), quint32(WinCred::ErrorInvalidData));
+    QVERIFY(!store.write(target(), "new"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("{ not json"));
+    file.close();
+
+    // Through AppCapabilities: no key, no new secret, the file untouched.
+    WinCred::setCurrentStore(&store);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Transient CredReadW error: The data is invalid"));
+    QCOMPARE(caps()->decryptionKey(), QByteArray());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Transient CredReadW error: "));
+    QCOMPARE(caps()->createAndReturnNewKey(), QByteArray());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("{ not json"));
+}
+
+void TstAppCapabilities::keysThroughTheFileStore()
+{
+    const QString path = WinCred::FileCredentialStore::defaultFilePath();
+    QVERIFY(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+    QVERIFY(!path.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)));
+    QFile::remove(path);
+    const QByteArray key = caps()->decryptionKey();
+    QCOMPARE(key.size(), 32);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QCOMPARE(caps()->decryptionKey(), key);
+    const QByteArray fresh = caps()->createAndReturnNewKey();
+    QVERIFY(fresh != key);
+    QCOMPARE(caps()->decryptionKey(), fresh);
+    QFile::remove(path);
+}
+
+QTEST_GUILESS_MAIN(TstAppCapabilities)
+#include "tst_appcapabilities.moc"
