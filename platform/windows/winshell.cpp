@@ -4,8 +4,6 @@
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
 
-#include <limits>
-
 namespace WinShell {
 
 namespace {
@@ -94,11 +92,9 @@ int pathCleanupSpec(const QString &directory, QString &name)
 {
     if (directory.size() >= MaxPath)
         return PcsPathTooLong | PcsFatal;
+    // A name too long for the buffer is shortened below like any other, so
+    // that it keeps its extension.
     int flags = 0;
-    if (name.size() >= MaxPath) {
-        name = fittingPrefix(name, MaxPath - 1, std::numeric_limits<qsizetype>::max());
-        flags |= PcsTruncated;
-    }
 
     QString cleaned;
     cleaned.reserve(name.size());
