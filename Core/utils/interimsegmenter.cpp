@@ -120,10 +120,40 @@ std::vector<Span> split(const unsigned char *s, uint64_t n)
     return out;
 }
 
-template<typename T>
-T *allocate(size_t count)
+// Validates the input and splits it; false when the input is rejected.
+bool splitInput(const char *language, uint64_t languageLength, const char *text, uint64_t textLength,
+                std::vector<Span> *spans)
 {
-    return static_cast<T *>(std::calloc(count, sizeof(T)));
+    const auto *lang = reinterpret_cast<const unsigned char *>(language);
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
+    if (!lang || !s || !isValidUtf8(lang, languageLength) || !isValidUtf8(s, textLength))
+        return false;
+    *spans = split(s, textLength);
+    return true;
+}
+
+// An array of the answer's form: rejected, empty (placeholder) or count records.
+template<typename Array, typename Record>
+Array allocateArray(bool accepted, size_t count)
+{
+    if (!accepted)
+        return {nullptr, 0};
+    if (count == 0)
+        return {reinterpret_cast<Record *>(emptyPlaceholder), 0};
+    auto *records = static_cast<Record *>(std::calloc(count, sizeof(Record)));
+    if (!records)
+        std::abort();
+    return {records, count};
+}
+
+template<typename Array>
+void freeArray(Array *array)
+{
+    if (!array || !array->spans || array->count == 0)
+        return;
+    std::free(array->spans);
+    array->spans = nullptr;
+    array->count = 0;
 }
 
 } // namespace
@@ -131,60 +161,33 @@ T *allocate(size_t count)
 extern "C" SentenceSpanArray segmenter_split_sentences(const char *language, uint64_t language_length,
                                                        const char *text, uint64_t text_length)
 {
-    const auto *lang = reinterpret_cast<const unsigned char *>(language);
-    const auto *s = reinterpret_cast<const unsigned char *>(text);
-    if (!lang || !s || !isValidUtf8(lang, language_length) || !isValidUtf8(s, text_length))
-        return {nullptr, 0};
-    const std::vector<Span> spans = split(s, text_length);
-    if (spans.empty())
-        return {reinterpret_cast<SentenceSpan *>(emptyPlaceholder), 0};
-    SentenceSpan *out = allocate<SentenceSpan>(spans.size());
-    if (!out)
-        std::abort();
-    for (size_t k = 0; k < spans.size(); ++k)
-        out[k] = {spans[k].start, spans[k].end};
-    return {out, spans.size()};
+    std::vector<Span> spans;
+    const bool accepted = splitInput(language, language_length, text, text_length, &spans);
+    auto out = allocateArray<SentenceSpanArray, SentenceSpan>(accepted, spans.size());
+    for (uint64_t k = 0; k < out.count; ++k)
+        out.spans[k] = {spans[k].start, spans[k].end};
+    return out;
 }
 
 extern "C" void segmenter_free_spans(SentenceSpanArray *array)
 {
-    if (!array || !array->spans || array->count == 0)
-        return;
-    std::free(array->spans);
-    array->spans = nullptr;
-    array->count = 0;
+    freeArray(array);
 }
 
 extern "C" TaggedSentenceSpanArray segmenter_split_sentences_tagged(const char *language, uint64_t language_length,
                                                                     const char *text, uint64_t text_length)
 {
-    const auto *lang = reinterpret_cast<const unsigned char *>(language);
-    const auto *s = reinterpret_cast<const unsigned char *>(text);
-    if (!lang || !s || !isValidUtf8(lang, language_length) || !isValidUtf8(s, text_length))
-        return {nullptr, 0};
-    const std::vector<Span> spans = split(s, text_length);
-    if (spans.empty())
-        return {reinterpret_cast<TaggedSentenceSpan *>(emptyPlaceholder), 0};
-    TaggedSentenceSpan *out = allocate<TaggedSentenceSpan>(spans.size());
-    if (!out)
-        std::abort();
-    for (size_t k = 0; k < spans.size(); ++k) {
-        out[k].start = spans[k].start;
-        out[k].end = spans[k].end;
+    std::vector<Span> spans;
+    const bool accepted = splitInput(language, language_length, text, text_length, &spans);
+    auto out = allocateArray<TaggedSentenceSpanArray, TaggedSentenceSpan>(accepted, spans.size());
+    for (uint64_t k = 0; k < out.count; ++k) {
+        out.spans[k].start = spans[k].start;
+        out.spans[k].end = spans[k].end;
         const uint64_t length = spans[k].termEnd - spans[k].termStart;
-        out[k].terminator_length = uint8_t(length < 8 ? length : 8);
-        std::memcpy(out[k].terminator, s + spans[k].termStart, out[k].terminator_length);
+        out.spans[k].terminator_length = uint8_t(length < 8 ? length : 8);
+        std::memcpy(out.spans[k].terminator, text + spans[k].termStart, out.spans[k].terminator_length);
     }
-    return {out, spans.size()};
-}
-
-extern "C" void segmenter_free_tagged_spans(TaggedSentenceSpanArray *array)
-{
-    if (!array || !array->spans || array->count == 0)
-        return;
-    std::free(array->spans);
-    array->spans = nullptr;
-    array->count = 0;
+    return out;
 }
 
 #endif // PAPERLOOM_HAVE_SEGMENTER

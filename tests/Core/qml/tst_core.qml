@@ -3,6 +3,7 @@ import QtTest
 import Core
 
 TestCase {
+    id: testCase
     name: "CoreFromQml"
 
     function test_singletons() {
@@ -24,5 +25,45 @@ TestCase {
         verify(timer !== null)
         timer.interval = 5
         Utils.destroyObject(timer)
+    }
+
+    Component {
+        id: dynamicComponent
+        Item {
+            Component.onDestruction: testCase.destroyed += 1
+        }
+    }
+
+    property int destroyed: 0
+
+    Item {
+        id: declaredItem
+        Component.onDestruction: testCase.destroyed += 1
+    }
+
+    function test_destroyObjectOfQmlObjects_data() {
+        return [
+            { tag: "created with a parent", make: () => dynamicComponent.createObject(testCase) },
+            { tag: "created without a parent", make: () => dynamicComponent.createObject(null) },
+            { tag: "created from text", make: () => Qt.createQmlObject("import QtQuick; Item { Component.onDestruction: testCase.destroyed += 1 }", testCase, "dynamic") },
+        ]
+    }
+
+    function test_destroyObjectOfQmlObjects(data) {
+        const before = destroyed
+        Utils.destroyObject(data.make())
+        tryCompare(testCase, "destroyed", before + 1)
+    }
+
+    function test_destroyObjectSparesNativeObjects() {
+        ignoreWarning(/^destroyObject: refusing/)
+        Utils.destroyObject(AppCapabilities.networkAccessManager)
+        const before = destroyed
+        ignoreWarning(/^destroyObject: refusing/)
+        Utils.destroyObject(declaredItem)
+        wait(20)
+        compare(destroyed, before)
+        verify(AppCapabilities.networkAccessManager !== null)
+        compare(Utils.code128("1").length, 46)
     }
 }
