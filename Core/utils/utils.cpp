@@ -186,9 +186,9 @@ void Utils::destroyObject(QObject *obj)
 {
     if (!obj)
         return;
-    // QML may end the life only of what it owns (objects it made, and the
-    // timers handed out by createTimer); never of a singleton, a model or an
-    // item that native code holds.
+    // QML may end the life only of what it owns: objects that the QML engine
+    // made, and the timers handed out by createTimer. Never of a singleton, a
+    // model, a manager or any other object that native code holds.
     const bool ownTimer = obj->parent() == this && qobject_cast<QTimer *>(obj);
     if (!ownTimer && QJSEngine::objectOwnership(obj) != QJSEngine::JavaScriptOwnership) {
         qWarning() << "destroyObject: refusing to destroy an object that QML does not own:" << obj;

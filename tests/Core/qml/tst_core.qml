@@ -35,6 +35,7 @@ TestCase {
     }
 
     property int destroyed: 0
+
     function test_destroyObjectOfQmlObjects_data() {
         return [
             { tag: "created with a parent", make: () => dynamicComponent.createObject(testCase) },
