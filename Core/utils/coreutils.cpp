@@ -13,8 +13,9 @@ QList<int> sentencesFromChapter(QAnyStringView text, const QString &languageCode
     const QByteArray bytes = text.toString().toUtf8();
     const QByteArray language = languageCode.isEmpty() ? QByteArrayLiteral("en") : languageCode.toUtf8();
 
-    SentenceSpanArray answer = segmenter_split_sentences(language.constData(), uint64_t(language.size()),
-                                                         bytes.constData(), uint64_t(bytes.size()));
+    const SentenceSpanArray answer =
+        segmenter_split_sentences(reinterpret_cast<const uint8_t *>(language.constData()), uint64_t(language.size()),
+                                  reinterpret_cast<const uint8_t *>(bytes.constData()), uint64_t(bytes.size()));
     if (!answer.spans)
         return {};
 
@@ -47,7 +48,7 @@ QList<int> sentencesFromChapter(QAnyStringView text, const QString &languageCode
             continue;
         offsets.append(int(offset));
     }
-    segmenter_free_spans(&answer);
+    segmenter_free_spans(answer);
     return offsets;
 }
 

@@ -121,14 +121,12 @@ std::vector<Span> split(const unsigned char *s, uint64_t n)
 }
 
 // Validates the input and splits it; false when the input is rejected.
-bool splitInput(const char *language, uint64_t languageLength, const char *text, uint64_t textLength,
+bool splitInput(const uint8_t *language, uint64_t languageLength, const uint8_t *text, uint64_t textLength,
                 std::vector<Span> *spans)
 {
-    const auto *lang = reinterpret_cast<const unsigned char *>(language);
-    const auto *s = reinterpret_cast<const unsigned char *>(text);
-    if (!lang || !s || !isValidUtf8(lang, languageLength) || !isValidUtf8(s, textLength))
+    if (!language || !text || !isValidUtf8(language, languageLength) || !isValidUtf8(text, textLength))
         return false;
-    *spans = split(s, textLength);
+    *spans = split(text, textLength);
     return true;
 }
 
@@ -147,19 +145,16 @@ Array allocateArray(bool accepted, size_t count)
 }
 
 template<typename Array>
-void freeArray(Array *array)
+void freeArray(Array array)
 {
-    if (!array || !array->spans || array->count == 0)
-        return;
-    std::free(array->spans);
-    array->spans = nullptr;
-    array->count = 0;
+    if (array.spans && array.count != 0)
+        std::free(array.spans);
 }
 
 } // namespace
 
-extern "C" SentenceSpanArray segmenter_split_sentences(const char *language, uint64_t language_length,
-                                                       const char *text, uint64_t text_length)
+extern "C" SentenceSpanArray segmenter_split_sentences(const uint8_t *language, uint64_t language_length,
+                                                       const uint8_t *text, uint64_t text_length)
 {
     std::vector<Span> spans;
     const bool accepted = splitInput(language, language_length, text, text_length, &spans);
@@ -169,13 +164,13 @@ extern "C" SentenceSpanArray segmenter_split_sentences(const char *language, uin
     return out;
 }
 
-extern "C" void segmenter_free_spans(SentenceSpanArray *array)
+extern "C" void segmenter_free_spans(SentenceSpanArray array)
 {
     freeArray(array);
 }
 
-extern "C" TaggedSentenceSpanArray segmenter_split_sentences_tagged(const char *language, uint64_t language_length,
-                                                                    const char *text, uint64_t text_length)
+extern "C" TaggedSentenceSpanArray segmenter_split_sentences_tagged(const uint8_t *language, uint64_t language_length,
+                                                                    const uint8_t *text, uint64_t text_length)
 {
     std::vector<Span> spans;
     const bool accepted = splitInput(language, language_length, text, text_length, &spans);

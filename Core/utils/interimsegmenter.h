@@ -39,12 +39,12 @@ typedef struct TaggedSentenceSpanArray
     uint64_t count;
 } TaggedSentenceSpanArray;
 
-SentenceSpanArray segmenter_split_sentences(const char *language, uint64_t language_length, const char *text,
+SentenceSpanArray segmenter_split_sentences(const uint8_t *language, uint64_t language_length, const uint8_t *text,
                                             uint64_t text_length);
-void segmenter_free_spans(SentenceSpanArray *array);
-TaggedSentenceSpanArray segmenter_split_sentences_tagged(const char *language, uint64_t language_length,
-                                                         const char *text, uint64_t text_length);
-void segmenter_free_tagged_spans(TaggedSentenceSpanArray *array);
+void segmenter_free_spans(SentenceSpanArray array);
+TaggedSentenceSpanArray segmenter_split_sentences_tagged(const uint8_t *language, uint64_t language_length,
+                                                         const uint8_t *text, uint64_t text_length);
+void segmenter_free_tagged_spans(TaggedSentenceSpanArray array);
 
 #ifdef __cplusplus
 }
