@@ -4,6 +4,7 @@
 #include <QtCore/qcryptographichash.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
+#include <QtCore/qprocess.h>
 #include <QtCore/qregularexpression.h>
 #include <QtCore/qstandardpaths.h>
 #include <QtCore/qtemporarydir.h>
@@ -37,6 +38,8 @@ private slots:
     void fileStoreRoundTrip();
     void fileStoreNeverOverwritesWhatItCannotRead();
     void keysThroughTheFileStore();
+    void noSecretObtainableStopsTheProcess();
+    void childWithUnwritableStore(); // run by the test above in a process of its own
 
 private:
     static QString target() { return QStringLiteral("PaperloomTests/tst_appcapabilities"); }
@@ -365,6 +368,32 @@ void TstAppCapabilities::keysThroughTheFileStore()
     QVERIFY(fresh != key);
     QCOMPARE(caps()->decryptionKey(), fresh);
     QFile::remove(path);
+}
+
+void TstAppCapabilities::noSecretObtainableStopsTheProcess()
+{
+    // With no secret stored and none storable, going on would key the library
+    // with something that is lost at exit: the process stops instead.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PAPERLOOM_TST_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("-nocrashhandler"), QStringLiteral("childWithUnwritableStore")});
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    QVERIFY2(output.contains("Cannot construct decryption key. Exiting."), output.constData());
+}
+
+void TstAppCapabilities::childWithUnwritableStore()
+{
+    if (qEnvironmentVariableIsEmpty("PAPERLOOM_TST_CHILD"))
+        return; // only meaningful in the child process
+    m_store.failWrites = true;
+    WinCred::setCurrentStore(&m_store);
+    caps()->decryptionKey();
+    QFAIL("the process should have stopped");
 }
 
 QTEST_GUILESS_MAIN(TstAppCapabilities)
