@@ -1,5 +1,7 @@
 #include "qmltesthost.h"
 
+#include "recordingimageprovider.h"
+
 #include <QtCore/QDirIterator>
 #include <QtCore/QLocale>
 #include <QtCore/QStandardPaths>
@@ -27,6 +29,7 @@ void PaperloomQmlTestSetup::applicationAvailable()
     QQuickStyle::setFallbackStyle(QStringLiteral("Basic"));
     loadFonts(QStringLiteral(":/qt/qml"));
     loadFonts(QStringLiteral(PAPERLOOM_SOURCE_DIR "/Themes/fonts"));
+    ImageRequests::registerType();
 }
 
 void PaperloomQmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)
@@ -37,4 +40,5 @@ void PaperloomQmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)
     const QStringList fakes = qEnvironmentVariable("PAPERLOOM_QML_FAKES").split(u':', Qt::SkipEmptyParts);
     for (auto it = fakes.crbegin(); it != fakes.crend(); ++it)
         engine->addImportPath(*it);
+    ImageRequests::install(engine);
 }

@@ -10,7 +10,9 @@ class QQmlEngine;
 // - the locale pinned to en_US, so numbers, dates and dialog button order
 //   do not follow the machine;
 // - the Paperloom style with Basic as its fallback;
-// - the fonts the program ships, so metrics match the program's.
+// - the fonts the program ships, so metrics match the program's;
+// - a recording image provider, "image://recording/<id>", whose requests
+//   tests read through the singleton ImageRequests of module PaperloomTest.
 class PaperloomQmlTestSetup : public QObject
 {
     Q_OBJECT
