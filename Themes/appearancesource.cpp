@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVariant>
 
@@ -81,8 +82,9 @@ PortalAppearanceSource::PortalAppearanceSource(QObject *parent)
         qCDebug(lcAppearance) << "no session bus; the desktop's appearance reads as light";
         return;
     }
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(onSettingChanged(QDBusMessage))))
+        qCWarning(lcAppearance) << "cannot follow the portal's settings:" << bus.lastError().message();
 
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                        QStringLiteral("Read"));
@@ -112,8 +114,11 @@ void PortalAppearanceSource::handleSettingChanged(const QString &nameSpace, cons
     emit changed();
 }
 
-void PortalAppearanceSource::onSettingChanged(const QString &nameSpace, const QString &key,
-                                              const QDBusVariant &value)
+void PortalAppearanceSource::onSettingChanged(const QDBusMessage &message)
 {
-    handleSettingChanged(nameSpace, key, value.variant());
+    // SettingChanged(s namespace, s key, v value)
+    const QVariantList args = message.arguments();
+    if (args.size() != 3)
+        return;
+    handleSettingChanged(args.at(0).toString(), args.at(1).toString(), args.at(2));
 }

@@ -2,6 +2,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
+#include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVariant>
 
 // Where the desktop's light/dark preference comes from. One instance serves
@@ -48,7 +49,7 @@ public:
     void handleSettingChanged(const QString &nameSpace, const QString &key, const QVariant &value);
 
 private slots:
-    void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     bool m_dark = false;
