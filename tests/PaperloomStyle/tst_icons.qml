@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import PaperloomStyle
 
 TestCase {
     id: testCase
