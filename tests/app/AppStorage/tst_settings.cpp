@@ -1,0 +1,485 @@
+#include "AppStorage/settings.h"
+
+#include <QtTest/QtTest>
+
+#include <cmath>
+
+using Hash = QHash<QString, QVariant>;
+
+namespace {
+
+// Names of Settings' signals in the order they arrived.
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(Settings *s)
+    {
+#define PAPERLOOM_RECORD(sig) QObject::connect(s, &Settings::sig, this, [this] { log << QStringLiteral(#sig); })
+        PAPERLOOM_RECORD(smartQueryLibraryChanged);
+        PAPERLOOM_RECORD(tokenChanged);
+        PAPERLOOM_RECORD(guestChanged);
+        PAPERLOOM_RECORD(globalSettingsUpdated);
+        PAPERLOOM_RECORD(pdfSettingsChanged);
+        PAPERLOOM_RECORD(epubReflowableSettingsChanged);
+        PAPERLOOM_RECORD(epubFixedLayoutSettingsChanged);
+        PAPERLOOM_RECORD(comicSettingsChanged);
+        PAPERLOOM_RECORD(readerSettingsChanged);
+        PAPERLOOM_RECORD(userIdChanged);
+        PAPERLOOM_RECORD(languageChanged);
+        PAPERLOOM_RECORD(updateChannelChanged);
+        PAPERLOOM_RECORD(updateCanaryKeyChanged);
+        PAPERLOOM_RECORD(appearanceChanged);
+        PAPERLOOM_RECORD(avatarUrlChanged);
+        PAPERLOOM_RECORD(ttsSpeedChanged);
+        PAPERLOOM_RECORD(readerPanelsChanged);
+        PAPERLOOM_RECORD(audioSourcesChanged);
+        PAPERLOOM_RECORD(readingDirectionsChanged);
+        PAPERLOOM_RECORD(readerPresetsChanged);
+        PAPERLOOM_RECORD(readerPresetsRefreshRequested);
+        PAPERLOOM_RECORD(readerPresetCreateRequested);
+        PAPERLOOM_RECORD(readerPresetUpdateRequested);
+        PAPERLOOM_RECORD(readerPresetDeleteRequested);
+        PAPERLOOM_RECORD(ttsVoiceIdentifierChanged);
+#undef PAPERLOOM_RECORD
+    }
+    QStringList take()
+    {
+        QStringList r = log;
+        log.clear();
+        return r;
+    }
+    QStringList log;
+};
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshDefaults()
+    {
+        Settings s;
+        QCOMPARE(s.userId(), -1);
+        QCOMPARE(s.token(), QString());
+        QCOMPARE(s.updateCanaryKey(), QString());
+        QCOMPARE(s.avatarUrl(), QString());
+        QCOMPARE(s.guest(), false);
+        QCOMPARE(s.language(), QStringLiteral("en"));
+        QCOMPARE(s.updateChannel(), QStringLiteral("release"));
+        QCOMPARE(s.appearance(), QStringLiteral("auto"));
+        QCOMPARE(s.ttsSpeed(), 1.0);
+        QCOMPARE(s.smartShelvesAllowed(), true);
+        QCOMPARE(s.friendLists(), QJsonArray());
+        QVERIFY(s.readerPanels().isEmpty());
+        QVERIFY(s.audioSources().isEmpty());
+        QVERIFY(s.readingDirections().isEmpty());
+        QCOMPARE(s.bookshelfSort(""), QString());
+        QCOMPARE(s.bookshelfContentType(), QString());
+        QCOMPARE(s.audioSource(5), QStringLiteral("narration"));
+        QCOMPARE(s.readingDirection(5), QString());
+        QCOMPARE(s.ttsVoiceIdentifierForLanguage("en"), QString());
+        QCOMPARE(s.readerPresets(), QJsonArray());
+    }
+
+    // A stored value of another type reads as the conversion; normalised keys
+    // fall back to their default.
+    void storedValuesOverDefaults_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("getter");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("channel beta") << "update_channel" << QVariant("beta") << "updateChannel" << QVariant("beta");
+        QTest::newRow("channel unknown") << "update_channel" << QVariant("nightly") << "updateChannel" << QVariant("release");
+        QTest::newRow("channel number") << "update_channel" << QVariant(3.0) << "updateChannel" << QVariant("release");
+        QTest::newRow("appearance dark") << "appearance" << QVariant("dark") << "appearance" << QVariant("dark");
+        QTest::newRow("appearance Dark") << "appearance" << QVariant("Dark") << "appearance" << QVariant("auto");
+        QTest::newRow("language empty") << "ui_language" << QVariant("") << "language" << QVariant("");
+        QTest::newRow("language null") << "ui_language" << QVariant() << "language" << QVariant("");
+        QTest::newRow("speed text") << "tts_speed" << QVariant("fast") << "ttsSpeed" << QVariant(0.0);
+        QTest::newRow("speed null") << "tts_speed" << QVariant() << "ttsSpeed" << QVariant(0.0);
+        QTest::newRow("speed") << "tts_speed" << QVariant(1.75) << "ttsSpeed" << QVariant(1.75);
+        QTest::newRow("panels not a map") << "reader_panels" << QVariant("x") << "readerPanels" << QVariant(QVariantMap());
+        QTest::newRow("token number") << "token" << QVariant(12.0) << "token" << QVariant("12");
+        QTest::newRow("unknown key") << "no_such_key" << QVariant("x") << "language" << QVariant("en");
+        QTest::newRow("content type") << "bookshelf_content_type" << QVariant("article") << "bookshelfContentType" << QVariant("article");
+        QTest::newRow("content type other") << "bookshelf_content_type" << QVariant("video") << "bookshelfContentType" << QVariant("");
+    }
+
+    void storedValuesOverDefaults()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, getter);
+        QFETCH(QVariant, expected);
+        Settings s;
+        s.setGlobalSettings({{key, stored}});
+        const QVariant actual = s.property(getter.toLatin1());
+        QVariant value = actual.isValid() ? actual : QVariant();
+        if (!value.isValid()) {
+            QString text;
+            QMetaObject::invokeMethod(&s, getter.toLatin1(), Q_RETURN_ARG(QString, text));
+            value = text;
+        }
+        QCOMPARE(value, expected);
+    }
+
+    void setGlobalSettingsSignals()
+    {
+        Settings s;
+        Recorder r(&s);
+        s.setGlobalSettings({{"update_channel", "beta"}});
+        QCOMPARE(r.take(), (QStringList{"smartQueryLibraryChanged", "updateChannelChanged"}));
+        s.setGlobalSettings({{"update_channel", "beta"}});
+        QCOMPARE(r.take(), QStringList{"smartQueryLibraryChanged"});
+        s.setGlobalSettings({{"update_channel", "beta"}, {"guest_session", true}});
+        QCOMPARE(r.take(), (QStringList{"smartQueryLibraryChanged", "guestChanged"}));
+        s.setGlobalSettings({{"update_channel", "beta"}, {"guest_session", true}, {"token", "t"}, {"ui_language", "de"}});
+        QCOMPARE(r.take(), (QStringList{"smartQueryLibraryChanged", "guestChanged"}));
+    }
+
+    void setUserIdSignals()
+    {
+        Settings s;
+        Recorder r(&s);
+        s.setUserId(-1);
+        QCOMPARE(r.take(), QStringList());
+        s.setUserId(4);
+        QCOMPARE(r.take(), (QStringList{"userIdChanged", "smartQueryLibraryChanged", "readerPresetsChanged", "avatarUrlChanged"}));
+    }
+
+    void tokenAndGuest()
+    {
+        Settings s;
+        Recorder r(&s);
+        s.setToken(QString());
+        QCOMPARE(r.take(), (QStringList{"globalSettingsUpdated", "tokenChanged"}));
+        s.setToken(QString());
+        QCOMPARE(r.take(), QStringList());
+
+        s.setGuestSession(true);
+        QCOMPARE(r.take(), (QStringList{"globalSettingsUpdated", "guestChanged"}));
+        QVERIFY(s.guest());
+        s.setToken("abc");
+        QCOMPARE(r.take(), (QStringList{"globalSettingsUpdated", "tokenChanged", "guestChanged"}));
+        QVERIFY(!s.guest());
+
+        Settings t;
+        Recorder rt(&t);
+        t.setToken("abc");
+        rt.take();
+        t.setGuestSession(true);
+        QCOMPARE(rt.take(), QStringList{"globalSettingsUpdated"});
+    }
+
+    void normalisedSetters()
+    {
+        Settings s;
+        QSignalSpy stored(&s, &Settings::globalSettingsUpdated);
+        QSignalSpy channel(&s, &Settings::updateChannelChanged);
+        s.setLanguage("en");
+        s.setUpdateChannel("release");
+        s.setAppearance("auto");
+        s.setTtsSpeed(1.0);
+        QCOMPARE(stored.count(), 0);
+        s.setUpdateChannel("nightly");
+        QCOMPARE(channel.count(), 1);
+        QCOMPARE(s.updateChannel(), QStringLiteral("release"));
+        s.setUpdateChannel("release");
+        QCOMPARE(channel.count(), 1);
+        QCOMPARE(s.globalSettingsHash().value("update_channel").toString(), QStringLiteral("nightly"));
+        s.setTtsSpeed(1.25);
+        QCOMPARE(s.ttsSpeed(), 1.25);
+        QCOMPARE(stored.count(), 2);
+    }
+
+    void avatar()
+    {
+        Settings s;
+        QSignalSpy changed(&s, &Settings::avatarUrlChanged);
+        s.setAvatarUrl("http://a/x.png");
+        s.setUserId(0);
+        changed.clear();
+        s.setAvatarUrl("http://a/x.png");
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(s.avatarUrl(), QString());
+        s.setUserId(7);
+        changed.clear();
+        s.setAvatarUrl("http://a/x.png");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(s.avatarUrl(), QStringLiteral("http://a/x.png"));
+        s.setUserId(0);
+        QCOMPARE(s.avatarUrl(), QString());
+    }
+
+    void voices()
+    {
+        Settings s;
+        QSignalSpy changed(&s, &Settings::ttsVoiceIdentifierChanged);
+        s.setTtsVoiceIdentifierForLanguage("v1", "de", "Local");
+        s.setTtsVoiceIdentifierForLanguage("v1", "de", "Local");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(s.ttsProviderNameForLanguage("de"), QStringLiteral("Local"));
+        QVERIFY(QMetaObject::invokeMethod(&s, "setTtsVoiceIdentifierForLanguage", Q_ARG(QString, "v1"), Q_ARG(QString, "de")));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(s.ttsProviderNameForLanguage("de"), QString());
+        QCOMPARE(s.ttsVoiceIdentifierForLanguage("de"), QStringLiteral("v1"));
+    }
+
+    void audioSourcesAndDirections()
+    {
+        Settings s;
+        QSignalSpy sources(&s, &Settings::audioSourcesChanged);
+        QTest::ignoreMessage(QtWarningMsg, "Unknown audio source: Narration");
+        s.setAudioSource(3, "Narration");
+        QVERIFY(s.globalSettingsHash().isEmpty());
+        s.setAudioSource(3, "tts");
+        QCOMPARE(s.audioSources().value("3").toString(), QStringLiteral("tts"));
+        s.setAudioSource(3, "narration");
+        QVERIFY(!s.audioSources().contains("3"));
+        QCOMPARE(s.audioSource(3), QStringLiteral("narration"));
+        QCOMPARE(sources.count(), 2);
+
+        QSignalSpy directions(&s, &Settings::readingDirectionsChanged);
+        s.setReadingDirection(3, "");
+        QCOMPARE(directions.count(), 0);
+        s.setReadingDirection(3, "rtl");
+        QCOMPARE(s.readingDirection(3), QStringLiteral("rtl"));
+        s.setReadingDirection(3, "");
+        QVERIFY(s.readingDirections().isEmpty());
+        QCOMPARE(directions.count(), 2);
+        QTest::ignoreMessage(QtWarningMsg, "Unknown reading direction: up");
+        s.setReadingDirection(3, "up");
+    }
+
+    void smartQueriesAndFriendLists()
+    {
+        QList<Settings::FriendList> table;
+        int tableWrites = 0;
+        Settings::setFriendListSink([&](const QList<Settings::FriendList> &t) { table = t; ++tableWrites; });
+        Settings s;
+        s.setUserId(5);
+        QSignalSpy library(&s, &Settings::smartQueryLibraryChanged);
+        tableWrites = 0;
+        s.setFriendLists(6, QJsonArray{QJsonObject{{"id", 1}, {"name", "Other"}}});
+        QCOMPARE(library.count(), 0);
+        QCOMPARE(tableWrites, 0);
+        s.setFriendLists(5, QJsonArray{QJsonObject{{"id", 2}, {"name", "Mine"}, {"extra", true}}, QJsonObject{}});
+        QCOMPARE(library.count(), 1);
+        QCOMPARE(table.size(), 2);
+        QCOMPARE(table.at(0).id, 2);
+        QCOMPARE(table.at(0).name, QStringLiteral("Mine"));
+        QCOMPARE(table.at(1).id, 0);
+        QCOMPARE(table.at(1).name, QString());
+        QCOMPARE(s.friendLists().at(0).toObject().value("extra").toBool(), true);
+
+        QSignalSpy stored(&s, &Settings::globalSettingsUpdated);
+        s.setSmartShelvesAllowed(9, true);
+        QCOMPARE(stored.count(), 1);
+        s.setSmartShelvesAllowed(9, true);
+        QCOMPARE(stored.count(), 1);
+        s.setSmartShelvesAllowed(5, false);
+        QVERIFY(!s.smartShelvesAllowed());
+        Settings::setFriendListSink({});
+    }
+
+    // ---- reader settings ----
+
+    void defaults_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QJsonObject>("expected");
+        QTest::newRow("pdf") << "defaultPdfSettings"
+            << QJsonObject{{"scale", 1}, {"scale_mode", "auto"}, {"scrolling_view", true}, {"spreads", "odd"},
+                           {"two_columns", false}, {"color_scheme", "white"}, {"auto_turn_pages", true},
+                           {"page_animation", QJsonValue::Null}};
+        QTest::newRow("reflowable") << "defaultEpubReflowableSettings"
+            << QJsonObject{{"scale", 1}, {"scrolling_view", false}, {"two_columns", QJsonValue::Null},
+                           {"color_scheme", "white"}, {"custom_colors", QJsonObject()}, {"auto_turn_pages", true},
+                           {"page_animation", QJsonValue::Null}, {"font_family", "Default"}, {"line_height", 1.2},
+                           {"text_alignment", QJsonValue::Null}, {"horizontal_margin", 4},
+                           {"paragraph_spacing", QJsonValue::Null}, {"hyphenation", false}, {"disable_styles", false}};
+        QTest::newRow("fixed") << "defaultEpubFixedLayoutSettings"
+            << QJsonObject{{"scale", 1}, {"scale_mode", "page_fit"}, {"scrolling_view", false},
+                           {"two_columns", QJsonValue::Null}, {"color_scheme", "white"}, {"auto_turn_pages", false},
+                           {"page_animation", QJsonValue::Null}};
+        QTest::newRow("comic") << "defaultComicSettings"
+            << QJsonObject{{"scale", 1}, {"scale_mode", "page_fit"}, {"scrolling_view", false}, {"spreads", "even"},
+                           {"two_columns", QJsonValue::Null}, {"color_scheme", "white"},
+                           {"page_animation", QJsonValue::Null}};
+    }
+
+    void defaults()
+    {
+        QFETCH(QString, property);
+        QFETCH(QJsonObject, expected);
+        Settings s;
+        const QJsonObject a = s.property(property.toLatin1()).toJsonObject();
+        QCOMPARE(a, expected);
+        QCOMPARE(s.property(property.toLatin1()).toJsonObject(), a);
+    }
+
+    void mergeOverDefaults_data()
+    {
+        QTest::addColumn<QJsonObject>("stored");
+        QTest::addColumn<QJsonObject>("expectedChanges");
+        QTest::newRow("empty") << QJsonObject() << QJsonObject();
+        QTest::newRow("unknown key kept") << QJsonObject{{"preset", "12"}} << QJsonObject{{"preset", "12"}};
+        QTest::newRow("null kept as null") << QJsonObject{{"scale_mode", QJsonValue::Null}}
+                                           << QJsonObject{{"scale_mode", QJsonValue::Null}};
+        QTest::newRow("wrong type kept") << QJsonObject{{"scrolling_view", "yes"}, {"scale", "2"}}
+                                         << QJsonObject{{"scrolling_view", "yes"}, {"scale", "2"}};
+        QTest::newRow("scale cut") << QJsonObject{{"scale", 1.239}} << QJsonObject{{"scale", 1.23}};
+        QTest::newRow("negative scale toward zero") << QJsonObject{{"scale", -0.255}} << QJsonObject{{"scale", -0.25}};
+    }
+
+    void mergeOverDefaults()
+    {
+        QFETCH(QJsonObject, stored);
+        QFETCH(QJsonObject, expectedChanges);
+        Settings s;
+        s.setPdfSettings(stored);
+        QJsonObject expected = s.defaultPdfSettings();
+        for (auto it = expectedChanges.begin(); it != expectedChanges.end(); ++it)
+            expected.insert(it.key(), it.value());
+        QCOMPARE(s.combinedPdfSettings(), expected);
+    }
+
+    // Two-decimal scales survive the cut exactly, also after many round trips.
+    void scaleRoundTrips()
+    {
+        int checked = 0;
+        for (int h = 10; h <= 800; ++h) {
+            const double v = h / 100.0;
+            double x = v;
+            for (int i = 0; i < 3; ++i)
+                x = Settings::mergeReaderSettings({}, {{"scale", x}}).value("scale").toDouble();
+            QVERIFY2(x == v, qPrintable(QString::number(v, 'g', 17)));
+            ++checked;
+        }
+        QCOMPARE(checked, 791);
+        for (double v : {0.29, 1.14, 2.3, 0.57, 1.13, 4.35})
+            QCOMPARE(Settings::mergeReaderSettings({}, {{"scale", v}}).value("scale").toDouble(), v);
+    }
+
+    void updateSignalsAndStore()
+    {
+        Settings s;
+        s.setUserId(3);
+        Recorder r(&s);
+        QSignalSpy changed(&s, &Settings::readerSettingsChanged);
+        s.updateEpubZoomSetting(1.239, false);
+        QCOMPARE(r.take(), (QStringList{"epubReflowableSettingsChanged", "readerSettingsChanged"}));
+        QCOMPARE(s.epubReflowableSettings(), (QJsonObject{{"scale", 1.23}}));
+        QCOMPARE(changed.at(0).at(0).value<Utils::ReaderType>(), Utils::EpubReflowable);
+        QCOMPARE(changed.at(0).at(1).toInt(), 3);
+        QCOMPARE(changed.at(0).at(2).toJsonObject(), (QJsonObject{{"scale", 1.23}}));
+        s.updateEpubZoomSetting(1.239, false);
+        QCOMPARE(r.take(), QStringList());
+        QVERIFY(s.globalSettingsHash().isEmpty());
+    }
+
+    void updateOperations()
+    {
+        Settings s;
+        s.updatePdfZoomMode(Settings::Fill_Width);
+        QCOMPARE(s.pdfSettings().value("scale_mode").toString(), QStringLiteral("fill_width"));
+        QCOMPARE(s.scaleModeFromString("FiLL_wIdth"), Settings::Fill_Width);
+        QCOMPARE(s.scaleModeFromString(""), Settings::Auto);
+        QCOMPARE(s.scaleModeFromString("zoom"), Settings::Auto);
+        s.updateComicZoomMode(Settings::ZoomType(9));
+        QCOMPARE(s.comicSettings().value("scale_mode").toString(), QString());
+
+        s.updateEpubColumnMode(QJsonValue::Null, false);
+        QVERIFY(s.epubReflowableSettings().value("two_columns").isNull());
+        s.updateEpubColumnMode(1, false);
+        QVERIFY(s.epubReflowableSettings().value("two_columns").isNull());
+        s.updateEpubColumnMode(true, true);
+        QCOMPARE(s.epubFixedLayoutSettings().value("two_columns").toBool(), true);
+
+        s.updateEpubCustomColor("text", "#111111");
+        QCOMPARE(s.epubReflowableSettings().value("custom_colors").toObject(), (QJsonObject{{"text", "#111111"}}));
+        s.updateEpubColorScheme("sepia", true);
+        QCOMPARE(s.epubFixedLayoutSettings().value("color_scheme").toString(), QStringLiteral("sepia"));
+        QVERIFY(!s.epubFixedLayoutSettings().contains("custom_colors"));
+        s.updateEpubColorScheme("sepia", false);
+        QCOMPARE(s.epubReflowableSettings().value("custom_colors").toObject(), QJsonObject());
+
+        s.updateEpubReflowableSettingsWithEntries({{"text_alignment", QJsonValue::Null}});
+        QVERIFY(s.epubReflowableSettings().contains("text_alignment"));
+        s.updateScrollingModePdf(false);
+        s.updateEpubTurnPagesAutomatically(false, true);
+        QCOMPARE(s.pdfSettings().value("scrolling_view").toBool(), false);
+        QCOMPARE(s.epubFixedLayoutSettings().value("auto_turn_pages").toBool(), false);
+    }
+
+    // ---- presets: conversions ----
+
+    void presetKey_data()
+    {
+        QTest::addColumn<QJsonObject>("preset");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("id") << QJsonObject{{"id", 12}, {"creation_token", "tok"}} << "12";
+        QTest::newRow("id 0") << QJsonObject{{"id", 0}, {"creation_token", "tok"}} << "tok";
+        QTest::newRow("id text") << QJsonObject{{"id", "12"}, {"creation_token", "tok"}} << "tok";
+        QTest::newRow("none") << QJsonObject{{"name", "x"}} << "";
+    }
+
+    void presetKey()
+    {
+        QFETCH(QJsonObject, preset);
+        QFETCH(QString, key);
+        Settings s;
+        QCOMPARE(s.readerPresetKey(preset), key);
+    }
+
+    void presetFields()
+    {
+        Settings s;
+        QCOMPARE(s.readerPresetFields({{"color_scheme", "white"}, {"text_alignment", QJsonValue::Null}}),
+                 (QJsonObject{{"color_scheme", QJsonValue::Null}, {"text_alignment", "default"}}));
+        QCOMPARE(s.readerPresetFields({{"color_scheme", "night"}, {"custom_colors", QJsonObject{{"text", "#000000"}, {"paper", 3}}}}),
+                 (QJsonObject{{"color_scheme", "dark"}, {"text_color", "#000000"}, {"background_color", QJsonValue::Null},
+                              {"link_color", QJsonValue::Null}}));
+    }
+
+    void presetEntries()
+    {
+        Settings s;
+        QJsonObject expected = s.defaultEpubReflowableSettings();
+        expected.insert("preset", QJsonValue::Null);
+        QCOMPARE(s.readerPresetEntries(s.defaultEpubReflowableSettings(), {}), expected);
+
+        const QJsonObject preset{{"id", 4}, {"color_scheme", "dark_gray"}, {"font_family", "Lora"}, {"scale", 1.5},
+                                 {"paragraph_spacing", QJsonValue::Null}, {"text_alignment", "default"},
+                                 {"text_color", "#222222"}};
+        const QJsonObject fixed = s.readerPresetEntries(s.defaultEpubFixedLayoutSettings(), preset);
+        const QStringList fixedKeys = fixed.keys();
+        QCOMPARE(QSet<QString>(fixedKeys.begin(), fixedKeys.end()),
+                 (QSet<QString>{"scale", "scrolling_view", "two_columns", "color_scheme", "auto_turn_pages",
+                                "page_animation", "preset"}));
+        QCOMPARE(fixed.value("color_scheme").toString(), QStringLiteral("darkGrey"));
+        QCOMPARE(fixed.value("preset").toString(), QStringLiteral("4"));
+
+        const QJsonObject reflow = s.readerPresetEntries(s.defaultEpubReflowableSettings(), preset);
+        QVERIFY(reflow.value("paragraph_spacing").isNull());
+        QVERIFY(reflow.value("text_alignment").isNull());
+        QCOMPARE(reflow.value("font_family").toString(), QStringLiteral("Lora"));
+        QCOMPARE(reflow.value("custom_colors").toObject(), (QJsonObject{{"text", "#222222"}}));
+    }
+
+    void presetModified()
+    {
+        Settings s;
+        const QJsonObject defaults = s.defaultEpubReflowableSettings();
+        const QJsonObject preset{{"id", 1}, {"scale", 1.0}, {"color_scheme", "sepia"}};
+        QVERIFY(!s.readerPresetModified(preset, {{"scale", 1.0000001}, {"color_scheme", "sepia"}, {"other", 5}}, defaults));
+        QVERIFY(s.readerPresetModified(preset, {{"scale", 1.2}, {"color_scheme", "sepia"}}, defaults));
+        QVERIFY(s.readerPresetModified(preset, {}, defaults));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
