@@ -479,6 +479,186 @@ private slots:
         QVERIFY(s.readerPresetModified(preset, {{"scale", 1.2}, {"color_scheme", "sepia"}}, defaults));
         QVERIFY(s.readerPresetModified(preset, {}, defaults));
     }
+
+    // ---- presets: local changes and the service's answers ----
+
+    void presetSaveAndCreate()
+    {
+        Settings s;
+        s.setUserId(5);
+        QSignalSpy create(&s, &Settings::readerPresetCreateRequested);
+        QTest::ignoreMessage(QtWarningMsg, "A new preset needs a name");
+        QCOMPARE(s.saveReaderPreset("   ", "", {{"color_scheme", "night"}}), QString());
+
+        const QString token = s.saveReaderPreset("  Night  ", "", {{"color_scheme", "night"}, {"scale", 1.5}});
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(s.readerPresets().size(), 1);
+        const QJsonObject stored = s.readerPresets().at(0).toObject();
+        QCOMPARE(stored.value("name").toString(), QStringLiteral("Night"));
+        QCOMPARE(stored.value("pending").toString(), QStringLiteral("create"));
+        QCOMPARE(stored.value("creation_token").toString(), token);
+        QCOMPARE(stored.value("color_scheme").toString(), QStringLiteral("dark"));
+        QCOMPARE(create.count(), 1);
+        QCOMPARE(create.at(0).at(0).toInt(), 5);
+        QCOMPARE(create.at(0).at(1).toString(), token);
+        QVERIFY(!create.at(0).at(2).toJsonObject().contains("pending"));
+
+        // saved again before the answer: still "create", nothing more is sent
+        QCOMPARE(s.saveReaderPreset("", token, {{"scale", 2.0}}), token);
+        QCOMPARE(s.readerPresets().at(0).toObject().value("pending").toString(), QStringLiteral("create"));
+        QCOMPARE(create.count(), 1);
+
+        // the settings of the open book name the preset by its token until the id comes
+        s.updateEpubReflowableSettingsWithEntries({{"preset", token}});
+        QJsonObject answer = s.readerPresets().at(0).toObject();
+        answer.remove("pending");
+        answer.insert("id", 31);
+        answer.insert("updated_at", "2026-01-01T00:00:00.000Z");
+        s.readerPresetCreated(5, token, answer);
+        const QJsonObject synced = s.readerPresets().at(0).toObject();
+        QCOMPARE(synced.value("id").toInt(), 31);
+        QVERIFY(!synced.contains("pending"));
+        QCOMPARE(s.epubReflowableSettings().value("preset").toString(), QStringLiteral("31"));
+        QCOMPARE(create.count(), 1);
+    }
+
+    void presetChangedWhileCreating()
+    {
+        Settings s;
+        s.setUserId(5);
+        QSignalSpy update(&s, &Settings::readerPresetUpdateRequested);
+        const QString token = s.saveReaderPreset("Day", "", {{"scale", 1.0}});
+        QJsonObject sent = s.readerPresets().at(0).toObject();
+        sent.remove("pending");
+        s.saveReaderPreset("", token, {{"scale", 1.4}}); // changed while in flight
+        sent.insert("id", 40);
+        s.readerPresetCreated(5, token, sent);
+        const QJsonObject local = s.readerPresets().at(0).toObject();
+        QCOMPARE(local.value("id").toInt(), 40);
+        QCOMPARE(local.value("pending").toString(), QStringLiteral("update"));
+        QCOMPARE(local.value("scale").toDouble(), 1.4);
+        QCOMPARE(update.count(), 1);
+        QCOMPARE(update.at(0).at(1).toInt(), 40);
+
+        // the update comes back as sent: in step
+        QJsonObject answer = update.at(0).at(2).toJsonObject();
+        answer.insert("id", 40);
+        s.readerPresetUpdated(5, answer);
+        QVERIFY(!s.readerPresets().at(0).toObject().contains("pending"));
+    }
+
+    void presetDeletedWhileCreating()
+    {
+        Settings s;
+        s.setUserId(5);
+        QSignalSpy remove(&s, &Settings::readerPresetDeleteRequested);
+        const QString token = s.saveReaderPreset("Gone", "", {{"scale", 1.0}});
+        QJsonObject sent = s.readerPresets().at(0).toObject();
+        s.deleteReaderPreset(token); // no id yet: removed at once
+        QVERIFY(s.readerPresets().isEmpty());
+        QCOMPARE(remove.count(), 0);
+        sent.remove("pending");
+        sent.insert("id", 50);
+        s.readerPresetCreated(5, token, sent);
+        QVERIFY(s.readerPresets().isEmpty()); // kept as "delete", not shown
+        QCOMPARE(remove.count(), 1);
+        QCOMPARE(remove.at(0).at(1).toInt(), 50);
+        s.readerPresetDeleted(5, 50);
+        QVERIFY(s.globalSettingsHash().value("reader_presets").toMap().value("5").toList().isEmpty());
+    }
+
+    void presetRefusalsAndResends()
+    {
+        Settings s;
+        s.setUserId(5);
+        QSignalSpy create(&s, &Settings::readerPresetCreateRequested);
+        QSignalSpy update(&s, &Settings::readerPresetUpdateRequested);
+        QSignalSpy refresh(&s, &Settings::readerPresetsRefreshRequested);
+        const QString token = s.saveReaderPreset("A", "", {{"scale", 1.0}});
+        s.readerPresetNotCreated(5, token);
+        QCOMPARE(s.readerPresets().at(0).toObject().value("pending").toString(), QStringLiteral("create"));
+        s.refreshReaderPresets();
+        QCOMPARE(refresh.count(), 1);
+        s.setReaderPresets(5, QJsonArray()); // the service has nothing yet: kept and sent again
+        QCOMPARE(s.readerPresets().size(), 1);
+        QCOMPARE(create.count(), 2);
+
+        // the service created it after all and lists it under its token
+        QJsonObject listed = create.at(1).at(2).toJsonObject();
+        listed.insert("id", 60);
+        s.setReaderPresets(5, QJsonArray{listed});
+        QCOMPARE(s.readerPresets().size(), 1);
+        QCOMPARE(s.readerPresets().at(0).toObject().value("id").toInt(), 60);
+        QCOMPARE(s.readerPresets().at(0).toObject().value("pending").toString(), QStringLiteral("update"));
+        QCOMPARE(update.count(), 1);
+
+        // the update is refused: not gone stays "update"; gone becomes "create" again
+        s.updateEpubReflowableSettingsWithEntries({{"preset", "60"}});
+        s.readerPresetNotUpdated(5, 60, false);
+        QCOMPARE(s.readerPresets().at(0).toObject().value("pending").toString(), QStringLiteral("update"));
+        s.readerPresetNotUpdated(5, 60, true);
+        const QJsonObject recreated = s.readerPresets().at(0).toObject();
+        QVERIFY(!recreated.contains("id"));
+        QCOMPARE(recreated.value("pending").toString(), QStringLiteral("create"));
+        QCOMPARE(s.epubReflowableSettings().value("preset").toString(), recreated.value("creation_token").toString());
+        // the second create request was never answered: its key stays in flight
+        QCOMPARE(create.count(), 2);
+        s.readerPresetNotCreated(5, token);
+        s.setReaderPresets(5, QJsonArray());
+        QCOMPARE(create.count(), 3);
+    }
+
+    void presetsFromTheService()
+    {
+        Settings s;
+        s.setUserId(5);
+        const QJsonObject kept{{"id", 1}, {"name", "kept"}, {"scale", 1.0}};
+        const QJsonObject dropped{{"id", 2}, {"name", "Dropped"}, {"scale", 1.0}};
+        s.setReaderPresets(5, QJsonArray{dropped, kept});
+        QCOMPARE(s.readerPresets().size(), 2);
+        QCOMPARE(s.readerPresets().at(0).toObject().value("name").toString(), QStringLiteral("Dropped")); // case-blind order
+
+        s.updateEpubReflowableSettingsWithEntries({{"preset", "2"}});
+        s.updatePdfSettingsWithEntries({{"preset", "1"}});
+        QSignalSpy remove(&s, &Settings::readerPresetDeleteRequested);
+        s.deleteReaderPreset("1");
+        QCOMPARE(s.readerPresets().size(), 1);
+        QVERIFY(s.pdfSettings().value("preset").isNull());
+        QCOMPARE(remove.count(), 1);
+        s.readerPresetNotDeleted(5, 1);
+
+        // the service no longer lists preset 2: gone here too
+        s.setReaderPresets(5, QJsonArray{kept});
+        QVERIFY(s.readerPresets().isEmpty()); // 1 still waits for its deletion
+        QVERIFY(s.epubReflowableSettings().value("preset").isNull());
+        QCOMPARE(remove.count(), 2);
+    }
+
+    void guestPresetsMove()
+    {
+        Settings s;
+        s.setUserId(0);
+        QSignalSpy create(&s, &Settings::readerPresetCreateRequested);
+        QSignalSpy refresh(&s, &Settings::readerPresetsRefreshRequested);
+        s.saveReaderPreset("Mine", "", {{"scale", 1.0}});
+        s.refreshReaderPresets();
+        QCOMPARE(create.count(), 0);
+        QCOMPARE(refresh.count(), 0);
+
+        QSignalSpy changed(&s, &Settings::readerPresetsChanged);
+        s.moveReaderPresets(0, 8);
+        QCOMPARE(changed.count(), 1);
+        const QVariantMap all = s.globalSettingsHash().value("reader_presets").toMap();
+        QVERIFY(!all.contains("0"));
+        QCOMPARE(all.value("8").toList().size(), 1);
+        s.moveReaderPresets(0, 8);
+        QCOMPARE(changed.count(), 1);
+        s.setUserId(8);
+        s.refreshReaderPresets();
+        QCOMPARE(refresh.count(), 1);
+        s.setReaderPresets(8, QJsonArray());
+        QCOMPARE(create.count(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettings)
