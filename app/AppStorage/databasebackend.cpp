@@ -639,7 +639,7 @@ void DataBase::requestReaderSettings(int userId)
     emit readerSettingsReady(userId, byType[0], byType[1], byType[2], byType[3]);
 }
 
-void DataBase::storeReaderSettings(int readerType, int userId, const QJsonObject &settings)
+void DataBase::storeReaderSettings(const Utils::ReaderType &readerType, int userId, const QJsonObject &settings)
 {
     if (!checkInitialised())
         return;
@@ -647,7 +647,7 @@ void DataBase::storeReaderSettings(int readerType, int userId, const QJsonObject
     query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3, %4) VALUES (:userId, :readerType, :metadata);")
                       .arg(ReaderSettings, UserId, ReaderType, Metadata));
     query.bindValue(QStringLiteral(":userId"), userId);
-    query.bindValue(QStringLiteral(":readerType"), readerType);
+    query.bindValue(QStringLiteral(":readerType"), int(readerType));
     query.bindValue(QStringLiteral(":metadata"), QString::fromUtf8(compactJson(settings)));
     if (!query.exec())
         qCWarning(lcDataBase).noquote() << "error: in storing reader settings: " << query.lastError().text();
@@ -771,4 +771,223 @@ void DataBase::removeCachedCover(const QString &url)
     query.bindValue(QStringLiteral(":url"), url);
     if (!query.exec())
         qCWarning(lcDataBase).noquote() << "Could not remove a cover:" << query.lastError().text();
+}
+
+// ---- the database thread ----
+
+DataBaseThread::DataBaseThread(QObject *parent)
+    : QThread(parent)
+{
+    setObjectName(QStringLiteral("DataBaseThreadedStorage"));
+    registerDataBaseMetaTypes();
+}
+
+DataBaseThread::~DataBaseThread()
+{
+    stopThread();
+}
+
+void DataBaseThread::setDbPath(const QString &path)
+{
+    dbPath = path;
+}
+
+void DataBaseThread::startThread()
+{
+    running = true;
+    start(QThread::InheritPriority);
+}
+
+void DataBaseThread::stopThread()
+{
+    qDebug() << "Stopping DB thread";
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex);
+        running = false;
+    }
+    jobsCondition.notify_all();
+    wait(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+void DataBaseThread::pushJob(std::shared_ptr<DBJob> job)
+{
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex);
+        jobs.push_back(std::move(job));
+    }
+    jobsCondition.notify_all();
+}
+
+void DataBaseThread::init() { pushJob(std::make_shared<DBJob>(0)); }
+void DataBaseThread::pushGlobalSettings(QHash<QString, QVariant> settings)
+{
+    pushJob(std::make_shared<DBJobSetGlobalSettings>(std::move(settings)));
+}
+void DataBaseThread::storeCover(const QString &id, const QByteArray &buffer)
+{
+    pushJob(std::make_shared<DBJobStoreCover>(id, buffer));
+}
+void DataBaseThread::requestCover(const QString &id) { pushJob(std::make_shared<DBJobRequestCover>(id)); }
+void DataBaseThread::storeUserMetadata(int id, const QString &token, const QJsonObject &metadata)
+{
+    pushJob(std::make_shared<DBJobStoreUserMetadata>(id, token, metadata));
+}
+void DataBaseThread::requestUserMetadata(const QString &token)
+{
+    pushJob(std::make_shared<DBJobRequestUserMetadata>(token));
+}
+void DataBaseThread::requestReaderSettings(int userId)
+{
+    pushJob(std::make_shared<DBJobRequestReaderSettings>(userId));
+}
+void DataBaseThread::storeReaderSettings(const Utils::ReaderType &readerType, int userId, const QJsonObject &settings)
+{
+    pushJob(std::make_shared<DBJobStoreReaderSettings>(readerType, userId, settings));
+}
+void DataBaseThread::call(std::function<void(DataBase *)> function)
+{
+    pushJob(std::make_shared<DBJobCall>(std::move(function)));
+}
+
+void DataBaseThread::relaySignals(DataBase *db)
+{
+    connect(db, &DataBase::error, this, &DataBaseThread::error);
+    connect(db, &DataBase::settingsReady, this, &DataBaseThread::settingsReady);
+    connect(db, &DataBase::coverReady, this, &DataBaseThread::coverReady);
+    connect(db, &DataBase::userMetadataError, this, &DataBaseThread::userMetadataError);
+    connect(db, &DataBase::userMetadataReady, this, &DataBaseThread::userMetadataReady);
+    connect(db, &DataBase::booksFromSearchReady, this, &DataBaseThread::booksFromSearchReady);
+    connect(db, &DataBase::localBooksFound, this, &DataBaseThread::localBooksFound);
+    connect(db, &DataBase::localGroupsFound, this, &DataBaseThread::localGroupsFound);
+    connect(db, &DataBase::localFacetsReady, this, &DataBaseThread::localFacetsReady);
+    connect(db, &DataBase::highlightsPageReady, this, &DataBaseThread::highlightsPageReady);
+    connect(db, &DataBase::localHighlightColorsReady, this, &DataBaseThread::localHighlightColorsReady);
+    connect(db, &DataBase::localHighlightFacetsReady, this, &DataBaseThread::localHighlightFacetsReady);
+    connect(db, &DataBase::reviewsPageReady, this, &DataBaseThread::reviewsPageReady);
+    connect(db, &DataBase::booksReviewsReady, this, &DataBaseThread::booksReviewsReady);
+    connect(db, &DataBase::reviewsToSendReady, this, &DataBaseThread::reviewsToSendReady);
+    connect(db, &DataBase::downloadedBookIdsReady, this, &DataBaseThread::downloadedBookIdsReady);
+    connect(db, &DataBase::booksToSyncReady, this, &DataBaseThread::booksToSyncReady);
+    connect(db, &DataBase::highlightsToSyncReady, this, &DataBaseThread::highlightsToSyncReady);
+    connect(db, &DataBase::bookUpated, this, &DataBaseThread::bookUpdated);
+    connect(db, &DataBase::bookFileAdded, this, &DataBaseThread::bookFileAdded);
+    connect(db, &DataBase::bookFileNotAdded, this, &DataBaseThread::bookFileNotAdded);
+    connect(db, &DataBase::pendingUploadsReady, this, &DataBaseThread::pendingUploadsReady);
+    connect(db, &DataBase::readingPositionForBookUpdated, this, &DataBaseThread::readingPositionForBookUpdated);
+    connect(db, &DataBase::readingPositionForBookDoesNotExist, this, &DataBaseThread::readingPositionForBookDoesNotExist);
+    connect(db, &DataBase::readingPositionForSyncFound, this, &DataBaseThread::readingPositionForSyncFound);
+    connect(db, &DataBase::bookChangesForSyncFound, this, &DataBaseThread::bookChangesForSyncFound);
+    connect(db, &DataBase::localShelvesReady, this, &DataBaseThread::localShelvesReady);
+    connect(db, &DataBase::seriesReady, this, &DataBaseThread::seriesReady);
+    connect(db, &DataBase::seriesAdded, this, &DataBaseThread::seriesAdded);
+    connect(db, &DataBase::seriesForSyncFound, this, &DataBaseThread::seriesForSyncFound);
+    connect(db, &DataBase::seriesLinked, this, &DataBaseThread::seriesLinked);
+    connect(db, &DataBase::shelvesReady, this, &DataBaseThread::shelvesReady);
+    connect(db, &DataBase::shelfAdded, this, &DataBaseThread::shelfAdded);
+    connect(db, &DataBase::shelvesForSyncFound, this, &DataBaseThread::shelvesForSyncFound);
+    connect(db, &DataBase::readingTimeForSyncFound, this, &DataBaseThread::readingTimeForSyncFound);
+    connect(db, &DataBase::highlightsReady, this, &DataBaseThread::highlightsReady);
+    connect(db, &DataBase::highlightAddedSuccessfully, this, &DataBaseThread::highlightAddedSuccessfully);
+    connect(db, &DataBase::highlightsForSyncFound, this, &DataBaseThread::highlightsForSyncFound);
+    connect(db, &DataBase::highlightReadyForUpdate, this, &DataBaseThread::highlightReadyForUpdate);
+    connect(db, &DataBase::highlightUpdated, this, &DataBaseThread::highlightUpdated);
+    connect(db, &DataBase::highlightReadyForRemoval, this, &DataBaseThread::highlightReadyForRemoval);
+    connect(db, &DataBase::highlightColorsReady, this, &DataBaseThread::highlightColorsReady);
+    connect(db, &DataBase::bookmarksLoaded, this, &DataBaseThread::bookmarksLoaded);
+    connect(db, &DataBase::allBookmarksLoaded, this, &DataBaseThread::allBookmarksLoaded);
+    connect(db, &DataBase::readerSettingsReady, this, &DataBaseThread::readerSettingsReady);
+}
+
+void DataBaseThread::run()
+{
+    QString path;
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex);
+        path = dbPath;
+    }
+    auto *db = new DataBase(path);
+    relaySignals(db);
+
+    bool connected = db->createConnection(false);
+    // Without the key the file is left as it is: no migration, no backup.
+    if (!connected && !db->keyUnavailable()) {
+        qDebug() << "Current key failed — attempting legacy key migration";
+        connected = db->tryMigrateFrom_1_2_1();
+        if (!connected && !db->keyUnavailable()) {
+            qDebug() << "Migration failed. Backing up and creating a fresh database";
+            connected = db->backupFileAndReconnect();
+        }
+    }
+    if (!connected) {
+        qWarning() << "Failed to create DB connection";
+        // Queued like the relayed errors of the attempts, so that it reaches
+        // the owner after them.
+        QMetaObject::invokeMethod(this, [this] { emit error(QStringLiteral("Failed to create DB connection")); },
+                                  Qt::QueuedConnection);
+        running = false;
+    }
+
+    for (;;) {
+        std::deque<std::shared_ptr<DBJob>> batch;
+        {
+            std::unique_lock<std::mutex> lock(jobsMutex);
+            jobsCondition.wait(lock, [this] { return !jobs.empty() || !running; });
+            if (!running)
+                break;
+            batch.swap(jobs);
+        }
+        while (!batch.empty()) {
+            std::shared_ptr<DBJob> job = std::move(batch.front());
+            batch.pop_front();
+            runJob(db, job);
+        }
+    }
+    qDebug() << "DB thread finished";
+    delete db;
+}
+
+void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
+{
+    if (!job) {
+        qWarning() << "Job is null";
+        return;
+    }
+    switch (job->type) {
+    case 0:
+        db->init();
+        break;
+    case 1:
+        db->saveGlobalSettings(std::static_pointer_cast<DBJobSetGlobalSettings>(job)->settings);
+        break;
+    case 2: {
+        const auto j = std::static_pointer_cast<DBJobStoreCover>(job);
+        db->storeCover(j->id, j->buffer);
+        break;
+    }
+    case 3:
+        db->requestCover(std::static_pointer_cast<DBJobRequestCover>(job)->id);
+        break;
+    case 6: {
+        const auto j = std::static_pointer_cast<DBJobStoreUserMetadata>(job);
+        db->storeUserMetadata(j->id, j->token, j->metadata);
+        break;
+    }
+    case 7:
+        db->requestUserMetadata(std::static_pointer_cast<DBJobRequestUserMetadata>(job)->token);
+        break;
+    case 23:
+        db->requestReaderSettings(std::static_pointer_cast<DBJobRequestReaderSettings>(job)->userId);
+        break;
+    case 24: {
+        const auto j = std::static_pointer_cast<DBJobStoreReaderSettings>(job);
+        db->storeReaderSettings(j->readerType, j->userId, j->settings);
+        break;
+    }
+    case 25:
+        std::static_pointer_cast<DBJobCall>(job)->function(db);
+        break;
+    default:
+        qWarning().noquote() << "Not supported operation type: " + QString::number(job->type);
+        break;
+    }
 }

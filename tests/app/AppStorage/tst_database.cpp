@@ -682,8 +682,8 @@ private slots:
     {
         auto db = openInitialised(dir());
         QVERIFY(db);
-        db->storeReaderSettings(0, 5, QJsonObject{{"scale", 1.5}});
-        db->storeReaderSettings(0, 6, QJsonObject{{"scale", 3}});
+        db->storeReaderSettings(Utils::Pdf, 5, QJsonObject{{"scale", 1.5}});
+        db->storeReaderSettings(Utils::Pdf, 6, QJsonObject{{"scale", 3}});
         QSqlQuery q(db->connection());
         QVERIFY(q.exec("INSERT INTO reader_settings VALUES (5, 7, '{}');"));
         QVERIFY(q.exec("INSERT INTO reader_settings VALUES (5, 2, 'not json');"));
