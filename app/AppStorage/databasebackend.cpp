@@ -80,6 +80,7 @@ DataBase::DataBase(const QString &storagePath, QObject *parent)
 DataBase::~DataBase()
 {
     qCDebug(lcDataBase).noquote() << "Destroying DB: " << m_storagePath;
+    m_initialised = false;
     if (m_db.isValid())
         dropConnection(true);
 }

@@ -659,6 +659,43 @@ private slots:
         s.setReaderPresets(8, QJsonArray());
         QCOMPARE(create.count(), 1);
     }
+
+    void presetRenameAndOtherUsersAnswers()
+    {
+        Settings s;
+        s.setUserId(5);
+        s.setReaderPresets(5, QJsonArray{QJsonObject{{"id", 7}, {"name", "Old"}, {"scale", 1.0}}});
+        QSignalSpy update(&s, &Settings::readerPresetUpdateRequested);
+        QCOMPARE(s.saveReaderPreset("  New name ", "7", {}), QStringLiteral("7"));
+        QCOMPARE(s.readerPresets().at(0).toObject().value("name").toString(), QStringLiteral("New name"));
+        QCOMPARE(s.readerPresets().at(0).toObject().value("pending").toString(), QStringLiteral("update"));
+        QCOMPARE(update.count(), 1);
+        QCOMPARE(update.at(0).at(2).toJsonObject().value("name").toString(), QStringLiteral("New name"));
+        QVERIFY(!update.at(0).at(2).toJsonObject().contains("id"));
+
+        // an answer for another user touches only that user's list and sends nothing
+        QSignalSpy create(&s, &Settings::readerPresetCreateRequested);
+        QSignalSpy changed(&s, &Settings::readerPresetsChanged);
+        s.updateEpubReflowableSettingsWithEntries({{"preset", "tok-6"}});
+        s.readerPresetCreated(6, "tok-6", QJsonObject{{"id", 90}, {"name", "Theirs"}});
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(create.count(), 0);
+        QCOMPARE(s.epubReflowableSettings().value("preset").toString(), QStringLiteral("tok-6"));
+        QCOMPARE(s.globalSettingsHash().value("reader_presets").toMap().value("6").toList().size(), 1);
+        QCOMPARE(s.readerPresets().size(), 1);
+
+        // an update answer for an id the list lacks changes nothing
+        s.readerPresetUpdated(5, QJsonObject{{"id", 999}, {"name", "x"}});
+        QCOMPARE(s.readerPresets().size(), 1);
+        // the update answer for a preset changed again meanwhile keeps it pending
+        s.saveReaderPreset("Newer", "7", {});
+        QJsonObject answer = update.at(0).at(2).toJsonObject();
+        answer.insert("id", 7);
+        s.readerPresetUpdated(5, answer);
+        QCOMPARE(s.readerPresets().at(0).toObject().value("name").toString(), QStringLiteral("Newer"));
+        QCOMPARE(s.readerPresets().at(0).toObject().value("pending").toString(), QStringLiteral("update"));
+        QCOMPARE(update.count(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettings)
