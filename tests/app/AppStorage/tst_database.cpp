@@ -60,6 +60,8 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLCIPHER"), m_name);
         db.setDatabaseName(file);
         m_ok = db.open() && QSqlQuery(db).exec(keyPragma(key));
+        // fixtures need no durability; this keeps the suite fast on busy disks
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF;"));
     }
     ~RawDb()
     {
@@ -148,7 +150,11 @@ private slots:
     void init()
     {
         keyState = KeyState();
-        m_dir = std::make_unique<QTemporaryDir>();
+        // A memory-backed folder where there is one: the database syncs every
+        // write to disk, which makes the suite slow on a busy machine.
+        const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+        m_dir = shm ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tst_database-XXXXXX"))
+                    : std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
 
