@@ -1,5 +1,6 @@
 #include "databasebackend.h"
 
+#include "appcapabilities.h"
 #include "databasenames.h"
 #include "sqlcipherdriver.h"
 
@@ -93,8 +94,18 @@ void DataBase::setKeySource(const DataBaseKeys &source)
 
 DataBaseKeys DataBase::keySource()
 {
-    QMutexLocker lock(&keyMutex);
-    return keys();
+    {
+        QMutexLocker lock(&keyMutex);
+        if (keys().current)
+            return keys();
+    }
+    // The program's own keys; an empty key means the stored secret could not
+    // be read.
+    return DataBaseKeys{
+        [] { return std::optional<QByteArray>(AppCapabilities::instance()->decryptionKey()); },
+        [] { return std::optional<QByteArray>(AppCapabilities::instance()->createAndReturnNewKey()); },
+        [] { return AppCapabilities::instance()->decryptionKey_1_2_1(); },
+    };
 }
 
 std::optional<QByteArray> DataBase::keyBytes(bool createNewKey)

@@ -46,6 +46,7 @@ public:
     ~DataBase() override;
 
     // Process-wide source of the keys; set before the database thread starts.
+    // Without one, the keys are AppCapabilities' (tests give their own).
     static void setKeySource(const DataBaseKeys &keys);
     static DataBaseKeys keySource();
 
