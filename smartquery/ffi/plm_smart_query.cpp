@@ -43,6 +43,17 @@ void checkTarget(std::string_view target, ArgumentCheck &check)
         check.code = "unknown_config";
 }
 
+// The checks of the calls that take a target and one text, in their order.
+ArgumentCheck checkTargetAndText(const char *target, const char *text, std::string_view &out)
+{
+    ArgumentCheck check;
+    std::string_view t;
+    checkText(target, t, check);
+    checkText(text, out, check);
+    checkTarget(t, check);
+    return check;
+}
+
 } // namespace
 
 extern "C" {
@@ -88,28 +99,22 @@ char *plm_smart_query_tree(const char *target, const char *query, const char *no
 char *plm_smart_query_parse_filters(const char *target, const char *query) noexcept
 {
     return guardedAnswer(ResultKey::Filters, [&] {
-        ArgumentCheck check;
-        std::string_view t, q;
-        checkText(target, t, check);
-        checkText(query, q, check);
-        checkTarget(t, check);
+        std::string_view text;
+        const ArgumentCheck check = checkTargetAndText(target, query, text);
         if (check.failed())
             return failureAnswer(ResultKey::Filters, check.code);
-        return parseFiltersAnswer(q);
+        return parseFiltersAnswer(text);
     });
 }
 
 char *plm_smart_query_print_filters(const char *target, const char *filters) noexcept
 {
     return guardedAnswer(ResultKey::Query, [&] {
-        ArgumentCheck check;
-        std::string_view t, f;
-        checkText(target, t, check);
-        checkText(filters, f, check);
-        checkTarget(t, check);
+        std::string_view text;
+        const ArgumentCheck check = checkTargetAndText(target, filters, text);
         if (check.failed())
             return failureAnswer(ResultKey::Query, check.code);
-        return printFiltersAnswer(f);
+        return printFiltersAnswer(text);
     });
 }
 

@@ -35,6 +35,22 @@ bool readDigits(std::string_view s, T &out)
     return ec == std::errc() && ptr == s.data() + s.size();
 }
 
+// Splits a word at a separator into at most three parts; 0 when it has more.
+std::size_t splitAtMostThree(std::string_view w, char sep, std::string_view (&parts)[3])
+{
+    std::size_t count = 0;
+    std::size_t from = 0;
+    for (;;) {
+        if (count == 3)
+            return 0;
+        const std::size_t at = w.find(sep, from);
+        parts[count++] = w.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
+        if (at == std::string_view::npos)
+            return count;
+        from = at + 1;
+    }
+}
+
 std::optional<int> weekdayIndex(std::string_view w)
 {
     for (std::size_t i = 0; i < WeekdayNames.size(); ++i) {
@@ -101,18 +117,7 @@ std::optional<Date> readNumericDate(std::string_view w)
     if (sep != '-' && sep != '.' && sep != '/')
         return std::nullopt;
     std::string_view parts[3];
-    std::size_t count = 0;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = w.find(sep, from);
-        if (count == 3)
-            return std::nullopt;
-        parts[count++] = w.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
-        if (at == std::string_view::npos)
-            break;
-        from = at + 1;
-    }
-    if (count != 3)
+    if (splitAtMostThree(w, sep, parts) != 3)
         return std::nullopt;
     for (const auto &p : parts) {
         if (!allDigits(p))
@@ -180,17 +185,9 @@ std::optional<DateDescription> readDay(const Words &words)
 std::optional<TimeOfDay> readTimeOfDay(std::string_view w, int suffix)
 {
     std::string_view parts[3];
-    std::size_t count = 0;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = w.find(':', from);
-        if (count == 3)
-            return std::nullopt;
-        parts[count++] = w.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
-        if (at == std::string_view::npos)
-            break;
-        from = at + 1;
-    }
+    const std::size_t count = splitAtMostThree(w, ':', parts);
+    if (count == 0)
+        return std::nullopt;
     if (parts[0].empty() || parts[0].size() > 2)
         return std::nullopt;
     for (std::size_t i = 1; i < count; ++i) {
@@ -279,27 +276,21 @@ std::optional<DateDescription> readDate(std::string_view value)
 
     DateDescription d;
     switch (words.size()) {
-    case 3:
-        if (words[2] == "ago") {
-            auto count = readCount(words[0], true);
-            auto unit = readUnit(words[1]);
-            if (count && unit) {
-                d.form = Form::Ago;
-                d.count = *count;
-                d.unit = *unit;
-                return d;
-            }
-        } else if (words[0] == "last") {
-            auto count = readCount(words[1], false);
-            auto unit = readUnit(words[2]);
-            if (count && unit) {
-                d.form = Form::Last;
-                d.count = *count;
-                d.unit = *unit;
-                return d;
-            }
+    case 3: {
+        // "3 weeks ago" (where "a" and "an" count 1) or "last 3 weeks".
+        const bool ago = words[2] == "ago";
+        if (!ago && words[0] != "last")
+            break;
+        const auto count = ago ? readCount(words[0], true) : readCount(words[1], false);
+        const auto unit = readUnit(ago ? words[1] : words[2]);
+        if (count && unit) {
+            d.form = ago ? Form::Ago : Form::Last;
+            d.count = *count;
+            d.unit = *unit;
+            return d;
         }
         break;
+    }
     case 2:
         if (words[0] == "this" || words[0] == "last" || words[0] == "next") {
             const int offset = words[0] == "this" ? 0 : (words[0] == "last" ? -1 : 1);

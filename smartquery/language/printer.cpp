@@ -84,6 +84,26 @@ std::optional<ErrorCode> validateAt(const Node &node, int depth)
     }
 }
 
+void printInto(std::string &out, const Node &node);
+
+void appendClauseHead(std::string &out, const Node &clause)
+{
+    out.append(clause.property).push_back(':');
+    out.append(operatorText(clause.op));
+}
+
+// A group inside another node stands in parentheses.
+void printMember(std::string &out, const Node &member)
+{
+    if (member.isGroup()) {
+        out.push_back('(');
+        printInto(out, member);
+        out.push_back(')');
+    } else {
+        printInto(out, member);
+    }
+}
+
 void printInto(std::string &out, const Node &node)
 {
     switch (node.kind) {
@@ -95,13 +115,7 @@ void printInto(std::string &out, const Node &node)
             if (!first)
                 out.append(sep);
             first = false;
-            if (child.isGroup()) {
-                out.push_back('(');
-                printInto(out, child);
-                out.push_back(')');
-            } else {
-                printInto(out, child);
-            }
+            printMember(out, child);
         }
         return;
     }
@@ -109,29 +123,19 @@ void printInto(std::string &out, const Node &node)
         out.append("not ");
         if (node.children.empty())
             return;
-        const Node &child = node.children.front();
-        if (child.isGroup()) {
-            out.push_back('(');
-            printInto(out, child);
-            out.push_back(')');
-        } else {
-            printInto(out, child);
-        }
+        printMember(out, node.children.front());
         return;
     }
     case Node::Kind::AnyClause:
-        out.append(node.property).push_back(':');
-        out.append(operatorText(node.op));
+        appendClauseHead(out, node);
         out.push_back('*');
         return;
     case Node::Kind::SingleClause:
-        out.append(node.property).push_back(':');
-        out.append(operatorText(node.op));
+        appendClauseHead(out, node);
         appendQuoted(out, node.values.empty() ? std::string_view() : std::string_view(node.values.front()));
         return;
     case Node::Kind::ListClause: {
-        out.append(node.property).push_back(':');
-        out.append(operatorText(node.op));
+        appendClauseHead(out, node);
         out.push_back('(');
         bool first = true;
         for (const std::string &v : node.values) {
