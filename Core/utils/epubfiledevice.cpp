@@ -1,0 +1,204 @@
+#include "epubfiledevice.h"
+
+#include <QtCore/QDebug>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr qint64 ChunkSize = 65536;
+}
+
+class EpubFileDevice::Inflater
+{
+public:
+    struct State
+    {
+        qint64 inputPos = 0;
+        qint64 outputPos = 0;
+        z_stream stream;
+    };
+
+    Inflater(QIODevice *file, const Helpers::QZipReader::FileData &location)
+        : file(file)
+        , location(location)
+        , checkpointInterval(std::max<qint64>(1048576, location.uncompressedSize / 256))
+    {
+        std::memset(&stream, 0, sizeof(stream));
+    }
+
+    ~Inflater()
+    {
+        if (streamReady)
+            inflateEnd(&stream);
+        for (const auto &checkpoint : checkpoints)
+            inflateEnd(&checkpoint->stream);
+    }
+
+    Q_DISABLE_COPY_MOVE(Inflater)
+
+    bool start(State *checkpoint)
+    {
+        std::memset(&stream, 0, sizeof(stream));
+        const int ret = checkpoint ? inflateCopy(&stream, &checkpoint->stream)
+                                   : inflateInit2(&stream, -MAX_WBITS);
+        if (ret != Z_OK) {
+            qWarning() << "EpubFileDevice: inflater error" << ret;
+            return false;
+        }
+        streamReady = true;
+        // The copied input pointer points into a buffer of an earlier moment.
+        stream.next_in = nullptr;
+        stream.avail_in = 0;
+        inputPos = checkpoint ? checkpoint->inputPos : 0;
+        outputPos = checkpoint ? checkpoint->outputPos : 0;
+        return true;
+    }
+
+    qint64 inflate(char *buffer, qint64 n)
+    {
+        qint64 sum = 0;
+        while (sum < n) {
+            if (stream.avail_in == 0) {
+                const qint64 chunk = std::min(location.compressedSize - inputPos, ChunkSize);
+                if (chunk <= 0 || !file->seek(location.dataOffset + inputPos)
+                    || file->read(inputBuffer, chunk) != chunk) {
+                    qWarning() << "EpubFileDevice: compressed data ends at" << inputPos;
+                    return -1;
+                }
+                stream.next_in = reinterpret_cast<Bytef *>(inputBuffer);
+                stream.avail_in = uInt(chunk);
+                inputPos += chunk;
+            }
+            if (buffer) {
+                stream.next_out = reinterpret_cast<Bytef *>(buffer + sum);
+                stream.avail_out = uInt(std::min<qint64>(n - sum, std::numeric_limits<uInt>::max()));
+            } else {
+                stream.next_out = reinterpret_cast<Bytef *>(discardBuffer);
+                stream.avail_out = uInt(std::min(n - sum, ChunkSize));
+            }
+            const uInt before = stream.avail_out;
+            const int ret = ::inflate(&stream, Z_NO_FLUSH);
+            const qint64 produced = before - stream.avail_out;
+            outputPos += produced;
+            sum += produced;
+            if (ret == Z_STREAM_END)
+                return sum;
+            if (ret != Z_OK && ret != Z_BUF_ERROR) {
+                qWarning() << "EpubFileDevice: inflate error" << ret << (stream.msg ? stream.msg : "");
+                return -1;
+            }
+            const qint64 lastCheckpoint = checkpoints.empty() ? 0 : checkpoints.back()->outputPos;
+            if (outputPos >= lastCheckpoint + checkpointInterval) {
+                auto state = std::make_unique<State>();
+                std::memset(&state->stream, 0, sizeof(state->stream));
+                state->inputPos = inputPos - stream.avail_in;
+                state->outputPos = outputPos;
+                if (inflateCopy(&state->stream, &stream) == Z_OK)
+                    checkpoints.push_back(std::move(state));
+            }
+        }
+        return sum;
+    }
+
+    qint64 readAt(qint64 position, char *buffer, qint64 maxSize)
+    {
+        if (position >= location.uncompressedSize)
+            return 0;
+        auto after = std::upper_bound(checkpoints.begin(), checkpoints.end(), position,
+                                      [](qint64 pos, const std::unique_ptr<State> &s) { return pos < s->outputPos; });
+        State *nearest = after == checkpoints.begin() ? nullptr : std::prev(after)->get();
+
+        const bool keepLive = streamReady && position >= outputPos && (!nearest || nearest->outputPos <= outputPos);
+        if (!keepLive) {
+            if (streamReady) {
+                inflateEnd(&stream);
+                streamReady = false;
+            }
+            if (!start(nearest))
+                return -1;
+        }
+        const qint64 skip = position - outputPos;
+        if (skip > 0) {
+            const qint64 skipped = inflate(nullptr, skip);
+            if (skipped < 0)
+                return -1;
+            if (skipped != skip) {
+                // The deflate stream ended before the size the archive gives.
+                qWarning() << "EpubFileDevice: entry data ends at" << outputPos;
+                return -1;
+            }
+        }
+        return inflate(buffer, std::min(location.uncompressedSize - position, maxSize));
+    }
+
+private:
+    QIODevice *file;
+    Helpers::QZipReader::FileData location;
+    qint64 checkpointInterval;
+    z_stream stream;
+    bool streamReady = false;
+    qint64 inputPos = 0;
+    qint64 outputPos = 0;
+    std::vector<std::unique_ptr<State>> checkpoints;
+    char inputBuffer[ChunkSize];
+    char discardBuffer[ChunkSize];
+};
+
+EpubFileDevice::EpubFileDevice(const QString &epubPath, const QString &entryPath)
+    : epubPath(epubPath)
+    , entryPath(entryPath)
+    , archiveFile(epubPath)
+{
+}
+
+EpubFileDevice::~EpubFileDevice() = default;
+
+bool EpubFileDevice::open(QIODevice::OpenMode mode)
+{
+    if (mode != QIODevice::ReadOnly)
+        return false;
+    {
+        Helpers::QZipReader reader(epubPath, mode);
+        location = reader.fileDataLocation(entryPath);
+    }
+    if (location.dataOffset < 0 || !archiveFile.open(QIODevice::ReadOnly)) {
+        qWarning() << "EpubFileDevice: cannot read" << entryPath << "in" << epubPath;
+        return false;
+    }
+    if (location.deflated)
+        inflater = std::make_unique<Inflater>(&archiveFile, location);
+    dataSize = location.uncompressedSize;
+    return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+qint64 EpubFileDevice::size() const
+{
+    return dataSize;
+}
+
+qint64 EpubFileDevice::readData(char *data, qint64 maxSize)
+{
+    return readFile(pos(), data, maxSize);
+}
+
+qint64 EpubFileDevice::writeData(const char *, qint64)
+{
+    return -1;
+}
+
+qint64 EpubFileDevice::readFile(qint64 position, char *buffer, qint64 maxSize)
+{
+    if (inflater)
+        return inflater->readAt(position, buffer, maxSize);
+    const qint64 n = std::min(location.uncompressedSize - position, maxSize);
+    if (n <= 0)
+        return 0;
+    if (!archiveFile.seek(location.dataOffset + position))
+        return -1;
+    return archiveFile.read(buffer, n);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core_global.h"
+#include "utils/qzip/qzip.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QIODevice>
+#include <QtCore/QString>
+
+#include <memory>
+
+// A read-only, seekable device over one entry of a ZIP archive. Stored
+// entries are read straight from the archive; deflated ones are inflated on
+// demand, with copies of the inflate state kept along the way so that a
+// backward seek restarts near its target instead of at the entry's start.
+class CORE_EXPORT EpubFileDevice : public QIODevice
+{
+public:
+    EpubFileDevice(const QString &epubPath, const QString &entryPath);
+    ~EpubFileDevice() override;
+
+    bool open(QIODevice::OpenMode mode) override;
+    qint64 size() const override;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 maxSize) override;
+
+private:
+    class Inflater;
+
+    qint64 readFile(qint64 position, char *buffer, qint64 maxSize);
+
+    QString epubPath;
+    QString entryPath;
+    QFile archiveFile;
+    Helpers::QZipReader::FileData location;
+    std::unique_ptr<Inflater> inflater;
+    qint64 dataSize = 0;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+// Shared by the archive tests: where the sample files are, and the Python
+// side (zipfile) that gives an independent view of an archive.
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
+
+namespace ArchiveTest {
+
+inline QString dataDir()
+{
+    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR);
+}
+
+inline QString toolScript()
+{
+    return QStringLiteral(PAPERLOOM_ZIPTOOL);
+}
+
+// The shared sample books, when this machine has them: $PAPERLOOM_CORPUS_DIR,
+// else shared/corpus beside the clone or the work folder. Empty otherwise.
+inline QString corpusDir()
+{
+    QStringList candidates;
+    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
+    if (!env.isEmpty())
+        candidates << env;
+    candidates << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus")
+               << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus")
+               << QStringLiteral("/work/shared/corpus");
+    for (const QString &c : candidates)
+        if (QFileInfo(c + QStringLiteral("/SOURCES.md")).exists())
+            return QDir(c).absolutePath();
+    return QString();
+}
+
+// Runs a command; returns its standard output, or a null array on failure.
+inline QByteArray run(const QString &program, const QStringList &args, QString *error = nullptr,
+                      int *exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000)) {
+        if (error)
+            *error = program + QStringLiteral(": ") + p.errorString();
+        return QByteArray();
+    }
+    if (exitCode)
+        *exitCode = p.exitCode();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(p.readAllStandardError());
+        return QByteArray();
+    }
+    QByteArray out = p.readAllStandardOutput();
+    if (out.isNull())
+        out = QByteArray("");
+    return out;
+}
+
+// Debian's interpreter when present: a version manager's shim costs a
+// second per start.
+inline QString python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+inline bool ziptool(const QStringList &args, QString *error = nullptr)
+{
+    return !run(python(), QStringList{toolScript()} + args, error).isNull();
+}
+
+// zipfile's listing: path, dir, size, crc and sha256 of every entry.
+inline QJsonArray pythonListing(const QString &archive, QString *error)
+{
+    const QByteArray out = run(python(), {toolScript(), QStringLiteral("list"), archive}, error);
+    return QJsonDocument::fromJson(out).array();
+}
+
+} // namespace ArchiveTest

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Independent view of ZIP archives for the archive tests, through Python's
+zipfile module, and the generator of the ZIP fixtures they need."""
+import hashlib
+import json
+import struct
+import sys
+import zipfile
+import warnings
+import zlib
+
+warnings.simplefilter("ignore")
+
+
+def normalise(name):
+    while name.startswith(("/", "./", "../")):
+        name = name[name.index("/") + 1:]
+    return name.rstrip("/")
+
+
+def cmd_list(path):
+    out = []
+    with zipfile.ZipFile(path) as zf:
+        for info in zf.infolist():
+            entry = {
+                "path": normalise(info.filename),
+                "dir": info.is_dir(),
+                "size": info.file_size,
+                "crc": info.CRC,
+            }
+            if not info.is_dir():
+                entry["sha256"] = hashlib.sha256(zf.read(info)).hexdigest()
+            out.append(entry)
+    json.dump(out, sys.stdout)
+
+
+def pattern(size, seed):
+    """Compressible but not trivial bytes: text-like lines with numbers."""
+    chunks = []
+    n = 0
+    i = seed
+    while n < size:
+        line = ("line %d of the sample text, value %x\n" % (i, (i * 2654435761) & 0xFFFFFFFF)).encode()
+        chunks.append(line)
+        n += len(line)
+        i += 1
+    return b"".join(chunks)[:size]
+
+
+def cmd_basic(out):
+    """Stored and deflated entries, a directory, odd names and a comment."""
+    with zipfile.ZipFile(out, "w") as zf:
+        zf.writestr("mimetype", b"application/epub+zip", zipfile.ZIP_STORED)
+        zf.writestr("OEBPS/", b"")
+        zf.writestr("OEBPS/text.xhtml", pattern(200000, 1), zipfile.ZIP_DEFLATED)
+        zf.writestr("./dot/slash.txt", b"dot slash", zipfile.ZIP_DEFLATED)
+        zf.writestr("../../up.txt", b"up", zipfile.ZIP_STORED)
+        zf.writestr("/abs.txt", b"abs", zipfile.ZIP_STORED)
+        zf.writestr(".hidden", b"hidden", zipfile.ZIP_STORED)
+        zf.writestr("empty.txt", b"", zipfile.ZIP_DEFLATED)
+        zf.writestr("dup.txt", b"first", zipfile.ZIP_STORED)
+        zf.writestr("dup.txt", b"second", zipfile.ZIP_STORED)
+        zf.comment = b"an archive comment"
+
+
+def cmd_big(out, size):
+    """One large deflated entry and one stored entry of the same bytes."""
+    data = pattern(int(size), 7)
+    with zipfile.ZipFile(out, "w") as zf:
+        zf.writestr("big.bin", data, zipfile.ZIP_DEFLATED)
+        zf.writestr("big-stored.bin", data, zipfile.ZIP_STORED)
+
+
+def cmd_many(out, count):
+    with zipfile.ZipFile(out, "w") as zf:
+        for i in range(int(count)):
+            method = zipfile.ZIP_DEFLATED if i % 3 else zipfile.ZIP_STORED
+            zf.writestr("dir%02d/entry%05d.txt" % (i % 50, i), pattern(1000 + (i * 37) % 4000, i), method)
+
+
+def cmd_bomb(out, size):
+    """A deflated entry whose headers claim 100 bytes but which inflates to size."""
+    # After a full flush a block compresses to the same bytes every time, so
+    # one compressed megabyte repeated makes the stream without compressing
+    # hundreds of megabytes.
+    comp = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block = b"\0" * (1 << 20)
+    comp.compress(block)
+    comp.flush(zlib.Z_FULL_FLUSH)
+    repeat = comp.compress(block) + comp.flush(zlib.Z_FULL_FLUSH)
+    count = int(size) >> 20
+    crc = 0
+    for _ in range(count):
+        crc = zlib.crc32(block, crc)
+    parts = [repeat] * count + [comp.flush()]
+    data = b"".join(parts)
+    name = b"bomb.bin"
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, crc, len(data), 100, len(name), 0)
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 0x0314, 20, 0, 8, 0, 0x21, crc, len(data), 100,
+                          len(name), 0, 0, 0, 0, 0o100644 << 16, 0)
+    with open(out, "wb") as f:
+        f.write(local + name + data)
+        cd = f.tell()
+        f.write(central + name)
+        f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central) + len(name), cd, 0))
+
+
+def cmd_large(out, gap, payload_path):
+    """An archive whose second entry lies beyond gap bytes (a sparse hole), so
+    offsets pass 2 GiB without writing gigabytes."""
+    gap = int(gap)
+    payload = open(payload_path, "rb").read()
+    name1, name2 = b"filler.bin", b"page.png"
+    crc2 = zlib.crc32(payload)
+    with open(out, "wb") as f:
+        f.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0x21, 0, gap, gap, len(name1), 0) + name1)
+        f.seek(gap, 1)
+        off2 = f.tell()
+        f.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0x21, crc2, len(payload), len(payload),
+                            len(name2), 0) + name2 + payload)
+        cd = f.tell()
+        c1 = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 0x0314, 10, 0, 0, 0, 0x21, 0, gap, gap,
+                         len(name1), 0, 0, 0, 0, 0o100644 << 16, 0) + name1
+        c2 = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 0x0314, 10, 0, 0, 0, 0x21, crc2, len(payload),
+                         len(payload), len(name2), 0, 0, 0, 0, 0o100644 << 16, off2) + name2
+        f.write(c1 + c2)
+        f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2, 2, len(c1) + len(c2), cd, 0))
+
+
+if __name__ == "__main__":
+    command, args = sys.argv[1], sys.argv[2:]
+    {
+        "list": cmd_list,
+        "basic": cmd_basic,
+        "big": cmd_big,
+        "many": cmd_many,
+        "bomb": cmd_bomb,
+        "large": cmd_large,
+    }[command](*args)
