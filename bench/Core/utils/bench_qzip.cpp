@@ -1,0 +1,132 @@
+// Reads every entry of an archive through our zip reader and through
+// bsdtar -xOf (libarchive), on the largest sample EPUB and on a generated
+// archive of 2000 entries, and prints both times and their ratio.
+
+#include "utils/qzip/qzip.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMap>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+QString largestSampleEpub()
+{
+    QStringList dirs;
+    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
+    if (!env.isEmpty())
+        dirs << env + "/epub";
+    dirs << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus/epub")
+         << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus/epub")
+         << QStringLiteral("/work/shared/corpus/epub") << QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/zip");
+    for (const QString &dir : dirs) {
+        const QFileInfoList files = QDir(dir).entryInfoList({"*.epub"}, QDir::Files, QDir::Size);
+        if (!files.isEmpty())
+            return files.first().absoluteFilePath();
+    }
+    return QString();
+}
+
+QString generatedArchive(const QTemporaryDir &tmp)
+{
+    const QString path = tmp.filePath("2000-entries.zip");
+    Helpers::QZipWriter writer(path);
+    writer.setCompressionPolicy(Helpers::QZipWriter::CompressAuto);
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray text;
+        for (int line = 0; line < 20 + i % 80; ++line)
+            text += QByteArray("entry ") + QByteArray::number(i) + " line " + QByteArray::number(line * 7919 % 10007)
+                + '\n';
+        writer.addFile(QString("chapter%1/page%2.xhtml").arg(i % 40).arg(i, 5, 10, QChar('0')), text);
+    }
+    writer.close();
+    return path;
+}
+
+void ourReader(benchmark::State &state, const QString &archive)
+{
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        Helpers::QZipReader reader(archive);
+        for (const auto &info : reader.fileInfoList()) {
+            if (!info.isFile)
+                continue;
+            const QByteArray data = reader.fileData(info.path);
+            benchmark::DoNotOptimize(data.constData());
+            bytes += data.size();
+        }
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void bsdtar(benchmark::State &state, const QString &archive)
+{
+    const QString program = QStandardPaths::findExecutable("bsdtar");
+    if (program.isEmpty()) {
+        state.SkipWithError("bsdtar is not installed (libarchive-tools)");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(program, {"-xOf", archive});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            state.SkipWithError("bsdtar failed");
+            return;
+        }
+    }
+}
+
+// Keeps the time per iteration of every run so that the ratios can be
+// printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                times[QString::fromStdString(run.benchmark_name())] = run.GetAdjustedRealTime();
+    }
+    QMap<QString, double> times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir tmp;
+    const QString epub = largestSampleEpub();
+    const QString generated = generatedArchive(tmp);
+    const QList<QPair<QString, QString>> inputs = {{"largest-epub", epub}, {"2000-entries", generated}};
+    for (const auto &[label, path] : inputs) {
+        if (path.isEmpty())
+            continue;
+        benchmark::RegisterBenchmark(("ours/" + label).toStdString().c_str(), ourReader, path)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("bsdtar/" + label).toStdString().c_str(), bsdtar, path)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nreading every entry (%s)\n", qPrintable(epub));
+    for (const auto &[label, path] : inputs) {
+        const double ours = reporter.times.value("ours/" + label, -1);
+        const double peer = reporter.times.value("bsdtar/" + label, -1);
+        if (ours > 0 && peer > 0)
+            std::printf("%-14s ours %9.3f ms  bsdtar %9.3f ms  ours/bsdtar %.3f\n", qPrintable(label), ours, peer,
+                        ours / peer);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
