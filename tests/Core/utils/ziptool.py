@@ -127,6 +127,73 @@ def cmd_large(out, gap, payload_path):
         f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2, 2, len(c1) + len(c2), cd, 0))
 
 
+def image_size(data):
+    """Width and height from a PNG, GIF or JPEG header, or None."""
+    if data[:8] == b"\x89PNG\r\n\x1a\n":
+        return list(struct.unpack(">II", data[16:24]))
+    if data[:6] in (b"GIF87a", b"GIF89a"):
+        return list(struct.unpack("<HH", data[6:10]))
+    if data[:2] == b"\xff\xd8":
+        i = 2
+        while i + 9 < len(data):
+            if data[i] != 0xFF:
+                return None
+            marker = data[i + 1]
+            length = struct.unpack(">H", data[i + 2:i + 4])[0]
+            if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+                h, w = struct.unpack(">HH", data[i + 5:i + 9])
+                return [w, h]
+            i += 2 + length
+    return None
+
+
+def cmd_pagesizes(path):
+    """Pixel sizes of the images in an archive, read with zipfile or bsdtar."""
+    import subprocess
+    sizes = {}
+    if zipfile.is_zipfile(path):
+        with zipfile.ZipFile(path) as zf:
+            for info in zf.infolist():
+                if not info.is_dir():
+                    sizes[normalise(info.filename)] = image_size(zf.read(info))
+    else:
+        names = subprocess.run(["bsdtar", "-tf", path], check=True, capture_output=True).stdout.decode().splitlines()
+        for name in names:
+            data = subprocess.run(["bsdtar", "-xOf", path, name], check=True, capture_output=True).stdout
+            sizes[normalise(name.replace("\\", "/"))] = image_size(data)
+    json.dump(sizes, sys.stdout)
+
+
+def rar4_block(head_type, flags, body):
+    header = struct.pack("<BHH", head_type, flags, 7 + len(body)) + body
+    return struct.pack("<H", zlib.crc32(header) & 0xFFFF) + header
+
+
+def cmd_rar4(out, *entries):
+    """A RAR 4 archive of stored entries. Each entry is NAME=FILE; a name
+    starting with "!" marks the entry as encrypted (the flag only)."""
+    blocks = [b"Rar!\x1a\x07\x00", rar4_block(0x73, 0, b"\0" * 6)]
+    for entry in entries:
+        name, path = entry.split("=", 1)
+        encrypted = name.startswith("!")
+        name = name.lstrip("!").encode()
+        data = open(path, "rb").read()
+        flags = 0x8000 | (0x04 if encrypted else 0)
+        dos_time = (2024 - 1980) << 25 | 1 << 21 | 1 << 16
+        body = struct.pack("<IIBIIBBHI", len(data), len(data), 0, zlib.crc32(data), dos_time, 20, 0x30,
+                           len(name), 0x20) + name
+        blocks.append(rar4_block(0x74, flags, body) + data)
+    blocks.append(rar4_block(0x7B, 0x4000, b""))
+    with open(out, "wb") as f:
+        f.write(b"".join(blocks))
+
+
+def cmd_comment(path, comment_file):
+    """Sets the archive comment of a ZIP archive."""
+    with zipfile.ZipFile(path, "a") as zf:
+        zf.comment = open(comment_file, "rb").read()
+
+
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
     {
@@ -136,4 +203,7 @@ if __name__ == "__main__":
         "many": cmd_many,
         "bomb": cmd_bomb,
         "large": cmd_large,
+        "pagesizes": cmd_pagesizes,
+        "rar4": cmd_rar4,
+        "comment": cmd_comment,
     }[command](*args)
