@@ -362,23 +362,41 @@ int QZipReaderPrivate::findEntryIndex(const QString &path)
 // ---------------------------------------------------------------------------
 // QZipReader
 
+namespace {
+// The reader's and the writer's statuses share their numbers: 0 no error,
+// 1 read error (reader) or write error (writer), 2 open error, 3 permissions
+// error, 4 other error.
+int statusAfterOpen(const QFile &file, bool opened, QFile::FileError ioError)
+{
+    const QFile::FileError error = file.error();
+    if (error == QFile::NoError)
+        return opened ? 0 : 4;
+    if (error == ioError)
+        return 1;
+    switch (error) {
+    case QFile::OpenError:
+        return 2;
+    case QFile::PermissionsError:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+bool deviceExists(QIODevice *device)
+{
+    if (auto *f = qobject_cast<QFile *>(device))
+        return f->exists();
+    return true;
+}
+} // namespace
 
 QZipReader::QZipReader(const QString &fileName, QIODevice::OpenMode mode)
 {
     auto *file = new QFile(fileName);
     const bool opened = file->open(mode);
     d = new QZipReaderPrivate(file, true);
-    const QFile::FileError error = file->error();
-    if (opened && error == QFile::NoError)
-        d->status = NoError;
-    else if (error == QFile::ReadError)
-        d->status = ReadError;
-    else if (error == QFile::OpenError)
-        d->status = OpenError;
-    else if (error == QFile::PermissionsError)
-        d->status = PermissionsError;
-    else
-        d->status = OtherError;
+    d->status = Status(statusAfterOpen(*file, opened, QFile::ReadError));
 }
 
 QZipReader::QZipReader(QIODevice *device) : d(new QZipReaderPrivate(device, false)) {}
@@ -392,12 +410,7 @@ QZipReader::~QZipReader()
 QIODevice *QZipReader::device() const { return d->device; }
 bool QZipReader::isReadable() const { return d->device->isReadable(); }
 
-bool QZipReader::exists() const
-{
-    if (auto *f = qobject_cast<QFile *>(d->device))
-        return f->exists();
-    return true;
-}
+bool QZipReader::exists() const { return deviceExists(d->device); }
 
 QZipReader::Status QZipReader::status() const { return d->status; }
 
@@ -761,17 +774,7 @@ QZipWriter::QZipWriter(const QString &fileName, QIODevice::OpenMode mode)
     auto *file = new QFile(fileName);
     const bool opened = file->open(mode);
     d = new QZipWriterPrivate(file, true);
-    const QFile::FileError error = file->error();
-    if (opened && error == QFile::NoError)
-        d->status = NoError;
-    else if (error == QFile::WriteError)
-        d->status = WriteError;
-    else if (error == QFile::OpenError)
-        d->status = OpenError;
-    else if (error == QFile::PermissionsError)
-        d->status = PermissionsError;
-    else
-        d->status = OtherError;
+    d->status = Status(statusAfterOpen(*file, opened, QFile::WriteError));
 }
 
 QZipWriter::QZipWriter(QIODevice *device) : d(new QZipWriterPrivate(device, false)) {}
@@ -785,12 +788,7 @@ QZipWriter::~QZipWriter()
 QIODevice *QZipWriter::device() const { return d->device; }
 bool QZipWriter::isWritable() const { return d->device->isWritable(); }
 
-bool QZipWriter::exists() const
-{
-    if (auto *f = qobject_cast<QFile *>(d->device))
-        return f->exists();
-    return true;
-}
+bool QZipWriter::exists() const { return deviceExists(d->device); }
 
 QZipWriter::Status QZipWriter::status() const { return d->status; }
 

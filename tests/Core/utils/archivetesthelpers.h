@@ -13,6 +13,18 @@
 
 namespace ArchiveTest {
 
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
 inline QString dataDir()
 {
     return QStringLiteral(PAPERLOOM_TEST_DATA_DIR);

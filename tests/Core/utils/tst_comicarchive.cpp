@@ -22,17 +22,8 @@ Q_DECLARE_METATYPE(SeriesList)
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
+using ArchiveTest::readAll;
+using ArchiveTest::writeAll;
 
 // An image whose left half is one colour and right half another.
 QImage twoColourImage(int w, int h, QColor left = Qt::red, QColor right = Qt::blue)
@@ -136,6 +127,7 @@ private slots:
 private:
     QString rar4(const QString &name, const QStringList &entries);
     QString avif(const QString &name, const QImage &image, const QStringList &options);
+    bool setComment(const QString &archive, const QByteArray &comment);
 
     QTemporaryDir tmp;
 };
@@ -162,6 +154,17 @@ QString tst_ComicArchive::avif(const QString &name, const QImage &image, const Q
     QString error;
     ArchiveTest::run("avifenc", QStringList{"-s", "10", "-j", "2"} + options + QStringList{png, out}, &error);
     return QFile::exists(out) ? out : QString();
+}
+
+bool tst_ComicArchive::setComment(const QString &archive, const QByteArray &comment)
+{
+    const QString commentFile = tmp.filePath("comment.txt");
+    QString error;
+    if (!writeAll(commentFile, comment) || !ArchiveTest::ziptool({"comment", archive, commentFile}, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 void tst_ComicArchive::format_data()
@@ -529,12 +532,8 @@ void tst_ComicArchive::comicInfo()
     QFETCH(QStringList, bookmarks);
 
     const QString archive = makeZip(tmp.filePath("info.cbz"), entries);
-    if (!comment.isEmpty()) {
-        const QString commentFile = tmp.filePath("comment.txt");
-        QVERIFY(writeAll(commentFile, comment));
-        QString error;
-        QVERIFY2(ArchiveTest::ziptool({"comment", archive, commentFile}, &error), qPrintable(error));
-    }
+    if (!comment.isEmpty())
+        QVERIFY(setComment(archive, comment));
     const Contents contents = ComicArchive::read(archive);
     QCOMPARE(contents.error, QString());
     QCOMPARE(contents.pages.size(), 4);
@@ -586,10 +585,7 @@ void tst_ComicArchive::comicBookInfo()
     QFETCH(QStringList, texts);
 
     const QString archive = makeZip(tmp.filePath("cbi.cbz"), {{"1.png", plainPage}});
-    const QString commentFile = tmp.filePath("comment.txt");
-    QVERIFY(writeAll(commentFile, comment));
-    QString error;
-    QVERIFY2(ArchiveTest::ziptool({"comment", archive, commentFile}, &error), qPrintable(error));
+    QVERIFY(setComment(archive, comment));
 
     const Contents contents = ComicArchive::read(archive);
     QCOMPARE(contents.error, QString());

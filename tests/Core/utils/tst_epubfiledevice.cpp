@@ -11,17 +11,8 @@ using Helpers::QZipReader;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
+using ArchiveTest::readAll;
+using ArchiveTest::writeAll;
 
 void put32(QByteArray &b, qsizetype at, quint32 v)
 {

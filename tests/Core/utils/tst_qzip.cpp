@@ -13,17 +13,8 @@ using Helpers::QZipWriter;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
+using ArchiveTest::readAll;
+using ArchiveTest::writeAll;
 
 quint32 le32(const QByteArray &b, qsizetype at)
 {
@@ -96,7 +87,8 @@ private slots:
     void extractAll();
 
 private:
-    QString makeBasic();
+    QString zipWithTool(const QString &archive, const QString &file, const QByteArray &content,
+                        const QStringList &options);
 
     QTemporaryDir tmp;
 };
@@ -107,6 +99,20 @@ void tst_QZip::initTestCase()
     QString error;
     QVERIFY2(ArchiveTest::ziptool({"basic", tmp.filePath("basic.zip")}, &error), qPrintable(error));
     QVERIFY2(ArchiveTest::ziptool({"many", tmp.filePath("many.zip"), "300"}, &error), qPrintable(error));
+}
+
+// An archive of one file made by Info-ZIP's zip with the given options.
+QString tst_QZip::zipWithTool(const QString &archive, const QString &file, const QByteArray &content,
+                              const QStringList &options)
+{
+    const QString path = tmp.filePath(archive);
+    QFile::remove(path);
+    if (!writeAll(tmp.filePath(file), content))
+        return QString();
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start("zip", QStringList{"-q"} + options + QStringList{path, file});
+    return p.waitForFinished() && p.exitCode() == 0 ? path : QString();
 }
 
 void tst_QZip::matchesZipfile_data()
@@ -235,15 +241,9 @@ void tst_QZip::encryptedEntry()
 {
     if (QStandardPaths::findExecutable("zip").isEmpty())
         QSKIP("the zip tool is not installed");
-    QVERIFY(writeAll(tmp.filePath("secret.txt"), "a secret text that is long enough to be deflated. secret"));
-    const QString path = tmp.filePath("encrypted.zip");
-    QFile::remove(path);
-    QString error;
-    QProcess p;
-    p.setWorkingDirectory(tmp.path());
-    p.start("zip", {"-q", "-P", "password", path, "secret.txt"});
-    QVERIFY(p.waitForFinished());
-    QCOMPARE(p.exitCode(), 0);
+    const QString path = zipWithTool("encrypted.zip", "secret.txt",
+                                     "a secret text that is long enough to be deflated. secret", {"-P", "password"});
+    QVERIFY(!path.isEmpty());
 
     QZipReader reader(path);
     QCOMPARE(reader.count(), 1);
@@ -257,14 +257,8 @@ void tst_QZip::zip64Archive()
 {
     if (QStandardPaths::findExecutable("zip").isEmpty())
         QSKIP("the zip tool is not installed");
-    QVERIFY(writeAll(tmp.filePath("z64.txt"), "forced into ZIP64 records"));
-    const QString path = tmp.filePath("z64.zip");
-    QFile::remove(path);
-    QProcess p;
-    p.setWorkingDirectory(tmp.path());
-    p.start("zip", {"-q", "-fz", path, "z64.txt"});
-    QVERIFY(p.waitForFinished());
-    QCOMPARE(p.exitCode(), 0);
+    const QString path = zipWithTool("z64.zip", "z64.txt", "forced into ZIP64 records", {"-fz"});
+    QVERIFY(!path.isEmpty());
     QZipReader reader(path);
     QTest::ignoreMessage(QtWarningMsg, "QZip: ZIP64 archives are not supported");
     QCOMPARE(reader.count(), 0);
