@@ -1,7 +1,8 @@
 // The kind of a book file, and folder operations.
 #include "utils.h"
 
-#include "interimbookformats.h"
+#include "comicarchive.h"
+#include "qzip/qzip.h"
 
 #include <winshell.h>
 
@@ -9,6 +10,8 @@
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qmimedatabase.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,7 +22,12 @@ bool passesEpubContentTest(const QString &path)
     const QMimeDatabase db;
     if (db.mimeTypeForFile(path, QMimeDatabase::MatchContent).inherits(kEpubMimeType))
         return true;
-    return InterimBookFormats::zipHasFileEntry(path, QStringLiteral("META-INF/container.xml"));
+    Helpers::QZipReader zip(path, QIODevice::ReadOnly);
+    const QList<Helpers::QZipReader::FileInfo> entries = zip.fileInfoList();
+    zip.close();
+    return std::any_of(entries.cbegin(), entries.cend(), [](const Helpers::QZipReader::FileInfo &info) {
+        return info.isFile && info.path == QLatin1String("META-INF/container.xml");
+    });
 }
 
 bool isUsablePath(const QString &path)
@@ -45,17 +53,17 @@ bool Utils::isEpub(const QString &path, const QString &contentType) const
 {
     if (contentType.startsWith(kEpubMimeType))
         return true;
-    return InterimBookFormats::format(path) == InterimBookFormats::Format::Zip && passesEpubContentTest(path);
+    return ComicArchive::format(path) == ComicArchive::Zip && passesEpubContentTest(path);
 }
 
 bool Utils::isComic(const QString &path) const
 {
-    switch (InterimBookFormats::format(path)) {
-    case InterimBookFormats::Format::Zip:
+    switch (ComicArchive::format(path)) {
+    case ComicArchive::Zip:
         return !passesEpubContentTest(path);
-    case InterimBookFormats::Format::Rar:
+    case ComicArchive::Rar:
         return true;
-    case InterimBookFormats::Format::Unknown:
+    case ComicArchive::Unknown:
         break;
     }
     return false;
