@@ -1,31 +1,141 @@
+// The program's entry: identity, the book scheme, one instance per user, the
+// URL scheme, logging, crash reports, the QML engine and its singletons.
+
+#include "crashreporting.h"
+#include "instancemessages.h"
+#include "loggingsetup.h"
+#include "urlscheme.h"
+
+#include "splashscreen.h"
+#include "taskbaricon.h"
+#include "touchpadscrolling.h"
+#include "utils/logger.h"
+
+#include <kdsingleapplication.h>
+
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
+#include <QtCore/QDebug>
 #include <QtCore/QUrl>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuick/QQuickWindow>
+#include <QtWebEngineCore/QWebEngineUrlScheme>
+#include <QtWebEngineQuick/QtWebEngineQuick>
 
 // The program's own QML modules are linked in statically.
 Q_IMPORT_QML_PLUGIN(PaperloomDesktopPlugin)
-Q_IMPORT_QML_PLUGIN(EpubReaderPlugin)
-Q_IMPORT_QML_PLUGIN(PagesPlugin)
-Q_IMPORT_QML_PLUGIN(LoginWizardPlugin)
 Q_IMPORT_QML_PLUGIN(TtsPlugin)
+Q_IMPORT_QML_PLUGIN(EpubReaderPlugin)
+Q_IMPORT_QML_PLUGIN(LoginWizardPlugin)
+Q_IMPORT_QML_PLUGIN(PagesPlugin)
+
+namespace {
+
+const QByteArray appUrlScheme = QByteArrayLiteral("paperloom");
+
+void registerBookScheme()
+{
+    QWebEngineUrlScheme scheme(appUrlScheme);
+    // Host syntax keeps chapters in frames same-origin with the reader page.
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme
+                    | QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::ServiceWorkersAllowed
+                    | QWebEngineUrlScheme::ContentSecurityPolicyIgnored | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void loadFonts()
+{
+    static const struct
+    {
+        const char *resource;
+        const char *text;
+    } fonts[] = {
+        {":/qt/qml/PaperloomDesktop/app/resources/fonts/OpenSans-Regular.ttf", "loading font OpenSans. id: "},
+        {":/qt/qml/PaperloomDesktop/app/resources/fonts/OpenSans-SemiBold.ttf", "loading font OpenSans-SemiBold. id: "},
+        {":/qt/qml/PaperloomDesktop/app/resources/fonts/Quicksand-VariableFont_wght.ttf",
+         "loading font Quicksand-VariableFont_wght. id: "},
+        {":/qt/qml/PaperloomDesktop/app/resources/fonts/Montserrat-VariableFont_wght.ttf",
+         "loading font Montserrat-VariableFont_wgh. id: "},
+        {":/qt/qml/PaperloomDesktop/app/resources/fonts/plm-icons.ttf", "loading font plm-icons.ttf id: "},
+    };
+    for (const auto &font : fonts)
+        qDebug() << font.text << QFontDatabase::addApplicationFont(QString::fromLatin1(font.resource));
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setApplicationVersion(QStringLiteral(PAPERLOOM_VERSION));
+    QCoreApplication::setOrganizationName(QStringLiteral("Paperloom"));
+    QCoreApplication::setApplicationName(QStringLiteral("Paperloom"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral(PAPERLOOM_ORGANIZATION_DOMAIN));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(1).arg(5).arg(46));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    registerBookScheme();
+    qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--enable-features=FluentOverlayScrollbar --js-flags=--expose-gc-as=paperloomCollectGarbage");
+    QtWebEngineQuick::initialize();
+
     QGuiApplication app(argc, argv);
+    TouchpadScrolling::install(&app);
+    KDSingleApplication singleApplication;
+    registerCustomUrlSchemeOsLevel::registerUrlScheme();
+
+    QByteArray pendingUrl = Startup::pendingUrlFromArguments(QCoreApplication::arguments());
+    if (!singleApplication.isPrimaryInstance()) {
+        Startup::sendToPrimaryInstance(singleApplication, pendingUrl);
+        return 0;
+    }
+
+    TaskbarIcon taskbarIcon;
+    SplashScreen splash;
+    splash.present();
+
+    Logger *logger = Logger::instance();
+    Startup::setupLogging();
+    logger->start();
+
+    loadFonts();
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+    QFont font = QGuiApplication::font();
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QGuiApplication::setFont(font);
+
+    Startup::setupCrashReporting(QCoreApplication::applicationDirPath());
+    QCoreApplication::addLibraryPath(QStringLiteral("%1/plugins").arg(QCoreApplication::applicationDirPath()));
 
     QQmlApplicationEngine engine;
-    // Plug-ins (Core, Controls, Themes, PaperloomStyle) sit in qml/ beside the program.
-    engine.addImportPath(QCoreApplication::applicationDirPath() + QStringLiteral("/qml"));
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const QString versionDescription =
+        QStringLiteral("%1 (%2)").arg(QCoreApplication::applicationVersion(), QLatin1String(Startup::BuildId));
+    qDebug() << "Paperloom" << versionDescription;
 
+    // Plug-ins (Core, Controls, Themes, PaperloomStyle) live in qml/ beside the
+    // program; the style also answers to its own folder there.
+    const QString appDir = QCoreApplication::applicationDirPath();
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImportPath(appDir + QStringLiteral("/qml"));
+    engine.addImportPath(QStringLiteral("%1/PaperloomStyle").arg(appDir));
+
+    const auto openUrl = [](const QUrl &url) { qDebug() << "app link received:" << Logger::redactedUrl(url); };
+    QObject::connect(&singleApplication, &KDSingleApplication::messageReceived, &app,
+                     [&app, openUrl](const QByteArray &message) {
+                         Startup::handleInstanceMessage(message, &app, openUrl);
+                     });
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine,
+                     [&pendingUrl, openUrl](QObject *object, const QUrl &) {
+                         if (!object || object->objectName() != QLatin1String("root") || pendingUrl.isEmpty())
+                             return;
+                         openUrl(QUrl(QString::fromUtf8(pendingUrl), QUrl::TolerantMode));
+                         pendingUrl.clear();
+                     });
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
+
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/PaperloomDesktop/Main.qml")));
-    if (engine.rootObjects().isEmpty())
-        return -1;
     return app.exec();
 }

@@ -2,46 +2,107 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
-// Starts the real program on the test X server and checks that it comes up
-// and stays up with its QML loaded.
+#include <signal.h>
+
+// Runs the real program on the test X server: first start, a second start
+// handing over a link, and a start after a crash.
 class StartupTest : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void startsAndStaysUp()
+private:
+    QTemporaryDir m_home;
+
+    QProcessEnvironment environment() const
     {
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+        return env;
+    }
 
-        QProcess app;
-        app.setProcessEnvironment(env);
+    void start(QProcess &app, const QStringList &arguments = {})
+    {
+        app.setProcessEnvironment(environment());
         app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(PAPERLOOM_APP_PATH), {});
+        app.start(QStringLiteral(PAPERLOOM_APP_PATH), arguments);
         QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
+    }
 
-        // Still running after start-up means the root QML object was created
-        // (a failure exits with -1 straight away).
-        QVERIFY2(!app.waitForFinished(4000),
-                 qPrintable(QStringLiteral("exited with %1: %2")
-                                .arg(app.exitCode())
-                                .arg(QString::fromLocal8Bit(app.readAll()))));
-        const QString output = QString::fromLocal8Bit(app.readAll());
-        QVERIFY2(!output.contains(QLatin1String("qrc:/qt/qml/")) || !output.contains(QLatin1String("rror")),
-                 qPrintable(output));
+    // Waits until the program's output holds the text, or it ends.
+    static bool waitForOutput(QProcess &app, QByteArray &seen, const QByteArray &text, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!seen.contains(text)) {
+            if (deadline.hasExpired() || app.state() == QProcess::NotRunning)
+                return false;
+            app.waitForReadyRead(100);
+            seen += app.readAll();
+        }
+        return true;
+    }
 
+    static void stop(QProcess &app)
+    {
         app.terminate();
         if (!app.waitForFinished(5000)) {
             app.kill();
             app.waitForFinished(5000);
         }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        QDir().mkpath(m_home.filePath(QStringLiteral("runtime")));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void secondStartHandsOverItsLink()
+    {
+        QProcess first;
+        start(first);
+        QByteArray seen;
+        QVERIFY2(waitForOutput(first, seen, "Splash shown", 20000), seen.constData());
+        QVERIFY2(!seen.contains("qrc:/qt/qml/") || !seen.contains("rror"), seen.constData());
+
+        QProcess second;
+        start(second, {QStringLiteral("--url"), QStringLiteral("paperloom://login/TOKENTOKEN")});
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+
+        QVERIFY2(waitForOutput(first, seen, "Opening app link from another instance", 10000), seen.constData());
+        QVERIFY(seen.contains("Activating existing instance"));
+        // The sign-in token never reaches the output.
+        QVERIFY(!seen.contains("TOKENTOKEN"));
+        QCOMPARE(first.state(), QProcess::Running);
+        stop(first);
+    }
+
+    void crashedInstanceDoesNotBlockTheNextStart()
+    {
+        QProcess crashed;
+        start(crashed);
+        QByteArray seen;
+        QVERIFY2(waitForOutput(crashed, seen, "Splash shown", 20000), seen.constData());
+        ::kill(pid_t(crashed.processId()), SIGKILL);
+        QVERIFY(crashed.waitForFinished(5000));
+
+        // Its lock and socket are still there; the next start is the first
+        // instance all the same and stays up.
+        QProcess next;
+        start(next);
+        QByteArray nextSeen;
+        QVERIFY2(waitForOutput(next, nextSeen, "Splash shown", 20000), nextSeen.constData());
+        QVERIFY(!next.waitForFinished(1000));
+        stop(next);
     }
 };
 

@@ -1,0 +1,74 @@
+#include "instancemessages.h"
+
+#include <kdsingleapplication.h>
+
+#include <QtCore/QDebug>
+#include <QtCore/QUrl>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+#include <QtQuick/QQuickWindow>
+
+namespace Startup {
+
+QByteArray pendingUrlFromArguments(const QStringList &arguments)
+{
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String(UrlOption))
+        return arguments.at(2).toUtf8();
+    return {};
+}
+
+void sendToPrimaryInstance(KDSingleApplication &instance, const QByteArray &pendingUrl)
+{
+    instance.sendMessage(ActivateMessage);
+    if (!pendingUrl.isEmpty())
+        instance.sendMessage(QByteArray(UrlOption) + pendingUrl);
+}
+
+void handleInstanceMessage(const QByteArray &message, QGuiApplication *app,
+                           const std::function<void(const QUrl &)> &openUrl)
+{
+    if (message == ActivateMessage) {
+        qDebug() << "Activating existing instance: focus window: " << (app ? app->focusWindow() : nullptr);
+        bringWindowToFront(app);
+    } else if (message.startsWith(UrlOption)) {
+        const QString link = QString::fromUtf8(message.mid(int(qstrlen(UrlOption))));
+        qDebug() << "Opening app link from another instance";
+        if (openUrl)
+            openUrl(QUrl(link, QUrl::TolerantMode));
+        bringWindowToFront(app);
+    } else {
+        qWarning() << "Unknown message received: " << message;
+    }
+}
+
+void bringWindowToFront(QGuiApplication *app)
+{
+    if (!app)
+        return;
+    QWindow *window = QGuiApplication::focusWindow();
+    if (!window) {
+        QList<QWindow *> candidates;
+        const auto windows = QGuiApplication::topLevelWindows();
+        for (QWindow *w : windows) {
+            if (qobject_cast<QQuickWindow *>(w) && w->type() == Qt::Window && !w->transientParent())
+                candidates.append(w);
+        }
+        for (QWindow *w : std::as_const(candidates)) {
+            if (w->isVisible()) {
+                window = w;
+                break;
+            }
+        }
+        if (!window && !candidates.isEmpty())
+            window = candidates.last();
+    }
+    if (!window)
+        return;
+    if (window->windowState() & Qt::WindowMinimized)
+        window->setWindowState(Qt::WindowNoState);
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+} // namespace Startup

@@ -1,0 +1,248 @@
+#include "splashscreen.h"
+#include "systemanimations.h"
+#include "taskbaricon.h"
+#include "touchpadscrolling.h"
+
+#include <desktopsettings.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QPointingDevice>
+#include <QtGui/QWheelEvent>
+#include <QtGui/qpa/qwindowsysteminterface.h>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QtTest>
+
+namespace {
+
+const QString Appearance = QStringLiteral("org.freedesktop.appearance");
+const QString ColorScheme = QStringLiteral("color-scheme");
+const QString Interface = QStringLiteral("org.gnome.desktop.interface");
+const QString Animations = QStringLiteral("enable-animations");
+
+struct Step
+{
+    Qt::ScrollPhase phase;
+    QPoint pixelDelta;
+    QPoint angleDelta;
+    const QPointingDevice *device;
+};
+
+class WheelWindow : public QWindow
+{
+public:
+    QList<Step> steps;
+
+    // Qt's window-system layer delivers an end step with no deltas twice
+    // (once per orientation); count it once.
+    QList<Step> distinct() const
+    {
+        QList<Step> out;
+        for (const Step &s : steps) {
+            if (!out.isEmpty() && s.phase == Qt::ScrollEnd && out.last().phase == Qt::ScrollEnd)
+                continue;
+            out.append(s);
+        }
+        return out;
+    }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        steps.append({event->phase(), event->pixelDelta(), event->angleDelta(), event->pointingDevice()});
+    }
+};
+
+} // namespace
+
+class DesktopShellTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_config;
+    QPointingDevice *m_touchpad = nullptr;
+
+    void rawWheel(QWindow *window, QPoint pixels, Qt::ScrollPhase phase = Qt::NoScrollPhase)
+    {
+        static ulong timestamp = 1000;
+        QWindowSystemInterface::handleWheelEvent(
+            window, ++timestamp, m_touchpad, QPointF(10, 10), QPointF(10, 10), pixels, pixels * 2, Qt::NoModifier,
+            phase, Qt::MouseEventNotSynthesized, false);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        QCoreApplication::setOrganizationName(QStringLiteral("PaperloomTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_desktopshell"));
+        m_touchpad = new QPointingDevice(QStringLiteral("test touchpad"), 77, QInputDevice::DeviceType::TouchPad,
+                                         QPointingDevice::PointerType::Finger,
+                                         QInputDevice::Capability::Position | QInputDevice::Capability::PixelScroll
+                                             | QInputDevice::Capability::Scroll,
+                                         5, 0, QString(), QPointingDeviceUniqueId(), this);
+        QWindowSystemInterface::registerInputDevice(m_touchpad);
+    }
+
+    void splashVariant_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("systemDark");
+        QTest::addColumn<bool>("dark");
+        const QString app = QStringLiteral("app");
+        QTest::newRow("argument wins over stored") << QStringLiteral("light")
+                                                   << QStringList{app, QStringLiteral("--appearance=dark")} << false
+                                                   << true;
+        QTest::newRow("light argument") << QStringLiteral("dark")
+                                        << QStringList{app, QStringLiteral("--appearance=light")} << true << false;
+        QTest::newRow("capital Dark") << QStringLiteral("auto") << QStringList{app, QStringLiteral("--appearance=Dark")}
+                                      << true << false;
+        QTest::newRow("empty value") << QStringLiteral("dark") << QStringList{app, QStringLiteral("--appearance=")}
+                                     << true << false;
+        QTest::newRow("last wins") << QStringLiteral("light")
+                                   << QStringList{app, QStringLiteral("--appearance=dark"),
+                                                  QStringLiteral("--appearance=auto")}
+                                   << false << false;
+        QTest::newRow("auto follows system") << QStringLiteral("auto") << QStringList{app} << true << true;
+    }
+
+    void splashVariant()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, systemDark);
+        QFETCH(bool, dark);
+        QCOMPARE(SplashScreen::isDarkFor(stored, arguments, systemDark), dark);
+    }
+
+    void storedAppearance()
+    {
+        QCOMPARE(SplashScreen::storedAppearance(), QStringLiteral("auto"));
+        SplashScreen::storeAppearance(QStringLiteral("dark"));
+        QCOMPARE(SplashScreen::storedAppearance(), QStringLiteral("dark"));
+        SplashScreen splash;
+        QVERIFY(splash.isDark());
+        SplashScreen::storeAppearance(QStringLiteral("light"));
+    }
+
+    void splashEndsWithTheFirstQuickFrame()
+    {
+        SplashScreen splash;
+        splash.present();
+        QVERIFY(!splash.isFinished());
+        // Its own exposure does not end it.
+        QTest::qWait(50);
+        QVERIFY(!splash.isFinished());
+
+        QQuickWindow window;
+        window.resize(200, 200);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(splash.isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 2000);
+        splash.finish(); // harmless again
+    }
+
+    void taskbarIconFollowsTheDesktop()
+    {
+        auto *desktop = DesktopSettings::instance();
+        desktop->setValueForTesting(Appearance, ColorScheme, QVariant());
+        QWindow window;
+        TaskbarIcon icon;
+        QVERIFY(icon.isDark()); // nothing known counts as dark
+        desktop->setValueForTesting(Appearance, ColorScheme, 2u);
+        QVERIFY(!icon.isDark());
+        desktop->setValueForTesting(Appearance, ColorScheme, 1u);
+        QVERIFY(icon.isDark());
+        QVERIFY(!window.icon().isNull());
+        QCOMPARE(window.icon().cacheKey(), QGuiApplication::windowIcon().cacheKey());
+    }
+
+    void systemAnimations()
+    {
+        auto *desktop = DesktopSettings::instance();
+        desktop->setValueForTesting(Interface, Animations, false);
+        SystemAnimations animations;
+        QVERIFY(!animations.enabled());
+        QSignalSpy changed(&animations, &SystemAnimations::enabledChanged);
+        desktop->setValueForTesting(Interface, Animations, true);
+        QVERIFY(animations.enabled());
+        QCOMPARE(changed.size(), 1);
+        desktop->setValueForTesting(Appearance, ColorScheme, 1u);
+        QCOMPARE(changed.size(), 1);
+        // Unreadable keeps the last value.
+        desktop->setValueForTesting(Interface, Animations, QVariant());
+        QVERIFY(animations.enabled());
+    }
+
+    void touchpadScrollingIsOffOnRequest()
+    {
+        qputenv("PAPERLOOM_DIRECT_MANIPULATION", "0");
+        TouchpadScrolling::install(qGuiApp);
+        QVERIFY(!qGuiApp->findChild<TouchpadScrolling *>());
+        qunsetenv("PAPERLOOM_DIRECT_MANIPULATION");
+    }
+
+    // Raw touchpad scrolling without phases comes out as one phased scroll of
+    // our device: begin, updates, and an end after a pause.
+    void touchpadScrollBecomesPhased()
+    {
+        TouchpadScrolling scrolling(qGuiApp, false);
+        WheelWindow window;
+        window.resize(300, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(scrolling.viewportFor(&window));
+
+        rawWheel(&window, QPoint(0, -3));
+        rawWheel(&window, QPoint(0, -4));
+        QCOMPARE(window.steps.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(window.distinct().size(), 4, 2000);
+
+        const QList<Step> steps = window.distinct();
+        QCOMPARE(steps.at(0).phase, Qt::ScrollBegin);
+        QCOMPARE(steps.at(1).phase, Qt::ScrollUpdate);
+        QCOMPARE(steps.at(1).pixelDelta, QPoint(0, -3));
+        QCOMPARE(steps.at(1).angleDelta, QPoint(0, -6));
+        QCOMPARE(steps.at(2).pixelDelta, QPoint(0, -4));
+        QCOMPARE(steps.at(3).phase, Qt::ScrollEnd);
+        for (const Step &s : steps)
+            QCOMPARE(s.device, scrolling.device());
+    }
+
+    void phasedScrollEndsAtItsEnd()
+    {
+        TouchpadScrolling scrolling(qGuiApp, false);
+        WheelWindow window;
+        window.resize(300, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        rawWheel(&window, QPoint(), Qt::ScrollBegin);
+        rawWheel(&window, QPoint(5, 0), Qt::ScrollUpdate);
+        rawWheel(&window, QPoint(), Qt::ScrollEnd);
+        const QList<Step> steps = window.distinct();
+        QCOMPARE(steps.size(), 3);
+        QCOMPARE(steps.at(0).phase, Qt::ScrollBegin);
+        QCOMPARE(steps.at(1).pixelDelta, QPoint(5, 0));
+        QCOMPARE(steps.at(2).phase, Qt::ScrollEnd);
+        QCOMPARE(scrolling.viewportFor(&window)->status(), TouchpadScrolling::Viewport::Status::Ready);
+
+        // A mouse wheel is not ours to take.
+        window.steps.clear();
+        auto *mouse = new QPointingDevice(QStringLiteral("test mouse"), 78, QInputDevice::DeviceType::Mouse,
+                                          QPointingDevice::PointerType::Generic,
+                                          QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 1,
+                                          3, QString(), QPointingDeviceUniqueId(), this);
+        QWindowSystemInterface::registerInputDevice(mouse);
+        QWindowSystemInterface::handleWheelEvent(&window, 99999, mouse, QPointF(1, 1), QPointF(1, 1), QPoint(),
+                                                 QPoint(0, 120), Qt::NoModifier);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        QCOMPARE(window.steps.size(), 1);
+        QCOMPARE(window.steps.first().device, mouse);
+    }
+};
+
+QTEST_MAIN(DesktopShellTest)
+#include "tst_desktopshell.moc"

@@ -1,0 +1,354 @@
+#include "crashreporting.h"
+#include "instancemessages.h"
+#include "loggingsetup.h"
+#include "urlscheme.h"
+
+#include <kdsingleapplication.h>
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QLockFile>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtCore/QUrl>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QtTest>
+
+namespace {
+
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_messages.append(QStringLiteral("%1|%2|%3").arg(int(type)).arg(QLatin1String(context.category), message));
+}
+
+struct CaptureLog
+{
+    CaptureLog()
+    {
+        g_messages.clear();
+        g_previous = qInstallMessageHandler(capture);
+    }
+    ~CaptureLog() { qInstallMessageHandler(g_previous); }
+};
+
+QList<QJsonObject> eventsIn(const QString &database)
+{
+    QList<QJsonObject> out;
+    QDirIterator it(database + QStringLiteral("/events"), {QStringLiteral("*.json")}, QDir::Files);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            out.append(QJsonDocument::fromJson(f.readAll()).object());
+    }
+    return out;
+}
+
+void callLogger(sentry_level_t level, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Startup::sentryQtLogger(level, format, args, nullptr);
+    va_end(args);
+}
+
+} // namespace
+
+class StartupPiecesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", m_home.filePath(QStringLiteral("etc")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_home.filePath(QStringLiteral("runtime")).toUtf8());
+        QDir().mkpath(m_home.filePath(QStringLiteral("runtime")));
+    }
+
+    // Command lines that do and do not carry a link to open.
+    void pendingUrl_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("pending");
+        const QString app = QStringLiteral("app");
+        QTest::newRow("link") << QStringList{app, QStringLiteral("--url"), QStringLiteral("paperloom://x/y")}
+                              << QByteArray("paperloom://x/y");
+        QTest::newRow("option alone") << QStringList{app, QStringLiteral("--url")} << QByteArray();
+        QTest::newRow("capitals") << QStringList{app, QStringLiteral("--URL"), QStringLiteral("paperloom://x/y")}
+                                  << QByteArray();
+        QTest::newRow("equals") << QStringList{app, QStringLiteral("--url=paperloom://x/y")} << QByteArray();
+        QTest::newRow("extra option") << QStringList{app, QStringLiteral("--url"), QStringLiteral("paperloom://x/y"),
+                                                     QStringLiteral("--appearance=dark")}
+                                      << QByteArray();
+        QTest::newRow("empty link") << QStringList{app, QStringLiteral("--url"), QString()} << QByteArray();
+    }
+
+    void pendingUrl()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, pending);
+        QCOMPARE(Startup::pendingUrlFromArguments(arguments), pending);
+    }
+
+    void instanceMessages()
+    {
+        QList<QUrl> opened;
+        const auto openUrl = [&opened](const QUrl &url) { opened.append(url); };
+        CaptureLog log;
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+
+        Startup::handleInstanceMessage("--url", app, openUrl);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().isEmpty());
+
+        Startup::handleInstanceMessage("--urlpaperloom://login/abc/def", app, openUrl);
+        QCOMPARE(opened.last(), QUrl(QStringLiteral("paperloom://login/abc/def")));
+
+        for (const QByteArray &unknown : {QByteArray("Activate"), QByteArray("activate ")}) {
+            g_messages.clear();
+            Startup::handleInstanceMessage(unknown, app, openUrl);
+            QCOMPARE(g_messages.size(), 1);
+            QVERIFY(g_messages.first().contains(QStringLiteral("Unknown message received: ")));
+        }
+        QCOMPARE(opened.size(), 2);
+    }
+
+    void bringWindowToFrontPicksTheRightWindow()
+    {
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        QQuickWindow hidden;
+        QQuickWindow shown;
+        QQuickWindow tool;
+        tool.setFlags(Qt::Tool);
+        tool.show();
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        Startup::bringWindowToFront(app);
+        QVERIFY(shown.isVisible());
+        QVERIFY(!hidden.isVisible());
+
+        // A minimised (even maximised before) window comes back normal.
+        shown.setWindowStates(Qt::WindowMaximized | Qt::WindowMinimized);
+        QQuickWindow *focus = qobject_cast<QQuickWindow *>(QGuiApplication::focusWindow());
+        QQuickWindow &target = focus ? *focus : shown;
+        target.setWindowState(Qt::WindowMinimized);
+        Startup::bringWindowToFront(app);
+        QCOMPARE(target.windowState(), Qt::WindowNoState);
+    }
+
+    void loggingRules_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("own debug") << QStringLiteral("paperloom.reader") << int(QtDebugMsg) << true;
+        QTest::newRow("own info") << QStringLiteral("paperloom.reader") << int(QtInfoMsg) << false;
+        QTest::newRow("own warning") << QStringLiteral("paperloom.reader") << int(QtWarningMsg) << true;
+        QTest::newRow("qt debug") << QStringLiteral("qt.quick.anything") << int(QtDebugMsg) << false;
+        QTest::newRow("qt warning") << QStringLiteral("qt.network") << int(QtWarningMsg) << false;
+        QTest::newRow("pdf") << QStringLiteral("pdf.document") << int(QtWarningMsg) << false;
+        QTest::newRow("multipageview info") << QStringLiteral("pdf.multipageview") << int(QtInfoMsg) << true;
+        QTest::newRow("pdfbackend warning") << QStringLiteral("paperloom.pdfbackend") << int(QtWarningMsg) << false;
+        QTest::newRow("touchpad debug") << QStringLiteral("paperloom.touchpad") << int(QtDebugMsg) << false;
+        QTest::newRow("touchpad warning") << QStringLiteral("paperloom.touchpad") << int(QtWarningMsg) << true;
+        QTest::newRow("single instance debug")
+            << QStringLiteral("kdsingleapplication.localsocket") << int(QtDebugMsg) << false;
+    }
+
+    void loggingRules()
+    {
+        QFETCH(QString, category);
+        QFETCH(int, type);
+        QFETCH(bool, enabled);
+        QLoggingCategory::setFilterRules(QString());
+        Startup::setupLogging();
+        const QByteArray name = category.toUtf8();
+        QLoggingCategory cat(name.constData());
+        QCOMPARE(cat.isEnabled(QtMsgType(type)), enabled);
+    }
+
+    void loggingConfigFiles()
+    {
+        const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+        QVERIFY(!locations.isEmpty());
+        const QString first = locations.first();
+        QDir().mkpath(first + QStringLiteral("/sub"));
+
+        // A file in a subfolder does not count.
+        QFile nested(first + QStringLiteral("/sub/qtlogging.ini"));
+        QVERIFY(nested.open(QIODevice::WriteOnly));
+        nested.close();
+        QLoggingCategory::setFilterRules(QString());
+        Startup::setupLogging();
+        QVERIFY(!QLoggingCategory("paperloom.touchpad").isDebugEnabled());
+
+        // A file directly in the first location replaces the built-in rules.
+        QFile direct(first + QStringLiteral("/qtlogging.ini"));
+        QVERIFY(direct.open(QIODevice::WriteOnly));
+        direct.close();
+        QLoggingCategory::setFilterRules(QString());
+        {
+            CaptureLog log;
+            Startup::setupLogging();
+            QVERIFY(g_messages.join(u'\n').contains(QStringLiteral("using ")));
+            QVERIFY(g_messages.join(u'\n').contains(first));
+        }
+        QVERIFY(QLoggingCategory("paperloom.touchpad").isDebugEnabled());
+        QFile::remove(direct.fileName());
+        QLoggingCategory::setFilterRules(QString());
+        Startup::setupLogging();
+    }
+
+    void crashReports()
+    {
+        Startup::setupCrashReporting(QStringLiteral("/opt/paperloom"));
+        const QString database =
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/sentry-native");
+
+        Startup::setUpdateChannelTag(QStringLiteral("release"));
+        Startup::setUpdateChannelTag(QStringLiteral("canary"));
+        Startup::reportDataStoreError(QStringLiteral("DB is not initialized"));
+        Startup::reportPdfStoreError(QUrl(QStringLiteral("file:///books/a b.pdf")), 4);
+
+        QMap<QString, QJsonObject> byLogger;
+        for (const QJsonObject &e : eventsIn(database))
+            byLogger.insert(e.value(QLatin1String("logger")).toString(), e);
+        const QJsonObject data = byLogger.value(QStringLiteral("DataStore"));
+        QCOMPARE(data.value(QLatin1String("message")).toObject().value(QLatin1String("formatted")).toString(),
+                 QStringLiteral("DB is not initialized"));
+        QCOMPARE(data.value(QLatin1String("level")).toString(), QStringLiteral("error"));
+        QCOMPARE(data.value(QLatin1String("release")).toString(), QStringLiteral("desktop@1.5.46"));
+        QCOMPARE(data.value(QLatin1String("dist")).toString(), QStringLiteral("b9b6828fb0"));
+        QCOMPARE(data.value(QLatin1String("environment")).toString(), QStringLiteral("production"));
+        QCOMPARE(data.value(QLatin1String("tags")).toObject().value(QLatin1String("update_channel")).toString(),
+                 QStringLiteral("canary"));
+        QVERIFY(data.value(QLatin1String("attachments")).toArray().first().toString().endsWith(QLatin1String(".rot")));
+        QCOMPARE(byLogger.value(QStringLiteral("PdfStore"))
+                     .value(QLatin1String("message"))
+                     .toObject()
+                     .value(QLatin1String("formatted"))
+                     .toString(),
+                 QStringLiteral("Error code: 4 . URL: file:///books/a b.pdf"));
+        sentry_close();
+    }
+
+    void reporterMessagesBecomeLogLines()
+    {
+        QLoggingCategory::setFilterRules(Startup::builtInLoggingRules());
+        CaptureLog log;
+        callLogger(SENTRY_LEVEL_WARNING, "disk %s is full", "C:");
+        callLogger(SENTRY_LEVEL_INFO, "just so you know");
+        QCOMPARE(g_messages.size(), 1);
+        QCOMPARE(g_messages.first(), QStringLiteral("%1|sentry|[ sentry ] disk C: is full").arg(int(QtWarningMsg)));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("blank") << QStringLiteral("/opt/My Apps/paperloom")
+                               << QStringLiteral("\"/opt/My Apps/paperloom\" --url %u");
+        QTest::newRow("specials") << QStringLiteral("/opt/a\"b$c`d\\e%f")
+                                  << QStringLiteral("\"/opt/a\\\"b\\$c\\`d\\\\e%%f\" --url %u");
+    }
+
+    void commandLine()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, command);
+        QCOMPARE(registerCustomUrlSchemeOsLevel::commandLineFor(path), command);
+    }
+
+    void urlSchemeRegistration()
+    {
+        const QString mimeApps = m_home.filePath(QStringLiteral("config/mimeapps.list"));
+        QDir().mkpath(m_home.filePath(QStringLiteral("config")));
+        QFile existing(mimeApps);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("[Default Applications]\ntext/html=browser.desktop\nx-scheme-handler/paperloom=old.desktop\n"
+                       "\n[Added Associations]\nimage/png=viewer.desktop;\n");
+        existing.close();
+
+        QVERIFY(registerCustomUrlSchemeOsLevel::registerUrlSchemeFor(QStringLiteral("/opt/My Apps/paperloom"),
+                                                                       QStringLiteral("Paperloom")));
+        QFile list(mimeApps);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QByteArray content = list.readAll();
+        QCOMPARE(content, QByteArray("[Default Applications]\ntext/html=browser.desktop\n"
+                                     "x-scheme-handler/paperloom=paperloom-url-handler.desktop;\n"
+                                     "\n[Added Associations]\nimage/png=viewer.desktop;\n"));
+
+        const QString entryPath = m_home.filePath(QStringLiteral("data/applications/paperloom-url-handler.desktop"));
+        QFile entry(entryPath);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray desktop = entry.readAll();
+        QVERIFY(desktop.contains("Exec=\"/opt/My Apps/paperloom\" --url %u\n"));
+        QVERIFY(desktop.contains("MimeType=x-scheme-handler/paperloom;\n"));
+
+        // Written again only when something changed.
+        const QDateTime before = QFileInfo(entryPath).lastModified();
+        QTest::qWait(20);
+        QVERIFY(registerCustomUrlSchemeOsLevel::registerUrlSchemeFor(QStringLiteral("/opt/My Apps/paperloom"),
+                                                                       QStringLiteral("Paperloom")));
+        QCOMPARE(QFileInfo(entryPath).lastModified(), before);
+    }
+
+    void singleInstanceMessages()
+    {
+        KDSingleApplication first(QStringLiteral("tst-instance"));
+        QVERIFY(first.isPrimaryInstance());
+        QSignalSpy received(&first, &KDSingleApplication::messageReceived);
+
+        // A later start runs in another thread here; its sends block.
+        QThread *later = QThread::create([] {
+            KDSingleApplication second(QStringLiteral("tst-instance"));
+            if (second.isPrimaryInstance())
+                return;
+            Startup::sendToPrimaryInstance(second, "paperloom://login/tok");
+        });
+        later->start();
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
+        later->wait();
+        delete later;
+        QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("activate"));
+        QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("--urlpaperloom://login/tok"));
+    }
+
+    void staleLockAndSocketAreTakenOver()
+    {
+        const QString name = QStringLiteral("tst-stale");
+        QString lockPath;
+        QString socketPath;
+        {
+            KDSingleApplication probe(name);
+            lockPath = probe.lockFilePath();
+            socketPath = probe.socketName();
+        }
+        // A lock of a process that is gone, and a socket file left behind.
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("999999\ntst_startuppieces\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        QFile socket(socketPath);
+        QVERIFY(socket.open(QIODevice::WriteOnly));
+        socket.close();
+
+        KDSingleApplication next(name);
+        QVERIFY(next.isPrimaryInstance());
+    }
+};
+
+QTEST_MAIN(StartupPiecesTest)
+#include "tst_startuppieces.moc"
