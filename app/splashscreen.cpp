@@ -1,5 +1,7 @@
 #include "splashscreen.h"
 
+#include "appcapabilities.h"
+
 #include <desktopsettings.h>
 
 #include <QtCore/QDateTime>
@@ -58,7 +60,7 @@ SplashScreen::SplashScreen()
     m_dark = isDarkFor(storedAppearance(), QCoreApplication::arguments(),
                        scheme && *scheme == DesktopSettings::ColorScheme::Dark);
     setFlags(Qt::Window | Qt::FramelessWindowHint);
-    setTitle(QGuiApplication::applicationDisplayName());
+    setTitle(AppCapabilities::displayName());
 }
 
 void SplashScreen::storeAppearance(const QString &appearance)

@@ -9,12 +9,14 @@
 #include "splashscreen.h"
 #include "taskbaricon.h"
 #include "touchpadscrolling.h"
+#include "appcapabilities.h"
 #include "utils/logger.h"
 
 #include <kdsingleapplication.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
@@ -110,9 +112,13 @@ int main(int argc, char *argv[])
     QCoreApplication::addLibraryPath(QStringLiteral("%1/plugins").arg(QCoreApplication::applicationDirPath()));
 
     QQmlApplicationEngine engine;
+    AppCapabilities *capabilities = AppCapabilities::instance();
     const QString versionDescription =
         QStringLiteral("%1 (%2)").arg(QCoreApplication::applicationVersion(), QLatin1String(Startup::BuildId));
+    capabilities->setVersionDescription(versionDescription);
     qDebug() << "Paperloom" << versionDescription;
+    QObject::connect(&engine, &QQmlEngine::quit, capabilities, &QObject::deleteLater);
+    QObject::connect(capabilities, &QObject::destroyed, capabilities, [] { qDebug() << "Destroyed cppInterface"; });
 
     // Plug-ins (Core, Controls, Themes, PaperloomStyle) live in qml/ beside the
     // program; the style also answers to its own folder there.
@@ -121,7 +127,13 @@ int main(int argc, char *argv[])
     engine.addImportPath(appDir + QStringLiteral("/qml"));
     engine.addImportPath(QStringLiteral("%1/PaperloomStyle").arg(appDir));
 
-    const auto openUrl = [](const QUrl &url) { qDebug() << "app link received:" << Logger::redactedUrl(url); };
+    // The capabilities object goes away with the engine's quit; a link that
+    // arrives after that has nobody to go to.
+    QPointer<AppCapabilities> linkTarget(capabilities);
+    const auto openUrl = [linkTarget](const QUrl &url) {
+        if (linkTarget)
+            linkTarget->openUrl(url);
+    };
     QObject::connect(&singleApplication, &KDSingleApplication::messageReceived, &app,
                      [&app, openUrl](const QByteArray &message) {
                          Startup::handleInstanceMessage(message, &app, openUrl);
