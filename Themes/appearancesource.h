@@ -2,8 +2,6 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
-#include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusVariant>
 
 // Where the desktop's light/dark preference comes from. One instance serves
 // the process; tests install a fake with setShared() before QML first reads
@@ -29,9 +27,9 @@ signals:
 };
 
 // The XDG desktop portal's "org.freedesktop.appearance" "color-scheme"
-// setting over the session bus: 1 prefers dark, 0 (no preference) and 2
-// (prefers light) count as light. Without a session bus or a portal the
-// answer is light, and no change ever arrives.
+// setting, read and followed through DesktopSettings: 1 prefers dark, 0 (no
+// preference) and 2 (prefers light) count as light. Without a session bus or
+// a portal the answer is light, and no change ever arrives.
 class PortalAppearanceSource : public AppearanceSource
 {
     Q_OBJECT
@@ -47,9 +45,6 @@ public:
     // The handling of the portal's SettingChanged signal: only the exact
     // namespace and key count, anything else is passed over.
     void handleSettingChanged(const QString &nameSpace, const QString &key, const QVariant &value);
-
-private slots:
-    void onSettingChanged(const QDBusMessage &message);
 
 private:
     bool m_dark = false;

@@ -1,5 +1,6 @@
 #include "desktopsettings.h"
 
+#include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVariant>
@@ -13,15 +14,20 @@ constexpr int TimeoutMs = 500;
 
 QString overrideKey(const QString &nameSpace, const QString &key) { return nameSpace + u'\n' + key; }
 
-QVariant unwrap(QVariant v)
-{
-    // The portal wraps the value in one or two variants.
-    while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
-        v = v.value<QDBusVariant>().variant();
-    return v;
-}
-
 } // namespace
+
+QVariant DesktopSettings::unwrap(QVariant value)
+{
+    // Bounded: a well-formed answer has at most two levels.
+    for (int i = 0; i < 4 && value.canConvert<QDBusVariant>(); ++i)
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    if (value.canConvert<QDBusArgument>()) {
+        const QDBusArgument arg = qvariant_cast<QDBusArgument>(value);
+        if (arg.currentType() == QDBusArgument::VariantType)
+            return unwrap(qdbus_cast<QDBusVariant>(arg).variant());
+    }
+    return value;
+}
 
 DesktopSettings *DesktopSettings::instance()
 {
@@ -37,7 +43,7 @@ DesktopSettings::DesktopSettings(QObject *parent)
     if (m_useBus) {
         bus.connect(QLatin1String(Service), QLatin1String(Path), QLatin1String(Interface),
                     QStringLiteral("SettingChanged"), this,
-                    SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+                    SLOT(portalSettingChanged(QDBusMessage)));
     }
 }
 
@@ -84,9 +90,14 @@ void DesktopSettings::setValueForTesting(const QString &nameSpace, const QString
     emit settingChanged(nameSpace, key, value);
 }
 
-void DesktopSettings::portalSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
+void DesktopSettings::portalSettingChanged(const QDBusMessage &message)
 {
+    const QVariantList args = message.arguments();
+    if (args.size() != 3)
+        return;
+    const QString nameSpace = args.at(0).toString();
+    const QString key = args.at(1).toString();
     if (m_overrides.contains(overrideKey(nameSpace, key)))
         return;
-    emit settingChanged(nameSpace, key, unwrap(value.variant()));
+    emit settingChanged(nameSpace, key, unwrap(args.at(2)));
 }

@@ -3,7 +3,6 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
-#include <QtDBus/QDBusVariant>
 
 #include <optional>
 
@@ -13,6 +12,8 @@
 #  define DESKTOPSETTINGS_EXPORT Q_DECL_IMPORT
 #endif
 
+class QDBusMessage;
+
 class DESKTOPSETTINGS_EXPORT DesktopSettings : public QObject
 {
     Q_OBJECT
@@ -21,6 +22,9 @@ public:
     enum class ColorScheme { NoPreference, Dark, Light };
 
     static DesktopSettings *instance();
+
+    // A portal value as a plain variant (it may come wrapped once or twice).
+    static QVariant unwrap(QVariant value);
 
     std::optional<QVariant> read(const QString &nameSpace, const QString &key);
     std::optional<ColorScheme> colorScheme();
@@ -34,7 +38,9 @@ signals:
     void settingChanged(const QString &nameSpace, const QString &key, const QVariant &value);
 
 private slots:
-    void portalSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    // SettingChanged(s namespace, s key, v value). Taken as the whole message:
+    // a slot typed with QDBusVariant is never connected by QtDBus.
+    void portalSettingChanged(const QDBusMessage &message);
 
 private:
     explicit DesktopSettings(QObject *parent = nullptr);
