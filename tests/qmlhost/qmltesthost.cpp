@@ -28,7 +28,8 @@ void PaperloomQmlTestSetup::applicationAvailable()
     QQuickStyle::setStyle(QStringLiteral("PaperloomStyle"));
     QQuickStyle::setFallbackStyle(QStringLiteral("Basic"));
     loadFonts(QStringLiteral(":/qt/qml"));
-    loadFonts(QStringLiteral(PAPERLOOM_SOURCE_DIR "/Themes/fonts"));
+    // The theme's fonts, as the build prepared them for the Themes module.
+    loadFonts(QStringLiteral(PAPERLOOM_THEME_FONT_DIR));
     ImageRequests::registerType();
 }
 
