@@ -63,10 +63,12 @@ public:
     {
         qint64 sum = 0;
         while (sum < n) {
-            if (stream.avail_in == 0) {
-                const qint64 chunk = std::min(location.compressedSize - inputPos, ChunkSize);
-                if (chunk <= 0 || !file->seek(location.dataOffset + inputPos)
-                    || file->read(inputBuffer, chunk) != chunk) {
+            // With all input taken in, the stream may still owe output (the
+            // rest of a back-reference cut by the last read), so inflate
+            // runs on without new input until it stops making progress.
+            const qint64 chunk = stream.avail_in == 0 ? std::min(location.compressedSize - inputPos, ChunkSize) : 0;
+            if (chunk > 0) {
+                if (!file->seek(location.dataOffset + inputPos) || file->read(inputBuffer, chunk) != chunk) {
                     qWarning() << "EpubFileDevice: compressed data ends at" << inputPos;
                     return -1;
                 }
@@ -90,6 +92,10 @@ public:
                 return sum;
             if (ret != Z_OK && ret != Z_BUF_ERROR) {
                 qWarning() << "EpubFileDevice: inflate error" << ret << (stream.msg ? stream.msg : "");
+                return -1;
+            }
+            if (produced == 0 && stream.avail_in == 0 && inputPos >= location.compressedSize) {
+                qWarning() << "EpubFileDevice: compressed data ends at" << inputPos;
                 return -1;
             }
             const qint64 lastCheckpoint = checkpoints.empty() ? 0 : checkpoints.back()->outputPos;

@@ -138,6 +138,19 @@ void tst_EpubFileDevice::everyEntryMatchesZipReader()
         QCOMPARE(device.size(), info.size);
         QCOMPARE(device.readAll(), expected);
         QVERIFY(device.atEnd());
+        // Reading on in small pieces keeps one live inflate stream, which may
+        // hold output after its last input has been taken in.
+        const qint64 limit = std::min<qint64>(info.size, 200000);
+        QByteArray pieces;
+        for (qint64 at = 0; at < limit; at += 7)
+            pieces += readAt(device, at, std::min<qint64>(7, limit - at));
+        QCOMPARE(pieces, expected.left(limit));
+        // Byte by byte through the end, so a back-reference that finishes the
+        // data is split across reads.
+        QByteArray tail;
+        for (qint64 at = std::max<qint64>(0, info.size - 300); at < info.size; ++at)
+            tail += readAt(device, at, 1);
+        QCOMPARE(tail, expected.right(std::min<qint64>(info.size, 300)));
         // Random seeks, backwards and forwards, give the same bytes as the full read.
         for (int i = 0; i < 20 && info.size > 0; ++i) {
             const qint64 pos = random->bounded(info.size);
