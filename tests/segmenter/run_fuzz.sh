@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Builds the splitter with the libFuzzer target (clang, sanitizers) into its
-# own folder and runs it for a few seconds. A finding fails the test.
+# own folder, apart from the main g++ build, and runs it for a few seconds. A
+# finding fails the test.
 # Arguments: clang++, segmenter source folder, fuzz target, work folder, seconds.
 set -euo pipefail
 cxx=$1 src=$2 target=$3 work=$4 seconds=$5
-mkdir -p "$work/corpus"
+mkdir -p "$work/corpus" "$work/obj"
 bin="$work/fuzz_segmenter"
-sources=$(find "$src" -name '*.cpp' | sort)
-stamp="$work/sources.sha"
-sum=$(cat $sources "$target" "$0" | sha256sum | cut -d' ' -f1)
-if [ ! -x "$bin" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sum" ]; then
-  # shellcheck disable=SC2086
-  "$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$src" $sources "$target" $(pkg-config --cflags --libs icu-uc icu-i18n) -o "$bin"
-  echo "$sum" > "$stamp"
+launcher=""
+if command -v ccache >/dev/null; then
+  launcher=ccache
+  export CCACHE_DIR=${CCACHE_DIR:-/var/cache/paperloom-ccache}
+  mkdir -p "$CCACHE_DIR" 2>/dev/null || export CCACHE_DIR=$HOME/.cache/paperloom-ccache
 fi
+flags="-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I$src $(pkg-config --cflags icu-uc icu-i18n)"
+export cxx launcher flags work
+# One object per source, compiled in parallel (through ccache when there is one).
+objects=()
+while IFS= read -r f; do objects+=("$work/obj/$(echo "$f" | sha1sum | cut -c1-12).o"); done < <(find "$src" -name '*.cpp' | sort; echo "$target")
+{ find "$src" -name '*.cpp' | sort; echo "$target"; } | xargs -P "$(nproc)" -I{} sh -c \
+  'o="$work/obj/$(echo "{}" | sha1sum | cut -c1-12).o"; $launcher $cxx $flags -c "{}" -o "$o"'
+"$cxx" -fsanitize=fuzzer,address,undefined "${objects[@]}" $(pkg-config --libs icu-uc icu-i18n) -o "$bin"
 # Seeds: sentences, quotations, lists, long paragraphs.
 printf 'One. Two.\n\nThree? "Yes." He said (see Fig. 2. And more).' > "$work/corpus/seed1"
 printf '1. One. Two.\n2. Three.\n- a\n- b\n\xe2\x80\x9cGo home.\xe2\x80\x9d He left.' > "$work/corpus/seed2"
