@@ -46,16 +46,18 @@ const std::string &TERMINALS_TEXT()
     return text;
 }
 
+const std::unordered_set<char32_t> &TERMINAL_SET()
+{
+    static const auto *set = new std::unordered_set<char32_t>(TERMINALS().begin(), TERMINALS().end());
+    return *set;
+}
+
 bool is_terminal(char32_t c)
 {
     if (c < 0x80)
         return c == '!' || c == '.' || c == '?';
-    static const std::vector<char32_t> sorted = [] {
-        std::vector<char32_t> v(TERMINALS().begin(), TERMINALS().end());
-        std::sort(v.begin(), v.end());
-        return v;
-    }();
-    return std::binary_search(sorted.begin(), sorted.end(), c);
+    const auto &set = TERMINAL_SET();
+    return set.find(c) != set.end();
 }
 
 // --- quotation marks -----------------------------------------------------

@@ -34,7 +34,8 @@ inline bool word_set_contains(const WordSet &set, std::string_view word)
 const std::array<char32_t, 155> &TERMINALS();
 // The 155 characters in UTF-8, one after the other, in stored order.
 const std::string &TERMINALS_TEXT();
-// Membership in TERMINAL_SET.
+const std::unordered_set<char32_t> &TERMINAL_SET();
+// Membership in TERMINAL_SET (ASCII answered without a lookup).
 bool is_terminal(char32_t c);
 
 // --- quotation marks -----------------------------------------------------

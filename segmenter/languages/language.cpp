@@ -533,6 +533,8 @@ std::vector<SpanRecord> LanguageRules::split_segments(std::string_view text) con
             const uint64_t b = boundaries[i + 1];
             if (a >= len || b > len)
                 continue;
+            if (floor_boundary(p, a) != a || floor_boundary(p, b) != b)
+                throw InternalError("sentence boundary off a character boundary");
             SpanRecord r;
             r.text = p.substr(a, b - a);
             r.byte_start = para.start + a;

@@ -78,7 +78,7 @@ public:
     // Real words are far shorter; the bound keeps a paragraph without white
     // space (Chinese or Japanese prose) from being rescanned from its start at
     // every candidate.
-    static constexpr std::size_t kWordScanLimit = 1024;
+    static constexpr std::size_t kWordScanLimit = 256;
 };
 
 } // namespace segmenter

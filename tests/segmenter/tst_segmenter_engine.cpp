@@ -1,6 +1,7 @@
 // The splitting engine with its enclosed passages, through English and
 // through a language without sentence starters.
 #include "languages/en.h"
+#include "log.h"
 
 #include <QtTest>
 
@@ -15,6 +16,16 @@ public:
     {
         static const WordSet set = word_set_from_list("p\nfig\ne.g\n");
         return set;
+    }
+};
+
+// A rule set whose boundary test answers a position inside a character.
+class BrokenRules : public PlainRules
+{
+public:
+    BoundaryDecision check_boundary(std::string_view, uint64_t, uint64_t end) const override
+    {
+        return {true, end + 1};
     }
 };
 
@@ -139,6 +150,15 @@ private slots:
         QVERIFY(!noTerm[0].terminator);
         const auto ideo = en.split_segments("\u4F60\u3002");
         QCOMPARE(ideo[0].terminator.value_or(""), std::string("\u3002"));
+    }
+
+    // The rules would stop the process here; the splitter reports the
+    // inconsistency instead, and the function interface turns it into the
+    // rejected answer.
+    void inconsistencyIsReported()
+    {
+        BrokenRules broken;
+        QVERIFY_THROWS_EXCEPTION(InternalError, broken.split_segments("Hi.\u00E9 there"));
     }
 
     void extendOverClosingQuote()

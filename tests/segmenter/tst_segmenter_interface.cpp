@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace segmenter;
 
 namespace {
@@ -201,6 +204,27 @@ private slots:
         QCOMPARE(chunks[1].offset, std::size_t(5));
         const auto spaced = split_into_chunks("a\n \nb" + std::string(10240, 'c'));
         QCOMPARE(spaced.size(), std::size_t(1));
+    }
+
+    // Any number of threads may split at once; each gets the answer a single
+    // thread gets.
+    void concurrentCalls()
+    {
+        const QByteArray text = paragraphs(20, 1500) + " \u201CQuoted. Text.\u201D (Fig. 2.) a@b.cc";
+        const auto expected = spansOf(text);
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < 20; ++i) {
+                    if (spansOf(text) != expected)
+                        ++mismatches;
+                }
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(mismatches.load(), 0);
     }
 
     void dispatch_data()
