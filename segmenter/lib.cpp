@@ -2,6 +2,7 @@
 
 #include "languages/en.h"
 #include "log.h"
+#include "paragraphs.h"
 #include "segmenter.h"
 #include "unicode_text.h"
 
@@ -105,35 +106,19 @@ std::unique_ptr<const LanguageRules> rule_set_for_language(std::string_view code
 
 std::vector<Chunk> split_into_chunks(std::string_view text)
 {
-    struct Para
-    {
-        std::size_t start, end;
-    };
-    std::vector<Para> paragraphs;
+    std::vector<TextRange> paragraphs;
+    cut_paragraphs(text, paragraphs, nullptr);
+    // The last paragraph counts only when it holds something.
+    if (paragraphs.back().start == paragraphs.back().end)
+        paragraphs.pop_back();
     const std::size_t n = text.size();
-    std::size_t paraStart = 0;
-    std::size_t scan = 0;
-    for (std::size_t lf = text.find('\n', scan); lf != std::string_view::npos; lf = text.find('\n', scan)) {
-        std::size_t j = lf + 1;
-        while (j < n && text[j] == '\r')
-            ++j;
-        if (j < n && text[j] == '\n') {
-            paragraphs.push_back({paraStart, lf});
-            paraStart = j + 1;
-            scan = j + 1;
-        } else {
-            scan = lf + 1;
-        }
-    }
-    if (paraStart < n)
-        paragraphs.push_back({paraStart, n});
 
     std::vector<Chunk> chunks;
     chunks.reserve(n / kChunkLimit + 1);
     std::size_t chunkStart = 0;
     std::size_t chunkEnd = 0;
     bool open = false;
-    for (const Para &p : paragraphs) {
+    for (const TextRange &p : paragraphs) {
         if (open && p.end - chunkStart <= kChunkLimit) {
             chunkEnd = p.end;
             continue;

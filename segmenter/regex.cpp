@@ -114,6 +114,16 @@ bool bind(Regex::Matcher *m, std::string_view text)
     return U_SUCCESS(status);
 }
 
+// The span of the matcher's current match.
+std::optional<RegexMatch> current_match(Regex::Matcher *m, UErrorCode &status)
+{
+    const int64_t s = uregex_start64(m->re, 0, &status);
+    const int64_t e = uregex_end64(m->re, 0, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return RegexMatch{static_cast<std::size_t>(s), static_cast<std::size_t>(e)};
+}
+
 void unbind(Regex::Matcher *m)
 {
     // Drop the matcher's reference to the caller's bytes.
@@ -132,12 +142,8 @@ std::optional<RegexMatch> Regex::find(std::string_view text, std::size_t from) c
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     std::optional<RegexMatch> result;
-    if (uregex_find64(m->re, static_cast<int64_t>(from), &status) && U_SUCCESS(status)) {
-        const int64_t s = uregex_start64(m->re, 0, &status);
-        const int64_t e = uregex_end64(m->re, 0, &status);
-        if (U_SUCCESS(status))
-            result = RegexMatch{static_cast<std::size_t>(s), static_cast<std::size_t>(e)};
-    }
+    if (uregex_find64(m->re, static_cast<int64_t>(from), &status) && U_SUCCESS(status))
+        result = current_match(m, status);
     if (U_FAILURE(status))
         note_abandoned(status);
     unbind(m);
@@ -152,12 +158,8 @@ std::optional<RegexMatch> Regex::match_at(std::string_view text, std::size_t at)
     UErrorCode status = U_ZERO_ERROR;
     std::optional<RegexMatch> result;
     uregex_setRegion64(m->re, static_cast<int64_t>(at), static_cast<int64_t>(text.size()), &status);
-    if (U_SUCCESS(status) && uregex_lookingAt64(m->re, -1, &status) && U_SUCCESS(status)) {
-        const int64_t s = uregex_start64(m->re, 0, &status);
-        const int64_t e = uregex_end64(m->re, 0, &status);
-        if (U_SUCCESS(status))
-            result = RegexMatch{static_cast<std::size_t>(s), static_cast<std::size_t>(e)};
-    }
+    if (U_SUCCESS(status) && uregex_lookingAt64(m->re, -1, &status) && U_SUCCESS(status))
+        result = current_match(m, status);
     if (U_FAILURE(status))
         note_abandoned(status);
     unbind(m);
@@ -172,11 +174,10 @@ std::vector<RegexMatch> Regex::find_all(std::string_view text) const
         return out;
     UErrorCode status = U_ZERO_ERROR;
     while (uregex_findNext(m->re, &status) && U_SUCCESS(status)) {
-        const int64_t s = uregex_start64(m->re, 0, &status);
-        const int64_t e = uregex_end64(m->re, 0, &status);
-        if (U_FAILURE(status))
+        const auto match = current_match(m, status);
+        if (!match)
             break;
-        out.push_back({static_cast<std::size_t>(s), static_cast<std::size_t>(e)});
+        out.push_back(*match);
     }
     if (U_FAILURE(status))
         note_abandoned(status);

@@ -4,6 +4,7 @@
 #include "languages/list_markers.h"
 #include "languages/word_sets.h"
 #include "log.h"
+#include "paragraphs.h"
 #include "unicode_text.h"
 
 #include <algorithm>
@@ -370,35 +371,6 @@ BoundaryDecision LanguageRules::check_boundary(std::string_view text, uint64_t s
 
 namespace {
 
-struct Paragraph
-{
-    std::size_t start;
-    std::size_t end;
-};
-
-// Paragraphs and the breaks between them: a line feed, any carriage returns,
-// a line feed.
-void cut_paragraphs(std::string_view text, std::vector<Paragraph> &paragraphs, std::vector<Paragraph> &breaks)
-{
-    std::size_t paraStart = 0;
-    std::size_t scan = 0;
-    const std::size_t n = text.size();
-    for (std::size_t lf = text.find('\n', scan); lf != std::string_view::npos; lf = text.find('\n', scan)) {
-        std::size_t j = lf + 1;
-        while (j < n && text[j] == '\r')
-            ++j;
-        if (j < n && text[j] == '\n') {
-            paragraphs.push_back({paraStart, lf});
-            breaks.push_back({lf, j + 1});
-            paraStart = j + 1;
-            scan = j + 1;
-        } else {
-            scan = lf + 1;
-        }
-    }
-    paragraphs.push_back({paraStart, n});
-}
-
 // Running character count for ascending byte offsets.
 class CharCounter
 {
@@ -445,16 +417,16 @@ std::vector<SpanRecord> LanguageRules::split_segments(std::string_view text) con
         return records;
     records.reserve(std::max<std::size_t>(1, text.size() / 50));
 
-    std::vector<Paragraph> paragraphs;
-    std::vector<Paragraph> breaks;
-    cut_paragraphs(text, paragraphs, breaks);
+    std::vector<TextRange> paragraphs;
+    std::vector<TextRange> breaks;
+    cut_paragraphs(text, paragraphs, &breaks);
     CharCounter chars(text);
 
     std::vector<TerminatorMatch> candidates;
     std::vector<uint64_t> boundaries;
     for (std::size_t pi = 0; pi < paragraphs.size(); ++pi) {
         if (pi > 0) {
-            const Paragraph &br = breaks[pi - 1];
+            const TextRange &br = breaks[pi - 1];
             SpanRecord r;
             r.text = text.substr(br.start, br.end - br.start);
             r.byte_start = br.start;
@@ -464,7 +436,7 @@ std::vector<SpanRecord> LanguageRules::split_segments(std::string_view text) con
             r.is_paragraph_break = 1;
             records.push_back(std::move(r));
         }
-        const Paragraph &para = paragraphs[pi];
+        const TextRange &para = paragraphs[pi];
         const std::string_view p = text.substr(para.start, para.end - para.start);
         const uint64_t len = p.size();
 

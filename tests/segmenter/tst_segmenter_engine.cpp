@@ -3,21 +3,13 @@
 #include "languages/en.h"
 #include "log.h"
 
+#include "plainrules.h"
+
 #include <QtTest>
 
 using namespace segmenter;
 
 namespace {
-
-class PlainRules : public LanguageRules
-{
-public:
-    const WordSet &abbreviations() const override
-    {
-        static const WordSet set = word_set_from_list("p\nfig\ne.g\n");
-        return set;
-    }
-};
 
 // A rule set whose boundary test answers a position inside a character.
 class BrokenRules : public PlainRules

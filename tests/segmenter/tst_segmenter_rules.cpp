@@ -8,22 +8,13 @@
 #include "languages/quotes.h"
 #include "languages/word_sets.h"
 
+#include "plainrules.h"
+
 #include <QtTest>
 
 using namespace segmenter;
 
 namespace {
-
-// A language with a few abbreviations and no sentence starters.
-class PlainRules : public LanguageRules
-{
-public:
-    const WordSet &abbreviations() const override
-    {
-        static const WordSet set = word_set_from_list("fig\np\ne.g\n");
-        return set;
-    }
-};
 
 QList<QByteArray> entries(std::string_view first, std::string_view second = {})
 {
