@@ -1,6 +1,6 @@
 #include "coreutils.h"
 
-#include "interimsegmenter.h" // the segmenter's C interface
+#include "segmenter.h" // the sentence splitter's C interface
 
 #include <limits>
 
