@@ -11,7 +11,9 @@ launcher=""
 if command -v ccache >/dev/null; then
   launcher=ccache
   export CCACHE_DIR=${CCACHE_DIR:-/var/cache/paperloom-ccache}
-  mkdir -p "$CCACHE_DIR" 2>/dev/null || export CCACHE_DIR=$HOME/.cache/paperloom-ccache
+  mkdir -p "$CCACHE_DIR" 2>/dev/null && [ -w "$CCACHE_DIR" ] || export CCACHE_DIR=$work/ccache
+  # Paths relative to the checkout, so other clones (CI) hit the same entries.
+  export CCACHE_BASEDIR=$(cd "$src/.." && pwd) CCACHE_NOHASHDIR=true
 fi
 flags="-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I$src $(pkg-config --cflags icu-uc icu-i18n)"
 export cxx launcher flags work
