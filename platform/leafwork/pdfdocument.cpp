@@ -1,0 +1,375 @@
+#include "pdfdocument.h"
+
+#include "interimsentencesplitter.h"
+#include "leafworktesting.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
+#include <QtCore/QThread>
+#include <QtPdf/QPdfDocument>
+#include <QtPdf/QPdfDocumentRenderOptions>
+#include <QtPdf/QPdfSelection>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcLeafwork, "paperloom.leafwork")
+
+namespace Leafwork::Testing {
+namespace {
+QMutex faultsMutex;
+Faults currentFaults;
+} // namespace
+
+void setFaults(const Faults &faults)
+{
+    QMutexLocker lock(&faultsMutex);
+    currentFaults = faults;
+}
+
+Faults faults()
+{
+    QMutexLocker lock(&faultsMutex);
+    return currentFaults;
+}
+} // namespace Leafwork::Testing
+
+namespace {
+
+// Render sizes beyond this many pixels a side are refused rather than
+// handed to PDFium, which would try to allocate them.
+constexpr int kMaxRenderSide = 16384;
+// Whole-page renderings up to this many pixels serve as the source of tiles.
+constexpr qint64 kMaxTileSourcePixels = 16 * 1024 * 1024;
+
+QPdfDocumentRenderOptions toQt(const PdfDocumentRenderOptions &options)
+{
+    QPdfDocumentRenderOptions out;
+    out.setRotation(QPdfDocumentRenderOptions::Rotation(int(options.rotation())));
+    if (options.renderAnnotations())
+        out.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    return out;
+}
+
+void waitForPageTextFault()
+{
+    const int delay = Leafwork::Testing::faults().pageTextDelayMs;
+    if (delay > 0)
+        QThread::msleep(ulong(delay));
+}
+
+// Whether b comes after a in reading order (y down, then x).
+bool isAfter(QPointF point, const QRectF &run)
+{
+    if (run.top() > point.y())
+        return true;
+    return run.bottom() >= point.y() && run.right() >= point.x();
+}
+
+} // namespace
+
+PdfDocument::PdfDocument(QObject *parent)
+    : QObject(parent)
+    , m_doc(new QPdfDocument(this))
+{
+}
+
+PdfDocument::~PdfDocument() = default;
+
+void PdfDocument::setStatus(Status status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged(status);
+}
+
+PdfDocument::Error PdfDocument::load(const QString &fileName)
+{
+    m_pageTexts.clear();
+    m_tileSource = QImage();
+    if (m_status != Status::Null)
+        close();
+    m_error = Error::None;
+    setStatus(Status::Loading);
+
+    const int injected = Leafwork::Testing::faults().loadError;
+    if (injected != 0) {
+        m_error = Error(injected);
+        setStatus(Status::Error);
+        return m_error;
+    }
+
+    const QPdfDocument::Error result = m_doc->load(fileName);
+    m_error = Error(int(result));
+    if (result != QPdfDocument::Error::None || m_doc->status() != QPdfDocument::Status::Ready) {
+        if (m_error == Error::None)
+            m_error = Error::Unknown;
+        qCDebug(lcLeafwork) << "could not load" << fileName << m_error;
+        m_doc->close();
+        setStatus(Status::Error);
+        return m_error;
+    }
+    Q_EMIT pageCountChanged(pageCount());
+    setStatus(Status::Ready);
+    return Error::None;
+}
+
+void PdfDocument::close()
+{
+    if (m_status == Status::Null)
+        return;
+    setStatus(Status::Unloading);
+    m_doc->close();
+    m_pageTexts.clear();
+    m_tileSource = QImage();
+    m_error = Error::None;
+    setStatus(Status::Null);
+    Q_EMIT pageCountChanged(0);
+}
+
+int PdfDocument::pageCount() const
+{
+    return m_status == Status::Ready ? m_doc->pageCount() : 0;
+}
+
+bool PdfDocument::validPage(int page) const
+{
+    return m_status == Status::Ready && page >= 0 && page < m_doc->pageCount();
+}
+
+QSizeF PdfDocument::pagePointSize(int page) const
+{
+    return validPage(page) ? m_doc->pagePointSize(page) : QSizeF();
+}
+
+QVariant PdfDocument::metaData(MetaDataField field) const
+{
+    if (m_status != Status::Ready || int(field) < Title || int(field) > ModificationDate)
+        return {};
+    return m_doc->metaData(QPdfDocument::MetaDataField(int(field)));
+}
+
+QImage PdfDocument::render(int page, QSize imageSize, PdfDocumentRenderOptions options)
+{
+    if (Leafwork::Testing::faults().nullRender) {
+        m_error = Error::Unknown;
+        return {};
+    }
+    if (!validPage(page) || imageSize.isEmpty() || imageSize.width() > kMaxRenderSide
+        || imageSize.height() > kMaxRenderSide)
+        return {};
+    return m_doc->render(page, imageSize, toQt(options));
+}
+
+QImage PdfDocument::renderTile(int page, QSize pageSize, QRect tile,
+                               PdfDocumentRenderOptions options)
+{
+    if (Leafwork::Testing::faults().nullRender) {
+        m_error = Error::Unknown;
+        return {};
+    }
+    // The tile must lie inside the page's rendering; the page itself may be
+    // far larger than any whole-page image, since only the tile is drawn.
+    const QRect clip = tile.intersected(QRect(QPoint(0, 0), pageSize));
+    if (!validPage(page) || pageSize.isEmpty() || clip.isEmpty() || clip != tile
+        || tile.width() > kMaxRenderSide || tile.height() > kMaxRenderSide)
+        return {};
+
+    // QtPdf's clipped rendering (FPDF_RenderPageBitmapWithMatrix) places
+    // glyphs up to a few pixels away from where the whole-page rendering puts
+    // them, so neighbouring tiles and the page image beneath them would not
+    // line up. Up to a pixel budget a tile is therefore cut from a rendering
+    // of the whole page, which is kept for the next tiles of that page.
+    const qint64 area = qint64(pageSize.width()) * pageSize.height();
+    if (area <= kMaxTileSourcePixels) {
+        if (m_tileSource.isNull() || m_tileSourcePage != page || m_tileSource.size() != pageSize
+            || !(m_tileSourceOptions == options)) {
+            m_tileSource = m_doc->render(page, pageSize, toQt(options));
+            m_tileSourcePage = page;
+            m_tileSourceOptions = options;
+            if (m_tileSource.isNull())
+                return {};
+        }
+        return m_tileSource.copy(tile);
+    }
+    // Beyond it the clipped rendering is used. QtPdf scales by one pixel less
+    // than the size it is given, hence the extra pixel.
+    QPdfDocumentRenderOptions qtOptions = toQt(options);
+    qtOptions.setScaledSize(pageSize + QSize(1, 1));
+    qtOptions.setScaledClipRect(tile);
+    return m_doc->render(page, tile.size(), qtOptions);
+}
+
+PdfSelection PdfDocument::wrap(const QPdfSelection &selection) const
+{
+    QList<QRectF> rects;
+    rects.reserve(selection.bounds().size());
+    for (const QPolygonF &polygon : selection.bounds())
+        rects.append(polygon.boundingRect());
+    int start = selection.startIndex();
+    int end = selection.endIndex();
+    // QtPdf answers 0..0 for "nothing"; we say -1.
+    if (rects.isEmpty() && selection.text().isEmpty() && start >= 0 && start == end)
+        start = end = -1;
+    return PdfSelection(selection.text(), rects, selection.boundingRectangle(), start, end);
+}
+
+PdfDocument::PageText &PdfDocument::pageTextEntry(int page)
+{
+    auto it = m_pageTexts.find(page);
+    if (it == m_pageTexts.end()) {
+        waitForPageTextFault();
+        PageText entry;
+        entry.all = wrap(m_doc->getAllText(page));
+        entry.text = entry.all.text();
+        entry.runStart = QList<int>(entry.all.bounds().size(), -2);
+        it = m_pageTexts.insert(page, entry);
+    }
+    return *it;
+}
+
+PdfSelection PdfDocument::getSelection(int page, QPointF start, QPointF end)
+{
+    if (!validPage(page))
+        return {};
+    return wrap(m_doc->getSelection(page, start, end));
+}
+
+PdfSelection PdfDocument::getSelectionAtIndex(int page, int start, int length)
+{
+    if (!validPage(page) || length <= 0 || start < 0)
+        return {};
+    const int count = int(pageTextEntry(page).text.size());
+    if (start >= count)
+        return {};
+    return wrap(m_doc->getSelectionAtIndex(page, start, std::min(length, count - start)));
+}
+
+PdfSelection PdfDocument::getAllText(int page)
+{
+    if (!validPage(page))
+        return {};
+    return pageTextEntry(page).all;
+}
+
+QString PdfDocument::pageText(int page)
+{
+    if (!validPage(page))
+        return {};
+    return pageTextEntry(page).text;
+}
+
+QList<QList<QRectF>> PdfDocument::textBounds(int page, const QList<std::pair<int, int>> &ranges)
+{
+    QList<QList<QRectF>> out;
+    out.reserve(ranges.size());
+    for (const auto &[first, last] : ranges) {
+        if (last < first) {
+            out.append(QList<QRectF>());
+            continue;
+        }
+        out.append(getSelectionAtIndex(page, first, last - first + 1).bounds());
+    }
+    return out;
+}
+
+PdfHelpers::PdfPageData PdfDocument::getSentencesSelectionsByOffset(int page,
+                                                                    const QString &localeName)
+{
+    if (!validPage(page))
+        return {};
+    PdfHelpers::PdfPageData data = PdfHelpers::PdfPageData::fromPdfiumText(pageText(page));
+    const QString plain = data.paragraphData().plainText();
+    const QList<int> starts = PdfHelpers::interimSentenceStarts(plain, localeName);
+    data.setSentenceOffsets(starts);
+    for (qsizetype k = 0; k < starts.size(); ++k) {
+        const int first = starts.at(k);
+        int last = (k + 1 < starts.size() ? starts.at(k + 1) : int(plain.size())) - 1;
+        while (last > first && plain.at(last).isSpace())
+            --last;
+        const std::optional<int> from = data.toPdfium(first);
+        const std::optional<int> to = data.toPdfium(last);
+        if (!from || !to || *to < *from)
+            continue;
+        const PdfSelection sentence = getSelectionAtIndex(page, *from, *to - *from + 1);
+        data.sentenceSelections.insert(first, sentence);
+        data.sentenceRects.insert(first, sentence.bounds());
+    }
+    return data;
+}
+
+int PdfDocument::runFirstCharacter(int page, PageText &entry, int run)
+{
+    int &cached = entry.runStart[run];
+    if (cached != -2)
+        return cached;
+    const QRectF r = entry.all.bounds().at(run);
+    const QPointF probe(r.left() + std::min(1.0, r.width() / 4), r.center().y());
+    cached = characterAt(page, entry, run, probe);
+    return cached;
+}
+
+// The character under `point`, which lies in text run `run`. QtPdf has no
+// call for it, but a selection from the point to a character in another run
+// starts or ends there.
+int PdfDocument::characterAt(int page, PageText &entry, int run, QPointF point)
+{
+    const QList<QRectF> runs = entry.all.bounds();
+    if (runs.size() < 2)
+        return runs.isEmpty() ? -1 : entry.all.startIndex();
+    const bool last = run == runs.size() - 1;
+    const QRectF other = last ? runs.first() : runs.last();
+    const QPdfSelection s = m_doc->getSelection(page, point, other.center());
+    if (s.startIndex() < 0 || s.endIndex() <= s.startIndex())
+        return -1;
+    // QtPdf orders the two ends; the end index is the character at the later point.
+    return last ? s.endIndex() : s.startIndex();
+}
+
+int PdfDocument::getOffsetForLocation(int page, QPointF location)
+{
+    if (!validPage(page))
+        return -1;
+    PageText &entry = pageTextEntry(page);
+    const QList<QRectF> runs = entry.all.bounds();
+    for (int run = 0; run < runs.size(); ++run) {
+        if (runs.at(run).adjusted(-0.5, -0.5, 0.5, 0.5).contains(location)) {
+            const int at = characterAt(page, entry, run, location);
+            return at >= 0 ? at : runFirstCharacter(page, entry, run);
+        }
+    }
+    // Off the text: the first run after the point in reading order.
+    for (int run = 0; run < runs.size(); ++run) {
+        if (isAfter(location, runs.at(run))) {
+            const int at = runFirstCharacter(page, entry, run);
+            if (at >= 0)
+                return at;
+        }
+    }
+    return -1;
+}
+
+QMap<std::pair<int, int>, QList<QRectF>> PdfDocument::getRectsForPlainTextOffsets(
+    int page, const QList<std::pair<int, int>> &plainTextOffsets,
+    const PdfHelpers::PdfPageData &pageData)
+{
+    QMap<std::pair<int, int>, QList<QRectF>> out;
+    if (!validPage(page))
+        return out;
+    // Data of another page or none at all would map wrongly: rebuild the map
+    // from this page's text when the lengths disagree.
+    PdfHelpers::PdfPageData mapping = pageData;
+    const QString &text = pageTextEntry(page).text;
+    if (mapping.isEmpty() || mapping.pdfiumLength() != text.size())
+        mapping = PdfHelpers::PdfPageData::fromPdfiumText(text);
+    for (const auto &range : plainTextOffsets) {
+        const std::optional<int> from = mapping.toPdfium(range.first);
+        const std::optional<int> to = mapping.toPdfium(std::max(range.first, range.second));
+        if (!from || !to || range.second < range.first) {
+            out.insert(range, {});
+            continue;
+        }
+        out.insert(range, getSelectionAtIndex(page, *from, std::max(1, *to - *from + 1)).bounds());
+    }
+    return out;
+}

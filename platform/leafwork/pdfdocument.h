@@ -1,0 +1,137 @@
+#pragma once
+
+#include "leafwork_global.h"
+#include "pdfdocumentrenderoptions.h"
+#include "pdfhelpers.h"
+#include "pdfselection.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QRect>
+#include <QtCore/QSize>
+#include <QtCore/QSizeF>
+#include <QtCore/QVariant>
+#include <QtGui/QImage>
+
+#include <utility>
+
+class QPdfDocument;
+class PdfBookmarkModel;
+
+// One PDF file: pages, metadata, rendering and text. Not thread-safe: a
+// document is used on one thread, the one that loads it; signals are emitted
+// on that thread, inside the call that causes them.
+class LEAFWORK_EXPORT PdfDocument : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY pageCountChanged)
+
+public:
+    enum class Status { Null = 0, Loading = 1, Ready = 2, Unloading = 3, Error = 4 };
+    Q_ENUM(Status)
+
+    enum class Error {
+        None = 0,
+        Unknown = 1,
+        DataNotYetAvailable = 2,
+        FileNotFound = 3,
+        InvalidFileFormat = 4,
+        IncorrectPassword = 5,
+        UnsupportedSecurityScheme = 6,
+    };
+    Q_ENUM(Error)
+
+    enum MetaDataField {
+        Title = 0,
+        Subject = 1,
+        Author = 2,
+        Keywords = 3,
+        Producer = 4,
+        Creator = 5,
+        CreationDate = 6,
+        ModificationDate = 7,
+    };
+    Q_ENUM(MetaDataField)
+
+    explicit PdfDocument(QObject *parent = nullptr);
+    ~PdfDocument() override;
+
+    // Opens a local file. Synchronous: statusChanged(Loading) and then
+    // statusChanged(Ready) or statusChanged(Error) are emitted before it
+    // returns. Answers Error::None on success.
+    Error load(const QString &fileName);
+    void close();
+
+    Status status() const { return m_status; }
+    Error error() const { return m_error; }
+    int pageCount() const;
+    QSizeF pagePointSize(int page) const;
+    QVariant metaData(MetaDataField field) const;
+    QVariant metaData(int field) const { return metaData(MetaDataField(field)); }
+
+    // The whole page drawn at imageSize pixels; null on failure.
+    QImage render(int page, QSize imageSize,
+                  PdfDocumentRenderOptions options = PdfDocumentRenderOptions());
+    // The `tile` part (in pixels) of the page drawn at pageSize pixels, as an
+    // image of tile.size(); null on failure.
+    QImage renderTile(int page, QSize pageSize, QRect tile,
+                      PdfDocumentRenderOptions options = PdfDocumentRenderOptions());
+
+    // The text between two points (page points, y down). A point on no
+    // character leaves startIndex -1 while endIndex tells the other end.
+    PdfSelection getSelection(int page, QPointF start, QPointF end);
+    // `length` characters from `start`; an empty selection for a length of 0
+    // or less or a start outside the page's text.
+    PdfSelection getSelectionAtIndex(int page, int start, int length);
+    PdfSelection getAllText(int page);
+    QString pageText(int page);
+    // One rectangle list per (first, last) pair of PDFium indices, both
+    // inclusive, in the order given; an empty list for a pair that lies
+    // outside the page's text.
+    QList<QList<QRectF>> textBounds(int page, const QList<std::pair<int, int>> &ranges);
+    // The page's plain text, its sentences and their selections.
+    PdfHelpers::PdfPageData getSentencesSelectionsByOffset(int page, const QString &localeName);
+    // The PDFium index of the character at a point or, off the text, of the
+    // first character after it in reading order; -1 when there is none.
+    int getOffsetForLocation(int page, QPointF location);
+    // Rectangles per (first, last) pair of plain-text offsets, both inclusive.
+    QMap<std::pair<int, int>, QList<QRectF>> getRectsForPlainTextOffsets(
+        int page, const QList<std::pair<int, int>> &plainTextOffsets,
+        const PdfHelpers::PdfPageData &pageData);
+
+Q_SIGNALS:
+    void statusChanged(PdfDocument::Status status);
+    void pageCountChanged(int pageCount);
+
+private:
+    friend class PdfBookmarkModel;
+
+    // What we know of a page's text: PDFium's text, its whole-page selection
+    // whose rectangles are the page's text runs in character order, and the
+    // first character of each run once it has been asked for.
+    struct PageText
+    {
+        QString text;
+        PdfSelection all;
+        QList<int> runStart;  // -2: not looked up yet
+    };
+
+    void setStatus(Status status);
+    bool validPage(int page) const;
+    PageText &pageTextEntry(int page);
+    int runFirstCharacter(int page, PageText &entry, int run);
+    int characterAt(int page, PageText &entry, int run, QPointF point);
+    PdfSelection wrap(const class QPdfSelection &selection) const;
+
+    QPdfDocument *m_doc = nullptr;
+    Status m_status = Status::Null;
+    Error m_error = Error::None;
+    QHash<int, PageText> m_pageTexts;
+    QImage m_tileSource;  // the last whole page that tiles were cut from
+    int m_tileSourcePage = -1;
+    PdfDocumentRenderOptions m_tileSourceOptions;
+};

@@ -1,0 +1,446 @@
+#include "leafworktesting.h"
+#include "pdfbookmarkmodel.h"
+#include "pdfdocument.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+using Status = PdfDocument::Status;
+using Error = PdfDocument::Error;
+
+namespace {
+
+QString dataFile(const char *name)
+{
+    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/") + QLatin1String(name);
+}
+
+const char *kPaper = "compressed.tracemonkey-pldi-09.pdf";
+
+QRectF unite(const QList<QRectF> &rects)
+{
+    QRectF out;
+    for (const QRectF &r : rects)
+        out = out.united(r);
+    return out;
+}
+
+} // namespace
+
+class TestLeafwork : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { Leafwork::Testing::clearFaults(); }
+
+    void load_data();
+    void load();
+    void pagesAndMetaData();
+    void tileMatchesCropOfFullRender_data();
+    void tileMatchesCropOfFullRender();
+    void renderFailures();
+    void outline_data();
+    void outline();
+    void plainText_data();
+    void plainText();
+    void selectionRoundTrip_data();
+    void selectionRoundTrip();
+    void offsetForLocation();
+    void textBoundsAndPlainTextRects();
+    void sentences();
+    void injectedFaults();
+};
+
+void TestLeafwork::load_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<int>("pages");
+
+    QTest::newRow("paper") << dataFile(kPaper) << Error::None << 14;
+    QTest::newRow("vertical") << dataFile("vertical.pdf") << Error::None << 3;
+    QTest::newRow("missing") << dataFile("no-such-file.pdf") << Error::FileNotFound << 0;
+    QTest::newRow("not a pdf") << dataFile("not-a-pdf.pdf") << Error::InvalidFileFormat << 0;
+    QTest::newRow("truncated") << dataFile("truncated.pdf") << Error::InvalidFileFormat << 0;
+    QTest::newRow("password") << dataFile("encrypted-password.pdf") << Error::IncorrectPassword << 0;
+}
+
+void TestLeafwork::load()
+{
+    QFETCH(QString, file);
+    QFETCH(Error, error);
+    QFETCH(int, pages);
+
+    PdfDocument doc;
+    QSignalSpy spy(&doc, &PdfDocument::statusChanged);
+    QCOMPARE(doc.load(file), error);
+    QCOMPARE(doc.error(), error);
+    const Status expected = error == Error::None ? Status::Ready : Status::Error;
+    QCOMPARE(doc.status(), expected);
+    // Loading first, and the outcome before load() returns.
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy.at(0).at(0).value<Status>(), Status::Loading);
+    QCOMPARE(spy.at(1).at(0).value<Status>(), expected);
+    QCOMPARE(int(expected), error == Error::None ? 2 : 4);
+    QCOMPARE(doc.pageCount(), pages);
+
+    // A failed document answers every call with nothing, without crashing.
+    if (pages == 0) {
+        QVERIFY(doc.render(0, QSize(100, 100)).isNull());
+        QVERIFY(!doc.getAllText(0).isValid());
+        QCOMPARE(doc.getOffsetForLocation(0, QPointF(10, 10)), -1);
+        QVERIFY(doc.getSentencesSelectionsByOffset(0, u"en"_qs).isEmpty());
+    }
+
+    spy.clear();
+    doc.close();
+    QCOMPARE(doc.status(), Status::Null);
+    if (error == Error::None)
+        QCOMPARE(spy.size(), 2);  // Unloading, Null
+}
+
+void TestLeafwork::pagesAndMetaData()
+{
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile("basicapi.pdf")), Error::None);
+    QCOMPARE(doc.pageCount(), 3);
+    QCOMPARE(doc.metaData(0).toString(), u"Basic API Test"_qs);
+    QCOMPARE(doc.metaData(PdfDocument::Title).toString(), u"Basic API Test"_qs);
+    QVERIFY(doc.metaData(2).canConvert<QString>());
+    QVERIFY(!doc.metaData(42).isValid());
+    QVERIFY(!doc.pagePointSize(3).isValid());
+    QVERIFY(!doc.pagePointSize(-1).isValid());
+
+    PdfDocument paper;
+    QCOMPARE(paper.load(dataFile(kPaper)), Error::None);
+    for (int i = 0; i < paper.pageCount(); ++i)
+        QCOMPARE(paper.pagePointSize(i), QSizeF(612, 792));
+}
+
+void TestLeafwork::tileMatchesCropOfFullRender_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSize>("pageSize");
+    QTest::addColumn<QRect>("tile");
+    QTest::addColumn<double>("meanTolerance");
+
+    const QSize at150(1275, 1650);  // 612 x 792 points at 150 dpi
+    QTest::newRow("top left") << 0 << at150 << QRect(0, 0, 256, 256) << 0.5;
+    QTest::newRow("title") << 0 << at150 << QRect(160, 150, 512, 256) << 0.5;
+    QTest::newRow("odd middle") << 0 << at150 << QRect(333, 777, 301, 199) << 0.5;
+    QTest::newRow("bottom right edge") << 3 << at150 << QRect(1019, 1394, 256, 256) << 0.5;
+    QTest::newRow("small page") << 5 << QSize(306, 396) << QRect(50, 60, 128, 100) << 0.5;
+}
+
+void TestLeafwork::tileMatchesCropOfFullRender()
+{
+    QFETCH(int, page);
+    QFETCH(QSize, pageSize);
+    QFETCH(QRect, tile);
+    QFETCH(double, meanTolerance);
+
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    const QImage full = doc.render(page, pageSize);
+    const QImage part = doc.renderTile(page, pageSize, tile);
+    QCOMPARE(full.size(), pageSize);
+    QCOMPARE(part.size(), tile.size());
+
+    const QImage a = full.copy(tile).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Anti-aliasing may differ at the tile's edges by a shade; the drawing must not move.
+    qint64 total = 0;
+    int worst = 0;
+    int inked = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *rb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({std::abs(qRed(ra[x]) - qRed(rb[x])),
+                                    std::abs(qGreen(ra[x]) - qGreen(rb[x])),
+                                    std::abs(qBlue(ra[x]) - qBlue(rb[x])),
+                                    std::abs(qAlpha(ra[x]) - qAlpha(rb[x]))});
+            total += d;
+            worst = std::max(worst, d);
+            inked += qAlpha(ra[x]) > 0;
+        }
+    }
+    const double mean = double(total) / (a.width() * a.height());
+    QVERIFY2(mean < meanTolerance, qPrintable(QString::number(mean)));
+    if (meanTolerance < 1)
+        QVERIFY2(worst < 32, qPrintable(QString::number(worst)));
+    if (QByteArray(QTest::currentDataTag()) != "top left")
+        QVERIFY(inked > 0);  // the comparison saw ink, not two empty images
+}
+
+void TestLeafwork::renderFailures()
+{
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    QVERIFY(doc.render(14, QSize(100, 100)).isNull());
+    QVERIFY(doc.render(-1, QSize(100, 100)).isNull());
+    QVERIFY(doc.render(0, QSize(0, 100)).isNull());
+    QVERIFY(doc.render(0, QSize(100000, 100000)).isNull());
+    QVERIFY(doc.renderTile(0, QSize(1000, 1000), QRect(900, 900, 200, 200)).isNull());
+    QVERIFY(doc.renderTile(0, QSize(1000, 1000), QRect()).isNull());
+    // A tile of a page far larger than any whole-page image is fine.
+    QCOMPARE(doc.renderTile(0, QSize(40000, 50000), QRect(20000, 20000, 256, 256)).size(),
+             QSize(256, 256));
+    QCOMPARE(doc.status(), Status::Ready);
+}
+
+void TestLeafwork::outline_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");  // "level page title", depth first
+
+    QTest::newRow("nested") << dataFile("nested_outline.pdf")
+                            << QStringList{u"0 0 1. Introduction"_qs, u"1 1 1.1 Background"_qs,
+                                           u"1 2 1.2 Motivation"_qs, u"0 3 2. Main Content"_qs,
+                                           u"1 4 2.1 First Topic"_qs, u"1 5 2.2 Second Topic"_qs,
+                                           u"0 6 3. Conclusion"_qs, u"1 7 3.1 Summary"_qs,
+                                           u"1 8 3.2 Future Work"_qs};
+    // Entries that point at structure elements name no page.
+    QTest::newRow("no pages") << dataFile("outlines_se.pdf")
+                              << QStringList{u"0 -1 P tags"_qs, u"1 -1 Hello "_qs, u"1 -1 World "_qs};
+    QTest::newRow("none") << dataFile(kPaper) << QStringList{};
+}
+
+void TestLeafwork::outline()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+
+    PdfDocument doc;
+    QCOMPARE(doc.load(file), Error::None);
+    PdfBookmarkModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setDocument(&doc);
+
+    QStringList seen;
+    std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int depth) {
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex i = model.index(row, 0, parent);
+            QCOMPARE(i.data(257).toInt(), depth);
+            QVERIFY(i.data(259).canConvert<QPointF>());
+            QVERIFY(i.data(260).canConvert<qreal>());
+            seen << u"%1 %2 %3"_qs.arg(i.data(257).toInt()).arg(i.data(258).toInt())
+                        .arg(i.data(256).toString());
+            walk(i, depth + 1);
+        }
+    };
+    walk({}, 0);
+    QCOMPARE(seen, expected);
+
+    model.setDocument(nullptr);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestLeafwork::plainText_data()
+{
+    QTest::addColumn<QString>("pdfium");
+    QTest::addColumn<QString>("plain");
+
+    QTest::newRow("line break") << u"end\r\nnext"_qs << u"end next"_qs;
+    QTest::newRow("hyphenated") << u"Dy\x02\r\nnamic"_qs << u"Dynamic"_qs;
+    QTest::newRow("soft hyphen") << u"Dy\u00ADnamic"_qs << u"Dynamic"_qs;
+    QTest::newRow("spaces collapse") << u"a  \t b\r\n\r\nc"_qs << u"a b c"_qs;
+    QTest::newRow("edges") << u"  a b \r\n"_qs << u"a b"_qs;
+    QTest::newRow("control") << u"a\u0001b"_qs << u"ab"_qs;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestLeafwork::plainText()
+{
+    QFETCH(QString, pdfium);
+    QFETCH(QString, plain);
+
+    QCOMPARE(PdfHelpers::plainTextOf(pdfium), plain);
+    const PdfHelpers::PdfPageData data = PdfHelpers::PdfPageData::fromPdfiumText(pdfium);
+    QCOMPARE(data.paragraphData().plainText(), plain);
+    QCOMPARE(data.pdfiumLength(), pdfium.size());
+    // Every index has a place, in order; the end maps to the end.
+    int last = 0;
+    for (int i = 0; i <= pdfium.size(); ++i) {
+        const std::optional<int> p = data.fromPdfium(i);
+        QVERIFY(p.has_value());
+        QVERIFY(*p >= last && *p <= plain.size());
+        last = *p;
+    }
+    QCOMPARE(data.fromPdfium(int(pdfium.size())), std::optional<int>(int(plain.size())));
+    QVERIFY(!data.fromPdfium(-1));
+    QVERIFY(!data.fromPdfium(int(pdfium.size()) + 1));
+    // Each plain character comes from the PDFium character it maps back to.
+    for (int k = 0; k < plain.size(); ++k) {
+        const std::optional<int> i = data.toPdfium(k);
+        QVERIFY(i.has_value());
+        QCOMPARE(data.fromPdfium(*i), std::optional<int>(k));
+        if (!plain.at(k).isSpace())
+            QCOMPARE(pdfium.at(*i), plain.at(k));
+    }
+}
+
+void TestLeafwork::selectionRoundTrip_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("page");
+
+    QTest::newRow("paper p1") << dataFile(kPaper) << 0;
+    QTest::newRow("paper p7") << dataFile(kPaper) << 6;
+    QTest::newRow("vertical") << dataFile("vertical.pdf") << 0;
+}
+
+void TestLeafwork::selectionRoundTrip()
+{
+    QFETCH(QString, file);
+    QFETCH(int, page);
+
+    PdfDocument doc;
+    QCOMPARE(doc.load(file), Error::None);
+    const PdfSelection all = doc.getAllText(page);
+    const QString text = doc.pageText(page);
+    QVERIFY(all.isValid());
+    QCOMPARE(all.text(), text);
+    QCOMPARE(all.startIndex(), 0);
+    QCOMPARE(all.endIndex(), text.size());
+
+    const PdfHelpers::PdfPageData data = PdfHelpers::PdfPageData::fromPdfiumText(text);
+    const QString plain = data.paragraphData().plainText();
+    const int n = int(text.size());
+    for (int k = 0; k < 6; ++k) {
+        const int start = k * n / 7;
+        const int length = std::max(2, n / 23);
+        const PdfSelection sel = doc.getSelectionAtIndex(page, start, length);
+        QVERIFY(sel.isValid());
+        QCOMPARE(sel.startIndex(), start);
+        QCOMPARE(sel.endIndex(), start + length);
+        QCOMPARE(sel.text(), text.mid(start, length));
+        QVERIFY(all.boundingRectangle().adjusted(-1, -1, 1, 1).contains(sel.boundingRectangle()));
+        QCOMPARE(unite(sel.bounds()).toAlignedRect(), sel.boundingRectangle().toAlignedRect());
+
+        // PDFium indices -> plain text cut == the selection's own reading.
+        const int s = *data.fromPdfium(sel.startIndex());
+        const int e = *data.fromPdfium(sel.endIndex());
+        QCOMPARE(plain.mid(s, e - s).trimmed(), sel.effectiveText());
+
+        // Points on the selection's first and last glyphs select it again.
+        const QRectF firstGlyph = doc.getSelectionAtIndex(page, start, 1).boundingRectangle();
+        const QRectF lastGlyph =
+            doc.getSelectionAtIndex(page, start + length - 1, 1).boundingRectangle();
+        if (firstGlyph.isEmpty() || lastGlyph.isEmpty())
+            continue;  // a generated character has no glyph to point at
+        const PdfSelection again = doc.getSelection(page, firstGlyph.center(), lastGlyph.center());
+        // The glyph under the end point closes the range; QtPdf may leave it out.
+        QCOMPARE(again.startIndex(), start);
+        QVERIFY2(again.endIndex() == start + length || again.endIndex() == start + length - 1,
+                 qPrintable(QString::number(again.endIndex())));
+    }
+}
+
+void TestLeafwork::offsetForLocation()
+{
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    const QString text = doc.pageText(0);
+    for (int index : {0, 7, 60, 71, 400, 1500, int(text.size()) - 2}) {
+        const PdfSelection glyph = doc.getSelectionAtIndex(0, index, 1);
+        if (!glyph.isValid())
+            continue;
+        QCOMPARE(doc.getOffsetForLocation(0, glyph.boundingRectangle().center()), index);
+    }
+    // Above all text, and "no place": the first character.
+    QCOMPARE(doc.getOffsetForLocation(0, QPointF(0, 0)), 0);
+    QCOMPARE(doc.getOffsetForLocation(0, QPointF(-1, -1)), 0);
+    // Left of a line: that line's first character.
+    const QRectF languages = doc.getSelectionAtIndex(0, 58, 9).boundingRectangle();
+    QCOMPARE(text.mid(58, 9), u"Languages"_qs);
+    QCOMPARE(doc.getOffsetForLocation(0, QPointF(20, languages.center().y())), 58);
+    // Below all text: nothing.
+    QCOMPARE(doc.getOffsetForLocation(0, QPointF(300, 791)), -1);
+    QCOMPARE(doc.getOffsetForLocation(99, QPointF(10, 10)), -1);
+}
+
+void TestLeafwork::textBoundsAndPlainTextRects()
+{
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    const QString text = doc.pageText(0);
+    QCOMPARE(text.mid(0, 11), u"Trace-based"_qs);
+
+    const QList<QList<QRectF>> bounds =
+        doc.textBounds(0, {{0, 10}, {58, 66}, {9000, 9010}, {5, 4}});
+    QCOMPARE(bounds.size(), 4);
+    QCOMPARE(bounds.at(0), doc.getSelectionAtIndex(0, 0, 11).bounds());
+    QCOMPARE(bounds.at(1), doc.getSelectionAtIndex(0, 58, 9).bounds());
+    QVERIFY(bounds.at(2).isEmpty());
+    QVERIFY(bounds.at(3).isEmpty());
+
+    // "Languages" in plain text sits after "Dynamic " (the CR LF became one space).
+    const PdfHelpers::PdfPageData data = doc.getSentencesSelectionsByOffset(0, u"en"_qs);
+    const QString plain = data.paragraphData().plainText();
+    const int at = int(plain.indexOf(u"Dynamic Languages"_qs)) + 8;
+    QCOMPARE(data.toPdfium(at), std::optional<int>(58));
+    const std::pair<int, int> word{at, at + 8};
+    auto rects = doc.getRectsForPlainTextOffsets(0, {word, {-5, 2}}, data);
+    QCOMPARE(rects.size(), 2);
+    QCOMPARE(rects.value(word), bounds.at(1));
+    QVERIFY(rects.value({-5, 2}).isEmpty());
+    // Without page data the page's own mapping is used.
+    rects = doc.getRectsForPlainTextOffsets(0, {word}, PdfHelpers::PdfPageData());
+    QCOMPARE(rects.value(word), bounds.at(1));
+}
+
+void TestLeafwork::sentences()
+{
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    const PdfHelpers::PdfPageData data = doc.getSentencesSelectionsByOffset(1, u"en"_qs);
+    const QString plain = data.paragraphData().plainText();
+    const QList<int> starts = data.paragraphData().sentenceOffsets();
+    QVERIFY(starts.size() > 20);
+    QVERIFY(std::is_sorted(starts.begin(), starts.end()));
+    QCOMPARE(data.sentenceSelections.keys(), starts);
+    QCOMPARE(data.sentenceRects.keys(), starts);
+    for (int s : starts) {
+        const PdfSelection sel = data.sentenceSelections.value(s);
+        QCOMPARE(data.fromPdfium(sel.startIndex()), std::optional<int>(s));
+        QCOMPARE(data.sentenceRects.value(s), sel.bounds());
+    }
+    // No sentence starts after "e.g." or in the middle of a number.
+    for (int s : starts)
+        QVERIFY2(!plain.left(s).endsWith(u"e.g. "_qs) && !plain.left(s).endsWith(u"i.e. "_qs),
+                 qPrintable(plain.mid(s, 30)));
+}
+
+void TestLeafwork::injectedFaults()
+{
+    Leafwork::Testing::setFaults({.nullRender = false, .loadError = int(Error::Unknown)});
+    PdfDocument failing;
+    QSignalSpy spy(&failing, &PdfDocument::statusChanged);
+    QCOMPARE(failing.load(dataFile(kPaper)), Error::Unknown);
+    QCOMPARE(failing.status(), Status::Error);
+    QCOMPARE(spy.size(), 2);
+
+    Leafwork::Testing::setFaults({.nullRender = true});
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    QVERIFY(doc.render(0, QSize(100, 100)).isNull());
+    QVERIFY(doc.renderTile(0, QSize(100, 100), QRect(0, 0, 10, 10)).isNull());
+    QCOMPARE(doc.error(), Error::Unknown);
+    QCOMPARE(doc.status(), Status::Ready);
+
+    Leafwork::Testing::setFaults({.pageTextDelayMs = 150});
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!doc.pageText(2).isEmpty());
+    QVERIFY(timer.elapsed() >= 150);
+    timer.restart();
+    QVERIFY(!doc.pageText(2).isEmpty());  // the page's text is kept
+    QVERIFY(timer.elapsed() < 150);
+}
+
+QTEST_GUILESS_MAIN(TestLeafwork)
+#include "tst_leafwork.moc"
