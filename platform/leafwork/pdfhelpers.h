@@ -40,7 +40,7 @@ public:
     // offset of the next character that stays, so that an end index (one past
     // the last selected character) maps to the end of the cut. No value for
     // an index outside 0 .. pdfiumLength().
-    Q_INVOKABLE std::optional<int> fromPdfium(int index) const;
+    std::optional<int> fromPdfium(int index) const;
     // The PDFium index of the character at a plain-text offset; the plain
     // text's length maps to pdfiumLength(). No value outside that range.
     std::optional<int> toPdfium(int plainOffset) const;

@@ -11,6 +11,8 @@ TestCase {
             { tag: "Controls", uri: "Controls" },
             { tag: "Themes", uri: "Themes" },
             { tag: "PaperloomStyle", uri: "PaperloomStyle" },
+            { tag: "Leafwork", uri: "Leafwork" },
+            { tag: "SortFilterProxyModel", uri: "SortFilterProxyModel" },
         ]
     }
 

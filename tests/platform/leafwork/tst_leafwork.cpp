@@ -52,6 +52,7 @@ private Q_SLOTS:
     void textBoundsAndPlainTextRects();
     void sentences();
     void injectedFaults();
+    void valuesAsQmlSeesThem();
 };
 
 void TestLeafwork::load_data()
@@ -440,6 +441,35 @@ void TestLeafwork::injectedFaults()
     timer.restart();
     QVERIFY(!doc.pageText(2).isEmpty());  // the page's text is kept
     QVERIFY(timer.elapsed() < 150);
+}
+
+// QML reads these values through their meta-objects, under these names.
+void TestLeafwork::valuesAsQmlSeesThem()
+{
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    const PdfSelection sel = doc.getSelectionAtIndex(0, 0, 11);
+    const QMetaObject &mo = PdfSelection::staticMetaObject;
+    auto read = [&](const char *name) {
+        const int i = mo.indexOfProperty(name);
+        return i < 0 ? QVariant() : mo.property(i).readOnGadget(&sel);
+    };
+    QCOMPARE(read("valid").toBool(), true);
+    QCOMPARE(read("startIndex").toInt(), 0);
+    QCOMPARE(read("endIndex").toInt(), 11);
+    QCOMPARE(read("text").toString(), u"Trace-based"_qs);
+    QCOMPARE(read("bounds").value<QList<QRectF>>(), sel.bounds());
+    QCOMPARE(read("boundingRect").toRectF(), sel.boundingRectangle());
+    QCOMPARE(read("boundingRectangle").toRectF(), sel.boundingRectangle());
+    QCOMPARE(QMetaType::fromType<PdfSelection>().name(), "PdfSelection");
+    QCOMPARE(QMetaType::fromType<PdfHelpers::PdfPageData>().name(), "PdfHelpers::PdfPageData");
+
+    const PdfHelpers::PdfPageData data = doc.getSentencesSelectionsByOffset(0, u"en"_qs);
+    const QMetaObject &pd = PdfHelpers::PdfPageData::staticMetaObject;
+    const QVariant paragraph = pd.property(pd.indexOfProperty("paragraphData")).readOnGadget(&data);
+    const auto para = paragraph.value<PdfHelpers::ParagraphData>();
+    QVERIFY(para.plainText().startsWith(u"Trace-based Just-in-Time"_qs));
+    QCOMPARE(para.sentenceOffsets(), data.paragraphData().sentenceOffsets());
 }
 
 QTEST_GUILESS_MAIN(TestLeafwork)
