@@ -1,7 +1,8 @@
 #include "pdfdocument.h"
 
-#include "interimsentencesplitter.h"
 #include "leafworktesting.h"
+
+#include <coreutils.h>
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
@@ -280,7 +281,9 @@ PdfHelpers::PdfPageData PdfDocument::getSentencesSelectionsByOffset(int page,
         return {};
     PdfHelpers::PdfPageData data = PdfHelpers::PdfPageData::fromPdfiumText(pageText(page));
     const QString plain = data.paragraphData().plainText();
-    const QList<int> starts = PdfHelpers::interimSentenceStarts(plain, localeName);
+    // The program's own sentence splitter, so that PDF pages and EPUB chapters
+    // are read aloud sentence by sentence in the same way.
+    const QList<int> starts = CoreUtils::sentencesFromChapter(plain, localeName, 0);
     data.setSentenceOffsets(starts);
     for (qsizetype k = 0; k < starts.size(); ++k) {
         const int first = starts.at(k);

@@ -124,7 +124,9 @@ std::optional<int> PdfPageData::toPdfium(int plainOffset) const
 
 bool PdfPageData::operator==(const PdfPageData &other) const
 {
-    return m_paragraphData == other.m_paragraphData && m_toPlain == other.m_toPlain
+    return m_paragraphData.plainText() == other.m_paragraphData.plainText()
+        && m_paragraphData.sentenceOffsets() == other.m_paragraphData.sentenceOffsets()
+        && m_toPlain == other.m_toPlain
         && sentenceSelections == other.sentenceSelections && sentenceRects == other.sentenceRects;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "leafwork_global.h"
-#include "pdfparagraphdata.h"
 #include "pdfselection.h"
+
+#include <paragraphdata.h>
 
 #include <QtCore/QList>
 #include <QtCore/QMap>
@@ -15,15 +16,16 @@
 namespace PdfHelpers {
 
 // One page's text as the reader speaks and cuts it ("plain text") with its
-// sentences. PDFium numbers the characters of a page in its own way: it adds
-// generated characters (CR LF at line ends, spaces between words), marks a
+// sentences, in the program's own paragraph record (Core's ParagraphData).
+// PDFium numbers the characters of a page in its own way: it adds generated
+// characters (CR LF at line ends, spaces between words), marks a
 // hyphen that breaks a word at a line end with U+0002, and so on. The plain
 // text resolves those marks; fromPdfium() and toPdfium() map between the two
 // numberings.
 class LEAFWORK_EXPORT PdfPageData
 {
     Q_GADGET
-    Q_PROPERTY(PdfHelpers::ParagraphData paragraphData READ paragraphData CONSTANT)
+    Q_PROPERTY(ParagraphData paragraphData READ paragraphData CONSTANT)
     Q_PROPERTY(int pdfiumLength READ pdfiumLength CONSTANT)
 
 public:

@@ -467,7 +467,7 @@ void TestLeafwork::valuesAsQmlSeesThem()
     const PdfHelpers::PdfPageData data = doc.getSentencesSelectionsByOffset(0, u"en"_qs);
     const QMetaObject &pd = PdfHelpers::PdfPageData::staticMetaObject;
     const QVariant paragraph = pd.property(pd.indexOfProperty("paragraphData")).readOnGadget(&data);
-    const auto para = paragraph.value<PdfHelpers::ParagraphData>();
+    const auto para = paragraph.value<ParagraphData>();
     QVERIFY(para.plainText().startsWith(u"Trace-based Just-in-Time"_qs));
     QCOMPARE(para.sentenceOffsets(), data.paragraphData().sentenceOffsets());
 }
