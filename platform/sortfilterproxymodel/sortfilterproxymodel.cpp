@@ -329,60 +329,39 @@ int SortFilterProxyModel::mapFromSource(int sourceRow) const
     return proxy.isValid() ? proxy.row() : -1;
 }
 
+// Filters and sorters are kept alike: a list the proxy watches for changes.
+template <typename T, auto Member, auto Add, auto Schedule>
+struct ListAccess
+{
+    static SortFilterProxyModel *self(QQmlListProperty<T> *list)
+    {
+        return static_cast<SortFilterProxyModel *>(list->object);
+    }
+    static void append(QQmlListProperty<T> *list, T *item) { (self(list)->*Add)(item); }
+    static qsizetype count(QQmlListProperty<T> *list) { return (self(list)->*Member).size(); }
+    static T *at(QQmlListProperty<T> *list, qsizetype i) { return (self(list)->*Member).value(i); }
+    static void clear(QQmlListProperty<T> *list)
+    {
+        SortFilterProxyModel *proxy = self(list);
+        for (T *item : std::as_const(proxy->*Member))
+            item->disconnect(proxy);
+        (proxy->*Member).clear();
+        (proxy->*Schedule)();
+    }
+    static QQmlListProperty<T> property(SortFilterProxyModel *proxy)
+    {
+        return {proxy, nullptr, &append, &count, &at, &clear};
+    }
+};
+
 QQmlListProperty<Filter> SortFilterProxyModel::filtersProperty()
 {
-    return {this, nullptr, &appendFilter, &filterCount, &filterAt, &clearFilters};
+    return ListAccess<Filter, &SortFilterProxyModel::m_filters, &SortFilterProxyModel::addFilter,
+                      &SortFilterProxyModel::scheduleFilter>::property(this);
 }
 
 QQmlListProperty<Sorter> SortFilterProxyModel::sortersProperty()
 {
-    return {this, nullptr, &appendSorter, &sorterCount, &sorterAt, &clearSorters};
-}
-
-void SortFilterProxyModel::appendFilter(QQmlListProperty<Filter> *list, Filter *filter)
-{
-    static_cast<SortFilterProxyModel *>(list->object)->addFilter(filter);
-}
-
-qsizetype SortFilterProxyModel::filterCount(QQmlListProperty<Filter> *list)
-{
-    return static_cast<SortFilterProxyModel *>(list->object)->m_filters.size();
-}
-
-Filter *SortFilterProxyModel::filterAt(QQmlListProperty<Filter> *list, qsizetype index)
-{
-    return static_cast<SortFilterProxyModel *>(list->object)->m_filters.value(index);
-}
-
-void SortFilterProxyModel::clearFilters(QQmlListProperty<Filter> *list)
-{
-    auto *self = static_cast<SortFilterProxyModel *>(list->object);
-    for (Filter *filter : std::as_const(self->m_filters))
-        filter->disconnect(self);
-    self->m_filters.clear();
-    self->scheduleFilter();
-}
-
-void SortFilterProxyModel::appendSorter(QQmlListProperty<Sorter> *list, Sorter *sorter)
-{
-    static_cast<SortFilterProxyModel *>(list->object)->addSorter(sorter);
-}
-
-qsizetype SortFilterProxyModel::sorterCount(QQmlListProperty<Sorter> *list)
-{
-    return static_cast<SortFilterProxyModel *>(list->object)->m_sorters.size();
-}
-
-Sorter *SortFilterProxyModel::sorterAt(QQmlListProperty<Sorter> *list, qsizetype index)
-{
-    return static_cast<SortFilterProxyModel *>(list->object)->m_sorters.value(index);
-}
-
-void SortFilterProxyModel::clearSorters(QQmlListProperty<Sorter> *list)
-{
-    auto *self = static_cast<SortFilterProxyModel *>(list->object);
-    for (Sorter *sorter : std::as_const(self->m_sorters))
-        sorter->disconnect(self);
-    self->m_sorters.clear();
-    self->scheduleSort();
+    return ListAccess<Sorter, &SortFilterProxyModel::m_sorters, &SortFilterProxyModel::addSorter,
+                      &SortFilterProxyModel::scheduleSort>::property(this);
 }

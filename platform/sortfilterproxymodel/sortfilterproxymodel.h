@@ -85,14 +85,8 @@ private:
     void updateRoles();
     void updateCount();
 
-    static void appendFilter(QQmlListProperty<Filter> *list, Filter *filter);
-    static qsizetype filterCount(QQmlListProperty<Filter> *list);
-    static Filter *filterAt(QQmlListProperty<Filter> *list, qsizetype index);
-    static void clearFilters(QQmlListProperty<Filter> *list);
-    static void appendSorter(QQmlListProperty<Sorter> *list, Sorter *sorter);
-    static qsizetype sorterCount(QQmlListProperty<Sorter> *list);
-    static Sorter *sorterAt(QQmlListProperty<Sorter> *list, qsizetype index);
-    static void clearSorters(QQmlListProperty<Sorter> *list);
+    template <typename T, auto Member, auto Add, auto Schedule>
+    friend struct ListAccess;
 
     QList<Filter *> m_filters;
     QList<Sorter *> m_sorters;
