@@ -1,0 +1,106 @@
+import QtQml
+import Network
+
+// Uploads of books added on this computer: one file at a time, one upload per
+// local id, nothing more about an upload once it is cancelled. An upload
+// first announces the book; the service answers that it has the file already
+// (a duplicate) or where to send it, and the file follows.
+ApiObject {
+    id: root
+
+    // The local id of the book being uploaded, -1 for none.
+    property int current: -1
+
+    signal progress(int localId, real sent, real total)
+    signal uploaded(int localId, var book, bool duplicate, var sent)
+    signal failed(int localId, string code, string message)
+
+    property var _queue: []      // [{ localId, book }], waiting in order
+    property var _handle: 0
+
+    function upload(localId, book) {
+        if (localId === current)
+            return
+        const waiting = _queue.findIndex(e => e.localId === localId)
+        if (waiting >= 0)
+            _queue[waiting].book = book
+        else
+            _queue.push({ localId: localId, book: book })
+        Qt.callLater(_next)
+    }
+
+    function update(localId, book) {
+        const waiting = _queue.findIndex(e => e.localId === localId)
+        if (waiting >= 0)
+            _queue[waiting].book = book
+    }
+
+    function cancel(localId) {
+        _queue = _queue.filter(e => e.localId !== localId)
+        if (localId === current) {
+            abort(_handle)
+            _handle = 0
+            current = -1
+            Qt.callLater(_next)
+        }
+    }
+
+    function cancelAll() {
+        _queue = []
+        if (current !== -1) {
+            abort(_handle)
+            _handle = 0
+            current = -1
+        }
+    }
+
+    function _announcement(book) {
+        const sent = {}
+        for (const key in book) {
+            if (key !== "path" && key !== "local_id" && key !== "upload")
+                sent[key] = book[key]
+        }
+        return sent
+    }
+
+    function _next() {
+        if (current !== -1 || _queue.length === 0)
+            return
+        const entry = _queue.shift()
+        const localId = entry.localId
+        const book = entry.book || {}
+        const sent = _announcement(book)
+        const path = String(book.path || "")
+        const fileName = path.substring(path.lastIndexOf("/") + 1)
+        current = localId
+        _handle = call("POST", ["uploads"], undefined, { book: sent, file_name: fileName }, function (r) {
+            if (current !== localId)
+                return
+            if (!r.ok || !r.body) {
+                _finish(localId, function () { root.failed(localId, r.code, r.message) })
+            } else if (r.body.duplicate && r.body.book) {
+                _finish(localId, function () { root.uploaded(localId, r.body.book, true, sent) })
+            } else if (r.body.upload_id !== undefined) {
+                _handle = uploadFile("PUT", ["uploads", r.body.upload_id, "file"], path,
+                    function (done, total) { if (current === localId) root.progress(localId, done, total) },
+                    function (f) {
+                        if (current !== localId)
+                            return
+                        if (f.ok && f.body && f.body.book)
+                            _finish(localId, function () { root.uploaded(localId, f.body.book, false, sent) })
+                        else
+                            _finish(localId, function () { root.failed(localId, f.code, f.ok ? "" : f.message) })
+                    })
+            } else {
+                _finish(localId, function () { root.failed(localId, "", r.message) })
+            }
+        })
+    }
+
+    function _finish(localId, report) {
+        _handle = 0
+        current = -1
+        report()
+        Qt.callLater(_next)
+    }
+}

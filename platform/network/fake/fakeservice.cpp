@@ -1,0 +1,669 @@
+#include "fakeservice.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtCore/QUuid>
+#include <QtHttpServer/QAbstractHttpServer>
+#include <QtHttpServer/QHttpServerRequest>
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpSocket>
+
+QString FakeRequest::bearer() const
+{
+    const QByteArray value = header("authorization");
+    if (!value.startsWith("Bearer "))
+        return {};
+    return QString::fromUtf8(value.mid(7)).trimmed();
+}
+
+QJsonValue FakeRequest::json() const
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonValue(QJsonValue::Undefined);
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+FakeResponse FakeResponse::json(const QJsonValue &value, int status)
+{
+    FakeResponse r;
+    r.status = status;
+    if (status == 204)
+        return r;
+    if (value.isArray())
+        r.body = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else if (value.isObject())
+        r.body = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+FakeResponse FakeResponse::error(int status, const QString &code, const QString &message, const QJsonValue &errors)
+{
+    QJsonObject body;
+    if (!code.isEmpty())
+        body.insert(QStringLiteral("code"), code);
+    if (!message.isEmpty())
+        body.insert(QStringLiteral("message"), message);
+    if (!errors.isUndefined())
+        body.insert(QStringLiteral("errors"), errors);
+    return json(body, status);
+}
+
+FakeResponse FakeResponse::bytes(const QByteArray &data, const QByteArray &contentType, int status)
+{
+    FakeResponse r;
+    r.status = status;
+    r.body = data;
+    r.contentType = contentType;
+    return r;
+}
+
+static QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 422: return "Unprocessable Entity";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+static QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "UNKNOWN";
+    }
+}
+
+class FakeHttpServer : public QAbstractHttpServer
+{
+public:
+    explicit FakeHttpServer(FakeService *owner)
+        : m_owner(owner)
+    {
+    }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        FakeRequest r;
+        r.method = methodName(request.method());
+        const QString encodedPath = request.url().path(QUrl::FullyEncoded);
+        for (const QString &segment : encodedPath.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            r.path.append(QUrl::fromPercentEncoding(segment.toUtf8()));
+        r.query = request.query();
+        for (const auto &header : request.headers())
+            r.headers.insert(header.first.toLower(), header.second);
+        r.body = request.body();
+
+        const FakeResponse response = m_owner->handle(r);
+        QPointer<QTcpSocket> target(socket);
+        if (response.drop) {
+            QTimer::singleShot(qMax(0, response.delayMs), socket, [target] {
+                if (target)
+                    target->abort();
+            });
+            return true;
+        }
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+        if (!response.body.isEmpty() || response.status != 204)
+            out += "Content-Type: " + response.contentType + "\r\n";
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+        out += response.body;
+        if (response.delayMs <= 0) {
+            socket->write(out);
+        } else {
+            QTimer::singleShot(response.delayMs, socket, [target, out] {
+                if (target && target->state() == QAbstractSocket::ConnectedState)
+                    target->write(out);
+            });
+        }
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *socket) override
+    {
+        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    }
+
+private:
+    FakeService *m_owner;
+};
+
+FakeService::FakeService(QObject *parent)
+    : QObject(parent)
+{
+    m_documents.insert(QStringLiteral("app/versions"),
+                       QJsonObject{ { QStringLiteral("recommended_version"), QStringLiteral("1.0.0") },
+                                    { QStringLiteral("required_version"), QStringLiteral("0.1.0") } });
+}
+
+FakeService::~FakeService() = default;
+
+bool FakeService::start(quint16 port)
+{
+    m_server = std::make_unique<FakeHttpServer>(this);
+    m_port = m_server->listen(QHostAddress::LocalHost, port);
+    return m_port != 0;
+}
+
+QUrl FakeService::url(const QString &below) const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(m_port);
+    url.setPath(QLatin1Char('/') + below + (below.isEmpty() ? QString() : QStringLiteral("/")));
+    return url;
+}
+
+bool FakeService::matches(const QString &pattern, const QStringList &path)
+{
+    const QStringList parts = pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts.at(i) == QLatin1String("**"))
+            return true;
+        if (i >= path.size())
+            return false;
+        if (parts.at(i) != QLatin1String("*") && parts.at(i) != path.at(i))
+            return false;
+    }
+    return parts.size() == path.size();
+}
+
+void FakeService::on(const QByteArray &method, const QString &pattern, Handler handler)
+{
+    m_overrides.append({ method.toUpper(), pattern, std::move(handler) });
+}
+
+void FakeService::answer(const QByteArray &method, const QString &pattern, const QJsonValue &json, int status)
+{
+    on(method, pattern, [json, status](const FakeRequest &) { return FakeResponse::json(json, status); });
+}
+
+void FakeService::refuse(const QByteArray &method, const QString &pattern, int status, const QString &code,
+                         const QString &message, const QJsonValue &errors)
+{
+    on(method, pattern, [=](const FakeRequest &) { return FakeResponse::error(status, code, message, errors); });
+}
+
+void FakeService::delay(const QByteArray &method, const QString &pattern, int ms)
+{
+    on(method, pattern, [this, ms](const FakeRequest &request) {
+        FakeResponse response = builtIn(request);
+        response.delayMs = ms;
+        return response;
+    });
+}
+
+void FakeService::fail(const QByteArray &method, const QString &pattern)
+{
+    on(method, pattern, [](const FakeRequest &) {
+        FakeResponse response;
+        response.drop = true;
+        return response;
+    });
+}
+
+void FakeService::malformed(const QByteArray &method, const QString &pattern)
+{
+    on(method, pattern, [](const FakeRequest &) {
+        return FakeResponse::bytes("{\"items\": [1, 2,", "application/json");
+    });
+}
+
+void FakeService::clearOverrides()
+{
+    m_overrides.clear();
+}
+
+QJsonObject FakeService::addUser(const QString &email, const QString &password, const QString &name)
+{
+    QJsonObject user{ { QStringLiteral("email"), email },
+                      { QStringLiteral("full_name"), name.isEmpty() ? email.section(QLatin1Char('@'), 0, 0) : name } };
+    user = addRecord(QStringLiteral("users"), user);
+    m_passwords.insert(email.toLower(), password);
+    return user;
+}
+
+QString FakeService::issueToken(int userId)
+{
+    const QString token = QStringLiteral("tok-") + QUuid::createUuid().toString(QUuid::Id128);
+    m_tokens.insert(token, userId);
+    return token;
+}
+
+void FakeService::revokeToken(const QString &token)
+{
+    m_tokens.remove(token);
+}
+
+QString FakeService::issueLinkToken(int userId)
+{
+    const QString token = QStringLiteral("link-") + QUuid::createUuid().toString(QUuid::Id128);
+    m_linkTokens.insert(token, userId);
+    return token;
+}
+
+void FakeService::setCollection(const QString &path, const QJsonArray &items)
+{
+    m_collections.insert(path, items);
+}
+
+QJsonArray FakeService::collection(const QString &path) const
+{
+    return m_collections.value(path);
+}
+
+QJsonObject FakeService::addRecord(const QString &path, QJsonObject record)
+{
+    if (!record.contains(QStringLiteral("id")))
+        record.insert(QStringLiteral("id"), ++m_nextId);
+    QJsonArray items = m_collections.value(path);
+    items.append(record);
+    m_collections.insert(path, items);
+    return record;
+}
+
+void FakeService::setDocument(const QString &path, const QJsonValue &value)
+{
+    m_documents.insert(path, value);
+}
+
+QJsonValue FakeService::document(const QString &path) const
+{
+    return m_documents.value(path, QJsonValue(QJsonValue::Undefined));
+}
+
+void FakeService::setFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType)
+{
+    m_files.insert(path, { bytes, contentType });
+}
+
+void FakeService::setSpeechTokens(const QString &ttsToken, const QString &previewToken)
+{
+    m_ttsToken = ttsToken;
+    m_previewToken = previewToken;
+}
+
+int FakeService::requestCount(const QByteArray &method, const QString &pattern) const
+{
+    int n = 0;
+    for (const FakeRequest &r : m_requests)
+        n += (method.isEmpty() || r.method == method.toUpper()) && matches(pattern, r.path);
+    return n;
+}
+
+FakeResponse FakeService::handle(const FakeRequest &request)
+{
+    m_requests.append(request);
+    for (qsizetype i = m_overrides.size() - 1; i >= 0; --i) {
+        const Override &o = m_overrides.at(i);
+        if ((o.method.isEmpty() || o.method == request.method) && matches(o.pattern, request.path))
+            return o.handler(request);
+    }
+    return builtIn(request);
+}
+
+int FakeService::userFor(const FakeRequest &request) const
+{
+    return m_tokens.value(request.bearer(), 0);
+}
+
+QJsonObject FakeService::userById(int id) const
+{
+    for (const QJsonValue &v : m_collections.value(QStringLiteral("users"))) {
+        if (v.toObject().value(QLatin1String("id")).toInt() == id)
+            return v.toObject();
+    }
+    return {};
+}
+
+QJsonObject FakeService::session(int userId)
+{
+    return { { QStringLiteral("token"), issueToken(userId) }, { QStringLiteral("user"), userById(userId) } };
+}
+
+FakeResponse FakeService::auth(const FakeRequest &request)
+{
+    const QJsonObject body = request.json().toObject();
+    const QString tail = request.path.mid(1).join(QLatin1Char('/'));
+    if (request.method == "POST" && tail == QLatin1String("email-challenge")) {
+        const QString email = body.value(QLatin1String("email")).toString().toLower();
+        for (const QJsonValue &v : m_collections.value(QStringLiteral("users"))) {
+            const QJsonObject user = v.toObject();
+            if (user.value(QLatin1String("email")).toString().toLower() != email)
+                continue;
+            if (user.contains(QStringLiteral("sso_url")))
+                return FakeResponse::json(QJsonObject{ { QStringLiteral("method"), QStringLiteral("sso") },
+                                                       { QStringLiteral("sso_url"), user.value(QLatin1String("sso_url")) } });
+            return FakeResponse::json(QJsonObject{ { QStringLiteral("method"), QStringLiteral("password") } });
+        }
+        return FakeResponse::error(422, QStringLiteral("unknown_email"), QStringLiteral("No account uses this e-mail address."));
+    }
+    if (request.method == "POST" && tail == QLatin1String("sessions")) {
+        const QString email = body.value(QLatin1String("email")).toString().toLower();
+        const QString password = body.value(QLatin1String("password")).toString();
+        if (!m_passwords.contains(email) || m_passwords.value(email) != password)
+            return FakeResponse::error(401, QStringLiteral("invalid_credentials"), QStringLiteral("The e-mail address or password is wrong."));
+        for (const QJsonValue &v : m_collections.value(QStringLiteral("users"))) {
+            if (v.toObject().value(QLatin1String("email")).toString().toLower() == email)
+                return FakeResponse::json(session(v.toObject().value(QLatin1String("id")).toInt()));
+        }
+    }
+    if (request.method == "POST" && tail == QLatin1String("link-sessions")) {
+        const QString token = body.value(QLatin1String("token")).toString();
+        if (!m_linkTokens.contains(token))
+            return FakeResponse::error(401, QStringLiteral("invalid_link"), QStringLiteral("This sign-in link has expired."));
+        return FakeResponse::json(session(m_linkTokens.take(token)));
+    }
+    if (request.method == "DELETE" && tail == QLatin1String("sessions/current")) {
+        m_tokens.remove(request.bearer());
+        return FakeResponse::json(QJsonObject(), 204);
+    }
+    return FakeResponse::error(404);
+}
+
+static bool isPublic(const FakeRequest &request)
+{
+    const QString first = request.path.value(0);
+    if (first == QLatin1String("app") || first == QLatin1String("updates") || first == QLatin1String("files")
+        || first == QLatin1String("speech") || first == QLatin1String("auth"))
+        return true;
+    if (first == QLatin1String("users") && request.path.size() == 1 && request.method == "POST")
+        return true;
+    // Libraries and their books can be browsed signed out.
+    if (first == QLatin1String("lending")) {
+        const QString last = request.path.last();
+        return last != QLatin1String("membership") && last != QLatin1String("loans")
+            && request.path.value(1) != QLatin1String("loans");
+    }
+    return false;
+}
+
+static QJsonObject page(const QJsonArray &items, int page, int perPage)
+{
+    perPage = perPage > 0 ? perPage : qMax<int>(1, int(items.size()));
+    page = qMax(1, page);
+    QJsonArray slice;
+    for (qsizetype i = qsizetype(page - 1) * perPage; i < items.size() && slice.size() < perPage; ++i)
+        slice.append(items.at(i));
+    return { { QStringLiteral("items"), slice },
+             { QStringLiteral("page"), page },
+             { QStringLiteral("per_page"), perPage },
+             { QStringLiteral("total"), int(items.size()) } };
+}
+
+FakeResponse FakeService::builtIn(const FakeRequest &request)
+{
+    const QStringList &p = request.path;
+    const QByteArray &m = request.method;
+    const QString path = request.pathString();
+    if (p.isEmpty())
+        return FakeResponse::error(404);
+
+    if (p.first() == QLatin1String("auth"))
+        return auth(request);
+
+    // A token the service doesn't know is refused wherever it is sent.
+    const QString bearer = request.bearer();
+    const bool speech = p.first() == QLatin1String("speech");
+    if (!speech && !bearer.isEmpty() && !m_tokens.contains(bearer))
+        return FakeResponse::error(401, QStringLiteral("invalid_token"), QStringLiteral("Please sign in again."));
+    if (m_requireToken && !isPublic(request) && bearer.isEmpty())
+        return FakeResponse::error(401, QStringLiteral("token_required"), QStringLiteral("Please sign in."));
+    const int userId = userFor(request);
+
+    if (speech) {
+        const bool preview = p.size() == 4 && p.at(3) == QLatin1String("preview");
+        const QString expected = preview ? m_previewToken : m_ttsToken;
+        if (expected.isEmpty() || bearer != expected)
+            return FakeResponse::error(401, QStringLiteral("invalid_token"));
+    }
+
+    // Files first: book files, update packages, previews.
+    if (m == "GET" && m_files.contains(path)) {
+        const auto &f = m_files.value(path);
+        return FakeResponse::bytes(f.first, f.second);
+    }
+    if (m == "GET" && speech && p.size() == 4 && p.at(3) == QLatin1String("preview"))
+        return FakeResponse::bytes("PREVIEW:" + p.at(2).toUtf8(), "audio/ogg");
+    if (m == "GET" && m_documents.contains(path))
+        return FakeResponse::json(m_documents.value(path));
+
+    if (p.first() == QLatin1String("users") && p.size() == 1 && m == "POST") {
+        const QJsonObject body = request.json().toObject();
+        const QString email = body.value(QLatin1String("email")).toString();
+        if (m_passwords.contains(email.toLower()))
+            return FakeResponse::json(QJsonObject{ { QStringLiteral("errors"), QJsonObject{ { QStringLiteral("email"), QStringLiteral("This e-mail address has an account already.") } } },
+                                                   { QStringLiteral("sign_in"), true } }, 422);
+        if (body.value(QLatin1String("password")).toString().size() < 8)
+            return FakeResponse::json(QJsonObject{ { QStringLiteral("errors"), QJsonObject{ { QStringLiteral("password"), QStringLiteral("Use at least 8 characters.") } } },
+                                                   { QStringLiteral("sign_in"), false } }, 422);
+        const QJsonObject user = addUser(email, body.value(QLatin1String("password")).toString(),
+                                         body.value(QLatin1String("full_name")).toString());
+        QJsonObject answer = session(user.value(QLatin1String("id")).toInt());
+        return FakeResponse::json(answer, 201);
+    }
+    if (path == QLatin1String("users/me") && m == "GET") {
+        const QJsonObject user = userById(userId);
+        return user.isEmpty() ? FakeResponse::error(401) : FakeResponse::json(user);
+    }
+    if (path == QLatin1String("users/me/profile")) {
+        QJsonObject profile = m_documents.value(path).toObject();
+        if (profile.isEmpty())
+            profile = userById(userId);
+        if (m == "PATCH") {
+            const QJsonObject changes = request.json().toObject();
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                profile.insert(it.key(), it.value());
+            m_documents.insert(path, profile);
+        }
+        return FakeResponse::json(profile);
+    }
+    if (path == QLatin1String("tts/credentials") && m == "GET") {
+        if (m_ttsToken.isEmpty())
+            setSpeechTokens(QStringLiteral("tts-") + QString::number(userId), QStringLiteral("preview-") + QString::number(userId));
+        return FakeResponse::json(QJsonObject{ { QStringLiteral("url"), url(QStringLiteral("speech")).toString() },
+                                               { QStringLiteral("token"), m_ttsToken },
+                                               { QStringLiteral("preview_token"), m_previewToken },
+                                               { QStringLiteral("expires_at"), QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate) } });
+    }
+    if (path == QLatin1String("speech/voices") && m == "GET")
+        return FakeResponse::json(QJsonObject{ { QStringLiteral("voices"), m_collections.value(path) } });
+
+    if (path == QLatin1String("books/groups") && m == "POST")
+        return FakeResponse::json(QJsonObject{ { QStringLiteral("groups"), m_collections.value(path) } });
+    if (path == QLatin1String("books/missing-items") && m == "POST")
+        return FakeResponse::json(request.json());
+    if (path == QLatin1String("highlights/changes") && m == "POST") {
+        const QJsonObject body = request.json().toObject();
+        const QJsonArray ids = body.value(QLatin1String("book_ids")).toArray();
+        const QString since = body.value(QLatin1String("since")).toString();
+        QJsonArray changes;
+        for (const QJsonValue &v : m_collections.value(QStringLiteral("highlights"))) {
+            const QJsonObject h = v.toObject();
+            if (!ids.isEmpty() && !ids.contains(h.value(QLatin1String("book_id"))))
+                continue;
+            if (!since.isEmpty() && h.value(QLatin1String("updated_at")).toString() <= since)
+                continue;
+            changes.append(h);
+        }
+        return FakeResponse::json(QJsonObject{ { QStringLiteral("changes"), changes },
+                                               { QStringLiteral("next_since"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } });
+    }
+    if (path == QLatin1String("reading-time") && m == "POST") {
+        for (const QJsonValue &v : request.json().toObject().value(QLatin1String("records")).toArray())
+            addRecord(path, v.toObject());
+        return FakeResponse::json(QJsonObject());
+    }
+    if (p.size() == 3 && p.first() == QLatin1String("books") && p.at(2) == QLatin1String("reading-position")) {
+        if (m == "PUT") {
+            QJsonObject position = request.json().toObject();
+            position.insert(QStringLiteral("book_id"), p.at(1).toInt());
+            m_documents.insert(path, position);
+            return FakeResponse::json(position);
+        }
+        return FakeResponse::error(404);
+    }
+    if (p.size() == 3 && p.first() == QLatin1String("books") && p.at(2) == QLatin1String("review") && m == "PUT") {
+        QJsonArray reviews = m_collections.value(QStringLiteral("reviews"));
+        QJsonObject review = request.json().toObject();
+        review.insert(QStringLiteral("book_id"), p.at(1).toInt());
+        for (qsizetype i = 0; i < reviews.size(); ++i) {
+            if (reviews.at(i).toObject().value(QLatin1String("book_id")).toInt() == p.at(1).toInt()) {
+                review.insert(QStringLiteral("id"), reviews.at(i).toObject().value(QLatin1String("id")));
+                reviews.replace(i, review);
+                m_collections.insert(QStringLiteral("reviews"), reviews);
+                return FakeResponse::json(review);
+            }
+        }
+        return FakeResponse::json(addRecord(QStringLiteral("reviews"), review));
+    }
+    if (path == QLatin1String("uploads") && m == "POST") {
+        const QJsonObject body = request.json().toObject();
+        const QJsonObject book = body.value(QLatin1String("book")).toObject();
+        for (const QJsonValue &v : m_collections.value(QStringLiteral("books"))) {
+            if (!book.value(QLatin1String("title")).toString().isEmpty()
+                && v.toObject().value(QLatin1String("title")) == book.value(QLatin1String("title")))
+                return FakeResponse::json(QJsonObject{ { QStringLiteral("duplicate"), true }, { QStringLiteral("book"), v } });
+        }
+        const QString id = QString::number(++m_nextId);
+        m_uploads.insert(id, book);
+        return FakeResponse::json(QJsonObject{ { QStringLiteral("upload_id"), id } }, 201);
+    }
+    if (p.size() == 3 && p.first() == QLatin1String("uploads") && p.at(2) == QLatin1String("file") && m == "PUT") {
+        if (!m_uploads.contains(p.at(1)))
+            return FakeResponse::error(404);
+        QJsonObject book = m_uploads.take(p.at(1));
+        book.insert(QStringLiteral("size"), int(request.body.size()));
+        book = addRecord(QStringLiteral("books"), book);
+        m_files.insert(QStringLiteral("books/%1/file").arg(book.value(QLatin1String("id")).toInt()),
+                       { request.body, "application/octet-stream" });
+        return FakeResponse::json(QJsonObject{ { QStringLiteral("book"), book } });
+    }
+    if (p.first() == QLatin1String("lending")) {
+        if (p.size() == 4 && p.at(3) == QLatin1String("membership"))
+            return FakeResponse::json(QJsonObject());
+        if (p.size() == 4 && p.at(1) == QLatin1String("books") && p.at(3) == QLatin1String("availability"))
+            return FakeResponse::json(QJsonObject{ { QStringLiteral("can_borrow"), true }, { QStringLiteral("message"), QString() } });
+        if (p.size() == 4 && p.at(1) == QLatin1String("books") && p.at(3) == QLatin1String("loans") && m == "POST") {
+            const QJsonObject lent = addRecord(QStringLiteral("lending/loans"),
+                                               QJsonObject{ { QStringLiteral("lending_book_id"), p.at(2).toInt() },
+                                                            { QStringLiteral("title"), QStringLiteral("Lent book %1").arg(p.at(2)) } });
+            QJsonObject answer = lent;
+            answer.insert(QStringLiteral("bookshelf_book_id"), lent.value(QLatin1String("id")));
+            return FakeResponse::json(answer, 201);
+        }
+        if (p.size() == 3 && p.at(1) == QLatin1String("loans") && m == "DELETE") {
+            QJsonArray loans = m_collections.value(QStringLiteral("lending/loans"));
+            for (qsizetype i = 0; i < loans.size(); ++i) {
+                if (loans.at(i).toObject().value(QLatin1String("id")).toInteger() == p.at(2).toLongLong()) {
+                    const QJsonValue loan = loans.takeAt(i);
+                    m_collections.insert(QStringLiteral("lending/loans"), loans);
+                    return FakeResponse::json(loan);
+                }
+            }
+            return FakeResponse::error(404, QString(), QStringLiteral("This book isn't on loan to you."));
+        }
+        if (p.size() == 4 && p.at(1) == QLatin1String("books") && p.at(3) == QLatin1String("related"))
+            return FakeResponse::json(page(m_collections.value(path), 1, 0));
+    }
+
+    // Everything else: collections of records.
+    if (p.size() >= 2 && p.last() == QLatin1String("search") && m == "POST") {
+        const QString collectionPath = p.mid(0, p.size() - 1).join(QLatin1Char('/'));
+        const QJsonObject body = request.json().toObject();
+        const QJsonObject query = body.value(QLatin1String("query")).toObject();
+        const QJsonArray ids = query.value(QLatin1String("ids")).toArray();
+        const QJsonArray bookIds = query.value(QLatin1String("book_ids")).toArray();
+        QJsonArray items;
+        for (const QJsonValue &v : m_collections.value(collectionPath)) {
+            if (!ids.isEmpty() && !ids.contains(v.toObject().value(QLatin1String("id"))))
+                continue;
+            if (!bookIds.isEmpty() && !bookIds.contains(v.toObject().value(QLatin1String("book_id"))))
+                continue;
+            items.append(v);
+        }
+        const int perPage = query.value(QLatin1String("per_page")).toInt(20);
+        return FakeResponse::json(page(items, body.value(QLatin1String("page")).toInt(1), perPage));
+    }
+    bool numeric = false;
+    p.last().toLongLong(&numeric);
+    if (numeric && p.size() >= 2)
+        return generic(request, p.mid(0, p.size() - 1).join(QLatin1Char('/')));
+    return generic(request, path);
+}
+
+FakeResponse FakeService::generic(const FakeRequest &request, const QString &collectionPath)
+{
+    const QByteArray &m = request.method;
+    const bool onRecord = collectionPath != request.pathString();
+    QJsonArray items = m_collections.value(collectionPath);
+    if (!onRecord) {
+        if (m == "GET") {
+            const QString name = request.query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+            QJsonArray filtered;
+            for (const QJsonValue &v : items) {
+                const QString text = v.isString() ? v.toString() : v.toObject().value(QLatin1String("name")).toString();
+                if (name.isEmpty() || text.contains(name, Qt::CaseInsensitive))
+                    filtered.append(v);
+            }
+            const int pageNumber = request.query.queryItemValue(QStringLiteral("page")).toInt();
+            const int perPage = request.query.queryItemValue(QStringLiteral("per_page")).toInt();
+            return FakeResponse::json(page(filtered, pageNumber, perPage));
+        }
+        if (m == "POST") {
+            const QJsonValue body = request.json();
+            if (!body.isObject())
+                return FakeResponse::error(400, QStringLiteral("invalid_request"), QStringLiteral("The request could not be read."));
+            return FakeResponse::json(addRecord(collectionPath, body.toObject()), 201);
+        }
+        return FakeResponse::error(404);
+    }
+    const qint64 id = request.path.last().toLongLong();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QJsonObject record = items.at(i).toObject();
+        if (record.value(QLatin1String("id")).toInteger() != id)
+            continue;
+        if (m == "GET")
+            return FakeResponse::json(record);
+        if (m == "DELETE") {
+            items.removeAt(i);
+            m_collections.insert(collectionPath, items);
+            return FakeResponse::json(QJsonObject(), 204);
+        }
+        if (m == "PATCH" || m == "PUT") {
+            const QJsonObject changes = request.json().toObject();
+            if (m == "PUT")
+                record = QJsonObject{ { QStringLiteral("id"), record.value(QLatin1String("id")) } };
+            for (auto it = changes.begin(); it != changes.end(); ++it) {
+                if (it.key() != QLatin1String("id"))
+                    record.insert(it.key(), it.value());
+            }
+            items.replace(i, record);
+            m_collections.insert(collectionPath, items);
+            return FakeResponse::json(record);
+        }
+    }
+    return FakeResponse::error(404, QString(), QStringLiteral("Not found."));
+}

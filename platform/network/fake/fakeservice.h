@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
+
+#include <functional>
+#include <memory>
+
+class FakeHttpServer;
+
+// One request as the fake service received it.
+struct FakeRequest
+{
+    QByteArray method;          // "GET", "POST", ...
+    QStringList path;           // decoded segments below the root
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+
+    QString pathString() const { return path.join(QLatin1Char('/')); }
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    QString bearer() const;     // the token of the Authorization header
+    QJsonValue json() const;    // the body as JSON (undefined when not JSON)
+};
+
+// What the fake service answers.
+struct FakeResponse
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    int delayMs = 0;            // answer this much later
+    bool drop = false;          // close the connection without answering
+
+    static FakeResponse json(const QJsonValue &value, int status = 200);
+    static FakeResponse error(int status, const QString &code = {}, const QString &message = {},
+                              const QJsonValue &errors = QJsonValue(QJsonValue::Undefined));
+    static FakeResponse bytes(const QByteArray &data, const QByteArray &contentType, int status = 200);
+};
+
+// An in-memory service with the same REST layout as the Network module's
+// client (platform/network/README.md), listening on 127.0.0.1 only. Tests seed
+// its records, then tell it to answer some requests differently: refuse them,
+// answer late, drop the connection, or answer something that isn't JSON.
+//
+// Patterns match the path segments; "*" matches one segment, a trailing "**"
+// any rest. Overrides are tried newest first, before the built-in behaviour.
+class FakeService : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<FakeResponse(const FakeRequest &)>;
+
+    explicit FakeService(QObject *parent = nullptr);
+    ~FakeService() override;
+
+    bool start(quint16 port = 0);
+    quint16 port() const { return m_port; }
+    // The service's root, or a path below it ("updates" gives .../updates/).
+    QUrl url(const QString &below = {}) const;
+
+    // Behaviour.
+    void on(const QByteArray &method, const QString &pattern, Handler handler);
+    void answer(const QByteArray &method, const QString &pattern, const QJsonValue &json, int status = 200);
+    void refuse(const QByteArray &method, const QString &pattern, int status, const QString &code = {},
+                const QString &message = {}, const QJsonValue &errors = QJsonValue(QJsonValue::Undefined));
+    void delay(const QByteArray &method, const QString &pattern, int ms);
+    void fail(const QByteArray &method, const QString &pattern);
+    void malformed(const QByteArray &method, const QString &pattern);
+    void clearOverrides();
+
+    // Accounts and tokens.
+    QJsonObject addUser(const QString &email, const QString &password, const QString &name = {});
+    QString issueToken(int userId);
+    void revokeToken(const QString &token);
+    QString issueLinkToken(int userId);
+    bool isValidToken(const QString &token) const { return m_tokens.contains(token); }
+    void setRequireToken(bool require) { m_requireToken = require; }
+
+    // Records: a collection is addressed by its path ("series", "books/7/bookmarks").
+    void setCollection(const QString &path, const QJsonArray &items);
+    QJsonArray collection(const QString &path) const;
+    QJsonObject addRecord(const QString &path, QJsonObject record);
+    // A single document at a path ("users/me/profile", "updates/release/latest.json").
+    void setDocument(const QString &path, const QJsonValue &value);
+    QJsonValue document(const QString &path) const;
+    void setFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType);
+    QByteArray file(const QString &path) const { return m_files.value(path).first; }
+
+    // Speech service: the tokens its voices accept.
+    void setSpeechTokens(const QString &ttsToken, const QString &previewToken);
+
+    // What arrived.
+    QList<FakeRequest> requests() const { return m_requests; }
+    int requestCount(const QByteArray &method, const QString &pattern) const;
+    FakeRequest lastRequest() const { return m_requests.isEmpty() ? FakeRequest() : m_requests.last(); }
+    void clearRequests() { m_requests.clear(); }
+
+    static bool matches(const QString &pattern, const QStringList &path);
+
+private:
+    friend class FakeHttpServer;
+    FakeResponse handle(const FakeRequest &request);
+    FakeResponse builtIn(const FakeRequest &request);
+    FakeResponse auth(const FakeRequest &request);
+    FakeResponse generic(const FakeRequest &request, const QString &collectionPath);
+    int userFor(const FakeRequest &request) const;
+    QJsonObject userById(int id) const;
+    QJsonObject session(int userId);
+
+    struct Override
+    {
+        QByteArray method;
+        QString pattern;
+        Handler handler;
+    };
+
+    std::unique_ptr<FakeHttpServer> m_server;
+    quint16 m_port = 0;
+    QList<Override> m_overrides;
+    QList<FakeRequest> m_requests;
+    QHash<QString, QJsonArray> m_collections;
+    QHash<QString, QJsonValue> m_documents;
+    QHash<QString, std::pair<QByteArray, QByteArray>> m_files;
+    QHash<QString, QString> m_passwords;  // e-mail -> password
+    QHash<QString, int> m_tokens;         // token -> user id
+    QHash<QString, int> m_linkTokens;
+    QHash<QString, QJsonObject> m_uploads; // upload id -> announcement
+    QString m_ttsToken;
+    QString m_previewToken;
+    bool m_requireToken = true;
+    int m_nextId = 1000;
+};
