@@ -127,16 +127,18 @@ protected:
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
         if (!response.body.isEmpty() || response.status != 204)
             out += "Content-Type: " + response.contentType + "\r\n";
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+        const bool lie = response.declaredLength >= 0;
+        out += "Content-Length: " + QByteArray::number(lie ? response.declaredLength : response.body.size()) + "\r\n\r\n";
         out += response.body;
-        if (response.delayMs <= 0) {
-            socket->write(out);
-        } else {
-            QTimer::singleShot(response.delayMs, socket, [target, out] {
-                if (target && target->state() == QAbstractSocket::ConnectedState)
-                    target->write(out);
-            });
-        }
+        QTimer::singleShot(qMax(0, response.delayMs), socket, [target, out, lie] {
+            if (!target || target->state() != QAbstractSocket::ConnectedState)
+                return;
+            target->write(out);
+            if (lie) {
+                target->flush();
+                target->disconnectFromHost();
+            }
+        });
         return true;
     }
 
@@ -449,6 +451,10 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
         return FakeResponse::bytes("PREVIEW:" + p.at(2).toUtf8(), "audio/ogg");
     if (m == "GET" && m_documents.contains(path))
         return FakeResponse::json(m_documents.value(path));
+    // Files and feeds that were not put there are missing, not empty lists.
+    if (m == "GET" && (p.first() == QLatin1String("files") || p.first() == QLatin1String("updates")
+                       || p.last() == QLatin1String("file")))
+        return FakeResponse::error(404, QString(), QStringLiteral("Not found."));
 
     if (p.first() == QLatin1String("users") && p.size() == 1 && m == "POST") {
         const QJsonObject body = request.json().toObject();

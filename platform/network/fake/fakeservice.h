@@ -39,6 +39,7 @@ struct FakeResponse
     QByteArray contentType = "application/json";
     int delayMs = 0;            // answer this much later
     bool drop = false;          // close the connection without answering
+    qint64 declaredLength = -1; // a Content-Length other than the body's; the connection then closes
 
     static FakeResponse json(const QJsonValue &value, int status = 200);
     static FakeResponse error(int status, const QString &code = {}, const QString &message = {},

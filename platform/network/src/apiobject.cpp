@@ -82,8 +82,15 @@ void ApiObject::cancel(quint64 handle)
 {
     if (RestService *holder = service())
         holder->cancel(handle);
-    if (QObject *file = m_files.take(handle))
-        file->deleteLater();
+    if (QObject *object = m_files.take(handle)) {
+        // A download's unfinished file goes; an upload's source stays.
+        auto *file = qobject_cast<QFile *>(object);
+        if (file && (file->openMode() & QIODevice::WriteOnly)) {
+            file->close();
+            file->remove();
+        }
+        object->deleteLater();
+    }
 }
 
 QStringList ApiObject::segments(const QVariantList &path)

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "network_global.h"
+
+#include <QtCore/QAtomicInt>
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QThread>
+
+// Downloads a set of files (voice model files) as one: each goes to the
+// staging folder first, and only when every one has arrived whole are they
+// moved into the target folder. A failure or a cancel leaves the target
+// folder as it was.
+//
+// Files: download URL -> destination, a path relative to the target folder.
+// Absolute destinations and ".." are refused, and so are URLs that are not
+// https (http to loopback aside), before anything is fetched.
+class NETWORK_EXPORT TransactionalDownloader : public QThread
+{
+    Q_OBJECT
+
+public:
+    TransactionalDownloader(const QHash<QString, QString> &files, const QString &stagingFolder,
+                            const QString &targetFolder, QObject *parent = nullptr);
+    ~TransactionalDownloader() override;
+
+    void startDownloads();
+    void cancelDownload();
+
+    // Checks a file map as startDownloads() does; empty when it may go.
+    static QString validate(const QHash<QString, QString> &files, const QString &stagingFolder,
+                            const QString &targetFolder);
+
+signals:
+    // Files finished so far, files in all, bytes received so far.
+    void progress(int filesDone, int filesTotal, qint64 bytesReceived);
+    void downloadFinished();
+    void downloadFailed(const QString &error);
+
+protected:
+    void run() override;
+
+private:
+    QString fetchAll(QStringList &staged);
+    QString moveIntoPlace(const QStringList &staged);
+
+    QHash<QString, QString> m_files;
+    QString m_staging;
+    QString m_target;
+    QAtomicInt m_cancelled = 0;
+    int m_timeoutMs = 30000;
+};
