@@ -154,9 +154,7 @@ private:
 FakeService::FakeService(QObject *parent)
     : QObject(parent)
 {
-    m_documents.insert(QStringLiteral("app/versions"),
-                       QJsonObject{ { QStringLiteral("recommended_version"), QStringLiteral("1.0.0") },
-                                    { QStringLiteral("required_version"), QStringLiteral("0.1.0") } });
+    reset();
 }
 
 FakeService::~FakeService() = default;
@@ -236,6 +234,25 @@ void FakeService::malformed(const QByteArray &method, const QString &pattern)
 void FakeService::clearOverrides()
 {
     m_overrides.clear();
+}
+
+void FakeService::reset()
+{
+    m_overrides.clear();
+    m_requests.clear();
+    m_collections.clear();
+    m_documents.clear();
+    m_files.clear();
+    m_passwords.clear();
+    m_tokens.clear();
+    m_linkTokens.clear();
+    m_uploads.clear();
+    m_ttsToken.clear();
+    m_previewToken.clear();
+    m_requireToken = true;
+    m_documents.insert(QStringLiteral("app/versions"),
+                       QJsonObject{ { QStringLiteral("recommended_version"), QStringLiteral("1.0.0") },
+                                    { QStringLiteral("required_version"), QStringLiteral("0.1.0") } });
 }
 
 QJsonObject FakeService::addUser(const QString &email, const QString &password, const QString &name)
@@ -493,6 +510,12 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
                                                { QStringLiteral("token"), m_ttsToken },
                                                { QStringLiteral("preview_token"), m_previewToken },
                                                { QStringLiteral("expires_at"), QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate) } });
+    }
+    if (path == QLatin1String("speech/synthesize") && m == "POST") {
+        const QString text = request.json().toObject().value(QLatin1String("text")).toString();
+        if (text.isEmpty())
+            return FakeResponse::error(422, QStringLiteral("empty_text"), QStringLiteral("There is nothing to say."));
+        return FakeResponse::bytes("AUDIO:" + text.toUtf8(), "application/octet-stream");
     }
     if (path == QLatin1String("speech/voices") && m == "GET")
         return FakeResponse::json(QJsonObject{ { QStringLiteral("voices"), m_collections.value(path) } });

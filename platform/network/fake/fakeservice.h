@@ -78,6 +78,8 @@ public:
     void fail(const QByteArray &method, const QString &pattern);
     void malformed(const QByteArray &method, const QString &pattern);
     void clearOverrides();
+    // Back to a fresh service: no overrides, records, accounts or requests.
+    void reset();
 
     // Accounts and tokens.
     QJsonObject addUser(const QString &email, const QString &password, const QString &name = {});

@@ -2,7 +2,9 @@
 
 #include "networklog.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
 
 RemoteVoices::RemoteVoices(QObject *parent)
     : ApiObject(parent)
@@ -109,4 +111,67 @@ void RemoteVoices::previewTokenRefreshFailed()
     const QList<Preview> waiting = std::exchange(m_waitingPreviews, {});
     for (const Preview &preview : waiting)
         endPreview(previewIdFor(preview.voice, preview.languageCode), false);
+}
+
+void RemoteVoices::requestTtsDataForSentence(TtsRequestParams params, int priority)
+{
+    Q_UNUSED(priority)
+    const StreamId stream{ params.localBookId, params.chapterIndex, params.startOffsetInChapter };
+    if (m_ttsToken.isEmpty()) {
+        emit ttsTokenRefreshNeeded();
+        QTimer::singleShot(0, this, [this, stream, id = params.requestId] {
+            emit ttsError(stream, id, QCoreApplication::translate("Network", "There is no access to the service's voices yet."));
+        });
+        return;
+    }
+    const VoiceMetaData &voice = params.voiceMetadata;
+    QJsonObject body{ { QStringLiteral("text"), voice.text },
+                      { QStringLiteral("voice"), voice.voice },
+                      { QStringLiteral("language"), voice.languageCode },
+                      { QStringLiteral("full_sentence"), params.isFullSentence } };
+    if (voice.speed)
+        body.insert(QStringLiteral("speed"), *voice.speed);
+    ApiRequest request = ApiRequest::json("POST", { QStringLiteral("synthesize") }, body);
+    request.bearer = m_ttsToken;
+    request.reportUnauthorized = false;
+    request.expectJson = false;
+
+    auto entry = [params] {
+        RemoteTtsDataEntry e;
+        e.localBookId = params.localBookId;
+        e.chapterIndex = params.chapterIndex;
+        e.startOffset = params.startOffsetInChapter;
+        e.requestId = params.requestId;
+        e.isFullSentence = params.isFullSentence;
+        e.hasError = false;
+        e.isFinished = false;
+        return e;
+    };
+    auto first = std::make_shared<bool>(true);
+    request.onChunk = [this, entry, first](const QByteArray &chunk) {
+        RemoteTtsDataEntry e = entry();
+        e.isFirstChunk = *first;
+        e.audioData = chunk;
+        *first = false;
+        emit ttsDataReceived(e);
+    };
+    send(request, [this, entry, first, stream, id = params.requestId](const ApiReply &reply) {
+        if (reply.ok && !*first) {
+            RemoteTtsDataEntry last = entry();
+            last.isFinished = true;
+            emit ttsDataReceived(last);
+            return;
+        }
+        if (reply.status == 401)
+            emit ttsTokenRefreshNeeded();
+        if (*first) {
+            emit ttsError(stream, id, reply.ok ? QCoreApplication::translate("Network", "The service sent no speech.")
+                                               : reply.message);
+            return;
+        }
+        RemoteTtsDataEntry last = entry();
+        last.hasError = true;
+        last.isFinished = true;
+        emit ttsDataReceived(last);
+    });
 }

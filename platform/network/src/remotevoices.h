@@ -1,6 +1,9 @@
 #pragma once
 
 #include "apiobject.h"
+#include "remotettsdataentry.h"
+#include "streamid.h"
+#include "ttsrequestparams.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QStringList>
@@ -30,6 +33,11 @@ public:
     // "<voice>:<languageCode>:remote" and ended by an empty chunk. Without a
     // preview token the preview waits for one (and asks for it).
     Q_INVOKABLE void previewVoice(const QString &voice, const QString &languageCode, bool restart = false);
+    // The speech of one sentence, streamed back as ttsDataReceived chunks that
+    // carry the request's ids: the first flagged isFirstChunk, the last
+    // isFinished (without audio). A failure before any audio is ttsError; one
+    // after it, a last chunk with hasError.
+    Q_INVOKABLE void requestTtsDataForSentence(TtsRequestParams params, int priority = 0);
     // No preview token is coming: the previews waiting for one end unplayed.
     Q_INVOKABLE void previewTokenRefreshFailed();
 
@@ -42,6 +50,8 @@ signals:
     void voicesReceived(const QJsonArray &voices);
     void voicesRequestFailed();
     void previewVoiceReceived(const QString &previewId, const QByteArray &chunk, bool isFirstChunk);
+    void ttsDataReceived(const RemoteTtsDataEntry &ttsData);
+    void ttsError(const StreamId &streamId, int requestId, const QString &message);
 
 private:
     struct Preview

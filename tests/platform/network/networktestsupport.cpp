@@ -10,10 +10,19 @@
 #include <QtTest/QTest>
 
 NetworkFixture::NetworkFixture()
+    : m_ownEngine(std::make_unique<QQmlEngine>()), m_ownFake(std::make_unique<FakeService>())
 {
-    m_engine.addImportPath(QStringLiteral(PAPERLOOM_QML_IMPORT_DIR));
-    if (!m_fake.start())
+    m_engine = m_ownEngine.get();
+    m_fake = m_ownFake.get();
+    m_engine->addImportPath(QStringLiteral(PAPERLOOM_QML_IMPORT_DIR));
+    if (!m_fake->start())
         qFatal("the fake service could not listen on 127.0.0.1");
+}
+
+NetworkFixture::NetworkFixture(QQmlEngine *engine, FakeService *fake, QNetworkAccessManager *manager)
+    : m_engine(engine), m_fake(fake), m_manager(manager)
+{
+    m_fake->reset();
 }
 
 NetworkFixture::~NetworkFixture()
@@ -28,7 +37,7 @@ QObject *NetworkFixture::create(const QString &type, const QString &body)
     const QByteArray source = QStringLiteral(
         "import QtQml\nimport Network\nRestService {\n    timeout: 400\n    %1 { %2 }\n}\n")
         .arg(type, body).toUtf8();
-    QQmlComponent component(&m_engine);
+    QQmlComponent component(m_engine);
     component.setData(source, QUrl::fromLocalFile(QStringLiteral("/network-tests/Holder.qml")));
     m_root.reset(component.create());
     if (!m_root) {
@@ -37,23 +46,25 @@ QObject *NetworkFixture::create(const QString &type, const QString &body)
         return nullptr;
     }
     m_service = qobject_cast<RestService *>(m_root.get());
-    m_service->setUrl(m_fake.url());
+    m_service->setUrl(m_fake->url());
+    if (m_manager)
+        m_service->setNetworkAccessManager(m_manager);
     auto list = m_service->apis();
     return list.count(&list) ? list.at(&list, 0) : nullptr;
 }
 
 int NetworkFixture::signIn()
 {
-    const QJsonObject user = m_fake.addUser(QStringLiteral("reader%1@example.org").arg(QDateTime::currentMSecsSinceEpoch()),
+    const QJsonObject user = m_fake->addUser(QStringLiteral("reader%1@example.org").arg(QDateTime::currentMSecsSinceEpoch()),
                                             QStringLiteral("password1"));
     const int id = user.value(QLatin1String("id")).toInt();
-    m_service->setCommonHeaders(m_fake.issueToken(id));
+    m_service->setCommonHeaders(m_fake->issueToken(id));
     return id;
 }
 
 QJSValue NetworkFixture::invoke(QObject *object, const QString &method, const QJsonArray &args)
 {
-    QJSValue self = m_engine.newQObject(object);
+    QJSValue self = m_engine->newQObject(object);
     QJSValue function = self.property(method);
     if (!function.isCallable()) {
         m_error = QStringLiteral("no method %1").arg(method);
@@ -61,7 +72,7 @@ QJSValue NetworkFixture::invoke(QObject *object, const QString &method, const QJ
     }
     QJSValueList values;
     for (const QJsonValue &arg : args)
-        values.append(m_engine.toScriptValue(arg));
+        values.append(m_engine->toScriptValue(arg));
     const QJSValue result = function.callWithInstance(self, values);
     if (result.isError())
         m_error = result.toString();

@@ -17,13 +17,16 @@ class NetworkFixture
 {
 public:
     NetworkFixture();
+    // Shares an engine, a fake service (reset here) and a network access
+    // manager with other fixtures of the same test, as the program shares one.
+    NetworkFixture(QQmlEngine *engine, FakeService *fake, QNetworkAccessManager *manager);
     ~NetworkFixture();
 
     // Makes `RestService { <type> { ... } }` and returns the inner object.
     QObject *create(const QString &type, const QString &body = {});
     RestService *service() const { return m_service; }
-    FakeService &fake() { return m_fake; }
-    QQmlEngine &engine() { return m_engine; }
+    FakeService &fake() { return *m_fake; }
+    QQmlEngine &engine() { return *m_engine; }
 
     // Signs a fresh user in on the fake and gives the holder its token.
     int signIn();
@@ -34,8 +37,11 @@ public:
     QString lastError() const { return m_error; }
 
 private:
-    QQmlEngine m_engine;
-    FakeService m_fake;
+    std::unique_ptr<QQmlEngine> m_ownEngine;
+    std::unique_ptr<FakeService> m_ownFake;
+    QQmlEngine *m_engine = nullptr;
+    FakeService *m_fake = nullptr;
+    QNetworkAccessManager *m_manager = nullptr;
     std::unique_ptr<QObject> m_root;
     RestService *m_service = nullptr;
     QString m_error;

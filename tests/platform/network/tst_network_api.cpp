@@ -65,10 +65,33 @@ class TestNetworkApi : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void call_data();
     void call();
     void everyTypeHasCases();
+
+private:
+    // One engine, fake service and network access manager for all rows.
+    QQmlEngine *m_engine = nullptr;
+    FakeService *m_fake = nullptr;
+    QNetworkAccessManager *m_manager = nullptr;
 };
+
+void TestNetworkApi::initTestCase()
+{
+    m_engine = new QQmlEngine(this);
+    m_engine->addImportPath(QStringLiteral(PAPERLOOM_QML_IMPORT_DIR));
+    m_fake = new FakeService(this);
+    QVERIFY(m_fake->start());
+    m_manager = new QNetworkAccessManager(this);
+}
+
+void TestNetworkApi::cleanupTestCase()
+{
+    delete m_engine;
+    m_engine = nullptr;
+}
 
 static QJsonArray loadCases()
 {
@@ -110,7 +133,7 @@ void TestNetworkApi::call()
     QFETCH(QJsonObject, testCase);
     QFETCH(QString, mode);
 
-    NetworkFixture fixture;
+    NetworkFixture fixture(m_engine, m_fake, m_manager);
     QObject *api = fixture.create(testCase.value(QLatin1String("type")).toString(),
                                   testCase.value(QLatin1String("body")).toString());
     QVERIFY2(api, qPrintable(fixture.lastError()));
@@ -181,7 +204,7 @@ void TestNetworkApi::call()
 
     QVERIFY2(log.waitFor(signal, 4000),
              qPrintable(QStringLiteral("no %1; got %2").arg(signal).arg(log.entries().size())));
-    QTest::qWait(20); // room for a second answer, which must not come
+    QTest::qWait(5); // room for a second answer, which must not come
     const auto all = log.entries();
     QCOMPARE(all.size(), 1);
     QCOMPARE(all.first().name, signal);

@@ -23,6 +23,8 @@ private slots:
     void voices();
     void previewStreams();
     void previewWaitsForToken();
+    void sentenceSpeech();
+    void sentenceSpeechFailures();
 
     void syncHighlightsFromScript();
     void syncHighlightsFromNativeMaps();
@@ -224,6 +226,77 @@ void TestNetworkObjects::previewWaitsForToken()
     f.voices.setPreviewToken(QStringLiteral("preview-1")); // a token comes: it plays
     QTRY_COMPARE(chunks.size(), 4);
     QCOMPARE(chunks.at(2).at(1).toByteArray(), QByteArray("PREVIEW:v1"));
+}
+
+static TtsRequestParams sentence(const QString &text)
+{
+    TtsRequestParams params;
+    params.localBookId = 3;
+    params.chapterIndex = 2;
+    params.startOffsetInChapter = 40;
+    params.requestId = 9;
+    params.isFullSentence = true;
+    params.voiceMetadata.voice = QStringLiteral("v1");
+    params.voiceMetadata.languageCode = QStringLiteral("en_US");
+    params.voiceMetadata.text = text;
+    return params;
+}
+
+void TestNetworkObjects::sentenceSpeech()
+{
+    SpeechFixture f;
+    f.voices.setTtsToken(QStringLiteral("tts-1"));
+    QSignalSpy data(&f.voices, &RemoteVoices::ttsDataReceived);
+    QSignalSpy error(&f.voices, &RemoteVoices::ttsError);
+    f.voices.requestTtsDataForSentence(sentence(QStringLiteral("Hello.")), 0);
+    QTRY_COMPARE(data.size(), 2);
+    const auto first = data.at(0).at(0).value<RemoteTtsDataEntry>();
+    QCOMPARE(first.localBookId, 3);
+    QCOMPARE(first.chapterIndex, 2);
+    QCOMPARE(first.startOffset, 40);
+    QCOMPARE(first.requestId, 9);
+    QVERIFY(first.isFirstChunk);
+    QVERIFY(first.isFullSentence);
+    QVERIFY(!first.hasError);
+    QVERIFY(!first.isFinished);
+    QCOMPARE(first.audioData, QByteArray("AUDIO:Hello."));
+    const auto last = data.at(1).at(0).value<RemoteTtsDataEntry>();
+    QVERIFY(!last.isFirstChunk);
+    QVERIFY(last.isFinished);
+    QVERIFY(!last.hasError);
+    QVERIFY(last.audioData.isEmpty());
+    QCOMPARE(error.size(), 0);
+    const FakeRequest r = f.fake.lastRequest();
+    QCOMPARE(r.header("authorization"), QByteArray("Bearer tts-1"));
+    QCOMPARE(r.json().toObject().value("voice").toString(), QStringLiteral("v1"));
+    QCOMPARE(r.json().toObject().value("language").toString(), QStringLiteral("en_US"));
+}
+
+void TestNetworkObjects::sentenceSpeechFailures()
+{
+    SpeechFixture f;
+    QSignalSpy data(&f.voices, &RemoteVoices::ttsDataReceived);
+    QSignalSpy error(&f.voices, &RemoteVoices::ttsError);
+    QSignalSpy refresh(&f.voices, &RemoteVoices::ttsTokenRefreshNeeded);
+
+    f.voices.requestTtsDataForSentence(sentence(QStringLiteral("No token.")), 0);
+    QCOMPARE(refresh.size(), 1);
+    QVERIFY(error.wait(1000));
+    QCOMPARE(f.fake.requests().size(), 0);
+
+    f.voices.setTtsToken(QStringLiteral("tts-old"));
+    f.voices.requestTtsDataForSentence(sentence(QStringLiteral("Refused.")), 0);
+    QVERIFY(error.wait(3000));
+    QCOMPARE(refresh.size(), 2);
+    QCOMPARE(error.last().at(0).value<StreamId>(), (StreamId{ 3, 2, 40 }));
+    QCOMPARE(error.last().at(1).toInt(), 9);
+
+    f.voices.setTtsToken(QStringLiteral("tts-1"));
+    f.fake.fail("POST", "speech/synthesize");
+    f.voices.requestTtsDataForSentence(sentence(QStringLiteral("Dropped.")), 0);
+    QVERIFY(error.wait(3000));
+    QCOMPARE(error.size(), 3);
+    QCOMPARE(data.size(), 0);
 }
 
 void TestNetworkObjects::syncHighlightsFromScript()
