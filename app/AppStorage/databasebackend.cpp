@@ -59,20 +59,6 @@ QJsonArray arrayOf(const QByteArray &bytes)
 
 } // namespace
 
-void registerDataBaseMetaTypes()
-{
-    qRegisterMetaType<QHash<QString, QVariant>>("QHash<QString,QVariant>");
-    qRegisterMetaType<QList<int>>("QList<int>");
-    qRegisterMetaType<HighlightEntry>("HighlightEntry");
-    qRegisterMetaType<QList<HighlightEntry>>("QList<HighlightEntry>");
-    qRegisterMetaType<QHash<int, QJsonObject>>("QHash<int,QJsonObject>");
-    qRegisterMetaType<QMap<int, int>>("QMap<int,int>");
-    qRegisterMetaType<QVariantMap>("QVariantMap");
-    qRegisterMetaType<QStringList>("QStringList");
-    qRegisterMetaType<QJsonObject>("QJsonObject");
-    qRegisterMetaType<QJsonArray>("QJsonArray");
-}
-
 DataBase::DataBase(const QString &storagePath, QObject *parent)
     : QObject(parent), m_storagePath(storagePath), m_connectionName(ConnectionName)
 {
@@ -790,8 +776,10 @@ void DataBase::removeCachedCover(const QString &url)
 DataBaseThread::DataBaseThread(QObject *parent)
     : QThread(parent)
 {
+    // The argument types of the relayed signals need no registration here:
+    // the meta-object carries them and queued delivery registers each on its
+    // first use.
     setObjectName(QStringLiteral("DataBaseThreadedStorage"));
-    registerDataBaseMetaTypes();
 }
 
 DataBaseThread::~DataBaseThread()
@@ -840,6 +828,65 @@ void DataBaseThread::storeCover(const QString &id, const QByteArray &buffer)
     pushJob(std::make_shared<DBJobStoreCover>(id, buffer));
 }
 void DataBaseThread::requestCover(const QString &id) { pushJob(std::make_shared<DBJobRequestCover>(id)); }
+void DataBaseThread::addLocalBookPath(int remoteBookId, int userId, const QString &localPath,
+                                      const QJsonObject &metadata)
+{
+    pushJob(std::make_shared<DBJobStoreLocalBooksPath>(remoteBookId, userId, localPath, metadata));
+}
+void DataBaseThread::removeLocalBookPath(int localBookId, const QJsonObject &metadata, bool deleted)
+{
+    pushJob(std::make_shared<DBJobRemoveLocalBooksPath>(metadata, localBookId, deleted));
+}
+void DataBaseThread::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 requestId)
+{
+    pushJob(std::make_shared<DBJobStoreBooksFromSearch>(books, userId, requestId));
+}
+void DataBaseThread::searchLocalBooks(int userId, const QVariantMap &query, int page, qint64 requestId)
+{
+    pushJob(std::make_shared<DBJobSearchLocalBooks>(userId, query, page, requestId));
+}
+void DataBaseThread::requestLocalFacets(int userId) { pushJob(std::make_shared<DBJobRequestLocalFacets>(userId)); }
+void DataBaseThread::requestDownloadedBookIds(int userId)
+{
+    pushJob(std::make_shared<DBJobRequestDownloadedBookIds>(userId));
+}
+void DataBaseThread::requestBooksToSync(int userId, qint64 syncedBefore)
+{
+    pushJob(std::make_shared<DBJobRequestBooksToSync>(userId, syncedBefore));
+}
+void DataBaseThread::removeBooksNotFound(int userId, const QList<int> &remoteIds, const QList<int> &foundRemoteIds)
+{
+    pushJob(std::make_shared<DBJobRemoveBooksNotFound>(userId, remoteIds, foundRemoteIds));
+}
+void DataBaseThread::requestReadingPositionForBook(int localBookId)
+{
+    pushJob(std::make_shared<DBJobRequestReadingPositionForBook>(localBookId));
+}
+void DataBaseThread::storeReadingPosition(int localBookId, int syncStatus, const QJsonObject &readingPosition)
+{
+    pushJob(std::make_shared<DBJobStoreReadingPosition>(localBookId, syncStatus, readingPosition));
+}
+void DataBaseThread::storeHighlightColors(int userId, const QJsonArray &colors)
+{
+    pushJob(std::make_shared<DBJobStoreHighlightColors>(userId, colors));
+}
+void DataBaseThread::addNewHighlight(int localBookId, int syncStatus, const QJsonObject &highlight)
+{
+    pushJob(std::make_shared<DBJobAddNewHighlight>(localBookId, syncStatus, highlight));
+}
+void DataBaseThread::updateHighlightEntry(int localBookId, int localHighlightId, int syncStatus,
+                                          const QJsonObject &highlightDelta)
+{
+    pushJob(std::make_shared<DBJobUpdateHighlightEntry>(localBookId, localHighlightId, syncStatus, highlightDelta));
+}
+void DataBaseThread::markHighlightAsDeleted(int localBookId, int localHighlightId, int syncStatus)
+{
+    pushJob(std::make_shared<DBJobMarkHighlightLocallyRemoved>(localBookId, localHighlightId, syncStatus));
+}
+void DataBaseThread::removeHighlightEntry(int localHighlightId)
+{
+    pushJob(std::make_shared<DBJobRemoveHighlightEntry>(localHighlightId));
+}
 void DataBaseThread::storeUserMetadata(int id, const QString &token, const QJsonObject &metadata)
 {
     pushJob(std::make_shared<DBJobStoreUserMetadata>(id, token, metadata));
@@ -932,10 +979,10 @@ void DataBaseThread::run()
     }
     if (!connected) {
         qWarning() << "Failed to create DB connection";
-        // Queued like the relayed errors of the attempts, so that it reaches
-        // the owner after them.
-        QMetaObject::invokeMethod(this, [this] { emit error(QStringLiteral("Failed to create DB connection")); },
-                                  Qt::QueuedConnection);
+        // Emitted here, on the worker: receivers on the owner's thread get it
+        // queued behind the relayed errors of the attempts.
+        emit error(QStringLiteral("Failed to create DB connection"));
+        std::lock_guard<std::mutex> lock(jobsMutex);
         running = false;
     }
 
@@ -958,6 +1005,17 @@ void DataBaseThread::run()
     delete db;
 }
 
+namespace {
+
+// The record of a job, from the code its constructor set.
+template<typename Record>
+const Record &as(const std::shared_ptr<DataBaseThread::DBJob> &job)
+{
+    return *std::static_pointer_cast<Record>(job);
+}
+
+} // namespace
+
 void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
 {
     if (!job) {
@@ -967,39 +1025,41 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
     switch (job->type) {
     case 0:
         db->init();
-        break;
+        return;
     case 1:
-        db->saveGlobalSettings(std::static_pointer_cast<DBJobSetGlobalSettings>(job)->settings);
-        break;
+        db->saveGlobalSettings(as<DBJobSetGlobalSettings>(job).settings);
+        return;
     case 2: {
-        const auto j = std::static_pointer_cast<DBJobStoreCover>(job);
-        db->storeCover(j->id, j->buffer);
-        break;
+        const auto &j = as<DBJobStoreCover>(job);
+        db->storeCover(j.id, j.buffer);
+        return;
     }
     case 3:
-        db->requestCover(std::static_pointer_cast<DBJobRequestCover>(job)->id);
-        break;
+        db->requestCover(as<DBJobRequestCover>(job).id);
+        return;
     case 6: {
-        const auto j = std::static_pointer_cast<DBJobStoreUserMetadata>(job);
-        db->storeUserMetadata(j->id, j->token, j->metadata);
-        break;
+        const auto &j = as<DBJobStoreUserMetadata>(job);
+        db->storeUserMetadata(j.id, j.token, j.metadata);
+        return;
     }
     case 7:
-        db->requestUserMetadata(std::static_pointer_cast<DBJobRequestUserMetadata>(job)->token);
-        break;
+        db->requestUserMetadata(as<DBJobRequestUserMetadata>(job).token);
+        return;
     case 23:
-        db->requestReaderSettings(std::static_pointer_cast<DBJobRequestReaderSettings>(job)->userId);
-        break;
+        db->requestReaderSettings(as<DBJobRequestReaderSettings>(job).userId);
+        return;
     case 24: {
-        const auto j = std::static_pointer_cast<DBJobStoreReaderSettings>(job);
-        db->storeReaderSettings(j->readerType, j->userId, j->settings);
-        break;
+        const auto &j = as<DBJobStoreReaderSettings>(job);
+        db->storeReaderSettings(j.readerType, j.userId, j.settings);
+        return;
     }
     case 25:
-        std::static_pointer_cast<DBJobCall>(job)->function(db);
-        break;
+        as<DBJobCall>(job).function(db);
+        return;
     default:
+        // Codes 4, 5 and 8 to 20 are served once the database has their
+        // operations; until then they are dropped like unknown codes.
         qWarning().noquote() << "Not supported operation type: " + QString::number(job->type);
-        break;
+        return;
     }
 }

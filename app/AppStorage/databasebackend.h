@@ -179,6 +179,23 @@ public:
         explicit DBJobRequestCover(QString i) : DBJob(3), id(std::move(i)) {}
         QString id;
     };
+    struct DBJobStoreLocalBooksPath : DBJob
+    {
+        DBJobStoreLocalBooksPath(int r, int u, QString p, QJsonObject m)
+            : DBJob(4), remoteBookId(r), userId(u), localPath(std::move(p)), metadata(std::move(m)) {}
+        int remoteBookId;
+        int userId;
+        QString localPath;
+        QJsonObject metadata;
+    };
+    struct DBJobRemoveLocalBooksPath : DBJob
+    {
+        DBJobRemoveLocalBooksPath(QJsonObject m, int l, bool d)
+            : DBJob(5), metadata(std::move(m)), localBookId(l), deleted(d) {}
+        QJsonObject metadata;
+        int localBookId;
+        bool deleted;
+    };
     struct DBJobStoreUserMetadata : DBJob
     {
         DBJobStoreUserMetadata(int i, QString t, QJsonObject m)
@@ -191,6 +208,96 @@ public:
     {
         explicit DBJobRequestUserMetadata(QString t) : DBJob(7), token(std::move(t)) {}
         QString token;
+    };
+    struct DBJobStoreBooksFromSearch : DBJob
+    {
+        DBJobStoreBooksFromSearch(QJsonArray b, int u, qint64 r)
+            : DBJob(8), books(std::move(b)), userId(u), requestId(r) {}
+        QJsonArray books;
+        int userId;
+        qint64 requestId;
+    };
+    struct DBJobSearchLocalBooks : DBJob
+    {
+        DBJobSearchLocalBooks(int u, QVariantMap q, int p, qint64 r)
+            : DBJob(9), userId(u), query(std::move(q)), page(p), requestId(r) {}
+        int userId;
+        QVariantMap query;
+        int page;
+        qint64 requestId;
+    };
+    struct DBJobRequestLocalFacets : DBJob
+    {
+        explicit DBJobRequestLocalFacets(int u) : DBJob(10), userId(u) {}
+        int userId;
+    };
+    struct DBJobRequestDownloadedBookIds : DBJob
+    {
+        explicit DBJobRequestDownloadedBookIds(int u) : DBJob(11), userId(u) {}
+        int userId;
+    };
+    struct DBJobRequestBooksToSync : DBJob
+    {
+        DBJobRequestBooksToSync(int u, qint64 s) : DBJob(12), userId(u), syncedBefore(s) {}
+        int userId;
+        qint64 syncedBefore;
+    };
+    struct DBJobRemoveBooksNotFound : DBJob
+    {
+        DBJobRemoveBooksNotFound(int u, QList<int> r, QList<int> f)
+            : DBJob(13), userId(u), remoteIds(std::move(r)), foundRemoteIds(std::move(f)) {}
+        int userId;
+        QList<int> remoteIds;
+        QList<int> foundRemoteIds;
+    };
+    struct DBJobRequestReadingPositionForBook : DBJob
+    {
+        explicit DBJobRequestReadingPositionForBook(int l) : DBJob(14), localBookId(l) {}
+        int localBookId;
+    };
+    struct DBJobStoreReadingPosition : DBJob
+    {
+        DBJobStoreReadingPosition(int l, int s, QJsonObject p)
+            : DBJob(15), localBookId(l), syncStatus(s), readingPosition(std::move(p)) {}
+        int localBookId;
+        int syncStatus;
+        QJsonObject readingPosition;
+    };
+    struct DBJobStoreHighlightColors : DBJob
+    {
+        DBJobStoreHighlightColors(int u, QJsonArray c) : DBJob(16), userId(u), colors(std::move(c)) {}
+        int userId;
+        QJsonArray colors;
+    };
+    struct DBJobAddNewHighlight : DBJob
+    {
+        DBJobAddNewHighlight(int l, int s, QJsonObject h)
+            : DBJob(17), localBookId(l), syncStatus(s), highlight(std::move(h)) {}
+        int localBookId;
+        int syncStatus;
+        QJsonObject highlight;
+    };
+    struct DBJobUpdateHighlightEntry : DBJob
+    {
+        DBJobUpdateHighlightEntry(int l, int h, int s, QJsonObject d)
+            : DBJob(18), localBookId(l), localHighlightId(h), syncStatus(s), highlightDelta(std::move(d)) {}
+        int localBookId;
+        int localHighlightId;
+        int syncStatus;
+        QJsonObject highlightDelta;
+    };
+    struct DBJobMarkHighlightLocallyRemoved : DBJob
+    {
+        DBJobMarkHighlightLocallyRemoved(int l, int h, int s)
+            : DBJob(19), localBookId(l), localHighlightId(h), syncStatus(s) {}
+        int localBookId;
+        int localHighlightId;
+        int syncStatus;
+    };
+    struct DBJobRemoveHighlightEntry : DBJob
+    {
+        explicit DBJobRemoveHighlightEntry(int h) : DBJob(20), localHighlightId(h) {}
+        int localHighlightId;
     };
     struct DBJobRequestReaderSettings : DBJob
     {
@@ -224,8 +331,23 @@ public:
     void pushGlobalSettings(QHash<QString, QVariant> settings);
     void storeCover(const QString &id, const QByteArray &buffer);
     void requestCover(const QString &id);
+    void addLocalBookPath(int remoteBookId, int userId, const QString &localPath, const QJsonObject &metadata);
+    void removeLocalBookPath(int localBookId, const QJsonObject &metadata, bool deleted);
     void storeUserMetadata(int id, const QString &token, const QJsonObject &metadata);
     void requestUserMetadata(const QString &token);
+    void storeBooksFromSearch(const QJsonArray &books, int userId, qint64 requestId);
+    void searchLocalBooks(int userId, const QVariantMap &query, int page, qint64 requestId);
+    void requestLocalFacets(int userId);
+    void requestDownloadedBookIds(int userId);
+    void requestBooksToSync(int userId, qint64 syncedBefore);
+    void removeBooksNotFound(int userId, const QList<int> &remoteIds, const QList<int> &foundRemoteIds);
+    void requestReadingPositionForBook(int localBookId);
+    void storeReadingPosition(int localBookId, int syncStatus, const QJsonObject &readingPosition);
+    void storeHighlightColors(int userId, const QJsonArray &colors);
+    void addNewHighlight(int localBookId, int syncStatus, const QJsonObject &highlight);
+    void updateHighlightEntry(int localBookId, int localHighlightId, int syncStatus, const QJsonObject &highlightDelta);
+    void markHighlightAsDeleted(int localBookId, int localHighlightId, int syncStatus);
+    void removeHighlightEntry(int localHighlightId);
     void requestReaderSettings(int userId);
     void storeReaderSettings(const Utils::ReaderType &readerType, int userId, const QJsonObject &settings);
     void call(std::function<void(DataBase *)> function);
@@ -293,6 +415,3 @@ private:
     std::mutex jobsMutex;
     std::atomic<bool> running{false};
 };
-
-// Registers the meta-types that the database's signals carry across threads.
-void registerDataBaseMetaTypes();

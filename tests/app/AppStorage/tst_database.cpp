@@ -143,7 +143,6 @@ class TestDataBase : public QObject
 private slots:
     void initTestCase()
     {
-        registerDataBaseMetaTypes();
         installKeys();
     }
 

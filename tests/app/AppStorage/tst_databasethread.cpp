@@ -3,19 +3,144 @@
 #include <QtTest/QtTest>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 using Hash = QHash<QString, QVariant>;
+
+namespace {
+
+const QByteArray KeyA(32, '\x21');
+const QByteArray KeyLegacy(32, '\x42');
+const QByteArray KeyOther(32, '\x17');
+
+// The keys the database thread is given; each case sets them before it starts
+// the thread (the start orders these writes before the worker's reads).
+struct Keys
+{
+    std::optional<QByteArray> current = KeyA;
+    std::optional<QByteArray> fresh = KeyA;
+    QByteArray legacy;
+};
+Keys keys;
+
+// Writes an initialised database file into dir with the given key.
+bool makeFile(const QString &dir, const QByteArray &key)
+{
+    const Keys saved = keys;
+    keys.current = key;
+    bool ok = false;
+    {
+        DataBase db(dir);
+        ok = db.createConnection(false);
+        if (ok)
+            db.init();
+        ok = ok && db.isInitialised();
+    }
+    keys = saved;
+    return ok;
+}
+
+QStringList backupsIn(const QString &dir)
+{
+    return QDir(dir).entryList({"settings.db_old_*"}, QDir::Files);
+}
+
+} // namespace
 
 class TestDataBaseThread : public QObject
 {
     Q_OBJECT
 
-    std::optional<QByteArray> m_key;
-
 private slots:
-    void init()
+    void initTestCase()
     {
-        m_key = QByteArray(32, '\x21');
-        DataBase::setKeySource({[this] { return m_key; }, [this] { return m_key; }, [] { return QByteArray(); }});
+        DataBase::setKeySource({[] { return keys.current; }, [] { return keys.fresh; }, [] { return keys.legacy; }});
+    }
+
+    void init() { keys = Keys(); }
+
+    // Runs first: nothing in this process has used these types yet, so each
+    // arrives through the meta-type information of the signal alone.
+    void containersArriveOnFirstEmission()
+    {
+        QVERIFY(!QMetaType::fromName("HighlightEntry").isValid());
+        QVERIFY(!QMetaType::fromName("QList<HighlightEntry>").isValid());
+
+        HighlightEntry entry;
+        entry.localId = 7;
+        entry.remoteId = 70;
+        entry.syncStatus = 2;
+        entry.timestamp = 1700000000123;
+        entry.addedAt = 1700000000000;
+        entry.localBookId = 3;
+        entry.metadata = {{"color", "#fed000"}};
+        const QList<HighlightEntry> entries{entry, HighlightEntry()};
+        const QList<int> ids{5, 1, 9};
+        const QHash<int, QJsonObject> forSync{{7, {{"text", "a"}}}, {8, {{"text", "b"}}}};
+        const QMap<int, int> toRemove{{4, 40}, {5, 50}};
+        const QVariantMap position{{"local_id", 3}, {"timestamp", qlonglong(1700000000000)}};
+        const QStringList colors{"#fed000", "#79cf76"};
+        const Hash settings{{"appearance", "dark"}, {"token", "t"}};
+
+        QTemporaryDir dir;
+        DataBaseThread thread;
+        QStringList got;
+        connect(&thread, &DataBaseThread::downloadedBookIdsReady, this, [&](int u, const QList<int> &r) {
+            got << "ids";
+            QCOMPARE(u, 1);
+            QCOMPARE(r, ids);
+        });
+        connect(&thread, &DataBaseThread::highlightsReady, this, [&](int b, const QList<HighlightEntry> &list) {
+            got << "highlights";
+            QCOMPARE(b, 3);
+            QCOMPARE(list.size(), 2);
+            QCOMPARE(list[0].localId, 7);
+            QCOMPARE(list[0].remoteId, 70);
+            QCOMPARE(list[0].syncStatus, 2);
+            QCOMPARE(list[0].timestamp, 1700000000123);
+            QCOMPARE(list[0].addedAt, 1700000000000);
+            QCOMPARE(list[0].localBookId, 3);
+            QCOMPARE(list[0].metadata, entry.metadata);
+            QCOMPARE(list[1].localId, 0);
+        });
+        connect(&thread, &DataBaseThread::highlightAddedSuccessfully, this, [&](int, const HighlightEntry &h) {
+            got << "added";
+            QCOMPARE(h.timestamp, entry.timestamp);
+            QCOMPARE(h.metadata, entry.metadata);
+        });
+        connect(&thread, &DataBaseThread::highlightsForSyncFound, this,
+                [&](int, const QHash<int, QJsonObject> &h, const QMap<int, int> &r) {
+                    got << "forSync";
+                    QCOMPARE(h, forSync);
+                    QCOMPARE(r, toRemove);
+                });
+        connect(&thread, &DataBaseThread::readingPositionForBookUpdated, this, [&](int, const QVariantMap &p) {
+            got << "position";
+            QCOMPARE(p, position);
+        });
+        connect(&thread, &DataBaseThread::localHighlightColorsReady, this, [&](int, const QStringList &c) {
+            got << "colors";
+            QCOMPARE(c, colors);
+        });
+        connect(&thread, &DataBaseThread::settingsReady, this, [&](const Hash &h) {
+            got << "settings";
+            QCOMPARE(h, settings);
+        });
+        thread.setDbPath(dir.path());
+        thread.startThread();
+        thread.call([=](DataBase *db) {
+            emit db->downloadedBookIdsReady(1, ids);
+            emit db->highlightsReady(3, entries);
+            emit db->highlightAddedSuccessfully(3, entry);
+            emit db->highlightsForSyncFound(3, forSync, toRemove);
+            emit db->readingPositionForBookUpdated(3, position);
+            emit db->localHighlightColorsReady(1, colors);
+            emit db->settingsReady(settings);
+        });
+        const QStringList expected{"ids", "highlights", "added", "forSync", "position", "colors", "settings"};
+        QTRY_COMPARE(got, expected);
     }
 
     // Requests are answered on the owner's thread, in the order they were made,
@@ -75,15 +200,138 @@ private slots:
         QCOMPARE(updated.at(0).at(0).toJsonObject(), book);
     }
 
-    void unknownAndNullJobs()
+    // Two producers append at once; the worker runs the jobs in the order the
+    // appends happened, one at a time.
+    void fifoAcrossProducers()
     {
         QTemporaryDir dir;
         DataBaseThread thread;
         thread.setDbPath(dir.path());
-        QTest::ignoreMessage(QtWarningMsg, "Not supported operation type: 26");
+        thread.startThread();
+
+        constexpr int PerProducer = 400;
+        std::mutex appendMutex;
+        std::vector<int> appended;
+        std::vector<int> ran; // touched by the worker only, read after the stop
+        std::atomic<int> inside{0};
+        std::atomic<bool> overlapped{false};
+        auto produce = [&](int base) {
+            for (int i = 0; i < PerProducer; ++i) {
+                const int id = base + i;
+                std::lock_guard<std::mutex> lock(appendMutex);
+                appended.push_back(id);
+                thread.call([&, id](DataBase *) {
+                    if (inside.fetch_add(1) != 0)
+                        overlapped = true;
+                    ran.push_back(id);
+                    inside.fetch_sub(1);
+                });
+            }
+        };
+        std::thread a(produce, 0);
+        std::thread b(produce, 10000);
+        a.join();
+        b.join();
+        std::atomic<bool> last{false};
+        thread.call([&](DataBase *) { last = true; });
+        QTRY_VERIFY(last.load());
+        thread.stopThread();
+        QCOMPARE(ran.size(), appended.size());
+        QVERIFY(ran == appended);
+        QVERIFY(!overlapped.load());
+    }
+
+    // A job queued from inside a job runs behind every job of the batch the
+    // worker had already taken.
+    void jobQueuedFromAJobRunsAfterItsBatch()
+    {
+        QTemporaryDir dir;
+        DataBaseThread thread;
+        thread.setDbPath(dir.path());
+        QStringList ran;
+        std::atomic<bool> done{false};
+        thread.call([&](DataBase *) {
+            ran << "a";
+            thread.call([&](DataBase *) {
+                ran << "d";
+                done = true;
+            });
+        });
+        thread.call([&](DataBase *) { ran << "b"; });
+        thread.call([&](DataBase *) { ran << "c"; });
+        thread.startThread(); // all three are taken as one batch
+        QTRY_VERIFY(done.load());
+        thread.stopThread();
+        QCOMPARE(ran, (QStringList{"a", "b", "c", "d"}));
+    }
+
+    // A stop asked for while a batch runs lets that batch finish; what was
+    // queued after the batch was taken never runs.
+    void stopDuringBatch()
+    {
+        QTemporaryDir dir;
+        DataBaseThread thread;
+        thread.setDbPath(dir.path());
+        std::atomic<bool> started{false};
+        std::atomic<bool> go{false};
+        std::atomic<bool> secondRan{false};
+        std::atomic<bool> lateRan{false};
+        thread.call([&](DataBase *) {
+            started = true;
+            while (!go)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        thread.call([&](DataBase *) { secondRan = true; });
+        thread.startThread();
+        QTRY_VERIFY(started.load());
+
+        std::thread stopper([&] { thread.stopThread(); });
+        // the stop has taken the lock and cleared the flag long before this
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        thread.call([&](DataBase *) { lateRan = true; });
+        go = true;
+        stopper.join(); // returns once the thread has finished
+        QVERIFY(thread.isFinished());
+        QVERIFY(secondRan.load());
+        QVERIFY(!lateRan.load());
+
+        thread.call([&](DataBase *) { lateRan = true; }); // after the stop: stays queued
+        QTest::qWait(20);
+        QVERIFY(!lateRan.load());
+    }
+
+    void stopWithoutStart()
+    {
+        bool ran = false;
+        {
+            DataBaseThread thread;
+            thread.call([&](DataBase *) { ran = true; });
+            QElapsedTimer timer;
+            timer.start();
+            thread.stopThread();
+            QVERIFY(timer.elapsed() < 1000);
+        }
+        QVERIFY(!ran);
+    }
+
+    void unknownAndNullJobs_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("above the table") << 26;
+        QTest::newRow("negative") << -1;
+        QTest::newRow("gap in the table") << 21;
+    }
+
+    void unknownAndNullJobs()
+    {
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        DataBaseThread thread;
+        thread.setDbPath(dir.path());
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Not supported operation type: %1").arg(code)));
         QTest::ignoreMessage(QtWarningMsg, "Job is null");
         QSignalSpy errors(&thread, &DataBaseThread::error);
-        thread.pushJob(std::make_shared<DataBaseThread::DBJob>(26));
+        thread.pushJob(std::make_shared<DataBaseThread::DBJob>(code));
         thread.pushJob(nullptr);
         thread.requestCover("x"); // runs after both
         thread.startThread();
@@ -91,36 +339,96 @@ private slots:
         QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("DB is not initialized"));
     }
 
-    // When the key cannot be had, the thread stops before touching the file.
-    void keyUnavailableStopsStartUp()
+    // How the thread opens its file: the current key, else the legacy key
+    // (re-keying the file), else a backup and a fresh file; when the key source
+    // itself fails or nothing can be opened, it serves nothing.
+    void startUp_data()
     {
-        QTemporaryDir dir;
-        {
-            DataBase db(dir.path());
-            QVERIFY(db.createConnection(false));
-            db.init();
+        QTest::addColumn<QByteArray>("fileKey"); // empty: no file
+        QTest::addColumn<bool>("currentAvailable");
+        QTest::addColumn<QByteArray>("legacy");
+        QTest::addColumn<bool>("blockedFolder");
+        QTest::addColumn<bool>("served");
+        QTest::addColumn<int>("backups");
+        QTest::addColumn<bool>("fileUnchanged");
+
+        QTest::newRow("current key") << KeyA << true << KeyLegacy << false << true << 0 << false;
+        QTest::newRow("no file yet") << QByteArray() << true << QByteArray() << false << true << 0 << false;
+        QTest::newRow("legacy key") << KeyLegacy << true << KeyLegacy << false << true << 0 << false;
+        QTest::newRow("backup and fresh") << KeyOther << true << KeyLegacy << false << true << 1 << false;
+        QTest::newRow("key source failed") << KeyOther << false << KeyLegacy << false << false << 0 << true;
+        QTest::newRow("nothing opens") << QByteArray() << true << QByteArray() << true << false << 0 << true;
+    }
+
+    void startUp()
+    {
+        QFETCH(QByteArray, fileKey);
+        QFETCH(bool, currentAvailable);
+        QFETCH(QByteArray, legacy);
+        QFETCH(bool, blockedFolder);
+        QFETCH(bool, served);
+        QFETCH(int, backups);
+        QFETCH(bool, fileUnchanged);
+
+        QTemporaryDir root;
+        QString path = root.filePath("data");
+        if (blockedFolder) {
+            // a plain file where the folder should be
+            QFile blocker(path);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(path));
         }
-        const QString file = dir.filePath("settings.db");
+        const QString file = path + "/settings.db";
+        if (!fileKey.isEmpty())
+            QVERIFY(makeFile(path, fileKey));
         QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray before = f.readAll();
+        const QByteArray before = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         f.close();
 
-        m_key.reset();
+        if (!currentAvailable)
+            keys.current.reset();
+        keys.legacy = legacy;
+
         DataBaseThread thread;
-        QSignalSpy errors(&thread, &DataBaseThread::error);
-        QSignalSpy settings(&thread, &DataBaseThread::settingsReady);
-        thread.setDbPath(dir.path());
-        QTest::ignoreMessage(QtWarningMsg, "Failed to create DB connection");
+        QStringList events;
+        connect(&thread, &DataBaseThread::error, this, [&](const QString &e) {
+            QVERIFY(QThread::currentThread() == thread.thread());
+            events << (e == "Failed to create DB connection" ? "failed" : "error");
+        });
+        connect(&thread, &DataBaseThread::settingsReady, this, [&](const Hash &) { events << "settings"; });
+        std::atomic<bool> jobRan{false};
+        thread.call([&](DataBase *) { jobRan = true; });
+        thread.setDbPath(path);
+        if (!served)
+            QTest::ignoreMessage(QtWarningMsg, "Failed to create DB connection");
         thread.startThread();
         thread.init();
-        QTRY_COMPARE(errors.count(), 2);
-        QCOMPARE(errors.at(1).at(0).toString(), QStringLiteral("Failed to create DB connection"));
-        QVERIFY(thread.wait(5000));
-        QCOMPARE(settings.count(), 0);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), before);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"settings.db"});
+
+        if (served) {
+            QTRY_VERIFY(events.contains("settings"));
+            QCOMPARE(events.last(), QStringLiteral("settings"));
+            QVERIFY(!events.contains("failed"));
+            // the first key's failure reaches the owner when a fallback was needed
+            QCOMPARE(events.contains("error"), fileKey != KeyA && !fileKey.isEmpty());
+            QVERIFY(jobRan.load());
+            thread.stopThread();
+            // the file now opens with the current key
+            QVERIFY(makeFile(path, KeyA));
+        } else {
+            QTRY_VERIFY(events.contains("failed"));
+            QVERIFY(thread.wait(5000));
+            QCoreApplication::processEvents();
+            QCOMPARE(events.last(), QStringLiteral("failed"));
+            QCOMPARE(events.count("failed"), 1);
+            QVERIFY(!events.contains("settings"));
+            QVERIFY(!jobRan.load());
+        }
+        QCOMPARE(backupsIn(path).size(), backups);
+        if (fileUnchanged) {
+            const QByteArray after = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            QCOMPARE(after, before);
+        }
     }
 };
 
