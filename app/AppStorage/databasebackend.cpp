@@ -715,11 +715,17 @@ void DataBase::loadBookmarks(int userId, int localBookId)
 void DataBase::storeBookmarks(int userId, int localBookId, const QJsonArray &bookmarks)
 {
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3, %4) VALUES (:user, :book, :bookmarks);")
-                      .arg(Bookmarks, UserId, LocalBookId, BookmarksColumn));
+    // A book whose last bookmark was removed keeps no row.
+    if (bookmarks.isEmpty()) {
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = :user AND %3 = :book;")
+                          .arg(Bookmarks, UserId, LocalBookId));
+    } else {
+        query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3, %4) VALUES (:user, :book, :bookmarks);")
+                          .arg(Bookmarks, UserId, LocalBookId, BookmarksColumn));
+        query.bindValue(QStringLiteral(":bookmarks"), QString::fromUtf8(compactJson(bookmarks)));
+    }
     query.bindValue(QStringLiteral(":user"), userId);
     query.bindValue(QStringLiteral(":book"), localBookId);
-    query.bindValue(QStringLiteral(":bookmarks"), QString::fromUtf8(compactJson(bookmarks)));
     if (!query.exec())
         qCWarning(lcDataBase).noquote() << "Could not store bookmarks:" << query.lastError().text();
 }
@@ -1045,6 +1051,19 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
     case 7:
         db->requestUserMetadata(as<DBJobRequestUserMetadata>(job).token);
         return;
+    case 11:
+        db->requestDownloadedBookIds(as<DBJobRequestDownloadedBookIds>(job).userId);
+        return;
+    case 12: {
+        const auto &j = as<DBJobRequestBooksToSync>(job);
+        db->requestBooksToSync(j.userId, j.syncedBefore);
+        return;
+    }
+    case 15: {
+        const auto &j = as<DBJobStoreReadingPosition>(job);
+        db->storeReadingPosition(j.localBookId, j.syncStatus, j.readingPosition);
+        return;
+    }
     case 23:
         db->requestReaderSettings(as<DBJobRequestReaderSettings>(job).userId);
         return;
@@ -1057,8 +1076,9 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         as<DBJobCall>(job).function(db);
         return;
     default:
-        // Codes 4, 5 and 8 to 20 are served once the database has their
-        // operations; until then they are dropped like unknown codes.
+        // Codes 4, 5, 8 to 10, 13, 14 and 16 to 20 are served once the
+        // database has their operations; until then they are dropped like
+        // unknown codes.
         qWarning().noquote() << "Not supported operation type: " + QString::number(job->type);
         return;
     }

@@ -83,6 +83,11 @@ public:
     void storeCover(const QString &url, const QByteArray &image);
     void removeCachedCover(const QString &url);
 
+    // Books and reading positions
+    void requestDownloadedBookIds(int userId);
+    void requestBooksToSync(int userId, qint64 syncedBefore);
+    void storeReadingPosition(int localBookId, int syncStatus, const QJsonObject &readingPosition);
+
     QSqlDatabase &connection() { return m_db; }
 
 signals:

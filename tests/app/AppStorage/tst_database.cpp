@@ -766,9 +766,9 @@ private slots:
 
         db->loadAllBookmarks(3);
         const QJsonObject byBook = all.takeFirst().at(1).toJsonObject();
-        QCOMPARE(byBook.size(), 4);
+        QCOMPARE(byBook.size(), 3);
         QCOMPARE(byBook["4"].toObject(), (QJsonObject{{"remote_id", 77}, {"bookmarks", QJsonArray{QJsonObject{{"cfi", "x"}}}}}));
-        QCOMPARE(byBook["5"].toObject().value("remote_id").toInt(), -1);
+        QVERIFY(!byBook.contains("5")); // an empty array keeps no row
         QCOMPARE(byBook["6"].toObject().value("remote_id").toInt(), -1);
         QCOMPARE(byBook["8"].toObject().value("bookmarks").toArray(), QJsonArray());
 

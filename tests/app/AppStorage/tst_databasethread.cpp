@@ -1,5 +1,6 @@
 #include "AppStorage/databasebackend.h"
 
+#include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 #include <QTemporaryDir>
 
@@ -198,6 +199,33 @@ private slots:
         thread.call([book](DataBase *db) { emit db->bookUpated(book); });
         QTRY_COMPARE(updated.count(), 1);
         QCOMPARE(updated.at(0).at(0).toJsonObject(), book);
+    }
+
+    // Typed book jobs reach their operations; the second of two positions
+    // queued back to back sees what the first stored.
+    void bookJobsRunInOrder()
+    {
+        QTemporaryDir dir;
+        DataBaseThread thread;
+        QStringList got;
+        connect(&thread, &DataBaseThread::readingPositionForBookUpdated, this,
+                [&](int id, const QVariantMap &p) { got << QStringLiteral("position:%1:%2").arg(id).arg(p.value("timestamp").toLongLong()); });
+        connect(&thread, &DataBaseThread::downloadedBookIdsReady, this,
+                [&](int, const QList<int> &ids) { got << QStringLiteral("ids:%1").arg(ids.size()); });
+        connect(&thread, &DataBaseThread::booksToSyncReady, this,
+                [&](int, const QList<int> &ids) { got << QStringLiteral("sync:%1").arg(ids.size()); });
+        thread.setDbPath(dir.path());
+        thread.startThread();
+        thread.init();
+        thread.call([](DataBase *db) {
+            QSqlQuery(db->connection())
+                .exec("INSERT INTO books (local_id, remote_id, user_id, path, metadata) VALUES (1, 10, 5, '/b.epub', '{}');");
+        });
+        thread.storeReadingPosition(1, 1, {{"updated_at", "2024-05-01T10:00:02Z"}});
+        thread.storeReadingPosition(1, 1, {{"updated_at", "2024-05-01T10:00:01Z"}}); // older: dropped
+        thread.requestDownloadedBookIds(5);
+        thread.requestBooksToSync(5, 1);
+        QTRY_COMPARE(got, (QStringList{"position:1:1714557602000", "ids:1", "sync:1"}));
     }
 
     // Two producers append at once; the worker runs the jobs in the order the

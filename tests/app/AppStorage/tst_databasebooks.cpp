@@ -1,0 +1,204 @@
+#include "AppStorage/databasebackend.h"
+
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtTest/QtTest>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TestDataBaseBooks : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_template;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DataBase> m_db;
+
+    bool exec(const QString &sql)
+    {
+        QSqlQuery q(m_db->connection());
+        if (!q.exec(sql)) {
+            qWarning() << "fixture failed:" << sql << q.lastError().text();
+            return false;
+        }
+        return true;
+    }
+    QVariant scalar(const QString &sql)
+    {
+        QSqlQuery q(m_db->connection());
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    }
+
+    static QJsonObject position(const QString &updatedAt, int page)
+    {
+        return {{"updated_at", updatedAt}, {"page_position_in_book", page}};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DataBase::setKeySource({[] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
+                                [] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
+                                [] { return QByteArray(); }});
+    }
+
+    // Each case starts from a copy of one initialised file: building the
+    // schema anew with durable writes would take most of the run.
+    void init()
+    {
+        if (!m_template) {
+            m_template = std::make_unique<QTemporaryDir>();
+            DataBase db(m_template->path());
+            QVERIFY(db.createConnection(false));
+            db.init();
+            QVERIFY(db.isInitialised());
+        }
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QFile::copy(m_template->filePath("settings.db"), m_dir->filePath("settings.db")));
+        m_db = std::make_unique<DataBase>(m_dir->path());
+        QVERIFY(m_db->createConnection(false));
+        m_db->init();
+        QVERIFY(m_db->isInitialised());
+        exec("PRAGMA synchronous = OFF;");
+        // 1: a downloaded service book, 2: a service book without a file,
+        // 3: an imported book not uploaded yet
+        QVERIFY(exec("INSERT INTO books (local_id, remote_id, user_id, path, metadata) VALUES "
+                     "(1, 101, 5, '/b/one.epub', '{}'), (2, 102, 5, '', '{}'), (3, NULL, 5, '/b/three.epub', '{}');"));
+    }
+
+    void cleanup()
+    {
+        m_db.reset();
+        m_dir.reset();
+    }
+
+    // The newest position wins, compared at whole seconds; a tie replaces.
+    void readingPositionNewestWins_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("newer") << "2024-05-01T10:00:05.000Z" << true;
+        QTest::newRow("older by a second") << "2024-05-01T10:00:00.000Z" << false;
+        QTest::newRow("same second, earlier fraction") << "2024-05-01T10:00:01.100Z" << true;
+        QTest::newRow("same instant in another zone") << "2024-05-01T12:00:01.900+02:00" << true;
+    }
+
+    void readingPositionNewestWins()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, replaced);
+        QSignalSpy updated(m_db.get(), &DataBase::readingPositionForBookUpdated);
+        m_db->storeReadingPosition(1, 1, position("2024-05-01T10:00:01.900Z", 10));
+        QCOMPARE(updated.count(), 1);
+        const QVariantMap first = updated.at(0).at(1).toMap();
+        QCOMPARE(first.value("timestamp").toLongLong(), 1714557601000LL);
+        QCOMPARE(first.value("timestamp").metaType(), QMetaType::fromType<qlonglong>());
+        QCOMPARE(first.value("local_id").toInt(), 1);
+        QCOMPARE(first.value("sync_status").toInt(), 1);
+        QCOMPARE(first.value("metadata").toJsonObject(), position("2024-05-01T10:00:01.900Z", 10));
+
+        m_db->storeReadingPosition(1, 1, position(second, 20));
+        QCOMPARE(updated.count(), replaced ? 2 : 1);
+        QCOMPARE(scalar("SELECT json_extract(metadata, '$.page_position_in_book') FROM reading_positions "
+                        "WHERE local_id = 1;").toInt(),
+                 replaced ? 20 : 10);
+    }
+
+    // A confirmed position of a book without a file is not kept, but is still
+    // announced; a pending one is kept.
+    void readingPositionOfBookWithoutFile_data()
+    {
+        QTest::addColumn<int>("book");
+        QTest::addColumn<int>("syncStatus");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("synced, no file") << 2 << 0 << false;
+        QTest::newRow("pending, no file") << 2 << 1 << true;
+        QTest::newRow("synced, with file") << 1 << 0 << true;
+    }
+
+    void readingPositionOfBookWithoutFile()
+    {
+        QFETCH(int, book);
+        QFETCH(int, syncStatus);
+        QFETCH(bool, kept);
+        QSignalSpy updated(m_db.get(), &DataBase::readingPositionForBookUpdated);
+        m_db->storeReadingPosition(book, syncStatus, position("2024-05-01T10:00:00Z", 1));
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM reading_positions WHERE local_id = %1;").arg(book)).toInt(),
+                 kept ? 1 : 0);
+    }
+
+    void readingPositionNeedsItsBook()
+    {
+        QSignalSpy updated(m_db.get(), &DataBase::readingPositionForBookUpdated);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^error: in updating reading position: "));
+        m_db->storeReadingPosition(99, 1, position("2024-05-01T10:00:00Z", 1));
+        QCOMPARE(updated.count(), 0);
+    }
+
+    void bookmarksEmptyArrayDeletes()
+    {
+        QSignalSpy loaded(m_db.get(), &DataBase::bookmarksLoaded);
+        m_db->storeBookmarks(5, 1, QJsonArray{QJsonObject{{"cfi", "a"}}, QJsonObject{{"cfi", "b"}}});
+        m_db->storeBookmarks(5, 1, QJsonArray{QJsonObject{{"cfi", "c"}}});
+        m_db->loadBookmarks(5, 1);
+        QCOMPARE(loaded.last().at(2).toJsonArray(), (QJsonArray{QJsonObject{{"cfi", "c"}}}));
+        m_db->storeBookmarks(5, 1, QJsonArray());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM bookmarks;").toInt(), 0);
+        m_db->loadBookmarks(5, 1);
+        QCOMPARE(loaded.last().at(2).toJsonArray(), QJsonArray());
+    }
+
+    void downloadedIds()
+    {
+        QSignalSpy ready(m_db.get(), &DataBase::downloadedBookIdsReady);
+        m_db->requestDownloadedBookIds(5);
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(ready.at(0).at(1).value<QList<int>>(), QList<int>{101});
+    }
+
+    // Which service books the sync refreshes.
+    void booksToSync_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QList<int>>("expected");
+        const QString oldSync = "UPDATE books SET synced_at = 1000;";
+        QTest::newRow("downloaded and old") << oldSync << QList<int>{101};
+        QTest::newRow("recent refresh") << "UPDATE books SET synced_at = 9000, metadata = '{\"metadata_version\":2}';"
+                                        << QList<int>{};
+        QTest::newRow("downloaded, old layout, recent refresh")
+            << "UPDATE books SET synced_at = 9000, metadata = '{\"metadata_version\":1}';" << QList<int>{101};
+        QTest::newRow("no file, unsent highlight")
+            << oldSync + "INSERT INTO highlights (local_book_id, remote_id, sync_status, metadata) VALUES (2, NULL, 1, '{}');"
+            << QList<int>{101, 102};
+        QTest::newRow("no file, edited highlight")
+            << oldSync
+                   + "INSERT INTO highlights (local_book_id, remote_id, sync_status, metadata) "
+                     "VALUES (2, 7, 0, '{\"local_changes\":{}}');"
+            << QList<int>{101, 102};
+        QTest::newRow("no file, synced highlight")
+            << oldSync + "INSERT INTO highlights (local_book_id, remote_id, sync_status, metadata) VALUES (2, 7, 0, '{}');"
+            << QList<int>{101};
+        QTest::newRow("no file, unsent position")
+            << oldSync + "INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES (2, 1, 1, '{}');"
+            << QList<int>{101, 102};
+    }
+
+    void booksToSync()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QList<int>, expected);
+        for (const QString &sql : fixture.split(';', Qt::SkipEmptyParts))
+            QVERIFY(exec(sql + ';'));
+        QSignalSpy ready(m_db.get(), &DataBase::booksToSyncReady);
+        m_db->requestBooksToSync(5, 5000);
+        QCOMPARE(ready.count(), 1);
+        QList<int> got = ready.at(0).at(1).value<QList<int>>();
+        std::sort(got.begin(), got.end());
+        QCOMPARE(got, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataBaseBooks)
+#include "tst_databasebooks.moc"
