@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls.impl
+import QtQuick.Templates as T
+import Themes
+
+// A popup menu: a rounded panel in the popover colours over a soft shadow,
+// as wide as its widest item, 24 px at the sides and 16 above and below the
+// items. A menu taller than the room it gets scrolls its items inside
+// itself; the items then run to its edges under two bands that fade them out.
+T.Menu {
+    id: control
+
+    property alias orientation: contentListView.orientation
+    readonly property real _verticalPadding: Theme.spacing.l - Theme.spacing.xs
+    // The attached Window is only available on items, so it is read through
+    // the list.
+    readonly property bool _scrolls: contentListView.Window.window
+                                     ? contentListView.contentHeight + 2 * _verticalPadding > height
+                                     : false
+
+    ThemeScope.popover: true
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
+
+    topPadding: _scrolls ? 0 : _verticalPadding
+    bottomPadding: _scrolls ? 0 : _verticalPadding
+    leftPadding: Theme.spacing.l
+    rightPadding: Theme.spacing.l
+
+    overlap: 1
+
+    delegate: MenuItem {}
+
+    contentItem: ListView {
+        id: contentListView
+
+        // The widest item, hidden ones included (a closed menu's items all
+        // read as hidden, and it must measure them all the same).
+        implicitWidth: {
+            let widest = 0
+            for (let i = 0; i < control.count; ++i) {
+                const item = control.itemAt(i)
+                widest = Math.max(widest, item ? item.implicitWidth : 0)
+            }
+            return widest
+        }
+        implicitHeight: contentHeight + topMargin + bottomMargin
+        model: control.contentModel
+        interactive: control._scrolls
+        topMargin: control._scrolls ? control._verticalPadding : 0
+        bottomMargin: control._scrolls ? control._verticalPadding : 0
+        currentIndex: control.currentIndex
+        spacing: 0
+        clip: interactive
+
+        T.ScrollIndicator.vertical: T.ScrollIndicator {}
+
+        // The margins change as the menu turns out to scroll or to fit, often
+        // just as it opens: show the start again, or, for a menu that was
+        // centred on its current item, centre on it again once the new
+        // arrangement has settled.
+        onTopMarginChanged: {
+            const centred = control.visible && control.currentIndex >= 0 && _centredOnCurrent()
+            contentY = originY - topMargin
+            if (centred)
+                Qt.callLater(_centreOnCurrent)
+        }
+
+        function _centredOnCurrent() {
+            const item = control.itemAt(control.currentIndex)
+            if (!item)
+                return false
+            const middle = item.y + item.height / 2 - contentY
+            return Math.abs(middle - height / 2) <= 1
+        }
+
+        function _centreOnCurrent() {
+            if (control.visible && control.currentIndex >= 0)
+                positionViewAtIndex(control.currentIndex, ListView.Center)
+        }
+
+        Rectangle {
+            objectName: "menuTopFade"
+            parent: contentListView
+            visible: control._scrolls
+            y: 0
+            width: parent.width
+            height: Theme.spacing.l
+            gradient: Gradient {
+                GradientStop { position: 0.5; color: control.ThemeScope.color.surface }
+                GradientStop { position: 1.0; color: Qt.alpha(control.ThemeScope.color.surface, 0) }
+            }
+        }
+
+        Rectangle {
+            objectName: "menuBottomFade"
+            parent: contentListView
+            visible: control._scrolls
+            y: parent.height - height
+            width: parent.width
+            height: Theme.spacing.l
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: Qt.alpha(control.ThemeScope.color.surface, 0) }
+                GradientStop { position: 0.5; color: control.ThemeScope.color.surface }
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: Theme.radius.popover
+        color: control.ThemeScope.color.surface
+
+        RectangularShadow {
+            anchors.fill: parent
+            z: -1
+            offset.y: 6
+            blur: 10
+            radius: parent.radius
+            color: control.ThemeScope.color.shadow
+        }
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: control.ThemeScope.color.overlay
+    }
+
+    T.Overlay.modeless: Rectangle {
+        color: "transparent"
+    }
+}
