@@ -25,6 +25,9 @@ TestCase {
     function test_placement(data) {
         const anchor = createTemporaryObject(anchorComponent, testCase, { width: data.parentWidth, height: 20.5 })
         const tip = createTemporaryObject(tipComponent, anchor, { implicitWidth: data.tipWidth })
+        tip.parent = anchor
+        tip.open()
+        tryCompare(tip, "opened", true)
         compare(tip.x, data.x)
         // Only x is made whole.
         compare(tip.y, 28.5)
@@ -72,7 +75,8 @@ TestCase {
     }
 
     function test_attachedTipFollowsItsItem() {
-        const anchor = createTemporaryObject(anchorComponent, testCase, { "ToolTip.text": "Hello" })
+        const anchor = createTemporaryObject(anchorComponent, testCase)
+        anchor.ToolTip.text = "Hello"
         anchor.ToolTip.visible = true
         const tip = anchor.ToolTip.toolTip
         tryCompare(tip, "opened", true)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import QtTest
 import Themes
 
@@ -38,20 +39,24 @@ TestCase {
                     id: grandChild
                     ThemeScope.onColorChanged: page.order.push("grandChild")
                 }
+                // The style's popups are popovers; these start as plain
+                // scopes, and the tests turn popover on where they need it.
                 Popup {
                     id: overlayPopup
+                    ThemeScope.popover: false
                     parent: Overlay.overlay
                     Item { id: popupContent }
                 }
             }
             Item { id: sibling }
-            Popup { id: itemPopup }
+            T.Popup { id: itemPopup }
             Dialog {
                 id: dialog
+                ThemeScope.popover: false
                 parent: Overlay.overlay
                 Button {
                     id: dialogButton
-                    Menu { id: menu }
+                    Menu { id: menu; ThemeScope.popover: false }
                 }
             }
         }
