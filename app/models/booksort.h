@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+// The order of local books, shared by the local book search and the book
+// list model so that local pages and the service's pages agree.
+
+struct BookSortSpec
+{
+    QString key;
+    QString query; // trimmed, lowercased
+    bool descending = true;
+    bool explicitSort = false;
+    int seriesId = 0;
+};
+
+struct BookSortValue
+{
+    bool hasValue = false;
+    double number = 0;
+    QString text;
+};
+
+struct BookSortKey
+{
+    QJsonObject book;
+    BookSortValue value;
+    qint64 addedAt = 0;
+    int remoteId = 0;
+};
+
+BookSortSpec bookSortSpec(const QVariantMap &parameters);
+BookSortSpec parseBookSort(const QString &sort, const QString &query);
+BookSortValue bookSortValue(const QJsonObject &book, const QString &key, const QString &query, int seriesId);
+BookSortKey bookSortKey(const QJsonObject &book, const BookSortSpec &spec);
+bool compareBookSortKeys(const BookSortKey &a, const BookSortKey &b, const BookSortSpec &spec);
+bool bookSortLessThan(const QJsonObject &a, const QJsonObject &b, const QVariantMap &parameters);
+void sortBooks(QList<QJsonObject> &books, const BookSortSpec &spec);
+
+int textMatchScore(const QJsonObject &book, const QString &query);
+QJsonObject seriesEntryOfBook(const QJsonObject &book, int seriesId);
+QStringList authorNamesOfBook(const QJsonObject &book);
+bool bookInList(const QJsonObject &book, const QString &list);
+QDateTime dateFromJson(const QJsonValue &value);
+
+// A JSON number with a whole value that fits 32 bits; anything else is 0.
+int jsonInt(const QJsonValue &value);
+// A parameter-map value as an integer: a number or numeric text; else 0.
+int variantInt(const QVariant &value);

@@ -1,0 +1,334 @@
+#include "localbooksearch.h"
+
+#include "smartqueryfilter.h"
+#include "utils/utils.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace {
+
+const QString KeyParam_Group = QStringLiteral("group");
+
+QList<int> intList(const QVariant &value)
+{
+    QList<int> out;
+    for (const QVariant &item : value.toList())
+        out.append(variantInt(item));
+    return out;
+}
+
+QStringList stringList(const QVariant &value)
+{
+    QStringList out;
+    for (const QVariant &item : value.toList())
+        out.append(item.toString());
+    return out;
+}
+
+bool anyEntryIdIn(const QJsonArray &entries, const QList<int> &ids)
+{
+    for (const QJsonValue &entry : entries) {
+        if (ids.contains(jsonInt(entry.toObject().value(QLatin1String("id")))))
+            return true;
+    }
+    return false;
+}
+
+QString bookType(const QJsonObject &book)
+{
+    const QJsonValue type = book.value(QLatin1String("type"));
+    return type.isString() ? type.toString() : QStringLiteral("book");
+}
+
+// Case-insensitive first, then by code units so that "Anne" precedes "anne".
+bool facetNameLess(const QString &a, const QString &b)
+{
+    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    if (folded != 0)
+        return folded < 0;
+    return a < b;
+}
+
+QJsonArray sortedStrings(const QSet<QString> &set)
+{
+    QStringList list(set.begin(), set.end());
+    std::sort(list.begin(), list.end(), facetNameLess);
+    return QJsonArray::fromStringList(list);
+}
+
+QJsonArray sortedObjects(QList<QJsonObject> objects, const QString &nameKey)
+{
+    std::stable_sort(objects.begin(), objects.end(), [&nameKey](const QJsonObject &a, const QJsonObject &b) {
+        return facetNameLess(a.value(nameKey).toString(), b.value(nameKey).toString());
+    });
+    QJsonArray out;
+    for (const QJsonObject &object : std::as_const(objects))
+        out.append(object);
+    return out;
+}
+
+} // namespace
+
+bool isBookExpired(const QJsonObject &book)
+{
+    return Utils::isDateExpiredCpp(book.value(QLatin1String("expires_at")).toString());
+}
+
+bool bookPassesList(const QJsonObject &book, const QString &list)
+{
+    if (list == QLatin1String("planned_to_read"))
+        return bookInList(book, list) && !bookInList(book, QStringLiteral("completed"));
+    if (list == QLatin1String("favorites") || list == QLatin1String("currently_reading")
+        || list == QLatin1String("completed"))
+        return bookInList(book, list);
+    return true;
+}
+
+bool bookMatchesAuthor(const QJsonObject &book, const QString &authorQuery)
+{
+    const QStringList words = authorQuery.toLower().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return false;
+    for (const QString &name : authorNamesOfBook(book)) {
+        const QString lower = name.toLower();
+        if (std::all_of(words.begin(), words.end(), [&lower](const QString &w) { return lower.contains(w); }))
+            return true;
+    }
+    return false;
+}
+
+bool bookMatchesQuery(const QJsonObject &book, const QVariantMap &parameters, const QString &query,
+                      const SmartQueryFilter *filter)
+{
+    if (filter && !filter->matches(book))
+        return false;
+    if (parameters.contains(KeyParam_Group)) {
+        const QString groupBy = parameters.value(QStringLiteral("group_by")).toString();
+        if (!groupKeysOfBook(book, groupBy).contains(parameters.value(KeyParam_Group).toString()))
+            return false;
+    }
+    const QList<int> ids = intList(parameters.value(QStringLiteral("ids")));
+    if (!ids.isEmpty() && !ids.contains(jsonInt(book.value(QLatin1String("remote_id")))))
+        return false;
+    const QList<int> localIds = intList(parameters.value(QStringLiteral("local_ids")));
+    if (!localIds.isEmpty() && !localIds.contains(jsonInt(book.value(QLatin1String("local_id")))))
+        return false;
+    if (!query.isEmpty() && textMatchScore(book, query) <= 0)
+        return false;
+    const int shelfId = variantInt(parameters.value(QStringLiteral("bookshelf_id")));
+    if (shelfId != 0 && !anyEntryIdIn(book.value(QLatin1String("bookshelves")).toArray(), {shelfId}))
+        return false;
+    const int seriesId = variantInt(parameters.value(QStringLiteral("series_id")));
+    if (seriesId != 0 && seriesEntryOfBook(book, seriesId).isEmpty())
+        return false;
+    if (!bookPassesList(book, parameters.value(QStringLiteral("list")).toString()))
+        return false;
+    const QStringList types = stringList(parameters.value(QStringLiteral("types")));
+    if (!types.isEmpty() && !types.contains(bookType(book)))
+        return false;
+    const QStringList tags = stringList(parameters.value(QStringLiteral("tags")));
+    if (!tags.isEmpty()) {
+        const QJsonArray bookTags = book.value(QLatin1String("tags")).toArray();
+        if (std::none_of(bookTags.begin(), bookTags.end(),
+                         [&tags](const QJsonValue &t) { return t.isString() && tags.contains(t.toString()); }))
+            return false;
+    }
+    const QStringList authors = stringList(parameters.value(QStringLiteral("authors")));
+    if (!authors.isEmpty()
+        && std::none_of(authors.begin(), authors.end(),
+                        [&book](const QString &a) { return bookMatchesAuthor(book, a); }))
+        return false;
+    const QList<int> categoryIds = intList(parameters.value(QStringLiteral("category_ids")));
+    if (!categoryIds.isEmpty() && !anyEntryIdIn(book.value(QLatin1String("categories")).toArray(), categoryIds))
+        return false;
+    return true;
+}
+
+QList<QJsonObject> matchingBooks(const QJsonArray &books, const QVariantMap &parameters)
+{
+    const BookSortSpec spec = bookSortSpec(parameters);
+    std::optional<SmartQueryFilter> filter;
+    const QString smartQuery = parameters.value(QStringLiteral("smart_query")).toString();
+    if (!smartQuery.trimmed().isEmpty()) {
+        filter.emplace(smartQuery, QDateTime::currentDateTimeUtc());
+        if (!filter->isValid())
+            return {};
+    }
+    QList<QJsonObject> kept;
+    for (const QJsonValue &value : books) {
+        const QJsonObject book = value.toObject();
+        if (isBookExpired(book))
+            continue;
+        if (bookMatchesQuery(book, parameters, spec.query, filter ? &*filter : nullptr))
+            kept.append(book);
+    }
+    sortBooks(kept, spec);
+    return kept;
+}
+
+LocalBooksPage localBooksPage(const QJsonArray &books, const QVariantMap &parameters, int page)
+{
+    const QList<QJsonObject> matches = matchingBooks(books, parameters);
+    LocalBooksPage out;
+    out.perPage = variantInt(parameters.value(QStringLiteral("per_page")));
+    if (out.perPage < 1)
+        out.perPage = 25;
+    out.total = int(matches.size());
+    const qint64 start = qint64(out.perPage) * (qint64(qMax(page, 1)) - 1);
+    const qint64 end = qMin<qint64>(start + out.perPage, out.total);
+    for (qint64 i = start; i < end; ++i)
+        out.items.append(matches.at(qsizetype(i)));
+    return out;
+}
+
+QJsonObject mergeReadingPositionIntoBook(QJsonObject book, const QJsonObject &position)
+{
+    const QDateTime updated = dateFromJson(position.value(QLatin1String("updated_at")));
+    if (!updated.isValid())
+        return book;
+    const QDateTime own = dateFromJson(
+        book.value(QLatin1String("reading_position")).toObject().value(QLatin1String("updated_at")));
+    if (own.isValid() && !(updated > own))
+        return book;
+    book.insert(QStringLiteral("reading_position"), position);
+    const QDateTime lastRead = dateFromJson(book.value(QLatin1String("last_read_at")));
+    if (!lastRead.isValid() || updated > lastRead)
+        book.insert(QStringLiteral("last_read_at"), updated.toString(Qt::ISODateWithMs));
+    if (!bookInList(book, QStringLiteral("completed")) && !bookInList(book, QStringLiteral("currently_reading"))) {
+        QJsonArray lists = book.value(QLatin1String("lists")).toArray();
+        lists.append(QStringLiteral("currently_reading"));
+        book.insert(QStringLiteral("lists"), lists);
+    }
+    return book;
+}
+
+QJsonObject facetsOfBooks(const QJsonArray &books)
+{
+    // Insertion order is kept only to make equal names come out the same way
+    // every time; the order itself is by name.
+    QHash<int, QJsonObject> shelves;
+    QList<int> shelfOrder;
+    QHash<int, QJsonObject> categories;
+    QList<int> categoryOrder;
+    QHash<QString, QJsonObject> series;
+    QStringList seriesOrder;
+    QSet<QString> authors;
+    QSet<QString> tags;
+
+    const auto bump = [](QJsonObject &facet, bool article) {
+        facet.insert(QStringLiteral("count"), facet.value(QLatin1String("count")).toInt() + 1);
+        if (article)
+            facet.insert(QStringLiteral("articleCount"), facet.value(QLatin1String("articleCount")).toInt() + 1);
+    };
+
+    for (const QJsonValue &value : books) {
+        const QJsonObject book = value.toObject();
+        if (isBookExpired(book))
+            continue;
+        const bool article = book.value(QLatin1String("type")).toString() == QLatin1String("article");
+        for (const QJsonValue &entry : book.value(QLatin1String("bookshelves")).toArray()) {
+            const QJsonObject shelf = entry.toObject();
+            const int id = jsonInt(shelf.value(QLatin1String("id")));
+            auto found = shelves.find(id);
+            if (found == shelves.end()) {
+                QJsonObject facet;
+                if (shelf.contains(QLatin1String("id")))
+                    facet.insert(QStringLiteral("id"), shelf.value(QLatin1String("id")));
+                if (shelf.contains(QLatin1String("name")))
+                    facet.insert(QStringLiteral("name"), shelf.value(QLatin1String("name")));
+                facet.insert(QStringLiteral("smart"), shelf.value(QLatin1String("smart")).toBool(false));
+                facet.insert(QStringLiteral("count"), 0);
+                facet.insert(QStringLiteral("articleCount"), 0);
+                found = shelves.insert(id, facet);
+                shelfOrder.append(id);
+            }
+            bump(*found, article);
+        }
+        for (const QJsonValue &entry : book.value(QLatin1String("categories")).toArray()) {
+            const QJsonObject category = entry.toObject();
+            const int id = jsonInt(category.value(QLatin1String("id")));
+            if (!categories.contains(id))
+                categoryOrder.append(id);
+            QJsonObject facet;
+            if (category.contains(QLatin1String("id")))
+                facet.insert(QStringLiteral("id"), category.value(QLatin1String("id")));
+            if (category.contains(QLatin1String("name")))
+                facet.insert(QStringLiteral("name"), category.value(QLatin1String("name")));
+            categories.insert(id, facet);
+        }
+        for (const QString &name : authorNamesOfBook(book)) {
+            if (!name.isEmpty())
+                authors.insert(name);
+        }
+        for (const QJsonValue &tag : book.value(QLatin1String("tags")).toArray()) {
+            const QString text = tag.toString();
+            if (!text.isEmpty())
+                tags.insert(text);
+        }
+        for (const QJsonValue &entry : book.value(QLatin1String("series")).toArray()) {
+            const QJsonObject object = entry.toObject();
+            const int id = jsonInt(object.value(QLatin1String("id")));
+            const QString title = object.value(QLatin1String("title")).toString();
+            if (title.isEmpty())
+                continue;
+            const QString key = id != 0 ? QString::number(id) : QStringLiteral("title:") + title;
+            auto found = series.find(key);
+            if (found == series.end()) {
+                QJsonObject facet{{QStringLiteral("title"), title},
+                                  {QStringLiteral("count"), 0},
+                                  {QStringLiteral("articleCount"), 0}};
+                if (id != 0)
+                    facet.insert(QStringLiteral("id"), id);
+                found = series.insert(key, facet);
+                seriesOrder.append(key);
+            }
+            bump(*found, article);
+        }
+    }
+
+    QList<QJsonObject> shelfList;
+    for (int id : std::as_const(shelfOrder))
+        shelfList.append(shelves.value(id));
+    QList<QJsonObject> categoryList;
+    for (int id : std::as_const(categoryOrder))
+        categoryList.append(categories.value(id));
+    QList<QJsonObject> seriesList;
+    for (const QString &key : std::as_const(seriesOrder))
+        seriesList.append(series.value(key));
+
+    return QJsonObject{
+        {QStringLiteral("bookshelves"), sortedObjects(shelfList, QStringLiteral("name"))},
+        {QStringLiteral("categories"), sortedObjects(categoryList, QStringLiteral("name"))},
+        {QStringLiteral("authors"), sortedStrings(authors)},
+        {QStringLiteral("tags"), sortedStrings(tags)},
+        {QStringLiteral("series"), sortedObjects(seriesList, QStringLiteral("title"))},
+    };
+}
+
+QJsonArray localGroups(const QJsonArray &books, const QVariantMap &parameters)
+{
+    const QString groupBy = parameters.value(QStringLiteral("group_by")).toString();
+    if (!bookGroupingKeys().contains(groupBy))
+        return QJsonArray();
+    QVariantMap everyGroup = parameters;
+    everyGroup.remove(KeyParam_Group);
+    QHash<QString, qint32> counts;
+    for (const QJsonObject &book : matchingBooks(books, everyGroup)) {
+        for (const QString &key : groupKeysOfBook(book, groupBy))
+            ++counts[key];
+    }
+    QList<GroupCount> groups;
+    groups.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        groups.append(GroupCount{it.key(), it.value()});
+    sortAndCapGroups(groups, groupBy);
+    QJsonArray out;
+    for (const GroupCount &group : std::as_const(groups))
+        out.append(QJsonObject{{QStringLiteral("key"), group.key}, {QStringLiteral("count"), group.count}});
+    return out;
+}

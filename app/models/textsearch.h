@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QMetaType>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+
+// Phrase search over plain text the way a reader expects: letter case,
+// accents, compatibility forms, typographic quotes, soft hyphens, invisible
+// format characters and the kind of white space make no difference. Offsets
+// are UTF-16 units of the searched text.
+namespace TextSearch {
+
+// One result of a book's search: a chapter (EPUB) or page (PDF) and the match.
+struct Hit
+{
+    int chapterIndex = 0;
+    int startOffset = 0;
+    int endOffset = 0; // exclusive
+    QString snippet;   // rich text: escaped context, the match in <b>
+    QList<QRectF> rects;
+};
+
+// One occurrence in one text.
+struct Match
+{
+    int start = 0;
+    int end = 0; // exclusive
+    QString snippet;
+};
+
+// The folded form of a text and, for every folded unit, the span of the
+// searched character it came from.
+struct FoldedText
+{
+    QString folded;
+    QList<int> starts;
+    QList<int> ends;
+};
+
+// Every non-overlapping occurrence of an already normalised query, in order.
+QList<Match> findMatches(const QString &text, const QString &query);
+// The text folded, with U+0000 removed and the ends trimmed.
+QString normalize(const QString &text);
+
+FoldedText foldText(const QString &text);
+QString foldCodePoint(char32_t codePoint);
+QString makeSnippet(const QString &text, int start, int end);
+QString collapseWhitespace(QString text);
+
+} // namespace TextSearch
+
+Q_DECLARE_METATYPE(TextSearch::Hit)
