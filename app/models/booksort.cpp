@@ -62,6 +62,36 @@ int variantInt(const QVariant &value)
     return int(number);
 }
 
+QStringList variantStrings(const QVariant &value)
+{
+    QStringList out;
+    for (const QVariant &item : value.toList())
+        out.append(item.toString());
+    return out;
+}
+
+QString bookTypeOf(const QJsonObject &book)
+{
+    const QJsonValue type = book.value(QLatin1String("type"));
+    return type.isString() ? type.toString() : QStringLiteral("book");
+}
+
+QJsonArray pageItems(const QList<QJsonObject> &items, int perPage, int page)
+{
+    QJsonArray out;
+    const qint64 start = qint64(perPage) * (qint64(qMax(page, 1)) - 1);
+    const qint64 end = qMin<qint64>(start + perPage, items.size());
+    for (qint64 i = start; i < end; ++i)
+        out.append(items.at(qsizetype(i)));
+    return out;
+}
+
+bool facetNameLess(const QString &a, const QString &b)
+{
+    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
 QDateTime dateFromJson(const QJsonValue &value)
 {
     if (!value.isString())

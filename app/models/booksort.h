@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
@@ -53,3 +54,12 @@ QDateTime dateFromJson(const QJsonValue &value);
 int jsonInt(const QJsonValue &value);
 // A parameter-map value as an integer: a number or numeric text; else 0.
 int variantInt(const QVariant &value);
+// A parameter-map list, element by element as text; not a list: empty.
+QStringList variantStrings(const QVariant &value);
+// The book's "type"; "book" when it is missing or not a string.
+QString bookTypeOf(const QJsonObject &book);
+// One page of a list: the items from perPage × (max(page, 1) − 1), counted
+// in 64 bits, cut at the end of the list.
+QJsonArray pageItems(const QList<QJsonObject> &items, int perPage, int page);
+// The order of facet names: case-insensitive, then by code units.
+bool facetNameLess(const QString &a, const QString &b);

@@ -12,14 +12,6 @@
 
 namespace {
 
-QStringList stringList(const QVariant &value)
-{
-    QStringList out;
-    for (const QVariant &item : value.toList())
-        out.append(item.toString());
-    return out;
-}
-
 QStringList words(const QString &text)
 {
     return text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -29,12 +21,6 @@ bool containsAll(const QString &haystack, const QStringList &needles)
 {
     return std::all_of(needles.begin(), needles.end(),
                        [&haystack](const QString &w) { return haystack.contains(w); });
-}
-
-QString bookType(const QJsonObject &book)
-{
-    const QJsonValue type = book.value(QLatin1String("type"));
-    return type.isString() ? type.toString() : QStringLiteral("book");
 }
 
 QStringList memberTexts(const QJsonValue &array, const QString &member)
@@ -71,13 +57,13 @@ bool authorRequested(const QJsonObject &book, const QStringList &requested)
 // The filters that highlights and reviews share.
 bool passesTypes(const QJsonObject &book, const QVariantMap &parameters)
 {
-    const QStringList types = stringList(parameters.value(QStringLiteral("types")));
-    return types.isEmpty() || types.contains(bookType(book));
+    const QStringList types = variantStrings(parameters.value(QStringLiteral("types")));
+    return types.isEmpty() || types.contains(bookTypeOf(book));
 }
 
 bool passesAuthors(const QJsonObject &book, const QVariantMap &parameters)
 {
-    const QStringList authors = stringList(parameters.value(QStringLiteral("authors")));
+    const QStringList authors = variantStrings(parameters.value(QStringLiteral("authors")));
     return authors.isEmpty() || authorRequested(book, authors);
 }
 
@@ -106,10 +92,7 @@ Page cutPage(const QList<QJsonObject> &matches, int perPage, int page)
     Page out;
     out.perPage = perPage;
     out.total = int(matches.size());
-    const qint64 start = qint64(perPage) * (qint64(qMax(page, 1)) - 1);
-    const qint64 end = qMin<qint64>(start + perPage, out.total);
-    for (qint64 i = start; i < end; ++i)
-        out.items.append(matches.at(qsizetype(i)));
+    out.items = pageItems(matches, perPage, page);
     return out;
 }
 
@@ -128,16 +111,10 @@ int remoteIdOfBook(const QJsonObject &book)
     return value.isUndefined() ? -1 : jsonInt(value);
 }
 
-bool facetLess(const QString &a, const QString &b)
-{
-    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a < b;
-}
-
 QJsonArray sortedFacetStrings(const QSet<QString> &set)
 {
     QStringList list(set.begin(), set.end());
-    std::sort(list.begin(), list.end(), facetLess);
+    std::sort(list.begin(), list.end(), facetNameLess);
     return QJsonArray::fromStringList(list);
 }
 
@@ -197,7 +174,7 @@ bool highlightMatches(const QJsonObject &record, const QVariantMap &parameters)
     const QJsonObject book = record.value(QLatin1String("book")).toObject();
     if (!passesTypes(book, parameters))
         return false;
-    const QStringList tags = stringList(parameters.value(QStringLiteral("tags")));
+    const QStringList tags = variantStrings(parameters.value(QStringLiteral("tags")));
     if (!tags.isEmpty()) {
         const QStringList own = texts(record.value(QLatin1String("tags"))) + texts(book.value(QLatin1String("tags")));
         if (std::none_of(own.begin(), own.end(), [&tags](const QString &t) { return tags.contains(t); }))
@@ -282,7 +259,7 @@ QJsonObject localHighlightFacets(const QList<QJsonObject> &records)
     for (int id : std::as_const(categoryOrder))
         categoryList.append(categories.value(id));
     std::stable_sort(categoryList.begin(), categoryList.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        return facetLess(a.value(QLatin1String("name")).toString(), b.value(QLatin1String("name")).toString());
+        return facetNameLess(a.value(QLatin1String("name")).toString(), b.value(QLatin1String("name")).toString());
     });
     QJsonArray categoryArray;
     for (const QJsonObject &category : std::as_const(categoryList))
@@ -362,7 +339,7 @@ bool reviewMatches(const QJsonObject &record, const QVariantMap &parameters)
     const QJsonObject book = record.value(QLatin1String("book")).toObject();
     if (!passesTypes(book, parameters))
         return false;
-    const QStringList tags = stringList(parameters.value(QStringLiteral("tags")));
+    const QStringList tags = variantStrings(parameters.value(QStringLiteral("tags")));
     if (!tags.isEmpty()) {
         const QStringList own = texts(book.value(QLatin1String("tags")));
         if (std::none_of(own.begin(), own.end(), [&tags](const QString &t) { return tags.contains(t); }))

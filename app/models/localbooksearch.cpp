@@ -22,14 +22,6 @@ QList<int> intList(const QVariant &value)
     return out;
 }
 
-QStringList stringList(const QVariant &value)
-{
-    QStringList out;
-    for (const QVariant &item : value.toList())
-        out.append(item.toString());
-    return out;
-}
-
 bool anyEntryIdIn(const QJsonArray &entries, const QList<int> &ids)
 {
     for (const QJsonValue &entry : entries) {
@@ -37,21 +29,6 @@ bool anyEntryIdIn(const QJsonArray &entries, const QList<int> &ids)
             return true;
     }
     return false;
-}
-
-QString bookType(const QJsonObject &book)
-{
-    const QJsonValue type = book.value(QLatin1String("type"));
-    return type.isString() ? type.toString() : QStringLiteral("book");
-}
-
-// Case-insensitive first, then by code units so that "Anne" precedes "anne".
-bool facetNameLess(const QString &a, const QString &b)
-{
-    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-    if (folded != 0)
-        return folded < 0;
-    return a < b;
 }
 
 QJsonArray sortedStrings(const QSet<QString> &set)
@@ -128,17 +105,17 @@ bool bookMatchesQuery(const QJsonObject &book, const QVariantMap &parameters, co
         return false;
     if (!bookPassesList(book, parameters.value(QStringLiteral("list")).toString()))
         return false;
-    const QStringList types = stringList(parameters.value(QStringLiteral("types")));
-    if (!types.isEmpty() && !types.contains(bookType(book)))
+    const QStringList types = variantStrings(parameters.value(QStringLiteral("types")));
+    if (!types.isEmpty() && !types.contains(bookTypeOf(book)))
         return false;
-    const QStringList tags = stringList(parameters.value(QStringLiteral("tags")));
+    const QStringList tags = variantStrings(parameters.value(QStringLiteral("tags")));
     if (!tags.isEmpty()) {
         const QJsonArray bookTags = book.value(QLatin1String("tags")).toArray();
         if (std::none_of(bookTags.begin(), bookTags.end(),
                          [&tags](const QJsonValue &t) { return t.isString() && tags.contains(t.toString()); }))
             return false;
     }
-    const QStringList authors = stringList(parameters.value(QStringLiteral("authors")));
+    const QStringList authors = variantStrings(parameters.value(QStringLiteral("authors")));
     if (!authors.isEmpty()
         && std::none_of(authors.begin(), authors.end(),
                         [&book](const QString &a) { return bookMatchesAuthor(book, a); }))
@@ -179,10 +156,7 @@ LocalBooksPage localBooksPage(const QJsonArray &books, const QVariantMap &parame
     if (out.perPage < 1)
         out.perPage = 25;
     out.total = int(matches.size());
-    const qint64 start = qint64(out.perPage) * (qint64(qMax(page, 1)) - 1);
-    const qint64 end = qMin<qint64>(start + out.perPage, out.total);
-    for (qint64 i = start; i < end; ++i)
-        out.items.append(matches.at(qsizetype(i)));
+    out.items = pageItems(matches, out.perPage, page);
     return out;
 }
 

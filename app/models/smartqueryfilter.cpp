@@ -2,6 +2,8 @@
 
 #include "smartquery.h"
 
+#include "AppStorage/settings.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QReadWriteLock>
 
@@ -316,6 +318,20 @@ MatchResult evaluateCondition(const FilterNode &node, const QJsonObject &book, b
     }
     return fullMetadata ? MatchResult::False : MatchResult::Unknown;
 }
+
+// The settings object knows the signed-in user's friend lists; every filter
+// built afterwards turns friend list names into ids with them.
+void feedFriendListTableFromSettings()
+{
+    Settings::setFriendListSink([](const QList<Settings::FriendList> &lists) {
+        QList<FriendListEntry> entries;
+        entries.reserve(lists.size());
+        for (const Settings::FriendList &list : lists)
+            entries.append({list.id, list.name});
+        storeFriendListTable(entries);
+    });
+}
+Q_CONSTRUCTOR_FUNCTION(feedFriendListTableFromSettings)
 
 } // namespace
 

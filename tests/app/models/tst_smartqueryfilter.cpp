@@ -1,3 +1,4 @@
+#include "AppStorage/settings.h"
 #include "bookfixture.h"
 #include "models/smartqueryfilter.h"
 
@@ -137,6 +138,23 @@ private slots:
         storeFriendListTable({{7, QStringLiteral("Family")}, {8, QStringLiteral("Book Club")}});
         QVERIFY(before.matches(fixtureBook(1)));
         QVERIFY(!after.matches(fixtureBook(1)));
+    }
+
+    void settingsFillTheFriendListTable()
+    {
+        {
+            Settings settings;
+            settings.setUserId(42);
+            settings.setFriendLists(42, QJsonArray{QJsonObject{{"id", 7}, {"name", "Neighbours"}}});
+            const QList<FriendListEntry> table = friendListTable();
+            QCOMPARE(table.size(), 1);
+            QCOMPARE(table.front().id, 7);
+            QCOMPARE(table.front().name, QStringLiteral("Neighbours"));
+            QVERIFY(SmartQueryFilter(QStringLiteral("friend_lists:neighbours"), now()).matches(fixtureBook(1)));
+            settings.setUserId(43);
+            QVERIFY(friendListTable().isEmpty());
+        }
+        storeFriendListTable({{7, QStringLiteral("Family")}, {8, QStringLiteral("Book Club")}});
     }
 
     void datesWithoutZoneFollowLocalTime()
