@@ -1,6 +1,19 @@
 #include "lib.h"
 
+#include "languages/de.h"
+#include "languages/el.h"
 #include "languages/en.h"
+#include "languages/es.h"
+#include "languages/fi.h"
+#include "languages/hi.h"
+#include "languages/kk.h"
+#include "languages/my.h"
+#include "languages/nl.h"
+#include "languages/pa.h"
+#include "languages/pl.h"
+#include "languages/pt.h"
+#include "languages/sk.h"
+#include "languages/te.h"
 #include "log.h"
 #include "paragraphs.h"
 #include "segmenter.h"
@@ -45,11 +58,11 @@ struct SupportedLanguage
 // The 31 languages with a rule set of their own.
 constexpr std::array<SupportedLanguage, 31> kSupported = {{
     {"am", nullptr}, {"ar", nullptr}, {"bg", nullptr}, {"bn", nullptr}, {"ca", nullptr}, {"da", nullptr},
-    {"de", nullptr}, {"el", nullptr}, {"en", &make_rules<EnglishRules>}, {"es", nullptr}, {"fi", nullptr},
-    {"fr", nullptr}, {"gu", nullptr}, {"hi", nullptr}, {"hy", nullptr}, {"it", nullptr}, {"ja", nullptr},
-    {"kk", nullptr}, {"kn", nullptr}, {"ml", nullptr}, {"mr", nullptr}, {"my", nullptr}, {"nl", nullptr},
-    {"pa", nullptr}, {"pl", nullptr}, {"pt", nullptr}, {"ru", nullptr}, {"sk", nullptr}, {"ta", nullptr},
-    {"te", nullptr}, {"uk", nullptr},
+    {"de", &make_rules<GermanRules>}, {"el", &make_rules<GreekRules>}, {"en", &make_rules<EnglishRules>}, {"es", &make_rules<SpanishRules>}, {"fi", &make_rules<FinnishRules>},
+    {"fr", nullptr}, {"gu", nullptr}, {"hi", &make_rules<HindiRules>}, {"hy", nullptr}, {"it", nullptr}, {"ja", nullptr},
+    {"kk", &make_rules<KazakhRules>}, {"kn", nullptr}, {"ml", nullptr}, {"mr", nullptr}, {"my", &make_rules<BurmeseRules>}, {"nl", &make_rules<DutchRules>},
+    {"pa", &make_rules<PunjabiRules>}, {"pl", &make_rules<PolishRules>}, {"pt", &make_rules<PortugueseRules>}, {"ru", nullptr}, {"sk", &make_rules<SlovakRules>}, {"ta", nullptr},
+    {"te", &make_rules<TeluguRules>}, {"uk", nullptr},
 }};
 
 const SupportedLanguage *supported(std::string_view tag)

@@ -30,4 +30,16 @@ bool word_set_contains_lowercase(const WordSet &set, std::string_view word)
     return word_set_contains(set, to_lower_full(word));
 }
 
+void add_letter_numerals(WordSet &set)
+{
+    for (const std::string_view n : LETTER_NUMERALS())
+        set.emplace(n);
+    for (const std::string_view n : LETTER_NUMERALS()) {
+        std::string upper(n);
+        for (char &ch : upper)
+            ch = static_cast<char>(ch - 'a' + 'A');
+        set.insert(std::move(upper));
+    }
+}
+
 } // namespace segmenter
