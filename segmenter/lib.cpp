@@ -1,19 +1,36 @@
 #include "lib.h"
 
+#include "languages/am.h"
+#include "languages/ar.h"
+#include "languages/bg.h"
+#include "languages/bn.h"
+#include "languages/ca.h"
+#include "languages/da.h"
 #include "languages/de.h"
 #include "languages/el.h"
 #include "languages/en.h"
 #include "languages/es.h"
 #include "languages/fi.h"
+#include "languages/fr.h"
+#include "languages/gu.h"
 #include "languages/hi.h"
+#include "languages/hy.h"
+#include "languages/it.h"
+#include "languages/ja.h"
 #include "languages/kk.h"
+#include "languages/kn.h"
+#include "languages/ml.h"
+#include "languages/mr.h"
 #include "languages/my.h"
 #include "languages/nl.h"
 #include "languages/pa.h"
 #include "languages/pl.h"
 #include "languages/pt.h"
+#include "languages/ru.h"
 #include "languages/sk.h"
+#include "languages/ta.h"
 #include "languages/te.h"
+#include "languages/uk.h"
 #include "log.h"
 #include "paragraphs.h"
 #include "segmenter.h"
@@ -50,19 +67,42 @@ std::unique_ptr<const LanguageRules> make_rules()
 struct SupportedLanguage
 {
     std::string_view code;
-    // Null while the language's own rule set is not built yet: it then uses
-    // the English rules.
     RulesFactory make;
 };
 
 // The 31 languages with a rule set of their own.
 constexpr std::array<SupportedLanguage, 31> kSupported = {{
-    {"am", nullptr}, {"ar", nullptr}, {"bg", nullptr}, {"bn", nullptr}, {"ca", nullptr}, {"da", nullptr},
-    {"de", &make_rules<GermanRules>}, {"el", &make_rules<GreekRules>}, {"en", &make_rules<EnglishRules>}, {"es", &make_rules<SpanishRules>}, {"fi", &make_rules<FinnishRules>},
-    {"fr", nullptr}, {"gu", nullptr}, {"hi", &make_rules<HindiRules>}, {"hy", nullptr}, {"it", nullptr}, {"ja", nullptr},
-    {"kk", &make_rules<KazakhRules>}, {"kn", nullptr}, {"ml", nullptr}, {"mr", nullptr}, {"my", &make_rules<BurmeseRules>}, {"nl", &make_rules<DutchRules>},
-    {"pa", &make_rules<PunjabiRules>}, {"pl", &make_rules<PolishRules>}, {"pt", &make_rules<PortugueseRules>}, {"ru", nullptr}, {"sk", &make_rules<SlovakRules>}, {"ta", nullptr},
-    {"te", &make_rules<TeluguRules>}, {"uk", nullptr},
+    {"am", &make_rules<AmharicRules>},
+    {"ar", &make_rules<ArabicRules>},
+    {"bg", &make_rules<BulgarianRules>},
+    {"bn", &make_rules<BengaliRules>},
+    {"ca", &make_rules<CatalanRules>},
+    {"da", &make_rules<DanishRules>},
+    {"de", &make_rules<GermanRules>},
+    {"el", &make_rules<GreekRules>},
+    {"en", &make_rules<EnglishRules>},
+    {"es", &make_rules<SpanishRules>},
+    {"fi", &make_rules<FinnishRules>},
+    {"fr", &make_rules<FrenchRules>},
+    {"gu", &make_rules<GujaratiRules>},
+    {"hi", &make_rules<HindiRules>},
+    {"hy", &make_rules<ArmenianRules>},
+    {"it", &make_rules<ItalianRules>},
+    {"ja", &make_rules<JapaneseRules>},
+    {"kk", &make_rules<KazakhRules>},
+    {"kn", &make_rules<KannadaRules>},
+    {"ml", &make_rules<MalayalamRules>},
+    {"mr", &make_rules<MarathiRules>},
+    {"my", &make_rules<BurmeseRules>},
+    {"nl", &make_rules<DutchRules>},
+    {"pa", &make_rules<PunjabiRules>},
+    {"pl", &make_rules<PolishRules>},
+    {"pt", &make_rules<PortugueseRules>},
+    {"ru", &make_rules<RussianRules>},
+    {"sk", &make_rules<SlovakRules>},
+    {"ta", &make_rules<TamilRules>},
+    {"te", &make_rules<TeluguRules>},
+    {"uk", &make_rules<UkrainianRules>},
 }};
 
 const SupportedLanguage *supported(std::string_view tag)
@@ -109,10 +149,7 @@ std::string_view resolved_language_code(std::string_view code)
 
 std::unique_ptr<const LanguageRules> rule_set_for_language(std::string_view code)
 {
-    const SupportedLanguage &l = resolve(code);
-    if (l.make)
-        return l.make();
-    return std::make_unique<EnglishRules>();
+    return resolve(code).make();
 }
 
 // --- chunking -------------------------------------------------------------------

@@ -1,11 +1,14 @@
 // Splits the full text of Moby-Dick paragraph by paragraph, as the reader
 // does, with our splitter and with ICU's sentence BreakIterator, and prints
-// both rates and their ratio. Also times one 1 MB paragraph of openers that
+// both rates and their ratio; the same for German, Russian and Italian text
+// with those languages' rules. Also times one 1 MB paragraph of openers that
 // never close, which must stay well under a second.
 //
 // The book is read from the sample corpus at run time (an EPUB; its chapters
 // are unpacked with `unzip -p` and reduced to paragraphs of plain text).
-// Give another EPUB as the first argument, or set PAPERLOOM_BENCH_EPUB.
+// Give another EPUB as the first argument, or set PAPERLOOM_BENCH_EPUB. The
+// other languages come from the installed fortune collections
+// (/usr/share/games/fortunes/{de,ru,it}); a missing one is skipped.
 #include "segmenter.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +16,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +29,17 @@
 namespace {
 
 std::string g_epub;
-std::vector<std::string> g_paragraphs;
-std::size_t g_bytes = 0;
+
+// One text to split: its paragraphs and the language they are split as.
+struct Corpus
+{
+    std::string name;
+    std::string language;
+    std::vector<std::string> paragraphs;
+    std::size_t bytes = 0;
+};
+
+std::vector<Corpus> g_corpora;
 
 std::string default_epub()
 {
@@ -94,9 +107,64 @@ std::vector<std::string> load_paragraphs(const std::string &epub)
     return out;
 }
 
-std::size_t split_ours(const std::string &text)
+// Every fortune of the collection's files, each blank-line-separated block one
+// paragraph with its lines joined.
+std::vector<std::string> load_fortunes(const std::filesystem::path &dir)
 {
-    const auto a = segmenter_split_sentences(reinterpret_cast<const uint8_t *>("en"), 2,
+    std::vector<std::string> out;
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && ext != ".dat" && ext != ".u8")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto &file : files) {
+        FILE *f = std::fopen(file.c_str(), "r");
+        if (!f)
+            continue;
+        std::string para;
+        char line[8192];
+        auto flush = [&] {
+            if (!para.empty())
+                out.push_back(std::move(para));
+            para.clear();
+        };
+        while (std::fgets(line, sizeof line, f)) {
+            std::string l(line);
+            while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
+                l.pop_back();
+            const auto first = l.find_first_not_of(" \t");
+            if (l == "%" || first == std::string::npos) {
+                flush();
+                continue;
+            }
+            if (!para.empty())
+                para += ' ';
+            para += l.substr(first);
+        }
+        flush();
+        std::fclose(f);
+    }
+    return out;
+}
+
+void add_corpus(std::string name, std::string language, std::vector<std::string> paragraphs)
+{
+    if (paragraphs.empty()) {
+        std::fprintf(stderr, "bench_segmenter: no text for %s, skipped\n", name.c_str());
+        return;
+    }
+    Corpus c{std::move(name), std::move(language), std::move(paragraphs), 0};
+    for (const auto &p : c.paragraphs)
+        c.bytes += p.size();
+    g_corpora.push_back(std::move(c));
+}
+
+std::size_t split_ours(const std::string &language, const std::string &text)
+{
+    const auto a = segmenter_split_sentences(reinterpret_cast<const uint8_t *>(language.data()), language.size(),
                                              reinterpret_cast<const uint8_t *>(text.data()), text.size());
     const std::size_t n = a.count;
     segmenter_free_spans(a);
@@ -114,35 +182,32 @@ std::size_t split_icu(UBreakIterator *bi, UText *&ut, const std::string &text)
     return n;
 }
 
-void BM_Segmenter_MobyDick(benchmark::State &state)
+void BM_Segmenter(benchmark::State &state, const Corpus *c)
 {
     std::size_t sentences = 0;
     for (auto _ : state) {
-        for (const std::string &p : g_paragraphs)
-            sentences += split_ours(p);
+        for (const std::string &p : c->paragraphs)
+            sentences += split_ours(c->language, p);
     }
     benchmark::DoNotOptimize(sentences);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->bytes));
 }
 
-void BM_IcuBreakIterator_MobyDick(benchmark::State &state)
+void BM_IcuBreakIterator(benchmark::State &state, const Corpus *c)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator *bi = ubrk_open(UBRK_SENTENCE, "en", nullptr, 0, &status);
+    UBreakIterator *bi = ubrk_open(UBRK_SENTENCE, c->language.c_str(), nullptr, 0, &status);
     UText *ut = nullptr;
     std::size_t sentences = 0;
     for (auto _ : state) {
-        for (const std::string &p : g_paragraphs)
+        for (const std::string &p : c->paragraphs)
             sentences += split_icu(bi, ut, p);
     }
     benchmark::DoNotOptimize(sentences);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->bytes));
     utext_close(ut);
     ubrk_close(bi);
 }
-
-BENCHMARK(BM_Segmenter_MobyDick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_IcuBreakIterator_MobyDick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 double seconds_for(const std::function<void()> &fn)
 {
@@ -151,24 +216,25 @@ double seconds_for(const std::function<void()> &fn)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void report_rates()
+void report_rates(const Corpus &c)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator *bi = ubrk_open(UBRK_SENTENCE, "en", nullptr, 0, &status);
+    UBreakIterator *bi = ubrk_open(UBRK_SENTENCE, c.language.c_str(), nullptr, 0, &status);
     UText *ut = nullptr;
     std::size_t ours = 0, icu = 0;
     const double tOurs = seconds_for([&] {
-        for (const std::string &p : g_paragraphs)
-            ours += split_ours(p);
+        for (const std::string &p : c.paragraphs)
+            ours += split_ours(c.language, p);
     });
     const double tIcu = seconds_for([&] {
-        for (const std::string &p : g_paragraphs)
+        for (const std::string &p : c.paragraphs)
             icu += split_icu(bi, ut, p);
     });
     utext_close(ut);
     ubrk_close(bi);
-    const double mb = static_cast<double>(g_bytes) / 1e6;
-    std::printf("\nMoby-Dick: %zu paragraphs, %.2f MB of UTF-8\n", g_paragraphs.size(), mb);
+    const double mb = static_cast<double>(c.bytes) / 1e6;
+    std::printf("\n%s (%s): %zu paragraphs, %.2f MB of UTF-8\n", c.name.c_str(), c.language.c_str(),
+                c.paragraphs.size(), mb);
     std::printf("  our splitter:            %8.1f MB/s  (%zu spans)\n", mb / tOurs, ours);
     std::printf("  ICU sentence BreakIterator: %6.1f MB/s  (%zu boundaries)\n", mb / tIcu, icu);
     std::printf("  ratio ours / ICU:          %6.2f\n", (mb / tOurs) / (mb / tIcu));
@@ -183,7 +249,7 @@ void report_unmatched_openers()
     while (text.size() < 1000000)
         text += unit;
     std::size_t spans = 0;
-    const double t = seconds_for([&] { spans = split_ours(text); });
+    const double t = seconds_for([&] { spans = split_ours("en", text); });
     std::printf("\n1 MB paragraph of unmatched openers: %.3f s (%zu spans) -> %s\n", t, spans,
                 t < 1.0 ? "under a second" : "TOO SLOW");
 }
@@ -202,10 +268,21 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_segmenter: no EPUB found (give a path or set PAPERLOOM_BENCH_EPUB)\n");
         return 1;
     }
-    g_paragraphs = load_paragraphs(g_epub);
-    for (const auto &p : g_paragraphs)
-        g_bytes += p.size();
-    report_rates();
+    add_corpus("Moby-Dick", "en", load_paragraphs(g_epub));
+    const std::filesystem::path fortunes = "/usr/share/games/fortunes";
+    add_corpus("German fortunes", "de", load_fortunes(fortunes / "de"));
+    add_corpus("Russian fortunes", "ru", load_fortunes(fortunes / "ru"));
+    add_corpus("Italian fortunes", "it", load_fortunes(fortunes / "it"));
+    for (const Corpus &c : g_corpora) {
+        report_rates(c);
+        const std::string suffix = c.name == "Moby-Dick" ? "MobyDick" : c.language;
+        benchmark::RegisterBenchmark(("BM_Segmenter_" + suffix).c_str(), BM_Segmenter, &c)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0);
+        benchmark::RegisterBenchmark(("BM_IcuBreakIterator_" + suffix).c_str(), BM_IcuBreakIterator, &c)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0);
+    }
     report_unmatched_openers();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

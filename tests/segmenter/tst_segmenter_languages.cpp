@@ -1,25 +1,44 @@
 // The language rule sets: their word lists as stored, their own operations and
 // how they split text, and their first use from many threads at once.
+#include "languages/am.h"
+#include "languages/ar.h"
+#include "languages/bg.h"
+#include "languages/bn.h"
 #include "languages/boundaries.h"
+#include "languages/ca.h"
+#include "languages/da.h"
 #include "languages/de.h"
 #include "languages/el.h"
 #include "languages/en.h"
 #include "languages/es.h"
 #include "languages/fi.h"
+#include "languages/fr.h"
+#include "languages/gu.h"
 #include "languages/hi.h"
+#include "languages/hy.h"
+#include "languages/it.h"
+#include "languages/ja.h"
 #include "languages/kk.h"
+#include "languages/kn.h"
+#include "languages/ml.h"
+#include "languages/mr.h"
 #include "languages/my.h"
 #include "languages/nl.h"
 #include "languages/pa.h"
 #include "languages/pl.h"
 #include "languages/pt.h"
+#include "languages/ru.h"
 #include "languages/sk.h"
+#include "languages/ta.h"
 #include "languages/te.h"
+#include "languages/uk.h"
 #include "languages/word_sets.h"
 #include "lib.h"
+#include "unicode_text.h"
 
 #include <QtTest>
 
+#include <set>
 #include <thread>
 
 using namespace segmenter;
@@ -80,7 +99,15 @@ private slots:
             {"pt", &portuguese_abbreviation_list, 384, 100}, {"pl", &polish_abbreviation_list, 714, 134},
             {"de", &german_abbreviation_list, 681, 335},     {"es", &spanish_abbreviation_list, 0, 253},
             {"hi", &hindi_abbreviation_list, 200, 281},      {"sk", &slovak_abbreviation_list, 0, 235},
-            {"my", nullptr, 0, 255},
+            {"ar", &arabic_abbreviation_list, 101, 272},     {"ca", &catalan_abbreviation_list, 1162, 253},
+            {"da", &danish_abbreviation_list, 2382, 474},    {"it", &italian_abbreviation_list, 10921, 2228},
+            {"ru", &russian_abbreviation_list, 0, 69},       {"uk", &ukrainian_abbreviation_list, 0, 87},
+            {"fr", &french_abbreviation_list, 466, 95},      {"bg", &bulgarian_abbreviation_list, 434, 71},
+            {"kn", &kannada_abbreviation_list, 224, 281},    {"ml", &malayalam_abbreviation_list, 0, 292},
+            {"am", &amharic_abbreviation_list, 8, 2},        {"gu", &gujarati_abbreviation_list, 203, 281},
+            {"bn", &bengali_abbreviation_list, 209, 281},    {"ta", &tamil_abbreviation_list, 239, 499},
+            {"my", nullptr, 0, 255},                         {"hy", nullptr, 0, 255},
+            {"mr", nullptr, 0, 281},                         {"ja", nullptr, 0, 0},
         };
         for (const ListSize &s : sizes) {
             const std::size_t bytes = s.list ? s.list().size() : 0;
@@ -113,6 +140,24 @@ private slots:
         QCOMPARE(std::count(dutch_abbreviation_list().begin(), dutch_abbreviation_list().end(), '\n'), 1586);
         QCOMPARE(collect_word_list(finnish_abbreviation_list()).size(), std::size_t(125));
         QCOMPARE(&BurmeseRules().abbreviations(), &english_abbreviation_set());
+        QCOMPARE(&ArmenianRules().abbreviations(), &english_abbreviation_set());
+        QCOMPARE(&MarathiRules().abbreviations(), &hindi_abbreviation_set());
+        QCOMPARE(collect_word_list(ukrainian_abbreviation_list()).size(), std::size_t(92));
+        QCOMPARE(collect_word_list(malayalam_abbreviation_list()).size(), std::size_t(38));
+        QCOMPARE(collect_word_list(tamil_abbreviation_list()).size(), std::size_t(24));
+        // Catalan reads the same abbreviations as Spanish.
+        QCOMPARE(catalan_abbreviation_list(), spanish_abbreviation_list());
+        // Every consonant with every vowel sign is one syllable: 198 of them.
+        std::set<std::string> syllables;
+        for (const char32_t c : tamil_consonants()) {
+            for (const char32_t v : tamil_vowel_signs()) {
+                std::string s;
+                append_utf8(s, c);
+                append_utf8(s, v);
+                syllables.insert(s);
+            }
+        }
+        QCOMPARE(syllables.size(), std::size_t(198));
     }
 
     // (code, probe, found case-insensitively, found exactly)
@@ -185,6 +230,70 @@ private slots:
         row("sk", "XXI", false, false);
         row("sk", "at\u010f.", true, true);
         row("sk", "at\u010f", true, true);
+        row("ar", "\u0645", true, true);
+        row("ar", "\u0635.\u0628.", true, true);
+        row("ar", "Dr", true, false);
+        row("ca", "SRA", true, false);
+        row("ca", "N\u00fam", true, false);
+        row("da", "pct", true, true);
+        row("da", "  pct", false, false);
+        row("da", "lb.", true, true);
+        row("da", "lb", true, true);
+        row("da", "lb.nr", true, true);
+        row("da", "Jan", true, false);
+        row("da", "\u00c5RG", true, false);
+        row("it", "km/h", true, true);
+        row("it", "l'avv", true, true);
+        row("it", "\u00b5g", true, true);
+        row("it", "news!", true, true);
+        row("ru", "y.e", true, true);
+        row("ru", "\u0443.\u0435", true, true);
+        row("ru", "\u0443.e", false, false);
+        row("ru", "\u0443\u043b", true, true);
+        row("uk", "\u0425", true, false);
+        row("uk", "\u0431", true, true);
+        row("uk", "\u043a\u0412\u0442", true, false);
+        row("fr", "chap", true, true);
+        row("fr", "CHAP", true, false);
+        row("fr", "T\u00e9l", true, false);
+        row("fr", "c.q.f.d", true, true);
+        row("fr", "n/r\u00e9f", true, true);
+        row("fr", "cqfd", false, false);
+        row("fr", "Dr", false, false);
+        row("hy", "Dr", true, false);
+        row("gu", "\u0aac\u0ac0", true, true);
+        row("gu", "A", true, false);
+        row("gu", "\u0b8f", false, false);
+        row("ta", "A", false, true);
+        row("ta", "Dr", true, false);
+        row("ta", "\u0b9c\u0bbf", true, true);
+        row("ta", "\u0b85", true, true);
+        row("ta", "\u0bae", true, true);
+        row("ta", "\u0bae\u0bbe", true, true);
+        row("ta", "\u0b95\u0bca", true, true);
+        row("ta", "\u0b95\u09c7", false, false);
+        row("ta", "\u0b9c", false, false);
+        row("ta", "\u0baa\u0bbf", true, true);
+        row("ta", "\u0a8f", false, false);
+        row("bn", "\u09ac\u09bf", true, true);
+        row("bn", "\u0993\u09af\u09bc\u09be\u0987", true, true);
+        row("bn", "\u0993\u09df\u09be\u0987", false, false);
+        row("bn", "Dr", true, false);
+        row("bn", "\u090f", false, false);
+        row("mr", "\u090f", true, true);
+        row("mr", "\u098f", false, false);
+        row("mr", "Dr", true, false);
+        row("kn", "\u0cac\u0cbf", true, true);
+        row("kn", "dr", true, true);
+        row("ja", "dr", false, false);
+        row("bg", "\u041f\u0440\u043e\u0444", true, false);
+        row("bg", "\u0442.\u0435", true, true);
+        row("bg", "p.s", true, true);
+        row("ml", "\u0d21\u0d4b", true, true);
+        row("ml", "Dr", true, false);
+        row("ml", "\u0d07", false, false);
+        row("am", "\u12d3", true, true);
+        row("am", "\u121d", true, true);
     }
 
     void abbreviations()
@@ -210,6 +319,12 @@ private slots:
         QTest::newRow("my dots") << QByteArray("my") << QByteArray(". . .") << ".|.|.";
         QTest::newRow("pa") << QByteArray("pa") << QByteArray("a\u104f b\u104b") << "b";
         QTest::newRow("pa dots") << QByteArray("pa") << QByteArray(". . .") << ". . .";
+        QTest::newRow("hy colon") << QByteArray("hy") << QByteArray("a: b") << "a";
+        QTest::newRow("hy full stops") << QByteArray("hy") << QByteArray("Mr. Smith. \u2026") << "";
+        QTest::newRow("hy signs") << QByteArray("hy") << QByteArray("\u0531\u0589 \u0532; \u0533\u055c")
+                                  << "\u0589|;|\u055c";
+        QTest::newRow("hy run") << QByteArray("hy") << QByteArray("\u053b\u0576\u0579?!") << "?!";
+        QTest::newRow("fr full stop") << QByteArray("fr") << QByteArray("Fin. D\u00e9but") << ".";
     }
 
     void ownTerminators()
@@ -220,7 +335,7 @@ private slots:
         const auto rules = rule_set_for_language(sv(code));
         // Letters name the runs they follow, so the run texts alone are compared.
         QString expected = runs;
-        if (expected.front().isLetter()) {
+        if (!expected.isEmpty() && expected.front().isLetter() && expected.front().unicode() < 0x80) {
             const QByteArray t = text;
             QStringList parts;
             for (const auto &m : rules->terminator_regex().find_all(sv(t)))
@@ -255,6 +370,23 @@ private slots:
             row("sk", t, true);
         for (const char *t : {" M\u00c1JA", " M\u00e1j, 2020", ", A", "", "   "})
             row("sk", t, false);
+        for (const char *t : {" bon", "\u00abbon", "(b", "\u00bfqu\u00e8", "5", ", bon"})
+            row("ca", t, true);
+        for (const char *t : {", Bon", "Bon", "\u00e9s", "_a", "", "  "})
+            row("ca", t, false);
+        row("da", " hvor", true);
+        row("da", ", Hvor", false);
+        for (const char *t : {"abc", "9 maggio"})
+            row("it", t, true);
+        for (const char *t : {" abc", ", e", "\u00c8", ""})
+            row("it", t, false);
+        for (const char *t : {"\u0441\u043b\u043e\u0432\u043e", "5 \u0441\u043b\u043e\u0432"})
+            row("ru", t, true);
+        for (const char *t : {"\u0421\u043b\u043e\u0432\u043e", " \u0441\u043b\u043e\u0432\u043e", "\u0451\u043b\u043a\u0430",
+                              ", \u0430 \u043f\u043e\u0442\u043e\u043c", "\u0457\u0436\u0430\u043a", "\u0491\u0430\u043d\u043e\u043a", "\u0454\u0434\u0438\u043d\u0438\u0439"})
+            row("ru", t, false);
+        for (const char *t : {"\u0457\u0436\u0430\u043a", "\u0491\u0430\u043d\u043e\u043a", "\u0454\u0434\u0438\u043d\u0438\u0439"})
+            row("uk", t, true);
         // The default keeps its reading of a leading comma.
         row("es", ", A", true);
         row("es", "\u00ab(5", false);
@@ -320,6 +452,47 @@ private slots:
         row("pl np", "pl", "Owoce, np. Jab\u0142ka. Potem", {"Owoce, np. Jab\u0142ka. ", "Potem"});
         row("es etc", "es", "Frutas, etc. Luego", {"Frutas, etc. Luego"});
         row("hi letter", "hi", "\u090f\u0938. \u0930\u093e\u092e", {"\u090f\u0938. \u0930\u093e\u092e"});
+        row("ca lower", "ca", "Hola. bon dia.", {"Hola. bon dia."});
+        row("ca upper", "ca", "Hola. Bon dia.", {"Hola. ", "Bon dia."});
+        row("ca title", "ca", "La SRA. Puig. Ve", {"La SRA. Puig. ", "Ve"});
+        row("ar letter", "ar", "\u0645. \u0643\u0644\u0645\u0629", {"\u0645. \u0643\u0644\u0645\u0629"});
+        row("ar Dr", "ar", "Dr. Smith", {"Dr. Smith"});
+        row("ar question", "ar", "\u0645\u0627\u0630\u0627\u061f \u0644\u0627", {"\u0645\u0627\u0630\u0627\u061f ", "\u0644\u0627"});
+        row("da kl", "da", "KL. Hansen kom. Han", {"KL. Hansen kom. ", "Han"});
+        row("da lower", "da", "Se. \u00abhvor", {"Se. \u00abhvor"});
+        row("it elided", "it", "Si veda l'art. Poi", {"Si veda l'art. Poi"});
+        row("it slash", "it", "Km/h. Poi", {"Km/h. Poi"});
+        row("it blank", "it", "ecc . Poi", {"ecc . ", "Poi"});
+        row("it comma", "it", "Davvero?, disse lui.", {"Davvero?", ", disse lui."});
+        row("es comma", "es", "Davvero?, disse lui.", {"Davvero?, disse lui."});
+        row("it initial", "it", "dell'Orto B. Rossi", {"dell'Orto B. Rossi"});
+        row("ru te", "ru", "\u0442.\u0435. \u0441\u043b\u043e\u0432\u043e", {"\u0442.\u0435. ", "\u0441\u043b\u043e\u0432\u043e"});
+        row("ru street", "ru", "\u0423\u043b. \u041b\u0435\u043d\u0438\u043d\u0430", {"\u0423\u043b. \u041b\u0435\u043d\u0438\u043d\u0430"});
+        // A comma after the closing quotation mark is no continuation for these
+        // rules: the sentence ends with the quotation mark.
+        row("ru quote", "ru", "\u00ab\u0421\u0442\u043e\u0439!\u00bb, \u2014 \u043a\u0440\u0438\u043a\u043d\u0443\u043b \u043e\u043d.",
+            {"\u00ab\u0421\u0442\u043e\u0439!\u00bb", ", \u2014 \u043a\u0440\u0438\u043a\u043d\u0443\u043b \u043e\u043d."});
+        row("uk letter", "uk", "\u0425. \u0421\u043a\u043e\u0432\u043e\u0440\u043e\u0434\u0430", {"\u0425. \u0421\u043a\u043e\u0432\u043e\u0440\u043e\u0434\u0430"});
+        row("fr chap", "fr", "Voir chap. Deux", {"Voir chap. Deux"});
+        row("fr Dr", "fr", "Le Dr. Martin", {"Le Dr. ", "Martin"});
+        row("hy full stop", "hy", "Mr. Smith. \u0531\u0575\u0578: \u0548\u0579", {"Mr. Smith. \u0531\u0575\u0578: ", "\u0548\u0579"});
+        row("ta consonant", "ta", "\u0b95. \u0bae\u0bb0\u0bae\u0bcd", {"\u0b95. \u0bae\u0bb0\u0bae\u0bcd"});
+        row("gu letter", "gu", "\u0aac\u0ac0. \u0ab0\u0abe\u0aae", {"\u0aac\u0ac0. \u0ab0\u0abe\u0aae"});
+        row("bn letter", "bn", "\u098f. \u09b0\u09be\u09ae", {"\u098f. \u09b0\u09be\u09ae"});
+        row("bn danda", "bn", "\u098f\u0964 \u09b0\u09be\u09ae", {"\u098f\u0964 ", "\u09b0\u09be\u09ae"});
+        row("bn Devanagari", "bn", "\u090f. \u0930\u093e\u092e", {"\u090f. ", "\u0930\u093e\u092e"});
+        row("mr letter", "mr", "\u090f. \u0930\u093e\u092e", {"\u090f. \u0930\u093e\u092e"});
+        row("mr Bengali", "mr", "\u098f. \u09b0\u09be\u09ae", {"\u098f. ", "\u09b0\u09be\u09ae"});
+        row("ja Dr", "ja", "Dr. Smith", {"Dr. ", "Smith"});
+        row("ja stop", "ja", "\u3042\u3002\u3044\u3002", {"\u3042\u3002", "\u3044\u3002"});
+        row("kn Dr", "kn", "Dr. Smith", {"Dr. Smith"});
+        row("kn letter", "kn", "\u0cac\u0cbf. \u0cb0\u0cbe\u0cae", {"\u0cac\u0cbf. \u0cb0\u0cbe\u0cae"});
+        row("bg prof", "bg", "\u041f\u0440\u043e\u0444. \u0418\u0432\u0430\u043d\u043e\u0432", {"\u041f\u0440\u043e\u0444. \u0418\u0432\u0430\u043d\u043e\u0432"});
+        row("bg te", "bg", "\u0442.\u0435. \u0434\u0443\u043c\u0430", {"\u0442.\u0435. ", "\u0434\u0443\u043c\u0430"});
+        row("ml title", "ml", "\u0d21\u0d4b. \u0d30\u0d3e\u0d2e\u0d7b", {"\u0d21\u0d4b. \u0d30\u0d3e\u0d2e\u0d7b"});
+        row("ml E", "ml", "\u0d07. \u0d30\u0d3e\u0d2e\u0d7b", {"\u0d07. ", "\u0d30\u0d3e\u0d2e\u0d7b"});
+        row("am calendar", "am", "1998 \u12d3.\u121d. \u1290\u12cd", {"1998 \u12d3.\u121d. \u1290\u12cd"});
+        row("am stop", "am", "\u12d3\u1362 \u1290\u12cd", {"\u12d3\u1362 ", "\u1290\u12cd"});
     }
 
     void split()
@@ -328,6 +501,52 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QStringList, expected);
         QCOMPARE(slices(*rule_set_for_language(sv(code)), text), expected);
+    }
+
+    // After a closing quotation mark: the offset of the boundary, or none.
+    void afterQuote_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QByteArray>("window");
+        QTest::addColumn<int>("offset"); // -1: no boundary
+        QTest::newRow("ca comma capital") << QByteArray("ca") << QByteArray(", Bon dia") << 0;
+        QTest::newRow("ca comma lower") << QByteArray("ca") << QByteArray(", bon dia") << -1;
+        QTest::newRow("es comma capital") << QByteArray("es") << QByteArray(", Bon dia") << -1;
+        QTest::newRow("it comma capital") << QByteArray("it") << QByteArray(", Poi") << 0;
+        QTest::newRow("it comma lower") << QByteArray("it") << QByteArray(", poi") << -1;
+        QTest::newRow("ru lower") << QByteArray("ru") << QByteArray(" \u0441\u043a\u0430\u0437\u0430\u043b \u043e\u043d.") << -1;
+        QTest::newRow("ru dash") << QByteArray("ru") << QByteArray(" \u2014 \u0441\u043a\u0430\u0437\u0430\u043b \u043e\u043d.") << 1;
+    }
+
+    void afterQuote()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(QByteArray, window);
+        QFETCH(int, offset);
+        const auto r = rule_set_for_language(sv(code))->offset_after_quote(sv(window));
+        QCOMPARE(r ? int(*r) : -1, offset);
+    }
+
+    void italianLastWord_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("word");
+        QTest::newRow("nell'") << QByteArray("nell'art") << QByteArray("art");
+        QTest::newRow("dell'") << QByteArray("dell'ing") << QByteArray("ing");
+        QTest::newRow("capital L") << QByteArray("L'art") << QByteArray("L'art");
+        QTest::newRow("typographic") << QByteArray("l\u2019art") << QByteArray("l\u2019art");
+        QTest::newRow("slash") << QByteArray("km/h") << QByteArray("km/h");
+        QTest::newRow("dot") << QByteArray("p.es") << QByteArray("es");
+        QTest::newRow("trailing blank") << QByteArray("ecc ") << QByteArray();
+        QTest::newRow("ends elided") << QByteArray("all'") << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+
+    void italianLastWord()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, word);
+        QCOMPARE(ItalianRules().last_word(sv(text)), sv(word));
     }
 
     void greekQuestionMarkIsNoTerminator()
