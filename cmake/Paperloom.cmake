@@ -75,13 +75,22 @@ set(PAPERLOOM_TEST_ENV
     "PAPERLOOM_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "PAPERLOOM_BIN_DIR=${PAPERLOOM_BIN_DIR}")
 
+# The common tail of the test helpers, also used directly for tests that run a
+# command: where a test program goes, its labels (DEFAULT_LABEL unless LABELS
+# are given), display or offscreen, environment.
 function(_paperloom_register_test name)
-    cmake_parse_arguments(arg "DISPLAY" "TIMEOUT" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
+    cmake_parse_arguments(arg "" "TIMEOUT;DISPLAY;DEFAULT_LABEL" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
+    if(TARGET ${name})
+        set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
+    endif()
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 300)
     endif()
     set(env ${PAPERLOOM_TEST_ENV} ${arg_ENVIRONMENT})
     set(labels ${arg_LABELS})
+    if(NOT labels)
+        set(labels ${arg_DEFAULT_LABEL})
+    endif()
     if(arg_DISPLAY)
         # Runs on the X server that scripts/test starts (xvfb-run).
         list(APPEND labels display)
@@ -106,15 +115,8 @@ function(paperloom_add_test name)
         PAPERLOOM_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
         PAPERLOOM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         PAPERLOOM_QML_IMPORT_DIR="${PAPERLOOM_QML_IMPORT_DIR}")
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
-    if(NOT arg_LABELS)
-        set(arg_LABELS unit)
-    endif()
-    set(display)
-    if(arg_DISPLAY)
-        set(display DISPLAY)
-    endif()
-    _paperloom_register_test(${name} ${display}
+    _paperloom_register_test(${name}
+        DISPLAY ${arg_DISPLAY} DEFAULT_LABEL unit
         TIMEOUT ${arg_TIMEOUT}
         LABELS ${arg_LABELS}
         ENVIRONMENT ${arg_ENVIRONMENT}
@@ -165,15 +167,8 @@ QUICK_TEST_MAIN_WITH_SETUP(${name}, PaperloomQmlTestSetup)
     add_executable(${name} "${main_cpp}")
     target_link_libraries(${name} PRIVATE PaperloomQmlTestHost ${app_libs} ${arg_LIBRARIES})
     list(APPEND arg_ENVIRONMENT "PAPERLOOM_QML_FAKES=${fakes}")
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
-    if(NOT arg_LABELS)
-        set(arg_LABELS qml)
-    endif()
-    set(display)
-    if(arg_DISPLAY)
-        set(display DISPLAY)
-    endif()
-    _paperloom_register_test(${name} ${display}
+    _paperloom_register_test(${name}
+        DISPLAY ${arg_DISPLAY} DEFAULT_LABEL qml
         TIMEOUT ${arg_TIMEOUT}
         LABELS ${arg_LABELS}
         ENVIRONMENT ${arg_ENVIRONMENT}

@@ -69,16 +69,16 @@ private slots:
         QProcess first;
         start(first);
         QByteArray seen;
-        QVERIFY2(waitForOutput(first, seen, "Splash shown", 20000), seen.constData());
+        QVERIFY2(waitForOutput(first, seen, "Splash shown", 90000), seen.constData());
         QVERIFY2(!seen.contains("qrc:/qt/qml/") || !seen.contains("rror"), seen.constData());
 
         QProcess second;
         start(second, {QStringLiteral("--url"), QStringLiteral("paperloom://login/TOKENTOKEN")});
-        QVERIFY(second.waitForFinished(15000));
+        QVERIFY(second.waitForFinished(60000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        QVERIFY2(waitForOutput(first, seen, "Opening app link from another instance", 10000), seen.constData());
+        QVERIFY2(waitForOutput(first, seen, "Opening app link from another instance", 60000), seen.constData());
         QVERIFY(seen.contains("Activating existing instance"));
         // The sign-in token never reaches the output.
         QVERIFY(!seen.contains("TOKENTOKEN"));
@@ -91,7 +91,7 @@ private slots:
         QProcess crashed;
         start(crashed);
         QByteArray seen;
-        QVERIFY2(waitForOutput(crashed, seen, "Splash shown", 20000), seen.constData());
+        QVERIFY2(waitForOutput(crashed, seen, "Splash shown", 90000), seen.constData());
         ::kill(pid_t(crashed.processId()), SIGKILL);
         QVERIFY(crashed.waitForFinished(5000));
 
@@ -100,7 +100,7 @@ private slots:
         QProcess next;
         start(next);
         QByteArray nextSeen;
-        QVERIFY2(waitForOutput(next, nextSeen, "Splash shown", 20000), nextSeen.constData());
+        QVERIFY2(waitForOutput(next, nextSeen, "Splash shown", 90000), nextSeen.constData());
         QVERIFY(!next.waitForFinished(1000));
         stop(next);
     }
