@@ -10,6 +10,7 @@
 #include "taskbaricon.h"
 #include "touchpadscrolling.h"
 #include "appcapabilities.h"
+#include "pdfstore.h"
 #include "utils/logger.h"
 
 #include <kdsingleapplication.h>
@@ -148,6 +149,18 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
 
+    // The PDF thread runs before any QML can ask it for a document.
+    PdfStore *pdfStore = engine.singletonInstance<PdfStore *>(qmlTypeId("PaperloomDesktop", 1, 0, "PdfStore"));
+    if (!pdfStore)
+        pdfStore = PdfStore::instance();
+    pdfStore->init();
+    QObject::connect(pdfStore, &PdfStore::error, pdfStore,
+                     [](const QUrl &url, PdfStore::Status status) { Startup::reportPdfStoreError(url, int(status)); });
+
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/PaperloomDesktop/Main.qml")));
-    return app.exec();
+    const int exitCode = app.exec();
+    // The store is a static object that outlives the application; its thread
+    // must not.
+    pdfStore->shutdown();
+    return exitCode;
 }

@@ -1,0 +1,726 @@
+#include "pdfbackend.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMetaEnum>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QPainter>
+#include <QtQml/QQmlFile>
+
+#include <algorithm>
+#include <cmath>
+
+// Every level on: only the application's logging rules switch it off.
+Q_LOGGING_CATEGORY(lcPdfBackend, "paperloom.pdfbackend")
+
+namespace {
+
+// How long stopping waits for a job in progress before giving up on it; a
+// page of a pathological file must not hang the program's exit.
+constexpr int stopWaitMs = 5000;
+
+template<typename E>
+const char *enumName(E value)
+{
+    const char *name = QMetaEnum::fromType<E>().valueToKey(int(value));
+    return name ? name : "?";
+}
+
+bool topsEqual(qreal a, qreal b)
+{
+    return std::abs(a - b) * 1000000000000.0 <= std::min(std::abs(a), std::abs(b));
+}
+
+bool sortsBefore(const QRectF &a, const QRectF &b)
+{
+    if (topsEqual(a.top(), b.top()))
+        return a.left() < b.left();
+    return a.top() < b.top();
+}
+
+QSize clampedRenderSize(const QSize &size)
+{
+    const int largest = std::max(size.width(), size.height());
+    if (largest <= PdfBackend::maxRenderDimension)
+        return size;
+    return size.scaled(PdfBackend::maxRenderDimension, PdfBackend::maxRenderDimension, Qt::KeepAspectRatio)
+        .expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+struct PdfBackend::WorkerState
+{
+    Documents documents;
+    QMap<QUrl, QHash<int, QString>> pageTextCache;
+
+    // The document held for a URL when it can serve a job; otherwise the code
+    // to report: its error when one is held, -1 when none.
+    QSharedPointer<PdfDocument> ready(const QUrl &url, int *code) const
+    {
+        const QSharedPointer<PdfDocument> document = documents.value(url);
+        if (document && document->status() == PdfDocument::Status::Ready)
+            return document;
+        *code = document ? int(document->error()) : -1;
+        return {};
+    }
+};
+
+PdfBackend::JobReadFileInfo::~JobReadFileInfo()
+{
+    if (!promise.isFinished()) {
+        promise.cancel();
+        promise.reportFinished();
+    }
+}
+
+PdfBackend::PdfBackend(QObject *parent)
+    : QThread(parent)
+{
+    setObjectName(QStringLiteral("PdfBackend"));
+}
+
+PdfBackend::~PdfBackend()
+{
+    qDebug() << "Destroying Pdf Backend";
+    stopThread();
+    if (isRunning()) {
+        // Destroying a running thread aborts the process; waiting longer is
+        // the lesser evil.
+        qWarning() << "PdfBackend still busy at destruction, waiting for it";
+        wait();
+    }
+    std::deque<std::shared_ptr<Job>> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        dropped.swap(m_jobs);
+    }
+    dropped.clear();
+}
+
+void PdfBackend::startThread()
+{
+    qDebug() << "Starting PdfBackend thread";
+    m_running = true;
+    start(QThread::NormalPriority);
+}
+
+void PdfBackend::stopThread()
+{
+    qDebug() << "Stopping RenderWorker thread";
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+    }
+    m_condition.notify_all();
+    if (!wait(QDeadlineTimer(stopWaitMs)))
+        qWarning() << "PdfBackend thread did not stop within" << stopWaitMs << "ms";
+}
+
+void PdfBackend::pushJob(std::shared_ptr<Job> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_condition.notify_all();
+}
+
+QList<std::shared_ptr<const PdfBackend::Job>> PdfBackend::queuedJobs() const
+{
+    std::lock_guard lock(m_mutex);
+    return QList<std::shared_ptr<const Job>>(m_jobs.begin(), m_jobs.end());
+}
+
+void PdfBackend::run()
+{
+    WorkerState state;
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_condition.wait(lock, [this] { return !m_jobs.empty() || !m_running; });
+            if (!m_running)
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        process(state, job);
+    }
+}
+
+void PdfBackend::process(WorkerState &state, const std::shared_ptr<Job> &job)
+{
+    switch (job->type) {
+    case OpenDoc:
+        openDocument(state, static_cast<const JobOpenDoc &>(*job));
+        break;
+    case CloseDoc:
+        closeDocumentJob(state, static_cast<const JobCloseDoc &>(*job));
+        break;
+    case RenderPage:
+        renderPage(state, static_cast<const JobRenderPage &>(*job));
+        break;
+    case RenderTile:
+        renderTile(state, static_cast<const JobRenderTile &>(*job));
+        break;
+    case RequestTextSelection:
+        textSelection(state, static_cast<const JobRequestTextSelection &>(*job));
+        break;
+    case RequestPageParagraphData:
+        pageParagraphData(state, static_cast<const JobRequestPageParagraphData &>(*job));
+        break;
+    case RequestOffsetForLocation:
+        offsetForLocation(state, static_cast<const JobRequestOffsetForLocation &>(*job));
+        break;
+    case RequestRectsForPlainTextOffsets:
+        rectsForPlainTextOffsets(state, static_cast<const JobRequestRectsForPlainTextOffsets &>(*job));
+        break;
+    case ReadFileInfo:
+        readFileInfoJob(static_cast<JobReadFileInfo &>(*job));
+        break;
+    default:
+        qWarning() << "Unknown job type: " << job->type;
+        break;
+    }
+}
+
+// ---- Opening, closing, file information ----------------------------------
+
+void PdfBackend::requestDocument(const QUrl &url)
+{
+    pushJob(std::make_shared<JobOpenDoc>(url));
+}
+
+void PdfBackend::closeDocument(const QUrl &url)
+{
+    pushJob(std::make_shared<JobCloseDoc>(url));
+}
+
+QFuture<PdfFileInfo> PdfBackend::readFileInfo(const QString &filePath, const QSize &coverSize)
+{
+    auto job = std::make_shared<JobReadFileInfo>();
+    job->filePath = filePath;
+    job->coverSize = coverSize;
+    job->promise.reportStarted();
+    QFuture<PdfFileInfo> future = job->promise.future();
+    pushJob(std::move(job));
+    return future;
+}
+
+void PdfBackend::openDocument(WorkerState &state, const JobOpenDoc &job)
+{
+    qDebug() << "Opening document: " << job.url;
+    Documents &documents = state.documents;
+    if (const QSharedPointer<PdfDocument> held = documents.value(job.url)) {
+        if (held->status() == PdfDocument::Status::Ready)
+            return;
+        held->close();
+        const auto removed = documents.remove(job.url);
+        qDebug() << "removing not ready document: " << job.url << " removed count: " << removed;
+    }
+
+    QSharedPointer<PdfDocument> document(new PdfDocument);
+    document->setObjectName(job.url.toString());
+    const QWeakPointer<PdfDocument> weak = document;
+    const QUrl url = job.url;
+    connect(document.data(), &PdfDocument::statusChanged, document.data(),
+            [this, &documents, url, weak](PdfDocument::Status status) {
+                handleDocumentStatus(documents, url, weak, status);
+            },
+            Qt::DirectConnection);
+
+    const PdfDocument::Error result = document->load(QQmlFile::urlToLocalFileOrQrc(job.url));
+    if (result != PdfDocument::Error::None) {
+        qWarning() << "Could not load the document";
+        documents.remove(job.url);
+        document.reset();
+        // The error code itself went out with error() when the document
+        // reported its error status; the view learns here that loading ended
+        // in the error state.
+        Q_EMIT documentReady(job.url, QVariantMap(), int(PdfDocument::Status::Error));
+    }
+}
+
+void PdfBackend::handleDocumentStatus(Documents &documents, const QUrl &url,
+                                      const QWeakPointer<PdfDocument> &weak, PdfDocument::Status status)
+{
+    qDebug() << "Document status changed: " << enumName(status);
+    const QSharedPointer<PdfDocument> document = weak.toStrongRef();
+    if (!document)
+        return;
+    switch (status) {
+    case PdfDocument::Status::Ready: {
+        documents.insert(url, document);
+        const QVariantMap data = documentData(document.data());
+        qCDebug(lcPdfBackend) << "About to emit documentReady.";
+        Q_EMIT documentReady(url, data, int(PdfDocument::Status::Ready));
+        break;
+    }
+    case PdfDocument::Status::Error:
+        Q_EMIT error(url, int(document->error()));
+        break;
+    case PdfDocument::Status::Loading:
+        Q_EMIT documentLoading(url, int(PdfDocument::Status::Loading));
+        break;
+    default:
+        break;
+    }
+}
+
+QVariantMap PdfBackend::documentData(PdfDocument *document)
+{
+    const int count = document->pageCount();
+    QList<QSizeF> sizes;
+    sizes.reserve(count);
+    for (int i = 0; i < count; ++i)
+        sizes.append(document->pagePointSize(i));
+    return documentData(sizes);
+}
+
+QVariantMap PdfBackend::documentData(const QList<QSizeF> &sizes)
+{
+    const int count = int(sizes.size());
+    qreal maxWidth = 0;
+    qreal maxHeight = 0;
+    for (const QSizeF &size : sizes) {
+        maxWidth = std::max(maxWidth, size.width());
+        maxHeight = std::max(maxHeight, size.height());
+    }
+    const auto width = [&sizes](int i) { return i >= 0 && i < sizes.size() ? sizes.at(i).width() : 0.0; };
+    qreal oddSpread = 0;
+    qreal evenSpread = 0;
+    for (int k = 0; k <= count / 2; ++k) {
+        oddSpread = std::max(oddSpread, width(2 * k) + width(2 * k + 1));
+        evenSpread = std::max(evenSpread, width(2 * k - 1) + width(2 * k));
+    }
+
+    QVariantMap data;
+    data.insert(QStringLiteral("pageCount"), count);
+    // A document without pages has no first page: an empty size stands in.
+    data.insert(QStringLiteral("firstPagePointSize"), sizes.isEmpty() ? QSizeF() : sizes.first());
+    data.insert(QStringLiteral("maxPageWidth"), double(maxWidth));
+    data.insert(QStringLiteral("maxPageHeight"), double(maxHeight));
+    data.insert(QStringLiteral("pageSizes"), QVariant::fromValue(sizes));
+    data.insert(QStringLiteral("maxOddSpreadPagesWidth"), double(oddSpread));
+    data.insert(QStringLiteral("maxEvenSpreadPagesWidth"), double(evenSpread));
+    return data;
+}
+
+void PdfBackend::closeDocumentJob(WorkerState &state, const JobCloseDoc &job)
+{
+    qDebug() << "Closing document: " << job.url;
+    const QSharedPointer<PdfDocument> document = state.documents.value(job.url);
+    if (!document) {
+        qWarning() << "Could not find document to close";
+        return;
+    }
+    const auto removed = state.documents.remove(job.url);
+    qDebug() << "Removed documents count: " << removed;
+    state.pageTextCache.remove(job.url);
+    document->close();
+}
+
+void PdfBackend::readFileInfoJob(JobReadFileInfo &job)
+{
+    PdfDocument document;
+    if (document.load(job.filePath) == PdfDocument::Error::None) {
+        PdfFileInfo info;
+        info.title = document.metaData(PdfDocument::Title).toString();
+        info.author = document.metaData(PdfDocument::Author).toString();
+        const QSizeF pageSize = document.pageCount() >= 1 ? document.pagePointSize(0) : QSizeF();
+        QImage rendered;
+        if (pageSize.width() > 0 && pageSize.height() > 0 && !job.coverSize.isEmpty()) {
+            const QSize target = clampedRenderSize(pageSize.scaled(QSizeF(job.coverSize), Qt::KeepAspectRatio)
+                                                       .toSize()
+                                                       .expandedTo(QSize(1, 1)));
+            rendered = document.render(0, target, PdfDocumentRenderOptions());
+        }
+        if (!rendered.isNull()) {
+            // Transparent parts of a page show as paper, not as black.
+            info.cover = QImage(rendered.size(), QImage::Format_RGB32);
+            info.cover.fill(Qt::white);
+            QPainter painter(&info.cover);
+            painter.drawImage(0, 0, rendered);
+        }
+        job.promise.reportResult(info);
+        document.close();
+    }
+    job.promise.reportFinished();
+}
+
+// ---- Pages and tiles ------------------------------------------------------
+
+void PdfBackend::requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp)
+{
+    auto job = std::make_shared<JobRenderPage>();
+    job->url = url;
+    job->pageIndex = pageIndex;
+    job->imageSize = imageSize;
+    job->timestamp = timestamp;
+    pushJob(std::move(job));
+}
+
+void PdfBackend::requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect,
+                             int tileId)
+{
+    auto job = std::make_shared<JobRenderTile>();
+    job->url = url;
+    job->pageIndex = pageIndex;
+    job->pageSize = pageSize;
+    job->tileRect = tileRect;
+    job->tileId = tileId;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto firstOther = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                             [](const std::shared_ptr<Job> &queued) { return queued->type != RenderTile; });
+        m_jobs.insert(firstOther, std::move(job));
+    }
+    m_condition.notify_all();
+}
+
+void PdfBackend::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp)
+{
+    std::deque<std::shared_ptr<Job>> removed;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto stale = [&](const std::shared_ptr<Job> &job) {
+            if (job->type != RenderPage)
+                return false;
+            const auto &page = static_cast<const JobRenderPage &>(*job);
+            return page.url == url && page.pageIndex == pageIndex && page.timestamp <= timestamp;
+        };
+        const auto keep = std::stable_partition(m_jobs.begin(), m_jobs.end(), [&](const auto &job) { return !stale(job); });
+        std::move(keep, m_jobs.end(), std::back_inserter(removed));
+        m_jobs.erase(keep, m_jobs.end());
+    }
+    m_condition.notify_all();
+}
+
+void PdfBackend::cancelTiles(const QUrl &url, const QList<int> &tileIds)
+{
+    std::deque<std::shared_ptr<Job>> removed;
+    std::lock_guard lock(m_mutex);
+    const auto cancelled = [&](const std::shared_ptr<Job> &job) {
+        if (job->type != RenderTile)
+            return false;
+        const auto &tile = static_cast<const JobRenderTile &>(*job);
+        return tile.url == url && tileIds.contains(tile.tileId);
+    };
+    const auto keep = std::stable_partition(m_jobs.begin(), m_jobs.end(), [&](const auto &job) { return !cancelled(job); });
+    std::move(keep, m_jobs.end(), std::back_inserter(removed));
+    m_jobs.erase(keep, m_jobs.end());
+}
+
+void PdfBackend::renderPage(WorkerState &state, const JobRenderPage &job)
+{
+    if (lcPdfBackend().isDebugEnabled())
+        qCDebug(lcPdfBackend) << "Rendering page: " << job.pageIndex;
+    int code = -1;
+    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
+    if (!document) {
+        qWarning() << "No document available for rendering";
+        return;
+    }
+    const QImage image = document->render(job.pageIndex, clampedRenderSize(job.imageSize), PdfDocumentRenderOptions());
+    if (image.isNull()) {
+        qWarning() << "Could not render page: " << job.pageIndex << "  error code: " << enumName(document->error());
+        Q_EMIT error(job.url, int(document->error()));
+        return;
+    }
+    Q_EMIT pageRendered(job.url, job.pageIndex, job.imageSize, image, job.timestamp);
+}
+
+void PdfBackend::renderTile(WorkerState &state, const JobRenderTile &job)
+{
+    int code = -1;
+    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
+    if (!document)
+        return;
+    const QImage image = document->renderTile(job.pageIndex, job.pageSize, job.tileRect, PdfDocumentRenderOptions());
+    if (image.isNull()) {
+        qWarning() << "Could not render a tile of page: " << job.pageIndex << "  error code: "
+                   << enumName(document->error());
+        return;
+    }
+    Q_EMIT tileRendered(job.url, job.pageIndex, job.tileId, image);
+}
+
+// ---- Text selection and geometry -----------------------------------------
+
+void PdfBackend::requestTextSelection(const QUrl &url, int pageIndex, QPointF start, QPointF end,
+                                      const QList<QRectF> &paragraphRects, int selectionType)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_jobs.empty() && m_jobs.back()->type == RequestTextSelection) {
+            auto &last = static_cast<JobRequestTextSelection &>(*m_jobs.back());
+            // A waiting highlight job must keep its own points, or its
+            // highlight would never be answered.
+            if (last.url == url && last.pageIndex == pageIndex && last.selectionType != Highlight
+                && selectionType != Highlight) {
+                last.start = start;
+                last.end = end;
+                last.selectionType = selectionType;
+                return;
+            }
+        }
+        auto job = std::make_shared<JobRequestTextSelection>();
+        job->url = url;
+        job->pageIndex = pageIndex;
+        job->start = start;
+        job->end = end;
+        job->paragraphRects = paragraphRects;
+        job->selectionType = selectionType;
+        m_jobs.push_back(std::move(job));
+    }
+    m_condition.notify_all();
+}
+
+void PdfBackend::requestWordSelection(const QUrl &url, int pageIndex, QPointF point,
+                                      const QList<QRectF> &paragraphRects)
+{
+    requestTextSelection(url, pageIndex, QPointF(point.x() - 2, point.y() + 2), QPointF(point.x() + 2, point.y() - 2),
+                         paragraphRects, Word);
+}
+
+void PdfBackend::requestRowSelection(const QUrl &url, int pageIndex, QPointF point,
+                                     const QList<QRectF> &paragraphRects)
+{
+    requestTextSelection(url, pageIndex, QPointF(point.x() - 2, point.y() + 2), QPointF(point.x() + 2, point.y() - 2),
+                         paragraphRects, Row);
+}
+
+void PdfBackend::requestHighlightSelection(const QUrl &url, int pageIndex, int highlightId, QPointF start,
+                                           QPointF end, const QList<QRectF> &paragraphRects)
+{
+    auto job = std::make_shared<JobRequestTextSelection>();
+    job->url = url;
+    job->pageIndex = pageIndex;
+    job->start = start;
+    job->end = end;
+    job->highlightId = highlightId;
+    job->paragraphRects = paragraphRects;
+    job->selectionType = Highlight;
+    pushJob(std::move(job));
+}
+
+void PdfBackend::requestOffsetForLocation(const QUrl &url, int pageIndex, QPointF location)
+{
+    auto job = std::make_shared<JobRequestOffsetForLocation>();
+    job->url = url;
+    job->pageIndex = pageIndex;
+    job->location = location;
+    pushJob(std::move(job));
+}
+
+void PdfBackend::requestRectsForPlainTextOffsets(const QUrl &url, int pageIndex,
+                                                 const QList<std::pair<int, int>> &plainTextOffsets,
+                                                 const PdfHelpers::PdfPageData &pageData)
+{
+    auto job = std::make_shared<JobRequestRectsForPlainTextOffsets>();
+    job->url = url;
+    job->pageIndex = pageIndex;
+    job->plainTextOffsets = plainTextOffsets;
+    job->pageData = pageData;
+    pushJob(std::move(job));
+}
+
+void PdfBackend::requestPageData(const QUrl &url, const QString &localeName, int pageIndex)
+{
+    auto job = std::make_shared<JobRequestPageParagraphData>();
+    job->url = url;
+    job->localeName = localeName;
+    job->pageIndex = pageIndex;
+    pushJob(std::move(job));
+}
+
+PdfSelection PdfBackend::alignSelectionToParagraphs(const PdfSelection &selection, const QList<QRectF> &paragraphRects)
+{
+    QList<QRectF> result;
+    const QList<QRectF> bounds = selection.bounds();
+    for (QRectF r : bounds) {
+        const auto position = std::lower_bound(result.begin(), result.end(), r, sortsBefore) - result.begin();
+        for (const QRectF &q : paragraphRects) {
+            if (q.contains(r)) {
+                r.setTop(q.top());
+                r.setBottom(q.bottom());
+            }
+            if (q.top() > r.top())
+                break;
+        }
+        result.insert(position, r);
+    }
+    return PdfSelection(selection.text(), result, selection.boundingRectangle(), selection.startIndex(),
+                        selection.endIndex(), false);
+}
+
+QList<QRectF> PdfBackend::selectionExtensionRects(QPointF start, QPointF end, const QList<QRectF> &rects)
+{
+    QList<QRectF> found;
+    const qreal sy = start.y();
+    const qreal ey = end.y();
+    const qreal ex = end.x();
+    const qreal limit = std::max(sy, ey);
+    for (const QRectF &r : rects) {
+        if (ey >= sy) {
+            const bool above = sy > r.top() && sy > r.bottom();
+            const bool below = r.top() > ey && r.bottom() > ey;
+            if (!above && !below && (r.bottom() <= ey || ex >= r.right()))
+                found.append(r);
+        } else {
+            const bool below = r.top() > sy && r.bottom() > sy;
+            const bool above = ey > r.top() && ey > r.bottom();
+            if (!above && !below && (r.top() >= ey || r.left() >= ex))
+                found.append(r);
+        }
+        if (r.top() > limit)
+            break;
+    }
+    return found;
+}
+
+void PdfBackend::textSelection(WorkerState &state, const JobRequestTextSelection &job)
+{
+    const QList<QRectF> paragraphRects = job.paragraphRects;
+    if (lcPdfBackend().isDebugEnabled())
+        qCDebug(lcPdfBackend) << "Getting text selection for start / end pos: " << job.start << job.end
+                              << "    page: " << job.pageIndex;
+    int code = -1;
+    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
+    if (!document) {
+        qWarning() << "No document available for text selection";
+        Q_EMIT error(job.url, code);
+        return;
+    }
+
+    const PdfSelection raw = document->getSelection(job.pageIndex, job.start, job.end);
+    PdfSelection result = alignSelectionToParagraphs(raw, paragraphRects);
+
+    switch (job.selectionType) {
+    case Word:
+    case Row: {
+        const QPointF probe(job.start.x() + 2, job.start.y());
+        QRectF row;
+        for (const QRectF &rect : paragraphRects) {
+            if (rect.contains(probe)) {
+                row = rect;
+                break;
+            }
+        }
+        if (!row.isNull()) {
+            const PdfSelection rowSelection = alignSelectionToParagraphs(
+                document->getSelection(job.pageIndex, row.topLeft(), row.bottomRight()), paragraphRects);
+            if (job.selectionType == Row) {
+                result = rowSelection;
+            } else {
+                const QString text = rowSelection.text();
+                const int pos = result.startIndex() - rowSelection.startIndex();
+                // A press outside the row's text answers what was under the
+                // pointer rather than a word cut at a made-up position.
+                if (pos >= 0 && pos < text.size()) {
+                    static const QRegularExpression whitespace(QStringLiteral("\\s"));
+                    const int wordStart = 1 + int(text.lastIndexOf(whitespace, pos));
+                    int wordEnd = int(text.indexOf(whitespace, pos));
+                    if (wordEnd < 0)
+                        wordEnd = int(text.size());
+                    result = alignSelectionToParagraphs(
+                        document->getSelectionAtIndex(job.pageIndex, rowSelection.startIndex() + wordStart,
+                                                      wordEnd - wordStart),
+                        paragraphRects);
+                }
+            }
+        }
+        Q_EMIT textSelectionRectsReady(job.url, job.pageIndex, job.start, job.end, result);
+        return;
+    }
+    case Text:
+    case Highlight: {
+        QList<QRectF> extension;
+        if (result.startIndex() == -1 && result.endIndex() != -1) {
+            extension = selectionExtensionRects(job.start, job.end, paragraphRects);
+            if (!extension.isEmpty()) {
+                QPointF p = job.start;
+                const bool forward =
+                    job.end.y() > job.start.y() || (job.end.y() == job.start.y() && job.end.x() > job.start.x());
+                if (forward) {
+                    for (const QRectF &r : std::as_const(extension)) {
+                        if (r.bottom() > p.y())
+                            p = r.bottomRight();
+                        else if (r.right() > p.x())
+                            p.setX(r.right());
+                    }
+                } else {
+                    for (auto it = extension.crbegin(); it != extension.crend(); ++it) {
+                        if (p.y() > it->top())
+                            p = it->topLeft();
+                        else if (p.x() > it->left())
+                            p.setX(it->left());
+                    }
+                }
+                result = alignSelectionToParagraphs(document->getSelection(job.pageIndex, job.start, p),
+                                                    paragraphRects);
+            }
+        }
+        Q_EMIT textSelectionExtentionsReadyForDebug(job.url, job.pageIndex, extension);
+        if (job.selectionType == Highlight)
+            Q_EMIT textSelectionHighlightReady(job.url, job.pageIndex, job.highlightId, job.start, job.end, result);
+        else
+            Q_EMIT textSelectionRectsReady(job.url, job.pageIndex, job.start, job.end, result);
+        return;
+    }
+    default:
+        qWarning() << "Invalid text selection type";
+        Q_EMIT textSelectionRectsReady(job.url, job.pageIndex, job.start, job.end, result);
+        return;
+    }
+}
+
+void PdfBackend::pageParagraphData(WorkerState &state, const JobRequestPageParagraphData &job)
+{
+    int code = -1;
+    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
+    if (!document) {
+        qWarning() << "No document available for page paragraph data";
+        Q_EMIT error(job.url, code);
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const PdfSelection all = document->getAllText(job.pageIndex);
+    Q_EMIT pageRectsReady(job.url, job.pageIndex, all);
+    if (lcPdfBackend().isDebugEnabled())
+        qCDebug(lcPdfBackend) << "getting all text selection took: " << timer.elapsed() << "ms";
+    timer.restart();
+    const PdfHelpers::PdfPageData data = document->getSentencesSelectionsByOffset(job.pageIndex, job.localeName);
+    if (lcPdfBackend().isDebugEnabled())
+        qCDebug(lcPdfBackend) << "extracting sentences took " << timer.elapsed() << "ms";
+    Q_EMIT pageSentencesDataReady(job.url, job.pageIndex, data);
+}
+
+void PdfBackend::offsetForLocation(WorkerState &state, const JobRequestOffsetForLocation &job)
+{
+    int code = -1;
+    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
+    if (!document) {
+        qWarning() << "No document available for offset for location request";
+        Q_EMIT error(job.url, code);
+        return;
+    }
+    const int offset = document->getOffsetForLocation(job.pageIndex, job.location);
+    Q_EMIT offsetForLocationReady(job.url, job.pageIndex, job.location, offset);
+}
+
+void PdfBackend::rectsForPlainTextOffsets(WorkerState &state, const JobRequestRectsForPlainTextOffsets &job)
+{
+    int code = -1;
+    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
+    if (!document) {
+        qWarning() << "No document available for rects for plain text offsets request";
+        Q_EMIT error(job.url, code);
+        return;
+    }
+    const auto map = document->getRectsForPlainTextOffsets(job.pageIndex, job.plainTextOffsets, job.pageData);
+    Q_EMIT rectsForPlainTextOffsetsReady(job.url, job.pageIndex, map);
+}

@@ -1,0 +1,225 @@
+#pragma once
+
+#include "pdfstoretypes.h"
+
+#include <pdfdocument.h>
+#include <pdfhelpers.h>
+#include <pdfselection.h>
+
+#include <QtCore/QFuture>
+#include <QtCore/QFutureInterface>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QPointF>
+#include <QtCore/QRect>
+#include <QtCore/QRectF>
+#include <QtCore/QSharedPointer>
+#include <QtCore/QSize>
+#include <QtCore/QThread>
+#include <QtCore/QUrl>
+#include <QtCore/QVariantMap>
+#include <QtGui/QImage>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+// The PDF worker: one thread that owns every open PDF document. Requests from
+// any thread become jobs in one queue; the worker runs them one at a time and
+// answers with signals, which reach PdfStore queued on the GUI thread.
+class PdfBackend : public QThread
+{
+    Q_OBJECT
+
+public:
+    enum JobType {
+        OpenDoc = 0,
+        CloseDoc = 2,
+        RenderPage = 3,
+        RenderTile = 4,
+        RequestTableOfContents = 6,
+        RequestTextSelection = 7,
+        RequestPageParagraphData = 8,
+        RequestOffsetForLocation = 9,
+        RequestRectsForPlainTextOffsets = 10,
+        Search = 11,
+        ReadFileInfo = 12,
+    };
+
+    enum TextSelectionType { Text = 0, Highlight = 1, Word = 2, Row = 3 };
+
+    struct Job
+    {
+        explicit Job(int jobType) : type(jobType) {}
+        virtual ~Job() = default;
+        int type;
+    };
+
+    struct JobOpenDoc : Job
+    {
+        explicit JobOpenDoc(const QUrl &u) : Job(OpenDoc), url(u) {}
+        QUrl url;
+    };
+
+    struct JobCloseDoc : Job
+    {
+        explicit JobCloseDoc(const QUrl &u) : Job(CloseDoc), url(u) {}
+        QUrl url;
+    };
+
+    struct JobRenderPage : Job
+    {
+        JobRenderPage() : Job(RenderPage) {}
+        QUrl url;
+        int pageIndex = 0;
+        QSize imageSize;
+        qint64 timestamp = 0;
+    };
+
+    struct JobRenderTile : Job
+    {
+        JobRenderTile() : Job(RenderTile) {}
+        QUrl url;
+        int pageIndex = 0;
+        QSize pageSize;
+        QRect tileRect;
+        int tileId = 0;
+    };
+
+    struct JobRequestTextSelection : Job
+    {
+        JobRequestTextSelection() : Job(RequestTextSelection) {}
+        QUrl url;
+        int pageIndex = 0;
+        QPointF start;
+        QPointF end;
+        int highlightId = -1;
+        QList<QRectF> paragraphRects;
+        int selectionType = Text;
+    };
+
+    struct JobRequestPageParagraphData : Job
+    {
+        JobRequestPageParagraphData() : Job(RequestPageParagraphData) {}
+        QUrl url;
+        QString localeName;
+        int pageIndex = 0;
+    };
+
+    struct JobRequestOffsetForLocation : Job
+    {
+        JobRequestOffsetForLocation() : Job(RequestOffsetForLocation) {}
+        QUrl url;
+        int pageIndex = 0;
+        QPointF location;
+    };
+
+    struct JobRequestRectsForPlainTextOffsets : Job
+    {
+        JobRequestRectsForPlainTextOffsets() : Job(RequestRectsForPlainTextOffsets) {}
+        QUrl url;
+        int pageIndex = 0;
+        QList<std::pair<int, int>> plainTextOffsets;
+        PdfHelpers::PdfPageData pageData;
+    };
+
+    struct JobReadFileInfo : Job
+    {
+        JobReadFileInfo() : Job(ReadFileInfo) {}
+        // A job dropped unrun still wakes whoever waits on its future.
+        ~JobReadFileInfo() override;
+        QString filePath;
+        QSize coverSize;
+        QFutureInterface<PdfFileInfo> promise;
+    };
+
+    explicit PdfBackend(QObject *parent = nullptr);
+    ~PdfBackend() override;
+
+    void startThread();
+    void stopThread();
+
+    void pushJob(std::shared_ptr<Job> job);
+
+    void requestDocument(const QUrl &url);
+    void closeDocument(const QUrl &url);
+    QFuture<PdfFileInfo> readFileInfo(const QString &filePath, const QSize &coverSize);
+
+    void requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp);
+    void requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect, int tileId);
+    void cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp);
+    void cancelTiles(const QUrl &url, const QList<int> &tileIds);
+
+    void requestTextSelection(const QUrl &url, int pageIndex, QPointF start, QPointF end,
+                              const QList<QRectF> &paragraphRects, int selectionType);
+    void requestWordSelection(const QUrl &url, int pageIndex, QPointF point, const QList<QRectF> &paragraphRects);
+    void requestRowSelection(const QUrl &url, int pageIndex, QPointF point, const QList<QRectF> &paragraphRects);
+    void requestHighlightSelection(const QUrl &url, int pageIndex, int highlightId, QPointF start, QPointF end,
+                                   const QList<QRectF> &paragraphRects);
+    void requestOffsetForLocation(const QUrl &url, int pageIndex, QPointF location);
+    void requestRectsForPlainTextOffsets(const QUrl &url, int pageIndex,
+                                         const QList<std::pair<int, int>> &plainTextOffsets,
+                                         const PdfHelpers::PdfPageData &pageData);
+    void requestPageData(const QUrl &url, const QString &localeName, int pageIndex);
+
+    // A copy of the waiting jobs, front first; for diagnostics and tests.
+    QList<std::shared_ptr<const Job>> queuedJobs() const;
+
+    // The data map that documentReady carries for an open document.
+    static QVariantMap documentData(PdfDocument *document);
+    static QVariantMap documentData(const QList<QSizeF> &pageSizes);
+    // Page rectangles sorted into reading order and snapped to the paragraph
+    // rows that contain them.
+    static PdfSelection alignSelectionToParagraphs(const PdfSelection &selection,
+                                                   const QList<QRectF> &paragraphRects);
+    // The paragraph rectangles that lie between two points in reading order.
+    static QList<QRectF> selectionExtensionRects(QPointF start, QPointF end, const QList<QRectF> &rects);
+
+    // Renders larger than this (in either direction) are scaled down; the
+    // views draw high zoom from tiles.
+    static constexpr int maxRenderDimension = 8192;
+
+Q_SIGNALS:
+    void documentReady(QUrl url, QVariantMap data, int status);
+    void documentLoading(QUrl url, int status);
+    void pageRendered(QUrl url, int pageIndex, QSize size, QImage image, qlonglong timestamp);
+    void tileRendered(QUrl url, int pageIndex, int tileId, QImage image);
+    void pageRectsReady(QUrl url, int pageIndex, PdfSelection customSelectionData);
+    void pageSentencesDataReady(QUrl url, int pageIndex, PdfHelpers::PdfPageData sentencesSelectionData);
+    void textSelectionRectsReady(QUrl url, int pageIndex, QPointF start, QPointF end,
+                                 PdfSelection customSelectionData);
+    void textSelectionHighlightReady(QUrl url, int pageIndex, int highlightId, QPointF start, QPointF end,
+                                     PdfSelection customSelectionData);
+    void offsetForLocationReady(QUrl url, int pageIndex, QPointF location, int offset);
+    void rectsForPlainTextOffsetsReady(QUrl url, int pageIndex, QMap<std::pair<int, int>, QList<QRectF>> rectsMap);
+    void textSelectionExtentionsReadyForDebug(QUrl url, int pageIndex, QList<QRectF> rects);
+    void error(QUrl url, int docError);
+
+protected:
+    void run() override;
+
+private:
+    using Documents = QMap<QUrl, QSharedPointer<PdfDocument>>;
+    struct WorkerState;
+
+    void process(WorkerState &state, const std::shared_ptr<Job> &job);
+    void openDocument(WorkerState &state, const JobOpenDoc &job);
+    void handleDocumentStatus(Documents &documents, const QUrl &url, const QWeakPointer<PdfDocument> &document,
+                              PdfDocument::Status status);
+    void closeDocumentJob(WorkerState &state, const JobCloseDoc &job);
+    void readFileInfoJob(JobReadFileInfo &job);
+    void renderPage(WorkerState &state, const JobRenderPage &job);
+    void renderTile(WorkerState &state, const JobRenderTile &job);
+    void textSelection(WorkerState &state, const JobRequestTextSelection &job);
+    void pageParagraphData(WorkerState &state, const JobRequestPageParagraphData &job);
+    void offsetForLocation(WorkerState &state, const JobRequestOffsetForLocation &job);
+    void rectsForPlainTextOffsets(WorkerState &state, const JobRequestRectsForPlainTextOffsets &job);
+
+    std::deque<std::shared_ptr<Job>> m_jobs;
+    std::condition_variable m_condition;
+    mutable std::mutex m_mutex;
+    std::atomic<bool> m_running{false};
+};

@@ -1,0 +1,203 @@
+#include "pdfstore.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QMetaObject>
+#include <QtQml/QJSEngine>
+
+namespace {
+
+bool samePage(const PdfStore::RenderedPage &entry, const QUrl &url, int pageIndex, const QSize &size)
+{
+    return entry.pageIndex == pageIndex && entry.size.width() == size.width()
+        && entry.size.height() == size.height() && entry.url == url;
+}
+
+} // namespace
+
+PdfStore::PdfStore(QObject *parent)
+    : QObject(parent)
+    , m_backend(new PdfBackend(this))
+{
+    setObjectName(QStringLiteral("PdfStore"));
+
+    connect(m_backend, &PdfBackend::tileRendered, this, &PdfStore::tileRendered);
+    connect(m_backend, &PdfBackend::textSelectionExtentionsReadyForDebug, this,
+            &PdfStore::textSelectionExtentionsReadyForDebug);
+
+    connect(m_backend, &PdfBackend::documentReady, this, [this](const QUrl &url, const QVariantMap &data, int status) {
+        Q_EMIT documentReady(url, data, Status(status));
+    });
+    connect(m_backend, &PdfBackend::documentLoading, this,
+            [this](const QUrl &url, int status) { Q_EMIT documentLoading(url, Status(status)); });
+    connect(m_backend, &PdfBackend::pageRendered, this,
+            [this](const QUrl &url, int pageIndex, const QSize &size, const QImage &image, qlonglong timestamp) {
+                storeRenderedPage(url, pageIndex, size, image);
+                Q_EMIT pageRendered(url, pageIndex, size, image, timestamp);
+            });
+    connect(m_backend, &PdfBackend::pageRectsReady, this,
+            [this](const QUrl &url, int pageIndex, const PdfSelection &selection) {
+                Q_EMIT pageRectsReady(url, pageIndex, selection);
+            });
+    connect(m_backend, &PdfBackend::pageSentencesDataReady, this,
+            [this](const QUrl &url, int pageIndex, const PdfHelpers::PdfPageData &data) {
+                Q_EMIT pageSentencesDataReady(url, pageIndex, data);
+            });
+    connect(m_backend, &PdfBackend::textSelectionRectsReady, this,
+            [this](const QUrl &url, int pageIndex, QPointF start, QPointF end, const PdfSelection &selection) {
+                Q_EMIT textSelectionRectsReady(url, pageIndex, start, end, selection);
+            });
+    connect(m_backend, &PdfBackend::textSelectionHighlightReady, this,
+            [this](const QUrl &url, int pageIndex, int highlightId, QPointF start, QPointF end,
+                   const PdfSelection &selection) {
+                Q_EMIT textSelectionHighlightReady(url, pageIndex, highlightId, start, end, selection);
+            });
+    connect(m_backend, &PdfBackend::offsetForLocationReady, this,
+            [this](const QUrl &url, int pageIndex, QPointF location, int offset) {
+                Q_EMIT offsetForLocationReady(url, pageIndex, location, offset);
+            });
+    connect(m_backend, &PdfBackend::rectsForPlainTextOffsetsReady, this,
+            [this](const QUrl &url, int pageIndex, const QMap<std::pair<int, int>, QList<QRectF>> &rects) {
+                Q_EMIT rectsForPlainTextOffsetsReady(url, pageIndex, rects);
+            });
+    // The document's error code goes on as it is: listeners compare it with
+    // the error state and report it.
+    connect(m_backend, &PdfBackend::error, this,
+            [this](const QUrl &url, int docError) { Q_EMIT error(url, Status(docError)); });
+}
+
+PdfStore::~PdfStore()
+{
+    qDebug() << "Destroying Pdf Store";
+    m_renderedPages.clear();
+}
+
+PdfStore *PdfStore::instance()
+{
+    static PdfStore store;
+    return &store;
+}
+
+PdfStore *PdfStore::create(QQmlEngine *, QJSEngine *)
+{
+    PdfStore *store = instance();
+    QJSEngine::setObjectOwnership(store, QJSEngine::CppOwnership);
+    return store;
+}
+
+void PdfStore::init()
+{
+    qDebug() << "Starting Pdf Store thread";
+    m_backend->startThread();
+}
+
+void PdfStore::shutdown()
+{
+    m_backend->stopThread();
+}
+
+QFuture<PdfStore::FileInfo> PdfStore::readFileInfo(const QString &filePath, const QSize &coverSize)
+{
+    return m_backend->readFileInfo(filePath, coverSize);
+}
+
+void PdfStore::requestDocument(int, int, const QUrl &url)
+{
+    m_backend->requestDocument(url);
+}
+
+void PdfStore::closeDocument(const QUrl &url)
+{
+    m_renderedPages.removeIf([&url](const RenderedPage &entry) { return entry.url == url; });
+    m_backend->closeDocument(url);
+}
+
+void PdfStore::requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp)
+{
+    if (imageSize.width() <= 0 || imageSize.height() <= 0)
+        return;
+    for (qsizetype i = 0; i < m_renderedPages.size(); ++i) {
+        if (!samePage(m_renderedPages.at(i), url, pageIndex, imageSize))
+            continue;
+        const RenderedPage entry = m_renderedPages.takeAt(i);
+        m_renderedPages.append(entry);
+        // Answered later, like a rendering would be, never inside the call.
+        QMetaObject::invokeMethod(
+            this,
+            [this, entry, timestamp] { Q_EMIT pageRendered(entry.url, entry.pageIndex, entry.size, entry.image, timestamp); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_backend->requestPage(url, pageIndex, imageSize, timestamp);
+}
+
+void PdfStore::storeRenderedPage(const QUrl &url, int pageIndex, const QSize &size, const QImage &image)
+{
+    m_renderedPages.removeIf([&](const RenderedPage &entry) { return samePage(entry, url, pageIndex, size); });
+    m_renderedPages.append(RenderedPage{url, pageIndex, size, image});
+    qsizetype total = 0;
+    for (const RenderedPage &entry : std::as_const(m_renderedPages))
+        total += entry.image.sizeInBytes();
+    while (total > cacheBudgetBytes && m_renderedPages.size() > 1) {
+        total -= m_renderedPages.constFirst().image.sizeInBytes();
+        m_renderedPages.removeFirst();
+    }
+}
+
+void PdfStore::requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect, int tileId)
+{
+    m_backend->requestTile(url, pageIndex, pageSize, tileRect, tileId);
+}
+
+void PdfStore::cancelTiles(const QUrl &url, const QList<int> &tileIds)
+{
+    m_backend->cancelTiles(url, tileIds);
+}
+
+void PdfStore::requestPageData(const QUrl &url, const QString &localeName, int pageIndex)
+{
+    m_backend->requestPageData(url, localeName, pageIndex);
+}
+
+void PdfStore::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp)
+{
+    qDebug() << "canceling page request: " << pageIndex;
+    m_backend->cancelPageRequest(url, pageIndex, timestamp);
+}
+
+void PdfStore::requestTextSelection(const QUrl &url, int pageIndex, QPointF start, QPointF end,
+                                    const QList<QRectF> &paragraphRects)
+{
+    m_backend->requestTextSelection(url, pageIndex, start, end, paragraphRects, PdfBackend::Text);
+}
+
+void PdfStore::requestWordSelection(const QUrl &url, int pageIndex, QPointF start, const QList<QRectF> &paragraphRects)
+{
+    m_backend->requestWordSelection(url, pageIndex, start, paragraphRects);
+}
+
+void PdfStore::requestRowSelection(const QUrl &url, int pageIndex, QPointF start, const QList<QRectF> &paragraphRects)
+{
+    m_backend->requestRowSelection(url, pageIndex, start, paragraphRects);
+}
+
+void PdfStore::requestHighlightSelection(const QUrl &url, int pageIndex, int highlightId, QPointF start, QPointF end,
+                                         const QList<QRectF> &paragraphRects)
+{
+    m_backend->requestHighlightSelection(url, pageIndex, highlightId, start, end, paragraphRects);
+}
+
+void PdfStore::requestOffsetForLocation(const QUrl &url, int pageIndex, QPointF location)
+{
+    m_backend->requestOffsetForLocation(url, pageIndex, location);
+}
+
+void PdfStore::requestRectsForPlainTextOffsets(const QUrl &url, int pageIndex,
+                                               const QList<std::pair<int, int>> &plainTextOffsets,
+                                               const PdfHelpers::PdfPageData &pageData)
+{
+    if (plainTextOffsets.isEmpty()) {
+        qWarning() << "No plain text offsets provided for page: " << pageIndex;
+        return;
+    }
+    m_backend->requestRectsForPlainTextOffsets(url, pageIndex, plainTextOffsets, pageData);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "pdfbackend.h"
+#include "pdfstoretypes.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
+#include <QtQml/qqml.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The one door of the PDF service for QML and native code: requests go to the
+// PDF thread, its answers come back as this object's signals on the GUI
+// thread. Recently rendered pages are kept so that a page shown again is not
+// rendered again.
+class PdfStore : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    enum class Status { Null = 0, Loading = 1, Ready = 2, Unloading = 3, Error = 4 };
+    Q_ENUM(Status)
+
+    using FileInfo = PdfFileInfo;
+
+    struct RenderedPage
+    {
+        QUrl url;
+        int pageIndex = 0;
+        QSize size;
+        QImage image;
+    };
+
+    // The budget of the rendered-page cache; the newest page always stays.
+    static constexpr qsizetype cacheBudgetBytes = 83886080;
+
+    explicit PdfStore(QObject *parent = nullptr);
+    ~PdfStore() override;
+
+    static PdfStore *instance();
+    static PdfStore *create(QQmlEngine *, QJSEngine *);
+
+    void init();
+    // Stops the PDF thread; the program calls it before its application
+    // object goes away, since the store itself outlives it.
+    void shutdown();
+
+    QFuture<FileInfo> readFileInfo(const QString &filePath, const QSize &coverSize);
+
+    PdfBackend *backend() const { return m_backend; }
+    QList<RenderedPage> renderedPages() const { return m_renderedPages; }
+
+    Q_INVOKABLE void requestDocument(int localBookId, int remoteBookId, const QUrl &url);
+    Q_INVOKABLE void closeDocument(const QUrl &url);
+    Q_INVOKABLE void requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp);
+    Q_INVOKABLE void requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect,
+                                 int tileId);
+    Q_INVOKABLE void cancelTiles(const QUrl &url, const QList<int> &tileIds);
+    Q_INVOKABLE void requestPageData(const QUrl &url, const QString &localeName, int pageIndex);
+    Q_INVOKABLE void cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp);
+    Q_INVOKABLE void requestTextSelection(const QUrl &url, int pageIndex, QPointF start, QPointF end,
+                                          const QList<QRectF> &paragraphRects);
+    Q_INVOKABLE void requestWordSelection(const QUrl &url, int pageIndex, QPointF start,
+                                          const QList<QRectF> &paragraphRects);
+    Q_INVOKABLE void requestRowSelection(const QUrl &url, int pageIndex, QPointF start,
+                                         const QList<QRectF> &paragraphRects);
+    Q_INVOKABLE void requestHighlightSelection(const QUrl &url, int pageIndex, int highlightId, QPointF start,
+                                               QPointF end, const QList<QRectF> &paragraphRects);
+    Q_INVOKABLE void requestOffsetForLocation(const QUrl &url, int pageIndex, QPointF location);
+    Q_INVOKABLE void requestRectsForPlainTextOffsets(const QUrl &url, int pageIndex,
+                                                     const QList<std::pair<int, int>> &plainTextOffsets,
+                                                     const PdfHelpers::PdfPageData &pageData);
+
+Q_SIGNALS:
+    void documentReady(QUrl url, QVariantMap data, PdfStore::Status status);
+    void documentLoading(QUrl url, PdfStore::Status status);
+    void pageRendered(QUrl url, int pageIndex, QSize size, QImage image, qlonglong timestamp);
+    void tileRendered(QUrl url, int pageIndex, int tileId, QImage image);
+    void pageRectsReady(QUrl url, int pageIndex, PdfSelection customSelectionData);
+    void pageSentencesDataReady(QUrl url, int pageIndex, PdfHelpers::PdfPageData sentencesSelectionData);
+    void textSelectionRectsReady(QUrl url, int pageIndex, QPointF start, QPointF end,
+                                 PdfSelection customSelectionData);
+    void textSelectionHighlightReady(QUrl url, int pageIndex, int highlightId, QPointF start, QPointF end,
+                                     PdfSelection customSelectionData);
+    void textSelectionExtentionsReadyForDebug(QUrl url, int pageIndex, QList<QRectF> rects);
+    void offsetForLocationReady(QUrl url, int pageIndex, QPointF location, int offset);
+    void rectsForPlainTextOffsetsReady(QUrl url, int pageIndex, QMap<std::pair<int, int>, QList<QRectF>> rectsMap);
+    void error(QUrl url, PdfStore::Status status);
+
+private:
+    void storeRenderedPage(const QUrl &url, int pageIndex, const QSize &size, const QImage &image);
+
+    PdfBackend *m_backend = nullptr;
+    QList<RenderedPage> m_renderedPages;
+};

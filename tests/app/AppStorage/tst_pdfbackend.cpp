@@ -1,0 +1,506 @@
+#include "AppStorage/pdfbackend.h"
+
+#include <leafworktesting.h>
+
+#include <QtCore/QRegularExpression>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+namespace {
+
+const QString paperPath = QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/compressed.tracemonkey-pldi-09.pdf");
+
+QUrl paperUrl()
+{
+    return QUrl::fromLocalFile(paperPath);
+}
+
+// A queued job as a short word: "t3" a tile, "p5@100" a page with its stamp,
+// "s" a text selection, "h" a highlight selection.
+QString describe(const PdfBackend::Job &job)
+{
+    switch (job.type) {
+    case PdfBackend::RenderTile:
+        return QStringLiteral("t%1").arg(static_cast<const PdfBackend::JobRenderTile &>(job).tileId);
+    case PdfBackend::RenderPage: {
+        const auto &page = static_cast<const PdfBackend::JobRenderPage &>(job);
+        return QStringLiteral("p%1@%2").arg(page.pageIndex).arg(page.timestamp);
+    }
+    case PdfBackend::RequestTextSelection: {
+        const auto &selection = static_cast<const PdfBackend::JobRequestTextSelection &>(job);
+        return selection.selectionType == PdfBackend::Highlight ? QStringLiteral("h") : QStringLiteral("s");
+    }
+    default:
+        return QString::number(job.type);
+    }
+}
+
+QStringList queue(const PdfBackend &backend)
+{
+    QStringList words;
+    for (const auto &job : backend.queuedJobs())
+        words.append(describe(*job));
+    return words;
+}
+
+// Queues "t1", "p5@90" and so on, in that order, on a backend whose thread
+// is not running.
+void post(PdfBackend &backend, const QStringList &words, const QUrl &url)
+{
+    for (const QString &word : words) {
+        if (word.startsWith(QLatin1Char('t'))) {
+            // Appended as it stands, to set up any order.
+            auto tile = std::make_shared<PdfBackend::JobRenderTile>();
+            tile->url = url;
+            tile->tileId = word.mid(1).toInt();
+            backend.pushJob(std::move(tile));
+        } else {
+            const QStringList parts = word.mid(1).split(QLatin1Char('@'));
+            backend.requestPage(url, parts.at(0).toInt(), QSize(10, 10), parts.at(1).toLongLong());
+        }
+    }
+}
+
+} // namespace
+
+class TestPdfBackend : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { Leafwork::Testing::clearFaults(); }
+
+    void tilesJumpAhead_data();
+    void tilesJumpAhead();
+    void cancelPages_data();
+    void cancelPages();
+    void cancelTiles();
+    void selectionMerges_data();
+    void selectionMerges();
+    void wordAndRowBoxes();
+
+    void jobsWaitForStartAndRunInOrder();
+    void stopLeavesQueuedJobsUnrun();
+    void pendingFileInfoIsCancelled();
+
+    void spreadWidths_data();
+    void spreadWidths();
+    void openRenderAndClose();
+    void openTwiceAnswersOnce();
+    void failedLoad();
+    void jobsWithoutDocument();
+    void coverSizes();
+    void fileInfoOfUnreadableFile();
+    void alignment();
+    void extensionRects_data();
+    void extensionRects();
+};
+
+void TestPdfBackend::tilesJumpAhead_data()
+{
+    QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty queue") << QStringList() << 1 << QStringList{"t1"};
+    QTest::newRow("joins the run of tiles at the front")
+        << QStringList{"t1", "t2", "p0@1"} << 3 << QStringList{"t1", "t2", "t3", "p0@1"};
+    QTest::newRow("overtakes tiles behind another job")
+        << QStringList{"p0@1", "t1"} << 2 << QStringList{"t2", "p0@1", "t1"};
+    QTest::newRow("only tiles queued") << QStringList{"t1", "t2"} << 3 << QStringList{"t1", "t2", "t3"};
+}
+
+void TestPdfBackend::tilesJumpAhead()
+{
+    QFETCH(QStringList, queued);
+    QFETCH(int, tile);
+    QFETCH(QStringList, expected);
+    PdfBackend backend;
+    post(backend, queued, paperUrl());
+    backend.requestTile(paperUrl(), 0, QSize(100, 100), QRect(0, 0, 10, 10), tile);
+    QCOMPARE(queue(backend), expected);
+}
+
+void TestPdfBackend::cancelPages_data()
+{
+    QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<qlonglong>("timestamp");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("up to the stamp")
+        << QStringList{"p5@90", "p5@100", "p5@110", "p6@90"} << 5 << 100LL << QStringList{"p5@110", "p6@90"};
+    QTest::newRow("tiles and order untouched")
+        << QStringList{"t1", "p5@10", "t2", "p4@10"} << 5 << 10LL << QStringList{"t1", "t2", "p4@10"};
+    QTest::newRow("nothing matching") << QStringList{"p5@90"} << 5 << 80LL << QStringList{"p5@90"};
+}
+
+void TestPdfBackend::cancelPages()
+{
+    QFETCH(QStringList, queued);
+    QFETCH(int, page);
+    QFETCH(qlonglong, timestamp);
+    QFETCH(QStringList, expected);
+    PdfBackend backend;
+    post(backend, queued, paperUrl());
+    backend.requestPage(QUrl(QStringLiteral("file:///other.pdf")), page, QSize(10, 10), 0);
+    backend.cancelPageRequest(paperUrl(), page, timestamp);
+    expected.append(QStringLiteral("p%1@0").arg(page));  // another document's page stays
+    QCOMPARE(queue(backend), expected);
+}
+
+void TestPdfBackend::cancelTiles()
+{
+    PdfBackend backend;
+    const QUrl other(QStringLiteral("file:///other.pdf"));
+    post(backend, {"p0@1"}, paperUrl());
+    post(backend, {"t1"}, other);
+    post(backend, {"t1", "t2", "t3"}, paperUrl());
+    backend.cancelTiles(paperUrl(), {1, 2});
+    const auto jobs = backend.queuedJobs();
+    QCOMPARE(queue(backend), (QStringList{"p0@1", "t1", "t3"}));
+    QCOMPARE(static_cast<const PdfBackend::JobRenderTile &>(*jobs.at(1)).url, other);
+}
+
+void TestPdfBackend::selectionMerges_data()
+{
+    QTest::addColumn<QString>("between");  // what is posted between the two requests
+    QTest::addColumn<int>("secondPage");
+    QTest::addColumn<bool>("firstIsHighlight");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("same page merges") << QString() << 1 << false << QStringList{"s"};
+    QTest::newRow("other page appends") << QString() << 2 << false << QStringList{"s", "s"};
+    QTest::newRow("job in between appends") << QStringLiteral("page") << 1 << false << QStringList{"s", "p0@1", "s"};
+    QTest::newRow("highlight is never taken over") << QString() << 1 << true << QStringList{"h", "s"};
+}
+
+void TestPdfBackend::selectionMerges()
+{
+    QFETCH(QString, between);
+    QFETCH(int, secondPage);
+    QFETCH(bool, firstIsHighlight);
+    QFETCH(QStringList, expected);
+    PdfBackend backend;
+    const QList<QRectF> firstRects{QRectF(0, 0, 100, 10)};
+    if (firstIsHighlight)
+        backend.requestHighlightSelection(paperUrl(), 1, 7, QPointF(1, 1), QPointF(2, 2), firstRects);
+    else
+        backend.requestTextSelection(paperUrl(), 1, QPointF(1, 1), QPointF(2, 2), firstRects, PdfBackend::Text);
+    if (!between.isEmpty())
+        backend.requestPage(paperUrl(), 0, QSize(10, 10), 1);
+    backend.requestWordSelection(paperUrl(), secondPage, QPointF(50, 50), {QRectF(0, 0, 5, 5)});
+    QCOMPARE(queue(backend), expected);
+
+    const auto first = backend.queuedJobs().constFirst();
+    const auto &job = static_cast<const PdfBackend::JobRequestTextSelection &>(*first);
+    QCOMPARE(job.paragraphRects, firstRects);
+    if (expected.size() == 1) {
+        // The waiting job takes the new points and kind, keeps its rectangles.
+        QCOMPARE(job.start, QPointF(48, 52));
+        QCOMPARE(job.end, QPointF(52, 48));
+        QCOMPARE(job.selectionType, int(PdfBackend::Word));
+        QCOMPARE(job.highlightId, -1);
+    } else {
+        QCOMPARE(job.start, QPointF(1, 1));
+        QCOMPARE(job.highlightId, firstIsHighlight ? 7 : -1);
+    }
+}
+
+void TestPdfBackend::wordAndRowBoxes()
+{
+    PdfBackend backend;
+    backend.requestRowSelection(paperUrl(), 3, QPointF(10, 20), {});
+    backend.requestPage(paperUrl(), 0, QSize(10, 10), 1);
+    backend.requestHighlightSelection(paperUrl(), 3, 1, QPointF(1, 2), QPointF(3, 4), {});
+    backend.requestHighlightSelection(paperUrl(), 3, 2, QPointF(1, 2), QPointF(3, 4), {});
+    const auto jobs = backend.queuedJobs();
+    QCOMPARE(jobs.size(), 4);
+    const auto &row = static_cast<const PdfBackend::JobRequestTextSelection &>(*jobs.at(0));
+    QCOMPARE(row.selectionType, int(PdfBackend::Row));
+    QCOMPARE(row.start, QPointF(8, 22));
+    QCOMPARE(row.end, QPointF(12, 18));
+    QCOMPARE(static_cast<const PdfBackend::JobRequestTextSelection &>(*jobs.at(3)).highlightId, 2);
+}
+
+void TestPdfBackend::jobsWaitForStartAndRunInOrder()
+{
+    PdfBackend backend;
+    QSignalSpy ready(&backend, &PdfBackend::documentReady);
+    QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
+    backend.requestDocument(paperUrl());
+    backend.requestPage(paperUrl(), 0, QSize(61, 79), 1);
+    backend.requestPage(paperUrl(), 0, QSize(61, 79), 2);
+    QTest::qWait(50);
+    QCOMPARE(ready.size(), 0);
+    backend.startThread();
+    QTRY_COMPARE(rendered.size(), 2);
+    QCOMPARE(ready.size(), 1);
+    QCOMPARE(rendered.at(0).at(4).toLongLong(), 1);
+    QCOMPARE(rendered.at(1).at(4).toLongLong(), 2);
+    // A job posted while the worker sleeps runs at once.
+    backend.requestPage(paperUrl(), 1, QSize(61, 79), 3);
+    QTRY_COMPARE(rendered.size(), 3);
+    backend.stopThread();
+    QVERIFY(backend.isFinished());
+}
+
+void TestPdfBackend::stopLeavesQueuedJobsUnrun()
+{
+    PdfBackend backend;
+    QSignalSpy ready(&backend, &PdfBackend::documentReady);
+    QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
+    backend.startThread();
+    backend.requestDocument(paperUrl());
+    QTRY_COMPARE(ready.size(), 1);
+    backend.stopThread();
+    backend.requestPage(paperUrl(), 0, QSize(61, 79), 1);
+    backend.requestDocument(paperUrl());
+    QTest::qWait(50);
+    QCOMPARE(rendered.size(), 0);
+    QCOMPARE(backend.queuedJobs().size(), 2);
+    // Stopping again, and stopping a backend never started, return at once.
+    backend.stopThread();
+    PdfBackend idle;
+    idle.stopThread();
+}
+
+void TestPdfBackend::pendingFileInfoIsCancelled()
+{
+    QFuture<PdfFileInfo> future;
+    {
+        PdfBackend backend;
+        future = backend.readFileInfo(paperPath, QSize(100, 100));
+        QVERIFY(!future.isFinished());
+    }
+    QVERIFY(future.isFinished());
+    QVERIFY(future.isCanceled());
+    QCOMPARE(future.resultCount(), 0);
+}
+
+void TestPdfBackend::spreadWidths_data()
+{
+    QTest::addColumn<QList<qreal>>("widths");
+    QTest::addColumn<qreal>("odd");
+    QTest::addColumn<qreal>("even");
+    QTest::newRow("none") << QList<qreal>{} << 0.0 << 0.0;
+    QTest::newRow("one") << QList<qreal>{100} << 100.0 << 100.0;
+    QTest::newRow("two") << QList<qreal>{100, 300} << 400.0 << 300.0;
+    QTest::newRow("three, last alone wins odd") << QList<qreal>{100, 100, 500} << 500.0 << 600.0;
+    QTest::newRow("three, first alone wins even") << QList<qreal>{900, 100, 100} << 1000.0 << 900.0;
+    QTest::newRow("four") << QList<qreal>{100, 200, 300, 50} << 350.0 << 500.0;
+    QTest::newRow("four, last alone wins even") << QList<qreal>{10, 20, 30, 900} << 930.0 << 900.0;
+}
+
+void TestPdfBackend::spreadWidths()
+{
+    QFETCH(QList<qreal>, widths);
+    QFETCH(qreal, odd);
+    QFETCH(qreal, even);
+    QList<QSizeF> sizes;
+    for (int i = 0; i < widths.size(); ++i)
+        sizes.append(QSizeF(widths.at(i), 1000 - i));
+    const QVariantMap data = PdfBackend::documentData(sizes);
+    QCOMPARE(data.value("maxOddSpreadPagesWidth").toDouble(), odd);
+    QCOMPARE(data.value("maxEvenSpreadPagesWidth").toDouble(), even);
+    QCOMPARE(data.value("pageCount").toInt(), widths.size());
+    QCOMPARE(data.value("firstPagePointSize").toSizeF(), sizes.isEmpty() ? QSizeF() : sizes.first());
+    QCOMPARE(data.value("maxPageHeight").toDouble(), widths.isEmpty() ? 0.0 : 1000.0);
+    QCOMPARE(data.value("pageSizes").value<QList<QSizeF>>(), sizes);
+}
+
+void TestPdfBackend::openRenderAndClose()
+{
+    PdfBackend backend;
+    QSignalSpy loading(&backend, &PdfBackend::documentLoading);
+    QSignalSpy ready(&backend, &PdfBackend::documentReady);
+    QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
+    QSignalSpy tiles(&backend, &PdfBackend::tileRendered);
+    QSignalSpy rects(&backend, &PdfBackend::pageRectsReady);
+    QSignalSpy sentences(&backend, &PdfBackend::pageSentencesDataReady);
+    QSignalSpy errors(&backend, &PdfBackend::error);
+    backend.startThread();
+    backend.requestDocument(paperUrl());
+    // A close right behind the open runs after it, then the page finds nothing.
+    backend.requestPage(paperUrl(), 2, QSize(100, 200), 5);
+    backend.requestPageData(paperUrl(), QStringLiteral("en"), 0);
+    backend.closeDocument(paperUrl());
+    backend.requestPage(paperUrl(), 2, QSize(100, 200), 6);
+    // A tile overtakes all of that, so it asks before the document is open
+    // and is dropped without a word.
+    backend.requestTile(paperUrl(), 0, QSize(1224, 1584), QRect(0, 0, 256, 256), 8);
+    QTRY_COMPARE(sentences.size(), 1);
+    QTest::qWait(100);
+    backend.stopThread();
+
+    QCOMPARE(loading.size(), 1);
+    QCOMPARE(loading.at(0).at(1).toInt(), 1);
+    QCOMPARE(ready.size(), 1);
+    QCOMPARE(ready.at(0).at(2).toInt(), 2);
+    const QVariantMap data = ready.at(0).at(1).toMap();
+    QCOMPARE(data.value("pageCount").toInt(), 14);
+    QCOMPARE(data.value("firstPagePointSize").toSizeF(), QSizeF(612, 792));
+    QCOMPARE(data.value("maxOddSpreadPagesWidth").toDouble(), 1224.0);
+    QCOMPARE(data.value("maxEvenSpreadPagesWidth").toDouble(), 1224.0);
+    QCOMPARE(data.value("pageSizes").value<QList<QSizeF>>().size(), 14);
+
+    QCOMPARE(rendered.size(), 1);  // the second page job came after the close
+    QCOMPARE(rendered.at(0).at(2).toSize(), QSize(100, 200));
+    QCOMPARE(rendered.at(0).at(4).toLongLong(), 5);
+    QVERIFY(!rendered.at(0).at(3).value<QImage>().isNull());
+    QCOMPARE(tiles.size(), 0);
+    QCOMPARE(rects.size(), 1);
+    QVERIFY(rects.at(0).at(2).value<PdfSelection>().isValid());
+    QVERIFY(!sentences.at(0).at(2).value<PdfHelpers::PdfPageData>().paragraphData().plainText().isEmpty());
+    QCOMPARE(errors.size(), 0);
+}
+
+void TestPdfBackend::openTwiceAnswersOnce()
+{
+    PdfBackend backend;
+    QSignalSpy ready(&backend, &PdfBackend::documentReady);
+    QSignalSpy offsets(&backend, &PdfBackend::offsetForLocationReady);
+    backend.startThread();
+    backend.requestDocument(paperUrl());
+    backend.requestDocument(paperUrl());
+    backend.requestOffsetForLocation(paperUrl(), 0, QPointF(100, 100));
+    QTRY_COMPARE(offsets.size(), 1);
+    QCOMPARE(ready.size(), 1);
+
+    QSignalSpy tiles(&backend, &PdfBackend::tileRendered);
+    backend.requestTile(paperUrl(), 0, QSize(1224, 1584), QRect(0, 0, 256, 256), 9);
+    QTRY_COMPARE(tiles.size(), 1);
+    QCOMPARE(tiles.at(0).at(2).toInt(), 9);
+    QCOMPARE(tiles.at(0).at(3).value<QImage>().size(), QSize(256, 256));
+    backend.stopThread();
+}
+
+void TestPdfBackend::failedLoad()
+{
+    PdfBackend backend;
+    QSignalSpy ready(&backend, &PdfBackend::documentReady);
+    QSignalSpy errors(&backend, &PdfBackend::error);
+    QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
+    const QUrl missing = QUrl::fromLocalFile(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/no-such-file.pdf"));
+    backend.startThread();
+    QTest::ignoreMessage(QtWarningMsg, "Could not load the document");
+    backend.requestDocument(missing);
+    QTRY_COMPARE(ready.size(), 1);
+    // The status says error; the document's code travels apart, first.
+    QCOMPARE(ready.at(0).at(1).toMap(), QVariantMap());
+    QCOMPARE(ready.at(0).at(2).toInt(), 4);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(1).toInt(), int(PdfDocument::Error::FileNotFound));
+    // Not cached: closing it finds nothing.
+    QTest::ignoreMessage(QtWarningMsg, "Could not find document to close");
+    backend.closeDocument(missing);
+    QTest::ignoreMessage(QtWarningMsg, "No document available for rendering");
+    backend.requestPage(missing, 0, QSize(10, 10), 1);
+    backend.requestPage(paperUrl(), 0, QSize(10, 10), 1);
+    QTest::ignoreMessage(QtWarningMsg, "No document available for rendering");
+    QSignalSpy sentinel(&backend, &PdfBackend::offsetForLocationReady);
+    backend.requestDocument(paperUrl());
+    backend.requestOffsetForLocation(paperUrl(), 0, QPointF());
+    QTRY_COMPARE(sentinel.size(), 1);
+    QCOMPARE(rendered.size(), 0);
+    backend.stopThread();
+}
+
+void TestPdfBackend::jobsWithoutDocument()
+{
+    PdfBackend backend;
+    QSignalSpy errors(&backend, &PdfBackend::error);
+    QSignalSpy tiles(&backend, &PdfBackend::tileRendered);
+    QSignalSpy selections(&backend, &PdfBackend::textSelectionRectsReady);
+    const QUrl unopened(QStringLiteral("file:///never-opened.pdf"));
+    backend.startThread();
+    QTest::ignoreMessage(QtWarningMsg, "No document available for text selection");
+    QTest::ignoreMessage(QtWarningMsg, "No document available for page paragraph data");
+    QTest::ignoreMessage(QtWarningMsg, "No document available for offset for location request");
+    QTest::ignoreMessage(QtWarningMsg, "No document available for rects for plain text offsets request");
+    backend.requestTile(unopened, 0, QSize(10, 10), QRect(0, 0, 5, 5), 1);
+    backend.requestTextSelection(unopened, 0, QPointF(), QPointF(1, 1), {}, PdfBackend::Text);
+    backend.requestPageData(unopened, QStringLiteral("en"), 0);
+    backend.requestOffsetForLocation(unopened, 0, QPointF());
+    backend.requestRectsForPlainTextOffsets(unopened, 0, {{0, 1}}, {});
+    QTRY_COMPARE(errors.size(), 4);
+    for (const auto &args : std::as_const(errors)) {
+        QCOMPARE(args.at(0).toUrl(), unopened);
+        QCOMPARE(args.at(1).toInt(), -1);
+    }
+    QCOMPARE(tiles.size(), 0);
+    QCOMPARE(selections.size(), 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unknown job type: +99$")));
+    backend.pushJob(std::make_shared<PdfBackend::Job>(99));
+    QSignalSpy sentinel(&backend, &PdfBackend::error);
+    backend.requestOffsetForLocation(unopened, 0, QPointF());
+    QTRY_COMPARE(sentinel.size(), 1);
+    backend.stopThread();
+}
+
+void TestPdfBackend::coverSizes()
+{
+    PdfBackend backend;
+    backend.startThread();
+    QFuture<PdfFileInfo> future = backend.readFileInfo(paperPath, QSize(540, 776));
+    future.waitForFinished();
+    QCOMPARE(future.resultCount(), 1);
+    const PdfFileInfo info = future.result();
+    QCOMPARE(info.cover.size(), QSize(540, 699));
+    QCOMPARE(info.cover.format(), QImage::Format_RGB32);
+    QVERIFY(!info.cover.hasAlphaChannel());
+    backend.stopThread();
+}
+
+void TestPdfBackend::fileInfoOfUnreadableFile()
+{
+    PdfBackend backend;
+    backend.startThread();
+    QFuture<PdfFileInfo> future =
+        backend.readFileInfo(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/not-a-pdf.pdf"), QSize(100, 100));
+    future.waitForFinished();
+    QVERIFY(!future.isCanceled());
+    QCOMPARE(future.resultCount(), 0);
+    backend.stopThread();
+}
+
+void TestPdfBackend::alignment()
+{
+    // Tops differing by noise order by left; a rectangle inside a paragraph
+    // row takes the row's top and bottom.
+    const PdfSelection input(QStringLiteral("ab"),
+                             {QRectF(50, 10.0000000000001, 10, 5), QRectF(10, 10, 10, 5), QRectF(0, 3, 5, 2)},
+                             QRectF(0, 3, 60, 12), 4, 9);
+    const PdfSelection aligned = PdfBackend::alignSelectionToParagraphs(input, {QRectF(0, 10, 100, 8)});
+    QCOMPARE(aligned.bounds(), (QList<QRectF>{QRectF(0, 3, 5, 2), QRectF(10, 10, 10, 8), QRectF(50, 10, 10, 8)}));
+    QCOMPARE(aligned.text(), input.text());
+    QCOMPARE(aligned.startIndex(), 4);
+    QCOMPARE(aligned.endIndex(), 9);
+}
+
+void TestPdfBackend::extensionRects_data()
+{
+    QTest::addColumn<QPointF>("start");
+    QTest::addColumn<QPointF>("end");
+    QTest::addColumn<QList<int>>("taken");
+    // Rows of 10 points from y 0, 20, 40, 60, each from x 0 to 100.
+    QTest::newRow("downward, end inside a row") << QPointF(5, 5) << QPointF(50, 45) << QList<int>{0, 1};
+    QTest::newRow("downward, end right of a row") << QPointF(5, 5) << QPointF(120, 45) << QList<int>{0, 1, 2};
+    QTest::newRow("upward, end left inside a row") << QPointF(50, 45) << QPointF(5, 5) << QList<int>{1, 2};
+    QTest::newRow("upward, end left of a row") << QPointF(50, 45) << QPointF(-5, 5) << QList<int>{0, 1, 2};
+    QTest::newRow("upward, end below all") << QPointF(50, 45) << QPointF(5, 35) << QList<int>{2};
+}
+
+void TestPdfBackend::extensionRects()
+{
+    QFETCH(QPointF, start);
+    QFETCH(QPointF, end);
+    QFETCH(QList<int>, taken);
+    QList<QRectF> rows;
+    for (int i = 0; i < 4; ++i)
+        rows.append(QRectF(0, 20 * i, 100, 10));
+    QList<QRectF> expected;
+    for (int i : std::as_const(taken))
+        expected.append(rows.at(i));
+    QCOMPARE(PdfBackend::selectionExtensionRects(start, end, rows), expected);
+}
+
+QTEST_MAIN(TestPdfBackend)
+#include "tst_pdfbackend.moc"
