@@ -316,7 +316,6 @@ void TestPdfBackend::openRenderAndClose()
     QSignalSpy rects(&backend, &PdfBackend::pageRectsReady);
     QSignalSpy sentences(&backend, &PdfBackend::pageSentencesDataReady);
     QSignalSpy errors(&backend, &PdfBackend::error);
-    backend.startThread();
     backend.requestDocument(paperUrl());
     // A close right behind the open runs after it, then the page finds nothing.
     backend.requestPage(paperUrl(), 2, QSize(100, 200), 5);
@@ -326,6 +325,7 @@ void TestPdfBackend::openRenderAndClose()
     // A tile overtakes all of that, so it asks before the document is open
     // and is dropped without a word.
     backend.requestTile(paperUrl(), 0, QSize(1224, 1584), QRect(0, 0, 256, 256), 8);
+    backend.startThread();
     QTRY_COMPARE(sentences.size(), 1);
     QTest::qWait(100);
     backend.stopThread();
