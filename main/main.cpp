@@ -10,7 +10,7 @@
 #include "taskbaricon.h"
 #include "touchpadscrolling.h"
 #include "appcapabilities.h"
-#include "pdfstore.h"
+#include "AppStorage/pdfstore.h"
 #include "utils/logger.h"
 
 #include <kdsingleapplication.h>
