@@ -8,6 +8,9 @@
 
 namespace {
 
+// Sentence extraction of a full page takes seconds on a loaded machine.
+constexpr int workerTimeoutMs = 60000;
+
 const QString paperPath = QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/compressed.tracemonkey-pldi-09.pdf");
 
 QUrl paperUrl()
@@ -231,13 +234,13 @@ void TestPdfBackend::jobsWaitForStartAndRunInOrder()
     QTest::qWait(50);
     QCOMPARE(ready.size(), 0);
     backend.startThread();
-    QTRY_COMPARE(rendered.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 2, workerTimeoutMs);
     QCOMPARE(ready.size(), 1);
     QCOMPARE(rendered.at(0).at(4).toLongLong(), 1);
     QCOMPARE(rendered.at(1).at(4).toLongLong(), 2);
     // A job posted while the worker sleeps runs at once.
     backend.requestPage(paperUrl(), 1, QSize(61, 79), 3);
-    QTRY_COMPARE(rendered.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 3, workerTimeoutMs);
     backend.stopThread();
     QVERIFY(backend.isFinished());
 }
@@ -249,7 +252,7 @@ void TestPdfBackend::stopLeavesQueuedJobsUnrun()
     QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
     backend.startThread();
     backend.requestDocument(paperUrl());
-    QTRY_COMPARE(ready.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, workerTimeoutMs);
     backend.stopThread();
     backend.requestPage(paperUrl(), 0, QSize(61, 79), 1);
     backend.requestDocument(paperUrl());
@@ -326,7 +329,7 @@ void TestPdfBackend::openRenderAndClose()
     // and is dropped without a word.
     backend.requestTile(paperUrl(), 0, QSize(1224, 1584), QRect(0, 0, 256, 256), 8);
     backend.startThread();
-    QTRY_COMPARE(sentences.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sentences.size(), 1, workerTimeoutMs);
     QTest::qWait(100);
     backend.stopThread();
 
@@ -361,12 +364,12 @@ void TestPdfBackend::openTwiceAnswersOnce()
     backend.requestDocument(paperUrl());
     backend.requestDocument(paperUrl());
     backend.requestOffsetForLocation(paperUrl(), 0, QPointF(100, 100));
-    QTRY_COMPARE(offsets.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(offsets.size(), 1, workerTimeoutMs);
     QCOMPARE(ready.size(), 1);
 
     QSignalSpy tiles(&backend, &PdfBackend::tileRendered);
     backend.requestTile(paperUrl(), 0, QSize(1224, 1584), QRect(0, 0, 256, 256), 9);
-    QTRY_COMPARE(tiles.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(tiles.size(), 1, workerTimeoutMs);
     QCOMPARE(tiles.at(0).at(2).toInt(), 9);
     QCOMPARE(tiles.at(0).at(3).value<QImage>().size(), QSize(256, 256));
     backend.stopThread();
@@ -382,7 +385,7 @@ void TestPdfBackend::failedLoad()
     backend.startThread();
     QTest::ignoreMessage(QtWarningMsg, "Could not load the document");
     backend.requestDocument(missing);
-    QTRY_COMPARE(ready.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, workerTimeoutMs);
     // The status says error; the document's code travels apart, first.
     QCOMPARE(ready.at(0).at(1).toMap(), QVariantMap());
     QCOMPARE(ready.at(0).at(2).toInt(), 4);
@@ -398,7 +401,7 @@ void TestPdfBackend::failedLoad()
     QSignalSpy sentinel(&backend, &PdfBackend::offsetForLocationReady);
     backend.requestDocument(paperUrl());
     backend.requestOffsetForLocation(paperUrl(), 0, QPointF());
-    QTRY_COMPARE(sentinel.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sentinel.size(), 1, workerTimeoutMs);
     QCOMPARE(rendered.size(), 0);
     backend.stopThread();
 }
@@ -420,7 +423,7 @@ void TestPdfBackend::jobsWithoutDocument()
     backend.requestPageData(unopened, QStringLiteral("en"), 0);
     backend.requestOffsetForLocation(unopened, 0, QPointF());
     backend.requestRectsForPlainTextOffsets(unopened, 0, {{0, 1}}, {});
-    QTRY_COMPARE(errors.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 4, workerTimeoutMs);
     for (const auto &args : std::as_const(errors)) {
         QCOMPARE(args.at(0).toUrl(), unopened);
         QCOMPARE(args.at(1).toInt(), -1);
@@ -431,7 +434,7 @@ void TestPdfBackend::jobsWithoutDocument()
     backend.pushJob(std::make_shared<PdfBackend::Job>(99));
     QSignalSpy sentinel(&backend, &PdfBackend::error);
     backend.requestOffsetForLocation(unopened, 0, QPointF());
-    QTRY_COMPARE(sentinel.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sentinel.size(), 1, workerTimeoutMs);
     backend.stopThread();
 }
 

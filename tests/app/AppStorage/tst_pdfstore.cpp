@@ -7,6 +7,9 @@
 
 namespace {
 
+// Sentence extraction of a full page takes seconds on a loaded machine.
+constexpr int workerTimeoutMs = 60000;
+
 const QUrl bookUrl(QStringLiteral("file:///book.pdf"));
 
 // 3750 × 2000 × 4 bytes: 30,000,000 bytes.
@@ -108,7 +111,7 @@ void TestPdfStore::cacheHitIsAnsweredLater()
     store.requestPage(bookUrl, 4, QSize(20, 30), 77);
     QCOMPARE(rendered.size(), 0);  // never inside the call
     store.cancelPageRequest(bookUrl, 4, 77);
-    QTRY_COMPARE(rendered.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, workerTimeoutMs);
     QCOMPARE(rendered.at(0).at(1).toInt(), 4);
     QCOMPARE(rendered.at(0).at(4).toLongLong(), 77);
     QCOMPARE(store.backend()->queuedJobs().size(), 0);
@@ -167,7 +170,7 @@ void TestPdfStore::relaysARealDocument()
     store.requestDocument(1, 2, paper);
     store.requestPage(paper, 0, QSize(306, 396), 10);
     store.requestPageData(paper, QStringLiteral("en"), 0);
-    QTRY_COMPARE(rects.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rects.size(), 1, workerTimeoutMs);
     QCOMPARE(loading.size(), 1);
     QCOMPARE(loading.at(0).at(1).value<PdfStore::Status>(), PdfStore::Status::Loading);
     QCOMPARE(ready.size(), 1);
@@ -183,7 +186,7 @@ void TestPdfStore::relaysARealDocument()
                                     first.bottomRight() - QPointF(1, 1), all.bounds());
     store.requestWordSelection(paper, 0, QPointF(first.left() + 20, first.center().y()), all.bounds());
     store.requestRectsForPlainTextOffsets(paper, 0, {{0, 3}}, {});
-    QTRY_COMPARE(words.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(words.size(), 1, workerTimeoutMs);
     QCOMPARE(selections.size(), 2);
     QCOMPARE(highlights.size(), 1);
     QCOMPARE(highlights.at(0).at(2).toInt(), 42);
