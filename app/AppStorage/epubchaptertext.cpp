@@ -1,0 +1,430 @@
+#include "epubutils.h"
+#include "epubutils_p.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+
+#include <gumbo.h>
+
+namespace EpubUtils {
+
+namespace {
+
+const QSet<QString> &paragraphTags()
+{
+    static const QSet<QString> tags{"p",  "h1", "h2", "h3",         "h4",        "h5",  "h6", "li",
+                                    "blockquote", "pre", "dt", "dd", "td", "th", "figcaption", "caption"};
+    return tags;
+}
+
+const QSet<QString> &containerTags()
+{
+    static const QSet<QString> tags{"div",   "article", "section", "aside", "main", "nav", "header", "footer",
+                                    "table", "tbody",   "thead",   "tr",    "ul",   "ol",  "dl",     "figure"};
+    return tags;
+}
+
+QString lineBreaksToSpaces(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+struct ParagraphState
+{
+    QMap<int, QString> paragraphs;
+    int textOffset = 0;
+    QString pendingText;
+    int pendingStart = 0;
+
+    void flushParagraph()
+    {
+        if (!pendingText.trimmed().isEmpty())
+            paragraphs.insert(pendingStart, pendingText);
+        pendingText.clear();
+    }
+    void addLooseText(const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        if (pendingText.isEmpty())
+            pendingStart = textOffset;
+        pendingText += text;
+    }
+    void storeParagraph(const QString &name, const QString &gathered)
+    {
+        if (!gathered.trimmed().isEmpty())
+            paragraphs.insert(textOffset, name == QLatin1String("pre") ? gathered : lineBreaksToSpaces(gathered));
+        textOffset += int(gathered.size());
+    }
+};
+
+// A parsed HTML document, freed when it goes out of scope. Parsing stops at
+// the first zero byte, as the bytes are handed over as a C string.
+class GumboDocument
+{
+public:
+    explicit GumboDocument(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+        m_output = gumbo_parse(m_bytes.constData());
+    }
+    ~GumboDocument()
+    {
+        if (m_output)
+            gumbo_destroy_output(&kGumboDefaultOptions, m_output);
+    }
+    GumboDocument(const GumboDocument &) = delete;
+    GumboDocument &operator=(const GumboDocument &) = delete;
+
+    GumboNode *root() const { return m_output ? m_output->root : nullptr; }
+
+private:
+    QByteArray m_bytes;
+    GumboOutput *m_output = nullptr;
+};
+
+bool isElement(const GumboNode *node)
+{
+    return node->type == GUMBO_NODE_ELEMENT;
+}
+
+QString tagName(const GumboNode *node)
+{
+    return QString::fromUtf8(gumbo_normalized_tagname(node->v.element.tag));
+}
+
+bool isScriptOrStyleTag(const GumboNode *node)
+{
+    return isElement(node)
+           && (node->v.element.tag == GUMBO_TAG_SCRIPT || node->v.element.tag == GUMBO_TAG_STYLE);
+}
+
+// Pushes an element's children so that they pop in document order.
+void pushChildren(QList<const GumboNode *> &stack, const GumboNode *node)
+{
+    const GumboVector &children = node->v.element.children;
+    for (unsigned i = children.length; i > 0; --i)
+        stack.append(static_cast<const GumboNode *>(children.data[i - 1]));
+}
+
+GumboNode *findBodyNode(GumboNode *root)
+{
+    if (!root)
+        return nullptr;
+    QList<const GumboNode *> stack{root};
+    while (!stack.isEmpty()) {
+        const GumboNode *node = stack.takeLast();
+        if (!node || !isElement(node))
+            continue;
+        if (node->v.element.tag == GUMBO_TAG_BODY)
+            return const_cast<GumboNode *>(node);
+        pushChildren(stack, node);
+    }
+    return nullptr;
+}
+
+void collectNodeText(const GumboNode *start, QString &out)
+{
+    QList<const GumboNode *> stack{start};
+    while (!stack.isEmpty()) {
+        const GumboNode *node = stack.takeLast();
+        if (!node)
+            continue;
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE)
+            out += QString::fromUtf8(node->v.text.text);
+        else if (isElement(node) && !isScriptOrStyleTag(node))
+            pushChildren(stack, node);
+    }
+}
+
+QString bodyPlainText(const GumboDocument &document)
+{
+    GumboNode *root = document.root();
+    if (!root)
+        return {};
+    GumboNode *body = findBodyNode(root);
+    QString text;
+    collectNodeText(body ? body : root, text);
+    return text;
+}
+
+class HtmlEntityResolver : public QXmlStreamEntityResolver
+{
+public:
+    QString resolveUndeclaredEntity(const QString &name) override
+    {
+        const auto cached = m_cache.constFind(name);
+        if (cached != m_cache.constEnd())
+            return *cached;
+        GumboDocument document("<body>&" + name.toUtf8() + ";</body>");
+        QString text = bodyPlainText(document);
+        if (text.startsWith(QLatin1Char('&')))
+            text = QString();
+        m_cache.insert(name, text);
+        return text;
+    }
+
+private:
+    QHash<QString, QString> m_cache;
+};
+
+// The next start element anywhere ahead; false at the end of the document
+// or at an error. Unlike readNextStartElement() it never reads past the end
+// of the document, which the reader would report as an error.
+bool nextStartElement(QXmlStreamReader &xml)
+{
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            return true;
+        if (token == QXmlStreamReader::EndDocument || token == QXmlStreamReader::Invalid)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace Private {
+
+QMap<int, QString> extractParagraphsFromXhtml(const QByteArray &chapter, QString *error)
+{
+    ParagraphState state;
+    QXmlStreamReader xml(chapter);
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (!nextStartElement(xml))
+            continue;
+        if (xml.name().compare(QLatin1String("body"), Qt::CaseInsensitive) != 0)
+            continue;
+        // Elements open inside the body; reaching the body's end ends it.
+        int depth = 0;
+        bool inBody = true;
+        while (inBody && !xml.atEnd()) {
+            switch (xml.readNext()) {
+            case QXmlStreamReader::StartElement: {
+                const QString name = xml.name().toString().toLower();
+                if (paragraphTags().contains(name)) {
+                    state.flushParagraph();
+                    QString gathered;
+                    int open = 1;
+                    while (open > 0 && !xml.atEnd()) {
+                        const auto token = xml.readNext();
+                        if (token == QXmlStreamReader::StartElement)
+                            ++open;
+                        else if (token == QXmlStreamReader::EndElement)
+                            --open;
+                        else if (token == QXmlStreamReader::Characters)
+                            gathered += xml.text();
+                    }
+                    state.storeParagraph(name, gathered);
+                } else {
+                    if (containerTags().contains(name))
+                        state.flushParagraph();
+                    ++depth;
+                }
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                if (depth == 0)
+                    inBody = false;
+                else
+                    --depth;
+                break;
+            case QXmlStreamReader::Characters: {
+                const QString text = xml.text().toString();
+                state.addLooseText(lineBreaksToSpaces(text));
+                state.textOffset += int(text.size());
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    state.flushParagraph();
+    if (error && xml.hasError())
+        *error = xml.errorString();
+    return state.paragraphs;
+}
+
+QString extractPlainTextFromXhtml(const QByteArray &chapter, QString *error)
+{
+    QXmlStreamReader xml(chapter);
+    QString result;
+    while (!xml.atEnd()) {
+        if (nextStartElement(xml)) {
+            if (xml.name().compare(QLatin1String("body"), Qt::CaseInsensitive) == 0) {
+                result = readTextIncludingChildren(xml);
+                break;
+            }
+        } else if (xml.hasError()) {
+            qCWarning(lcEpub) << "XML Error:" << xml.errorString();
+        }
+    }
+    if (error && xml.hasError())
+        *error = xml.errorString();
+    return result;
+}
+
+} // namespace Private
+
+QMap<int, QString> extractParagraphsFromHtml(const QByteArray &chapter)
+{
+    GumboDocument document(chapter);
+    if (!document.root()) {
+        qCWarning(lcEpub) << "Failed to parse HTML";
+        return {};
+    }
+    GumboNode *body = findBodyNode(document.root());
+    if (!body) {
+        qCWarning(lcEpub) << "Failed to find body node";
+        return {};
+    }
+    ParagraphState state;
+    QList<const GumboNode *> stack;
+    pushChildren(stack, body);
+    while (!stack.isEmpty()) {
+        const GumboNode *node = stack.takeLast();
+        if (!node) {
+            qCWarning(lcEpub) << "Node is null";
+            continue;
+        }
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) {
+            const QString text = QString::fromUtf8(node->v.text.text);
+            state.addLooseText(text);
+            state.textOffset += int(text.size());
+        } else if (isElement(node)) {
+            const QString name = tagName(node);
+            if (paragraphTags().contains(name)) {
+                state.flushParagraph();
+                QString gathered;
+                collectNodeText(node, gathered);
+                state.storeParagraph(name, gathered);
+            } else {
+                if (containerTags().contains(name))
+                    state.flushParagraph();
+                pushChildren(stack, node);
+            }
+        }
+    }
+    state.flushParagraph();
+    return state.paragraphs;
+}
+
+QMap<int, QString> extractParagraphsFromXhtml(const QByteArray &chapter)
+{
+    return Private::extractParagraphsFromXhtml(chapter, nullptr);
+}
+
+QString extractPlainTextFromXhtml(const QByteArray &chapter)
+{
+    return Private::extractPlainTextFromXhtml(chapter, nullptr);
+}
+
+QString extractPlainTextFromHtml(const QByteArray &chapter)
+{
+    GumboDocument document(chapter);
+    return bodyPlainText(document);
+}
+
+QString searchableText(const QByteArray &chapter, bool isXhtml)
+{
+    if (isXhtml) {
+        bool ok = false;
+        QString text = searchableTextFromXhtml(chapter, ok);
+        if (ok)
+            return text;
+    }
+    return searchableTextFromHtml(chapter);
+}
+
+QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok)
+{
+    QXmlStreamReader xml(chapter);
+    HtmlEntityResolver resolver;
+    xml.setEntityResolver(&resolver);
+    int bodyDepth = 0;
+    int maskDepth = 0;
+    QString result;
+    bool done = false;
+    while (!done && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (bodyDepth == 0) {
+                if (xml.name().compare(QLatin1String("body"), Qt::CaseInsensitive) == 0)
+                    bodyDepth = 1;
+            } else {
+                ++bodyDepth;
+                if (maskDepth > 0)
+                    ++maskDepth;
+                else if (xml.name().compare(QLatin1String("script"), Qt::CaseInsensitive) == 0
+                         || xml.name().compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
+                    maskDepth = 1;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (bodyDepth > 0) {
+                maskDepth = qMax(0, maskDepth - 1);
+                if (--bodyDepth == 0)
+                    done = true;
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (bodyDepth > 0) {
+                if (maskDepth > 0)
+                    result += QString(xml.text().size(), QChar(0));
+                else
+                    result += xml.text();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    ok = !xml.hasError();
+    xml.setEntityResolver(nullptr);
+    if (!ok) {
+        qCWarning(lcEpub) << "Chapter is not well-formed XHTML, reading it as HTML:" << xml.errorString();
+        return {};
+    }
+    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return result;
+}
+
+QString searchableTextFromHtml(const QByteArray &chapter)
+{
+    static const QRegularExpression selfClosed(
+        QStringLiteral("<(script|style|title|textarea|iframe|noscript|xmp|noembed|noframes)(\\b[^>]*?)/>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString source = QString::fromUtf8(chapter);
+    source.replace(selfClosed, QStringLiteral("<\\1\\2></\\1>"));
+    GumboDocument document(source.toUtf8());
+    GumboNode *root = document.root();
+    if (!root)
+        return {};
+    GumboNode *body = findBodyNode(root);
+    QString text;
+    // Each entry carries whether it lies under a script or style element.
+    QList<std::pair<const GumboNode *, bool>> stack{{body ? body : root, false}};
+    while (!stack.isEmpty()) {
+        const auto [node, masked] = stack.takeLast();
+        if (!node)
+            continue;
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE) {
+            const QString part = QString::fromUtf8(node->v.text.text);
+            text += masked ? QString(part.size(), QChar(0)) : part;
+        } else if (isElement(node)) {
+            const bool childMasked = masked || isScriptOrStyleTag(node);
+            const GumboVector &children = node->v.element.children;
+            for (unsigned i = children.length; i > 0; --i)
+                stack.append({static_cast<const GumboNode *>(children.data[i - 1]), childMasked});
+        }
+    }
+    return text;
+}
+
+} // namespace EpubUtils

@@ -1,0 +1,493 @@
+#include "epubutils.h"
+
+#include "epubutils_p.h"
+#include "qzip/qzip.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QXmlStreamReader>
+
+Q_LOGGING_CATEGORY(lcEpub, "paperloom.epub")
+
+namespace EpubUtils {
+
+namespace {
+
+QString localName(const QXmlStreamReader &xml)
+{
+    return xml.name().toString();
+}
+
+QString attribute(const QXmlStreamReader &xml, QLatin1StringView name)
+{
+    return xml.attributes().value(name).toString();
+}
+
+void readMetadata(QXmlStreamReader &xml, OpfMetadata &result)
+{
+    while (xml.readNextStartElement()) {
+        const QString name = localName(xml);
+        if (name == QLatin1String("meta")) {
+            const QString metaName = attribute(xml, QLatin1String("name"));
+            const QString content = attribute(xml, QLatin1String("content"));
+            const QString property = attribute(xml, QLatin1String("property"));
+            if (!metaName.isEmpty() && !content.isEmpty())
+                result.metadata[metaName] = content;
+            const QString text = xml.readElementText();
+            if (property.compare(QLatin1String("rendition:layout"), Qt::CaseInsensitive) == 0
+                && text.compare(QLatin1String("pre-paginated"), Qt::CaseInsensitive) == 0) {
+                result.isFixedLayout = true;
+            }
+            if (property.compare(QLatin1String("rendition:spread"), Qt::CaseInsensitive) == 0) {
+                const QString value = text.toLower();
+                if (value == QLatin1String("none"))
+                    result.spreadPolicy = None;
+                else if (value == QLatin1String("landscape"))
+                    result.spreadPolicy = Landscape;
+                else if (value == QLatin1String("portrait"))
+                    result.spreadPolicy = Portrait;
+                else if (value == QLatin1String("both"))
+                    result.spreadPolicy = Both;
+                else
+                    result.spreadPolicy = Auto;
+            }
+        } else {
+            result.metadata[name] = xml.readElementText();
+        }
+        if (xml.hasError())
+            return;
+    }
+}
+
+void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &result)
+{
+    while (xml.readNextStartElement()) {
+        if (localName(xml) != QLatin1String("item")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const QString id = attribute(xml, QLatin1String("id"));
+        const QString href = attribute(xml, QLatin1String("href"));
+        const QString mediaType = attribute(xml, QLatin1String("media-type"));
+        const QString mediaOverlay = attribute(xml, QLatin1String("media-overlay"));
+        const QString properties = attribute(xml, QLatin1String("properties"));
+        const QString resolved = resolveHref(opfPath, href);
+        if (properties.compare(QLatin1String("nav"), Qt::CaseInsensitive) == 0) {
+            result.tocPath = resolved;
+            result.tocFormat = TocFormat::NavDocument;
+        }
+        if (!id.isEmpty() && !href.isEmpty()) {
+            result.manifest[id] = ManifestContents{id, resolved, mediaType, mediaOverlay};
+            result.manifestIdsByHref[resolved] = id;
+            if (!mediaOverlay.isEmpty())
+                result.hasMediaOverlays = true;
+        }
+        xml.readElementText();
+        if (xml.hasError())
+            return;
+    }
+}
+
+void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result)
+{
+    result.spineCfiStep = 2 * counter;
+    if (attribute(xml, QLatin1String("page-progression-direction")).compare(QLatin1String("rtl"), Qt::CaseInsensitive)
+        == 0) {
+        result.pageProgressionDirection = QStringLiteral("rtl");
+    }
+    const QString toc = attribute(xml, QLatin1String("toc"));
+    if (result.tocPath.isEmpty() && !toc.isEmpty()) {
+        result.tocFormat = TocFormat::Ncx;
+        result.tocPath = result.manifest.value(toc).href;
+    }
+    while (xml.readNextStartElement()) {
+        if (localName(xml) != QLatin1String("itemref")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const QString idref = attribute(xml, QLatin1String("idref"));
+        const auto item = result.manifest.constFind(idref);
+        if (!idref.isEmpty() && item != result.manifest.constEnd()) {
+            QString spread = QStringLiteral("auto");
+            const QStringList tokens = attribute(xml, QLatin1String("properties")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString &token : tokens) {
+                if (token == QLatin1String("page-spread-left") || token == QLatin1String("rendition:page-spread-left"))
+                    spread = QStringLiteral("left");
+                else if (token == QLatin1String("page-spread-right") || token == QLatin1String("rendition:page-spread-right"))
+                    spread = QStringLiteral("right");
+                else if (token == QLatin1String("page-spread-center")
+                         || token == QLatin1String("rendition:page-spread-center"))
+                    spread = QStringLiteral("center");
+            }
+            result.chapterPaths.append(item->href);
+            result.spineIdRefs.append(idref);
+            result.pageSpreads.append(spread);
+        }
+        xml.readElementText();
+        if (xml.hasError())
+            return;
+    }
+}
+
+// The node a new entry hangs under: its list's owner, or that owner's parent
+// once the tree is as deep as it may grow.
+QSharedPointer<PdfBookmarkNode> boundedParent(const QSharedPointer<PdfBookmarkNode> &parent)
+{
+    if (parent->level < MaxTocDepth)
+        return parent;
+    QSharedPointer<PdfBookmarkNode> up = parent->parent.toStrongRef();
+    return up ? up : parent;
+}
+
+QSharedPointer<PdfBookmarkNode> newEntry(const QSharedPointer<PdfBookmarkNode> &owner)
+{
+    auto node = QSharedPointer<PdfBookmarkNode>::create(owner.toWeakRef());
+    node->level = owner->level + 1;
+    node->pageIndex = -1;
+    return node;
+}
+
+} // namespace
+
+QString resolveHref(const QString &basePath, const QString &href)
+{
+    const qsizetype slash = basePath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? basePath.left(slash) : QStringLiteral(".");
+    QString joined = href.startsWith(QLatin1Char('/')) ? href : folder + QLatin1Char('/') + href;
+    QString cleaned = QDir::cleanPath(joined);
+    while (cleaned.startsWith(QLatin1String("./")))
+        cleaned.remove(0, 2);
+    return cleaned;
+}
+
+QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path)
+{
+    if (!reader || !reader->isReadable()) {
+        qCWarning(lcEpub) << "readFileAndAdvanceOffset: epubZipReader is not readable";
+        return {};
+    }
+    return reader->fileData(path);
+}
+
+OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPath)
+{
+    OpfMetadata result;
+    if (opfContents.isEmpty()) {
+        result.error = QStringLiteral("OPF contents is empty");
+        return result;
+    }
+    QXmlStreamReader xml(opfContents);
+    QStringList stack;
+    int counter = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (xml.hasError())
+            break;
+        if (token == QXmlStreamReader::StartElement) {
+            const QString name = localName(xml);
+            stack.append(name);
+            if (name == QLatin1String("package"))
+                counter = 0;
+            else if (stack.size() == 2 && stack.first() == QLatin1String("package"))
+                ++counter;
+            bool walked = true;
+            if (name == QLatin1String("metadata"))
+                readMetadata(xml, result);
+            else if (name == QLatin1String("manifest"))
+                readManifest(xml, opfPath, result);
+            else if (name == QLatin1String("spine"))
+                readSpine(xml, counter, result);
+            else
+                walked = false;
+            if (xml.hasError())
+                break;
+            // The walk ended on the element's own end tag.
+            if (walked)
+                stack.removeLast();
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (!stack.isEmpty() && stack.last() == xml.name())
+                stack.removeLast();
+        }
+    }
+    if (xml.hasError())
+        result.error = QStringLiteral("Error parsing OPF file: %1").arg(xml.errorString());
+    return result;
+}
+
+OpfMetadata parseEpubArchive(QUrl bookUrl)
+{
+    Helpers::QZipReader zip(bookUrl.toLocalFile(), QIODevice::ReadOnly);
+    if (!zip.isReadable()) {
+        qCWarning(lcEpub) << "Error: Cannot read EPUB file:" << bookUrl;
+        OpfMetadata failed;
+        failed.error = QStringLiteral("Cannot read EPUB file: %1").arg(bookUrl.toString());
+        return failed;
+    }
+    const auto entries = zip.fileInfoList();
+    const bool hasContainer = std::any_of(entries.cbegin(), entries.cend(), [](const auto &info) {
+        return info.path.endsWith(QLatin1String("META-INF/container.xml"));
+    });
+    OpfMetadata result;
+    if (!hasContainer) {
+        result.error = QStringLiteral("No container file found in EPUB.");
+        return result;
+    }
+    QString opfPath;
+    {
+        QXmlStreamReader xml(zip.fileData(QStringLiteral("META-INF/container.xml")));
+        while (!xml.atEnd() && !xml.hasError()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("rootfile")) {
+                opfPath = attribute(xml, QLatin1String("full-path"));
+                break;
+            }
+        }
+    }
+    if (opfPath.isEmpty()) {
+        result.error = QStringLiteral("No OPF file found in container.");
+        return result;
+    }
+    result = parseOpfContents(zip.fileData(opfPath), opfPath);
+    if (!result.error.isEmpty())
+        return result;
+    switch (result.tocFormat) {
+    case TocFormat::NavDocument:
+        result.toc = parseEpub3TableOfContents(result.tocPath, zip.fileData(result.tocPath));
+        break;
+    case TocFormat::Ncx:
+        result.toc = parseNcxFile(result.tocPath, zip.fileData(result.tocPath));
+        break;
+    case TocFormat::None:
+        qCWarning(lcEpub) << "Invalid toc format";
+        break;
+    }
+    return result;
+}
+
+qint64 parseClockValue(const QString &value)
+{
+    if (value.isEmpty())
+        return -1;
+    auto warn = [&value] {
+        qCWarning(lcEpub) << "could not parse time value: " << value;
+        return qint64(-1);
+    };
+    bool ok = false;
+    const double plain = value.toDouble(&ok);
+    if (ok)
+        return qint64(plain * 1000);
+    struct Suffix
+    {
+        QLatin1StringView text;
+        double factor;
+    };
+    static const Suffix suffixes[] = {{QLatin1StringView("ms"), 1},
+                                      {QLatin1StringView("s"), 1000},
+                                      {QLatin1StringView("min"), 60000},
+                                      {QLatin1StringView("h"), 3600000}};
+    for (const Suffix &suffix : suffixes) {
+        if (value.endsWith(suffix.text)) {
+            const double number = value.chopped(suffix.text.size()).toDouble(&ok);
+            return ok ? qint64(number * suffix.factor) : warn();
+        }
+    }
+    if (!value.contains(QLatin1Char(':')))
+        return -1;
+    const QStringList parts = value.split(QLatin1Char(':'));
+    if (parts.size() != 2 && parts.size() != 3)
+        return warn();
+    double total = 0;
+    int next = 0;
+    if (parts.size() == 3) {
+        const int hours = parts[0].toInt(&ok);
+        if (!ok) {
+            qCWarning(lcEpub) << "Could not parse hour: " << parts[0];
+            return -1;
+        }
+        total += double(hours) * 3600000;
+        next = 1;
+    }
+    const int minutes = parts[next].toInt(&ok);
+    if (!ok) {
+        qCWarning(lcEpub) << "Could not parse minutes: " << parts[next];
+        return -1;
+    }
+    const double seconds = parts[next + 1].toDouble(&ok);
+    if (!ok)
+        return warn();
+    total += double(minutes) * 60000 + seconds * 1000;
+    return qint64(total);
+}
+
+QList<SmilChapterEntry> parseSmilContent(const QString &smilPath, const QByteArray &smilData)
+{
+    QList<SmilChapterEntry> entries;
+    if (smilData.isEmpty()) {
+        qCWarning(lcEpub) << "smil content is empty";
+        return entries;
+    }
+    QXmlStreamReader xml(smilData);
+    auto readPar = [&] {
+        SmilChapterEntry entry;
+        while (xml.readNextStartElement()) {
+            const QString name = localName(xml);
+            if (name == QLatin1String("text")) {
+                const QStringList parts = attribute(xml, QLatin1String("src")).split(QLatin1Char('#'));
+                entry.fragmentId = parts.size() > 1 ? parts[1] : QString();
+            } else if (name == QLatin1String("audio")) {
+                entry.audioSrc = resolveHref(smilPath, attribute(xml, QLatin1String("src")));
+                entry.clipBegin = parseClockValue(attribute(xml, QLatin1String("clipBegin")));
+                entry.clipEnd = parseClockValue(attribute(xml, QLatin1String("clipEnd")));
+                if (entry.clipBegin == -1)
+                    entry.clipBegin = 0;
+            }
+            xml.skipCurrentElement();
+        }
+        if (!entry.fragmentId.isEmpty())
+            entries.append(entry);
+    };
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("body"))
+            continue;
+        // Walk body and nested seq elements without recursion: the depth
+        // counts the seq elements (and the body) still open.
+        int depth = 1;
+        while (depth > 0 && !xml.atEnd() && !xml.hasError()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement) {
+                --depth;
+            } else if (token == QXmlStreamReader::StartElement) {
+                const QString name = localName(xml);
+                if (name == QLatin1String("seq"))
+                    ++depth;
+                else if (name == QLatin1String("par"))
+                    readPar();
+                else
+                    xml.skipCurrentElement();
+            }
+        }
+    }
+    if (xml.hasError())
+        qCWarning(lcEpub) << "XML Error:" << xml.errorString();
+    return entries;
+}
+
+QSharedPointer<PdfBookmarkNode> parseEpub3TableOfContents(const QString &tocPath, const QByteArray &contents)
+{
+    auto root = QSharedPointer<PdfBookmarkNode>::create(QWeakPointer<PdfBookmarkNode>());
+    if (contents.isEmpty()) {
+        qCWarning(lcEpub) << "toc file is empty";
+        return root;
+    }
+    enum Kind { Nav, List, Entry };
+    struct Frame
+    {
+        Kind kind;
+        QSharedPointer<PdfBookmarkNode> node;   // the list's owner, or the entry
+        QSharedPointer<PdfBookmarkNode> parent; // for an entry: where it goes
+    };
+    QXmlStreamReader xml(contents);
+    QList<Frame> frames;
+    while (!xml.atEnd() && !xml.hasError()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (frames.isEmpty())
+                continue;
+            const Frame frame = frames.takeLast();
+            if (frame.kind == Entry)
+                frame.parent->children.append(frame.node);
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = localName(xml);
+        if (frames.isEmpty()) {
+            if (name == QLatin1String("nav")
+                && xml.attributes().value(QLatin1String("epub:type")) == QLatin1String("toc"))
+                frames.append({Nav, root, {}});
+            continue;
+        }
+        const Frame &top = frames.last();
+        if (top.kind == Nav) {
+            if (name == QLatin1String("ol"))
+                frames.append({List, root, {}});
+            else
+                xml.skipCurrentElement();
+        } else if (top.kind == List) {
+            if (name == QLatin1String("li")) {
+                const auto parent = boundedParent(top.node);
+                frames.append({Entry, newEntry(parent), parent});
+            } else {
+                xml.skipCurrentElement();
+            }
+        } else if (name == QLatin1String("a")) {
+            const QString href = attribute(xml, QLatin1String("href"));
+            if (!href.isEmpty())
+                top.node->href = resolveHref(tocPath, href);
+            top.node->title = Private::readTextIncludingChildren(xml);
+        } else if (name == QLatin1String("ol")) {
+            frames.append({List, top.node, {}});
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return root;
+}
+
+QSharedPointer<PdfBookmarkNode> parseNcxFile(const QString &tocPath, const QByteArray &contents)
+{
+    auto root = QSharedPointer<PdfBookmarkNode>::create(QWeakPointer<PdfBookmarkNode>());
+    if (contents.isEmpty()) {
+        qCWarning(lcEpub) << "toc file is empty";
+        return root;
+    }
+    enum Kind { Map, Point, Label };
+    struct Frame
+    {
+        Kind kind;
+        QSharedPointer<PdfBookmarkNode> node;
+    };
+    QXmlStreamReader xml(contents);
+    QList<Frame> frames;
+    while (!xml.atEnd() && !xml.hasError()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (!frames.isEmpty())
+                frames.removeLast();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = localName(xml);
+        if (frames.isEmpty()) {
+            if (name == QLatin1String("navMap"))
+                frames.append({Map, root});
+            continue;
+        }
+        const Frame top = frames.last();
+        if (top.kind == Label) {
+            if (name == QLatin1String("text"))
+                top.node->title = xml.readElementText();
+            else
+                xml.skipCurrentElement();
+        } else if (name == QLatin1String("navPoint")) {
+            const auto parent = boundedParent(top.node);
+            auto node = newEntry(parent);
+            parent->children.append(node);
+            frames.append({Point, node});
+        } else if (top.kind == Point && name == QLatin1String("navLabel")) {
+            frames.append({Label, top.node});
+        } else if (top.kind == Point && name == QLatin1String("content")) {
+            const QString src = attribute(xml, QLatin1String("src"));
+            if (!src.isEmpty())
+                top.node->href = resolveHref(tocPath, src);
+            xml.skipCurrentElement();
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    if (xml.hasError())
+        qCWarning(lcEpub) << "XML Error:" << xml.errorString();
+    return root;
+}
+
+} // namespace EpubUtils

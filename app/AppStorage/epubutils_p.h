@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMap>
+#include <QtCore/QString>
+#include <QtCore/QXmlStreamReader>
+
+Q_DECLARE_LOGGING_CATEGORY(lcEpub)
+
+namespace EpubUtils::Private {
+
+// The text of the element the reader stands on, its children's included, read
+// without recursion (books may nest elements very deeply). Ends on the
+// element's end tag, or at an error.
+inline QString readTextIncludingChildren(QXmlStreamReader &xml)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+// As the public extractors, also giving the XML reader's error (empty when
+// it got through the document).
+QMap<int, QString> extractParagraphsFromXhtml(const QByteArray &chapter, QString *error);
+QString extractPlainTextFromXhtml(const QByteArray &chapter, QString *error);
+
+} // namespace EpubUtils::Private

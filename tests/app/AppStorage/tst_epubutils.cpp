@@ -1,0 +1,582 @@
+#include "epubtestbooks.h"
+#include "AppStorage/epubutils.h"
+
+#include <QtCore/QDirIterator>
+#include <QtTest/QtTest>
+
+using namespace EpubUtils;
+
+class TestEpubUtils : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void resolveHref_data();
+    void resolveHref();
+    void sampleBookPackage();
+    void packageErrors_data();
+    void packageErrors();
+    void packageDetails();
+    void clockValues_data();
+    void clockValues();
+    void smilClips();
+    void navigationDocument();
+    void navigationDepthIsBounded();
+    void ncx();
+    void paragraphs_data();
+    void paragraphs();
+    void plainAndSearchableText();
+    void injection_data();
+    void injection();
+    void readEntries_data();
+    void readEntries();
+    void brokenXhtmlFallsBackToHtml();
+    void declaredSizes_data();
+    void declaredSizes();
+    void statistics();
+    void corpusBooks();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestEpubUtils::resolveHref_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("folder") << "OEBPS/content.opf" << "Text/ch1.xhtml" << "OEBPS/Text/ch1.xhtml";
+    QTest::newRow("climb") << "OEBPS/content.opf" << "../Images/a.png" << "Images/a.png";
+    QTest::newRow("root") << "content.opf" << "ch1.xhtml" << "ch1.xhtml";
+    QTest::newRow("fragment") << "OEBPS/nav.xhtml" << "ch1.xhtml#s2" << "OEBPS/ch1.xhtml#s2";
+    QTest::newRow("percent stays") << "OEBPS/a.opf" << "My%20Chapter.xhtml" << "OEBPS/My%20Chapter.xhtml";
+    QTest::newRow("dot segments") << "a/b/c.opf" << "./x//y/../z.xhtml" << "a/b/x/z.xhtml";
+    QTest::newRow("leading dotdot stays") << "c.opf" << "../x.xhtml" << "../x.xhtml";
+}
+
+void TestEpubUtils::resolveHref()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, href);
+    QFETCH(QString, expected);
+    QCOMPARE(EpubUtils::resolveHref(base, href), expected);
+}
+
+void TestEpubUtils::sampleBookPackage()
+{
+    const QString path = EpubTest::writeEpub(m_dir, "sample.epub", EpubTest::sampleBook());
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(path));
+    QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
+    QCOMPARE(opf.chapterPaths,
+             QStringList({"OEBPS/Text/ch1.xhtml", "OEBPS/Text/My%20Chapter.xhtml", "OEBPS/Text/ch3.html"}));
+    QCOMPARE(opf.spineIdRefs, QStringList({"c1", "c2", "c3"}));
+    QCOMPARE(opf.pageSpreads, QStringList({"auto", "left", "auto"}));
+    QCOMPARE(opf.pageProgressionDirection, QString("rtl"));
+    QCOMPARE(opf.spreadPolicy, Landscape);
+    QCOMPARE(opf.spineCfiStep, 6);
+    QVERIFY(opf.hasMediaOverlays);
+    QCOMPARE(opf.metadata.value("title").toString(), QString("Sample"));
+    QCOMPARE(opf.manifest.value("img").href, QString("Images/a.png"));
+    QCOMPARE(opf.manifestIdsByHref.value("OEBPS/smil/ch1.smil"), QString("s1"));
+    QCOMPARE(opf.tocFormat, TocFormat::NavDocument);
+    QCOMPARE(opf.tocPath, QString("OEBPS/nav.xhtml"));
+    QVERIFY(opf.toc);
+    QCOMPARE(opf.toc->children.size(), 2);
+    QCOMPARE(opf.toc->children[1]->href, QString("OEBPS/Text/ch3.html#s2"));
+    QCOMPARE(opf.toc->children[1]->title, QString("Three"));
+}
+
+void TestEpubUtils::packageErrors_data()
+{
+    QTest::addColumn<QString>("containerPath");
+    QTest::addColumn<QByteArray>("containerXml");
+    QTest::addColumn<QByteArray>("opf");
+    QTest::addColumn<QString>("error");
+    const QByteArray good = EpubTest::container("content.opf");
+    QTest::newRow("no container") << "META-INF/other.xml" << good << QByteArray("<package/>")
+                                  << "No container file found in EPUB.";
+    QTest::newRow("container only in a folder") << "book/META-INF/container.xml" << good << QByteArray("<package/>")
+                                                << "No OPF file found in container.";
+    QTest::newRow("no rootfile") << "META-INF/container.xml" << QByteArray("<container/>") << QByteArray("<package/>")
+                                 << "No OPF file found in container.";
+    QTest::newRow("empty package") << "META-INF/container.xml" << good << QByteArray() << "OPF contents is empty";
+    QTest::newRow("markup in metadata")
+        << "META-INF/container.xml" << good
+        << QByteArray("<package><metadata><description>a <b>b</b></description></metadata></package>")
+        << "Error parsing OPF file: Expected character data.";
+}
+
+void TestEpubUtils::packageErrors()
+{
+    QFETCH(QString, containerPath);
+    QFETCH(QByteArray, containerXml);
+    QFETCH(QByteArray, opf);
+    QFETCH(QString, error);
+    QMap<QString, QByteArray> entries{{containerPath, containerXml}};
+    if (!opf.isEmpty())
+        entries["content.opf"] = opf;
+    const QString path = EpubTest::writeEpub(m_dir, QString("err-%1.epub").arg(QTest::currentDataTag()), entries);
+    QCOMPARE(parseEpubArchive(QUrl::fromLocalFile(path)).error, error);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot read EPUB file"));
+    QVERIFY(!parseEpubArchive(QUrl::fromLocalFile(m_dir.filePath("absent.epub"))).error.isEmpty());
+}
+
+void TestEpubUtils::packageDetails()
+{
+    const QByteArray opf =
+        "<opf:package xmlns:opf=\"http://www.idpf.org/2007/opf\"><opf:metadata>"
+        "<creator>First</creator><creator>Second</creator><meta name=\"cover\" content=\"img\"/>"
+        "<meta property=\"rendition:layout\">Pre-Paginated</meta><meta property=\"rendition:spread\">odd</meta>"
+        "</opf:metadata><guide/><opf:manifest>"
+        "<item id=\"n\" href=\"nav.xhtml\" properties=\"nav scripted\"/><item id=\"x\" href=\"toc.ncx\"/>"
+        "<item id=\"a\" href=\"a.xhtml\"/><item id=\"\" href=\"b.xhtml\"/></opf:manifest>"
+        "<opf:spine toc=\"x\" page-progression-direction=\"ltr\"><itemref idref=\"a\"/></opf:spine></opf:package>";
+    const OpfMetadata result = parseOpfContents(opf, "content.opf");
+    QVERIFY(result.error.isEmpty());
+    QCOMPARE(result.metadata.value("creator").toString(), QString("Second"));
+    QCOMPARE(result.metadata.value("cover").toString(), QString("img"));
+    QVERIFY(!result.metadata.contains("meta"));
+    QVERIFY(result.isFixedLayout);
+    QCOMPARE(result.spreadPolicy, Auto);
+    QCOMPARE(result.spineCfiStep, 8);
+    QCOMPARE(result.tocFormat, TocFormat::Ncx);
+    QCOMPARE(result.tocPath, QString("toc.ncx"));
+    QCOMPARE(result.manifest.size(), 3);
+    QCOMPARE(result.chapterPaths, QStringList{"a.xhtml"});
+    QCOMPARE(result.pageProgressionDirection, QString("ltr"));
+
+    const OpfMetadata unknownToc =
+        parseOpfContents("<package><manifest/><spine toc=\"nothing\"/></package>", "content.opf");
+    QCOMPARE(unknownToc.tocFormat, TocFormat::Ncx);
+    QVERIFY(unknownToc.tocPath.isEmpty());
+}
+
+void TestEpubUtils::clockValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("1.001s") << "1.001s" << qint64(1000) << "";
+    QTest::newRow("bare 1.001") << "1.001" << qint64(1000) << "";
+    QTest::newRow("250ms") << "250ms" << qint64(250) << "";
+    QTest::newRow("0.5ms") << "0.5ms" << qint64(0) << "";
+    QTest::newRow("1.5min") << "1.5min" << qint64(90000) << "";
+    QTest::newRow("2h") << "2h" << qint64(7200000) << "";
+    QTest::newRow("bare 12.5") << "12.5" << qint64(12500) << "";
+    QTest::newRow("h:m:s") << "0:01:02.5" << qint64(62500) << "";
+    QTest::newRow("m:s") << "01:02.5" << qint64(62500) << "";
+    QTest::newRow("no range check") << "0:75:99" << qint64(4599000) << "";
+    QTest::newRow("four parts") << "1:2:3:4" << qint64(-1) << "could not parse time value: ";
+    QTest::newRow("bad minutes") << "a:10" << qint64(-1) << "Could not parse minutes: ";
+    QTest::newRow("bad hour") << "1.5:00:00" << qint64(-1) << "Could not parse hour: ";
+    QTest::newRow("npt") << "npt=5s" << qint64(-1) << "could not parse time value: ";
+    QTest::newRow("empty") << "" << qint64(-1) << "";
+    QTest::newRow("words") << "soon" << qint64(-1) << "";
+}
+
+void TestEpubUtils::clockValues()
+{
+    QFETCH(QString, value);
+    QFETCH(qint64, ms);
+    QFETCH(QString, warning);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(warning)));
+    QCOMPARE(parseClockValue(value), ms);
+}
+
+void TestEpubUtils::smilClips()
+{
+    const QByteArray smil =
+        "<s:smil xmlns:s=\"http://www.w3.org/ns/SMIL\"><s:head/><s:body>"
+        "<s:seq><s:text src=\"c.xhtml#loose\"/><s:par><s:text src=\"c.xhtml#p1\"/>"
+        "<s:audio src=\"audio/a.mp3\" clipBegin=\"bad\" clipEnd=\"1s\"/></s:par>"
+        "<s:seq><s:seq><s:par><s:text src=\"#p2\"/><s:audio src=\"audio/a.mp3\"/></s:par></s:seq></s:seq>"
+        "<s:par><s:text src=\"chapter.xhtml\"/></s:par><s:par><s:text src=\"a#b#c\"/></s:par>"
+        "</s:seq></s:body></s:smil>";
+    const auto clips = parseSmilContent("ch01.smil", smil);
+    QCOMPARE(clips.size(), 3);
+    QCOMPARE(clips[0].fragmentId, QString("p1"));
+    QCOMPARE(clips[0].audioSrc, QString("audio/a.mp3"));
+    QCOMPARE(clips[0].clipBegin, 0);
+    QCOMPARE(clips[0].clipEnd, 1000);
+    QCOMPARE(clips[1].fragmentId, QString("p2"));
+    QCOMPARE(clips[1].clipEnd, -1);
+    QCOMPARE(clips[1].chapterIndex, -1);
+    QCOMPARE(clips[2].fragmentId, QString("b"));
+    QVERIFY(clips[2].audioSrc.isEmpty());
+
+    QCOMPARE(parseSmilContent("OEBPS/smil/ch01.smil",
+                              "<smil><body><par><text src=\"x#y\"/><audio src=\"../audio/ch01.mp3\"/></par></body></smil>")
+                 .value(0)
+                 .audioSrc,
+             QString("OEBPS/audio/ch01.mp3"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("XML Error:"));
+    QCOMPARE(parseSmilContent("a.smil", "<smil><body><par><text src=\"x#y\"/></par><par>").size(), 1);
+    QTest::ignoreMessage(QtWarningMsg, "smil content is empty");
+    QVERIFY(parseSmilContent("a.smil", {}).isEmpty());
+}
+
+void TestEpubUtils::navigationDocument()
+{
+    const QByteArray nav =
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"><body>"
+        "<nav epub:type=\"landmarks\"><ol><li><a href=\"x.xhtml\">Landmark</a></li></ol></nav>"
+        "<nav epub:type=\"toc page-list\"><ol><li><a href=\"x.xhtml\">Mixed</a></li></ol></nav>"
+        "<nav epub:type=\"toc\"><h2>Contents</h2><ol>"
+        "<li><a href=\"ch1.xhtml#s2\"><span>Part <em>One</em></span></a><ol>"
+        "<li><span>Label</span><ol><li><a href=\"\">Deep</a></li></ol></li></ol></li>"
+        "</ol></nav></body></html>";
+    const auto root = parseEpub3TableOfContents("OEBPS/nav.xhtml", nav);
+    QCOMPARE(root->children.size(), 1);
+    const auto one = root->children[0];
+    QCOMPARE(one->title, QString("Part One"));
+    QCOMPARE(one->href, QString("OEBPS/ch1.xhtml#s2"));
+    QCOMPARE(one->level, 1);
+    QCOMPARE(one->pageIndex, -1);
+    const auto label = one->children.value(0);
+    QVERIFY(label);
+    QVERIFY(label->title.isEmpty() && label->href.isEmpty());
+    QCOMPARE(label->parent.toStrongRef(), one);
+    const auto deep = label->children.value(0);
+    QVERIFY(deep);
+    QCOMPARE(deep->level, 3);
+    QCOMPARE(deep->title, QString("Deep"));
+    QVERIFY(deep->href.isEmpty());
+
+    QTest::ignoreMessage(QtWarningMsg, "toc file is empty");
+    QVERIFY(parseEpub3TableOfContents("nav.xhtml", {})->children.isEmpty());
+}
+
+void TestEpubUtils::navigationDepthIsBounded()
+{
+    const int depth = 5000;
+    QByteArray nav = "<nav epub:type=\"toc\" xmlns:epub=\"e\">";
+    for (int i = 0; i < depth; ++i)
+        nav += "<ol><li><a href=\"c.xhtml\">x</a>";
+    for (int i = 0; i < depth; ++i)
+        nav += "</li></ol>";
+    nav += "</nav>";
+    QSharedPointer<PdfBookmarkNode> root = parseEpub3TableOfContents("nav.xhtml", nav);
+    int deepest = 0;
+    int count = 0;
+    QList<QSharedPointer<PdfBookmarkNode>> stack = root->children;
+    while (!stack.isEmpty()) {
+        const auto node = stack.takeLast();
+        ++count;
+        deepest = qMax(deepest, node->level);
+        stack += node->children;
+    }
+    QCOMPARE(count, depth);
+    QCOMPARE(deepest, MaxTocDepth);
+    root.reset(); // freeing a bounded tree must not exhaust the stack
+
+    QByteArray ncx = "<ncx><navMap>";
+    for (int i = 0; i < depth; ++i)
+        ncx += "<navPoint><navLabel><text>x</text></navLabel>";
+    for (int i = 0; i < depth; ++i)
+        ncx += "</navPoint>";
+    ncx += "</navMap></ncx>";
+    root = parseNcxFile("toc.ncx", ncx);
+    QVERIFY(!root->children.isEmpty());
+}
+
+void TestEpubUtils::ncx()
+{
+    const QByteArray ncx = "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>"
+                           "<navPoint><navLabel><text>One</text></navLabel><content src=\"Text/c1.xhtml\"/>"
+                           "<navPoint><navLabel><text>Two</text></navLabel><content src=\"Text/c2.xhtml#a\"/>"
+                           "<navPoint><navLabel><text>Three</text></navLabel></navPoint></navPoint></navPoint>"
+                           "</navMap><pageList><pageTarget><navLabel><text>1</text></navLabel></pageTarget></pageList>"
+                           "</ncx>";
+    const auto root = parseNcxFile("OEBPS/toc.ncx", ncx);
+    QCOMPARE(root->children.size(), 1);
+    QCOMPARE(root->children[0]->href, QString("OEBPS/Text/c1.xhtml"));
+    const auto three = root->children[0]->children.value(0)->children.value(0);
+    QVERIFY(three);
+    QCOMPARE(three->level, 3);
+    QCOMPARE(three->title, QString("Three"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^XML Error:"));
+    const auto cut = parseNcxFile("toc.ncx", "<ncx><navMap><navPoint><navLabel><text>A</text></navLabel></navPoint>"
+                                             "<navPoint><navLabel><text>B</text></navLabel>");
+    QCOMPARE(cut->children.size(), 2);
+    QCOMPARE(cut->children[1]->title, QString("B"));
+}
+
+using Paragraphs = QMap<int, QString>;
+
+void TestEpubUtils::paragraphs_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<Paragraphs>("html");
+    QTest::addColumn<Paragraphs>("xhtml");
+    QTest::newRow("two paragraphs") << QByteArray("<p>Hello</p>\n<p>World</p>") << Paragraphs{{0, "Hello"}, {6, "World"}}
+                                    << Paragraphs{{0, "Hello"}, {6, "World"}};
+    QTest::newRow("container does not end pending")
+        << QByteArray("<div>A</div>B<p>C</p>") << Paragraphs{{0, "AB"}, {2, "C"}} << Paragraphs{{0, "AB"}, {2, "C"}};
+    QTest::newRow("nested paragraphs") << QByteArray("<ul><li><p>One</p><p>Two</p></li></ul>")
+                                       << Paragraphs{{0, "OneTwo"}} << Paragraphs{{0, "OneTwo"}};
+    QTest::newRow("blank paragraph") << QByteArray("<p>  </p><p>X</p>") << Paragraphs{{2, "X"}} << Paragraphs{{2, "X"}};
+    QTest::newRow("pre keeps line breaks") << QByteArray("<pre>a\nb</pre><p>a\nb</p>")
+                                           << Paragraphs{{0, "a\nb"}, {3, "a b"}} << Paragraphs{{0, "a\nb"}, {3, "a b"}};
+    QTest::newRow("script inside paragraph") << QByteArray("<p>A<script>abcd</script>B</p><p>Z</p>")
+                                             << Paragraphs{{0, "AB"}, {2, "Z"}} << Paragraphs{{0, "AabcdB"}, {6, "Z"}};
+    QTest::newRow("undeclared entity") << QByteArray("<p>One</p><p>Two</p><p>Th&bogus;ree</p><p>Four</p>")
+                                       << Paragraphs{{0, "One"}, {3, "Two"}, {6, "Th&bogus;ree"}, {18, "Four"}}
+                                       << Paragraphs{{0, "One"}, {3, "Two"}, {6, "Th"}};
+}
+
+void TestEpubUtils::paragraphs()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(Paragraphs, html);
+    QFETCH(Paragraphs, xhtml);
+    const QByteArray doc = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><BODY>" + body
+                           + "</BODY></html>";
+    QCOMPARE(extractParagraphsFromHtml(doc), html);
+    QCOMPARE(extractParagraphsFromXhtml(doc), xhtml);
+}
+
+void TestEpubUtils::plainAndSearchableText()
+{
+    const QByteArray styled = "<html><head/><body><p>Hi</p><style>a{}</style></body></html>";
+    QCOMPARE(searchableText(styled, true), QString("Hi") + QString(3, QChar(0)));
+    QCOMPARE(extractPlainTextFromXhtml(styled), QString("Hia{}"));
+    QCOMPARE(extractPlainTextFromHtml(styled), QString("Hi"));
+
+    QCOMPARE(searchableText("<html><body><p>a&nbsp;b</p></body></html>", true), QString("a\u00a0b"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not well-formed XHTML"));
+    QCOMPARE(searchableText("<html><body><p>a&zzznope;b</p></body></html>", true), QString("a&zzznope;b"));
+    QCOMPARE(searchableText("<html><head><script src=\"x.js\"/></head><body>Text</body></html>", false),
+             QString("Text"));
+    QCOMPARE(extractPlainTextFromHtml(QByteArray("<p>ab\0cd</p>", 11)), QString("ab"));
+
+    const QByteArray noBody = "<html><head><title>t</title></head></html>";
+    QVERIFY(extractParagraphsFromXhtml(noBody).isEmpty());
+    QVERIFY(extractPlainTextFromXhtml(noBody).isEmpty());
+    QVERIFY(searchableText(noBody, true).isEmpty());
+    QCOMPARE(extractParagraphsFromHtml("<p>x</p>"), (Paragraphs{{0, "x"}}));
+}
+
+void TestEpubUtils::injection_data()
+{
+    QTest::addColumn<QByteArray>("chapter");
+    QTest::addColumn<bool>("fixed");
+    QTest::addColumn<bool>("injected");
+    QTest::newRow("head") << QByteArray("<html><head><title>t</title></head><body><p>x</p></body></html>") << false
+                          << true;
+    QTest::newRow("head with attributes") << QByteArray("<html><HEAD profile=\"p\"><title>t</title></HEAD><body/></html>")
+                                          << true << true;
+    QTest::newRow("no head") << QByteArray("<html><body><p>x</p></body></html>") << false << true;
+    QTest::newRow("body only") << QByteArray("<body><p>x</p></body>") << true << true;
+    QTest::newRow("nothing") << QByteArray("<p>x</p>") << false << false;
+}
+
+void TestEpubUtils::injection()
+{
+    QFETCH(QByteArray, chapter);
+    QFETCH(bool, fixed);
+    QFETCH(bool, injected);
+    if (!injected) {
+        QTest::ignoreMessage(QtWarningMsg, "Missing head");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not find injection point"));
+    }
+    const QByteArray out = injectScriptsIntoHead(chapter, fixed, "N0nce");
+    if (!injected) {
+        QVERIFY(!out.contains("<script"));
+        return;
+    }
+    const QByteArray lower = out.toLower();
+    const qsizetype headOpen = lower.indexOf("<head");
+    const qsizetype headClose = lower.indexOf("</head>");
+    const qsizetype csp = out.indexOf("Content-Security-Policy");
+    const qsizetype common = out.indexOf("Paperloom-common.css");
+    const qsizetype firstScript = out.indexOf("<script");
+    const qsizetype lastScript = out.lastIndexOf("tap-handler.js");
+    QVERIFY(headOpen >= 0 && headOpen < csp && csp < common && common < firstScript && lastScript < headClose);
+    // Nothing of the reader goes before the first element of the head but the policy.
+    QVERIFY(!out.left(csp).contains("<script") && !out.left(csp).contains("<link"));
+    QCOMPARE(out.count("<script"), fixed ? 15 : 14);
+    QCOMPARE(out.count("nonce=\"N0nce\""), fixed ? 15 : 14);
+    QCOMPARE(out.contains("fixed.js"), fixed);
+    QCOMPARE(out.contains("Paperloom-after.css"), !fixed);
+    QCOMPARE(out.contains("Paperloom-before.css"), !fixed);
+    QVERIFY(out.contains("script-src 'nonce-N0nce' 'unsafe-eval'"));
+    QCOMPARE(lower.count("<body"), chapter.toLower().count("<body"));
+    QVERIFY(out.indexOf("Paperloom-after.css") < headClose);
+}
+
+void TestEpubUtils::readEntries_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("spine");
+    QTest::addColumn<QString>("manifestId");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("mimeType");
+    QTest::newRow("picture") << "Images/a.png" << false << "img" << 200 << "image/png";
+    QTest::newRow("not in manifest") << "OEBPS/toc.ncx" << false << "" << 200 << "application/x-dtbncx+xml";
+    QTest::newRow("case differs") << "oebps/Text/ch1.xhtml" << true << "c1" << 404 << "";
+    QTest::newRow("chapter with clips") << "OEBPS/Text/ch1.xhtml" << true << "c1" << 200 << "application/xhtml+xml";
+    QTest::newRow("decoded name absent") << "OEBPS/Text/My Chapter.xhtml" << true << "c2" << 404 << "";
+    QTest::newRow("html chapter") << "OEBPS/Text/ch3.html" << true << "c3" << 200 << "text/html";
+}
+
+void TestEpubUtils::readEntries()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, spine);
+    QFETCH(QString, manifestId);
+    QFETCH(int, status);
+    QFETCH(QString, mimeType);
+    const auto book = EpubTest::sampleBook();
+    const QString file = EpubTest::writeEpub(m_dir, "entries.epub", book);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    ReadEpubArchiveOptions options;
+    options.bookUrl = QUrl::fromLocalFile(file);
+    options.chapterPath = path;
+    options.manifestContents = opf.manifest.value(manifestId);
+    options.isSpineItem = spine;
+    options.scriptNonce = "abc";
+    if (!options.manifestContents.mediaOverlay.isEmpty())
+        options.smilPath = opf.manifest.value(options.manifestContents.mediaOverlay).href;
+    const EpubChapterParseNode node = readEpubArchive(options);
+    QCOMPARE(node.statusCode, status);
+    QCOMPARE(node.mimeType, mimeType);
+    if (status != 200) {
+        QVERIFY(node.content.isEmpty());
+        QVERIFY(node.error.startsWith("Chapter path not found in EPUB file: "));
+        return;
+    }
+    QVERIFY(node.error.isEmpty());
+    if (!spine) {
+        QCOMPARE(node.content, book.value(path));
+        QVERIFY(node.paragraphData.plainText().isEmpty());
+        return;
+    }
+    QVERIFY(node.content.contains("nonce=\"abc\""));
+    // Offsets of the chapter's text are the same in the served document.
+    const QString plain = node.paragraphData.plainText();
+    const auto before = extractParagraphsFromHtml(book.value(path));
+    const auto after = extractParagraphsFromHtml(node.content);
+    QCOMPARE(after, before);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(plain.mid(it.key(), it.value().size()), it.value());
+    if (path.endsWith("ch1.xhtml")) {
+        QCOMPARE(node.smilEntries.size(), 1);
+        QCOMPARE(node.smilEntries[0].audioSrc, QString("OEBPS/audio/ch1.mp3"));
+        QCOMPARE(node.smilEntries[0].clipBegin, 1500);
+        QCOMPARE(node.smilEntries[0].clipEnd, 2250);
+        QCOMPARE(node.paragraphData.sentenceOffsets(), QList<int>({0, 13, 26}));
+    }
+}
+
+void TestEpubUtils::brokenXhtmlFallsBackToHtml()
+{
+    auto book = EpubTest::sampleBook();
+    book["OEBPS/Text/ch1.xhtml"] = EpubTest::chapter("One", "<p>First&nbsp;one.</p><p>Second one.</p>");
+    book["OEBPS/Text/ch3.html"] = "<html><head/><body><p>Upper</p></body></html>";
+    const QString file = EpubTest::writeEpub(m_dir, "broken.epub", book);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    ReadEpubArchiveOptions options;
+    options.bookUrl = QUrl::fromLocalFile(file);
+    options.chapterPath = "OEBPS/Text/ch1.xhtml";
+    options.manifestContents = opf.manifest.value("c1");
+    options.isSpineItem = true;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("reading its paragraphs as HTML"));
+    const EpubChapterParseNode node = readEpubArchive(options);
+    QVERIFY(node.paragraphData.plainText().contains("Second one."));
+
+    const BookStatisticsData stats = getBookStatistics(QUrl::fromLocalFile(file), opf.manifest, {"OEBPS/Text/ch1.xhtml"});
+    QCOMPARE(stats.characterCounts.value(0), quint64(QString("First\u00a0one.Second one.").size()));
+
+    options.bookUrl = QUrl("http://127.0.0.1/book.epub");
+    const EpubChapterParseNode remote = readEpubArchive(options);
+    QCOMPARE(remote.statusCode, 500);
+    QVERIFY(remote.error.startsWith("Cannot read EPUB file: "));
+}
+
+void TestEpubUtils::declaredSizes_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QSizeF>("size");
+    QTest::newRow("viewport") << QByteArray("<meta name=\"viewport\" content=\"width=1200, height=1600\"/>")
+                              << QSizeF(1200, 1600);
+    QTest::newRow("px and blanks") << QByteArray("<meta name='Viewport' content='width = 1200px , height = 1600px'/>")
+                                   << QSizeF(1200, 1600);
+    QTest::newRow("capitals") << QByteArray("<META NAME=\"viewport\" CONTENT=\"Width=1200, HEIGHT=1600\">")
+                              << QSizeF(1200, 1600);
+    QTest::newRow("semicolon") << QByteArray("<meta name=\"viewport\" content=\"width=1200; height=1600\"/>") << QSizeF();
+    QTest::newRow("device width") << QByteArray("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>")
+                                  << QSizeF();
+    QTest::newRow("second meta") << QByteArray("<meta name=\"viewport\" content=\"width=10\"/>"
+                                               "<meta name=\"viewport\" content=\"width=20,height=30\"/>")
+                                 << QSizeF(20, 30);
+    QTest::newRow("svg viewBox") << QByteArray("<svg viewBox=\"0 0 600 800\">") << QSizeF(600, 800);
+    QTest::newRow("svg commas") << QByteArray("<svg viewBox=\"0,0,600,800\">") << QSizeF(600, 800);
+    QTest::newRow("three numbers") << QByteArray("<svg viewBox=\"0 0 600\">") << QSizeF();
+    QTest::newRow("svg size only") << QByteArray("<svg width=\"600\" height=\"800\">") << QSizeF();
+    QTest::newRow("img first") << QByteArray("<img src=\"a.png\"/><svg viewBox=\"0 0 600 800\">") << QSizeF();
+}
+
+void TestEpubUtils::declaredSizes()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QSizeF, size);
+    QCOMPARE(declaredPageSize("<html><head>" + head + "</head><body/></html>"), size);
+}
+
+void TestEpubUtils::statistics()
+{
+    const QString file = EpubTest::writeEpub(m_dir, "stats.epub", EpubTest::sampleBook());
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    const auto stats = getBookStatistics(QUrl::fromLocalFile(file), opf.manifest,
+                                         opf.chapterPaths + QStringList{"OEBPS/nothing.xhtml"});
+    QCOMPARE(stats.characterCounts,
+             QList<quint64>({quint64(QString("Hello there. How are you?\nWorld").size()), 2, 12, 0}));
+    QCOMPARE(stats.totalCharacters, quint64(31 + 2 + 12));
+    QCOMPARE(stats.declaredSizes.size(), 4);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot read EPUB file"));
+    const auto none = getBookStatistics(QUrl::fromLocalFile(m_dir.filePath("none.epub")), {}, {"a"});
+    QVERIFY(none.characterCounts.isEmpty() && none.declaredSizes.isEmpty() && none.totalCharacters == 0);
+}
+
+void TestEpubUtils::corpusBooks()
+{
+    const QString corpus = EpubTest::corpusDir();
+    if (corpus.isEmpty())
+        QSKIP("The sample books are not on this machine");
+    QDirIterator it(corpus + "/epub", {"*.epub"});
+    int books = 0;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        ++books;
+        const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+        QVERIFY2(opf.error.isEmpty(), qPrintable(file + ": " + opf.error));
+        QVERIFY2(!opf.chapterPaths.isEmpty(), qPrintable(file));
+        QVERIFY2(opf.toc && !opf.toc->children.isEmpty(), qPrintable(file));
+        for (const QString &path : opf.chapterPaths) {
+            ReadEpubArchiveOptions options;
+            options.bookUrl = QUrl::fromLocalFile(file);
+            options.chapterPath = path;
+            options.manifestContents = opf.manifest.value(opf.manifestIdsByHref.value(path));
+            options.isSpineItem = true;
+            options.isFixedLayout = opf.isFixedLayout;
+            const EpubChapterParseNode node = readEpubArchive(options);
+            QCOMPARE(node.statusCode, 200);
+            const QString plain = node.paragraphData.plainText();
+            const auto paragraphs = extractParagraphsFromXhtml(node.content);
+            for (auto p = paragraphs.cbegin(); p != paragraphs.cend(); ++p)
+                QCOMPARE(plain.mid(p.key(), p.value().size()), p.value());
+        }
+        if (file.endsWith("moby-dick-mo.epub"))
+            QVERIFY(opf.hasMediaOverlays);
+    }
+    QVERIFY(books > 0);
+}
+
+QTEST_GUILESS_MAIN(TestEpubUtils)
+#include "tst_epubutils.moc"
