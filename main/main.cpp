@@ -11,6 +11,7 @@
 #include "touchpadscrolling.h"
 #include "appcapabilities.h"
 #include "AppStorage/pdfstore.h"
+#include "epubstore.h"
 #include "utils/logger.h"
 
 #include <kdsingleapplication.h>
@@ -24,6 +25,7 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuick/QQuickWindow>
+#include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineUrlScheme>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
@@ -156,6 +158,15 @@ int main(int argc, char *argv[])
     pdfStore->init();
     QObject::connect(pdfStore, &PdfStore::error, pdfStore,
                      [](const QUrl &url, PdfStore::Status status) { Startup::reportPdfStoreError(url, int(status)); });
+    // The book scheme is served by the EPUB store's handler on the profile
+    // that the reader's web view uses.
+    const int epubStoreType = qmlTypeId("EpubReader", 1, 0, "EpubStore");
+    if (auto *epubStore = engine.singletonInstance<EpubStore *>(epubStoreType)) {
+        if (QWebEngineProfile *profile = QWebEngineProfile::defaultProfile()) {
+            profile->installUrlSchemeHandler(appUrlScheme, epubStore->bookSchemeHandler());
+            qDebug() << "WebEngine URL scheme handler installed successfully";
+        }
+    }
 
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/PaperloomDesktop/Main.qml")));
     const int exitCode = app.exec();

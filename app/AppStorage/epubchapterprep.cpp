@@ -274,7 +274,7 @@ QSizeF declaredPageSize(const QByteArray &chapter)
 }
 
 BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents> manifest,
-                                     const QList<QString> &chapterPaths)
+                                     const QList<QString> &chapterPaths, const std::function<bool()> &shouldStop)
 {
     qCDebug(lcEpub) << "Calculating book statistics for source:" << source.toString();
     QElapsedTimer timer;
@@ -286,6 +286,8 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         return data;
     }
     for (const QString &path : chapterPaths) {
+        if (shouldStop && shouldStop())
+            break;
         const QByteArray bytes = zip.fileData(path);
         bool isXhtml = false;
         for (const ManifestContents &item : std::as_const(manifest)) {

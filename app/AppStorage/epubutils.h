@@ -14,6 +14,7 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace Helpers {
@@ -112,8 +113,11 @@ QByteArray injectScriptsIntoHead(const QByteArray &chapter, bool isFixedLayout, 
 QString mediaTypeForPath(const QString &path);
 
 // Statistics
+// shouldStop, when given, is asked before each chapter; a pass told to stop
+// returns what it has counted so far.
 BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents> manifest,
-                                     const QList<QString> &chapterPaths);
+                                     const QList<QString> &chapterPaths,
+                                     const std::function<bool()> &shouldStop = {});
 QSizeF declaredPageSize(const QByteArray &chapter);
 
 } // namespace EpubUtils

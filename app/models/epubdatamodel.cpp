@@ -1,0 +1,294 @@
+#include "epubdatamodel.h"
+
+#include "AppStorage/statisticsworker.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFutureWatcher>
+#include <QtCore/QRandomGenerator>
+
+namespace {
+
+QString newScriptNonce()
+{
+    QByteArray bytes(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    return QString::fromLatin1(bytes.toHex());
+}
+
+} // namespace
+
+EpubDataModel::EpubDataModel(QObject *parent)
+    : QAbstractItemModel(parent)
+    , m_scriptNonce(newScriptNonce())
+{
+    m_threadPool.setMaxThreadCount(1);
+    qRegisterMetaType<EpubChapterParseNode>("EpubChapterParseNode");
+    qRegisterMetaType<QSharedPointer<PdfBookmarkNode>>("QSharedPointer<PdfBookmarkNode>");
+    qRegisterMetaType<EpubUtils::BookStatisticsData>("EpubUtils::BookStatisticsData");
+}
+
+EpubDataModel::~EpubDataModel()
+{
+    // Workers are children: stop and wait for them before anything of the
+    // model goes, so that none reports into a destroyed model.
+    const auto workers = findChildren<StatisticsWorker *>(Qt::FindDirectChildrenOnly);
+    for (StatisticsWorker *worker : workers) {
+        worker->disconnect(this);
+        worker->requestInterruption();
+    }
+    for (StatisticsWorker *worker : workers)
+        worker->wait();
+    m_threadPool.waitForDone();
+}
+
+QModelIndex EpubDataModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return {};
+    if (row < 0 || row >= rowCount()) {
+        qWarning() << "Invalid row index:" << row;
+        return {};
+    }
+    if (column < 0 || column >= columnCount()) {
+        qWarning() << "Invalid column index:" << column;
+        return {};
+    }
+    return createIndex(row, column);
+}
+
+QModelIndex EpubDataModel::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+int EpubDataModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_chapterPaths.size());
+}
+
+int EpubDataModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant EpubDataModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || role != ChapterPathRole)
+        return {};
+    return m_chapterPaths.at(index.row());
+}
+
+QHash<int, QByteArray> EpubDataModel::roleNames() const
+{
+    static const QHash<int, QByteArray> names = [this] {
+        QHash<int, QByteArray> base = QAbstractItemModel::roleNames();
+        base.insert(ChapterPathRole, "chapterPath");
+        return base;
+    }();
+    return names;
+}
+
+EpubUtils::ManifestContents EpubDataModel::manifestItemForPath(const QString &chapterPath) const
+{
+    return m_manifest.value(m_manifestIdsByHref.value(chapterPath));
+}
+
+QList<int> EpubDataModel::mediaOverlayChapters() const
+{
+    QList<int> chapters;
+    for (int i = 0; i < m_chapterPaths.size(); ++i) {
+        if (!manifestItemForPath(m_chapterPaths.at(i)).mediaOverlay.isEmpty())
+            chapters.append(i);
+    }
+    return chapters;
+}
+
+void EpubDataModel::setSource(const QUrl &source)
+{
+    if (source == m_source)
+        return;
+    m_source = source;
+    rebuild();
+    emit sourceChanged(source);
+}
+
+void EpubDataModel::setBookLanguage(const QString &language)
+{
+    if (language == m_bookLanguage)
+        return;
+    m_bookLanguage = language;
+    emit bookLanguageChanged();
+}
+
+void EpubDataModel::setLocalId(int localId)
+{
+    if (localId == m_localId)
+        return;
+    m_localId = localId;
+    emit localIdChanged();
+}
+
+void EpubDataModel::rebuild()
+{
+    auto *watcher = new QFutureWatcher<EpubUtils::OpfMetadata>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        applyPackage(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(&m_threadPool, &EpubUtils::parseEpubArchive, m_source));
+}
+
+void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
+{
+    if (!result.metadata.isEmpty())
+        m_metadata = result.metadata;
+    m_manifest = result.manifest;
+    m_manifestIdsByHref = result.manifestIdsByHref;
+    beginResetModel();
+    m_chapterPaths = result.chapterPaths;
+    m_spreadPolicy = result.spreadPolicy;
+    m_pageSpreads = result.pageSpreads;
+    m_pageProgressionDirection = result.pageProgressionDirection;
+    m_isFixedLayout = result.isFixedLayout;
+    m_hasMediaOverlays = result.hasMediaOverlays;
+    m_spineCfiStep = result.spineCfiStep;
+    m_spineIdRefs = result.spineIdRefs;
+    endResetModel();
+    ++m_generation;
+    emit metadataChanged();
+    emit tocReady(result.toc);
+    if (result.error.isEmpty())
+        emit dataReady();
+    else
+        emit error(result.error);
+
+    auto *worker = new StatisticsWorker(m_source, m_manifest, m_chapterPaths, this);
+    worker->setGeneration(m_generation);
+    connect(worker, &StatisticsWorker::statisticsReady, this, &EpubDataModel::applyStatistics);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void EpubDataModel::applyStatistics(const EpubUtils::BookStatisticsData &data)
+{
+    // Figures of a book this model no longer holds are dropped.
+    if (data.generation != m_generation)
+        return;
+    m_statistics = data;
+    emit statisticsReady();
+}
+
+void EpubDataModel::requestData(const QString &chapterPath)
+{
+    if (m_source.isEmpty()) {
+        const QString text = tr("Source EPUB file is not set.");
+        emit error(text);
+        EpubChapterParseNode record;
+        record.error = text;
+        emit chapterReady(chapterPath, record);
+        return;
+    }
+    auto *watcher = new QFutureWatcher<EpubChapterParseNode>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, chapterPath] {
+        const EpubChapterParseNode record = watcher->result();
+        if (!record.error.isEmpty()) {
+            qWarning() << "Error in requestData:" << record.error;
+            emit error(record.error);
+        }
+        emit chapterReady(chapterPath, record);
+        watcher->deleteLater();
+    });
+    EpubUtils::ReadEpubArchiveOptions options;
+    options.bookUrl = m_source;
+    options.chapterPath = chapterPath;
+    options.manifestContents = manifestItemForPath(chapterPath);
+    if (!options.manifestContents.mediaOverlay.isEmpty())
+        options.smilPath = m_manifest.value(options.manifestContents.mediaOverlay).href;
+    options.languageCode = m_bookLanguage;
+    options.isFixedLayout = m_isFixedLayout;
+    options.isSpineItem = spineIndexForChapterPath(chapterPath) != -1;
+    options.scriptNonce = m_scriptNonce;
+    watcher->setFuture(QtConcurrent::run(&m_threadPool, &EpubUtils::readEpubArchive, options));
+}
+
+QString EpubDataModel::chapterPathForSpineIndex(int row)
+{
+    if (row < 0) {
+        qWarning() << "Invalid row index:" << row;
+        return {};
+    }
+    if (row >= m_chapterPaths.size()) {
+        qWarning() << "Row index out of range! check if it exists in a book:" << row;
+        return {};
+    }
+    return m_chapterPaths.at(row);
+}
+
+int EpubDataModel::spineIndexForChapterPath(const QString &chapterPath) const
+{
+    return int(m_chapterPaths.indexOf(chapterPath));
+}
+
+QString EpubDataModel::cfiPathForChapterIndex(int chapterIndex)
+{
+    if (chapterIndex < 0 || chapterIndex >= m_spineIdRefs.size()) {
+        qWarning() << "Chapter index out of range for CFI path:" << chapterIndex;
+        return {};
+    }
+    return QStringLiteral("/%1/%2[%3]!").arg(m_spineCfiStep).arg(2 * (chapterIndex + 1)).arg(m_spineIdRefs.at(chapterIndex));
+}
+
+EpubChapterIndexAndFragment EpubDataModel::getChapterIndexAndFragmentFromHref(const QString &href)
+{
+    const QStringList parts = href.split(QLatin1Char('#'));
+    EpubChapterIndexAndFragment answer;
+    answer.setChapterIndex(spineIndexForChapterPath(parts.first()));
+    if (answer.chapterIndex() < 0) {
+        qWarning() << "Chapter index is not valid:" << answer.chapterIndex();
+        return answer;
+    }
+    if (parts.size() >= 2)
+        answer.setFragmentId(parts.last());
+    return answer;
+}
+
+QString EpubDataModel::spreadPolicy() const
+{
+    switch (m_spreadPolicy) {
+    case EpubUtils::None:
+        return QStringLiteral("none");
+    case EpubUtils::Landscape:
+        return QStringLiteral("landscape");
+    case EpubUtils::Portrait:
+        return QStringLiteral("portrait");
+    case EpubUtils::Both:
+        return QStringLiteral("both");
+    default:
+        return QStringLiteral("auto");
+    }
+}
+
+QString EpubDataModel::pageProgressionDirection() const
+{
+    return m_pageProgressionDirection == QLatin1String("rtl") ? QStringLiteral("rtl") : QStringLiteral("ltr");
+}
+
+QVariantList EpubDataModel::declaredPageSizes() const
+{
+    QVariantList sizes;
+    for (const QSizeF &size : m_statistics.declaredSizes) {
+        if (size.width() > 0 && size.height() > 0)
+            sizes.append(QVariantMap{{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
+        else
+            sizes.append(QVariant());
+    }
+    return sizes;
+}
+
+QList<QPair<QString, QString>> EpubDataModel::spineEntries() const
+{
+    QList<QPair<QString, QString>> entries;
+    for (const QString &path : m_chapterPaths)
+        entries.append({path, manifestItemForPath(path).mediaType});
+    return entries;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "AppStorage/epubutils.h"
+
+#include <QtCore/QAbstractItemModel>
+#include <QtCore/QJsonObject>
+#include <QtCore/QThreadPool>
+#include <QtCore/QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class StatisticsWorker;
+
+class EpubChapterIndexAndFragment
+{
+    Q_GADGET
+    QML_VALUE_TYPE(epubChapterIndexAndFragment)
+    Q_PROPERTY(int chapterIndex READ chapterIndex WRITE setChapterIndex)
+    Q_PROPERTY(QString fragmentId READ fragmentId WRITE setFragmentId)
+
+public:
+    int chapterIndex() const { return m_chapterIndex; }
+    void setChapterIndex(int index)
+    {
+        if (m_chapterIndex != index)
+            m_chapterIndex = index;
+    }
+    QString fragmentId() const { return m_fragmentId; }
+    void setFragmentId(const QString &id)
+    {
+        if (m_fragmentId != id)
+            m_fragmentId = id;
+    }
+
+private:
+    int m_chapterIndex = 0;
+    QString m_fragmentId;
+};
+
+// One open EPUB book for the reader: its spine as a one-column list of
+// chapter paths, its package data, and chapter reads on request. Parsing and
+// reading run on the model's own one-thread pool.
+class EpubDataModel : public QAbstractItemModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool ready READ ready NOTIFY dataReady FINAL)
+    Q_PROPERTY(bool hasMediaOverlays READ hasMediaOverlays NOTIFY metadataChanged FINAL)
+    Q_PROPERTY(QList<int> mediaOverlayChapters READ mediaOverlayChapters NOTIFY metadataChanged FINAL)
+    Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged FINAL)
+    Q_PROPERTY(QString bookLanguage READ bookLanguage WRITE setBookLanguage NOTIFY bookLanguageChanged FINAL)
+    Q_PROPERTY(int localId READ localId WRITE setLocalId NOTIFY localIdChanged FINAL)
+    Q_PROPERTY(qulonglong totalCharacterCount READ totalCharacterCount NOTIFY statisticsReady FINAL)
+    Q_PROPERTY(QJsonObject metadata READ metadata NOTIFY metadataChanged FINAL)
+
+public:
+    static constexpr int ChapterPathRole = Qt::UserRole;
+
+    explicit EpubDataModel(QObject *parent = nullptr);
+    ~EpubDataModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &index) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    bool hasMediaOverlays() const { return m_hasMediaOverlays; }
+    QList<int> mediaOverlayChapters() const;
+    QUrl source() const { return m_source; }
+    void setSource(const QUrl &source);
+    QString bookLanguage() const { return m_bookLanguage; }
+    void setBookLanguage(const QString &language);
+    int localId() const { return m_localId; }
+    void setLocalId(int localId);
+    QJsonObject metadata() const { return m_metadata; }
+
+    Q_INVOKABLE void requestData(const QString &chapterPath);
+    Q_INVOKABLE QString chapterPathForSpineIndex(int row);
+    Q_INVOKABLE int spineIndexForChapterPath(const QString &chapterPath) const;
+    Q_INVOKABLE QString cfiPathForChapterIndex(int chapterIndex);
+    Q_INVOKABLE EpubChapterIndexAndFragment getChapterIndexAndFragmentFromHref(const QString &href);
+    Q_INVOKABLE int chaptersCount() const { return int(m_chapterPaths.size()); }
+    Q_INVOKABLE bool isFixedLayout() const { return m_isFixedLayout; }
+    Q_INVOKABLE QStringList pageSpreads() const { return m_pageSpreads; }
+    Q_INVOKABLE QString spreadPolicy() const;
+    Q_INVOKABLE QString pageProgressionDirection() const;
+    Q_INVOKABLE bool ready() const { return !m_metadata.isEmpty(); }
+    Q_INVOKABLE qulonglong totalCharacterCount() const { return m_statistics.totalCharacters; }
+    Q_INVOKABLE QList<quint64> characterCountsPerChapter() const { return m_statistics.characterCounts; }
+    Q_INVOKABLE QVariantList declaredPageSizes() const;
+
+    // For native readers of the book (the in-book search): each chapter
+    // path with its media type.
+    QList<QPair<QString, QString>> spineEntries() const;
+
+signals:
+    void sourceChanged(QUrl source);
+    void dataReady();
+    void error(QString error);
+    void metadataChanged();
+    void localIdChanged();
+    void chapterReady(QString chapterPath, EpubChapterParseNode chapterData);
+    void tocReady(QSharedPointer<PdfBookmarkNode> toc);
+    void statisticsReady();
+    void bookLanguageChanged();
+
+private:
+    void rebuild();
+    void applyPackage(const EpubUtils::OpfMetadata &result);
+    void applyStatistics(const EpubUtils::BookStatisticsData &data);
+    EpubUtils::ManifestContents manifestItemForPath(const QString &chapterPath) const;
+
+    QUrl m_source;
+    QThreadPool m_threadPool;
+    QJsonObject m_metadata;
+    QMap<QString, EpubUtils::ManifestContents> m_manifest;
+    QMap<QString, QString> m_manifestIdsByHref;
+    QStringList m_chapterPaths;
+    QStringList m_spineIdRefs;
+    EpubUtils::BookStatisticsData m_statistics;
+    int m_spineCfiStep = -1;
+    int m_localId = -1;
+    EpubUtils::SpreadPolicy m_spreadPolicy = EpubUtils::Auto;
+    QStringList m_pageSpreads;
+    QString m_pageProgressionDirection;
+    bool m_isFixedLayout = false;
+    bool m_hasMediaOverlays = false;
+    QString m_bookLanguage;
+    // Counts completed package loads; statistics of an older load are stale.
+    quint64 m_generation = 0;
+    // Only the reader's injected scripts carry it (see readEpubArchive).
+    QString m_scriptNonce;
+};
+
+Q_DECLARE_METATYPE(EpubChapterIndexAndFragment)

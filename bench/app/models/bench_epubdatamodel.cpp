@@ -1,0 +1,182 @@
+// Opens a book with EpubDataModel until dataReady, and serves every entry of
+// it through requestData, on the largest sample EPUB and on a generated book
+// of 2000 chapters; bsdtar -xOf (libarchive) extracting every entry is the
+// peer. Prints the times and the ratios.
+
+#include "models/epubdatamodel.h"
+#include "qzip/qzip.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QMap>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+QString largestSampleEpub()
+{
+    QStringList dirs;
+    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
+    if (!env.isEmpty())
+        dirs << env + "/epub";
+    dirs << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus/epub")
+         << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus/epub") << QStringLiteral("/work/shared/corpus/epub");
+    for (const QString &dir : dirs) {
+        const QFileInfoList files = QDir(dir).entryInfoList({"*.epub"}, QDir::Files, QDir::Size);
+        if (!files.isEmpty())
+            return files.first().absoluteFilePath();
+    }
+    return QString();
+}
+
+QString generatedBook(const QTemporaryDir &tmp)
+{
+    const QString path = tmp.filePath("2000-chapters.epub");
+    Helpers::QZipWriter writer(path);
+    writer.setCompressionPolicy(Helpers::QZipWriter::CompressAuto);
+    writer.addFile("mimetype", "application/epub+zip");
+    writer.addFile("META-INF/container.xml",
+                   "<container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>");
+    QByteArray manifest, spine, nav;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray id = "c" + QByteArray::number(i);
+        const QByteArray href = "Text/ch" + QByteArray::number(i) + ".xhtml";
+        manifest += "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"" + id + "\"/>";
+        nav += "<li><a href=\"" + href + "\">Chapter " + QByteArray::number(i) + "</a></li>";
+        QByteArray body;
+        for (int p = 0; p < 10 + i % 30; ++p)
+            body += "<p>Paragraph " + QByteArray::number(p) + " of chapter " + QByteArray::number(i)
+                    + ". It has two sentences. Here is the second one.</p>\n";
+        writer.addFile("OEBPS/" + href, "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                                        "<title>c</title></head><body>" + body + "</body></html>");
+    }
+    writer.addFile("OEBPS/content.opf",
+                   "<package><metadata><title>Generated</title></metadata><manifest>"
+                   "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" media-type=\"application/xhtml+xml\"/>"
+                   + manifest + "</manifest><spine>" + spine + "</spine></package>");
+    writer.addFile("OEBPS/nav.xhtml", "<html><body><nav epub:type=\"toc\" xmlns:epub=\"e\"><ol>" + nav
+                                          + "</ol></nav></body></html>");
+    writer.close();
+    return path;
+}
+
+QStringList entriesOf(const QString &book)
+{
+    QStringList entries;
+    Helpers::QZipReader reader(book);
+    for (const auto &info : reader.fileInfoList())
+        if (info.isFile)
+            entries << info.path;
+    return entries;
+}
+
+void dataReady(benchmark::State &state, const QString &book)
+{
+    for (auto _ : state) {
+        EpubDataModel model;
+        QEventLoop loop;
+        QObject::connect(&model, &EpubDataModel::dataReady, &loop, &QEventLoop::quit);
+        QObject::connect(&model, &EpubDataModel::error, &loop, &QEventLoop::quit);
+        model.setSource(QUrl::fromLocalFile(book));
+        loop.exec();
+    }
+}
+
+void serveEveryEntry(benchmark::State &state, const QString &book)
+{
+    const QStringList entries = entriesOf(book);
+    EpubDataModel model;
+    {
+        QEventLoop loop;
+        QObject::connect(&model, &EpubDataModel::dataReady, &loop, &QEventLoop::quit);
+        model.setSource(QUrl::fromLocalFile(book));
+        loop.exec();
+    }
+    for (auto _ : state) {
+        qsizetype answered = 0;
+        QEventLoop loop;
+        auto connection = QObject::connect(&model, &EpubDataModel::chapterReady, &loop, [&] {
+            if (++answered == entries.size())
+                loop.quit();
+        });
+        for (const QString &entry : entries)
+            model.requestData(entry);
+        loop.exec();
+        QObject::disconnect(connection);
+    }
+}
+
+void bsdtar(benchmark::State &state, const QString &book)
+{
+    const QString program = QStandardPaths::findExecutable("bsdtar");
+    if (program.isEmpty()) {
+        state.SkipWithError("bsdtar is not installed (libarchive-tools)");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(program, {"-xOf", book});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            state.SkipWithError("bsdtar failed");
+            return;
+        }
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                times[QString::fromStdString(run.benchmark_name())] = run.GetAdjustedRealTime();
+    }
+    QMap<QString, double> times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const QString epub = largestSampleEpub();
+    const QString generated = generatedBook(tmp);
+    const QList<QPair<QString, QString>> inputs = {{"largest-epub", epub}, {"2000-chapters", generated}};
+    for (const auto &[label, path] : inputs) {
+        if (path.isEmpty())
+            continue;
+        benchmark::RegisterBenchmark(("dataReady/" + label).toStdString().c_str(), dataReady, path)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("serveEveryEntry/" + label).toStdString().c_str(), serveEveryEntry, path)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("bsdtar/" + label).toStdString().c_str(), bsdtar, path)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nopening and serving a book (%s)\n", qPrintable(epub));
+    for (const auto &[label, path] : inputs) {
+        const double ready = reporter.times.value("dataReady/" + label, -1);
+        const double serve = reporter.times.value("serveEveryEntry/" + label, -1);
+        const double peer = reporter.times.value("bsdtar/" + label, -1);
+        if (ready > 0 && serve > 0 && peer > 0)
+            std::printf("%-14s dataReady %9.3f ms  every entry %9.3f ms  bsdtar %9.3f ms  entries/bsdtar %.3f\n",
+                        qPrintable(label), ready, serve, peer, serve / peer);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

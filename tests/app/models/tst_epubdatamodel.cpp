@@ -1,0 +1,235 @@
+#include "epubtestbooks.h"
+#include "models/epubdatamodel.h"
+
+#include <QtCore/QDirIterator>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QtTest>
+
+class TestEpubDataModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void emptyModel();
+    void loadSignalOrder();
+    void failedLoadKeepsMetadata();
+    void lookups();
+    void requestsWithoutSource();
+    void requestsInOrder();
+    void corpusBooks();
+    void destroyWhileWorking();
+
+private:
+    static QStringList record(EpubDataModel &model, QStringList &log);
+    QTemporaryDir m_dir;
+};
+
+QStringList TestEpubDataModel::record(EpubDataModel &model, QStringList &log)
+{
+    connect(&model, &EpubDataModel::sourceChanged, &model, [&log] { log << "sourceChanged"; });
+    connect(&model, &QAbstractItemModel::modelReset, &model, [&log] { log << "reset"; });
+    connect(&model, &EpubDataModel::metadataChanged, &model, [&log] { log << "metadataChanged"; });
+    connect(&model, &EpubDataModel::tocReady, &model, [&log] { log << "tocReady"; });
+    connect(&model, &EpubDataModel::dataReady, &model, [&log] { log << "dataReady"; });
+    connect(&model, &EpubDataModel::error, &model, [&log](const QString &e) { log << "error:" + e; });
+    connect(&model, &EpubDataModel::statisticsReady, &model, [&log] { log << "statisticsReady"; });
+    return log;
+}
+
+void TestEpubDataModel::emptyModel()
+{
+    EpubDataModel model;
+    QAbstractItemModelTester tester(&model);
+    QCOMPARE(model.chaptersCount(), 0);
+    QCOMPARE(model.spreadPolicy(), QString("auto"));
+    QCOMPARE(model.pageProgressionDirection(), QString("ltr"));
+    QVERIFY(!model.ready());
+    QTest::ignoreMessage(QtWarningMsg, "Row index out of range! check if it exists in a book: 0");
+    QVERIFY(model.chapterPathForSpineIndex(0).isEmpty());
+    QSignalSpy spy(&model, &EpubDataModel::sourceChanged);
+    model.setSource(QUrl::fromLocalFile(QString()));
+    QCOMPARE(spy.count(), 0);
+    QSignalSpy local(&model, &EpubDataModel::localIdChanged);
+    model.setLocalId(-1);
+    model.setLocalId(4);
+    QCOMPARE(local.count(), 1);
+}
+
+void TestEpubDataModel::loadSignalOrder()
+{
+    const QString file = EpubTest::writeEpub(m_dir, "order.epub", EpubTest::sampleBook());
+    EpubDataModel model;
+    QAbstractItemModelTester tester(&model);
+    QStringList log;
+    record(model, log);
+    model.setSource(QUrl::fromLocalFile(file));
+    QCOMPARE(log, QStringList{"sourceChanged"});
+    model.setSource(QUrl::fromLocalFile(file));
+    QCOMPARE(log, QStringList{"sourceChanged"});
+    QTRY_VERIFY(log.contains("statisticsReady"));
+    QCOMPARE(log, QStringList({"sourceChanged", "reset", "metadataChanged", "tocReady", "dataReady", "statisticsReady"}));
+    QVERIFY(model.ready());
+    QCOMPARE(model.chaptersCount(), 3);
+    QCOMPARE(model.pageProgressionDirection(), QString("rtl"));
+    QCOMPARE(model.spreadPolicy(), QString("landscape"));
+    QCOMPARE(model.pageSpreads(), QStringList({"auto", "left", "auto"}));
+    QVERIFY(model.hasMediaOverlays());
+    QCOMPARE(model.mediaOverlayChapters(), QList<int>{0});
+    QCOMPARE(model.characterCountsPerChapter().size(), 3);
+    QCOMPARE(model.totalCharacterCount(), qulonglong(45));
+    QCOMPARE(model.declaredPageSizes(), QVariantList({QVariant(), QVariant(), QVariant()}));
+    QCOMPARE(model.data(model.index(1, 0), EpubDataModel::ChapterPathRole).toString(),
+             QString("OEBPS/Text/My%20Chapter.xhtml"));
+    QVERIFY(!model.data(model.index(1, 0), Qt::DisplayRole).isValid());
+    QCOMPARE(model.roleNames().value(256), QByteArray("chapterPath"));
+    QCOMPARE(model.spineEntries().value(2), qMakePair(QString("OEBPS/Text/ch3.html"), QString("text/html")));
+}
+
+void TestEpubDataModel::failedLoadKeepsMetadata()
+{
+    auto broken = EpubTest::sampleBook();
+    broken["OEBPS/content.opf"] = "<package><manifest><item id=\"a\" href=\"a.xhtml\"/></manifest>"
+                                  "<spine><itemref idref=\"a\"/></spine><oops></package>";
+    const QString good = EpubTest::writeEpub(m_dir, "good.epub", EpubTest::sampleBook());
+    const QString bad = EpubTest::writeEpub(m_dir, "bad.epub", broken);
+    EpubDataModel model;
+    QStringList log;
+    record(model, log);
+    model.setSource(QUrl::fromLocalFile(good));
+    QTRY_VERIFY(log.contains("statisticsReady"));
+    log.clear();
+    model.setSource(QUrl::fromLocalFile(bad));
+    QTRY_VERIFY(log.contains("statisticsReady"));
+    QCOMPARE(log.size(), 6);
+    QCOMPARE(log.mid(0, 4), QStringList({"sourceChanged", "reset", "metadataChanged", "tocReady"}));
+    QVERIFY(log.at(4).startsWith("error:Error parsing OPF file: "));
+    QVERIFY(model.ready());
+    QCOMPARE(model.metadata().value("title").toString(), QString("Sample"));
+    QCOMPARE(model.chaptersCount(), 1);
+    QCOMPARE(model.characterCountsPerChapter(), QList<quint64>{0});
+}
+
+void TestEpubDataModel::lookups()
+{
+    const QString file = EpubTest::writeEpub(m_dir, "lookups.epub", EpubTest::sampleBook());
+    EpubDataModel model;
+    QSignalSpy ready(&model, &EpubDataModel::dataReady);
+    model.setSource(QUrl::fromLocalFile(file));
+    QVERIFY(ready.wait());
+    QCOMPARE(model.cfiPathForChapterIndex(1), QString("/6/4[c2]!"));
+    QTest::ignoreMessage(QtWarningMsg, "Chapter index out of range for CFI path: 3");
+    QVERIFY(model.cfiPathForChapterIndex(3).isEmpty());
+    auto link = model.getChapterIndexAndFragmentFromHref("OEBPS/Text/ch3.html#s2");
+    QCOMPARE(link.chapterIndex(), 2);
+    QCOMPARE(link.fragmentId(), QString("s2"));
+    link = model.getChapterIndexAndFragmentFromHref("OEBPS/Text/ch3.html#x#y");
+    QCOMPARE(link.fragmentId(), QString("y"));
+    QTest::ignoreMessage(QtWarningMsg, "Chapter index is not valid: -1");
+    link = model.getChapterIndexAndFragmentFromHref("ch3.html#s2");
+    QCOMPARE(link.chapterIndex(), -1);
+    QVERIFY(link.fragmentId().isEmpty());
+    QCOMPARE(model.spineIndexForChapterPath("oebps/text/ch3.html"), -1);
+    QTest::ignoreMessage(QtWarningMsg, "Invalid row index: -1");
+    QVERIFY(model.chapterPathForSpineIndex(-1).isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, "Invalid column index: 1");
+    QVERIFY(!model.index(0, 1).isValid());
+}
+
+void TestEpubDataModel::requestsWithoutSource()
+{
+    EpubDataModel model;
+    QStringList log;
+    connect(&model, &EpubDataModel::error, &model, [&log](const QString &e) { log << "error:" + e; });
+    connect(&model, &EpubDataModel::chapterReady, &model,
+            [&log](const QString &path, const EpubChapterParseNode &node) { log << path + ":" + node.error; });
+    model.requestData("a.xhtml");
+    QCOMPARE(log, QStringList({"error:Source EPUB file is not set.", "a.xhtml:Source EPUB file is not set."}));
+}
+
+void TestEpubDataModel::requestsInOrder()
+{
+    const QString file = EpubTest::writeEpub(m_dir, "requests.epub", EpubTest::sampleBook());
+    EpubDataModel model;
+    model.setBookLanguage("en");
+    QStringList log;
+    QList<EpubChapterParseNode> nodes;
+    connect(&model, &EpubDataModel::dataReady, &model, [&log] { log << "dataReady"; });
+    connect(&model, &EpubDataModel::error, &model, [&log](const QString &e) { log << "error:" + e; });
+    connect(&model, &EpubDataModel::chapterReady, &model,
+            [&](const QString &path, const EpubChapterParseNode &node) {
+                log << path;
+                nodes << node;
+            });
+    model.setSource(QUrl::fromLocalFile(file));
+    // Asked while the package is still being read: answered after it.
+    model.requestData("OEBPS/Text/ch1.xhtml");
+    QTRY_COMPARE(log.size(), 2);
+    model.requestData("OEBPS/Text/ch1.xhtml");
+    model.requestData("Images/a.png");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error in requestData: .*Missing.xhtml"));
+    model.requestData("Missing.xhtml");
+    QTRY_COMPARE(log.size(), 6);
+    QCOMPARE(log.mid(0, 4), QStringList({"dataReady", "OEBPS/Text/ch1.xhtml", "OEBPS/Text/ch1.xhtml", "Images/a.png"}));
+    QCOMPARE(log.at(4), QString("error:Chapter path not found in EPUB file: Missing.xhtml"));
+    QCOMPARE(log.at(5), QString("Missing.xhtml"));
+    // The first was read before the package was known: no clips, no markup.
+    QVERIFY(nodes.at(0).smilEntries.isEmpty());
+    QVERIFY(!nodes.at(0).content.contains("<script"));
+    QCOMPARE(nodes.at(1).smilEntries.size(), 1);
+    QVERIFY(nodes.at(1).content.contains("<script"));
+    QCOMPARE(nodes.at(2).mimeType, QString("image/png"));
+    QCOMPARE(nodes.at(3).statusCode, 404);
+}
+
+void TestEpubDataModel::corpusBooks()
+{
+    const QString corpus = EpubTest::corpusDir();
+    if (corpus.isEmpty())
+        QSKIP("The sample books are not on this machine");
+    QDirIterator it(corpus + "/epub", {"*.epub"});
+    while (it.hasNext()) {
+        const QString file = it.next();
+        EpubDataModel model;
+        QAbstractItemModelTester tester(&model);
+        QStringList log;
+        record(model, log);
+        QSharedPointer<PdfBookmarkNode> toc;
+        connect(&model, &EpubDataModel::tocReady, &model, [&toc](QSharedPointer<PdfBookmarkNode> t) { toc = t; });
+        model.setSource(QUrl::fromLocalFile(file));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("statisticsReady"), 20000);
+        QCOMPARE(log, QStringList({"sourceChanged", "reset", "metadataChanged", "tocReady", "dataReady", "statisticsReady"}));
+        QVERIFY2(model.chaptersCount() > 0, qPrintable(file));
+        QVERIFY2(toc && !toc->children.isEmpty(), qPrintable(file));
+        QCOMPARE(model.characterCountsPerChapter().size(), model.chaptersCount());
+        QVERIFY(model.totalCharacterCount() > 0);
+        if (file.endsWith("moby-dick-mo.epub")) {
+            QVERIFY(!model.mediaOverlayChapters().isEmpty());
+            const int chapter = model.mediaOverlayChapters().first();
+            EpubChapterParseNode node;
+            connect(&model, &EpubDataModel::chapterReady, &model,
+                    [&node](const QString &, const EpubChapterParseNode &n) { node = n; });
+            model.requestData(model.chapterPathForSpineIndex(chapter));
+            QTRY_COMPARE(node.statusCode, 200);
+            QVERIFY(!node.smilEntries.isEmpty());
+            QVERIFY(node.smilEntries.first().isValid());
+        }
+    }
+}
+
+void TestEpubDataModel::destroyWhileWorking()
+{
+    const QString file = EpubTest::writeEpub(m_dir, "destroy.epub", EpubTest::sampleBook());
+    for (int i = 0; i < 5; ++i) {
+        auto *model = new EpubDataModel;
+        QSignalSpy ready(model, &EpubDataModel::dataReady);
+        model->setSource(QUrl::fromLocalFile(file));
+        model->requestData("OEBPS/Text/ch1.xhtml");
+        if (i % 2)
+            QVERIFY(ready.wait());
+        delete model; // waits for its pool and its statistics worker
+    }
+}
+
+QTEST_GUILESS_MAIN(TestEpubDataModel)
+#include "tst_epubdatamodel.moc"

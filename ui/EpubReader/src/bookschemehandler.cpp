@@ -1,0 +1,122 @@
+#include "bookschemehandler.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
+#include <QtWebEngineCore/QWebEngineUrlRequestJob>
+
+namespace {
+
+const QString readerPagePath = QStringLiteral("qt/qml/EpubReader/resources/root.html");
+
+} // namespace
+
+BookSchemeHandler::BookSchemeHandler(QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent)
+{
+    qRegisterMetaType<EpubChapterParseNode>("EpubChapterParseNode");
+}
+
+BookSchemeHandler::~BookSchemeHandler() = default;
+
+void BookSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const QUrl url = job->requestUrl();
+    QString path = url.path(QUrl::FullyDecoded);
+    if (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        qWarning() << "missing slash";
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+    bool ok = false;
+    const int localBookId = path.left(slash).toInt(&ok, 10);
+    if (!ok) {
+        qWarning() << "Invalid local book ID in URL: " << path;
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+    const QString entryPath = path.mid(slash + 1);
+    if (entryPath.isEmpty()) {
+        qWarning() << "missing chapter path in URL: " << path;
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+
+    if (entryPath == readerPagePath) {
+        auto *buffer = new QBuffer(job);
+        QFile page(QStringLiteral(":/") + readerPagePath);
+        if (!page.open(QIODevice::ReadOnly)) {
+            qWarning() << "Failed to open root.html";
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            buffer->deleteLater();
+            return;
+        }
+        buffer->setData(page.readAll());
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(QByteArrayLiteral("text/html"), buffer);
+        return;
+    }
+
+    const bool isTtf = entryPath.endsWith(QLatin1String(".ttf"));
+    if (entryPath.startsWith(QLatin1String("qt/qml/")) && (isTtf || entryPath.endsWith(QLatin1String(".otf")))) {
+        auto *font = new QFile(QStringLiteral(":/") + entryPath, job);
+        if (!font->open(QIODevice::ReadOnly)) {
+            qWarning() << "No reader font at" << entryPath;
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        job->reply(isTtf ? QByteArrayLiteral("font/ttf") : QByteArrayLiteral("font/otf"), font);
+        return;
+    }
+
+    connect(job, &QObject::destroyed, this, &BookSchemeHandler::onJobDestroyed, Qt::DirectConnection);
+    const bool alreadyAsked = m_pendingJobs.contains(url);
+    m_pendingJobs.insert(url, job);
+    m_jobUrls.insert(job, url);
+    // Filed before the signal: an answer given from within it finds the job.
+    if (!alreadyAsked)
+        emit dataRequested(localBookId, url, entryPath);
+}
+
+void BookSchemeHandler::setChapterData(int localBookId, const QUrl &url, const EpubChapterParseNode &data)
+{
+    const QList<QWebEngineUrlRequestJob *> jobs = m_pendingJobs.values(url);
+    if (jobs.isEmpty()) {
+        qWarning() << "No pending job found for localBookId:" << localBookId << "   url:" << url.toString();
+        return;
+    }
+    m_pendingJobs.remove(url);
+    for (QWebEngineUrlRequestJob *job : jobs) {
+        m_jobUrls.remove(job);
+        disconnect(job, &QObject::destroyed, this, &BookSchemeHandler::onJobDestroyed);
+        // A failed read is a failed request, not an empty page.
+        if (!data.error.isEmpty()) {
+            job->fail(data.statusCode == 404 ? QWebEngineUrlRequestJob::UrlNotFound
+                                             : QWebEngineUrlRequestJob::RequestFailed);
+            continue;
+        }
+        auto *buffer = new QBuffer(job);
+        buffer->setData(data.content);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(data.mimeType.toUtf8(), buffer);
+    }
+}
+
+void BookSchemeHandler::onJobDestroyed(QObject *job)
+{
+    const auto found = m_jobUrls.constFind(job);
+    if (found == m_jobUrls.constEnd())
+        return;
+    const QUrl url = *found;
+    m_jobUrls.erase(found);
+    // The job is gone: compare pointers only.
+    for (auto it = m_pendingJobs.find(url); it != m_pendingJobs.end() && it.key() == url;) {
+        if (static_cast<QObject *>(it.value()) == job)
+            it = m_pendingJobs.erase(it);
+        else
+            ++it;
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "epubchapterparsenode.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMultiHash>
+#include <QtCore/QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <QtWebEngineCore/QWebEngineUrlSchemeHandler>
+
+class QWebEngineUrlRequestJob;
+
+// Serves paperloom://reader/<localId>/<path>: the reader page and the fonts
+// straight from the resources, every entry of a book once the open book's
+// model has prepared it (dataRequested, then setChapterData).
+class BookSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("This type must only be created in C++")
+
+public:
+    explicit BookSchemeHandler(QObject *parent = nullptr);
+    ~BookSchemeHandler() override;
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+
+    Q_INVOKABLE void setChapterData(int localBookId, const QUrl &url, const EpubChapterParseNode &data);
+
+    // Jobs that wait for an entry (for tests and diagnostics).
+    int pendingJobCount() const { return int(m_jobUrls.size()); }
+
+signals:
+    void dataRequested(int localBookId, QUrl url, QString chapterPath);
+
+private:
+    void onJobDestroyed(QObject *job);
+
+    QMultiHash<QUrl, QWebEngineUrlRequestJob *> m_pendingJobs;
+    QHash<QObject *, QUrl> m_jobUrls;
+};
