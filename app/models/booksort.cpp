@@ -150,22 +150,22 @@ int textMatchScore(const QJsonObject &book, const QString &query)
 
 BookSortSpec parseBookSort(const QString &sort, const QString &query)
 {
-    BookSortSpec spec;
-    spec.query = query;
+    BookSortSpec sortSpec;
+    sortSpec.query = query;
     const qsizetype dash = sort.indexOf(QLatin1Char('-'));
     const QString key = dash < 0 ? sort : sort.left(dash);
     const QString direction = dash < 0 ? QString() : sort.mid(dash + 1);
     if (sortKeys().contains(key)
         && (direction == QLatin1String("asc") || direction == QLatin1String("desc"))) {
-        spec.key = key;
-        spec.descending = direction == QLatin1String("desc");
-        spec.explicitSort = true;
-        return spec;
+        sortSpec.key = key;
+        sortSpec.descending = direction == QLatin1String("desc");
+        sortSpec.explicitSort = true;
+        return sortSpec;
     }
-    spec.key = QStringLiteral("relevance");
-    spec.descending = true;
-    spec.explicitSort = false;
-    return spec;
+    sortSpec.key = QStringLiteral("relevance");
+    sortSpec.descending = true;
+    sortSpec.explicitSort = false;
+    return sortSpec;
 }
 
 BookSortSpec bookSortSpec(const QVariantMap &parameters)
@@ -174,13 +174,13 @@ BookSortSpec bookSortSpec(const QVariantMap &parameters)
     const int seriesId = variantInt(parameters.value(QStringLiteral("series_id")));
     const QString sort = parameters.value(QStringLiteral("sort")).toString();
     if (seriesId != 0 && sort.isEmpty()) {
-        BookSortSpec spec;
-        spec.key = QStringLiteral("series_index");
-        spec.query = query;
-        spec.descending = false;
-        spec.explicitSort = true;
-        spec.seriesId = seriesId;
-        return spec;
+        BookSortSpec sortSpec;
+        sortSpec.key = QStringLiteral("series_index");
+        sortSpec.query = query;
+        sortSpec.descending = false;
+        sortSpec.explicitSort = true;
+        sortSpec.seriesId = seriesId;
+        return sortSpec;
     }
     return parseBookSort(sort, query);
 }
@@ -250,30 +250,30 @@ BookSortValue bookSortValue(const QJsonObject &book, const QString &key, const Q
     return out;
 }
 
-BookSortKey bookSortKey(const QJsonObject &book, const BookSortSpec &spec)
+BookSortKey bookSortKey(const QJsonObject &book, const BookSortSpec &sortSpec)
 {
     BookSortKey key;
     key.book = book;
-    key.value = bookSortValue(book, spec.key, spec.query, spec.seriesId);
+    key.value = bookSortValue(book, sortSpec.key, sortSpec.query, sortSpec.seriesId);
     const QDateTime added = dateFromJson(book.value(QLatin1String("added_at")));
     key.addedAt = added.isValid() ? added.toMSecsSinceEpoch() : 0;
     key.remoteId = jsonInt(book.value(QLatin1String("remote_id")));
     return key;
 }
 
-bool compareBookSortKeys(const BookSortKey &a, const BookSortKey &b, const BookSortSpec &spec)
+bool compareBookSortKeys(const BookSortKey &a, const BookSortKey &b, const BookSortSpec &sortSpec)
 {
     if (a.value.hasValue && b.value.hasValue) {
         if (a.value.number != b.value.number)
-            return spec.descending ? a.value.number > b.value.number : a.value.number < b.value.number;
+            return sortSpec.descending ? a.value.number > b.value.number : a.value.number < b.value.number;
         if (a.value.text != b.value.text)
-            return spec.descending ? a.value.text > b.value.text : a.value.text < b.value.text;
-        if (!spec.explicitSort && a.addedAt != b.addedAt)
+            return sortSpec.descending ? a.value.text > b.value.text : a.value.text < b.value.text;
+        if (!sortSpec.explicitSort && a.addedAt != b.addedAt)
             return a.addedAt > b.addedAt;
     } else if (a.value.hasValue != b.value.hasValue) {
         return a.value.hasValue;
     }
-    if (spec.seriesId == 0)
+    if (sortSpec.seriesId == 0)
         return a.remoteId > b.remoteId;
     const bool aRemote = a.remoteId > 0;
     const bool bRemote = b.remoteId > 0;
@@ -286,18 +286,18 @@ bool compareBookSortKeys(const BookSortKey &a, const BookSortKey &b, const BookS
 
 bool bookSortLessThan(const QJsonObject &a, const QJsonObject &b, const QVariantMap &parameters)
 {
-    const BookSortSpec spec = bookSortSpec(parameters);
-    return compareBookSortKeys(bookSortKey(a, spec), bookSortKey(b, spec), spec);
+    const BookSortSpec sortSpec = bookSortSpec(parameters);
+    return compareBookSortKeys(bookSortKey(a, sortSpec), bookSortKey(b, sortSpec), sortSpec);
 }
 
-void sortBooks(QList<QJsonObject> &books, const BookSortSpec &spec)
+void sortBooks(QList<QJsonObject> &books, const BookSortSpec &sortSpec)
 {
     QList<BookSortKey> keys;
     keys.reserve(books.size());
     for (const QJsonObject &book : std::as_const(books))
-        keys.append(bookSortKey(book, spec));
-    std::stable_sort(keys.begin(), keys.end(), [&spec](const BookSortKey &a, const BookSortKey &b) {
-        return compareBookSortKeys(a, b, spec);
+        keys.append(bookSortKey(book, sortSpec));
+    std::stable_sort(keys.begin(), keys.end(), [&sortSpec](const BookSortKey &a, const BookSortKey &b) {
+        return compareBookSortKeys(a, b, sortSpec);
     });
     for (qsizetype i = 0; i < keys.size(); ++i)
         books[i] = keys.at(i).book;

@@ -39,10 +39,10 @@ struct BookSortKey
 BookSortSpec bookSortSpec(const QVariantMap &parameters);
 BookSortSpec parseBookSort(const QString &sort, const QString &query);
 BookSortValue bookSortValue(const QJsonObject &book, const QString &key, const QString &query, int seriesId);
-BookSortKey bookSortKey(const QJsonObject &book, const BookSortSpec &spec);
-bool compareBookSortKeys(const BookSortKey &a, const BookSortKey &b, const BookSortSpec &spec);
+BookSortKey bookSortKey(const QJsonObject &book, const BookSortSpec &sortSpec);
+bool compareBookSortKeys(const BookSortKey &a, const BookSortKey &b, const BookSortSpec &sortSpec);
 bool bookSortLessThan(const QJsonObject &a, const QJsonObject &b, const QVariantMap &parameters);
-void sortBooks(QList<QJsonObject> &books, const BookSortSpec &spec);
+void sortBooks(QList<QJsonObject> &books, const BookSortSpec &sortSpec);
 
 int textMatchScore(const QJsonObject &book, const QString &query);
 QJsonObject seriesEntryOfBook(const QJsonObject &book, int seriesId);

@@ -128,7 +128,7 @@ bool bookMatchesQuery(const QJsonObject &book, const QVariantMap &parameters, co
 
 QList<QJsonObject> matchingBooks(const QJsonArray &books, const QVariantMap &parameters)
 {
-    const BookSortSpec spec = bookSortSpec(parameters);
+    const BookSortSpec sortSpec = bookSortSpec(parameters);
     std::optional<SmartQueryFilter> filter;
     const QString smartQuery = parameters.value(QStringLiteral("smart_query")).toString();
     if (!smartQuery.trimmed().isEmpty()) {
@@ -141,10 +141,10 @@ QList<QJsonObject> matchingBooks(const QJsonArray &books, const QVariantMap &par
         const QJsonObject book = value.toObject();
         if (isBookExpired(book))
             continue;
-        if (bookMatchesQuery(book, parameters, spec.query, filter ? &*filter : nullptr))
+        if (bookMatchesQuery(book, parameters, sortSpec.query, filter ? &*filter : nullptr))
             kept.append(book);
     }
-    sortBooks(kept, spec);
+    sortBooks(kept, sortSpec);
     return kept;
 }
 
