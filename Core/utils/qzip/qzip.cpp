@@ -452,7 +452,7 @@ QByteArray QZipReader::fileData(const QString &fileName) const
 
     const int versionNeeded = entry.header[CentralField::VersionNeeded];
     if (versionNeeded > 20) {
-        qWarning("QZip: .ZIP specification version %d implementationis needed to extract the data.", versionNeeded);
+        qWarning("QZip: .ZIP format version %d support is needed to extract the data.", versionNeeded);
         return QByteArray();
     }
     if (entry.read16(CentralField::GeneralPurposeBits) & 0x0001) {

@@ -275,7 +275,7 @@ void tst_QZip::zip64Entry()
     QVERIFY(writeAll(path, zip));
     QZipReader reader(path);
     QTest::ignoreMessage(QtWarningMsg,
-                         "QZip: .ZIP specification version 45 implementationis needed to extract the data.");
+                         "QZip: .ZIP format version 45 support is needed to extract the data.");
     QVERIFY(reader.fileData("mimetype").isEmpty());
     QCOMPARE(reader.fileData("dot/slash.txt"), QByteArray("dot slash"));
 }
