@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Templates as T
+import Themes
+
+// A 15 px accent thumb with a glow on a 5 px track, filled with the accent up
+// to the value. The thumb travels inside the track: flush with its start at
+// the minimum and with its end at the maximum.
+T.Slider {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitHandleWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitHandleHeight + topPadding + bottomPadding)
+
+    padding: 0
+
+    Accessible.role: Accessible.Slider
+    Accessible.name: qsTr("Slider")
+
+    handle: Item {
+        implicitWidth: Theme.size.sliderThumb
+        implicitHeight: Theme.size.sliderThumb
+        x: control.leftPadding + (control.horizontal ? control.visualPosition * (control.availableWidth - width)
+                                                     : (control.availableWidth - width) / 2)
+        y: control.topPadding + (control.horizontal ? (control.availableHeight - height) / 2
+                                                    : control.visualPosition * (control.availableHeight - height))
+
+        RectangularShadow {
+            objectName: "sliderGlow"
+            anchors.fill: parent
+            visible: control.enabled
+            radius: width / 2
+            blur: Theme.size.glowBlur
+            color: control.ThemeScope.color.accentGlow
+        }
+
+        Rectangle {
+            objectName: "sliderFocusRing"
+            anchors.fill: parent
+            anchors.margins: -Theme.size.focusRing
+            radius: width / 2
+            color: control.ThemeScope.color.focusRing
+            visible: control.visualFocus
+        }
+
+        Rectangle {
+            objectName: "sliderThumb"
+            anchors.fill: parent
+            radius: width / 2
+            color: control.enabled ? control.ThemeScope.color.accent : control.ThemeScope.color.disabledFill
+        }
+
+        HoverHandler {
+            cursorShape: Qt.PointingHandCursor
+        }
+    }
+
+    background: Item {
+        x: control.leftPadding + (control.horizontal ? 0 : (control.availableWidth - width) / 2)
+        y: control.topPadding + (control.horizontal ? (control.availableHeight - height) / 2 : 0)
+        implicitWidth: control.horizontal ? 200 : Theme.size.sliderThumb
+        implicitHeight: control.horizontal ? Theme.size.sliderThumb : 200
+        width: control.horizontal ? control.availableWidth : implicitWidth
+        height: control.horizontal ? implicitHeight : control.availableHeight
+
+        Rectangle {
+            id: track
+            anchors.centerIn: parent
+            width: control.horizontal ? parent.width : Theme.size.sliderTrack
+            height: control.horizontal ? Theme.size.sliderTrack : parent.height
+            radius: Theme.size.sliderTrack / 2
+            color: control.ThemeScope.color.border
+            // Turned about its centre, a mirrored track fills from the right.
+            scale: control.horizontal && control.mirrored ? -1 : 1
+
+            Rectangle {
+                objectName: "sliderFill"
+                x: 0
+                y: control.horizontal ? 0 : control.visualPosition * track.height
+                width: control.horizontal ? control.position * track.width : track.width
+                height: control.horizontal ? track.height : control.position * track.height
+                radius: track.radius
+                color: control.enabled ? control.ThemeScope.color.accent : control.ThemeScope.color.disabledFill
+            }
+        }
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Themes
+
+TestCase {
+    id: testCase
+    name: "Tabs"
+    width: 600
+    height: 400
+    visible: true
+    when: windowShown
+
+    Component {
+        id: barComponent
+        TabBar {
+            width: 300
+            Repeater {
+                model: 12
+                TabButton { required property int index; text: "Tab " + index }
+            }
+        }
+    }
+    Component { id: tabComponent; TabButton { text: "Books" } }
+
+    function test_tabSize() {
+        const tab = createTemporaryObject(tabComponent, testCase)
+        compare(tab.padding, 12)
+        compare(tab.implicitWidth, tab.contentItem.implicitWidth + 24)
+        compare(tab.width, tab.implicitWidth)
+        compare(tab.font.pixelSize, 18)
+        compare(tab.font.bold, true)
+        compare(tab.font.family, "Quicksand")
+        const iconOnly = createTemporaryObject(tabComponent, testCase,
+                                               { text: "", "icon.source": "qrc:/qt/qml/PaperloomStyle/resources/icons/toc.svg" })
+        compare(iconOnly.implicitWidth, 44)
+        compare(iconOnly.implicitHeight, 44)
+    }
+
+    function test_tabColours_data() {
+        return [
+            { tag: "plain", checked: false, enabled: true, text: Theme.secondary, textAlpha: 1, iconAlpha: 0.2 },
+            { tag: "current", checked: true, enabled: true, text: Theme.primary, textAlpha: 1, iconAlpha: 1 },
+            { tag: "disabled current", checked: true, enabled: false, text: Theme.secondary, textAlpha: 0.2, iconAlpha: 1 },
+        ]
+    }
+
+    function test_tabColours(data) {
+        const tab = createTemporaryObject(tabComponent, testCase, { checked: data.checked, enabled: data.enabled })
+        const c = tab.contentItem.color
+        verify(Qt.colorEqual(Qt.alpha(c, 1), data.text))
+        fuzzyCompare(c.a, data.textAlpha, 0.01)
+        fuzzyCompare(tab.icon.color.a, data.iconAlpha, 0.01)
+    }
+
+    // Tabs keep their natural widths and scroll; the current one is brought
+    // 48 px clear of either edge, as far as the row allows.
+    function test_scrollsWithinHighlightRange() {
+        const bar = createTemporaryObject(barComponent, testCase)
+        const list = bar.contentItem
+        const first = bar.itemAt(0)
+        compare(first.width, first.implicitWidth)
+        verify(list.contentWidth > bar.width)
+        compare(list.preferredHighlightBegin, 48)
+        compare(list.preferredHighlightEnd, 300 - 48)
+        bar.currentIndex = 11
+        tryCompare(list, "contentX", list.contentWidth - list.width + list.originX)
+        bar.currentIndex = 6
+        const tab = bar.itemAt(6)
+        tryVerify(() => tab.x - list.contentX >= 48 - 0.5)
+        tryVerify(() => tab.x + tab.width - list.contentX <= 300 - 48 + 0.5)
+        bar.currentIndex = 0
+        tryCompare(list, "contentX", list.originX)
+    }
+
+    function test_underline() {
+        const bar = createTemporaryObject(barComponent, testCase)
+        const list = bar.contentItem
+        tryVerify(() => list.highlightItem !== null)
+        const line = list.highlightItem.children[0]
+        compare(line.height, 2)
+        verify(Qt.colorEqual(line.color, Theme.primary))
+        compare(line.y, list.highlightItem.height - 2)
+        bar.position = TabBar.Footer
+        compare(line.y, 0)
+        tryCompare(list.highlightItem, "width", bar.itemAt(0).width)
+    }
+}

@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Themes
+
+TestCase {
+    id: testCase
+    name: "TextInputs"
+    width: 600
+    height: 400
+    visible: true
+    when: windowShown
+
+    Component { id: fieldComponent; TextField { placeholderText: "Search" } }
+    Component { id: areaComponent; TextArea { placeholderText: "Write a note" } }
+    Component {
+        id: twoAreasComponent
+        Column {
+            property alias first: first
+            property alias second: second
+            property alias field: field
+            TextArea { id: first; text: "first area" }
+            TextArea { id: second; text: "second area" }
+            TextField { id: field; text: "focused" }
+        }
+    }
+
+    function same(actual, expected, what) {
+        verify(Qt.colorEqual(actual, expected), `${what}: ${actual} != ${expected}`)
+    }
+
+    function placeholderOf(control) {
+        for (let i = 0; i < control.children.length; ++i) {
+            if (control.children[i].text === control.placeholderText && control.children[i] !== control.background)
+                return control.children[i]
+        }
+        return null
+    }
+
+    // length × pre-edit × focus × alignment, for both inputs.
+    function test_placeholderVisibility_data() {
+        const rows = []
+        for (const kind of ["field", "area"]) {
+            const c = kind === "field" ? fieldComponent : areaComponent
+            rows.push({ tag: kind + " empty", component: c, text: "", focus: false, align: Text.AlignLeft, visible: true })
+            rows.push({ tag: kind + " empty focused", component: c, text: "", focus: true, align: Text.AlignLeft, visible: true })
+            rows.push({ tag: kind + " empty focused right", component: c, text: "", focus: true, align: Text.AlignRight, visible: true })
+            rows.push({ tag: kind + " empty focused centred", component: c, text: "", focus: true, align: Text.AlignHCenter, visible: false })
+            rows.push({ tag: kind + " empty centred", component: c, text: "", focus: false, align: Text.AlignHCenter, visible: true })
+            rows.push({ tag: kind + " text", component: c, text: "a", focus: false, align: Text.AlignLeft, visible: false })
+        }
+        return rows
+    }
+
+    function test_placeholderVisibility(data) {
+        const control = createTemporaryObject(data.component, testCase,
+                                              { text: data.text, horizontalAlignment: data.align })
+        if (data.focus)
+            control.forceActiveFocus()
+        const placeholder = placeholderOf(control)
+        verify(placeholder)
+        compare(placeholder.visible, data.visible)
+        compare(placeholder.x, 17)
+        compare(placeholder.elide, Text.ElideRight)
+        same(placeholder.color, Theme.color.textMuted, "placeholder")
+    }
+
+    function test_placeholderHiddenWhileComposing() {
+        const field = createTemporaryObject(fieldComponent, testCase)
+        field.forceActiveFocus()
+        const placeholder = placeholderOf(field)
+        verify(placeholder.visible)
+        keyClick(Qt.Key_A)
+        verify(!placeholder.visible)
+        keyClick(Qt.Key_Backspace)
+        verify(placeholder.visible)
+    }
+
+    // error wins over focus; focus over nothing.
+    function test_borderOrder_data() {
+        const c = Theme.color
+        const rows = []
+        for (const kind of ["field", "area"]) {
+            const comp = kind === "field" ? fieldComponent : areaComponent
+            rows.push({ tag: kind + " error focused", component: comp, error: true, focus: true, color: c.danger })
+            rows.push({ tag: kind + " error", component: comp, error: true, focus: false, color: c.danger })
+            rows.push({ tag: kind + " focused", component: comp, error: false, focus: true, color: c.accentBorder })
+            rows.push({ tag: kind + " none", component: comp, error: false, focus: false, color: "transparent" })
+        }
+        return rows
+    }
+
+    function test_borderOrder(data) {
+        const control = createTemporaryObject(data.component, testCase, { error: data.error })
+        if (data.focus)
+            control.forceActiveFocus()
+        same(control.background.border.color, data.color, "border")
+        compare(control.background.border.width, 1)
+    }
+
+    function test_fieldSizes_data() {
+        return [
+            { tag: "normal", size: "normal", height: 40, pixelSize: 14 },
+            { tag: "small", size: "small", height: 32, pixelSize: 12 },
+            { tag: "Small", size: "Small", height: 40, pixelSize: 14 },
+            { tag: "empty", size: "", height: 40, pixelSize: 14 },
+        ]
+    }
+
+    function test_fieldSizes(data) {
+        const field = createTemporaryObject(fieldComponent, testCase, { size: data.size })
+        compare(field.implicitHeight, data.height)
+        compare(field.font.pixelSize, data.pixelSize)
+        compare(field.implicitWidth, 200)
+        field.text = "x".repeat(200)
+        compare(field.implicitWidth, 200)
+        field.background = null
+        compare(field.implicitWidth, Math.max(field.contentWidth, placeholderOf(field).implicitWidth) + 34)
+    }
+
+    function test_areaSizes() {
+        const area = createTemporaryObject(areaComponent, testCase)
+        compare(area.implicitHeight, 40)
+        compare(area.leftPadding, 17)
+        compare(area.topPadding, 10)
+        compare(area.implicitWidth, Math.max(area.contentWidth, placeholderOf(area).implicitWidth) + 34)
+        area.text = "one\ntwo\nthree"
+        compare(area.implicitHeight, area.contentHeight + 20)
+    }
+
+    function actions(area) {
+        const menu = area._contextMenu
+        const list = []
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.action)
+                list.push(item)
+        }
+        return list
+    }
+
+    // Copy, Cut, Paste, Delete, Select All.
+    function test_contextMenuEnabled_data() {
+        return [
+            { tag: "empty", text: "", select: false, readOnly: false, enabled: [false, false, null, false, false] },
+            { tag: "text, no selection", text: "some text", select: false, readOnly: false, enabled: [false, false, null, false, true] },
+            { tag: "selection", text: "some text", select: true, readOnly: false, enabled: [true, true, null, true, true] },
+            { tag: "read-only selection", text: "some text", select: true, readOnly: true, enabled: [true, false, false, false, true] },
+        ]
+    }
+
+    function test_contextMenuEnabled(data) {
+        const area = createTemporaryObject(areaComponent, testCase, { text: data.text, readOnly: data.readOnly })
+        if (data.select)
+            area.select(0, 4)
+        const items = actions(area)
+        compare(items.map(i => i.text), ["Copy", "Cut", "Paste", "Delete", "Select All"])
+        for (let i = 0; i < items.length; ++i) {
+            const expected = data.enabled[i] === null ? area.canPaste : data.enabled[i]
+            compare(items[i].enabled, expected, items[i].text)
+        }
+    }
+
+    function test_contextMenuActions() {
+        const area = createTemporaryObject(areaComponent, testCase, { text: "keep this part" })
+        area.select(5, 10)
+        const items = actions(area)
+        items[3].action.trigger()
+        compare(area.text, "keep part")
+        items[4].action.trigger()
+        compare(area.selectedText, "keep part")
+        mouseClick(area, 30, 15, Qt.RightButton)
+        tryCompare(area._contextMenu, "opened", true)
+        area._contextMenu.close()
+    }
+
+    // The closed menus' actions must not take keys from the focused item.
+    function test_shortcutsStayWithFocusedItem() {
+        const column = createTemporaryObject(twoAreasComponent, testCase)
+        column.field.forceActiveFocus()
+        column.field.cursorPosition = 0
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        compare(column.field.selectedText, "focused")
+        keyClick(Qt.Key_Delete)
+        compare(column.field.text, "")
+        compare(column.first.text, "first area")
+        compare(column.second.text, "second area")
+        compare(column.first.selectedText, "")
+        compare(column.second.selectedText, "")
+    }
+}
