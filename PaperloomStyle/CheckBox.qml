@@ -37,24 +37,25 @@ T.CheckBox {
                         : control.leftPadding + (control.availableWidth - width) / 2
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: width / 2
-        color: control.checkState !== Qt.Unchecked ? control.ThemeScope.color.accent
-             : control.white ? control.ThemeScope.color.coverCheck
-             : control.ThemeScope.color.fieldFill
+        color: control.checkState !== Qt.Unchecked ? ThemeScope.color.accent
+             : control.white ? ThemeScope.color.coverCheck
+             : ThemeScope.color.fieldFill
         border.width: control.checkState === Qt.Unchecked ? 0.5 : 0
-        border.color: control.white ? control.ThemeScope.color.coverCheckBorder
-                                    : Qt.alpha(control.ThemeScope.color.textMuted, 0.4)
+        border.color: control.white ? ThemeScope.color.coverCheckBorder
+                                    : Qt.alpha(ThemeScope.color.textMuted, 0.4)
 
         // The glow is an effect: made only while it shows, since lists of
-        // option rows hold many unchecked boxes.
-        Loader {
-            objectName: "checkGlow"
-            anchors.fill: parent
-            z: -1
-            active: control.checkState !== Qt.Unchecked
-            sourceComponent: RectangularShadow {
+        // option rows hold many unchecked boxes. A Repeater rather than a
+        // Loader: this Qt's Loader refuses the file's bound components.
+        Repeater {
+            model: control.checkState !== Qt.Unchecked ? 1 : 0
+            RectangularShadow {
+                objectName: "checkGlow"
+                anchors.fill: parent
+                z: -1
                 radius: control.indicator.width / 2
                 blur: 15
-                color: Qt.alpha(control.ThemeScope.color.accent, 0.4)
+                color: Qt.alpha(ThemeScope.color.accent, 0.4)
             }
         }
 
@@ -63,7 +64,7 @@ T.CheckBox {
             anchors.centerIn: parent
             source: "qrc:/qt/qml/PaperloomStyle/resources/icons/check.svg"
             sourceSize: Qt.size(9, 7)
-            color: control.ThemeScope.color.textOnAccent
+            color: ThemeScope.color.textOnAccent
             visible: control.checkState === Qt.Checked
         }
 
@@ -73,7 +74,7 @@ T.CheckBox {
             width: parent.width / 2
             height: Theme.size.border * 2
             radius: height / 2
-            color: control.ThemeScope.color.textOnAccent
+            color: ThemeScope.color.textOnAccent
             visible: control.checkState === Qt.PartiallyChecked
         }
 
@@ -85,7 +86,7 @@ T.CheckBox {
             radius: width / 2
             color: "transparent"
             border.width: Theme.size.focusRing
-            border.color: control.ThemeScope.color.focusRing
+            border.color: ThemeScope.color.focusRing
             visible: control.visualFocus
         }
     }
@@ -95,7 +96,7 @@ T.CheckBox {
         rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0
         text: control.text
         font: control.font
-        color: control.enabled ? control.ThemeScope.color.text : control.ThemeScope.color.textMuted
+        color: control.enabled ? ThemeScope.color.text : ThemeScope.color.textMuted
         lineHeightMode: Text.FixedHeight
         lineHeight: Theme.typography.body.lineHeight
         verticalAlignment: Text.AlignVCenter

@@ -7,16 +7,27 @@ import Themes
 T.Page {
     id: control
 
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                            implicitContentWidth + leftPadding + rightPadding,
-                            implicitHeaderWidth,
-                            implicitFooterWidth)
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                             implicitContentHeight + topPadding + bottomPadding
-                             + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
-                             + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
+    // This Qt's page announces no change of its header's or footer's implicit
+    // size when the header or footer itself is replaced, so both sizes also
+    // follow `header` and `footer`.
+    implicitWidth: {
+        void header
+        void footer
+        return Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                        implicitContentWidth + leftPadding + rightPadding,
+                        implicitHeaderWidth,
+                        implicitFooterWidth)
+    }
+    implicitHeight: {
+        void header
+        void footer
+        return Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                        implicitContentHeight + topPadding + bottomPadding
+                        + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
+                        + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
+    }
 
     background: Rectangle {
-        color: control.ThemeScope.color.surface
+        color: ThemeScope.color.surface
     }
 }

@@ -14,6 +14,6 @@ T.Pane {
     padding: 12
 
     background: Rectangle {
-        color: control.ThemeScope.color.surface
+        color: ThemeScope.color.surface
     }
 }

@@ -32,20 +32,21 @@ T.RadioButton {
         x: control.mirrored ? control.width - width - control.rightPadding : control.leftPadding
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: width / 2
-        color: control.checked ? control.ThemeScope.color.accent : control.ThemeScope.color.fieldFill
+        color: control.checked ? ThemeScope.color.accent : ThemeScope.color.fieldFill
         border.width: control.checked ? 0 : 0.5
-        border.color: Qt.alpha(control.ThemeScope.color.textMuted, 0.4)
+        border.color: Qt.alpha(ThemeScope.color.textMuted, 0.4)
 
-        // Made only while it shows (an effect per unchosen button is waste).
-        Loader {
-            objectName: "radioGlow"
-            anchors.fill: parent
-            z: -1
-            active: control.checked
-            sourceComponent: RectangularShadow {
+        // Made only while it shows: a form can hold many unchosen buttons,
+        // each with an effect that draws nothing.
+        Repeater {
+            model: control.checked ? 1 : 0
+            RectangularShadow {
+                objectName: "radioGlow"
+                anchors.fill: parent
+                z: -1
                 radius: control.indicator.width / 2
                 blur: 15
-                color: Qt.alpha(control.ThemeScope.color.accent, 0.4)
+                color: Qt.alpha(ThemeScope.color.accent, 0.4)
             }
         }
 
@@ -54,7 +55,7 @@ T.RadioButton {
             anchors.centerIn: parent
             source: "qrc:/qt/qml/PaperloomStyle/resources/icons/check.svg"
             sourceSize: Qt.size(9, 7)
-            color: control.ThemeScope.color.textOnAccent
+            color: ThemeScope.color.textOnAccent
             visible: control.checked
         }
 
@@ -66,7 +67,7 @@ T.RadioButton {
             radius: width / 2
             color: "transparent"
             border.width: Theme.size.focusRing
-            border.color: control.ThemeScope.color.focusRing
+            border.color: ThemeScope.color.focusRing
             visible: control.visualFocus
         }
     }
@@ -76,7 +77,7 @@ T.RadioButton {
         rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0
         text: control.text
         font: control.font
-        color: control.enabled ? control.ThemeScope.color.text : control.ThemeScope.color.textMuted
+        color: control.enabled ? ThemeScope.color.text : ThemeScope.color.textMuted
         lineHeightMode: Text.FixedHeight
         lineHeight: Theme.typography.body.lineHeight
         verticalAlignment: Text.AlignVCenter

@@ -23,7 +23,7 @@ T.ScrollBar {
         implicitWidth: control.interactive ? Theme.size.scrollBar : Theme.size.scrollBarInset
         implicitHeight: control.interactive ? Theme.size.scrollBar : Theme.size.scrollBarInset
         radius: Theme.radius.pill
-        color: Qt.alpha(control.ThemeScope.color.textMuted, control.pressed ? 0.6 : 0.4)
+        color: Qt.alpha(ThemeScope.color.textMuted, control.pressed ? 0.6 : 0.4)
         opacity: 0.0
     }
 

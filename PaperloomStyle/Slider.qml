@@ -32,7 +32,7 @@ T.Slider {
             visible: control.enabled
             radius: width / 2
             blur: Theme.size.glowBlur
-            color: control.ThemeScope.color.accentGlow
+            color: ThemeScope.color.accentGlow
         }
 
         Rectangle {
@@ -40,7 +40,7 @@ T.Slider {
             anchors.fill: parent
             anchors.margins: -Theme.size.focusRing
             radius: width / 2
-            color: control.ThemeScope.color.focusRing
+            color: ThemeScope.color.focusRing
             visible: control.visualFocus
         }
 
@@ -48,7 +48,7 @@ T.Slider {
             objectName: "sliderThumb"
             anchors.fill: parent
             radius: width / 2
-            color: control.enabled ? control.ThemeScope.color.accent : control.ThemeScope.color.disabledFill
+            color: control.enabled ? ThemeScope.color.accent : ThemeScope.color.disabledFill
         }
 
         HoverHandler {
@@ -70,7 +70,7 @@ T.Slider {
             width: control.horizontal ? parent.width : Theme.size.sliderTrack
             height: control.horizontal ? Theme.size.sliderTrack : parent.height
             radius: Theme.size.sliderTrack / 2
-            color: control.ThemeScope.color.border
+            color: ThemeScope.color.border
             // Turned about its centre, a mirrored track fills from the right.
             scale: control.horizontal && control.mirrored ? -1 : 1
 
@@ -81,7 +81,7 @@ T.Slider {
                 width: control.horizontal ? control.position * track.width : track.width
                 height: control.horizontal ? track.height : control.position * track.height
                 radius: track.radius
-                color: control.enabled ? control.ThemeScope.color.accent : control.ThemeScope.color.disabledFill
+                color: control.enabled ? ThemeScope.color.accent : ThemeScope.color.disabledFill
             }
         }
     }

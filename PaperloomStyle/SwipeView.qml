@@ -29,6 +29,6 @@ T.SwipeView {
     }
 
     background: Rectangle {
-        color: control.ThemeScope.color.surface
+        color: ThemeScope.color.surface
     }
 }

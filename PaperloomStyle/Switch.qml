@@ -31,7 +31,7 @@ T.Switch {
         leftPadding: 0
         rightPadding: 0
         padding: (height - 16) / 2
-        color: control.ThemeScope.color.surface
+        color: ThemeScope.color.surface
         border.width: 1
         border.color: control.checked ? Theme.primary : Theme.buttonDisabledColor
 

@@ -1,4 +1,6 @@
-pragma ComponentBehavior: Bound
+// Not declared `pragma ComponentBehavior: Bound`: this Qt's list view cannot
+// make a highlight from a bound component (it makes none, silently), and the
+// underline needs `control` from inside it.
 import QtQuick
 import QtQuick.Templates as T
 import Themes

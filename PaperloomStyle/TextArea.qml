@@ -56,10 +56,10 @@ T.TextArea {
     background: Rectangle {
         implicitHeight: Theme.typography.fieldMultiline.lineHeight + 2 * Theme.size.multilinePadding + 2 * Theme.size.border
         radius: Theme.radius.field
-        color: control.ThemeScope.color.fieldFill
+        color: ThemeScope.color.fieldFill
         border.width: Theme.size.border
-        border.color: control.error ? control.ThemeScope.color.danger
-                    : control.activeFocus ? control.ThemeScope.color.accentBorder
+        border.color: control.error ? ThemeScope.color.danger
+                    : control.activeFocus ? ThemeScope.color.accentBorder
                     : "transparent"
     }
 

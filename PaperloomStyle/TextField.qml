@@ -60,8 +60,8 @@ T.TextField {
         radius: Theme.radius.field
         color: control.fillColor
         border.width: Theme.size.border
-        border.color: control.error ? control.ThemeScope.color.danger
-                    : control.activeFocus ? control.ThemeScope.color.accentBorder
+        border.color: control.error ? ThemeScope.color.danger
+                    : control.activeFocus ? ThemeScope.color.accentBorder
                     : "transparent"
     }
 }

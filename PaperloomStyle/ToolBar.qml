@@ -13,6 +13,6 @@ T.ToolBar {
 
     background: Rectangle {
         implicitHeight: 40
-        color: control.ThemeScope.color.surface
+        color: ThemeScope.color.surface
     }
 }

@@ -15,11 +15,22 @@ TestCase {
     Component { id: paneComponent; Pane {} }
     Component { id: toolBarComponent; ToolBar {} }
     Component { id: boxComponent; Item {} }
+    Colors { id: reading; dark: false; surface: "#fbf5df"; text: "#684432"; popoverColor: Theme.lightColor }
+    Component {
+        id: scopedComponent
+        Item {
+            ThemeScope.color: reading
+            Page {}
+            Pane {}
+            ToolBar {}
+            SwipeView {}
+        }
+    }
     Component {
         id: swipeComponent
+        // Sized once made, as a layout does: this Qt's swipe view sizes its
+        // pages only when its own size changes after they were added.
         SwipeView {
-            width: 400
-            height: 300
             Item {}
             Item {}
             Item {}
@@ -79,10 +90,17 @@ TestCase {
         for (const c of controls)
             verify(Qt.colorEqual(c.background.color, "#242425"))
         Theme.appearance = "light"
+        compare(controls[2].background.implicitHeight, 40)
+        // Inside a part with its own colours: that set's surface.
+        const scope = createTemporaryObject(scopedComponent, testCase)
+        for (let i = 0; i < 4; ++i)
+            verify(Qt.colorEqual(scope.children[i].background.color, reading.surface), scope.children[i])
     }
 
     function test_swipeView() {
         const view = createTemporaryObject(swipeComponent, testCase)
+        view.width = 400
+        view.height = 300
         const list = view.contentItem
         compare(list.maximumFlickVelocity, 1600)
         compare(list.snapMode, ListView.SnapOneItem)
@@ -93,5 +111,7 @@ TestCase {
         tryCompare(list, "contentX", 800, 1000)
         view.orientation = Qt.Vertical
         compare(list.maximumFlickVelocity, 1200)
+        view.height = 500
+        compare(list.maximumFlickVelocity, 2000)
     }
 }

@@ -13,6 +13,7 @@ TestCase {
 
     Component { id: barComponent; ScrollBar { orientation: Qt.Vertical; size: 0.5; height: 200 } }
     Component { id: sliderComponent; Slider { width: 215 } }
+    Component { id: plainSliderComponent; Slider {} }
 
     Component {
         id: viewComponent
@@ -61,6 +62,9 @@ TestCase {
         bar.active = true
         compare(thumb.opacity, 1)
         same(thumb.color, Qt.alpha(Theme.color.textMuted, 0.4), "thumb")
+        bar.pressed = true
+        same(thumb.color, Qt.alpha(Theme.color.textMuted, 0.6), "pressed thumb")
+        bar.pressed = false
         bar.active = false
         // Held for 400 ms, then faded over 200 ms.
         wait(250)
@@ -68,9 +72,21 @@ TestCase {
         // Renewed activity during the pause brings it back at once.
         bar.active = true
         compare(thumb.opacity, 1)
+        const leftAgain = Date.now()
         bar.active = false
         tryVerify(() => thumb.opacity < 1, 1000)
+        verify(Date.now() - leftAgain >= 400, "faded before the pause ended")
         tryCompare(thumb, "opacity", 0, 1000)
+        verify(Date.now() - leftAgain >= 600, "faded faster than 200 ms")
+        // Fading out, renewed activity shows the thumb again at once.
+        bar.active = true
+        compare(thumb.opacity, 1)
+        bar.active = false
+        tryVerify(() => thumb.opacity > 0 && thumb.opacity < 1, 1000, "never half faded")
+        bar.active = true
+        compare(thumb.opacity, 1)
+        wait(700)
+        compare(thumb.opacity, 1)
     }
 
     function test_scrollBarPolicies() {
@@ -83,12 +99,16 @@ TestCase {
         verify(!bar.visible)
     }
 
+    // A moving view shows the thumb; it fades once the view rests.
     function test_scrollBarOnAView() {
         const view = createTemporaryObject(viewComponent, testCase)
         const bar = view.ScrollBar.vertical
+        compare(bar.size, 0.1)
         compare(bar.contentItem.opacity, 0)
-        view.contentY = 300
-        compare(bar.contentItem.opacity, 1)
+        view.flick(0, -1500)
+        tryCompare(bar.contentItem, "opacity", 1)
+        tryCompare(view, "moving", false, 5000)
+        tryCompare(bar.contentItem, "opacity", 0, 2000)
     }
 
     // Thumb x and fill, left to right, mirrored and vertical.
@@ -133,7 +153,7 @@ TestCase {
     }
 
     function test_sliderLook() {
-        const slider = createTemporaryObject(sliderComponent, testCase, { width: undefined })
+        const slider = createTemporaryObject(plainSliderComponent, testCase)
         compare(slider.implicitWidth, 200)
         compare(slider.implicitHeight, 15)
         compare(slider.Accessible.name, "Slider")

@@ -64,13 +64,36 @@ TestCase {
         compare(list.preferredHighlightBegin, 48)
         compare(list.preferredHighlightEnd, 300 - 48)
         bar.currentIndex = 11
-        tryCompare(list, "contentX", list.contentWidth - list.width + list.originX)
+        // Scrolled to the row's end: the last tab ends at the bar's edge.
+        const last = bar.itemAt(11)
+        tryVerify(() => Math.abs(last.x + last.width - list.contentX - list.width) < 0.5)
+        // Left of the range: pulled back until its left edge is 48 px in.
         bar.currentIndex = 6
-        const tab = bar.itemAt(6)
-        tryVerify(() => tab.x - list.contentX >= 48 - 0.5)
-        tryVerify(() => tab.x + tab.width - list.contentX <= 300 - 48 + 0.5)
+        const six = bar.itemAt(6)
+        tryVerify(() => Math.abs(six.x - list.contentX - 48) < 0.5)
+        // Right of the range: until its right edge is 48 px before the end.
+        bar.currentIndex = 9
+        const nine = bar.itemAt(9)
+        tryVerify(() => Math.abs(nine.x + nine.width - list.contentX - (300 - 48)) < 0.5)
+        // Inside the range: the row stays.
+        const settled = list.contentX
+        bar.currentIndex = 8
+        wait(100)
+        compare(list.contentX, settled)
         bar.currentIndex = 0
-        tryCompare(list, "contentX", list.originX)
+        tryVerify(() => Math.abs(first.x - list.contentX) < 0.5)
+    }
+
+    function test_rowThatFits() {
+        const bar = createTemporaryObject(barComponent, testCase, { width: 2000 })
+        const list = bar.contentItem
+        verify(list.contentWidth < 2000)
+        // Each tab at its own width, packed to the left.
+        compare(bar.itemAt(0).width, bar.itemAt(0).implicitWidth)
+        compare(bar.itemAt(1).x, bar.itemAt(0).width + bar.spacing)
+        bar.currentIndex = 11
+        wait(100)
+        compare(list.contentX, list.originX)
     }
 
     function test_underline() {
@@ -84,5 +107,11 @@ TestCase {
         bar.position = TabBar.Footer
         compare(line.y, 0)
         tryCompare(list.highlightItem, "width", bar.itemAt(0).width)
+        bar.currentIndex = 3
+        tryCompare(list.highlightItem, "x", bar.itemAt(3).x)
+        tryCompare(list.highlightItem, "width", bar.itemAt(3).width)
+        // Without a highlight the list's own marker is an empty item.
+        bar.highlight = null
+        verify(!list.highlightItem || list.highlightItem.children.length === 0)
     }
 }

@@ -65,7 +65,8 @@ TestCase {
         same(placeholder.color, Theme.color.textMuted, "placeholder")
     }
 
-    function test_placeholderHiddenWhileComposing() {
+    // Composition by an input method is covered by tst_textinputpreedit.
+    function test_placeholderFollowsTyping() {
         const field = createTemporaryObject(fieldComponent, testCase)
         field.forceActiveFocus()
         const placeholder = placeholderOf(field)
@@ -169,14 +170,38 @@ TestCase {
         compare(area.text, "keep part")
         items[4].action.trigger()
         compare(area.selectedText, "keep part")
-        mouseClick(area, 30, 15, Qt.RightButton)
-        tryCompare(area._contextMenu, "opened", true)
-        area._contextMenu.close()
     }
 
-    // The closed menus' actions must not take keys from the focused item.
+    // The style's menu and items; the actions keep their mnemonics but no
+    // key shortcuts; a right click inside the selection opens the menu and
+    // keeps the selection for Copy.
+    function test_contextMenuOpens() {
+        const area = createTemporaryObject(areaComponent, testCase, { text: "keep this part", width: 300 })
+        const menu = area._contextMenu
+        verify(menu.ThemeScope.popover)
+        const items = actions(area)
+        compare(items.map(i => i.action.text), ["&Copy", "Cu&t", "&Paste", "De&lete", "Select &All"])
+        for (const item of items) {
+            verify(item.actionIconName !== undefined, item.text)
+            compare(item.action.shortcut, undefined, item.text)
+        }
+        area.forceActiveFocus()
+        area.selectAll()
+        mouseClick(area, 40, area.height / 2, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        compare(area.selectedText, "keep this part")
+        verify(items[0].enabled)
+        items[0].action.trigger()
+        tryCompare(menu, "visible", false)
+    }
+
+    // A closed menu's actions must not take keys from the focused item:
+    // with both areas holding a selection and the focus in another field,
+    // Delete and Select All act on that field alone.
     function test_shortcutsStayWithFocusedItem() {
         const column = createTemporaryObject(twoAreasComponent, testCase)
+        column.first.select(0, 5)
+        column.second.select(0, 6)
         column.field.forceActiveFocus()
         column.field.cursorPosition = 0
         keyClick(Qt.Key_A, Qt.ControlModifier)
@@ -185,7 +210,7 @@ TestCase {
         compare(column.field.text, "")
         compare(column.first.text, "first area")
         compare(column.second.text, "second area")
-        compare(column.first.selectedText, "")
-        compare(column.second.selectedText, "")
+        compare(column.first.selectedText, "first")
+        compare(column.second.selectedText, "second")
     }
 }

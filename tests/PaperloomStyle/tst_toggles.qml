@@ -14,6 +14,23 @@ TestCase {
     Component { id: checkComponent; CheckBox { text: "Keep the book" } }
     Component { id: radioComponent; RadioButton { text: "Yes" } }
     Component { id: switchComponent; Switch {} }
+    Colors { id: reading; dark: false; surface: "#fbf5df"; text: "#684432"; popoverColor: Theme.lightColor }
+    Component {
+        id: scopedComponent
+        Item {
+            ThemeScope.color: reading
+            CheckBox { text: "Box" }
+            RadioButton { text: "Radio" }
+            Switch { text: "Switch" }
+        }
+    }
+    Component {
+        id: twoBoxesComponent
+        Column {
+            CheckBox { text: "First" }
+            CheckBox { text: "Second" }
+        }
+    }
 
     function same(actual, expected, what) {
         verify(Qt.colorEqual(actual, expected), `${what}: ${actual} != ${expected}`)
@@ -46,9 +63,15 @@ TestCase {
         same(ind.color, data.fill, "fill")
         compare(ind.border.width, data.border)
         same(ind.border.color, data.borderColor, "border")
+        // Made only while the box is not unchecked.
         const glow = child(ind, "checkGlow")
-        compare(glow.active, data.glow)
-        compare(glow.item !== null, data.glow)
+        compare(glow !== null, data.glow)
+        if (glow) {
+            compare(glow.blur, 15)
+            compare(glow.radius, 7.5)
+            compare(glow.z, -1)
+            same(glow.color, Qt.alpha(Theme.color.accent, 0.4), "glow")
+        }
         compare(child(ind, "checkTick").visible, data.tick)
         compare(child(ind, "checkPartial").visible, data.bar)
         if (data.bar) {
@@ -89,7 +112,7 @@ TestCase {
         compare(label.rightPadding, 0)
     }
 
-    function test_checkBoxLabelAndFocus() {
+    function test_checkBoxLabel() {
         const box = createTemporaryObject(checkComponent, testCase)
         const label = box.contentItem
         same(label.color, Theme.color.text, "label")
@@ -100,15 +123,29 @@ TestCase {
         box.enabled = false
         same(label.color, Theme.color.textMuted, "disabled label")
         same(box.indicator.color, Theme.color.fieldFill, "disabled fill")
-        box.enabled = true
-        const ring = child(box.indicator, "checkFocusRing")
+    }
+
+    // The ring shows for focus from the keyboard, not from a click; it lies
+    // under the box, over the glow.
+    function test_checkBoxFocusRing() {
+        const column = createTemporaryObject(twoBoxesComponent, testCase)
+        const first = column.children[0]
+        const second = column.children[1]
+        const ring = child(second.indicator, "checkFocusRing")
+        mouseClick(second)
+        verify(second.activeFocus)
+        verify(second.checked)
         verify(!ring.visible)
-        box.forceActiveFocus(Qt.MouseFocusReason)
-        verify(!ring.visible)
-        box.forceActiveFocus(Qt.TabFocusReason)
+        first.forceActiveFocus(Qt.MouseFocusReason)
+        keyClick(Qt.Key_Tab)
+        verify(second.activeFocus)
         verify(ring.visible)
         compare(ring.border.width, 4)
         compare(ring.width, 23)
+        compare(ring.z, -1)
+        same(ring.border.color, Theme.color.focusRing, "ring")
+        const kids = Array.from(second.indicator.children)
+        verify(kids.indexOf(child(second.indicator, "checkGlow")) < kids.indexOf(ring))
     }
 
     function test_radioButton_data() {
@@ -126,7 +163,7 @@ TestCase {
         const ind = radio.indicator
         same(ind.color, data.checked ? Theme.color.accent : Theme.color.fieldFill, "fill")
         compare(ind.border.width, data.checked ? 0 : 0.5)
-        compare(child(ind, "radioGlow").item !== null, data.checked)
+        compare(child(ind, "radioGlow") !== null, data.checked)
         compare(child(ind, "radioTick").visible, data.checked)
         compare(radio.implicitHeight, 21)
         if (data.text === "")
@@ -136,19 +173,26 @@ TestCase {
         compare(ind.x, data.mirrored ? 120 - 15 : 0)
     }
 
-    // The handle: 2 px from either end, following visualPosition between.
+    // The handle: 2 px from either end, following visualPosition between;
+    // mirrored, the position counts from the right.
     function test_switchHandle_data() {
         return [
-            { tag: "0", position: 0, x: 2 },
-            { tag: "0.3125", position: 0.3125, x: 2 },
-            { tag: "0.5", position: 0.5, x: 8 },
-            { tag: "0.8125", position: 0.8125, x: 18 },
-            { tag: "1", position: 1, x: 18 },
+            { tag: "0", position: 0, mirrored: false, x: 2 },
+            { tag: "0.2", position: 0.2, mirrored: false, x: 2 },
+            { tag: "0.3125", position: 0.3125, mirrored: false, x: 2 },
+            { tag: "0.5", position: 0.5, mirrored: false, x: 8 },
+            { tag: "0.75", position: 0.75, mirrored: false, x: 16 },
+            { tag: "0.8125", position: 0.8125, mirrored: false, x: 18 },
+            { tag: "1", position: 1, mirrored: false, x: 18 },
+            { tag: "mirrored 0", position: 0, mirrored: true, x: 18 },
+            { tag: "mirrored 0.25", position: 0.25, mirrored: true, x: 16 },
+            { tag: "mirrored 1", position: 1, mirrored: true, x: 2 },
         ]
     }
 
     function test_switchHandle(data) {
-        const sw = createTemporaryObject(switchComponent, testCase)
+        const sw = createTemporaryObject(switchComponent, testCase, { "LayoutMirroring.enabled": data.mirrored })
+        compare(sw.mirrored, data.mirrored)
         const handle = sw.indicator.children[0]
         // Held down, the handle follows at once.
         sw.down = true
@@ -189,5 +233,18 @@ TestCase {
         sw.LayoutMirroring.enabled = true
         compare(sw.indicator.x, data.padding)
         compare(sw.contentItem.leftPadding, 38)
+    }
+
+    // Inside a reading theme's scope the controls take its text and surface;
+    // the switch's outline, handle and label keep the application's tokens.
+    function test_scopeColours() {
+        const scope = createTemporaryObject(scopedComponent, testCase)
+        const box = scope.children[0]
+        const radio = scope.children[1]
+        const sw = scope.children[2]
+        same(box.contentItem.color, reading.text, "check box label")
+        same(radio.contentItem.color, reading.text, "radio label")
+        same(sw.indicator.color, reading.surface, "switch track")
+        same(sw.contentItem.color, Theme.buttonDisabledColor, "switch label")
     }
 }
