@@ -75,11 +75,12 @@ TestCase {
         bar.currentIndex = 9
         const nine = bar.itemAt(9)
         tryVerify(() => Math.abs(nine.x + nine.width - list.contentX - (300 - 48)) < 0.5)
-        // Inside the range: the row stays.
+        // Inside the range: the row stays (but for the last pixel of the
+        // move that brought the previous tab in).
         const settled = list.contentX
         bar.currentIndex = 8
-        wait(100)
-        compare(list.contentX, settled)
+        wait(200)
+        fuzzyCompare(list.contentX, settled, 2)
         bar.currentIndex = 0
         tryVerify(() => Math.abs(first.x - list.contentX) < 0.5)
     }

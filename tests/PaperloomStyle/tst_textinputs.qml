@@ -19,9 +19,22 @@ TestCase {
             property alias first: first
             property alias second: second
             property alias field: field
+            property alias keys: keys
             TextArea { id: first; text: "first area" }
             TextArea { id: second; text: "second area" }
             TextField { id: field; text: "focused" }
+            // A focused item that takes keys of its own, as a list does.
+            Item {
+                id: keys
+                width: 10
+                height: 10
+                property var pressed: []
+                Keys.onPressed: (event) => {
+                    if (event.key !== Qt.Key_Control)
+                        pressed.push(event.key + (event.modifiers & Qt.ControlModifier ? "+ctrl" : ""))
+                    event.accepted = true
+                }
+            }
         }
     }
 
@@ -196,18 +209,32 @@ TestCase {
     }
 
     // A closed menu's actions must not take keys from the focused item:
-    // with both areas holding a selection and the focus in another field,
-    // Delete and Select All act on that field alone.
-    function test_shortcutsStayWithFocusedItem() {
+    // with both areas holding a selection and the focus elsewhere, Delete
+    // and Select All reach the focused item and change neither area.
+    function test_shortcutsStayWithFocusedItem_data() {
+        return [
+            { tag: "field", target: "field" },
+            { tag: "item with key handling", target: "keys" },
+        ]
+    }
+
+    function test_shortcutsStayWithFocusedItem(data) {
         const column = createTemporaryObject(twoAreasComponent, testCase)
         column.first.select(0, 5)
         column.second.select(0, 6)
-        column.field.forceActiveFocus()
-        column.field.cursorPosition = 0
+        const target = column[data.target]
+        target.forceActiveFocus()
+        verify(target.activeFocus)
+        if (data.target === "field")
+            column.field.cursorPosition = 0
         keyClick(Qt.Key_A, Qt.ControlModifier)
-        compare(column.field.selectedText, "focused")
         keyClick(Qt.Key_Delete)
-        compare(column.field.text, "")
+        if (data.target === "field") {
+            compare(column.field.text, "")
+        } else {
+            compare(column.keys.pressed, [Qt.Key_A + "+ctrl", String(Qt.Key_Delete)])
+            compare(column.field.text, "focused")
+        }
         compare(column.first.text, "first area")
         compare(column.second.text, "second area")
         compare(column.first.selectedText, "first")
