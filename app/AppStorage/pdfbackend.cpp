@@ -1,5 +1,7 @@
 #include "pdfbackend.h"
 
+#include <pdfbookmarkmodel.h>
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QLoggingCategory>
@@ -37,6 +39,39 @@ bool sortsBefore(const QRectF &a, const QRectF &b)
     if (topsEqual(a.top(), b.top()))
         return a.left() < b.left();
     return a.top() < b.top();
+}
+
+// Outlines nest a handful of levels; a file that claims more gets its deeper
+// entries dropped rather than a walk as deep as the file wants.
+constexpr int maxOutlineDepth = 256;
+
+void addOutlineEntries(const PdfBookmarkModel &model, const QModelIndex &index,
+                       const QSharedPointer<PdfBookmarkNode> &node, int depth)
+{
+    if (depth >= maxOutlineDepth)
+        return;
+    const int rows = model.rowCount(index);
+    for (int i = 0; i < rows; ++i) {
+        const QModelIndex child = model.index(i, 0, index);
+        auto entry = QSharedPointer<PdfBookmarkNode>::create(node.toWeakRef());
+        entry->title = child.data(int(PdfBookmarkModel::Role::Title)).toString();
+        entry->level = child.data(int(PdfBookmarkModel::Role::Level)).toInt();
+        entry->pageIndex = child.data(int(PdfBookmarkModel::Role::Page)).toInt();
+        entry->location = child.data(int(PdfBookmarkModel::Role::Location)).toPointF();
+        entry->zoom = child.data(int(PdfBookmarkModel::Role::Zoom)).toReal();
+        node->children.append(entry);
+        addOutlineEntries(model, child, entry, depth + 1);
+    }
+}
+
+// The outline as a tree under a root without content of its own.
+QSharedPointer<PdfBookmarkNode> getTableOfContents(QSharedPointer<PdfDocument> document)
+{
+    auto root = QSharedPointer<PdfBookmarkNode>::create(QWeakPointer<PdfBookmarkNode>());
+    PdfBookmarkModel model;
+    model.setDocument(document.data());
+    addOutlineEntries(model, QModelIndex(), root, 0);
+    return root;
 }
 
 QSize clampedRenderSize(const QSize &size)
@@ -176,6 +211,12 @@ void PdfBackend::process(WorkerState &state, const std::shared_ptr<Job> &job)
         break;
     case RequestRectsForPlainTextOffsets:
         rectsForPlainTextOffsets(state, static_cast<const JobRequestRectsForPlainTextOffsets &>(*job));
+        break;
+    case RequestTableOfContents:
+        tableOfContents(state, static_cast<const JobRequestTableOfContents &>(*job));
+        break;
+    case Search:
+        searchJob(state, static_cast<const JobSearch &>(*job));
         break;
     case ReadFileInfo:
         readFileInfoJob(static_cast<JobReadFileInfo &>(*job));
@@ -723,4 +764,86 @@ void PdfBackend::rectsForPlainTextOffsets(WorkerState &state, const JobRequestRe
     }
     const auto map = document->getRectsForPlainTextOffsets(job.pageIndex, job.plainTextOffsets, job.pageData);
     Q_EMIT rectsForPlainTextOffsetsReady(job.url, job.pageIndex, map);
+}
+
+// ---- Table of contents and search -----------------------------------------
+
+void PdfBackend::requestTableOfContents(const QUrl &url)
+{
+    pushJob(std::make_shared<JobRequestTableOfContents>(url));
+}
+
+void PdfBackend::search(const QUrl &url, qulonglong requestId, const QString &query, int startPage, int maxHits)
+{
+    auto job = std::make_shared<JobSearch>();
+    job->url = url;
+    job->requestId = requestId;
+    job->query = query;
+    job->startPage = startPage;
+    job->maxHits = maxHits;
+    pushJob(std::move(job));
+}
+
+void PdfBackend::tableOfContents(WorkerState &state, const JobRequestTableOfContents &job)
+{
+    int code = -1;
+    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
+    if (!document) {
+        qWarning() << "No document available for table of contents";
+        Q_EMIT error(job.url, code);
+        return;
+    }
+    Q_EMIT tableOfContentsReady(job.url, getTableOfContents(document));
+}
+
+void PdfBackend::searchJob(WorkerState &state, const JobSearch &job)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int code = -1;
+    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
+    if (!document) {
+        qWarning() << "No document available for search request";
+        Q_EMIT searchResultsReady(job.url, job.requestId, {}, -1);
+        return;
+    }
+    // A caller that asks for no hits would otherwise be told to go on from
+    // the same page for ever.
+    if (job.maxHits <= 0) {
+        Q_EMIT searchResultsReady(job.url, job.requestId, {}, -1);
+        return;
+    }
+
+    QHash<int, QString> &texts = state.pageTextCache[job.url];
+    QList<TextSearch::Hit> hits;
+    const int count = document->pageCount();
+    int page = std::max(job.startPage, 0);
+    // Both limits are checked before a page: a page once begun is searched
+    // to its end, so its hits are never split across batches.
+    for (; page < count; ++page) {
+        if (hits.size() >= job.maxHits || timer.elapsed() >= searchBatchMs)
+            break;
+        auto cached = texts.constFind(page);
+        if (cached == texts.cend())
+            cached = texts.insert(page, document->pageText(page));
+        const QList<TextSearch::Match> matches = TextSearch::findMatches(*cached, job.query);
+        if (matches.isEmpty())
+            continue;
+        // Matches end after their last character; Leafwork's ranges name it.
+        QList<std::pair<int, int>> ranges;
+        ranges.reserve(matches.size());
+        for (const TextSearch::Match &match : matches)
+            ranges.append({match.start, match.end - 1});
+        const QList<QList<QRectF>> bounds = document->textBounds(page, ranges);
+        for (qsizetype j = 0; j < matches.size(); ++j) {
+            TextSearch::Hit hit;
+            hit.chapterIndex = page;
+            hit.startOffset = matches.at(j).start;
+            hit.endOffset = matches.at(j).end;
+            hit.snippet = matches.at(j).snippet;
+            hit.rects = bounds.value(j);
+            hits.append(hit);
+        }
+    }
+    Q_EMIT searchResultsReady(job.url, job.requestId, hits, page < count ? page : -1);
 }

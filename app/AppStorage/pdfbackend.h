@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/textsearch.h"
+#include "pdfbookmarknode.h"
 #include "pdfstoretypes.h"
 
 #include <pdfdocument.h>
@@ -89,6 +91,12 @@ public:
         int tileId = 0;
     };
 
+    struct JobRequestTableOfContents : Job
+    {
+        explicit JobRequestTableOfContents(const QUrl &u) : Job(RequestTableOfContents), url(u) {}
+        QUrl url;
+    };
+
     struct JobRequestTextSelection : Job
     {
         JobRequestTextSelection() : Job(RequestTextSelection) {}
@@ -124,6 +132,16 @@ public:
         int pageIndex = 0;
         QList<std::pair<int, int>> plainTextOffsets;
         PdfHelpers::PdfPageData pageData;
+    };
+
+    struct JobSearch : Job
+    {
+        JobSearch() : Job(Search) {}
+        QUrl url;
+        qulonglong requestId = 0;
+        QString query;
+        int startPage = 0;
+        int maxHits = 0;
     };
 
     struct JobReadFileInfo : Job
@@ -165,6 +183,11 @@ public:
                                          const PdfHelpers::PdfPageData &pageData);
     void requestPageData(const QUrl &url, const QString &localeName, int pageIndex);
 
+    void requestTableOfContents(const QUrl &url);
+    // One batch of hits of an already folded query, from startPage on; the
+    // answer says where the next batch starts (-1: the search is done).
+    void search(const QUrl &url, qulonglong requestId, const QString &query, int startPage, int maxHits);
+
     // A copy of the waiting jobs, front first; for diagnostics and tests.
     QList<std::shared_ptr<const Job>> queuedJobs() const;
 
@@ -181,6 +204,9 @@ public:
     // Renders larger than this (in either direction) are scaled down; the
     // views draw high zoom from tiles.
     static constexpr int maxRenderDimension = 8192;
+    // A search batch starts no new page after this long, so a long document
+    // answers in steps and the view stays responsive.
+    static constexpr int searchBatchMs = 150;
 
 Q_SIGNALS:
     void documentReady(QUrl url, QVariantMap data, int status);
@@ -189,11 +215,13 @@ Q_SIGNALS:
     void tileRendered(QUrl url, int pageIndex, int tileId, QImage image);
     void pageRectsReady(QUrl url, int pageIndex, PdfSelection customSelectionData);
     void pageSentencesDataReady(QUrl url, int pageIndex, PdfHelpers::PdfPageData sentencesSelectionData);
+    void tableOfContentsReady(QUrl url, QSharedPointer<PdfBookmarkNode> toc);
     void textSelectionRectsReady(QUrl url, int pageIndex, QPointF start, QPointF end,
                                  PdfSelection customSelectionData);
     void textSelectionHighlightReady(QUrl url, int pageIndex, int highlightId, QPointF start, QPointF end,
                                      PdfSelection customSelectionData);
     void offsetForLocationReady(QUrl url, int pageIndex, QPointF location, int offset);
+    void searchResultsReady(QUrl url, qulonglong requestId, QList<TextSearch::Hit> hits, int nextPage);
     void rectsForPlainTextOffsetsReady(QUrl url, int pageIndex, QMap<std::pair<int, int>, QList<QRectF>> rectsMap);
     void textSelectionExtentionsReadyForDebug(QUrl url, int pageIndex, QList<QRectF> rects);
     void error(QUrl url, int docError);
@@ -217,6 +245,8 @@ private:
     void pageParagraphData(WorkerState &state, const JobRequestPageParagraphData &job);
     void offsetForLocation(WorkerState &state, const JobRequestOffsetForLocation &job);
     void rectsForPlainTextOffsets(WorkerState &state, const JobRequestRectsForPlainTextOffsets &job);
+    void tableOfContents(WorkerState &state, const JobRequestTableOfContents &job);
+    void searchJob(WorkerState &state, const JobSearch &job);
 
     std::deque<std::shared_ptr<Job>> m_jobs;
     std::condition_variable m_condition;

@@ -21,6 +21,8 @@ PdfStore::PdfStore(QObject *parent)
     setObjectName(QStringLiteral("PdfStore"));
 
     connect(m_backend, &PdfBackend::tileRendered, this, &PdfStore::tileRendered);
+    connect(m_backend, &PdfBackend::tableOfContentsReady, this, &PdfStore::tableOfContentsReady);
+    connect(m_backend, &PdfBackend::searchResultsReady, this, &PdfStore::searchResultsReady);
     connect(m_backend, &PdfBackend::textSelectionExtentionsReadyForDebug, this,
             &PdfStore::textSelectionExtentionsReadyForDebug);
 
@@ -100,6 +102,11 @@ QFuture<PdfStore::FileInfo> PdfStore::readFileInfo(const QString &filePath, cons
     return m_backend->readFileInfo(filePath, coverSize);
 }
 
+void PdfStore::search(const QUrl &url, qulonglong requestId, const QString &query, int startPage, int maxHits)
+{
+    m_backend->search(url, requestId, query, startPage, maxHits);
+}
+
 void PdfStore::requestDocument(int, int, const QUrl &url)
 {
     m_backend->requestDocument(url);
@@ -162,6 +169,11 @@ void PdfStore::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong times
 {
     qDebug() << "canceling page request: " << pageIndex;
     m_backend->cancelPageRequest(url, pageIndex, timestamp);
+}
+
+void PdfStore::requestTableOfContents(const QUrl &url)
+{
+    m_backend->requestTableOfContents(url);
 }
 
 void PdfStore::requestTextSelection(const QUrl &url, int pageIndex, QPointF start, QPointF end,

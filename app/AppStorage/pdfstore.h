@@ -52,6 +52,8 @@ public:
     void shutdown();
 
     QFuture<FileInfo> readFileInfo(const QString &filePath, const QSize &coverSize);
+    // One batch of a search; searchResultsReady repeats the caller's id.
+    void search(const QUrl &url, qulonglong requestId, const QString &query, int startPage, int maxHits);
 
     PdfBackend *backend() const { return m_backend; }
     QList<RenderedPage> renderedPages() const { return m_renderedPages; }
@@ -64,6 +66,7 @@ public:
     Q_INVOKABLE void cancelTiles(const QUrl &url, const QList<int> &tileIds);
     Q_INVOKABLE void requestPageData(const QUrl &url, const QString &localeName, int pageIndex);
     Q_INVOKABLE void cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp);
+    Q_INVOKABLE void requestTableOfContents(const QUrl &url);
     Q_INVOKABLE void requestTextSelection(const QUrl &url, int pageIndex, QPointF start, QPointF end,
                                           const QList<QRectF> &paragraphRects);
     Q_INVOKABLE void requestWordSelection(const QUrl &url, int pageIndex, QPointF start,
@@ -84,6 +87,7 @@ Q_SIGNALS:
     void tileRendered(QUrl url, int pageIndex, int tileId, QImage image);
     void pageRectsReady(QUrl url, int pageIndex, PdfSelection customSelectionData);
     void pageSentencesDataReady(QUrl url, int pageIndex, PdfHelpers::PdfPageData sentencesSelectionData);
+    void tableOfContentsReady(QUrl url, QSharedPointer<PdfBookmarkNode> toc);
     void textSelectionRectsReady(QUrl url, int pageIndex, QPointF start, QPointF end,
                                  PdfSelection customSelectionData);
     void textSelectionHighlightReady(QUrl url, int pageIndex, int highlightId, QPointF start, QPointF end,
@@ -91,6 +95,7 @@ Q_SIGNALS:
     void textSelectionExtentionsReadyForDebug(QUrl url, int pageIndex, QList<QRectF> rects);
     void offsetForLocationReady(QUrl url, int pageIndex, QPointF location, int offset);
     void rectsForPlainTextOffsetsReady(QUrl url, int pageIndex, QMap<std::pair<int, int>, QList<QRectF>> rectsMap);
+    void searchResultsReady(QUrl url, qulonglong requestId, QList<TextSearch::Hit> hits, int nextPage);
     void error(QUrl url, PdfStore::Status status);
 
 private:

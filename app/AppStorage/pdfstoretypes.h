@@ -1,5 +1,8 @@
 #pragma once
 
+#include "models/textsearch.h"
+#include "pdfbookmarknode.h"
+
 #include <pdfhelpers.h>
 #include <pdfselection.h>
 
@@ -24,8 +27,13 @@ struct PdfFileInfo
 };
 
 // The PDF values that cross from the worker thread to the GUI thread and to
-// QML. Leafwork's selection and page data are gadgets and the lists, maps and
-// pairs are known to Qt's container support; they are spelled out here so one
-// place says what travels.
+// QML. Leafwork's selection and page data are gadgets; a search hit and a
+// table-of-contents tree are declared beside their types (textsearch.h,
+// pdfbookmarknode.h). The lists, maps and pairs of them (QList<TextSearch::Hit>,
+// std::pair<int,int>, QList<std::pair<int,int>>, QList<QRectF>,
+// QMap<std::pair<int,int>,QList<QRectF>>, QList<int>, QList<QSizeF>) are known
+// to Qt's container support under exactly those names, and register their
+// iterable, view and pair converters the first time they are asked for. No
+// explicit registration is needed: the first queued signal or QML use does it.
 Q_DECLARE_METATYPE(PdfSelection)
 Q_DECLARE_METATYPE(PdfHelpers::PdfPageData)

@@ -1,7 +1,9 @@
 #include "AppStorage/pdfbackend.h"
+#include "models/textsearch.h"
 
 #include <leafworktesting.h>
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -64,6 +66,79 @@ void post(PdfBackend &backend, const QStringList &words, const QUrl &url)
     }
 }
 
+// Whether the spy has caught a signal within the worker's time; the signal
+// may well come before anyone waits for it.
+bool caught(QSignalSpy &spy)
+{
+    QDeadlineTimer deadline(workerTimeoutMs);
+    while (spy.isEmpty() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return !spy.isEmpty();
+}
+
+// Starts the worker and opens a document on it.
+bool openOn(PdfBackend &backend, const QUrl &url)
+{
+    QSignalSpy ready(&backend, &PdfBackend::documentReady);
+    if (!backend.isRunning())
+        backend.startThread();
+    backend.requestDocument(url);
+    return caught(ready) && ready.at(0).at(2).toInt() == 2;
+}
+
+struct Batch
+{
+    QList<TextSearch::Hit> hits;
+    int nextPage = 0;
+};
+
+Batch searchOnce(PdfBackend &backend, const QString &query, int startPage, int maxHits, qulonglong requestId = 1)
+{
+    QSignalSpy results(&backend, &PdfBackend::searchResultsReady);
+    backend.search(paperUrl(), requestId, TextSearch::normalize(query), startPage, maxHits);
+    if (!caught(results))
+        return {{}, -2};
+    const QList<QVariant> args = results.takeFirst();
+    if (args.at(1).toULongLong() != requestId)
+        return {{}, -3};
+    return {args.at(2).value<QList<TextSearch::Hit>>(), args.at(3).toInt()};
+}
+
+// Every batch of a search from the first page to the end.
+QList<Batch> searchAll(PdfBackend &backend, const QString &query, int maxHits)
+{
+    QList<Batch> batches;
+    int page = 0;
+    while (page >= 0 && batches.size() < 100) {
+        batches.append(searchOnce(backend, query, page, maxHits, qulonglong(batches.size() + 10)));
+        page = batches.constLast().nextPage;
+    }
+    return batches;
+}
+
+// An outline as "title@page(children)", entries separated by commas.
+QString describe(const PdfBookmarkNode &node)
+{
+    QStringList entries;
+    for (const auto &child : node.children) {
+        QString entry = QStringLiteral("%1@%2").arg(child->title).arg(child->pageIndex);
+        if (!child->children.isEmpty())
+            entry += QLatin1Char('(') + describe(*child) + QLatin1Char(')');
+        entries.append(entry);
+    }
+    return entries.join(QLatin1String(", "));
+}
+
+// Each node's parent link and level agree with where it hangs in the tree.
+bool linksHold(const QSharedPointer<PdfBookmarkNode> &node, int level)
+{
+    for (const auto &child : node->children) {
+        if (child->parent.toStrongRef() != node || child->level != level || !linksHold(child, level + 1))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestPdfBackend : public QObject
@@ -95,6 +170,12 @@ private Q_SLOTS:
     void coverSizes();
     void fileInfoOfUnreadableFile();
     void alignment();
+    void tableOfContents_data();
+    void tableOfContents();
+    void searchLimits_data();
+    void searchLimits();
+    void searchBatchesOverThePaper();
+    void searchKeepsPageTexts();
     void extensionRects_data();
     void extensionRects();
 };
@@ -418,16 +499,28 @@ void TestPdfBackend::jobsWithoutDocument()
     QTest::ignoreMessage(QtWarningMsg, "No document available for page paragraph data");
     QTest::ignoreMessage(QtWarningMsg, "No document available for offset for location request");
     QTest::ignoreMessage(QtWarningMsg, "No document available for rects for plain text offsets request");
+    QTest::ignoreMessage(QtWarningMsg, "No document available for table of contents");
+    QTest::ignoreMessage(QtWarningMsg, "No document available for search request");
+    QSignalSpy searches(&backend, &PdfBackend::searchResultsReady);
+    QSignalSpy tocs(&backend, &PdfBackend::tableOfContentsReady);
+    backend.search(unopened, 42, QStringLiteral("a"), 0, 10);
+    backend.requestTableOfContents(unopened);
     backend.requestTile(unopened, 0, QSize(10, 10), QRect(0, 0, 5, 5), 1);
     backend.requestTextSelection(unopened, 0, QPointF(), QPointF(1, 1), {}, PdfBackend::Text);
     backend.requestPageData(unopened, QStringLiteral("en"), 0);
     backend.requestOffsetForLocation(unopened, 0, QPointF());
     backend.requestRectsForPlainTextOffsets(unopened, 0, {{0, 1}}, {});
-    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 4, workerTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 5, workerTimeoutMs);
     for (const auto &args : std::as_const(errors)) {
         QCOMPARE(args.at(0).toUrl(), unopened);
         QCOMPARE(args.at(1).toInt(), -1);
     }
+    // A search without its document ends at once, without an error.
+    QCOMPARE(searches.size(), 1);
+    QCOMPARE(searches.at(0).at(1).toULongLong(), 42ULL);
+    QVERIFY(searches.at(0).at(2).value<QList<TextSearch::Hit>>().isEmpty());
+    QCOMPARE(searches.at(0).at(3).toInt(), -1);
+    QCOMPARE(tocs.size(), 0);
     QCOMPARE(tiles.size(), 0);
     QCOMPARE(selections.size(), 0);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unknown job type: +99$")));
@@ -503,6 +596,171 @@ void TestPdfBackend::extensionRects()
     for (int i : std::as_const(taken))
         expected.append(rows.at(i));
     QCOMPARE(PdfBackend::selectionExtensionRects(start, end, rows), expected);
+}
+
+void TestPdfBackend::tableOfContents_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("outline");
+    QTest::newRow("no outline") << QStringLiteral("compressed.tracemonkey-pldi-09.pdf") << QString();
+    QTest::newRow("two levels") << QStringLiteral("basicapi.pdf")
+                                << QStringLiteral("INDEX@0, Chapter 1@1(Paragraph 1.1@2)");
+    QTest::newRow("siblings in row order")
+        << QStringLiteral("nested_outline.pdf")
+        << QStringLiteral("1. Introduction@0(1.1 Background@1, 1.2 Motivation@2), "
+                          "2. Main Content@3(2.1 First Topic@4, 2.2 Second Topic@5), "
+                          "3. Conclusion@6(3.1 Summary@7, 3.2 Future Work@8)");
+    QTest::newRow("three levels")
+        << QStringLiteral("three_level_outline.pdf")
+        << QStringLiteral("Part One@0(Chapter 1@1(Section 1.1@1, Section 1.2@2), Chapter 2@3), "
+                          "Part Two@4(Chapter 3@5(Section 3.1@5)), Index@5");
+}
+
+void TestPdfBackend::tableOfContents()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, outline);
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/") + file);
+    PdfBackend backend;
+    QVERIFY(openOn(backend, url));
+    QSignalSpy toc(&backend, &PdfBackend::tableOfContentsReady);
+    backend.requestTableOfContents(url);
+    QVERIFY(caught(toc));
+    backend.stopThread();
+    QCOMPARE(toc.at(0).at(0).toUrl(), url);
+    QSharedPointer<PdfBookmarkNode> root = toc.at(0).at(1).value<QSharedPointer<PdfBookmarkNode>>();
+    QVERIFY(root);
+    QVERIFY(root->parent.isNull());
+    QVERIFY(root->title.isEmpty());
+    QCOMPARE(describe(*root), outline);
+    QVERIFY(linksHold(root, 0));
+    if (file == QLatin1String("three_level_outline.pdf")) {
+        QSharedPointer<PdfBookmarkNode> held = root->children.at(0)->children.at(0)->children.at(1);
+        QCOMPARE(held->location, QPointF(0, 72));
+        QVERIFY(held->href.isEmpty());
+        // The tree holds itself up only through its root.
+        const QWeakPointer<PdfBookmarkNode> weakSection = held;
+        toc.clear();
+        root.reset();
+        QVERIFY(!held->parent.toStrongRef());
+        held.reset();
+        QVERIFY(weakSection.isNull());
+    }
+}
+
+void TestPdfBackend::searchLimits_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("startPage");
+    QTest::addColumn<int>("maxHits");
+    QTest::addColumn<QList<int>>("pages");  // pages with hits, in order
+    QTest::addColumn<int>("nextPage");
+    QTest::newRow("start past the last page") << "trace" << 14 << 10 << QList<int>{} << -1;
+    QTest::newRow("negative start begins at the first page") << "trace" << -3 << 1 << QList<int>{0} << 1;
+    QTest::newRow("no hits wanted ends the search") << "trace" << 2 << 0 << QList<int>{} << -1;
+    QTest::newRow("negative hit limit ends the search") << "trace" << 0 << -1 << QList<int>{} << -1;
+    QTest::newRow("a page is searched to its end") << "trace" << 1 << 1 << QList<int>{1} << 2;
+    QTest::newRow("last page reached with hits") << "the" << 13 << 1000 << QList<int>{13} << -1;
+    QTest::newRow("nothing found on the last pages") << "qzqzq" << 12 << 10 << QList<int>{} << -1;
+}
+
+void TestPdfBackend::searchLimits()
+{
+    QFETCH(QString, query);
+    QFETCH(int, startPage);
+    QFETCH(int, maxHits);
+    QFETCH(QList<int>, pages);
+    QFETCH(int, nextPage);
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    const Batch batch = searchOnce(backend, query, startPage, maxHits);
+    backend.stopThread();
+    QCOMPARE(batch.nextPage, nextPage);
+    QList<int> found;
+    for (const TextSearch::Hit &hit : batch.hits) {
+        if (!found.contains(hit.chapterIndex))
+            found.append(hit.chapterIndex);
+    }
+    QCOMPARE(found, pages);
+    if (maxHits > 0 && !pages.isEmpty())
+        QVERIFY(batch.hits.size() >= qMin(maxHits, 2));  // a whole page, not cut at the limit
+}
+
+void TestPdfBackend::searchBatchesOverThePaper()
+{
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    constexpr int maxHits = 4;
+    const QString query = TextSearch::normalize(QStringLiteral("TraceMonkey"));
+    const QList<Batch> first = searchAll(backend, QStringLiteral("TraceMonkey"), maxHits);
+    const QList<Batch> cached = searchAll(backend, QStringLiteral("TraceMonkey"), maxHits);
+    QCOMPARE(first.constLast().nextPage, -1);
+    QCOMPARE(cached.constLast().nextPage, -1);
+
+    QList<TextSearch::Hit> firstHits;
+    int lastPage = -1;
+    for (const Batch &batch : first) {
+        QVERIFY(batch.nextPage == -1 || batch.nextPage > lastPage);
+        // A batch stops at the page on which it reached the limit, or sooner.
+        const int batchLastPage = batch.hits.isEmpty() ? -1 : batch.hits.constLast().chapterIndex;
+        const auto before = std::count_if(batch.hits.cbegin(), batch.hits.cend(),
+                                          [&](const TextSearch::Hit &hit) { return hit.chapterIndex < batchLastPage; });
+        QVERIFY2(before < maxHits, qPrintable(QStringLiteral("batch ending at page %1").arg(batchLastPage)));
+        if (batch.nextPage != -1)
+            QVERIFY(batchLastPage < batch.nextPage);
+        lastPage = batch.nextPage;
+        firstHits.append(batch.hits);
+    }
+    QVERIFY(firstHits.size() > 30);
+
+    // Every hit names its page's text and lies on its page.
+    PdfDocument document;
+    QCOMPARE(document.load(paperPath), PdfDocument::Error::None);
+    int previousPage = 0;
+    int previousEnd = 0;
+    for (const TextSearch::Hit &hit : std::as_const(firstHits)) {
+        const QString text = document.pageText(hit.chapterIndex);
+        QCOMPARE(TextSearch::normalize(text.mid(hit.startOffset, hit.endOffset - hit.startOffset)), query);
+        QVERIFY(hit.chapterIndex > previousPage || hit.startOffset >= previousEnd);
+        previousPage = hit.chapterIndex;
+        previousEnd = hit.endOffset;
+        QVERIFY(hit.snippet.contains(QLatin1String("<b>")));
+        QVERIFY(!hit.rects.isEmpty());
+        for (const QRectF &rect : hit.rects)
+            QVERIFY(QRectF(0, 0, 612, 792).contains(rect));
+    }
+
+    // The cached pass finds the same hits in the same places.
+    QList<TextSearch::Hit> cachedHits;
+    for (const Batch &batch : cached)
+        cachedHits.append(batch.hits);
+    QCOMPARE(cachedHits.size(), firstHits.size());
+    for (qsizetype i = 0; i < firstHits.size(); ++i) {
+        QCOMPARE(cachedHits.at(i).chapterIndex, firstHits.at(i).chapterIndex);
+        QCOMPARE(cachedHits.at(i).startOffset, firstHits.at(i).startOffset);
+        QCOMPARE(cachedHits.at(i).endOffset, firstHits.at(i).endOffset);
+        QCOMPARE(cachedHits.at(i).snippet, firstHits.at(i).snippet);
+        QCOMPARE(cachedHits.at(i).rects, firstHits.at(i).rects);
+    }
+    backend.stopThread();
+}
+
+void TestPdfBackend::searchKeepsPageTexts()
+{
+    // Each first read of a page's text takes longer than a batch may run, so
+    // a batch reaches one page further for every page already read.
+    Leafwork::Testing::Faults faults;
+    faults.pageTextDelayMs = 2 * PdfBackend::searchBatchMs;
+    Leafwork::Testing::setFaults(faults);
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    QCOMPARE(searchOnce(backend, QStringLiteral("qzqzq"), 0, 10).nextPage, 1);
+    QCOMPARE(searchOnce(backend, QStringLiteral("qzqzq"), 0, 10).nextPage, 2);
+    // Closing forgets the texts with the document.
+    backend.closeDocument(paperUrl());
+    QVERIFY(openOn(backend, paperUrl()));
+    QCOMPARE(searchOnce(backend, QStringLiteral("qzqzq"), 0, 10).nextPage, 1);
+    backend.stopThread();
 }
 
 QTEST_MAIN(TestPdfBackend)
