@@ -1,7 +1,11 @@
 #include "AppStorage/pdfstore.h"
+#include "models/pdftextselectionmodel.h"
 
+#include <QtCore/QAssociativeIterable>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSequentialIterable>
 #include <QtQml/QJSEngine>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -52,6 +56,9 @@ private Q_SLOTS:
     void emptyOffsetListPostsNothing();
     void relaysARealDocument();
     void singleton();
+    void crossThreadTypes_data();
+    void crossThreadTypes();
+    void valuesComeBackFromQml();
 };
 
 void TestPdfStore::evictionByBytes_data()
@@ -194,6 +201,22 @@ void TestPdfStore::relaysARealDocument()
     // The word under the pointer, cut at whitespace.
     QCOMPARE(selections.at(1).at(4).value<PdfSelection>().text().trimmed(), QStringLiteral("Trace-based"));
 
+    QSignalSpy tocs(&store, &PdfStore::tableOfContentsReady);
+    QSignalSpy searches(&store, &PdfStore::searchResultsReady);
+    store.requestTableOfContents(paper);
+    store.search(paper, 7, TextSearch::normalize(QStringLiteral("TraceMonkey")), 0, 1);
+    store.search(paper, 8, QStringLiteral("qzqzq"), 13, 5);
+    QTRY_COMPARE_WITH_TIMEOUT(searches.size(), 2, workerTimeoutMs);
+    QCOMPARE(tocs.size(), 1);
+    QVERIFY(tocs.at(0).at(1).value<QSharedPointer<PdfBookmarkNode>>()->children.isEmpty());
+    QCOMPARE(searches.at(0).at(1).toULongLong(), 7ULL);
+    QVERIFY(!searches.at(0).at(2).value<QList<TextSearch::Hit>>().isEmpty());
+    // A batch without hits arrives as an empty list, not as nothing.
+    QCOMPARE(searches.at(1).at(1).toULongLong(), 8ULL);
+    QCOMPARE(searches.at(1).at(2).metaType(), QMetaType::fromType<QList<TextSearch::Hit>>());
+    QVERIFY(searches.at(1).at(2).value<QList<TextSearch::Hit>>().isEmpty());
+    QCOMPARE(searches.at(1).at(3).toInt(), -1);
+
     QFuture<PdfStore::FileInfo> info = store.readFileInfo(paper.toLocalFile(), QSize(100, 100));
     info.waitForFinished();
     QCOMPARE(info.resultCount(), 1);
@@ -207,6 +230,96 @@ void TestPdfStore::singleton()
     QCOMPARE(store->objectName(), QStringLiteral("PdfStore"));
     QCOMPARE(store->backend()->objectName(), QStringLiteral("PdfBackend"));
     QCOMPARE(QJSEngine::objectOwnership(store), QJSEngine::CppOwnership);
+}
+
+void TestPdfStore::crossThreadTypes_data()
+{
+    QTest::addColumn<QMetaType>("type");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("converter");  // "list", "map", "pair" or none
+    QTest::newRow("selection") << QMetaType::fromType<PdfSelection>() << QByteArray("PdfSelection") << QString();
+    QTest::newRow("page data") << QMetaType::fromType<PdfHelpers::PdfPageData>()
+                               << QByteArray("PdfHelpers::PdfPageData") << QString();
+    QTest::newRow("outline") << QMetaType::fromType<QSharedPointer<PdfBookmarkNode>>()
+                             << QByteArray("QSharedPointer<PdfBookmarkNode>") << QString();
+    QTest::newRow("hit") << QMetaType::fromType<TextSearch::Hit>() << QByteArray("TextSearch::Hit") << QString();
+    QTest::newRow("hits") << QMetaType::fromType<QList<TextSearch::Hit>>() << QByteArray("QList<TextSearch::Hit>")
+                          << QStringLiteral("list");
+    QTest::newRow("range") << QMetaType::fromType<std::pair<int, int>>() << QByteArray("std::pair<int,int>")
+                           << QStringLiteral("pair");
+    QTest::newRow("ranges") << QMetaType::fromType<QList<std::pair<int, int>>>()
+                            << QByteArray("QList<std::pair<int,int>>") << QStringLiteral("list");
+    QTest::newRow("rectangles") << QMetaType::fromType<QList<QRectF>>() << QByteArray("QList<QRectF>")
+                                << QStringLiteral("list");
+    QTest::newRow("rectangles per range") << QMetaType::fromType<QMap<std::pair<int, int>, QList<QRectF>>>()
+                                          << QByteArray("QMap<std::pair<int,int>,QList<QRectF>>")
+                                          << QStringLiteral("map");
+    QTest::newRow("tile ids") << QMetaType::fromType<QList<int>>() << QByteArray("QList<int>")
+                              << QStringLiteral("list");
+    QTest::newRow("page sizes") << QMetaType::fromType<QList<QSizeF>>() << QByteArray("QList<QSizeF>")
+                                << QStringLiteral("list");
+    QTest::newRow("status") << QMetaType::fromType<PdfStore::Status>() << QByteArray("PdfStore::Status") << QString();
+}
+
+void TestPdfStore::crossThreadTypes()
+{
+    QFETCH(QMetaType, type);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, converter);
+    QCOMPARE(QByteArray(type.name()), name);
+    // The first use registers the type under that name, with its converters.
+    QVERIFY(type.id() > 0);
+    QCOMPARE(QMetaType::fromName(name), type);
+    if (converter == QLatin1String("list")) {
+        QVERIFY(QMetaType::canConvert(type, QMetaType::fromType<QSequentialIterable>()));
+        QVERIFY(QMetaType::canView(type, QMetaType::fromType<QSequentialIterable>()));
+    } else if (converter == QLatin1String("map")) {
+        QVERIFY(QMetaType::canConvert(type, QMetaType::fromType<QAssociativeIterable>()));
+        QVERIFY(QMetaType::canView(type, QMetaType::fromType<QAssociativeIterable>()));
+    } else if (converter == QLatin1String("pair")) {
+        QVERIFY(QMetaType::hasRegisteredConverterFunction(type, QMetaType::fromType<QtMetaTypePrivate::QPairVariantInterfaceImpl>()));
+    }
+}
+
+void TestPdfStore::valuesComeBackFromQml()
+{
+    // A page's sentence data and a list of word ranges go from the model to
+    // QML and from there to the store, as the PDF view passes them on.
+    PdfDocument document;
+    QCOMPARE(document.load(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/basicapi.pdf")), PdfDocument::Error::None);
+    const PdfHelpers::PdfPageData data = document.getSentencesSelectionsByOffset(0, QStringLiteral("en"));
+    QVERIFY(!data.paragraphData().plainText().isEmpty());
+    const QList<std::pair<int, int>> ranges{{0, 4}, {6, 9}, {6, 9}};
+
+    PdfStore store;
+    PdfTextSelectionModel model;
+    model.setPageSentencesForPage(3, data);
+    QQmlEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("store"), engine.newQObject(&store));
+    engine.globalObject().setProperty(QStringLiteral("model"), engine.newQObject(&model));
+    QJSEngine::setObjectOwnership(&store, QJSEngine::CppOwnership);
+    QJSEngine::setObjectOwnership(&model, QJSEngine::CppOwnership);
+    engine.globalObject().setProperty(QStringLiteral("ranges"), engine.toScriptValue(ranges));
+    const QJSValue result = engine.evaluate(QStringLiteral(
+        "store.requestRectsForPlainTextOffsets('file:///book.pdf', 3,"
+        " model.missingWordOffsetsForPage(3, ranges), model.pageDataForPage(3));"
+        "model.pageDataForPage(3).paragraphData.plainText.length"));
+    QVERIFY2(!result.isError(), qPrintable(result.toString()));
+    QCOMPARE(result.toInt(), data.paragraphData().plainText().size());
+
+    const auto jobs = store.backend()->queuedJobs();
+    QCOMPARE(jobs.size(), 1);
+    const auto &job = static_cast<const PdfBackend::JobRequestRectsForPlainTextOffsets &>(*jobs.at(0));
+    QCOMPARE(job.url, bookUrl);
+    QCOMPARE(job.pageIndex, 3);
+    QCOMPARE(job.plainTextOffsets, ranges);
+    QVERIFY(job.pageData == data);
+
+    // The page sizes of documentReady are a list that QML indexes and measures.
+    const QVariantMap map = PdfBackend::documentData(QList<QSizeF>{QSizeF(612, 792), QSizeF(300, 400)});
+    engine.globalObject().setProperty(QStringLiteral("data"), engine.toScriptValue(map));
+    const QJSValue sizes = engine.evaluate(QStringLiteral("data.pageSizes.length + ':' + data.pageSizes[1].width"));
+    QCOMPARE(sizes.toString(), QStringLiteral("2:300"));
 }
 
 QTEST_MAIN(TestPdfStore)
