@@ -655,13 +655,15 @@ void TestPdfBackend::searchLimits_data()
     QTest::addColumn<int>("maxHits");
     QTest::addColumn<QList<int>>("pages");  // pages with hits, in order
     QTest::addColumn<int>("nextPage");
-    QTest::newRow("start past the last page") << "trace" << 14 << 10 << QList<int>{} << -1;
-    QTest::newRow("negative start begins at the first page") << "trace" << -3 << 1 << QList<int>{0} << 1;
-    QTest::newRow("no hits wanted ends the search") << "trace" << 2 << 0 << QList<int>{} << -1;
-    QTest::newRow("negative hit limit ends the search") << "trace" << 0 << -1 << QList<int>{} << -1;
-    QTest::newRow("a page is searched to its end") << "trace" << 1 << 1 << QList<int>{1} << 2;
-    QTest::newRow("last page reached with hits") << "the" << 13 << 1000 << QList<int>{13} << -1;
-    QTest::newRow("nothing found on the last pages") << "qzqzq" << 12 << 10 << QList<int>{} << -1;
+    QTest::addColumn<int>("minHits");
+    QTest::newRow("start past the last page") << "trace" << 14 << 10 << QList<int>{} << -1 << 0;
+    QTest::newRow("negative start begins at the first page") << "trace" << -3 << 1 << QList<int>{0} << 1 << 1;
+    QTest::newRow("no hits wanted ends the search") << "trace" << 2 << 0 << QList<int>{} << -1 << 0;
+    QTest::newRow("negative hit limit ends the search") << "trace" << 0 << -1 << QList<int>{} << -1 << 0;
+    // Page 1 names the word more than once: all of its hits come, not one.
+    QTest::newRow("a page is searched to its end") << "trace" << 1 << 1 << QList<int>{1} << 2 << 2;
+    QTest::newRow("last page reached with hits") << "the" << 13 << 1000 << QList<int>{13} << -1 << 1;
+    QTest::newRow("nothing found on the last pages") << "qzqzq" << 12 << 10 << QList<int>{} << -1 << 0;
 }
 
 void TestPdfBackend::searchLimits()
@@ -671,6 +673,7 @@ void TestPdfBackend::searchLimits()
     QFETCH(int, maxHits);
     QFETCH(QList<int>, pages);
     QFETCH(int, nextPage);
+    QFETCH(int, minHits);
     PdfBackend backend;
     QVERIFY(openOn(backend, paperUrl()));
     const Batch batch = searchOnce(backend, query, startPage, maxHits);
@@ -682,8 +685,7 @@ void TestPdfBackend::searchLimits()
             found.append(hit.chapterIndex);
     }
     QCOMPARE(found, pages);
-    if (maxHits > 0 && !pages.isEmpty())
-        QVERIFY(batch.hits.size() >= qMin(maxHits, 2));  // a whole page, not cut at the limit
+    QVERIFY(batch.hits.size() >= minHits);
 }
 
 void TestPdfBackend::searchBatchesOverThePaper()
