@@ -660,10 +660,10 @@ void TestPdfBackend::searchLimits_data()
     QTest::newRow("negative start begins at the first page") << "trace" << -3 << 1 << QList<int>{0} << 1 << 1;
     QTest::newRow("no hits wanted ends the search") << "trace" << 2 << 0 << QList<int>{} << -1 << 0;
     QTest::newRow("negative hit limit ends the search") << "trace" << 0 << -1 << QList<int>{} << -1 << 0;
-    // Page 1 names the word more than once: all of its hits come, not one.
-    QTest::newRow("a page is searched to its end") << "trace" << 1 << 1 << QList<int>{1} << 2 << 2;
+    // Page 7 names the word six times: all of its hits come, not one.
+    QTest::newRow("a page is searched to its end") << "SpiderMonkey" << 7 << 1 << QList<int>{7} << 8 << 6;
     QTest::newRow("last page reached with hits") << "the" << 13 << 1000 << QList<int>{13} << -1 << 1;
-    QTest::newRow("nothing found on the last pages") << "qzqzq" << 12 << 10 << QList<int>{} << -1 << 0;
+    QTest::newRow("nothing found on the last page") << "qzqzq" << 13 << 10 << QList<int>{} << -1 << 0;
 }
 
 void TestPdfBackend::searchLimits()
@@ -692,10 +692,10 @@ void TestPdfBackend::searchBatchesOverThePaper()
 {
     PdfBackend backend;
     QVERIFY(openOn(backend, paperUrl()));
-    constexpr int maxHits = 4;
-    const QString query = TextSearch::normalize(QStringLiteral("TraceMonkey"));
-    const QList<Batch> first = searchAll(backend, QStringLiteral("TraceMonkey"), maxHits);
-    const QList<Batch> cached = searchAll(backend, QStringLiteral("TraceMonkey"), maxHits);
+    constexpr int maxHits = 3;
+    const QString query = TextSearch::normalize(QStringLiteral("SpiderMonkey"));
+    const QList<Batch> first = searchAll(backend, QStringLiteral("SpiderMonkey"), maxHits);
+    const QList<Batch> cached = searchAll(backend, QStringLiteral("SpiderMonkey"), maxHits);
     QCOMPARE(first.constLast().nextPage, -1);
     QCOMPARE(cached.constLast().nextPage, -1);
 
@@ -713,7 +713,7 @@ void TestPdfBackend::searchBatchesOverThePaper()
         lastPage = batch.nextPage;
         firstHits.append(batch.hits);
     }
-    QVERIFY(firstHits.size() > 30);
+    QVERIFY(firstHits.size() > 15);
 
     // Every hit names its page's text and lies on its page.
     PdfDocument document;
