@@ -108,6 +108,23 @@ int searchAll(PdfBackend &backend, const QString &query)
     return hits;
 }
 
+// Seconds per run of a peer tool over the benchmark's iterations, with the
+// last run's output; a negative time when the tool failed.
+double timeTool(benchmark::State &state, const QString &program, const QStringList &args, QByteArray *output)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QProcess process;
+        process.start(program, args);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            return -1;
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+        *output = process.readAllStandardOutput();
+    }
+    return total / double(state.iterations());
+}
+
 void BM_PdfBackendRenderAllPages(benchmark::State &state)
 {
     PdfBackend backend;
@@ -154,18 +171,10 @@ void BM_PdftoppmRenderAllPages(benchmark::State &state)
     const QStringList args{QStringLiteral("-scale-to-x"), QString::number(size.width()),
                            QStringLiteral("-scale-to-y"), QString::number(size.height()),
                            kPaper, out.filePath(QStringLiteral("page"))};
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        QProcess process;
-        process.start(tool, args);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-            state.SkipWithError("pdftoppm failed");
-            return;
-        }
-        total += std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    pdftoppmSeconds = total / double(state.iterations());
+    QByteArray output;
+    pdftoppmSeconds = timeTool(state, tool, args, &output);
+    if (pdftoppmSeconds < 0)
+        state.SkipWithError("pdftoppm failed");
 }
 
 void BM_PdfBackendSearchFirstPass(benchmark::State &state)
@@ -224,19 +233,13 @@ void BM_PdftotextGrep(benchmark::State &state)
     // The file and the word reach the pipeline as arguments, never as script.
     const QStringList args{QStringLiteral("-c"), QStringLiteral("pdftotext \"$1\" - | grep -o -i -F -e \"$2\" | wc -l"),
                            QStringLiteral("sh"), kPaper, kQueries.at(q)};
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        QProcess process;
-        process.start(shell, args);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-            state.SkipWithError("pdftotext | grep failed");
-            return;
-        }
-        total += std::chrono::duration<double>(Clock::now() - start).count();
-        grepCounts[q] = process.readAllStandardOutput().trimmed().toInt();
+    QByteArray output;
+    grepSeconds[q] = timeTool(state, shell, args, &output);
+    if (grepSeconds[q] < 0) {
+        state.SkipWithError("pdftotext | grep failed");
+        return;
     }
-    grepSeconds[q] = total / double(state.iterations());
+    grepCounts[q] = output.trimmed().toInt();
     state.counters["hits"] = grepCounts[q];
 }
 
