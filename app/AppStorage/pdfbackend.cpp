@@ -185,6 +185,17 @@ void PdfBackend::run()
     }
 }
 
+QSharedPointer<PdfDocument> PdfBackend::readyOrReport(const WorkerState &state, const QUrl &url, const char *warning)
+{
+    int code = -1;
+    const QSharedPointer<PdfDocument> document = state.ready(url, &code);
+    if (!document) {
+        qWarning() << warning;
+        Q_EMIT error(url, code);
+    }
+    return document;
+}
+
 void PdfBackend::process(WorkerState &state, const std::shared_ptr<Job> &job)
 {
     switch (job->type) {
@@ -628,13 +639,9 @@ void PdfBackend::textSelection(WorkerState &state, const JobRequestTextSelection
     if (lcPdfBackend().isDebugEnabled())
         qCDebug(lcPdfBackend) << "Getting text selection for start / end pos: " << job.start << job.end
                               << "    page: " << job.pageIndex;
-    int code = -1;
-    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
-    if (!document) {
-        qWarning() << "No document available for text selection";
-        Q_EMIT error(job.url, code);
+    const QSharedPointer<PdfDocument> document = readyOrReport(state, job.url, "No document available for text selection");
+    if (!document)
         return;
-    }
 
     const PdfSelection raw = document->getSelection(job.pageIndex, job.start, job.end);
     PdfSelection result = alignSelectionToParagraphs(raw, paragraphRects);
@@ -720,13 +727,9 @@ void PdfBackend::textSelection(WorkerState &state, const JobRequestTextSelection
 
 void PdfBackend::pageParagraphData(WorkerState &state, const JobRequestPageParagraphData &job)
 {
-    int code = -1;
-    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
-    if (!document) {
-        qWarning() << "No document available for page paragraph data";
-        Q_EMIT error(job.url, code);
+    const QSharedPointer<PdfDocument> document = readyOrReport(state, job.url, "No document available for page paragraph data");
+    if (!document)
         return;
-    }
     QElapsedTimer timer;
     timer.start();
     const PdfSelection all = document->getAllText(job.pageIndex);
@@ -742,26 +745,18 @@ void PdfBackend::pageParagraphData(WorkerState &state, const JobRequestPageParag
 
 void PdfBackend::offsetForLocation(WorkerState &state, const JobRequestOffsetForLocation &job)
 {
-    int code = -1;
-    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
-    if (!document) {
-        qWarning() << "No document available for offset for location request";
-        Q_EMIT error(job.url, code);
+    const QSharedPointer<PdfDocument> document = readyOrReport(state, job.url, "No document available for offset for location request");
+    if (!document)
         return;
-    }
     const int offset = document->getOffsetForLocation(job.pageIndex, job.location);
     Q_EMIT offsetForLocationReady(job.url, job.pageIndex, job.location, offset);
 }
 
 void PdfBackend::rectsForPlainTextOffsets(WorkerState &state, const JobRequestRectsForPlainTextOffsets &job)
 {
-    int code = -1;
-    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
-    if (!document) {
-        qWarning() << "No document available for rects for plain text offsets request";
-        Q_EMIT error(job.url, code);
+    const QSharedPointer<PdfDocument> document = readyOrReport(state, job.url, "No document available for rects for plain text offsets request");
+    if (!document)
         return;
-    }
     const auto map = document->getRectsForPlainTextOffsets(job.pageIndex, job.plainTextOffsets, job.pageData);
     Q_EMIT rectsForPlainTextOffsetsReady(job.url, job.pageIndex, map);
 }
@@ -786,13 +781,9 @@ void PdfBackend::search(const QUrl &url, qulonglong requestId, const QString &qu
 
 void PdfBackend::tableOfContents(WorkerState &state, const JobRequestTableOfContents &job)
 {
-    int code = -1;
-    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
-    if (!document) {
-        qWarning() << "No document available for table of contents";
-        Q_EMIT error(job.url, code);
+    const QSharedPointer<PdfDocument> document = readyOrReport(state, job.url, "No document available for table of contents");
+    if (!document)
         return;
-    }
     Q_EMIT tableOfContentsReady(job.url, getTableOfContents(document));
 }
 

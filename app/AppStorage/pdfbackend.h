@@ -234,6 +234,9 @@ private:
     struct WorkerState;
 
     void process(WorkerState &state, const std::shared_ptr<Job> &job);
+    // The ready document of a URL; without one, the warning and error(url,
+    // code) that the text and outline jobs answer with.
+    QSharedPointer<PdfDocument> readyOrReport(const WorkerState &state, const QUrl &url, const char *warning);
     void openDocument(WorkerState &state, const JobOpenDoc &job);
     void handleDocumentStatus(Documents &documents, const QUrl &url, const QWeakPointer<PdfDocument> &document,
                               PdfDocument::Status status);
