@@ -1051,6 +1051,29 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
     case 7:
         db->requestUserMetadata(as<DBJobRequestUserMetadata>(job).token);
         return;
+    case 4: {
+        const auto &j = as<DBJobStoreLocalBooksPath>(job);
+        db->storeLocalBookPath(j.remoteBookId, j.userId, j.localPath, j.metadata);
+        return;
+    }
+    case 5: {
+        const auto &j = as<DBJobRemoveLocalBooksPath>(job);
+        db->removeLocalBookPath(j.localBookId, j.metadata, j.deleted);
+        return;
+    }
+    case 8: {
+        const auto &j = as<DBJobStoreBooksFromSearch>(job);
+        db->storeBooksFromSearch(j.books, j.userId, j.requestId);
+        return;
+    }
+    case 9: {
+        const auto &j = as<DBJobSearchLocalBooks>(job);
+        db->searchLocalBooks(j.userId, j.query, j.page, j.requestId);
+        return;
+    }
+    case 10:
+        db->requestLocalFacets(as<DBJobRequestLocalFacets>(job).userId);
+        return;
     case 11:
         db->requestDownloadedBookIds(as<DBJobRequestDownloadedBookIds>(job).userId);
         return;
@@ -1059,6 +1082,14 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         db->requestBooksToSync(j.userId, j.syncedBefore);
         return;
     }
+    case 13: {
+        const auto &j = as<DBJobRemoveBooksNotFound>(job);
+        db->removeBooksNotFound(j.userId, j.remoteIds, j.foundRemoteIds);
+        return;
+    }
+    case 14:
+        db->requestReadingPositionForBook(as<DBJobRequestReadingPositionForBook>(job).localBookId);
+        return;
     case 15: {
         const auto &j = as<DBJobStoreReadingPosition>(job);
         db->storeReadingPosition(j.localBookId, j.syncStatus, j.readingPosition);
@@ -1076,9 +1107,8 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         as<DBJobCall>(job).function(db);
         return;
     default:
-        // Codes 4, 5, 8 to 10, 13, 14 and 16 to 20 are served once the
-        // database has their operations; until then they are dropped like
-        // unknown codes.
+        // Codes 16 to 20 are served once the database has their operations;
+        // until then they are dropped like unknown codes.
         qWarning().noquote() << "Not supported operation type: " + QString::number(job->type);
         return;
     }

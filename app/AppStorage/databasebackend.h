@@ -87,6 +87,61 @@ public:
     void requestDownloadedBookIds(int userId);
     void requestBooksToSync(int userId, qint64 syncedBefore);
     void storeReadingPosition(int localBookId, int syncStatus, const QJsonObject &readingPosition);
+    void requestReadingPositionForBook(int localBookId);
+    void requestReadingPositionsForSync(int userId);
+    QJsonArray downloadedBooks(int userId);
+    void storeBooksFromSearch(const QJsonArray &books, int userId, qint64 requestId);
+    void storeEditedBook(int userId, QJsonObject book, const QJsonObject &sent);
+    void storeLocalBookPath(int remoteBookId, int userId, const QString &localPath, QJsonObject metadata);
+    bool storeMetadata(int localId, const QJsonObject &metadata);
+    static QJsonObject strippedMetadata(QJsonObject record);
+
+    // Files the program keeps: the "books" folder of the local data location
+    // (tests point it elsewhere). Only files inside it are ever deleted.
+    static QString booksFolder();
+    static void setBooksFolder(const QString &folder);
+    static QString appOwnedCoverPath(const QJsonObject &book);
+    static bool coverFileIsPending(const QJsonObject &book, const QString &path);
+    static bool removeOwnedFile(const QString &path);
+
+    // Uploads of books imported here
+    QJsonArray pendingUploads(int userId);
+    void requestPendingUploads(int userId);
+    void setUploadState(int localBookId, const QJsonObject &upload);
+    QJsonObject linkUploadedBook(int localBookId, QJsonObject book, const QJsonObject &sent);
+
+    // Search over the books with a file here
+    void searchLocalBooks(int userId, QVariantMap query, int page, qint64 requestId);
+    void requestLocalFacets(int userId);
+    void requestLocalGroups(int userId, QVariantMap query, qint64 requestId);
+
+    // Shelves named in book records, and edits of a book's details
+    QJsonArray localShelves(int userId);
+    void requestLocalShelves(int userId);
+    void replaceShelf(int userId, int localShelfId, const QJsonObject &shelf);
+    void editBook(int localBookId, const QJsonObject &changes);
+    void dropBookChanges(int localBookId, const QJsonObject &sent);
+    void requestBookChangesForSync(int userId);
+
+    // Adding and forgetting book files
+    void addBookFile(int userId, const QString &fileName, const QString &path, QJsonObject metadata);
+    void removeLocalBookPath(int localBookId, QJsonObject metadata, bool deleted);
+    void removeBooksNotFound(int userId, const QList<int> &remoteIds, const QList<int> &foundRemoteIds);
+
+    // BOOKDEPS: kept by the highlight, review, series and shelf operations
+    enum class ReviewRowCondition {
+        Any,      // whatever the row holds
+        Synced,   // only a row the service has as it is here
+        SentAt,   // only while the row's timestamp is still the one sent
+    };
+    void emitHighlightsForSync(int localBookId, QHash<int, QJsonObject> highlights,
+                               const QMap<int, int> &idsToRemoveRemotely);
+    void requestReviewsToSend(int userId);
+    void deleteReview(int localBookId, ReviewRowCondition condition = ReviewRowCondition::Any, qint64 timestamp = 0);
+    QJsonArray seriesList(int userId);
+    QJsonArray withStoredSeries(int userId, QJsonArray series);
+    QJsonArray offlineShelves(int userId);
+    QJsonArray withShelfIds(int userId, QJsonArray shelves);
 
     QSqlDatabase &connection() { return m_db; }
 

@@ -1,16 +1,409 @@
 #include "databasebackend.h"
 
+#include "databasebooks_p.h"
 #include "databasenames.h"
+#include "localchanges.h"
+#include "models/localbooksearch.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
-Q_DECLARE_LOGGING_CATEGORY(lcDataBase)
+#include <map>
 
 using namespace DbNames;
+using namespace BookRows;
+
+namespace {
+
+const QString LocalIdKey = QStringLiteral("local_id");
+const QString RemoteIdKey = QStringLiteral("remote_id");
+const QString PathKey = QStringLiteral("path");
+const QString IdKey = QStringLiteral("id");
+
+// The service's id of a record, taken out of its "id" member.
+int takeServiceId(QJsonObject &record)
+{
+    const int id = record.value(IdKey).toInt();
+    record.remove(IdKey);
+    return id;
+}
+
+} // namespace
+
+QJsonObject DataBase::strippedMetadata(QJsonObject record)
+{
+    record.remove(LocalIdKey);
+    record.remove(RemoteIdKey);
+    record.remove(PathKey);
+    return record;
+}
+
+bool DataBase::storeMetadata(int localId, const QJsonObject &metadata)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("UPDATE %1 SET %2 = :metadata WHERE %3 = :localId;").arg(Books, Metadata, LocalId));
+    query.bindValue(QStringLiteral(":metadata"), compactJson(strippedMetadata(metadata)));
+    query.bindValue(QStringLiteral(":localId"), localId);
+    if (!query.exec()) {
+        qCWarning(lcDataBase).noquote() << "Could not store a book's metadata:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QJsonArray DataBase::downloadedBooks(int userId)
+{
+    QJsonArray books;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral(
+        "SELECT b.%1, b.%2, b.%3, b.%4, r.%4, b.%5, "
+        "(SELECT COUNT(*) FROM %6 h WHERE h.%7 = b.%1 AND h.%8 != 2) "
+        "FROM %9 b LEFT JOIN %10 r ON r.%1 = b.%1 WHERE b.%11 = :userId AND IFNULL(b.%3, '') != '';")
+                      .arg(LocalId, RemoteId, Path, Metadata, HighlightsSince, Highlights, LocalBookId, SyncStatus, Books)
+                      .arg(ReadingPositions, UserId));
+    query.bindValue(QStringLiteral(":userId"), userId);
+    if (!query.exec()) {
+        qCWarning(lcDataBase).noquote() << "error: in retrieving local books: " << query.lastError().text();
+        return books;
+    }
+    while (query.next()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(query.value(3).toByteArray());
+        if (!doc.isObject()) {
+            qCWarning(lcDataBase).noquote() << "Error: a book's metadata is not a json object";
+            continue;
+        }
+        const QVariant remoteId = query.value(1);
+        QJsonObject book = withColumns(doc.object(), query.value(0).toInt(), remoteId, query.value(2).toString());
+        const QJsonDocument position = QJsonDocument::fromJson(query.value(4).toByteArray());
+        if (position.isObject())
+            book = mergeReadingPositionIntoBook(book, position.object());
+        // Without a complete listing of the service's highlights the count
+        // would be a guess; a book imported here has only its own.
+        book.remove(QStringLiteral("highlights_count"));
+        if (!query.value(5).toString().isEmpty() || remoteId.isNull())
+            book.insert(QStringLiteral("highlights_count"), query.value(6).toInt());
+        books.append(book);
+    }
+    return books;
+}
+
+void DataBase::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 requestId)
+{
+    if (!checkInitialised())
+        return;
+
+    // 1, 2: the rows already kept for the page's books
+    QList<int> pageIds;
+    bool anyToken = false;
+    for (const QJsonValue &value : books) {
+        const QJsonObject record = value.toObject();
+        pageIds << record.value(IdKey).toInt();
+        anyToken = anyToken || !record.value(QStringLiteral("creation_token")).toString().isEmpty();
+    }
+    struct Kept
+    {
+        int localId = -1;
+        QString path;
+        QByteArray editedMetadata; // only when edits made here are pending
+    };
+    QHash<int, Kept> kept;
+    {
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 WHERE %6 = :user_id AND %2 IN (%7);")
+                          .arg(LocalId, RemoteId, Path, Metadata, Books, UserId, idList(pageIds)));
+        query.bindValue(QStringLiteral(":user_id"), userId);
+        if (!query.exec()) {
+            qCWarning(lcDataBase).noquote() << "Error in retrieving books: " << query.lastError().text();
+        } else {
+            while (query.next()) {
+                Kept row{query.value(0).toInt(), query.value(2).toString(), {}};
+                const QByteArray metadata = query.value(3).toByteArray();
+                if (metadata.contains("local_changes"))
+                    row.editedMetadata = metadata;
+                kept.insert(query.value(1).toInt(), row);
+            }
+        }
+    }
+
+    // 3: uploads of books imported here, by the token the service echoes
+    QHash<QString, int> uploadsByToken;
+    if (anyToken) {
+        for (const QJsonValue &value : pendingUploads(userId)) {
+            const QJsonObject pending = value.toObject();
+            const QString token =
+                pending.value(QStringLiteral("upload")).toObject().value(QStringLiteral("creation_token")).toString();
+            if (!token.isEmpty())
+                uploadsByToken.insert(token, pending.value(LocalIdKey).toInt());
+        }
+    }
+
+    // 4: one time stamp and two statements for the whole page, in one
+    // transaction: with durable writes every statement would be its own sync.
+    const qint64 syncedAt = QDateTime::currentMSecsSinceEpoch();
+    const auto prepare = [this](QSqlQuery &insert, QSqlQuery &update) {
+        insert.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (:remoteId, :userId, :localPath, :metadata) "
+                                      "RETURNING %6;")
+                           .arg(Books, RemoteId, UserId, Path, Metadata, LocalId));
+        update.prepare(QStringLiteral("UPDATE %1 SET %2 = :metadata, %3 = :syncedAt WHERE %4 = :localId;")
+                           .arg(Books, Metadata, SyncedAt, LocalId));
+    };
+    QSqlQuery insert(m_db);
+    QSqlQuery update(m_db);
+    m_db.transaction();
+    prepare(insert, update);
+    QList<int> insertedAt; // answer indexes whose local id a commit must confirm
+
+    QJsonArray answer;
+    std::map<int, QJsonObject> expired;
+    for (const QJsonValue &value : books) {
+        QJsonObject record = value.toObject();
+
+        // 5.1: the service's record of a book uploaded from here
+        const auto token = uploadsByToken.constFind(record.value(QStringLiteral("creation_token")).toString());
+        if (token != uploadsByToken.cend()) {
+            // The link runs its own transaction; what this page wrote so
+            // far is committed first.
+            insert.finish();
+            update.finish();
+            m_db.commit();
+            insertedAt.clear();
+            const QJsonObject linked = linkUploadedBook(token.value(), record, {});
+            m_db.transaction();
+            prepare(insert, update);
+            if (!linked.isEmpty()) {
+                answer.append(linked);
+                continue;
+            }
+        }
+
+        // 5.2
+        const int remoteId = takeServiceId(record);
+        if (remoteId <= 0) {
+            // An id of 0 would become a row that every record without an id
+            // then updates; such a record is not kept.
+            qCWarning(lcDataBase).noquote() << "A book from the library without its id was not kept:"
+                                            << record.value(QStringLiteral("title")).toString();
+            continue;
+        }
+        record.insert(RemoteIdKey, remoteId);
+
+        const auto row = kept.constFind(remoteId);
+        if (row != kept.cend()) {
+            // 5.3
+            record.insert(LocalIdKey, row->localId);
+            record.insert(PathKey, row->path);
+            const bool edited = !row->editedMetadata.isEmpty();
+            if (edited) {
+                const QJsonObject stored = objectOf(row->editedMetadata);
+                record = LocalChanges::rebaseLocalChanges(record, stored, nullptr);
+                const QString oldCover = appOwnedCoverPath(stored);
+                if (!oldCover.isEmpty() && oldCover != appOwnedCoverPath(record)) {
+                    removeOwnedFile(oldCover);
+                    removeCachedCover(fileUrl(oldCover));
+                }
+            }
+            if (!row->path.isEmpty() || edited) {
+                update.bindValue(QStringLiteral(":metadata"), compactJson(record));
+                update.bindValue(QStringLiteral(":syncedAt"), syncedAt);
+                update.bindValue(QStringLiteral(":localId"), row->localId);
+                if (!update.exec())
+                    qCWarning(lcDataBase).noquote() << "Error in updating book: " << update.lastError().text();
+            }
+        } else {
+            // 5.4
+            record.insert(LocalIdKey, -1);
+            record.insert(PathKey, QString());
+            insert.bindValue(QStringLiteral(":remoteId"), remoteId);
+            insert.bindValue(QStringLiteral(":userId"), userId);
+            insert.bindValue(QStringLiteral(":localPath"), QString());
+            insert.bindValue(QStringLiteral(":metadata"), compactJson(record));
+            if (insert.exec() && insert.next()) {
+                record.insert(LocalIdKey, insert.value(0).toInt());
+                insertedAt << int(answer.size());
+            } else {
+                qCWarning(lcDataBase).noquote() << "Error in inserting book: " << insert.lastError().text();
+            }
+            insert.finish();
+        }
+
+        // 5.5: an expired loan loses its file once the page is answered
+        if (Utils::isDateExpiredCpp(record.value(QStringLiteral("expires_at")).toString())
+            && !record.value(PathKey).toString().isEmpty())
+            expired[record.value(LocalIdKey).toInt()] = record;
+        answer.append(record);
+    }
+    insert.finish();
+    update.finish();
+    if (!m_db.commit()) {
+        qCWarning(lcDataBase).noquote() << "Error in storing books: " << m_db.lastError().text();
+        m_db.rollback();
+        for (int index : std::as_const(insertedAt)) {
+            QJsonObject record = answer.at(index).toObject();
+            record.insert(LocalIdKey, -1);
+            answer.replace(index, record);
+        }
+    }
+
+    emit booksFromSearchReady(answer, requestId);
+    for (const auto &[localId, record] : expired)
+        removeLocalBookPath(localId, record, false);
+}
+
+void DataBase::storeEditedBook(int userId, QJsonObject book, const QJsonObject &sent)
+{
+    if (!checkInitialised())
+        return;
+    const int remoteId = takeServiceId(book);
+    if (remoteId <= 0) {
+        qCWarning(lcDataBase).noquote() << "An edited book from the library without its id was not kept";
+        return;
+    }
+    book.insert(RemoteIdKey, remoteId);
+
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = :userId AND %6 = :remoteId;")
+                      .arg(LocalId, Path, Metadata, Books, UserId, RemoteId));
+    query.bindValue(QStringLiteral(":userId"), userId);
+    query.bindValue(QStringLiteral(":remoteId"), remoteId);
+    if (!query.exec()) {
+        qCWarning(lcDataBase).noquote() << "Could not find an edited book:" << query.lastError().text();
+        return;
+    }
+    int localId = -1;
+    QString path;
+    QSqlQuery write(m_db);
+    if (query.next()) {
+        localId = query.value(0).toInt();
+        path = query.value(1).toString();
+        const QJsonObject stored = objectOf(query.value(2));
+        query.finish();
+        book = LocalChanges::rebaseLocalChanges(book, stored, &sent);
+        const QString storedUrl = stored.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")).toString();
+        const QString newUrl = book.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")).toString();
+        if (storedUrl != newUrl) {
+            removeCachedCover(storedUrl);
+            const QString oldCover = appOwnedCoverPath(stored);
+            if (!oldCover.isEmpty() && !coverFileIsPending(book, oldCover))
+                removeOwnedFile(oldCover);
+        }
+        write.prepare(QStringLiteral("UPDATE %1 SET %2 = :metadata, %3 = :syncedAt WHERE %4 = :localId;")
+                          .arg(Books, Metadata, SyncedAt, LocalId));
+        write.bindValue(QStringLiteral(":localId"), localId);
+    } else {
+        query.finish();
+        write.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) "
+                                     "VALUES (:remoteId, :userId, '', :metadata, :syncedAt) RETURNING %7;")
+                          .arg(Books, RemoteId, UserId, Path, Metadata, SyncedAt, LocalId));
+        write.bindValue(QStringLiteral(":remoteId"), remoteId);
+        write.bindValue(QStringLiteral(":userId"), userId);
+    }
+    write.bindValue(QStringLiteral(":metadata"), compactJson(strippedMetadata(book)));
+    write.bindValue(QStringLiteral(":syncedAt"), QDateTime::currentMSecsSinceEpoch());
+    if (!write.exec()) {
+        qCWarning(lcDataBase).noquote() << "Could not store an edited book:" << write.lastError().text();
+        return;
+    }
+    if (localId == -1 && write.next())
+        localId = write.value(0).toInt();
+    write.finish();
+    book.insert(LocalIdKey, localId);
+    book.insert(PathKey, path);
+    emit bookUpated(book);
+    const QJsonObject changes = book.value(QStringLiteral("local_changes")).toObject();
+    if (book.contains(QStringLiteral("local_changes")))
+        emit bookChangesForSyncFound(book, changes.value(QStringLiteral("fields")).toObject());
+}
+
+void DataBase::storeLocalBookPath(int remoteBookId, int userId, const QString &localPath, QJsonObject metadata)
+{
+    if (!checkInitialised())
+        return;
+    if (remoteBookId <= 0) {
+        qCWarning(lcDataBase).noquote() << "A downloaded book without its library id was not kept";
+        return;
+    }
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (:bookId, :userId, :localPath, :metadata, "
+                                 ":syncedAt) ON CONFLICT (%2, %3) DO UPDATE SET %4 = excluded.%4, %5 = excluded.%5, "
+                                 "%6 = excluded.%6 RETURNING %4, %7;")
+                      .arg(Books, RemoteId, UserId, Path, Metadata, SyncedAt, LocalId));
+    query.bindValue(QStringLiteral(":bookId"), remoteBookId);
+    query.bindValue(QStringLiteral(":userId"), userId);
+    query.bindValue(QStringLiteral(":localPath"), localPath);
+    query.bindValue(QStringLiteral(":metadata"), compactJson(metadata));
+    query.bindValue(QStringLiteral(":syncedAt"), QDateTime::currentMSecsSinceEpoch());
+    if (!query.exec() || !query.next()) {
+        qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << query.lastError().text() << " Query: "
+                                        << query.lastQuery();
+        return;
+    }
+    metadata.insert(PathKey, query.value(0).toString());
+    metadata.insert(LocalIdKey, query.value(1).toInt());
+    query.finish();
+    emit bookUpated(metadata);
+}
+
+void DataBase::requestReadingPositionForBook(int localBookId)
+{
+    if (!checkInitialised())
+        return;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 WHERE %1 = :localBookId;")
+                      .arg(LocalId, Timestamp, SyncStatus, Metadata, ReadingPositions));
+    query.bindValue(QStringLiteral(":localBookId"), localBookId);
+    if (!query.exec()) {
+        qCWarning(lcDataBase).noquote() << "error: in retrieving reading position: " << query.lastError().text();
+        return;
+    }
+    if (!query.next()) {
+        qCDebug(lcDataBase).noquote() << "No reading position found for book: " << localBookId;
+        emit readingPositionForBookDoesNotExist(localBookId);
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(query.value(3).toByteArray(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        qCWarning(lcDataBase).noquote() << "Error parsing json: " << parseError.errorString();
+        return;
+    }
+    if (!doc.isObject()) {
+        qCWarning(lcDataBase).noquote() << "Error: json is not an object";
+        return;
+    }
+    emit readingPositionForBookUpdated(localBookId, QVariantMap{
+                                                        {QStringLiteral("local_id"), localBookId},
+                                                        {QStringLiteral("timestamp"), query.value(1).toLongLong()},
+                                                        {QStringLiteral("sync_status"), query.value(2).toInt()},
+                                                        {QStringLiteral("metadata"), doc.object()},
+                                                    });
+}
+
+void DataBase::requestReadingPositionsForSync(int userId)
+{
+    if (!checkInitialised())
+        return;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT b.%1, b.%2, b.%3, p.%3 FROM %4 p JOIN %5 b ON p.%1 = b.%1 "
+                                 "WHERE b.%6 = :userId AND b.%2 > 0 AND p.%7 != :synced;")
+                      .arg(LocalId, RemoteId, Metadata, ReadingPositions, Books, UserId, SyncStatus));
+    query.bindValue(QStringLiteral(":userId"), userId);
+    query.bindValue(QStringLiteral(":synced"), 0);
+    if (!query.exec()) {
+        qCWarning(lcDataBase).noquote() << "error: in retrieving the reading positions to sync: "
+                                        << query.lastError().text();
+        return;
+    }
+    while (query.next()) {
+        QJsonObject book = objectOf(query.value(2));
+        book.insert(LocalIdKey, query.value(0).toInt());
+        book.insert(RemoteIdKey, query.value(1).toInt());
+        emit readingPositionForSyncFound(book, objectOf(query.value(3)));
+    }
+}
 
 void DataBase::requestDownloadedBookIds(int userId)
 {

@@ -11,14 +11,6 @@ const QString Fields = QStringLiteral("fields");
 const QString Previous = QStringLiteral("previous");
 const QString EditedAt = QStringLiteral("edited_at");
 
-void setOrRemove(QJsonObject &object, const QString &name, const QJsonValue &value)
-{
-    if (value.isNull() || value.isUndefined())
-        object.remove(name);
-    else
-        object.insert(name, value);
-}
-
 QDateTime parseTime(const QJsonValue &value)
 {
     if (!value.isString())
@@ -32,6 +24,14 @@ QString nowText()
 }
 
 } // namespace
+
+void setOrRemove(QJsonObject &object, const QString &name, const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined())
+        object.remove(name);
+    else
+        object.insert(name, value);
+}
 
 void applyLocalChanges(QJsonObject &book, const QJsonObject &changes)
 {

@@ -10,6 +10,9 @@
 // Pure functions on JSON; the database calls them on its thread.
 namespace LocalChanges {
 
+// Removes the member when the value is null or undefined, else sets it.
+void setOrRemove(QJsonObject &object, const QString &name, const QJsonValue &value);
+
 // Records the user's edits in the book: the book shows the new values at once.
 void applyLocalChanges(QJsonObject &book, const QJsonObject &changes);
 

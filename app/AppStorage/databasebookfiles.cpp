@@ -1,0 +1,271 @@
+#include "databasebackend.h"
+
+#include "databasebooks_p.h"
+#include "databasenames.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMutex>
+#include <QtCore/QStandardPaths>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+
+using namespace DbNames;
+using namespace BookRows;
+
+namespace {
+
+QMutex folderMutex;
+QString &folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+// Case matters where the file system says it does: elsewhere a folder that
+// differs only in case is another folder.
+constexpr Qt::CaseSensitivity PathCase =
+#ifdef Q_OS_WIN
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+
+bool isInside(const QString &path, const QString &folder)
+{
+    return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'), PathCase);
+}
+
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString localFileOf(const QJsonValue &url)
+{
+    const QUrl parsed(url.toString());
+    return parsed.isLocalFile() ? parsed.toLocalFile() : QString();
+}
+
+} // namespace
+
+QString DataBase::booksFolder()
+{
+    QMutexLocker lock(&folderMutex);
+    if (!folderOverride().isEmpty())
+        return folderOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/books");
+}
+
+void DataBase::setBooksFolder(const QString &folder)
+{
+    QMutexLocker lock(&folderMutex);
+    folderOverride() = folder.isEmpty() ? QString() : cleanAbsolute(folder);
+}
+
+QString DataBase::appOwnedCoverPath(const QJsonObject &book)
+{
+    const QString file = localFileOf(book.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")));
+    if (file.isEmpty())
+        return {};
+    // Cleaned first, so that "books/../elsewhere" is judged where it points.
+    const QString path = cleanAbsolute(file);
+    return isInside(path, cleanAbsolute(booksFolder())) ? path : QString();
+}
+
+bool DataBase::coverFileIsPending(const QJsonObject &book, const QString &path)
+{
+    const QJsonObject fields =
+        book.value(QStringLiteral("local_changes")).toObject().value(QStringLiteral("fields")).toObject();
+    const QString file = localFileOf(fields.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")));
+    return !file.isEmpty() && !path.isEmpty() && cleanAbsolute(file).compare(cleanAbsolute(path), PathCase) == 0;
+}
+
+bool DataBase::removeOwnedFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    // Paths come from book records that the service and the QML side wrote:
+    // only a regular file that lies, also after resolving links, inside the
+    // program's books folder is ever deleted.
+    const QFileInfo info(path);
+    const QString folder = cleanAbsolute(booksFolder());
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = info.canonicalFilePath();
+    if (!isInside(cleanAbsolute(path), folder) || canonical.isEmpty() || !isInside(canonical, canonicalFolder)
+        || !QFileInfo(canonical).isFile()) {
+        qCWarning(lcDataBase).noquote() << "Refused to remove a file outside the books folder:" << path;
+        return false;
+    }
+    QFile file(path);
+    if (!file.remove()) {
+        qCWarning(lcDataBase).noquote() << "Could not remove file: " << path << "   error: " << file.errorString();
+        return false;
+    }
+    qCInfo(lcDataBase).noquote() << "Removed file successfully: " << path;
+    return true;
+}
+
+void DataBase::addBookFile(int userId, const QString &fileName, const QString &path, QJsonObject metadata)
+{
+    // The copy at `path` was made for this row alone: whenever no row is
+    // made, it goes, and its kept cover with it.
+    const auto dropCopy = [&metadata, &path] {
+        removeOwnedFile(appOwnedCoverPath(metadata));
+        removeOwnedFile(path);
+    };
+    if (!checkInitialised()) {
+        dropCopy();
+        return;
+    }
+    const QString digest = metadata.value(QStringLiteral("upload")).toObject().value(QStringLiteral("digest")).toString();
+    if (!digest.isEmpty()) {
+        for (const QJsonValue &value : pendingUploads(userId)) {
+            const QString other =
+                value.toObject().value(QStringLiteral("upload")).toObject().value(QStringLiteral("digest")).toString();
+            if (other == digest) {
+                dropCopy();
+                emit bookFileNotAdded(fileName, QStringLiteral("duplicate"));
+                return;
+            }
+        }
+    }
+    const QJsonArray series = metadata.value(QStringLiteral("series")).toArray();
+    const bool namesSeries = !series.isEmpty();
+    if (namesSeries)
+        metadata.insert(QStringLiteral("series"), withStoredSeries(userId, series));
+
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:userId, :path, :metadata) RETURNING %5;")
+                      .arg(Books, UserId, Path, Metadata, LocalId));
+    query.bindValue(QStringLiteral(":userId"), userId);
+    query.bindValue(QStringLiteral(":path"), path);
+    query.bindValue(QStringLiteral(":metadata"), compactJson(strippedMetadata(metadata)));
+    if (!query.exec() || !query.next()) {
+        qCWarning(lcDataBase).noquote() << "Could not add a book from this computer:" << query.lastError().text();
+        dropCopy();
+        emit bookFileNotAdded(fileName, QStringLiteral("failed"));
+        return;
+    }
+    const int localId = query.value(0).toInt();
+    query.finish();
+    emit bookFileAdded(withColumns(metadata, localId, QVariant(), path));
+    emit pendingUploadsReady(userId, pendingUploads(userId));
+    if (namesSeries)
+        emit seriesReady(userId, seriesList(userId));
+}
+
+void DataBase::removeLocalBookPath(int localBookId, QJsonObject metadata, bool deleted)
+{
+    if (!checkInitialised())
+        return;
+    QSqlQuery row(m_db);
+    row.prepare(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 WHERE %6 = :localBookId;")
+                    .arg(Metadata, RemoteId, UserId, Path, Books, LocalId));
+    row.bindValue(QStringLiteral(":localBookId"), localBookId);
+    if (!row.exec()) {
+        // Without the row a service book cannot be told from an imported one:
+        // nothing is deleted.
+        qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << row.lastError().text();
+        return;
+    }
+    const bool exists = row.next();
+    const bool imported = exists && row.value(1).isNull();
+    const bool keep = !deleted && exists && !imported;
+    const QJsonObject stored = exists ? objectOf(row.value(0)) : QJsonObject();
+    const int userId = exists ? row.value(2).toInt() : 0;
+    const QString path = exists ? row.value(3).toString() : QString();
+    row.finish();
+
+    const auto exec = [this, localBookId](const QString &sql, bool withStatement) {
+        QSqlQuery query(m_db);
+        query.prepare(sql);
+        query.bindValue(QStringLiteral(":localBookId"), localBookId);
+        if (query.exec())
+            return;
+        if (withStatement)
+            qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << query.lastError().text()
+                                            << " Query: " << sql;
+        else
+            qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << query.lastError().text();
+    };
+
+    m_db.transaction();
+    // A position, highlight or review that the service has not received
+    // survives a forgotten download; a forgotten book takes them all.
+    exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId%3;")
+             .arg(ReadingPositions, LocalId, keep ? QStringLiteral(" AND %1 = 0").arg(SyncStatus) : QString()),
+         true);
+    exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId%3;")
+             .arg(Highlights, LocalBookId,
+                  keep ? QStringLiteral(" AND NOT (%1 = 2 OR IFNULL(%2, -1) <= 0 OR INSTR(%3, '\"local_changes\":') > 0)")
+                             .arg(SyncStatus, RemoteId, Metadata)
+                       : QString()),
+         true);
+    deleteReview(localBookId, keep ? ReviewRowCondition::Synced : ReviewRowCondition::Any);
+    if (keep) {
+        exec(QStringLiteral("UPDATE %1 SET %2 = '', %3 = NULL WHERE %4 = :localBookId;")
+                 .arg(Books, Path, HighlightsSince, LocalId),
+             true);
+    } else {
+        exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId;").arg(Bookmarks, LocalBookId), false);
+        exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId;").arg(Books, LocalId), true);
+    }
+    const bool committed = m_db.commit();
+    if (!committed) {
+        qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << m_db.lastError().text();
+        m_db.rollback();
+    }
+
+    // Files go only once the rows that name them are gone, so a failed
+    // write never leaves a row whose file is missing.
+    if (committed && exists) {
+        if (imported) {
+            const QString cover = appOwnedCoverPath(stored);
+            if (!cover.isEmpty()) {
+                removeOwnedFile(cover);
+                removeCachedCover(fileUrl(cover));
+            }
+        }
+        if (!path.isEmpty())
+            removeOwnedFile(path);
+    }
+
+    metadata.insert(QStringLiteral("local_id"), keep ? localBookId : -1);
+    metadata.remove(QStringLiteral("path"));
+    emit bookUpated(metadata);
+    if (imported) {
+        emit pendingUploadsReady(userId, pendingUploads(userId));
+        emit localShelvesReady(userId, localShelves(userId));
+    }
+}
+
+void DataBase::removeBooksNotFound(int userId, const QList<int> &remoteIds, const QList<int> &foundRemoteIds)
+{
+    if (!checkInitialised())
+        return;
+    for (int remoteId : remoteIds) {
+        if (remoteId < 1 || foundRemoteIds.contains(remoteId))
+            continue;
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :userId AND %5 = :remoteId;")
+                          .arg(LocalId, Metadata, Books, UserId, RemoteId));
+        query.bindValue(QStringLiteral(":userId"), userId);
+        query.bindValue(QStringLiteral(":remoteId"), remoteId);
+        if (!query.exec()) {
+            qCWarning(lcDataBase).noquote() << "error: in retrieving a book to remove: " << query.lastError().text();
+            continue;
+        }
+        if (!query.next())
+            continue;
+        const int localId = query.value(0).toInt();
+        QJsonObject metadata = objectOf(query.value(1));
+        query.finish();
+        metadata.insert(QStringLiteral("remote_id"), remoteId);
+        qCInfo(lcDataBase).noquote() << "Removing book" << remoteId
+                                     << "from this computer: the user's library no longer has it";
+        removeLocalBookPath(localId, metadata, true);
+        removeCachedCover(metadata.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")).toString());
+    }
+}
