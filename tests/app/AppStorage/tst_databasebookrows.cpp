@@ -1,0 +1,771 @@
+// The book rows of the local database against the service's pages, uploads,
+// edits and the files the program keeps. Results are read back from the
+// database file itself, not only from the answers.
+#include "AppStorage/databasebackend.h"
+
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtTest/QtTest>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+QString iso(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QJsonObject fieldsOf(const QJsonObject &book)
+{
+    return book.value("local_changes").toObject().value("fields").toObject();
+}
+
+} // namespace
+
+class TestDataBaseBookRows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_template;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_home; // holds "books", the program's folder, and "outside"
+    std::unique_ptr<DataBase> m_db;
+
+    bool exec(const QString &sql)
+    {
+        QSqlQuery q(m_db->connection());
+        if (!q.exec(sql)) {
+            qWarning() << "fixture failed:" << sql << q.lastError().text();
+            return false;
+        }
+        return true;
+    }
+    QVariant scalar(const QString &sql)
+    {
+        QSqlQuery q(m_db->connection());
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    }
+    QJsonObject storedBook(int localId)
+    {
+        return QJsonDocument::fromJson(
+                   scalar(QStringLiteral("SELECT metadata FROM books WHERE local_id = %1;").arg(localId)).toByteArray())
+            .object();
+    }
+    QString booksPath(const QString &name) const { return m_home->filePath("books/" + name); }
+    QString makeFile(const QString &path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write("x");
+        return QFileInfo(path).absoluteFilePath();
+    }
+    bool insertBook(int localId, const QVariant &remoteId, const QString &path, const QJsonObject &metadata,
+                    int userId = 5)
+    {
+        QSqlQuery q(m_db->connection());
+        q.prepare("INSERT INTO books (local_id, remote_id, user_id, path, metadata) VALUES (:l, :r, :u, :p, :m);");
+        q.bindValue(":l", localId);
+        q.bindValue(":r", remoteId);
+        q.bindValue(":u", userId);
+        q.bindValue(":p", path);
+        q.bindValue(":m", QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+        return q.exec();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DataBase::setKeySource({[] { return std::optional<QByteArray>(QByteArray(32, '\x3c')); },
+                                [] { return std::optional<QByteArray>(QByteArray(32, '\x3c')); },
+                                [] { return QByteArray(); }});
+    }
+
+    // Each case starts from a copy of one initialised file.
+    void init()
+    {
+        if (!m_template) {
+            m_template = std::make_unique<QTemporaryDir>();
+            DataBase db(m_template->path());
+            QVERIFY(db.createConnection(false));
+            db.init();
+            QVERIFY(db.isInitialised());
+        }
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(m_home->path()).mkpath("books"));
+        DataBase::setBooksFolder(m_home->filePath("books"));
+        QVERIFY(QFile::copy(m_template->filePath("settings.db"), m_dir->filePath("settings.db")));
+        m_db = std::make_unique<DataBase>(m_dir->path());
+        QVERIFY(m_db->createConnection(false));
+        m_db->init();
+        QVERIFY(m_db->isInitialised());
+    }
+
+    void cleanup()
+    {
+        m_db.reset();
+        m_dir.reset();
+        m_home.reset();
+        DataBase::setBooksFolder({});
+    }
+
+    // ---- the service's pages ----
+
+    // Pending edits meet a newer, older or undated record from the service.
+    void pageRebasesPendingEdits_data()
+    {
+        QTest::addColumn<QString>("serviceUpdatedAt");
+        QTest::addColumn<QString>("editedAt");
+        QTest::addColumn<bool>("editsStay");
+        const QDateTime edit = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        QTest::newRow("service newer") << iso(edit.addSecs(60)) << iso(edit) << false;
+        QTest::newRow("service older") << iso(edit.addSecs(-60)) << iso(edit) << true;
+        QTest::newRow("service date invalid") << QStringLiteral("yesterday") << iso(edit) << true;
+        QTest::newRow("service date missing") << QString() << iso(edit) << true;
+        QTest::newRow("edit date invalid") << iso(edit.addSecs(60)) << QStringLiteral("not a date") << true;
+    }
+
+    void pageRebasesPendingEdits()
+    {
+        QFETCH(QString, serviceUpdatedAt);
+        QFETCH(QString, editedAt);
+        QFETCH(bool, editsStay);
+        const QJsonObject stored{{"title", "Mine"},
+                                 {"local_changes",
+                                  QJsonObject{{"fields", QJsonObject{{"title", "Mine"}}},
+                                              {"previous", QJsonObject{{"title", "Old"}}},
+                                              {"edited_at", editedAt}}}};
+        QVERIFY(insertBook(7, 70, QString(), stored));
+        QJsonObject record{{"id", 70}, {"title", "Theirs"}};
+        if (!serviceUpdatedAt.isEmpty())
+            record.insert("updated_at", serviceUpdatedAt);
+
+        QSignalSpy answered(m_db.get(), &DataBase::booksFromSearchReady);
+        m_db->storeBooksFromSearch({record}, 5, 42);
+        QCOMPARE(answered.count(), 1);
+        QCOMPARE(answered.at(0).at(1).toLongLong(), 42);
+        const QJsonObject answer = answered.at(0).at(0).toJsonArray().at(0).toObject();
+        QCOMPARE(answer.value("local_id").toInt(), 7);
+        QCOMPARE(answer.value("remote_id").toInt(), 70);
+
+        const QJsonObject row = storedBook(7);
+        QCOMPARE(answer.value("title").toString(), editsStay ? QStringLiteral("Mine") : QStringLiteral("Theirs"));
+        QCOMPARE(row.value("title").toString(), answer.value("title").toString());
+        QCOMPARE(row.contains("local_changes"), editsStay);
+        if (editsStay) {
+            const QJsonObject changes = row.value("local_changes").toObject();
+            QCOMPARE(changes.value("previous").toObject().value("title").toString(), QStringLiteral("Theirs"));
+            QCOMPARE(changes.value("edited_at").toString(), editedAt);
+        }
+        QVERIFY(scalar("SELECT synced_at FROM books WHERE local_id = 7;").toLongLong() > 0);
+    }
+
+    // New books get rows; known books without a file or edits are answered
+    // from their row and left as they are; a record without a usable id is
+    // not kept at all.
+    void pageOfNewKnownAndInvalidRecords()
+    {
+        QVERIFY(insertBook(3, 30, QString(), {{"title", "Stored"}}));
+        const QJsonArray page{QJsonObject{{"id", 30}, {"title", "Known"}}, QJsonObject{{"title", "No id"}},
+                              QJsonObject{{"id", 0}, {"title", "Zero"}}, QJsonObject{{"id", 31}, {"title", "New"}}};
+        QSignalSpy answered(m_db.get(), &DataBase::booksFromSearchReady);
+        m_db->storeBooksFromSearch(page, 5, 1);
+        const QJsonArray answer = answered.at(0).at(0).toJsonArray();
+        QCOMPARE(answer.size(), 2);
+        QCOMPARE(answer.at(0).toObject().value("local_id").toInt(), 3);
+        QCOMPARE(answer.at(0).toObject().value("path").toString(), QString());
+        const int newId = answer.at(1).toObject().value("local_id").toInt();
+        QVERIFY(newId > 3);
+        QCOMPARE(storedBook(3).value("title").toString(), QStringLiteral("Stored")); // not rewritten
+        QCOMPARE(storedBook(newId).value("title").toString(), QStringLiteral("New"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE IFNULL(remote_id, 0) <= 0;").toInt(), 0);
+
+        m_db->storeBooksFromSearch({}, 5, 2);
+        QCOMPARE(answered.at(1).at(0).toJsonArray(), QJsonArray());
+    }
+
+    // An expired loan with a file is answered with its path, then its file
+    // is forgotten; an expired book without a file is left alone.
+    void expiredLoansAreForgotten()
+    {
+        const QString file = makeFile(booksPath("loan.epub"));
+        const QString expired = iso(QDateTime::currentDateTimeUtc().addDays(-1));
+        QVERIFY(insertBook(1, 10, file, {{"title", "Loan"}}));
+        QVERIFY(insertBook(2, 20, QString(), {{"title", "Gone"}}));
+        exec("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES (1, 1000, 1, '{}');");
+
+        QStringList order;
+        connect(m_db.get(), &DataBase::booksFromSearchReady, this, [&](const QJsonArray &books) {
+            order << QStringLiteral("page:%1").arg(books.at(0).toObject().value("path").toString());
+        });
+        connect(m_db.get(), &DataBase::bookUpated, this, [&](const QJsonObject &book) {
+            order << QStringLiteral("updated:%1:%2").arg(book.value("local_id").toInt()).arg(book.contains("path"));
+        });
+        m_db->storeBooksFromSearch({QJsonObject{{"id", 10}, {"expires_at", expired}},
+                                    QJsonObject{{"id", 20}, {"expires_at", expired}}},
+                                   5, 1);
+        QCOMPARE(order, (QStringList{"page:" + file, "updated:1:0"}));
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 1;").toString(), QString());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 2);
+        // the unsent position survives the forgotten download
+        QCOMPARE(scalar("SELECT COUNT(*) FROM reading_positions WHERE local_id = 1;").toInt(), 1);
+    }
+
+    void localBookPathKeepsLocalId()
+    {
+        QVERIFY(insertBook(4, 40, QString(), {{"title", "Before"}}));
+        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
+        m_db->storeLocalBookPath(40, 5, "/books/b.epub", {{"title", "After"}});
+        m_db->storeLocalBookPath(41, 5, "/books/c.epub", {{"title", "New"}});
+        m_db->storeLocalBookPath(0, 5, "/books/d.epub", {{"title", "No id"}});
+        QCOMPARE(updated.count(), 2);
+        QCOMPARE(updated.at(0).at(0).toJsonObject().value("local_id").toInt(), 4);
+        QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 4;").toString(), QStringLiteral("/books/b.epub"));
+        QCOMPARE(storedBook(4).value("title").toString(), QStringLiteral("After"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 2);
+    }
+
+    void editedBookFromService()
+    {
+        QJsonObject book{{"title", "Old"}, {"subtitle", "S"}};
+        QVERIFY(insertBook(6, 60, QString(), book));
+        m_db->editBook(6, {{"title", "New"}, {"subtitle", "T"}});
+        m_db->editBook(6, {{"subtitle", "U"}}); // edited again after sending
+        QSignalSpy changes(m_db.get(), &DataBase::bookChangesForSyncFound);
+        m_db->storeEditedBook(5, {{"id", 60}, {"title", "New"}, {"subtitle", "T"}},
+                              {{"title", "New"}, {"subtitle", "T"}});
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(1).toJsonObject(), (QJsonObject{{"subtitle", "U"}}));
+        const QJsonObject row = storedBook(6);
+        QCOMPARE(row.value("subtitle").toString(), QStringLiteral("U"));
+        QCOMPARE(fieldsOf(row), (QJsonObject{{"subtitle", "U"}}));
+        QVERIFY(!row.contains("local_id"));
+    }
+
+    // ---- book files ----
+
+    // Forgetting the download of a service book keeps its row and what the
+    // service has not received; forgetting the book takes everything.
+    void keepOrForgetBookFile_data()
+    {
+        QTest::addColumn<QVariant>("remoteId");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("rowKept");
+        QTest::newRow("service book, download forgotten") << QVariant(50) << false << true;
+        QTest::newRow("service book, deleted") << QVariant(50) << true << false;
+        QTest::newRow("imported book") << QVariant() << false << false;
+    }
+
+    void keepOrForgetBookFile()
+    {
+        QFETCH(QVariant, remoteId);
+        QFETCH(bool, deleted);
+        QFETCH(bool, rowKept);
+        const QString file = makeFile(booksPath("one.epub"));
+        const QString cover = makeFile(booksPath("covers/one.jpg"));
+        const QString coverUrl = QUrl::fromLocalFile(cover).toString();
+        QVERIFY(insertBook(1, remoteId, file, {{"title", "T"}, {"cover", QJsonObject{{"url", coverUrl}}}}));
+        QVERIFY(exec("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES (1, 1, 1, '{}');"));
+        QVERIFY(exec("INSERT INTO highlights (local_id, remote_id, timestamp, added_at, sync_status, local_book_id, metadata) "
+                     "VALUES (1, 900, 1, 1, 0, 1, '{}'), (2, NULL, 1, 1, 1, 1, '{}'), "
+                     "(3, 901, 1, 1, 1, 1, '{\"local_changes\":{}}');"));
+        QVERIFY(exec("INSERT INTO reviews (local_id, remote_id, timestamp, sync_status, metadata) VALUES (1, 5, 1, 1, '{}');"));
+        QVERIFY(exec("INSERT INTO bookmarks (user_id, local_book_id, bookmarks) VALUES (5, 1, '[1]');"));
+        m_db->storeCover(coverUrl, "img");
+
+        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
+        QSignalSpy uploads(m_db.get(), &DataBase::pendingUploadsReady);
+        QSignalSpy shelves(m_db.get(), &DataBase::localShelvesReady);
+        m_db->removeLocalBookPath(1, {{"title", "T"}, {"path", file}}, deleted);
+
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(updated.count(), 1);
+        const QJsonObject answer = updated.at(0).at(0).toJsonObject();
+        QCOMPARE(answer.value("local_id").toInt(), rowKept ? 1 : -1);
+        QVERIFY(!answer.contains("path"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), rowKept ? 1 : 0);
+        const int unsent = rowKept ? 1 : 0;
+        QCOMPARE(scalar("SELECT COUNT(*) FROM reading_positions;").toInt(), unsent);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM highlights;").toInt(), rowKept ? 2 : 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM reviews;").toInt(), unsent);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM bookmarks;").toInt(), rowKept ? 1 : 0);
+        if (rowKept) {
+            QCOMPARE(scalar("SELECT path FROM books;").toString(), QString());
+            QVERIFY(scalar("SELECT highlights_since FROM books;").isNull());
+        }
+        // Only an imported book's kept cover goes with it.
+        const bool imported = remoteId.isNull();
+        QCOMPARE(QFile::exists(cover), !imported);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM cover_image;")).toInt(), imported ? 0 : 1);
+        QCOMPARE(uploads.count(), imported ? 1 : 0);
+        QCOMPARE(shelves.count(), imported ? 1 : 0);
+    }
+
+    // Files named by a record are deleted only inside the books folder.
+    void pathsOutsideTheBooksFolderAreKept_data()
+    {
+        QTest::addColumn<QString>("relative"); // to the home folder
+        QTest::newRow("climbing out") << QStringLiteral("books/../../x");
+        QTest::newRow("climbing into a sibling") << QStringLiteral("books/../outside/x");
+        QTest::newRow("sibling with the folder's name as prefix") << QStringLiteral("books-other/x");
+        QTest::newRow("link out of the folder") << QStringLiteral("books/link");
+    }
+
+    void pathsOutsideTheBooksFolderAreKept()
+    {
+        QFETCH(QString, relative);
+        QTemporaryDir elsewhere;
+        const QString victim = makeFile(relative == "books/../../x" ? elsewhere.filePath("x")
+                                                                     : m_home->filePath("outside/x"));
+        makeFile(m_home->filePath("books-other/x"));
+        QFile::link(victim, m_home->filePath("books/link"));
+        QString path = m_home->filePath(relative);
+        if (relative == "books/../../x") // from books, two levels up, is the other temporary folder's x
+            path = m_home->filePath("books/../../" + QDir(QFileInfo(m_home->path()).absolutePath())
+                                                          .relativeFilePath(elsewhere.filePath("x")));
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(insertBook(1, QVariant(), path,
+                           {{"cover", QJsonObject{{"url", QUrl::fromLocalFile(path).toString()}}}}));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused to remove a file outside the books folder"));
+        m_db->removeLocalBookPath(1, {}, true);
+        QVERIFY(QFileInfo::exists(victim));
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 0); // the row itself goes
+        QCOMPARE(DataBase::appOwnedCoverPath({{"cover", QJsonObject{{"url", QUrl::fromLocalFile(path).toString()}}}}),
+                 relative == "books/link" ? QFileInfo(path).absoluteFilePath() : QString());
+    }
+
+    void unknownBookForgetsNothing()
+    {
+        const QString file = makeFile(booksPath("keep.epub"));
+        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
+        m_db->removeLocalBookPath(99, {{"path", file}}, false);
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(updated.at(0).at(0).toJsonObject().value("local_id").toInt(), -1);
+    }
+
+    void booksNotFoundAreRemoved()
+    {
+        QVERIFY(insertBook(1, 10, QString(), {{"cover", QJsonObject{{"url", "https://x/1.jpg"}}}}));
+        QVERIFY(insertBook(2, 20, QString(), {}));
+        QVERIFY(insertBook(3, 30, QString(), {}));
+        m_db->storeCover("https://x/1.jpg", "img");
+        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
+        m_db->removeBooksNotFound(5, {0, -4, 10, 20, 30}, {20});
+        QCOMPARE(updated.count(), 2);
+        QCOMPARE(updated.at(0).at(0).toJsonObject().value("remote_id").toInt(), 10);
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(remote_id) FROM books;").toString(), QStringLiteral("20"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM cover_image;").toInt(), 0);
+    }
+
+    void addBookFile_data()
+    {
+        QTest::addColumn<QString>("digest");
+        QTest::addColumn<QString>("reason"); // empty: added
+        QTest::newRow("same digest") << QStringLiteral("abc") << QStringLiteral("duplicate");
+        QTest::newRow("other digest") << QStringLiteral("abd") << QString();
+        QTest::newRow("digest differing in case") << QStringLiteral("ABC") << QString();
+        QTest::newRow("no digest") << QString() << QString();
+    }
+
+    void addBookFile()
+    {
+        QFETCH(QString, digest);
+        QFETCH(QString, reason);
+        QVERIFY(insertBook(1, QVariant(), "/b/first.epub", {{"upload", QJsonObject{{"digest", "abc"}}}}));
+        QVERIFY(insertBook(2, QVariant(), "/b/second.epub", {}));
+        const QString file = makeFile(booksPath("new.epub"));
+        const QString cover = makeFile(booksPath("new.jpg"));
+        QJsonObject metadata{{"title", "New"}, {"cover", QJsonObject{{"url", QUrl::fromLocalFile(cover).toString()}}}};
+        if (!digest.isEmpty())
+            metadata.insert("upload", QJsonObject{{"digest", digest}});
+
+        QStringList order;
+        connect(m_db.get(), &DataBase::bookFileAdded, this, [&] { order << "added"; });
+        connect(m_db.get(), &DataBase::pendingUploadsReady, this,
+                [&](int, const QJsonArray &books) { order << QStringLiteral("uploads:%1").arg(books.size()); });
+        connect(m_db.get(), &DataBase::bookFileNotAdded, this,
+                [&](const QString &name, const QString &why) { order << name + ":" + why; });
+        connect(m_db.get(), &DataBase::seriesReady, this, [&] { order << "series"; });
+        m_db->addBookFile(5, "picked.epub", file, metadata);
+
+        if (reason.isEmpty()) {
+            QCOMPARE(order, (QStringList{"added", "uploads:3"}));
+            QVERIFY(QFile::exists(file));
+            QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 3;").toString(), file);
+            QVERIFY(scalar("SELECT remote_id FROM books WHERE local_id = 3;").isNull());
+        } else {
+            QCOMPARE(order, (QStringList{"picked.epub:" + reason}));
+            QVERIFY(!QFile::exists(file));
+            QVERIFY(!QFile::exists(cover));
+            QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 2);
+        }
+    }
+
+    // ---- uploads ----
+
+    // The service already had the uploaded book in another row: that row's
+    // highlights, bookmarks, later position and file come over or go.
+    void linkMergesTheOtherRow()
+    {
+        const QString ours = makeFile(booksPath("ours.epub"));
+        const QString theirs = makeFile(booksPath("theirs.epub"));
+        QVERIFY(insertBook(1, QVariant(), ours,
+                           {{"title", "Mine"},
+                            {"local_changes", QJsonObject{{"fields", QJsonObject{{"title", "Mine"}}},
+                                                          {"previous", QJsonObject{{"title", QJsonValue::Null}}},
+                                                          {"edited_at", iso(QDateTime::currentDateTimeUtc())}}}}));
+        QVERIFY(insertBook(2, 77, theirs, {{"title", "Service"}}));
+        QVERIFY(exec("INSERT INTO highlights (local_id, remote_id, timestamp, added_at, sync_status, local_book_id, metadata) "
+                     "VALUES (1, NULL, 1, 1, 1, 1, '{}'), (2, 500, 1, 1, 0, 2, '{}');"));
+        QVERIFY(exec("INSERT INTO bookmarks (user_id, local_book_id, bookmarks) VALUES (5, 1, '[\"a\"]'), (5, 2, '[\"b\"]');"));
+        QVERIFY(exec("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) "
+                     "VALUES (1, 1000, 0, '{\"p\":1}'), (2, 2000, 1, '{\"p\":2}');"));
+        QVERIFY(exec("INSERT INTO reviews (local_id, remote_id, timestamp, sync_status, metadata) "
+                     "VALUES (1, NULL, 3000, 1, '{\"text\":\"ours\"}'), (2, 9, 3000, 0, '{\"text\":\"theirs\"}');"));
+
+        QSignalSpy highlights(m_db.get(), &DataBase::highlightsForSyncFound);
+        QSignalSpy positions(m_db.get(), &DataBase::readingPositionForSyncFound);
+        QSignalSpy changes(m_db.get(), &DataBase::bookChangesForSyncFound);
+        const QJsonObject linked = m_db->linkUploadedBook(1, {{"id", 77}, {"title", "Service"}}, {{"title", "Mine"}});
+        QCOMPARE(linked.value("local_id").toInt(), 1);
+        QCOMPARE(linked.value("remote_id").toInt(), 77);
+        QVERIFY(!linked.contains("local_changes")); // the sent title was taken
+
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(local_id || ':' || remote_id) FROM books;").toString(), QStringLiteral("1:77"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM highlights WHERE local_book_id = 1;").toInt(), 2);
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(local_book_id || bookmarks) FROM bookmarks;").toString(),
+                 QStringLiteral("1[\"a\",\"b\"]"));
+        QCOMPARE(scalar("SELECT local_id || ':' || timestamp FROM reading_positions;").toString(), QStringLiteral("1:2000"));
+        QCOMPARE(scalar("SELECT metadata FROM reviews;").toString(), QStringLiteral("{\"text\":\"ours\"}")); // tie: ours
+        QVERIFY(QFile::exists(ours));
+        QVERIFY(!QFile::exists(theirs));
+        QCOMPARE(highlights.count(), 1);
+        using Highlights = QHash<int, QJsonObject>;
+        QCOMPARE(highlights.at(0).at(1).value<Highlights>().keys(), QList<int>{1});
+        QCOMPARE(positions.count(), 1);
+        QCOMPARE(changes.count(), 0);
+    }
+
+    // A statement that fails undoes the whole link and deletes no file.
+    void linkRollsBackOnFailure()
+    {
+        const QString theirs = makeFile(booksPath("theirs.epub"));
+        QVERIFY(insertBook(1, QVariant(), "/b/ours.epub", {{"title", "Mine"}}));
+        QVERIFY(insertBook(2, 77, theirs, {{"title", "Service"}}));
+        QVERIFY(exec("INSERT INTO highlights (local_id, remote_id, timestamp, added_at, sync_status, local_book_id, metadata) "
+                     "VALUES (2, 500, 1, 1, 0, 2, '{}');"));
+        QVERIFY(exec("CREATE TRIGGER refuse BEFORE DELETE ON books BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not link an uploaded book:.*refused"));
+        QCOMPARE(m_db->linkUploadedBook(1, {{"id", 77}}, {}), QJsonObject());
+        QCOMPARE(updated.count(), 0);
+        QVERIFY(QFile::exists(theirs));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE remote_id IS NULL;").toInt(), 1);
+        QCOMPARE(scalar("SELECT local_book_id FROM highlights;").toInt(), 2);
+    }
+
+    void linkNeedsAnId_data()
+    {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::newRow("no id") << QJsonObject{{"title", "T"}};
+        QTest::newRow("id 0") << QJsonObject{{"id", 0}};
+    }
+
+    void linkNeedsAnId()
+    {
+        QFETCH(QJsonObject, record);
+        QVERIFY(insertBook(1, QVariant(), "/b/ours.epub", {}));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No book not uploaded yet to link to"));
+        QCOMPARE(m_db->linkUploadedBook(1, record, {}), QJsonObject());
+        QVERIFY(scalar("SELECT remote_id FROM books;").isNull());
+    }
+
+    // A page record that carries an upload's token links that upload.
+    void pageLinksUploadByToken()
+    {
+        QVERIFY(insertBook(1, QVariant(), "/b/ours.epub", {{"upload", QJsonObject{{"creation_token", "tok"}}}}));
+        QSignalSpy answered(m_db.get(), &DataBase::booksFromSearchReady);
+        m_db->storeBooksFromSearch({QJsonObject{{"id", 88}, {"creation_token", "tok"}, {"title", "T"}}}, 5, 1);
+        const QJsonObject answer = answered.at(0).at(0).toJsonArray().at(0).toObject();
+        QCOMPARE(answer.value("local_id").toInt(), 1);
+        QCOMPARE(answer.value("path").toString(), QStringLiteral("/b/ours.epub"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 1);
+        QCOMPARE(scalar("SELECT remote_id FROM books;").toInt(), 88);
+    }
+
+    void uploadState()
+    {
+        QVERIFY(insertBook(1, QVariant(), "/b/a.epub", {}));
+        QVERIFY(insertBook(2, 20, "/b/b.epub", {}));
+        QSignalSpy uploads(m_db.get(), &DataBase::pendingUploadsReady);
+        m_db->setUploadState(1, {{"state", "sending"}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No book not uploaded yet"));
+        m_db->setUploadState(2, {{"state", "sending"}});
+        QCOMPARE(uploads.count(), 1);
+        const QJsonArray books = uploads.at(0).at(1).toJsonArray();
+        QCOMPARE(books.size(), 1);
+        QCOMPARE(books.at(0).toObject().value("upload").toObject().value("state").toString(), QStringLiteral("sending"));
+        QVERIFY(!storedBook(2).contains("upload"));
+    }
+
+    // ---- edits ----
+
+    void dropChanges_data()
+    {
+        QTest::addColumn<QJsonObject>("sent");
+        QTest::addColumn<QJsonObject>("pendingAfter");
+        QTest::addColumn<QString>("titleAfter");
+        QTest::newRow("sent as pending") << QJsonObject{{"title", "New"}, {"subtitle", "S"}} << QJsonObject()
+                                         << QStringLiteral("Old");
+        QTest::newRow("edited again") << QJsonObject{{"title", "Older edit"}, {"subtitle", "S"}}
+                                      << QJsonObject{{"title", "New"}} << QStringLiteral("New");
+    }
+
+    void dropChanges()
+    {
+        QFETCH(QJsonObject, sent);
+        QFETCH(QJsonObject, pendingAfter);
+        QFETCH(QString, titleAfter);
+        QVERIFY(insertBook(1, 10, QString(), {{"title", "Old"}}));
+        m_db->editBook(1, {{"title", "New"}, {"subtitle", "S"}});
+        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
+        m_db->dropBookChanges(1, sent);
+        QCOMPARE(updated.count(), 1);
+        const QJsonObject row = storedBook(1);
+        QCOMPARE(row.value("title").toString(), titleAfter);
+        QVERIFY(!row.contains("subtitle")); // it had none before
+        QCOMPARE(fieldsOf(row), pendingAfter);
+        QCOMPARE(row.contains("local_changes"), !pendingAfter.isEmpty());
+    }
+
+    // An edit's answers depend on whether the service knows the book.
+    void editAnswers_data()
+    {
+        QTest::addColumn<QVariant>("remoteId");
+        QTest::addColumn<QStringList>("signalsSeen");
+        QTest::newRow("service book") << QVariant(10) << QStringList{"updated", "changes", "shelves"};
+        QTest::newRow("imported book") << QVariant() << QStringList{"updated", "uploads", "shelves"};
+    }
+
+    void editAnswers()
+    {
+        QFETCH(QVariant, remoteId);
+        QFETCH(QStringList, signalsSeen);
+        QVERIFY(insertBook(1, remoteId, "/b/a.epub", {{"title", "T"}}));
+        QStringList seen;
+        connect(m_db.get(), &DataBase::bookUpated, this, [&] { seen << "updated"; });
+        connect(m_db.get(), &DataBase::bookChangesForSyncFound, this, [&] { seen << "changes"; });
+        connect(m_db.get(), &DataBase::pendingUploadsReady, this, [&] { seen << "uploads"; });
+        connect(m_db.get(), &DataBase::localShelvesReady, this, [&] { seen << "shelves"; });
+        m_db->editBook(1, {{"bookshelves", QJsonArray{QJsonObject{{"id", -3}, {"name", "Mine"}}}}});
+        QCOMPARE(seen, signalsSeen);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No book to edit"));
+        m_db->editBook(2, {{"title", "X"}});
+        QCOMPARE(seen.size(), signalsSeen.size());
+    }
+
+    // A kept cover replaced by an edit goes, unless it is still the pending
+    // cover; a cover outside the books folder is never touched.
+    void editReplacesKeptCover()
+    {
+        const QString first = makeFile(booksPath("c1.jpg"));
+        const QString second = makeFile(booksPath("c2.jpg"));
+        QTemporaryDir elsewhere;
+        const QString outside = makeFile(elsewhere.filePath("c.jpg"));
+        const auto cover = [](const QString &path) {
+            return QJsonObject{{"url", QUrl::fromLocalFile(path).toString()}};
+        };
+        QVERIFY(insertBook(1, 10, QString(), {{"cover", cover(outside)}}));
+        m_db->editBook(1, {{"cover", cover(first)}});
+        QVERIFY(QFile::exists(outside));
+        m_db->editBook(1, {{"cover", cover(second)}});
+        QVERIFY(!QFile::exists(first));
+        QVERIFY(QFile::exists(second));
+        QCOMPARE(storedBook(1).value("cover").toObject(), cover(second));
+    }
+
+    void changesForSync()
+    {
+        QVERIFY(insertBook(1, 10, QString(), {{"title", "A"}}));
+        QVERIFY(insertBook(2, QVariant(), "/b/x.epub", {{"title", "B"}}));
+        QVERIFY(insertBook(3, 30, QString(),
+                           {{"local_changes", QJsonObject{{"fields", QJsonObject()}, {"previous", QJsonObject()}}}}));
+        m_db->editBook(1, {{"title", "A2"}});
+        m_db->editBook(2, {{"title", "B2"}});
+        QSignalSpy changes(m_db.get(), &DataBase::bookChangesForSyncFound);
+        m_db->requestBookChangesForSync(5);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).toJsonObject().value("local_id").toInt(), 1);
+        QCOMPARE(changes.at(0).at(1).toJsonObject(), (QJsonObject{{"title", "A2"}}));
+    }
+
+    // ---- shelves named in books ----
+
+    void localShelvesCount()
+    {
+        const auto on = [](int id) { return QJsonArray{QJsonObject{{"id", id}, {"name", "Here"}}}; };
+        QVERIFY(insertBook(1, 10, "/b/1.epub", {{"bookshelves", on(-4)}}));
+        QVERIFY(insertBook(2, QVariant(), "/b/2.epub", {{"bookshelves", on(-4)}, {"type", "article"}}));
+        QVERIFY(insertBook(3, 30, QString(), {{"bookshelves", on(-4)}}));
+        QVERIFY(insertBook(4, 40, "/b/4.epub", {{"bookshelves", on(-9)}}));
+        QVERIFY(insertBook(5, 50, "/b/5.epub", {{"bookshelves", on(12)}}));
+        const QJsonArray shelves = m_db->localShelves(5);
+        QCOMPARE(shelves.size(), 2);
+        QCOMPARE(shelves.at(0).toObject(),
+                 (QJsonObject{{"id", -9}, {"name", "Here"}, {"count", 1}, {"articleCount", 0}}));
+        QCOMPARE(shelves.at(1).toObject(),
+                 (QJsonObject{{"id", -4}, {"name", "Here"}, {"count", 2}, {"articleCount", 1}}));
+    }
+
+    void replaceShelf_data()
+    {
+        QTest::addColumn<QJsonObject>("shelf");
+        QTest::addColumn<QJsonArray>("firstAfter");
+        QTest::addColumn<QJsonArray>("secondAfter");
+        const QJsonObject service{{"id", 12}, {"name", "Service"}};
+        QTest::newRow("service shelf") << service << QJsonArray{service} << QJsonArray{service};
+        QTest::newRow("removed") << QJsonObject{{"id", 0}} << QJsonArray{} << QJsonArray{service};
+    }
+
+    void replaceShelf()
+    {
+        QFETCH(QJsonObject, shelf);
+        QFETCH(QJsonArray, firstAfter);
+        QFETCH(QJsonArray, secondAfter);
+        const QJsonObject local{{"id", -4}, {"name", "Mine"}};
+        const QJsonObject service{{"id", 12}, {"name", "Service"}};
+        QVERIFY(insertBook(1, 10, "/b/1.epub", {{"bookshelves", QJsonArray{}}}));
+        m_db->editBook(1, {{"bookshelves", QJsonArray{local}}});
+        // already on the service's shelf: the local entry goes, not doubled
+        QVERIFY(insertBook(2, QVariant(), "/b/2.epub", {{"bookshelves", QJsonArray{service, local}}}));
+        QVERIFY(insertBook(3, 30, "/b/3.epub", {{"title", "untouched"}}));
+
+        QStringList seen;
+        connect(m_db.get(), &DataBase::bookUpated, this,
+                [&](const QJsonObject &b) { seen << QStringLiteral("updated:%1").arg(b.value("local_id").toInt()); });
+        connect(m_db.get(), &DataBase::bookChangesForSyncFound, this, [&] { seen << "changes"; });
+        connect(m_db.get(), &DataBase::pendingUploadsReady, this, [&] { seen << "uploads"; });
+        connect(m_db.get(), &DataBase::localShelvesReady, this, [&] { seen << "shelves"; });
+        m_db->replaceShelf(5, -4, shelf);
+        QCOMPARE(seen, (QStringList{"updated:1", "changes", "updated:2", "uploads", "shelves"}));
+        QCOMPARE(storedBook(1).value("bookshelves").toArray(), firstAfter);
+        QCOMPARE(fieldsOf(storedBook(1)).value("bookshelves").toArray(), firstAfter);
+        QCOMPARE(storedBook(2).value("bookshelves").toArray(), secondAfter);
+        QCOMPARE(m_db->localShelves(5), QJsonArray());
+    }
+
+    // ---- the local search ----
+
+    void searchLocalBooks_data()
+    {
+        QTest::addColumn<QVariantMap>("query");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<int>("items");
+        QTest::newRow("per_page missing") << QVariantMap{} << 1 << 25 << 25;
+        QTest::newRow("per_page 0") << QVariantMap{{"per_page", 0}} << 1 << 25 << 25;
+        QTest::newRow("per_page negative, second page") << QVariantMap{{"per_page", -3}} << 2 << 25 << 5;
+        QTest::newRow("page 0") << QVariantMap{{"per_page", 10}} << 0 << 10 << 10;
+        QTest::newRow("page -1") << QVariantMap{{"per_page", 10}} << -1 << 10 << 10;
+        QTest::newRow("past the end") << QVariantMap{{"per_page", 10}} << 4 << 10 << 0;
+    }
+
+    void searchLocalBooks()
+    {
+        QFETCH(QVariantMap, query);
+        QFETCH(int, page);
+        QFETCH(int, perPage);
+        QFETCH(int, items);
+        m_db->connection().transaction();
+        for (int i = 1; i <= 30; ++i)
+            QVERIFY(insertBook(i, 100 + i, QStringLiteral("/b/%1.epub").arg(i), {{"title", QString::number(i)}}));
+        QVERIFY(insertBook(31, 131, QString(), {{"title", "not here"}}));
+        QVERIFY(exec("INSERT INTO books (local_id, remote_id, user_id, path, metadata) VALUES (32, 132, 5, '/b/x', '[1]');"));
+        m_db->connection().commit();
+        QSignalSpy found(m_db.get(), &DataBase::localBooksFound);
+        QTest::ignoreMessage(QtWarningMsg, "Error: a book's metadata is not a json object");
+        m_db->searchLocalBooks(5, query, page, 9);
+        QCOMPARE(found.count(), 1);
+        QCOMPARE(found.at(0).at(0).toJsonArray().size(), items);
+        QCOMPARE(found.at(0).at(1).toInt(), page);
+        QCOMPARE(found.at(0).at(2).toInt(), perPage);
+        QCOMPARE(found.at(0).at(3).toInt(), 30);
+        QCOMPARE(found.at(0).at(4).toLongLong(), 9);
+    }
+
+    void facetsAndGroupsOfBooksHere()
+    {
+        QVERIFY(insertBook(1, 10, "/b/1.epub", {{"authors", QJsonArray{QJsonObject{{"name", "Ann"}}}}}));
+        QVERIFY(insertBook(2, 20, QString(), {{"authors", QJsonArray{QJsonObject{{"name", "Bob"}}}}}));
+        QSignalSpy facets(m_db.get(), &DataBase::localFacetsReady);
+        QSignalSpy groups(m_db.get(), &DataBase::localGroupsFound);
+        m_db->requestLocalFacets(5);
+        m_db->requestLocalGroups(5, {{"group_by", "author"}}, 4);
+        QCOMPARE(facets.at(0).at(1).toJsonObject().value("authors").toArray(), QJsonArray{"Ann"});
+        QCOMPARE(groups.at(0).at(1).toLongLong(), 4);
+    }
+
+    // ---- reading positions ----
+
+    void readingPositionForBook_data()
+    {
+        QTest::addColumn<QString>("metadata"); // empty: no row
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("stored") << QStringLiteral("{\"percentage\":5}") << QStringLiteral("updated");
+        QTest::newRow("no row") << QString() << QStringLiteral("missing");
+        QTest::newRow("array") << QStringLiteral("[1]") << QString();
+        QTest::newRow("not json") << QStringLiteral("nope") << QString();
+    }
+
+    void readingPositionForBook()
+    {
+        QFETCH(QString, metadata);
+        QFETCH(QString, answer);
+        QVERIFY(insertBook(1, 10, "/b/1.epub", {}));
+        if (!metadata.isEmpty()) {
+            QSqlQuery q(m_db->connection());
+            q.prepare("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES (1, 5000, 1, :m);");
+            q.bindValue(":m", metadata);
+            QVERIFY(q.exec());
+        }
+        QSignalSpy updated(m_db.get(), &DataBase::readingPositionForBookUpdated);
+        QSignalSpy missing(m_db.get(), &DataBase::readingPositionForBookDoesNotExist);
+        if (answer.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error"));
+        m_db->requestReadingPositionForBook(1);
+        QCOMPARE(updated.count(), answer == "updated" ? 1 : 0);
+        QCOMPARE(missing.count(), answer == "missing" ? 1 : 0);
+        if (answer == "updated") {
+            const QVariantMap map = updated.at(0).at(1).toMap();
+            QCOMPARE(map.value("timestamp").toLongLong(), 5000);
+            QCOMPARE(map.value("sync_status").toInt(), 1);
+            QCOMPARE(map.value("metadata").toJsonObject().value("percentage").toInt(), 5);
+        }
+    }
+
+    // Before init nothing is read or written; an imported file is not left
+    // behind.
+    void requestsBeforeInit()
+    {
+        m_db.reset(); // one connection at a time
+        DataBase db(":memory:");
+        QVERIFY(db.createConnection(false));
+        const QString file = makeFile(booksPath("early.epub"));
+        QSignalSpy errors(&db, &DataBase::error);
+        db.addBookFile(5, "early.epub", file, {});
+        db.storeBooksFromSearch({QJsonObject{{"id", 1}}}, 5, 1);
+        db.searchLocalBooks(5, {}, 1, 1);
+        QCOMPARE(db.linkUploadedBook(1, {{"id", 2}}, {}), QJsonObject());
+        QCOMPARE(errors.count(), 4);
+        QVERIFY(!QFile::exists(file));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataBaseBookRows)
+#include "tst_databasebookrows.moc"
