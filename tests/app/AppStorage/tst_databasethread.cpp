@@ -228,6 +228,44 @@ private slots:
         QTRY_COMPARE(got, (QStringList{"position:1:1714557602000", "ids:1", "sync:1"}));
     }
 
+    // The typed jobs of the book rows reach their operations in queue order.
+    void bookRowJobsReachTheirOperations()
+    {
+        QTemporaryDir dir;
+        DataBaseThread thread;
+        QStringList got;
+        connect(&thread, &DataBaseThread::booksFromSearchReady, this, [&](const QJsonArray &books, qlonglong id) {
+            got << QStringLiteral("page:%1:%2").arg(books.at(0).toObject().value("local_id").toInt()).arg(id);
+        });
+        connect(&thread, &DataBaseThread::bookUpdated, this, [&](const QJsonObject &book) {
+            got << QStringLiteral("updated:%1:%2").arg(book.value("local_id").toInt()).arg(book.value("path").toString());
+        });
+        connect(&thread, &DataBaseThread::localBooksFound, this,
+                [&](const QJsonArray &, int, int, int total, qlonglong id) { got << QStringLiteral("found:%1:%2").arg(total).arg(id); });
+        connect(&thread, &DataBaseThread::localFacetsReady, this, [&](int user) { got << QStringLiteral("facets:%1").arg(user); });
+        connect(&thread, &DataBaseThread::readingPositionForBookDoesNotExist, this,
+                [&](int id) { got << QStringLiteral("no position:%1").arg(id); });
+        thread.setDbPath(dir.path());
+        thread.startThread();
+        thread.init();
+        thread.storeBooksFromSearch({QJsonObject{{"id", 10}}, QJsonObject{{"id", 11}}}, 5, 7);  // 8
+        thread.addLocalBookPath(10, 5, "/elsewhere/b.epub", {{"title", "B"}});                 // 4
+        thread.searchLocalBooks(5, {}, 1, 8);                                                   // 9
+        thread.requestLocalFacets(5);                                                           // 10
+        thread.requestReadingPositionForBook(1);                                                // 14
+        thread.removeLocalBookPath(1, {{"title", "B"}}, false);                                 // 5
+        thread.removeBooksNotFound(5, {10, 11}, {10});                                          // 13
+        QTRY_COMPARE(got, (QStringList{"page:1:7", "updated:1:/elsewhere/b.epub", "found:1:8", "facets:5",
+                                       "no position:1", "updated:1:", "updated:-1:"}));
+        thread.call([&got](DataBase *db) {
+            QSqlQuery q(db->connection());
+            q.exec("SELECT GROUP_CONCAT(remote_id || ':' || path) FROM books;");
+            q.next();
+            got = QStringList{q.value(0).toString()};
+        });
+        QTRY_COMPARE(got, QStringList{"10:"});
+    }
+
     // Two producers append at once; the worker runs the jobs in the order the
     // appends happened, one at a time.
     void fifoAcrossProducers()
