@@ -183,15 +183,16 @@ void DataBase::removeLocalBookPath(int localBookId, QJsonObject metadata, bool d
         query.prepare(sql);
         query.bindValue(QStringLiteral(":localBookId"), localBookId);
         if (query.exec())
-            return;
+            return true;
         if (withStatement)
             qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << query.lastError().text()
                                             << " Query: " << sql;
         else
             qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << query.lastError().text();
+        return false;
     };
 
-    m_db.transaction();
+    RowsTransaction transaction(m_db);
     // A position, highlight or review that the service has not received
     // survives a forgotten download; a forgotten book takes them all.
     exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId%3;")
@@ -204,23 +205,24 @@ void DataBase::removeLocalBookPath(int localBookId, QJsonObject metadata, bool d
                        : QString()),
          true);
     deleteReview(localBookId, keep ? ReviewRowCondition::Synced : ReviewRowCondition::Any);
+    bool rowForgotten = false;
     if (keep) {
-        exec(QStringLiteral("UPDATE %1 SET %2 = '', %3 = NULL WHERE %4 = :localBookId;")
-                 .arg(Books, Path, HighlightsSince, LocalId),
-             true);
+        rowForgotten = exec(QStringLiteral("UPDATE %1 SET %2 = '', %3 = NULL WHERE %4 = :localBookId;")
+                                .arg(Books, Path, HighlightsSince, LocalId),
+                            true);
     } else {
         exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId;").arg(Bookmarks, LocalBookId), false);
-        exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId;").arg(Books, LocalId), true);
+        rowForgotten = exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId;").arg(Books, LocalId), true);
     }
-    const bool committed = m_db.commit();
-    if (!committed) {
-        qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << m_db.lastError().text();
-        m_db.rollback();
+    if (!transaction.commit()) {
+        // Nothing was forgotten: the rows, and so the files, stay.
+        qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << transaction.lastError();
+        return;
     }
 
     // Files go only once the rows that name them are gone, so a failed
     // write never leaves a row whose file is missing.
-    if (committed && exists) {
+    if (exists && rowForgotten) {
         if (imported) {
             const QString cover = appOwnedCoverPath(stored);
             if (!cover.isEmpty()) {

@@ -153,12 +153,22 @@ void DataBase::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 
     };
     QSqlQuery insert(m_db);
     QSqlQuery update(m_db);
-    m_db.transaction();
+    RowsTransaction transaction(m_db);
     prepare(insert, update);
     QList<int> insertedAt; // answer indexes whose local id a commit must confirm
 
     QJsonArray answer;
     std::map<int, QJsonObject> expired;
+    // Rows that a failed commit undid are answered as not stored.
+    const auto forgetInserted = [&] {
+        qCWarning(lcDataBase).noquote() << "Error in storing books: " << transaction.lastError();
+        for (int index : std::as_const(insertedAt)) {
+            QJsonObject record = answer.at(index).toObject();
+            expired.erase(record.value(LocalIdKey).toInt());
+            record.insert(LocalIdKey, -1);
+            answer.replace(index, record);
+        }
+    };
     for (const QJsonValue &value : books) {
         QJsonObject record = value.toObject();
 
@@ -169,10 +179,11 @@ void DataBase::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 
             // far is committed first.
             insert.finish();
             update.finish();
-            m_db.commit();
+            if (!transaction.commit())
+                forgetInserted();
             insertedAt.clear();
             const QJsonObject linked = linkUploadedBook(token.value(), record, {});
-            m_db.transaction();
+            transaction.begin();
             prepare(insert, update);
             if (!linked.isEmpty()) {
                 answer.append(linked);
@@ -238,15 +249,8 @@ void DataBase::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 
     }
     insert.finish();
     update.finish();
-    if (!m_db.commit()) {
-        qCWarning(lcDataBase).noquote() << "Error in storing books: " << m_db.lastError().text();
-        m_db.rollback();
-        for (int index : std::as_const(insertedAt)) {
-            QJsonObject record = answer.at(index).toObject();
-            record.insert(LocalIdKey, -1);
-            answer.replace(index, record);
-        }
-    }
+    if (!transaction.commit())
+        forgetInserted();
 
     emit booksFromSearchReady(answer, requestId);
     for (const auto &[localId, record] : expired)

@@ -7,6 +7,9 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDataBase)
 
@@ -54,5 +57,61 @@ inline QString fileUrl(const QString &path)
 {
     return QUrl::fromLocalFile(path).toString();
 }
+
+// The statements of one operation that writes several rows, kept or undone
+// together. A savepoint, so that it also nests inside a transaction that the
+// caller already opened (the outer one then decides). Undone when it goes out
+// of scope without a commit.
+class RowsTransaction
+{
+public:
+    explicit RowsTransaction(QSqlDatabase &db) : m_db(db) { begin(); }
+    ~RowsTransaction() { rollback(); }
+    RowsTransaction(const RowsTransaction &) = delete;
+    RowsTransaction &operator=(const RowsTransaction &) = delete;
+
+    bool isOpen() const { return m_open; }
+    QString lastError() const { return m_error; }
+
+    void begin()
+    {
+        if (!m_open)
+            m_open = run("SAVEPOINT book_rows;");
+    }
+    // False, with everything undone, when the rows could not be kept.
+    bool commit()
+    {
+        if (!m_open)
+            return false;
+        if (run("RELEASE book_rows;")) {
+            m_open = false;
+            return true;
+        }
+        rollback();
+        return false;
+    }
+    void rollback()
+    {
+        if (!m_open)
+            return;
+        run("ROLLBACK TO book_rows;");
+        run("RELEASE book_rows;");
+        m_open = false;
+    }
+
+private:
+    bool run(const char *sql)
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(QString::fromLatin1(sql)))
+            return true;
+        m_error = query.lastError().text();
+        return false;
+    }
+
+    QSqlDatabase &m_db;
+    bool m_open = false;
+    QString m_error;
+};
 
 } // namespace BookRows

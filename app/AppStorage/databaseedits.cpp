@@ -119,7 +119,8 @@ void DataBase::replaceShelf(int userId, int localShelfId, const QJsonObject &she
     query.finish();
 
     bool pendingUploadChanged = false;
-    m_db.transaction();
+    QList<Row> changedRows;
+    RowsTransaction transaction(m_db);
     for (Row &row : rows) {
         QJsonObject &book = row.book;
         bool changed = false;
@@ -149,16 +150,20 @@ void DataBase::replaceShelf(int userId, int localShelfId, const QJsonObject &she
         }
         if (!changed || !storeMetadata(row.localId, book))
             continue;
-        const QJsonObject out = withColumns(book, row.localId, row.remoteId, row.path);
+        changedRows.append(row);
+    }
+    if (!transaction.commit()) {
+        qCWarning(lcDataBase).noquote() << "Could not store a book's metadata:" << transaction.lastError();
+        changedRows.clear();
+    }
+    // Announced once they are kept.
+    for (const Row &row : std::as_const(changedRows)) {
+        const QJsonObject out = withColumns(row.book, row.localId, row.remoteId, row.path);
         emit bookUpated(out);
-        const QJsonObject fields = book.value(LocalChangesKey).toObject().value(Fields).toObject();
+        const QJsonObject fields = row.book.value(LocalChangesKey).toObject().value(Fields).toObject();
         if (!row.remoteId.isNull() && !fields.isEmpty())
             emit bookChangesForSyncFound(out, fields);
         pendingUploadChanged = pendingUploadChanged || row.remoteId.isNull();
-    }
-    if (!m_db.commit()) {
-        qCWarning(lcDataBase).noquote() << "Could not store a book's metadata:" << m_db.lastError().text();
-        m_db.rollback();
     }
     if (pendingUploadChanged)
         emit pendingUploadsReady(userId, pendingUploads(userId));

@@ -108,9 +108,10 @@ QJsonObject DataBase::linkUploadedBook(int localBookId, QJsonObject book, const 
         return query;
     };
     const QVariantMap ours{{QStringLiteral("ours"), localBookId}};
-    bool ok = m_db.transaction();
+    RowsTransaction transaction(m_db);
+    bool ok = transaction.isOpen();
     if (!ok)
-        qCWarning(lcDataBase).noquote() << "Could not link an uploaded book:" << m_db.lastError().text();
+        qCWarning(lcDataBase).noquote() << "Could not link an uploaded book:" << transaction.lastError();
 
     // 5: theirs, a row that already holds the service's id
     QString theirPath;
@@ -195,10 +196,10 @@ QJsonObject DataBase::linkUploadedBook(int localBookId, QJsonObject book, const 
             &ok);
 
     // 7
-    if (!ok || !m_db.commit()) {
+    if (!ok || !transaction.commit()) {
         if (ok)
-            qCWarning(lcDataBase).noquote() << "Could not link an uploaded book:" << m_db.lastError().text();
-        m_db.rollback();
+            qCWarning(lcDataBase).noquote() << "Could not link an uploaded book:" << transaction.lastError();
+        transaction.rollback();
         return {};
     }
 

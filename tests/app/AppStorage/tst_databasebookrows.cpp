@@ -340,6 +340,27 @@ private slots:
                  relative == "books/link" ? QFileInfo(path).absoluteFilePath() : QString());
     }
 
+    // A row that could not be forgotten keeps its file.
+    void refusedRowKeepsItsFile_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("download forgotten") << false;
+        QTest::newRow("book deleted") << true;
+    }
+
+    void refusedRowKeepsItsFile()
+    {
+        QFETCH(bool, deleted);
+        const QString file = makeFile(booksPath("kept.epub"));
+        QVERIFY(insertBook(1, 10, file, {}));
+        QVERIFY(exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON books BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        QVERIFY(exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON books BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not execute query.*refused"));
+        m_db->removeLocalBookPath(1, {}, deleted);
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(scalar("SELECT path FROM books;").toString(), file);
+    }
+
     void unknownBookForgetsNothing()
     {
         const QString file = makeFile(booksPath("keep.epub"));
