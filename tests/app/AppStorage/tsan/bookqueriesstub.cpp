@@ -1,0 +1,24 @@
+// The database's book queries hand their rows to the smart-query code, which
+// this small build leaves out (it pulls in the settings and the query
+// engine). The thread's checks never search, so these only satisfy the link.
+#include "models/localbooksearch.h"
+
+QJsonObject mergeReadingPositionIntoBook(QJsonObject book, const QJsonObject &)
+{
+    return book;
+}
+
+LocalBooksPage localBooksPage(const QJsonArray &, const QVariantMap &, int)
+{
+    return {};
+}
+
+QJsonObject facetsOfBooks(const QJsonArray &)
+{
+    return {};
+}
+
+QJsonArray localGroups(const QJsonArray &, const QVariantMap &)
+{
+    return {};
+}
