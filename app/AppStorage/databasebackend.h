@@ -128,7 +128,8 @@ public:
     void removeLocalBookPath(int localBookId, QJsonObject metadata, bool deleted);
     void removeBooksNotFound(int userId, const QList<int> &remoteIds, const QList<int> &foundRemoteIds);
 
-    // BOOKDEPS: kept by the highlight, review, series and shelf operations
+    // Operations of the highlight, review, series and shelf rows that the book
+    // rows call (stand-ins in databasebookdeps.cpp until they land)
     enum class ReviewRowCondition {
         Any,      // whatever the row holds
         Synced,   // only a row the service has as it is here
