@@ -770,6 +770,52 @@ private slots:
         }
     }
 
+    // Only books known to the service are offered, and only unsent positions.
+    void readingPositionsForSync()
+    {
+        QVERIFY(insertBook(1, 10, "/b/1.epub", {{"title", "one"}}));
+        QVERIFY(insertBook(2, QVariant(), "/b/2.epub", {}));
+        QVERIFY(insertBook(3, 0, "/b/3.epub", {}));
+        QVERIFY(insertBook(4, 40, "/b/4.epub", {}));
+        QVERIFY(insertBook(5, 50, "/b/5.epub", {}));
+        QVERIFY(exec("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES "
+                     "(1, 1, 1, '{\"p\":1}'), (2, 1, 1, '{}'), (3, 1, 1, '{}'), (4, 1, 0, '{}'), (5, 1, 2, '{\"p\":5}');"));
+        QSignalSpy found(m_db.get(), &DataBase::readingPositionForSyncFound);
+        m_db->requestReadingPositionsForSync(5);
+        QCOMPARE(found.count(), 2);
+        const QJsonObject book = found.at(0).at(0).toJsonObject();
+        QCOMPARE(book.value("local_id").toInt(), 1);
+        QCOMPARE(book.value("remote_id").toInt(), 10);
+        QCOMPARE(book.value("title").toString(), QStringLiteral("one"));
+        QCOMPARE(found.at(0).at(1).toJsonObject().value("p").toInt(), 1);
+        QCOMPARE(found.at(1).at(1).toJsonObject().value("p").toInt(), 5);
+    }
+
+    // The books with a file here, with their position merged in and a
+    // highlight count where the count is complete.
+    void downloadedBooks()
+    {
+        QVERIFY(insertBook(1, 10, "/b/1.epub", {{"title", "fetched"}}));
+        QVERIFY(insertBook(2, 20, "/b/2.epub", {{"title", "not fetched"}}));
+        QVERIFY(insertBook(3, QVariant(), "/b/3.epub", {{"title", "imported"}}));
+        QVERIFY(insertBook(4, 40, QString(), {{"title", "no file"}}));
+        QVERIFY(exec("UPDATE books SET highlights_since = '2024-01-01' WHERE local_id = 1;"));
+        QVERIFY(exec("INSERT INTO highlights (local_id, remote_id, timestamp, added_at, sync_status, local_book_id, metadata) "
+                     "VALUES (1, 5, 1, 1, 0, 1, '{}'), (2, 6, 1, 1, 2, 1, '{}'), (3, NULL, 1, 1, 1, 3, '{}'), "
+                     "(4, 7, 1, 1, 0, 2, '{}');"));
+        QVERIFY(exec("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES "
+                     "(3, 1, 1, '{\"updated_at\":\"2024-05-01T10:00:00.000Z\"}');"));
+        QMap<QString, QJsonObject> byTitle;
+        for (const QJsonValue &value : m_db->downloadedBooks(5))
+            byTitle.insert(value.toObject().value("title").toString(), value.toObject());
+        QCOMPARE(byTitle.keys(), (QStringList{"fetched", "imported", "not fetched"}));
+        QCOMPARE(byTitle["fetched"].value("highlights_count").toInt(), 1);
+        QVERIFY(!byTitle["not fetched"].contains("highlights_count"));
+        QCOMPARE(byTitle["imported"].value("highlights_count").toInt(), 1);
+        QCOMPARE(byTitle["imported"].value("remote_id").toInt(), -1);
+        QCOMPARE(byTitle["imported"].value("last_read_at").toString(), QStringLiteral("2024-05-01T10:00:00.000Z"));
+    }
+
     // Before init nothing is read or written; an imported file is not left
     // behind.
     void requestsBeforeInit()
