@@ -611,6 +611,38 @@ private slots:
         QCOMPARE(storedBook(1).value("cover").toObject(), cover(second));
     }
 
+    // The service took the kept cover that was sent: the file and its cached
+    // image go; a cover edited again since stays.
+    void editedBookTakesSentCover_data()
+    {
+        QTest::addColumn<bool>("editedAgain");
+        QTest::newRow("taken as sent") << false;
+        QTest::newRow("edited again since") << true;
+    }
+
+    void editedBookTakesSentCover()
+    {
+        QFETCH(bool, editedAgain);
+        const QString sentFile = makeFile(booksPath("sent.jpg"));
+        const QString laterFile = makeFile(booksPath("later.jpg"));
+        const QJsonObject sentCover{{"url", QUrl::fromLocalFile(sentFile).toString()}};
+        const QJsonObject laterCover{{"url", QUrl::fromLocalFile(laterFile).toString()}};
+        QVERIFY(insertBook(1, 10, QString(), {{"cover", QJsonObject{{"url", "https://x/old.jpg"}}}}));
+        m_db->editBook(1, {{"cover", sentCover}});
+        if (editedAgain)
+            m_db->editBook(1, {{"cover", laterCover}});
+        m_db->storeCover(sentCover.value("url").toString(), "img");
+        m_db->storeEditedBook(5, {{"id", 10}, {"cover", QJsonObject{{"url", "https://x/new.jpg"}}}},
+                              {{"cover", sentCover}});
+        QCOMPARE(QFile::exists(sentFile), false); // the edit again already replaced it, or the service took it
+        QCOMPARE(QFile::exists(laterFile), true);
+        const QJsonObject row = storedBook(1);
+        QCOMPARE(row.value("cover").toObject().value("url").toString(),
+                 editedAgain ? laterCover.value("url").toString() : QStringLiteral("https://x/new.jpg"));
+        QCOMPARE(row.contains("local_changes"), editedAgain);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM cover_image;").toInt(), editedAgain ? 1 : 0);
+    }
+
     void changesForSync()
     {
         QVERIFY(insertBook(1, 10, QString(), {{"title", "A"}}));
