@@ -1,0 +1,166 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs.quickimpl as DialogsImpl
+import QtQuick.Layouts
+import SortFilterProxyModel
+import Themes
+
+// A colour chooser 200 wide: up to ten earlier colours, the saturation and
+// brightness area over a hue bar, and the colour as six hex digits.
+ColumnLayout {
+    id: root
+
+    property alias color: picker.color
+    property var initColor
+    property alias prevColors: recentColors.sourceModel
+
+    width: Theme.size.colorPicker
+    spacing: 0
+    anchors.margins: 0
+    implicitHeight: swatchGrid.visible
+                    ? 336
+                    : pickerBox.implicitHeight + Theme.spacing.m + hexField.implicitHeight
+
+    SortFilterProxyModel {
+        id: recentColors
+        delayed: true
+        filters: IndexFilter {
+            minimumIndex: 0
+            maximumIndex: 9
+            enabled: (recentColors.sourceModel && recentColors.sourceModel.count > 10) ? true : false
+        }
+    }
+
+    Grid {
+        id: swatchGrid
+        objectName: "swatchGrid"
+        visible: swatches.count > 0
+        columns: Math.max(1, Math.min(5, swatches.count))
+        spacing: 20
+        Layout.fillWidth: false
+        Layout.fillHeight: false
+        Layout.alignment: Qt.AlignCenter
+
+        Repeater {
+            id: swatches
+            model: recentColors
+
+            Rectangle {
+                id: swatch
+                // The row's roles; "color" is the one shown.
+                required property var model
+
+                width: 24
+                height: 24
+                radius: 11
+                color: model.color
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: picker.color = swatch.model.color
+                }
+            }
+        }
+    }
+
+    Item {
+        visible: swatchGrid.visible
+        Layout.maximumHeight: 18
+    }
+
+    Item {
+        id: pickerBox
+        implicitWidth: 200
+        implicitHeight: 200
+
+        Rectangle {
+            anchors.fill: parent
+
+            SaturationBrightnessPicker {
+                id: picker
+                objectName: "colorPicker"
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                width: 200
+                height: 176
+                // The initial colour rule; the first assignment to the colour
+                // ends it.
+                color: {
+                    if (root.initColor && !Qt.colorEqual(root.initColor, "transparent"))
+                        return root.initColor
+                    if (recentColors.count > 0)
+                        return recentColors.get(0, "color")
+                    return Qt.hsva(0.33, 1, 1, 1)
+                }
+            }
+
+            Slider {
+                id: hueSlider
+                objectName: "hueSlider"
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                implicitHeight: 24
+                height: 24
+                value: picker.hue
+                onMoved: picker.hue = value
+
+                Accessible.role: Accessible.Slider
+                Accessible.name: qsTr("Hue slider")
+
+                handle: ColorPickerHandle {
+                    picker: hueSlider
+                    implicitWidth: 28
+                    innerRingRadius: 13
+                    handleBorderColor: "white"
+                    borderWidth: 2
+                    x: hueSlider.leftPadding + (hueSlider.horizontal
+                        ? hueSlider.visualPosition * (hueSlider.availableWidth - width)
+                        : (hueSlider.availableWidth - width) / 2)
+                    y: hueSlider.topPadding + (hueSlider.horizontal
+                        ? (hueSlider.availableHeight - height) / 2
+                        : hueSlider.visualPosition * (hueSlider.availableHeight - height))
+                }
+
+                // Square on top, 8 px corners at the bottom: the rounded
+                // rectangle is taller by its radius and clipped at the top.
+                background: Item {
+                    implicitHeight: 24
+                    clip: true
+                    Rectangle {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: parent.height + radius
+                        radius: 8
+                        gradient: DialogsImpl.HueGradient {
+                            orientation: Gradient.Horizontal
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        Layout.minimumHeight: 16
+        Layout.fillHeight: false
+    }
+
+    TextField {
+        id: hexField
+        objectName: "hexField"
+        Layout.fillWidth: true
+        text: picker.color.toString()
+        placeholderText: picker.color.toString()
+        font.pixelSize: Theme.mediumFontSize
+        font.family: Theme.baseFontFamily
+        font.weight: Font.Normal
+        inputMask: "\\#HHHHHH"
+        onEditingFinished: picker.color = text
+
+        Accessible.role: Accessible.EditableText
+        Accessible.name: qsTr("Color field")
+    }
+}
