@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Themes
+
+// A labelled form field: the label lined up with the text inside the field,
+// an optional question mark whose tool tip says why the field is asked for,
+// the field the form declares inside, and an error message under it. While
+// there is a message, a field that has an `error` property shows its error
+// state.
+ColumnLayout {
+    id: root
+
+    property string label
+    property string hint
+    property string errorText
+    default property Item field: null
+
+    spacing: 0
+
+    Label {
+        id: labelText
+        Layout.fillWidth: true
+        text: root.label
+        visible: text !== ""
+        textStyle: Theme.typography.label
+        color: ThemeScope.color.textMuted
+        elide: Text.ElideRight
+        leftPadding: Theme.size.controlPadding
+        rightPadding: Theme.size.controlPadding + (hintMark.visible ? hintMark.width + Theme.spacing.xxs : 0)
+        bottomPadding: Theme.spacing.xs
+
+        Rectangle {
+            id: hintMark
+            objectName: "labelHint"
+            visible: root.hint !== ""
+            width: Theme.size.labelHint
+            height: Theme.size.labelHint
+            radius: width / 2
+            x: labelText.leftPadding + labelText.contentWidth + Theme.spacing.xxs
+            y: (Theme.typography.label.lineHeight - height) / 2
+            color: Qt.alpha(ThemeScope.color.textMuted, 0.4)
+
+            Accessible.role: Accessible.HelpBalloon
+            Accessible.name: root.hint
+
+            ColorImage {
+                anchors.centerIn: parent
+                source: "qrc:/qt/qml/PaperloomStyle/resources/icons/question-solid.svg"
+                sourceSize.height: Theme.size.labelHintIcon
+                color: ThemeScope.color.textOnAccent
+            }
+
+            HoverHandler {
+                id: hintHover
+                cursorShape: Qt.WhatsThisCursor
+            }
+
+            ToolTip.visible: hintHover.hovered
+            ToolTip.text: root.hint
+            ToolTip.delay: 0
+            ToolTip.timeout: -1
+        }
+    }
+
+    Item {
+        id: fieldHolder
+        Layout.fillWidth: true
+        implicitWidth: root.field ? root.field.implicitWidth : 0
+        implicitHeight: root.field ? root.field.implicitHeight : 0
+    }
+
+    Label {
+        Layout.fillWidth: true
+        text: root.errorText
+        visible: text !== ""
+        textStyle: Theme.typography.small
+        color: ThemeScope.color.danger
+        wrapMode: Text.Wrap
+        topPadding: Theme.spacing.xxs
+        leftPadding: Theme.size.controlPadding
+        rightPadding: Theme.size.controlPadding
+        Accessible.role: Accessible.AlertMessage
+    }
+
+    Binding {
+        target: root.field
+        when: root.field !== null
+        property: "parent"
+        value: fieldHolder
+    }
+    Binding {
+        target: root.field
+        when: root.field !== null
+        property: "width"
+        value: fieldHolder.width
+    }
+    // Only a field that has an error state gets one: the target is null
+    // otherwise, so a plain item draws neither an assignment nor a warning.
+    Binding {
+        target: root.field && ("error" in root.field) ? root.field : null
+        when: target !== null
+        property: "error"
+        value: root.errorText !== ""
+    }
+}
