@@ -17,9 +17,17 @@ ColumnLayout {
     width: Theme.size.colorPicker
     spacing: 0
     anchors.margins: 0
-    implicitHeight: swatchGrid.visible
-                    ? 336
-                    : pickerBox.implicitHeight + Theme.spacing.m + hexField.implicitHeight
+    // Fixed rather than summed: with swatches the chooser is always 336 high,
+    // however many rows they take. The layout writes its own sum into
+    // implicitHeight whenever it lays out, so the value is put back.
+    readonly property real _implicitHeight: swatchGrid.visible
+                                            ? 336
+                                            : pickerBox.implicitHeight + Theme.spacing.m + hexField.implicitHeight
+    implicitHeight: _implicitHeight
+    onImplicitHeightChanged: {
+        if (implicitHeight !== _implicitHeight)
+            implicitHeight = Qt.binding(() => root._implicitHeight)
+    }
 
     SortFilterProxyModel {
         id: recentColors
