@@ -48,6 +48,7 @@ Shape {
     // draws nothing (a zero-size path with round caps would leave a dot).
     ShapePath {
         id: stopPath
+        objectName: "stopPath"
         readonly property real side: mainShape.showStopButton ? 6 : 0
         readonly property real inner: Math.max(0, side - strokeWidth)
         readonly property real left: (mainShape.width - side) / 2 + strokeWidth / 2
@@ -68,6 +69,7 @@ Shape {
 
     ShapePath {
         id: progressPath
+        objectName: "progressPath"
         fillColor: "transparent"
         strokeColor: mainShape.progressColor
         strokeWidth: 2

@@ -112,6 +112,7 @@ Slider {
 
         Label {
             id: bubbleText
+            objectName: "bubbleText"
             anchors.centerIn: parent
             textStyle: Theme.typography.sliderValue
             color: ThemeScope.color.textOnAccent

@@ -19,6 +19,10 @@ ColumnLayout {
     property bool expanded: false
     property color backgroundColor: ThemeScope.color.surface
     readonly property bool collapsible: label.implicitHeight > Theme.size.collapsedText
+    // A text style that goes away before the text (both torn down together)
+    // falls back to the default rather than breaking every binding. A
+    // function, so that each binding depends on textStyle itself.
+    function _style() { return textStyle ?? Theme.typography.summary }
 
     signal linkActivated(string link)
 
@@ -36,16 +40,16 @@ ColumnLayout {
             // Line height and paragraph spacing come from this block alone:
             // with the item's own line height, rich text reports less height
             // than it draws and the last line would be cut.
-            readonly property string styleSheet: "div, p, li { line-height: " + root.textStyle.lineHeight
+            readonly property string styleSheet: "div, p, li { line-height: " + root._style().lineHeight
                                                  + "px } p { margin-top: " + Theme.size.paragraphSpacing
                                                  + "px; margin-bottom: " + Theme.size.paragraphSpacing + "px }"
             width: textBox.width
             textFormat: Text.RichText
             wrapMode: Text.Wrap
-            font.family: root.textStyle.family
-            font.pixelSize: root.textStyle.size
+            font.family: root._style().family
+            font.pixelSize: root._style().size
             // The fonts ship as static weights: the style's weight goes to the font.
-            font.weight: root.textStyle.weight
+            font.weight: root._style().weight
             color: ThemeScope.color.text
             linkColor: ThemeScope.color.link
             text: "<style>" + styleSheet + "</style><div>" + HtmlSanitizer.sanitize(root.text) + "</div>"

@@ -98,9 +98,16 @@ ColumnLayout {
     }
     // Only a field that has an error state gets one: the target is null
     // otherwise, so a plain item draws neither an assignment nor a warning.
+    // Tested outside any binding: a binding that looks for the property
+    // would depend on its value, which this binding writes.
+    property bool _fieldHasError: false
+    function _checkField() { _fieldHasError = field !== null && ("error" in field) }
+    onFieldChanged: _checkField()
+    Component.onCompleted: _checkField()
+
     Binding {
-        target: root.field && ("error" in root.field) ? root.field : null
-        when: target !== null
+        target: root._fieldHasError ? root.field : null
+        when: root._fieldHasError
         property: "error"
         value: root.errorText !== ""
     }
