@@ -699,17 +699,24 @@ void DataBase::loadAllBookmarks(int userId)
 
 void DataBase::loadBookmarks(int userId, int localBookId)
 {
-    QJsonArray bookmarks;
+    if (const std::optional<QJsonArray> bookmarks = storedBookmarks(userId, localBookId))
+        emit bookmarksLoaded(userId, localBookId, *bookmarks);
+    else
+        emit bookmarksNotLoaded(userId, localBookId);
+}
+
+std::optional<QJsonArray> DataBase::storedBookmarks(int userId, int localBookId)
+{
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :user AND %4 = :book;")
                       .arg(BookmarksColumn, Bookmarks, UserId, LocalBookId));
     query.bindValue(QStringLiteral(":user"), userId);
     query.bindValue(QStringLiteral(":book"), localBookId);
-    if (!query.exec())
+    if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "Could not load bookmarks:" << query.lastError().text();
-    else if (query.next())
-        bookmarks = arrayOf(query.value(0).toByteArray());
-    emit bookmarksLoaded(userId, localBookId, bookmarks);
+        return std::nullopt;
+    }
+    return query.next() ? arrayOf(query.value(0).toByteArray()) : QJsonArray();
 }
 
 void DataBase::storeBookmarks(int userId, int localBookId, const QJsonArray &bookmarks)
@@ -959,6 +966,7 @@ void DataBaseThread::relaySignals(DataBase *db)
     connect(db, &DataBase::highlightReadyForRemoval, this, &DataBaseThread::highlightReadyForRemoval);
     connect(db, &DataBase::highlightColorsReady, this, &DataBaseThread::highlightColorsReady);
     connect(db, &DataBase::bookmarksLoaded, this, &DataBaseThread::bookmarksLoaded);
+    connect(db, &DataBase::bookmarksNotLoaded, this, &DataBaseThread::bookmarksNotLoaded);
     connect(db, &DataBase::allBookmarksLoaded, this, &DataBaseThread::allBookmarksLoaded);
     connect(db, &DataBase::readerSettingsReady, this, &DataBaseThread::readerSettingsReady);
 }

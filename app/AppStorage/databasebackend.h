@@ -78,6 +78,8 @@ public:
     // Bookmarks and the cover cache
     void loadAllBookmarks(int userId);
     void loadBookmarks(int userId, int localBookId);
+    // A book's stored array (empty without a row); nullopt when it could not be read.
+    std::optional<QJsonArray> storedBookmarks(int userId, int localBookId);
     void storeBookmarks(int userId, int localBookId, const QJsonArray &bookmarks);
     void requestCover(const QString &url);
     void storeCover(const QString &url, const QByteArray &image);
@@ -192,6 +194,8 @@ signals:
     void highlightReadyForRemoval(int localBookId, int localHighlightId, int highlightRemoteId);
     void highlightColorsReady(int userId, QJsonArray colors);
     void bookmarksLoaded(int userId, int localBookId, QJsonArray bookmarks);
+    // A load that failed, told apart from a book without bookmarks.
+    void bookmarksNotLoaded(int userId, int localBookId);
     void allBookmarksLoaded(int userId, QJsonObject bookmarksByBook);
     void readerSettingsReady(int userId, QJsonObject pdfSettings, QJsonObject epubReflowableSettings,
                              QJsonObject epubFixedLayoutSettings, QJsonObject comicSettings);
@@ -459,6 +463,8 @@ signals:
     void highlightReadyForRemoval(int localBookId, int localHighlightId, int highlightRemoteId);
     void highlightColorsReady(int userId, QJsonArray colors);
     void bookmarksLoaded(int userId, int localBookId, QJsonArray bookmarks);
+    // A load that failed, told apart from a book without bookmarks.
+    void bookmarksNotLoaded(int userId, int localBookId);
     void allBookmarksLoaded(int userId, QJsonObject bookmarksByBook);
     void readerSettingsReady(int userId, QJsonObject pdfSettings, QJsonObject epubReflowableSettings,
                              QJsonObject epubFixedLayoutSettings, QJsonObject comicSettings);

@@ -1,0 +1,555 @@
+#include "bookmarkstore.h"
+
+#include "databasebackend.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcBookmarks, "paperloom.bookmarks")
+
+namespace {
+
+const QString Pending = QStringLiteral("pending");
+const QString Create = QStringLiteral("create");
+const QString Delete = QStringLiteral("delete");
+const QString Key = QStringLiteral("key");
+const QString Id = QStringLiteral("id");
+const QString ChapterIndex = QStringLiteral("chapter_index");
+const QString PositionInChapter = QStringLiteral("page_position_in_chapter");
+const QString PositionInBook = QStringLiteral("page_position_in_book");
+const QString Page = QStringLiteral("page");
+
+// The fields that say where a bookmark is: the only ones taken from the
+// reader and the only ones the service is sent.
+const QString LocationFields[] = {QStringLiteral("title"), ChapterIndex, PositionInChapter, PositionInBook,
+                                  QStringLiteral("cfi"), Page};
+
+QString keyOf(const QJsonObject &bookmark)
+{
+    const int id = bookmark.value(Id).toInt(-1);
+    return id > 0 ? QString::number(id) : bookmark.value(Key).toString();
+}
+
+QString pendingOf(const QJsonValue &bookmark)
+{
+    return bookmark.toObject().value(Pending).toString();
+}
+
+// Records without a place in the book go after every place.
+double sortPosition(const QJsonValue &bookmark)
+{
+    const QJsonValue position = bookmark.toObject().value(PositionInBook);
+    return position.isDouble() ? position.toDouble() : 2.0;
+}
+
+// Positions written by two devices differ in their last digits.
+bool valuesMatch(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.isDouble() && b.isDouble())
+        return std::abs(a.toDouble() - b.toDouble()) < 1e-6;
+    return a.isNull() == b.isNull() && a.isUndefined() == b.isUndefined();
+}
+
+QJsonObject locationOf(const QJsonObject &bookmark)
+{
+    QJsonObject location;
+    for (const QString &field : LocationFields) {
+        if (bookmark.contains(field))
+            location.insert(field, bookmark.value(field));
+    }
+    return location;
+}
+
+} // namespace
+
+BookmarkStore::BookmarkStore(DataBaseThread *databaseThread, QObject *parent)
+    : QObject(parent), m_databaseThread(databaseThread)
+{
+    if (databaseThread) {
+        connect(databaseThread, &DataBaseThread::bookmarksLoaded, this, &BookmarkStore::onBookmarksLoaded);
+        connect(databaseThread, &DataBaseThread::bookmarksNotLoaded, this, &BookmarkStore::onBookmarksNotLoaded);
+        connect(databaseThread, &DataBaseThread::allBookmarksLoaded, this, &BookmarkStore::onAllBookmarksLoaded);
+    }
+}
+
+void BookmarkStore::setUserId(int userId)
+{
+    if (userId == m_userId)
+        return;
+    keepChangesOfEarlierUser();
+    // Loads still on their way belong to the earlier time of that user: if
+    // the same user comes back before they answer, their answers are skipped.
+    for (auto it = m_loadsOpen.cbegin(); it != m_loadsOpen.cend(); ++it)
+        m_staleLoads[{m_userId, it.key()}] += it.value();
+    if (m_allLoadsOpen > 0)
+        m_staleAllLoads[m_userId] += m_allLoadsOpen;
+    m_userId = userId;
+    m_bookmarks.clear();
+    m_remoteIds.clear();
+    m_loading.clear();
+    m_inFlight.clear();
+    m_loadsOpen.clear();
+    m_allLoadsOpen = 0;
+    m_waiting.clear();
+    touch();
+}
+
+QJsonArray BookmarkStore::bookmarks(int localBookId) const
+{
+    QJsonArray source;
+    if (const auto it = m_bookmarks.constFind(localBookId); it != m_bookmarks.cend())
+        source = *it;
+    else if (const auto waiting = m_waiting.constFind(localBookId); waiting != m_waiting.cend())
+        source = sorted(replayed(QJsonArray(), *waiting));
+    QJsonArray shown;
+    for (const QJsonValue &bookmark : std::as_const(source)) {
+        if (pendingOf(bookmark) != Delete)
+            shown.append(bookmark);
+    }
+    return shown;
+}
+
+QString BookmarkStore::key(const QJsonObject &bookmark) const
+{
+    return keyOf(bookmark);
+}
+
+void BookmarkStore::open(int localBookId, int remoteBookId)
+{
+    if (m_userId < 0 || localBookId < 1)
+        return;
+    if (remoteBookId > 0)
+        m_remoteIds.insert(localBookId, remoteBookId);
+    if (!m_databaseThread && !m_bookmarks.contains(localBookId))
+        m_bookmarks.insert(localBookId, QJsonArray());
+    if (m_bookmarks.contains(localBookId)) {
+        requestRefresh(localBookId);
+        return;
+    }
+    m_loading.insert(localBookId);
+    postLoad(localBookId);
+}
+
+QString BookmarkStore::add(int localBookId, const QJsonObject &bookmark)
+{
+    if (m_userId < 0 || localBookId < 1)
+        return {};
+    QJsonObject record;
+    for (const QString &field : LocationFields) {
+        const QJsonValue value = bookmark.value(field);
+        if (value.isNull() || value.isUndefined() || (value.isString() && value.toString().isEmpty()))
+            continue;
+        record.insert(field, value);
+    }
+    record.insert(Key, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    record.insert(Pending, Create);
+
+    // Writing a book whose stored array is not here would replace the
+    // bookmarks kept in the database: the add waits for that array instead.
+    if (!m_bookmarks.contains(localBookId) && m_databaseThread) {
+        keepChange(localBookId, {record, {}});
+        return keyOf(record);
+    }
+    QJsonArray bookmarks = m_bookmarks.value(localBookId);
+    bookmarks.append(record);
+    store(localBookId, bookmarks);
+    sendPendingForBook(localBookId);
+    return keyOf(record);
+}
+
+void BookmarkStore::remove(int localBookId, const QString &key)
+{
+    if (key.isEmpty())
+        return;
+    if (!m_bookmarks.contains(localBookId)) {
+        if (!m_databaseThread || m_userId < 0 || localBookId < 1)
+            return;
+        // A record added while the stored array is away was never written:
+        // forgetting it is enough.
+        if (const auto it = m_waiting.find(localBookId); it != m_waiting.end()) {
+            for (qsizetype i = 0; i < it->size(); ++i) {
+                if (!it->at(i).added.isEmpty() && keyOf(it->at(i).added) == key) {
+                    it->removeAt(i);
+                    if (it->isEmpty())
+                        m_waiting.erase(it);
+                    touch();
+                    return;
+                }
+            }
+        }
+        keepChange(localBookId, {{}, key});
+        return;
+    }
+    QJsonArray bookmarks = m_bookmarks.value(localBookId);
+    if (!removeFrom(bookmarks, key))
+        return;
+    store(localBookId, bookmarks);
+    sendPendingForBook(localBookId);
+}
+
+bool BookmarkStore::samePlace(const QJsonObject &local, const QJsonObject &remote)
+{
+    const QJsonValue localChapter = local.value(ChapterIndex);
+    const QJsonValue remoteChapter = remote.value(ChapterIndex);
+    if (localChapter.isDouble() && remoteChapter.isDouble()) {
+        return localChapter.toInt() == remoteChapter.toInt()
+               && valuesMatch(local.value(PositionInChapter), remote.value(PositionInChapter));
+    }
+    const QJsonValue localPage = local.value(Page);
+    if (localPage.isDouble())
+        return remote.value(Page).toInt(-1) == localPage.toInt();
+    return false;
+}
+
+QJsonArray BookmarkStore::sorted(const QJsonArray &bookmarks)
+{
+    QList<QJsonValue> items(bookmarks.begin(), bookmarks.end());
+    std::stable_sort(items.begin(), items.end(),
+                     [](const QJsonValue &a, const QJsonValue &b) { return sortPosition(a) < sortPosition(b); });
+    QJsonArray result;
+    for (const QJsonValue &item : std::as_const(items))
+        result.append(item);
+    return result;
+}
+
+// ---- answers of the database ----
+
+void BookmarkStore::onBookmarksLoaded(int userId, int localBookId, const QJsonArray &bookmarks)
+{
+    if (!loadAnswered(userId, localBookId))
+        return;
+    if (!m_bookmarks.contains(localBookId))
+        takeStoredArray(localBookId, bookmarks, true);
+    if (m_loading.remove(localBookId))
+        requestRefresh(localBookId);
+}
+
+void BookmarkStore::onBookmarksNotLoaded(int userId, int localBookId)
+{
+    // The book stays without an array, so nothing is written over its stored
+    // bookmarks; changes made meanwhile keep waiting, and the next open, add
+    // or remove asks for the array again. It stays in the loading set so the
+    // array that arrives later still brings a refresh.
+    if (loadAnswered(userId, localBookId))
+        qCInfo(lcBookmarks) << "Bookmarks of book" << localBookId << "are not in memory; changes wait";
+}
+
+void BookmarkStore::onAllBookmarksLoaded(int userId, const QJsonObject &bookmarksByBook)
+{
+    if (userId != m_userId) {
+        if (const auto it = m_staleAllLoads.find(userId); it != m_staleAllLoads.end() && --*it <= 0)
+            m_staleAllLoads.erase(it);
+        return;
+    }
+    if (const auto it = m_staleAllLoads.find(userId); it != m_staleAllLoads.end()) {
+        if (--*it <= 0)
+            m_staleAllLoads.erase(it);
+        return;
+    }
+    m_allLoadsOpen = std::max(0, m_allLoadsOpen - 1);
+    for (auto it = bookmarksByBook.constBegin(); it != bookmarksByBook.constEnd(); ++it) {
+        bool ok = false;
+        int localBookId = it.key().toInt(&ok);
+        if (!ok)
+            localBookId = 0;
+        const QJsonObject entry = it.value().toObject();
+        const int remoteBookId = entry.value(QStringLiteral("remote_id")).toInt(-1);
+        if (remoteBookId > 0)
+            m_remoteIds.insert(localBookId, remoteBookId);
+        if (!m_bookmarks.contains(localBookId))
+            takeStoredArray(localBookId, entry.value(QStringLiteral("bookmarks")).toArray(), false);
+        sendPendingForBook(localBookId);
+    }
+    touch();
+}
+
+bool BookmarkStore::loadAnswered(int userId, int localBookId)
+{
+    const std::pair<int, int> asked{userId, localBookId};
+    if (const auto it = m_staleLoads.find(asked); it != m_staleLoads.end()) {
+        if (--*it <= 0)
+            m_staleLoads.erase(it);
+        return false;
+    }
+    if (userId != m_userId)
+        return false;
+    if (const auto it = m_loadsOpen.find(localBookId); it != m_loadsOpen.end() && --*it <= 0)
+        m_loadsOpen.erase(it);
+    return true;
+}
+
+void BookmarkStore::takeStoredArray(int localBookId, const QJsonArray &stored, bool announce)
+{
+    const QList<Change> changes = m_waiting.take(localBookId);
+    if (changes.isEmpty()) {
+        m_bookmarks.insert(localBookId, sorted(stored));
+        if (announce)
+            touch();
+        return;
+    }
+    store(localBookId, replayed(stored, changes));
+    sendPendingForBook(localBookId);
+}
+
+// ---- keeping the arrays ----
+
+void BookmarkStore::store(int localBookId, const QJsonArray &bookmarks)
+{
+    const QJsonArray ordered = sorted(bookmarks);
+    m_bookmarks.insert(localBookId, ordered);
+    touch();
+    if (!m_databaseThread || m_userId < 0)
+        return;
+    const int userId = m_userId;
+    m_databaseThread->call([userId, localBookId, ordered](DataBase *db) {
+        db->storeBookmarks(userId, localBookId, ordered);
+    });
+}
+
+void BookmarkStore::touch()
+{
+    ++m_revision;
+    emit changed();
+}
+
+void BookmarkStore::postLoad(int localBookId)
+{
+    ++m_loadsOpen[localBookId];
+    const int userId = m_userId;
+    m_databaseThread->call([userId, localBookId](DataBase *db) { db->loadBookmarks(userId, localBookId); });
+}
+
+void BookmarkStore::keepChange(int localBookId, const Change &change)
+{
+    m_waiting[localBookId].append(change);
+    if (m_loadsOpen.value(localBookId) == 0)
+        postLoad(localBookId);
+    touch();
+}
+
+// Changes still waiting when the user changes are written for the earlier
+// user on the database thread, over the array read there in the same job.
+void BookmarkStore::keepChangesOfEarlierUser()
+{
+    if (!m_databaseThread || m_userId < 0)
+        return;
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+        const int userId = m_userId;
+        const int localBookId = it.key();
+        const QList<Change> changes = it.value();
+        m_databaseThread->call([userId, localBookId, changes](DataBase *db) {
+            const std::optional<QJsonArray> stored = db->storedBookmarks(userId, localBookId);
+            if (!stored) {
+                qCWarning(lcBookmarks) << "Could not keep the bookmarks changed in book" << localBookId
+                                       << "before the user changed";
+                return;
+            }
+            db->storeBookmarks(userId, localBookId, sorted(replayed(*stored, changes)));
+        });
+    }
+}
+
+bool BookmarkStore::removeFrom(QJsonArray &bookmarks, const QString &key)
+{
+    for (qsizetype i = 0; i < bookmarks.size(); ++i) {
+        QJsonObject record = bookmarks.at(i).toObject();
+        if (keyOf(record) != key)
+            continue;
+        // What the service never had goes at once; what it has waits for its delete.
+        if (record.value(Id).toInt(-1) < 1) {
+            bookmarks.removeAt(i);
+        } else {
+            record.insert(Pending, Delete);
+            bookmarks.replace(i, record);
+        }
+        return true;
+    }
+    return false;
+}
+
+QJsonArray BookmarkStore::replayed(QJsonArray bookmarks, const QList<Change> &changes)
+{
+    for (const Change &change : changes) {
+        if (!change.added.isEmpty())
+            bookmarks.append(change.added);
+        else
+            removeFrom(bookmarks, change.removedKey);
+    }
+    return bookmarks;
+}
+
+// ---- synchronisation ----
+
+bool BookmarkStore::syncableRemoteId(int localBookId) const
+{
+    return m_userId >= 1 && m_remoteIds.value(localBookId, -1) >= 1;
+}
+
+// Two local books may carry the same remote id; the lowest local id takes the
+// answers, so that they always go to the same book.
+int BookmarkStore::localBookOf(int remoteBookId) const
+{
+    int found = -1;
+    for (auto it = m_remoteIds.cbegin(); it != m_remoteIds.cend(); ++it) {
+        if (it.value() == remoteBookId && (found < 0 || it.key() < found))
+            found = it.key();
+    }
+    return found;
+}
+
+QString BookmarkStore::inFlight(int localBookId, const QString &key)
+{
+    return QString::number(localBookId) + QLatin1Char('/') + key;
+}
+
+void BookmarkStore::requestRefresh(int localBookId)
+{
+    if (syncableRemoteId(localBookId))
+        emit refreshRequested(m_userId, m_remoteIds.value(localBookId));
+}
+
+void BookmarkStore::sendPending()
+{
+    if (m_userId <= 0)
+        return;
+    if (m_databaseThread) {
+        ++m_allLoadsOpen;
+        const int userId = m_userId;
+        m_databaseThread->call([userId](DataBase *db) { db->loadAllBookmarks(userId); });
+        return;
+    }
+    const QList<int> books = m_bookmarks.keys();
+    for (int localBookId : books)
+        sendPendingForBook(localBookId);
+}
+
+void BookmarkStore::sendPendingForBook(int localBookId)
+{
+    if (!syncableRemoteId(localBookId))
+        return;
+    const int userId = m_userId;
+    const int remoteBookId = m_remoteIds.value(localBookId);
+    const QJsonArray bookmarks = m_bookmarks.value(localBookId);
+    for (const QJsonValue &value : bookmarks) {
+        const QJsonObject record = value.toObject();
+        const QString pending = record.value(Pending).toString();
+        const QString key = keyOf(record);
+        if (pending.isEmpty())
+            continue;
+        const QString sending = inFlight(localBookId, key);
+        if (m_inFlight.contains(sending))
+            continue;
+        m_inFlight.insert(sending);
+        if (pending == Create)
+            emit createRequested(userId, remoteBookId, key, locationOf(record));
+        else
+            emit deleteRequested(userId, remoteBookId, record.value(Id).toInt(0));
+    }
+}
+
+void BookmarkStore::setRemote(int userId, int remoteBookId, const QJsonArray &bookmarks)
+{
+    const int localBookId = localBookOf(remoteBookId);
+    if (userId != m_userId || !m_bookmarks.contains(localBookId))
+        return;
+    const QJsonArray local = m_bookmarks.value(localBookId);
+    QJsonArray merged;
+    QSet<QString> taken;
+    for (const QJsonValue &value : bookmarks) {
+        const QJsonObject remote = value.toObject();
+        const QString remoteKey = keyOf(remote);
+        QJsonValue kept = value;
+        bool known = false;
+        for (const QJsonValue &mine : local) {
+            if (keyOf(mine.toObject()) != remoteKey)
+                continue;
+            known = true;
+            // Removed here, still there: the removal goes on.
+            if (pendingOf(mine) == Delete)
+                kept = mine;
+            break;
+        }
+        if (!known) {
+            // The same bookmark made here and already on the service (its
+            // create answer lost, or made on another device at the same
+            // place): the service's record stands for it.
+            for (const QJsonValue &mine : local) {
+                const QString mineKey = keyOf(mine.toObject());
+                if (pendingOf(mine) == Create && !taken.contains(mineKey) && samePlace(mine.toObject(), remote)) {
+                    taken.insert(mineKey);
+                    break;
+                }
+            }
+        }
+        taken.insert(keyOf(kept.toObject()));
+        merged.append(kept);
+    }
+    for (const QJsonValue &mine : local) {
+        if (pendingOf(mine) == Create && !taken.contains(keyOf(mine.toObject())))
+            merged.append(mine);
+    }
+    store(localBookId, merged);
+    sendPendingForBook(localBookId);
+}
+
+void BookmarkStore::created(int userId, int remoteBookId, const QString &key, const QJsonObject &bookmark)
+{
+    const int localBookId = localBookOf(remoteBookId);
+    m_inFlight.remove(inFlight(localBookId, key));
+    if (userId != m_userId || !m_bookmarks.contains(localBookId))
+        return;
+    QJsonArray bookmarks = m_bookmarks.value(localBookId);
+    const QString serviceKey = keyOf(bookmark);
+    for (const QJsonValue &value : std::as_const(bookmarks)) {
+        if (keyOf(value.toObject()) == serviceKey)
+            return; // a refresh brought the service's copy first
+    }
+    QJsonObject record = bookmark;
+    record.remove(Pending);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < bookmarks.size() && at < 0; ++i) {
+        if (keyOf(bookmarks.at(i).toObject()) == key)
+            at = i;
+    }
+    if (at >= 0) {
+        bookmarks.replace(at, record);
+    } else {
+        // Removed here while the create was on its way: delete the service's copy too.
+        record.insert(Pending, Delete);
+        bookmarks.append(record);
+    }
+    store(localBookId, bookmarks);
+    sendPendingForBook(localBookId);
+}
+
+void BookmarkStore::notCreated(int userId, int remoteBookId, const QString &key)
+{
+    Q_UNUSED(userId)
+    m_inFlight.remove(inFlight(localBookOf(remoteBookId), key));
+}
+
+void BookmarkStore::deleted(int userId, int remoteBookId, int id)
+{
+    const int localBookId = localBookOf(remoteBookId);
+    const QString key = QString::number(id);
+    m_inFlight.remove(inFlight(localBookId, key));
+    if (userId != m_userId)
+        return;
+    QJsonArray bookmarks = m_bookmarks.value(localBookId);
+    for (qsizetype i = 0; i < bookmarks.size(); ++i) {
+        if (keyOf(bookmarks.at(i).toObject()) == key) {
+            bookmarks.removeAt(i);
+            store(localBookId, bookmarks);
+            return;
+        }
+    }
+}
+
+void BookmarkStore::notDeleted(int userId, int remoteBookId, int id)
+{
+    Q_UNUSED(userId)
+    m_inFlight.remove(inFlight(localBookOf(remoteBookId), QString::number(id)));
+}
