@@ -83,7 +83,10 @@ public:
         });
     }
 
-    QTemporaryDir dir;
+    // The database syncs every write to disk; a folder in memory, where there
+    // is one, keeps the many small writes of these tests fast.
+    QTemporaryDir dir{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/paperloom-test-XXXXXX")
+                                                                 : QDir::tempPath() + QStringLiteral("/paperloom-test-XXXXXX")};
     DataBaseThread thread;
     QObject marker;
 };

@@ -1,0 +1,263 @@
+#include "AppStorage/bookmarkstore.h"
+#include "bookmarktestsupport.h"
+#include "networktestsupport.h"
+
+#include <QtTest/QtTest>
+
+#include <memory>
+
+namespace {
+
+// The two-way wiring between the service's bookmark object and the store, as
+// the application shell makes it.
+const QString Wiring = QStringLiteral(R"(
+    id: marks
+    property QtObject store
+    property Connections answers: Connections {
+        target: marks
+        function onBookmarksReceived(userId, bookId, list) { marks.store.setRemote(userId, bookId, list) }
+        function onBookmarkCreated(userId, bookId, key, bookmark) { marks.store.created(userId, bookId, key, bookmark) }
+        function onBookmarkNotCreated(userId, bookId, key) { marks.store.notCreated(userId, bookId, key) }
+        function onBookmarkDeleted(userId, bookId, id) { marks.store.deleted(userId, bookId, id) }
+        function onBookmarkNotDeleted(userId, bookId, id) { marks.store.notDeleted(userId, bookId, id) }
+    }
+    property Connections requests: Connections {
+        target: marks.store
+        function onRefreshRequested(userId, bookId) { marks.requestBookmarks(userId, bookId) }
+        function onCreateRequested(userId, bookId, key, bookmark) { marks.createBookmark(userId, bookId, key, bookmark) }
+        function onDeleteRequested(userId, bookId, id) { marks.deleteBookmark(userId, bookId, id) }
+    }
+)");
+
+const QString Collection = QStringLiteral("books/11/bookmarks");
+const QString Route = QStringLiteral("books/*/bookmarks");
+const QString RecordRoute = QStringLiteral("books/*/bookmarks/*");
+
+QStringList keysOf(const BookmarkStore &store, const QJsonValue &bookmarks)
+{
+    QStringList keys;
+    for (const QJsonValue &b : bookmarks.toArray())
+        keys << store.key(b.toObject());
+    return keys;
+}
+
+} // namespace
+
+class TestBookmarkSync : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<BookmarkDataBase> db;
+    std::unique_ptr<BookmarkStore> store;
+    std::unique_ptr<NetworkFixture> fx;
+    std::unique_ptr<SignalLog> log;
+    int userId = 0;
+
+    FakeService &fake() { return fx->fake(); }
+
+    // Opens book 1 (remote id 11) and waits for the service's list to be merged.
+    void openBook()
+    {
+        const int received = log->count("bookmarksReceived");
+        store->open(1, 11);
+        QTRY_COMPARE(log->count("bookmarksReceived"), received + 1);
+    }
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<BookmarkDataBase>();
+        store = std::make_unique<BookmarkStore>(&db->thread);
+        fx = std::make_unique<NetworkFixture>();
+        QObject *marks = fx->create("BookBookmarks", Wiring);
+        QVERIFY2(marks, qPrintable(fx->lastError()));
+        marks->setProperty("store", QVariant::fromValue<QObject *>(store.get()));
+        log = std::make_unique<SignalLog>(marks);
+        userId = fx->signIn();
+        store->setUserId(userId);
+    }
+
+    void cleanup()
+    {
+        log.reset();
+        fx.reset();
+        store.reset();
+        db.reset();
+    }
+
+    void oneCreatePerNewBookmark()
+    {
+        openBook();
+        fake().delay("POST", Route, 300);
+        const QJsonObject place{{"title", "Two"}, {"chapter_index", 2}, {"page_position_in_chapter", 0.5},
+                                {"page_position_in_book", 0.3}, {"cfi", "epubcfi(/6/6!/4/2)"}};
+        store->add(1, place);
+        store->sendPending();
+        store->sendPending();
+        QTRY_COMPARE(log->count("bookmarkCreated"), 1);
+        QCOMPARE(fake().requestCount("POST", Route), 1);
+        QCOMPARE(fake().lastRequest().json().toObject(), place); // the location only
+
+        const QJsonArray held = store->bookmarks(1);
+        QCOMPARE(held.size(), 1);
+        QVERIFY(held.at(0).toObject().value("id").toInt() > 0);
+        QVERIFY(!held.at(0).toObject().contains("pending"));
+        QCOMPARE(fake().collection(Collection), held);
+        QVERIFY(db->settle());
+        QCOMPARE(db->row(userId, 1), QJsonValue(held));
+
+        store->sendPending();
+        QVERIFY(db->settle());
+        QTest::qWait(50);
+        QCOMPARE(fake().requestCount("POST", Route), 1);
+    }
+
+    void failedCreateWaitsForTheNextSending()
+    {
+        openBook();
+        fake().refuse("POST", Route, 500);
+        store->add(1, {{"page", 3}});
+        QTRY_COMPARE(log->count("bookmarkNotCreated"), 1);
+        QTest::qWait(150);
+        QCOMPARE(fake().requestCount("POST", Route), 1);
+        QCOMPARE(store->bookmarks(1).at(0).toObject().value("pending").toString(), QStringLiteral("create"));
+
+        fake().clearOverrides();
+        store->add(1, {{"page", 4}}); // the book's next sending takes both
+        QTRY_COMPARE(log->count("bookmarkCreated"), 2);
+        QCOMPARE(fake().requestCount("POST", Route), 3);
+        QCOMPARE(fake().collection(Collection).size(), 2);
+        for (const QJsonValue &b : store->bookmarks(1))
+            QVERIFY(b.toObject().value("id").toInt() > 0);
+    }
+
+    void removedBeforeItsCreateAnswered()
+    {
+        openBook();
+        fake().delay("POST", Route, 300);
+        const QString key = store->add(1, {{"page", 3}});
+        store->remove(1, key);
+        QCOMPARE(store->bookmarks(1), QJsonArray());
+        QTRY_COMPARE(log->count("bookmarkDeleted"), 1);
+        QCOMPARE(fake().requestCount("DELETE", RecordRoute), 1);
+        QCOMPARE(fake().collection(Collection), QJsonArray());
+        QVERIFY(db->settle());
+        QVERIFY(db->row(userId, 1).isUndefined());
+    }
+
+    void samePlaceMerge_data()
+    {
+        QTest::addColumn<double>("servicePosition");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("within 1e-6") << 0.2500001 << true;
+        QTest::newRow("0.0001 apart") << 0.2501 << false;
+    }
+    void samePlaceMerge()
+    {
+        QFETCH(double, servicePosition);
+        QFETCH(bool, same);
+        openBook();
+        fake().refuse("POST", Route, 500);
+        store->add(1, {{"chapter_index", 3}, {"page_position_in_chapter", 0.25}, {"page_position_in_book", 0.1}});
+        QTRY_COMPARE(log->count("bookmarkNotCreated"), 1);
+        fake().clearOverrides();
+        const QJsonObject service{{"id", 90}, {"chapter_index", 3}, {"page_position_in_chapter", servicePosition},
+                                  {"page_position_in_book", 0.1}};
+        fake().setCollection(Collection, {service});
+
+        openBook();
+        if (same) {
+            QCOMPARE(store->bookmarks(1), QJsonArray{service});
+            QTest::qWait(150);
+            QCOMPARE(fake().requestCount("POST", Route), 1);
+        } else {
+            QTRY_COMPARE(log->count("bookmarkCreated"), 1);
+            QCOMPARE(store->bookmarks(1).size(), 2);
+            QCOMPARE(fake().collection(Collection).size(), 2);
+        }
+    }
+
+    void failedDeleteWaitsForTheNextSending()
+    {
+        fake().setCollection(Collection, {QJsonObject{{"id", 90}, {"page", 4}}});
+        openBook();
+        QCOMPARE(keysOf(*store, store->bookmarks(1)), QStringList{"90"});
+        fake().refuse("DELETE", RecordRoute, 500);
+        store->remove(1, "90");
+        QCOMPARE(store->bookmarks(1), QJsonArray());
+        QTRY_COMPARE(log->count("bookmarkNotDeleted"), 1);
+        QTest::qWait(150);
+        QCOMPARE(fake().requestCount("DELETE", RecordRoute), 1);
+        QVERIFY(db->settle());
+        QCOMPARE(db->row(userId, 1).toArray().at(0).toObject().value("pending").toString(), QStringLiteral("delete"));
+
+        fake().clearOverrides();
+        store->sendPending();
+        QTRY_COMPARE(log->count("bookmarkDeleted"), 1);
+        QCOMPARE(fake().collection(Collection), QJsonArray());
+        QVERIFY(db->settle());
+        QVERIFY(db->row(userId, 1).isUndefined());
+    }
+
+    void deletedElsewhereGoesHereToo()
+    {
+        fake().setCollection(Collection, {QJsonObject{{"id", 90}, {"page", 4}}, QJsonObject{{"id", 91}, {"page", 5}}});
+        openBook();
+        QCOMPARE(keysOf(*store, store->bookmarks(1)), (QStringList{"90", "91"}));
+        fake().setCollection(Collection, {QJsonObject{{"id", 91}, {"page", 5}}});
+        openBook();
+        QCOMPARE(keysOf(*store, store->bookmarks(1)), QStringList{"91"});
+        QVERIFY(db->settle());
+        QCOMPARE(keysOf(*store, db->row(userId, 1)), QStringList{"91"});
+    }
+
+    void bookUploadedLater()
+    {
+        store->open(1); // not on the service yet
+        QVERIFY(db->settle());
+        store->add(1, {{"page", 3}});
+        QVERIFY(db->settle());
+        QTest::qWait(50);
+        QCOMPARE(fake().requests().size(), 0);
+
+        QVERIFY(db->exec(QStringLiteral("INSERT INTO books (local_id, remote_id, user_id, path, metadata) "
+                                        "VALUES (1, 11, %1, '/b.epub', '{}');").arg(userId)));
+        store->sendPending();
+        QTRY_COMPARE(log->count("bookmarkCreated"), 1);
+        QCOMPARE(fake().requestCount("POST", Route), 1);
+        QVERIFY(store->bookmarks(1).at(0).toObject().value("id").toInt() > 0);
+    }
+
+    void guestSendsNothing()
+    {
+        store->setUserId(0);
+        fake().clearRequests();
+        store->open(1, 11);
+        QVERIFY(db->settle());
+        const QString key = store->add(1, {{"page", 3}});
+        store->add(1, {{"page", 4}});
+        store->remove(1, key);
+        store->sendPending();
+        QVERIFY(db->settle());
+        QTest::qWait(100);
+        QCOMPARE(fake().requests().size(), 0);
+        QCOMPARE(store->bookmarks(1).size(), 1);
+    }
+
+    void answerForAnEarlierUserChangesNothing()
+    {
+        openBook();
+        fake().delay("POST", Route, 300);
+        store->add(1, {{"page", 3}});
+        QVERIFY(db->settle());
+        store->setUserId(userId + 1);
+        QTRY_COMPARE(log->count("bookmarkCreated"), 1);
+        QCOMPARE(store->bookmarks(1), QJsonArray());
+        QVERIFY(db->settle());
+        QCOMPARE(db->row(userId, 1).toArray().at(0).toObject().value("pending").toString(), QStringLiteral("create"));
+        QVERIFY(db->row(userId + 1, 1).isUndefined());
+    }
+};
+
+QTEST_MAIN(TestBookmarkSync)
+#include "tst_bookmarksync.moc"
