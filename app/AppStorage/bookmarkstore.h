@@ -50,12 +50,6 @@ public:
     Q_INVOKABLE void deleted(int userId, int remoteBookId, int id);
     Q_INVOKABLE void notDeleted(int userId, int remoteBookId, int id);
 
-    // Whether two records mark the same place of a book (a local record made
-    // here against one of the service's).
-    static bool samePlace(const QJsonObject &local, const QJsonObject &remote);
-    // A copy of the array in the store's order.
-    static QJsonArray sorted(const QJsonArray &bookmarks);
-
 signals:
     void changed();
     void refreshRequested(int userId, int remoteBookId);
@@ -89,6 +83,10 @@ private:
     int localBookOf(int remoteBookId) const;
     static QString inFlight(int localBookId, const QString &key);
 
+    // Whether a record made here and one of the service's mark the same place.
+    static bool samePlace(const QJsonObject &local, const QJsonObject &remote);
+    // A copy of the array in the store's order.
+    static QJsonArray sorted(const QJsonArray &bookmarks);
     static bool removeFrom(QJsonArray &bookmarks, const QString &key);
     static QJsonArray replayed(QJsonArray bookmarks, const QList<Change> &changes);
 
