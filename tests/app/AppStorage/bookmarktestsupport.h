@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppStorage/bookmarkstore.h"
 #include "AppStorage/databasebackend.h"
 
 #include <QtCore/QJsonDocument>
@@ -90,3 +91,12 @@ public:
     DataBaseThread thread;
     QObject marker;
 };
+
+// The keys of the records of an array, in its order.
+inline QStringList keysOf(const BookmarkStore &store, const QJsonValue &bookmarks)
+{
+    QStringList keys;
+    for (const QJsonValue &b : bookmarks.toArray())
+        keys << store.key(b.toObject());
+    return keys;
+}

@@ -21,14 +21,6 @@ QStringList namesOf(const QJsonValue &bookmarks)
     return names;
 }
 
-QStringList keysOf(const BookmarkStore &store, const QJsonArray &bookmarks)
-{
-    QStringList keys;
-    for (const QJsonValue &b : bookmarks)
-        keys << store.key(b.toObject());
-    return keys;
-}
-
 } // namespace
 
 class TestBookmarkStore : public QObject

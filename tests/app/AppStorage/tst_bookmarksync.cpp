@@ -33,14 +33,6 @@ const QString Collection = QStringLiteral("books/11/bookmarks");
 const QString Route = QStringLiteral("books/*/bookmarks");
 const QString RecordRoute = QStringLiteral("books/*/bookmarks/*");
 
-QStringList keysOf(const BookmarkStore &store, const QJsonValue &bookmarks)
-{
-    QStringList keys;
-    for (const QJsonValue &b : bookmarks.toArray())
-        keys << store.key(b.toObject());
-    return keys;
-}
-
 } // namespace
 
 class TestBookmarkSync : public QObject
@@ -242,6 +234,23 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(fake().requests().size(), 0);
         QCOMPARE(store->bookmarks(1).size(), 1);
+    }
+
+    // QML calls open with one argument or two, and hands plain script objects.
+    void calledAsQmlCalls()
+    {
+        QObject *object = store.get();
+        // In the program the store has its parent; here no script may delete it.
+        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+        fx->invoke(object, "open", {1});
+        QVERIFY(db->settle());
+        const QString key = fx->invoke(object, "add", {1, QJsonObject{{"page", 3}, {"cfi", ""}}}).toString();
+        QVERIFY2(!key.isEmpty(), qPrintable(fx->lastError()));
+        QCOMPARE(store->bookmarks(1), (QJsonArray{QJsonObject{{"page", 3}, {"key", key}, {"pending", "create"}}}));
+        fx->invoke(object, "open", {1, 11});
+        QTRY_COMPARE(log->count("bookmarksReceived"), 1);
+        QTRY_COMPARE(log->count("bookmarkCreated"), 1);
+        QCOMPARE(fx->invoke(object, "bookmarks", {1}).property("length").toInt(), 1);
     }
 
     void answerForAnEarlierUserChangesNothing()
