@@ -79,6 +79,15 @@ TestCase {
         compare(select.currentValue, "title")
     }
 
+    function test_tabUnderlines() {
+        const select = makeSelect({ options: [{ value: "title", text: "Title" }], currentValue: "title" })
+        const label = select.contentItem.children[0]
+        verify(!label.font.underline)
+        select.forceActiveFocus(Qt.TabFocusReason)
+        verify(select.visualFocus)
+        verify(label.font.underline)
+    }
+
     function test_optionsReplacedWhileOpen() {
         const select = makeSelect({ options: [{ value: "a", text: "A" }] })
         select.menu.open()
