@@ -1,20 +1,25 @@
 #include "recordingimageprovider.h"
 
+#include <QtCore/QThread>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtQml/QQmlEngine>
 
-RecordingImageProvider::RecordingImageProvider()
+RecordingImageProvider::RecordingImageProvider(const QString &name, std::shared_ptr<Log> log)
     : QQuickImageProvider(QQuickImageProvider::Image)
+    , m_name(name)
+    , m_log(std::move(log))
 {
 }
 
 QImage RecordingImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     {
-        QMutexLocker lock(&m_mutex);
-        m_requests.append({id, requestedSize});
+        QMutexLocker lock(&m_log->mutex);
+        m_log->requests.append({m_name, id, requestedSize});
     }
+    if (id.split(u'/').contains(QStringLiteral("slow")))
+        QThread::msleep(300);
     const int width = requestedSize.width() > 0 ? requestedSize.width() : 32;
     const int height = requestedSize.height() > 0 ? requestedSize.height() : 32;
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -27,14 +32,14 @@ QImage RecordingImageProvider::requestImage(const QString &id, QSize *size, cons
 
 QList<RecordingImageProvider::Request> RecordingImageProvider::requests() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_requests;
+    QMutexLocker lock(&m_log->mutex);
+    return m_log->requests;
 }
 
 void RecordingImageProvider::clear()
 {
-    QMutexLocker lock(&m_mutex);
-    m_requests.clear();
+    QMutexLocker lock(&m_log->mutex);
+    m_log->requests.clear();
 }
 
 ImageRequests::ImageRequests(RecordingImageProvider *provider, QObject *parent)
@@ -54,7 +59,8 @@ QVariantList ImageRequests::requests() const
     if (!m_provider)
         return list;
     for (const auto &r : m_provider->requests())
-        list.append(QVariantMap{{QStringLiteral("id"), r.id},
+        list.append(QVariantMap{{QStringLiteral("provider"), r.provider},
+                                {QStringLiteral("id"), r.id},
                                 {QStringLiteral("width"), r.requestedSize.width()},
                                 {QStringLiteral("height"), r.requestedSize.height()}});
     return list;
@@ -77,5 +83,10 @@ void ImageRequests::registerType()
 
 void ImageRequests::install(QQmlEngine *engine)
 {
-    engine->addImageProvider(QStringLiteral("recording"), new RecordingImageProvider);
+    auto *recording = new RecordingImageProvider;
+    engine->addImageProvider(QStringLiteral("recording"), recording);
+    // The program's cover providers, so that covers can be tested for what
+    // they ask; the real ones are the program's, not a module's.
+    for (const QString name : {QStringLiteral("blurhash"), QStringLiteral("cached")})
+        engine->addImageProvider(name, new RecordingImageProvider(name, recording->log()));
 }

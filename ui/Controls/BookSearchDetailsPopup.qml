@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Templates as T
+import PaperloomStyle as Style
+import Themes
+
+// The book's details as a modal over the whole window. This holds the
+// popup's whole interface (the book's properties, the live download, upload
+// and loan state, the actions as signals) with a plain body: the cover, the
+// title and the authors, and a close button. Cards create it on demand and
+// drop it after `closed`.
+T.Popup {
+    id: control
+
+    property int remoteId: -1
+    property int localId: -1
+    property string title
+    property string authorName
+    property string summary
+    property string publishedAt
+    property string publisherName
+    property string language
+    property string format
+    property string contentType
+    property string coverUrl
+    property string blurhash
+    property bool isArticle: false
+    property string sourceUrl
+    property var categories: []
+    property var tags: []
+    property var series: []
+    property bool isForExport: false
+    property bool isDownloaded: false
+    property string expires_at
+    property int downloadSize: -1
+    property var loanSource: ({})
+    property bool returnable: false
+    property int progressBytes: -1
+    property bool downloading: false
+    property var upload: ({})
+    property bool uploading: false
+    property real uploadProgress: -1
+    property bool borrowing: false
+
+    signal deleteBook()
+    signal downloadBook()
+    signal cancelOrRemoveFromDevice()
+    signal startReading()
+    signal retryUpload()
+    signal cancelUpload()
+    signal editBook()
+    signal reviewBook()
+    signal returnBook()
+    signal openInLibrary(int lendingBookId)
+    signal borrowAgain(int lendingBookId)
+
+    // Shown in the window's overlay wherever the card that made it lies.
+    parent: T.Overlay.overlay
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: Theme.size.modalTop
+    width: parent ? Math.min(Theme.size.modalWide, parent.width) : Theme.size.modalWide
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    padding: Theme.spacing.l
+
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+
+    ThemeScope.popover: true
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200; easing.type: Easing.OutQuad }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100; easing.type: Easing.InQuad }
+    }
+
+    background: Rectangle {
+        radius: Theme.radius.cover
+        color: control.ThemeScope.color.surface
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: control.ThemeScope.color.overlay
+    }
+
+    contentItem: Item {
+        implicitHeight: Math.max(details.implicitHeight, closeButton.height)
+
+        Row {
+            id: details
+            width: parent.width
+            spacing: Theme.spacing.l
+
+            BookCoverImage {
+                width: Theme.size.detailsCover
+                coverUrl: control.coverUrl
+                blurhash: control.blurhash
+                article: control.isArticle
+            }
+
+            Column {
+                width: details.width - Theme.size.detailsCover - Theme.spacing.l - closeButton.width
+                spacing: Theme.spacing.xs
+
+                Style.Label {
+                    objectName: "detailsAuthor"
+                    width: parent.width
+                    text: control.authorName
+                    wrapMode: Text.Wrap
+                }
+                Style.Label {
+                    objectName: "detailsTitle"
+                    width: parent.width
+                    text: control.title
+                    color: control.ThemeScope.color.text
+                    font.pixelSize: 20
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+
+        T.AbstractButton {
+            id: closeButton
+            objectName: "detailsClose"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            width: Theme.size.icon
+            height: Theme.size.icon
+            text: qsTr("Close")
+            Accessible.name: text
+            onClicked: control.close()
+            contentItem: Style.Label { text: "\u00d7"; horizontalAlignment: Text.AlignHCenter }
+        }
+    }
+}
