@@ -23,10 +23,13 @@ vec3 hsv2rgb(vec3 c)
     return c.z * mix(K.xxx, clamp(p - K.xxx, 0.0, 1.0), c.y);
 }
 
+// How far p lies beyond a rounded box of the given half size and corner
+// radius (negative inside). Only the corners' arcs matter: every point inside
+// the box counts as fully inside, so the straight edges stay crisp.
 float roundedBox(vec2 p, vec2 halfSize, float r)
 {
     vec2 q = abs(p) - halfSize + vec2(r);
-    return min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - r;
+    return length(max(q, 0.0)) - r;
 }
 
 void main()
@@ -39,7 +42,9 @@ void main()
     vec4 result = area;
     if (pos.y < rectSize.y - radius) {
         float d = roundedBox(pos - rectSize * 0.5, rectSize * 0.5, radius);
-        float inside = 1.0 - smoothstep(0.0, 4.0, d + 4.0);
+        // Beyond a top corner's arc the colour fades to the background over
+        // 4 px (twice an edge softness of 2).
+        float inside = 1.0 - smoothstep(0.0, 4.0, d);
         result = mix(backgroundColor, area, inside);
     }
     fragColor = result * qt_Opacity;
