@@ -50,4 +50,25 @@ TestCase {
         const bottomCorner = grabImage(holder).pixel(0, 175)
         verify(bottomCorner.r < 0.05, "bottom left corner " + bottomCorner)
     }
+
+    // Only the top corners' arcs fade: the straight edges are drawn whole,
+    // and hue 1 is hue 0 again.
+    function test_edgesAndHueWrap() {
+        const holder = createTemporaryObject(pickerComponent, testCase)
+        const picker = holder.picker
+        picker.handle.visible = false
+        for (const hue of [0, 1]) {
+            picker.hue = hue
+            waitForRendering(picker)
+            const image = grabImage(picker)
+            const checks = [[100, 0, Qt.hsva(0, 100.5 / 200, 1, 1)], [0, 88, Qt.hsva(0, 0.5 / 200, 0.5, 1)],
+                            [199, 88, Qt.hsva(0, 199.5 / 200, 0.5, 1)]]
+            for (const [x, y, want] of checks) {
+                const got = image.pixel(x, y)
+                const close = Math.abs(got.r - want.r) < 0.03 && Math.abs(got.g - want.g) < 0.03
+                              && Math.abs(got.b - want.b) < 0.03
+                verify(close, "hue " + hue + " at " + x + "," + y + ": " + got + " wanted " + want)
+            }
+        }
+    }
 }
