@@ -463,8 +463,14 @@ void TestPdfBackend::failedLoad()
     QSignalSpy errors(&backend, &PdfBackend::error);
     QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
     const QUrl missing = QUrl::fromLocalFile(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/no-such-file.pdf"));
-    backend.startThread();
+    // Every expected warning is listed before the worker starts: the test
+    // library's list of ignored messages is not safe to change while another
+    // thread logs.
     QTest::ignoreMessage(QtWarningMsg, "Could not load the document");
+    QTest::ignoreMessage(QtWarningMsg, "Could not find document to close");
+    QTest::ignoreMessage(QtWarningMsg, "No document available for rendering");
+    QTest::ignoreMessage(QtWarningMsg, "No document available for rendering");
+    backend.startThread();
     backend.requestDocument(missing);
     QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, workerTimeoutMs);
     // The status says error; the document's code travels apart, first.
@@ -473,12 +479,9 @@ void TestPdfBackend::failedLoad()
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(1).toInt(), int(PdfDocument::Error::FileNotFound));
     // Not cached: closing it finds nothing.
-    QTest::ignoreMessage(QtWarningMsg, "Could not find document to close");
     backend.closeDocument(missing);
-    QTest::ignoreMessage(QtWarningMsg, "No document available for rendering");
     backend.requestPage(missing, 0, QSize(10, 10), 1);
     backend.requestPage(paperUrl(), 0, QSize(10, 10), 1);
-    QTest::ignoreMessage(QtWarningMsg, "No document available for rendering");
     QSignalSpy sentinel(&backend, &PdfBackend::offsetForLocationReady);
     backend.requestDocument(paperUrl());
     backend.requestOffsetForLocation(paperUrl(), 0, QPointF());
@@ -494,13 +497,14 @@ void TestPdfBackend::jobsWithoutDocument()
     QSignalSpy tiles(&backend, &PdfBackend::tileRendered);
     QSignalSpy selections(&backend, &PdfBackend::textSelectionRectsReady);
     const QUrl unopened(QStringLiteral("file:///never-opened.pdf"));
-    backend.startThread();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unknown job type: +99$")));
     QTest::ignoreMessage(QtWarningMsg, "No document available for text selection");
     QTest::ignoreMessage(QtWarningMsg, "No document available for page paragraph data");
     QTest::ignoreMessage(QtWarningMsg, "No document available for offset for location request");
     QTest::ignoreMessage(QtWarningMsg, "No document available for rects for plain text offsets request");
     QTest::ignoreMessage(QtWarningMsg, "No document available for table of contents");
     QTest::ignoreMessage(QtWarningMsg, "No document available for search request");
+    backend.startThread();
     QSignalSpy searches(&backend, &PdfBackend::searchResultsReady);
     QSignalSpy tocs(&backend, &PdfBackend::tableOfContentsReady);
     backend.search(unopened, 42, QStringLiteral("a"), 0, 10);
@@ -523,7 +527,6 @@ void TestPdfBackend::jobsWithoutDocument()
     QCOMPARE(tocs.size(), 0);
     QCOMPARE(tiles.size(), 0);
     QCOMPARE(selections.size(), 0);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unknown job type: +99$")));
     backend.pushJob(std::make_shared<PdfBackend::Job>(99));
     QSignalSpy sentinel(&backend, &PdfBackend::error);
     backend.requestOffsetForLocation(unopened, 0, QPointF());
