@@ -10,6 +10,7 @@
 #include "taskbaricon.h"
 #include "touchpadscrolling.h"
 #include "appcapabilities.h"
+#include "AppStorage/datastore.h"
 #include "AppStorage/pdfstore.h"
 #include "epubstore.h"
 #include "utils/logger.h"
@@ -150,6 +151,18 @@ int main(int argc, char *argv[])
                      });
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
+
+    // The library comes first: its database opens on its own thread while
+    // the rest starts, and QML finds the same store as its singleton.
+    DataStore *dataStore = engine.singletonInstance<DataStore *>(qmlTypeId("PaperloomDesktop", 1, 0, "DataStore"));
+    if (!dataStore)
+        dataStore = DataStore::instance();
+    dataStore->openDatabase(capabilities->storeDbPath());
+    QObject::connect(dataStore, &DataStore::error, dataStore, &Startup::reportDataStoreError);
+    Settings *settings = dataStore->settings();
+    Startup::setUpdateChannelTag(settings->updateChannel());
+    QObject::connect(settings, &Settings::updateChannelChanged, settings,
+                     [settings] { Startup::setUpdateChannelTag(settings->updateChannel()); });
 
     // The PDF thread runs before any QML can ask it for a document.
     PdfStore *pdfStore = engine.singletonInstance<PdfStore *>(qmlTypeId("PaperloomDesktop", 1, 0, "PdfStore"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QDebug>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QMetaType>
@@ -16,5 +17,9 @@ struct HighlightEntry
     int localBookId = 0;
     QJsonObject metadata;
 };
+
+// "( localId: 1, remoteId: 2, ... metadata: QJsonObject(...))", as the logs
+// and the tests read it.
+QDebug operator<<(QDebug debug, const HighlightEntry &entry);
 
 Q_DECLARE_METATYPE(HighlightEntry)

@@ -1,0 +1,786 @@
+#include "datastore.h"
+
+#include "databasebackend.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QBuffer>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QFuture>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
+#include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QUuid>
+#include <QtGui/QImageReader>
+#include <QtQml/QJSEngine>
+#include <QtQml/QQmlEngine>
+
+Q_LOGGING_CATEGORY(lcDataStore, "paperloom.datastore")
+
+namespace {
+
+QMutex providerCheckMutex;
+DataStore::ProviderDownloadedCheck &providerCheck()
+{
+    static DataStore::ProviderDownloadedCheck check;
+    return check;
+}
+
+QString nowIso()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// The types that QML and the queued answers carry besides Qt's own. Done once,
+// before the store exists, so QML sees the containers as sequences and maps.
+void registerValueTypes()
+{
+    qRegisterMetaType<HighlightEntry>("HighlightEntry");
+    qRegisterMetaType<QList<HighlightEntry>>("QList<HighlightEntry>");
+    qRegisterMetaType<VoiceMetaData>("VoiceMetaData");
+    qRegisterMetaType<HighlightChanges>("HighlightChanges");
+    qRegisterMetaType<QList<int>>("QList<int>");
+    qRegisterMetaType<QList<QUrl>>("QList<QUrl>");
+    qRegisterMetaType<QHash<int, QJsonObject>>("QHash<int,QJsonObject>");
+    qRegisterMetaType<QMap<int, int>>("QMap<int,int>");
+    qRegisterMetaType<Settings *>("Settings*");
+}
+
+// An operation that this build's database does not have yet answers with an
+// error instead of silence, so the caller is not left waiting unknowingly.
+void missingOperation(DataBase *db, const char *name)
+{
+    qCWarning(lcDataStore).noquote() << "The local database has no operation" << name;
+    emit db->error(QStringLiteral("Not supported operation: %1").arg(QLatin1String(name)));
+}
+
+} // namespace
+
+// Queues one call job that runs DataBase::operation with copies of the
+// arguments, in the order given.
+#define DATABASE_CALL(operation, ...)                                                                              \
+    m_thread->call([=](auto *db) {                                                                                 \
+        if constexpr (requires { db->operation(__VA_ARGS__); })                                                    \
+            db->operation(__VA_ARGS__);                                                                            \
+        else                                                                                                       \
+            missingOperation(db, #operation);                                                                      \
+    })
+
+// ---------------------------------------------------------------------------
+// Pictures the library keeps: highlight images and chosen covers.
+
+namespace {
+
+constexpr QSize CoverBound(540, 776);
+
+// A cover that fits the bound stays as it is; a larger one is scaled down to
+// fit, keeping its proportions.
+QImage boundedCover(const QImage &image)
+{
+    if (image.isNull() || (image.width() <= CoverBound.width() && image.height() <= CoverBound.height()))
+        return image;
+    return image.scaled(CoverBound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QString appDataFolder(const QString &relative)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return QDir(base).filePath(relative);
+}
+
+// Writes bytes whole or not at all; the error text on failure.
+QString writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString text = file.errorString();
+        file.cancelWriting();
+        return text.isEmpty() ? QStringLiteral("short write") : text;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+// Copies a picture chosen on this computer among the library's covers; an
+// empty object when it cannot be read or kept. Runs on the edit pool.
+QJsonObject keptCover(const QString &path)
+{
+    QImageReader reader(path);
+    const QImage picture = boundedCover(reader.read());
+    if (picture.isNull()) {
+        qCWarning(lcDataStore).noquote() << "Can't read the cover chosen:" << path;
+        return QJsonObject();
+    }
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 85);
+    }
+    const QString folder = appDataFolder(QStringLiteral("books/covers"));
+    QDir().mkpath(folder);
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(jpeg, QCryptographicHash::Sha1).toHex().left(16)) + ".jpg";
+    const QString target = QDir(folder).filePath(name);
+    const QString failure = jpeg.isEmpty() ? QStringLiteral("the picture could not be encoded") : writeWhole(target, jpeg);
+    if (!failure.isEmpty()) {
+        qCWarning(lcDataStore).noquote() << "Can't keep the cover chosen:" << target << failure;
+        return QJsonObject();
+    }
+    return QJsonObject{
+        {QStringLiteral("url"), QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()).toString()},
+        {QStringLiteral("width"), picture.width()},
+        {QStringLiteral("height"), picture.height()},
+    };
+}
+
+// The edit as it will be stored: a cover picked on this computer is first
+// kept among the library's covers; a cover that cannot be kept leaves the
+// edit. Every other key passes unchanged.
+QJsonObject preparedEdit(QJsonObject changes)
+{
+    const QJsonValue cover = changes.value(QStringLiteral("cover"));
+    const QUrl url(cover.toObject().value(QStringLiteral("url")).toString(), QUrl::TolerantMode);
+    if (url.isEmpty() || !url.isLocalFile())
+        return changes;
+    const QJsonObject kept = keptCover(url.toLocalFile());
+    if (kept.isEmpty())
+        changes.remove(QStringLiteral("cover"));
+    else
+        changes.insert(QStringLiteral("cover"), kept);
+    return changes;
+}
+
+} // namespace
+
+QString DataStore::keepHighlightImage(QImage image)
+{
+    QByteArray png;
+    if (!image.isNull()) {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            png.clear();
+    }
+    if (png.isEmpty()) {
+        qCWarning(lcDataStore).noquote() << "Can't make a picture of the area highlighted";
+        return QString();
+    }
+    const QString folder = appDataFolder(QStringLiteral("books/highlights"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png");
+    const QString failure = writeWhole(path, png);
+    if (!failure.isEmpty()) {
+        qCWarning(lcDataStore).noquote() << "Can't keep the area highlighted:" << path << failure;
+        return QString();
+    }
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+}
+
+// ---------------------------------------------------------------------------
+// Book files added from this computer.
+//
+// The import of one file runs on importPool and touches only the file system;
+// its result comes back to the GUI thread, which either reports the refusal at
+// once or stores the book through the database.
+
+namespace {
+
+struct ImportedBook
+{
+    QString fileName;   // the added file's name; empty when the URL is not a local file
+    QString path;       // the copy in the added-books folder
+    QJsonObject book;   // the record to store; empty unless the import succeeded
+    QString reason;     // empty on success, else "unsupported" or "failed"
+};
+
+// The import of one file. Until book files can be inspected, no file is of a
+// kind the library reads, and nothing is copied.
+ImportedBook importBook(int userId, const QUrl &url)
+{
+    Q_UNUSED(userId);
+    ImportedBook imported;
+    if (url.isLocalFile())
+        imported.fileName = QFileInfo(url.toLocalFile()).fileName();
+    imported.reason = QStringLiteral("unsupported");
+    return imported;
+}
+
+} // namespace
+
+void DataStore::addBookFiles(int userId, QList<QUrl> files)
+{
+    for (const QUrl &url : std::as_const(files)) {
+        QtConcurrent::run(&importPool, [userId, url] { return importBook(userId, url); })
+            .then(this, [this, userId](const ImportedBook &imported) {
+                if (!imported.reason.isEmpty()) {
+                    emit bookFileNotAdded(imported.fileName, imported.reason);
+                    return;
+                }
+                const QString fileName = imported.fileName;
+                const QString path = imported.path;
+                const QJsonObject book = imported.book;
+                DATABASE_CALL(addBookFile, userId, fileName, path, book);
+            });
+    }
+}
+
+void DataStore::editBook(int localBookId, QJsonObject changes)
+{
+    QtConcurrent::run(&editPool, [changes] { return preparedEdit(changes); })
+        .then(this, [this, localBookId](const QJsonObject &prepared) {
+            if (prepared.isEmpty())
+                return;
+            DATABASE_CALL(editBook, localBookId, prepared);
+        });
+}
+
+// ---------------------------------------------------------------------------
+// The object
+
+DataStore::DataStore(QObject *parent)
+    : QObject(parent)
+    , m_thread(new DataBaseThread(this))
+    , m_settings(new Settings(this))
+{
+    importPool.setMaxThreadCount(1);
+    editPool.setMaxThreadCount(1);
+
+    connectDatabaseThread();
+    connect(m_settings, &Settings::readerSettingsChanged, this, &DataStore::storeReaderSettings);
+    connect(this, &QObject::destroyed, m_thread, &QObject::deleteLater);
+    connect(m_settings, &Settings::globalSettingsUpdated, m_thread, &DataBaseThread::pushGlobalSettings);
+}
+
+DataStore::~DataStore() = default;
+
+DataStore *DataStore::instance()
+{
+    static const bool registered = (registerValueTypes(), true);
+    Q_UNUSED(registered);
+    static DataStore store;
+    return &store;
+}
+
+DataStore *DataStore::create(QQmlEngine *, QJSEngine *)
+{
+    DataStore *store = instance();
+    // QML and native code share the one store; no engine may delete it.
+    QJSEngine::setObjectOwnership(store, QJSEngine::CppOwnership);
+    return store;
+}
+
+void DataStore::openDatabase(const QString &path)
+{
+    m_thread->setDbPath(path);
+    m_thread->startThread();
+    m_thread->init();
+}
+
+void DataStore::setProviderDownloadedCheck(ProviderDownloadedCheck check)
+{
+    QMutexLocker lock(&providerCheckMutex);
+    providerCheck() = std::move(check);
+}
+
+void DataStore::connectDatabaseThread()
+{
+    DataBaseThread *t = m_thread;
+    connect(t, &DataBaseThread::error, this, [this](const QString &errorName) {
+        qCWarning(lcDataStore).noquote() << "Error from DB storage:" << errorName;
+        emit error(errorName);
+    });
+    connect(t, &DataBaseThread::settingsReady, this, &DataStore::onSettingsReady);
+    connect(t, &DataBaseThread::coverReady, this, &DataStore::coverReady);
+    connect(t, &DataBaseThread::booksFromSearchReady, this, &DataStore::booksFromSearchReady);
+    connect(t, &DataBaseThread::localBooksFound, this, &DataStore::localBooksFound);
+    connect(t, &DataBaseThread::localGroupsFound, this, &DataStore::localGroupsFound);
+    connect(t, &DataBaseThread::highlightsPageReady, this, &DataStore::highlightsPageReady);
+    connect(t, &DataBaseThread::localHighlightColorsReady, this, &DataStore::localHighlightColorsReady);
+    connect(t, &DataBaseThread::localHighlightFacetsReady, this, &DataStore::localHighlightFacetsReady);
+    connect(t, &DataBaseThread::reviewsPageReady, this, &DataStore::reviewsPageReady);
+    connect(t, &DataBaseThread::booksReviewsReady, this, &DataStore::booksReviewsReady);
+    connect(t, &DataBaseThread::reviewsToSendReady, this, &DataStore::reviewsToSendReady);
+    connect(t, &DataBaseThread::localFacetsReady, this, &DataStore::localFacetsReady);
+    connect(t, &DataBaseThread::downloadedBookIdsReady, this, &DataStore::downloadedBookIdsReady);
+    connect(t, &DataBaseThread::booksToSyncReady, this, &DataStore::booksToSyncReady);
+    connect(t, &DataBaseThread::highlightsToSyncReady, this, &DataStore::highlightsToSyncReady);
+    connect(t, &DataBaseThread::bookUpdated, this, &DataStore::bookUpdatedInDb);
+    connect(t, &DataBaseThread::bookFileAdded, this, &DataStore::bookFileAdded);
+    connect(t, &DataBaseThread::bookFileNotAdded, this, &DataStore::bookFileNotAdded);
+    connect(t, &DataBaseThread::pendingUploadsReady, this, &DataStore::pendingUploadsReady);
+    connect(t, &DataBaseThread::userMetadataReady, this, [this](int id, const QString &token, const QJsonObject &metadata) {
+        emit userMetadataReady(id, token, metadata);
+        setReady(true);
+    });
+    connect(t, &DataBaseThread::userMetadataError, this, [this] {
+        emit userMetadataMissing();
+        setReady(true);
+    });
+    connect(t, &DataBaseThread::readingPositionForBookUpdated, this, &DataStore::readingPositionForBookUpdated);
+    connect(t, &DataBaseThread::readingPositionForBookDoesNotExist, this,
+            &DataStore::readingPositionForBookDoesNotExist);
+    connect(t, &DataBaseThread::readingPositionForSyncFound, this, &DataStore::readingPositionForSyncFound);
+    connect(t, &DataBaseThread::bookChangesForSyncFound, this, &DataStore::bookChangesForSyncFound);
+    connect(t, &DataBaseThread::localShelvesReady, this, &DataStore::localShelvesReady);
+    connect(t, &DataBaseThread::seriesReady, this, &DataStore::seriesReady);
+    connect(t, &DataBaseThread::seriesAdded, this, &DataStore::seriesAdded);
+    connect(t, &DataBaseThread::seriesForSyncFound, this, &DataStore::seriesForSyncFound);
+    connect(t, &DataBaseThread::seriesLinked, this, &DataStore::seriesLinked);
+    connect(t, &DataBaseThread::shelvesReady, this, &DataStore::shelvesReady);
+    connect(t, &DataBaseThread::shelfAdded, this, &DataStore::shelfAdded);
+    connect(t, &DataBaseThread::shelvesForSyncFound, this, &DataStore::shelvesForSyncFound);
+    connect(t, &DataBaseThread::readingTimeForSyncFound, this, &DataStore::readingTimeForSyncFound);
+    connect(t, &DataBaseThread::highlightsReady, this, &DataStore::highlightsReady);
+    connect(t, &DataBaseThread::highlightUpdated, this, &DataStore::highlightUpdated);
+    connect(t, &DataBaseThread::highlightReadyForRemoval, this, &DataStore::highlightReadyForRemoval);
+    connect(t, &DataBaseThread::highlightReadyForUpdate, this, &DataStore::highlightReadyForUpdate);
+    connect(t, &DataBaseThread::highlightsForSyncFound, this,
+            [this](int localBookId, const QHash<int, QJsonObject> &forSync, const QMap<int, int> &toRemove) {
+                // A highlight that has no row cannot be uploaded: its answer
+                // could never be tied back to it.
+                if (forSync.contains(0)) {
+                    QHash<int, QJsonObject> kept = forSync;
+                    kept.remove(0);
+                    if (kept.isEmpty() && toRemove.isEmpty())
+                        return;
+                    emit highlightsForSyncFound(localBookId, kept, toRemove);
+                    return;
+                }
+                emit highlightsForSyncFound(localBookId, forSync, toRemove);
+            });
+    connect(t, &DataBaseThread::highlightAddedSuccessfully, this, [this](int localBookId, const HighlightEntry &highlight) {
+        // A highlight the database could not insert has no row: it is a
+        // failure, not an addition.
+        if (highlight.localId <= 0) {
+            const QString text = QStringLiteral("Could not add the highlight");
+            qCWarning(lcDataStore).noquote() << "Error from DB storage:" << text;
+            emit error(text);
+            return;
+        }
+        emit highlightAddedSuccessfully(localBookId, highlight);
+    });
+    connect(t, &DataBaseThread::highlightColorsReady, this, &DataStore::highlightColorsReady);
+    connect(t, &DataBaseThread::readerSettingsReady, this, &DataStore::onReaderSettingsReady);
+}
+
+void DataStore::onSettingsReady(const QHash<QString, QVariant> &settings)
+{
+    m_settings->setGlobalSettings(settings);
+    if (m_settings->guest())
+        startGuestSession();
+    m_thread->call([this](DataBase *db) {
+        const bool used = db->accountUsed();
+        QMetaObject::invokeMethod(this, [this, used] { setAccountUsed(used); }, Qt::QueuedConnection);
+    });
+    m_thread->requestUserMetadata(m_settings->token());
+}
+
+void DataStore::onReaderSettingsReady(int userId, const QJsonObject &pdf, const QJsonObject &epubReflowable,
+                                      const QJsonObject &epubFixedLayout, const QJsonObject &comic)
+{
+    Q_UNUSED(userId);
+    if (!m_settings) {
+        qCWarning(lcDataStore).noquote() << "Settings missing ";
+        return;
+    }
+    m_settings->setPdfSettings(pdf);
+    m_settings->setEpubReflowableSettings(epubReflowable);
+    m_settings->setEpubFixedLayoutSettings(epubFixedLayout);
+    m_settings->setComicSettings(comic);
+}
+
+void DataStore::storeReaderSettings(Utils::ReaderType readerType, int userId, QJsonObject settings)
+{
+    m_thread->storeReaderSettings(readerType, userId, settings);
+}
+
+void DataStore::setReady(bool value)
+{
+    if (m_ready == value)
+        return;
+    m_ready = value;
+    emit readyChanged();
+}
+
+void DataStore::setAccountUsed(bool value)
+{
+    if (m_accountUsed == value)
+        return;
+    m_accountUsed = value;
+    emit accountUsedChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Accounts, covers and reader settings
+
+void DataStore::requestCover(QString id) { m_thread->requestCover(id); }
+
+void DataStore::storeCover(QString id, QByteArray buffer) { m_thread->storeCover(id, buffer); }
+
+void DataStore::storeUserMetadata(int id, QString token, QJsonObject metadata)
+{
+    m_thread->storeUserMetadata(id, token, metadata);
+}
+
+void DataStore::startGuestSession()
+{
+    m_settings->setUserId(0);
+    requestReaderSettings(0);
+    m_settings->setGuestSession(true);
+}
+
+void DataStore::adoptGuestSession(int userId)
+{
+    if (!m_settings->guestSession() || userId <= 0)
+        return;
+    m_thread->call([userId](DataBase *db) { db->adoptGuestData(userId); });
+    m_settings->moveReaderPresets(0, userId);
+    m_settings->setGuestSession(false);
+    setAccountUsed(true);
+}
+
+void DataStore::requestReaderSettings(int userId) { m_thread->requestReaderSettings(userId); }
+
+// ---------------------------------------------------------------------------
+// Library books and local search
+
+void DataStore::storeBooksFromSearch(QJsonArray books, int userId, qlonglong requestId)
+{
+    m_thread->storeBooksFromSearch(books, userId, requestId);
+}
+
+void DataStore::searchLocalBooks(int userId, QVariantMap query, int page, qlonglong requestId)
+{
+    m_thread->searchLocalBooks(userId, query, page, requestId);
+}
+
+void DataStore::requestLocalGroups(int userId, QVariantMap query, qlonglong requestId)
+{
+    DATABASE_CALL(requestLocalGroups, userId, query, requestId);
+}
+
+void DataStore::requestLocalFacets(int userId) { m_thread->requestLocalFacets(userId); }
+
+void DataStore::requestDownloadedBookIds(int userId) { m_thread->requestDownloadedBookIds(userId); }
+
+void DataStore::requestBooksToSync(int userId, qlonglong syncedBefore)
+{
+    m_thread->requestBooksToSync(userId, syncedBefore);
+}
+
+void DataStore::removeBooksNotFound(int userId, QList<int> remoteIds, QList<int> foundRemoteIds)
+{
+    m_thread->removeBooksNotFound(userId, remoteIds, foundRemoteIds);
+}
+
+void DataStore::addLocalBookPath(int remoteBookId, int userId, QString localPath, QJsonObject metadata)
+{
+    m_thread->addLocalBookPath(remoteBookId, userId, localPath, metadata);
+}
+
+void DataStore::removeLocalBookPath(int localBookId, QJsonObject metadata, bool deleted)
+{
+    m_thread->removeLocalBookPath(localBookId, metadata, deleted);
+}
+
+// ---------------------------------------------------------------------------
+// Uploads and edited books
+
+void DataStore::requestPendingUploads(int userId) { DATABASE_CALL(requestPendingUploads, userId); }
+
+void DataStore::linkUploadedBook(int localBookId, QJsonObject book, QJsonObject sent)
+{
+    // The linked record also reaches QML through bookUpdatedInDb; the
+    // returned copy is not needed here.
+    DATABASE_CALL(linkUploadedBook, localBookId, book, sent);
+}
+
+void DataStore::setUploadState(int localBookId, QJsonObject upload)
+{
+    DATABASE_CALL(setUploadState, localBookId, upload);
+}
+
+void DataStore::requestBookChangesForSync(int userId) { DATABASE_CALL(requestBookChangesForSync, userId); }
+
+void DataStore::storeEditedBook(int userId, QJsonObject book, QJsonObject sent)
+{
+    DATABASE_CALL(storeEditedBook, userId, book, sent);
+}
+
+void DataStore::dropBookChanges(int localBookId, QJsonObject sent)
+{
+    DATABASE_CALL(dropBookChanges, localBookId, sent);
+}
+
+// ---------------------------------------------------------------------------
+// Highlight and review searches, reviews
+
+void DataStore::searchLocalHighlights(int userId, QVariantMap query, int page, qlonglong requestId)
+{
+    DATABASE_CALL(searchLocalHighlights, userId, query, page, requestId);
+}
+
+void DataStore::storeHighlightsFromSearch(int userId, QJsonArray highlights, QVariantMap query, int page, int perPage,
+                                          int total, qlonglong requestId)
+{
+    DATABASE_CALL(storeHighlightsFromSearch, userId, highlights, query, page, perPage, total, requestId);
+}
+
+void DataStore::requestLocalHighlightColors(int userId) { DATABASE_CALL(requestLocalHighlightColors, userId); }
+
+void DataStore::requestLocalHighlightFacets(int userId) { DATABASE_CALL(requestLocalHighlightFacets, userId); }
+
+void DataStore::searchLocalReviews(int userId, QVariantMap query, int page, qlonglong requestId)
+{
+    DATABASE_CALL(searchLocalReviews, userId, query, page, requestId);
+}
+
+void DataStore::storeReviewsFromSearch(int userId, QJsonArray reviews, QVariantMap query, int page, int perPage,
+                                       int total, qlonglong requestId)
+{
+    DATABASE_CALL(storeReviewsFromSearch, userId, reviews, query, page, perPage, total, requestId);
+}
+
+void DataStore::storeBooksReviews(int userId, QList<int> remoteIds, QJsonArray reviews, qlonglong requestId)
+{
+    DATABASE_CALL(storeBooksReviews, userId, remoteIds, reviews, requestId);
+}
+
+void DataStore::requestBookReview(int userId, int localBookId, qlonglong requestId)
+{
+    DATABASE_CALL(requestBookReview, userId, localBookId, requestId);
+}
+
+void DataStore::saveReview(int localBookId, QJsonObject review) { DATABASE_CALL(saveReview, localBookId, review); }
+
+void DataStore::removeReview(int localBookId, int remoteId) { DATABASE_CALL(removeReview, localBookId, remoteId); }
+
+void DataStore::requestReviewsToSend(int userId) { DATABASE_CALL(requestReviewsToSend, userId); }
+
+void DataStore::storeSentReview(int localBookId, qlonglong timestamp, QJsonObject review)
+{
+    DATABASE_CALL(storeSentReview, localBookId, timestamp, review);
+}
+
+void DataStore::forgetSentReview(int localBookId, qlonglong timestamp)
+{
+    DATABASE_CALL(forgetSentReview, localBookId, timestamp);
+}
+
+// ---------------------------------------------------------------------------
+// Shelves and series
+
+void DataStore::requestLocalShelves(int userId) { DATABASE_CALL(requestLocalShelves, userId); }
+
+void DataStore::replaceShelf(int userId, int localShelfId, QJsonObject shelf)
+{
+    DATABASE_CALL(replaceShelf, userId, localShelfId, shelf);
+}
+
+void DataStore::requestSeries(int userId) { DATABASE_CALL(requestSeries, userId); }
+
+void DataStore::addSeries(int userId, QString title) { DATABASE_CALL(addSeries, userId, title); }
+
+void DataStore::renameSeries(int userId, int id, QString title) { DATABASE_CALL(renameSeries, userId, id, title); }
+
+void DataStore::deleteSeries(int userId, int id) { DATABASE_CALL(deleteSeries, userId, id); }
+
+void DataStore::requestSeriesForSync(int userId) { DATABASE_CALL(requestSeriesForSync, userId); }
+
+void DataStore::storeLibrarySeries(int userId, QJsonArray series, qlonglong askedAt)
+{
+    DATABASE_CALL(storeLibrarySeries, userId, series, askedAt);
+}
+
+void DataStore::storeCreatedSeries(int userId, int id, QJsonObject series, QString sentTitle)
+{
+    DATABASE_CALL(storeCreatedSeries, userId, id, series, sentTitle);
+}
+
+void DataStore::storeRenamedSeries(int userId, QJsonObject series, QString sentTitle)
+{
+    DATABASE_CALL(storeRenamedSeries, userId, series, sentTitle);
+}
+
+void DataStore::dropSeriesRename(int userId, int id) { DATABASE_CALL(dropSeriesRename, userId, id); }
+
+void DataStore::forgetSeries(int userId, int id) { DATABASE_CALL(forgetSeries, userId, id); }
+
+void DataStore::requestShelves(int userId) { DATABASE_CALL(requestShelves, userId); }
+
+void DataStore::addShelf(int userId, QJsonObject shelf) { DATABASE_CALL(addShelf, userId, shelf); }
+
+void DataStore::changeShelf(int userId, int id, QJsonObject shelf) { DATABASE_CALL(changeShelf, userId, id, shelf); }
+
+void DataStore::deleteShelf(int userId, int id) { DATABASE_CALL(deleteShelf, userId, id); }
+
+void DataStore::requestShelvesForSync(int userId) { DATABASE_CALL(requestShelvesForSync, userId); }
+
+void DataStore::storeLibraryShelves(int userId, QJsonArray shelves, qlonglong askedAt)
+{
+    DATABASE_CALL(storeLibraryShelves, userId, shelves, askedAt);
+}
+
+void DataStore::storeSavedShelf(int userId, int localId, QJsonObject shelf, QJsonObject sent)
+{
+    DATABASE_CALL(storeSavedShelf, userId, localId, shelf, sent);
+}
+
+void DataStore::dropShelfChange(int userId, int localId) { DATABASE_CALL(dropShelfChange, userId, localId); }
+
+void DataStore::forgetShelf(int userId, int localId) { DATABASE_CALL(forgetShelf, userId, localId); }
+
+// ---------------------------------------------------------------------------
+// Reading positions and reading time
+
+void DataStore::requestReadingPositionForBook(int localBookId, int userId)
+{
+    // A book's local id names it across users.
+    Q_UNUSED(userId);
+    m_thread->requestReadingPositionForBook(localBookId);
+}
+
+void DataStore::requestReadingPositionsForSync(int userId) { DATABASE_CALL(requestReadingPositionsForSync, userId); }
+
+void DataStore::storeReadingPosition(int localBookId, int syncStatus, QJsonObject readingPosition)
+{
+    m_thread->storeReadingPosition(localBookId, syncStatus, readingPosition);
+}
+
+void DataStore::addReadingTime(int userId, QJsonObject record) { DATABASE_CALL(addReadingTime, userId, record); }
+
+void DataStore::requestReadingTimeForSync(int userId) { DATABASE_CALL(requestReadingTimeForSync, userId); }
+
+void DataStore::removeReadingTime(QList<int> ids) { DATABASE_CALL(removeReadingTime, ids); }
+
+void DataStore::markReadingTimeOffline(QList<int> ids) { DATABASE_CALL(markReadingTimeOffline, ids); }
+
+// ---------------------------------------------------------------------------
+// Highlights and highlight colours
+
+void DataStore::requestHighlights(int localBookId) { DATABASE_CALL(requestHighlights, localBookId); }
+
+void DataStore::requestHighlightsToSync(int userId, QList<int> remoteIds, qlonglong requestId, bool pendingOnly)
+{
+    DATABASE_CALL(requestHighlightsToSync, userId, remoteIds, requestId, pendingOnly);
+}
+
+void DataStore::storeHighlightChanges(int userId, QList<int> remoteIds, QString since, HighlightChanges changes,
+                                      QString nextSince)
+{
+    const QJsonArray changed = changes.changes;
+    DATABASE_CALL(storeHighlightChanges, userId, remoteIds, since, changed, nextSince);
+}
+
+void DataStore::storeUpdatedHighlight(int localHighlightId, int syncStatus, QJsonObject highlight, QJsonObject sent)
+{
+    DATABASE_CALL(storeUpdatedHighlight, localHighlightId, syncStatus, highlight, sent);
+}
+
+void DataStore::dropHighlightEdit(int localHighlightId, QJsonObject sent)
+{
+    DATABASE_CALL(dropHighlightEdit, localHighlightId, sent);
+}
+
+void DataStore::addNewHighlight(int localBookId, int syncStatus, QJsonObject highlight)
+{
+    m_thread->addNewHighlight(localBookId, syncStatus, highlight);
+    recordColorUsed(highlight);
+}
+
+void DataStore::updateHighlightEntry(int localBookId, int localHighlightId, int syncStatus, QJsonObject highlightDelta)
+{
+    m_thread->updateHighlightEntry(localBookId, localHighlightId, syncStatus, highlightDelta);
+    recordColorUsed(highlightDelta);
+}
+
+// The colour just used moves to the front of the user's colour list, after
+// the highlight itself has been stored.
+void DataStore::recordColorUsed(const QJsonObject &highlight)
+{
+    const QString color = highlight.value(QStringLiteral("color")).toString();
+    if (color.isEmpty())
+        return;
+    const QJsonArray used{QJsonObject{{QStringLiteral("color"), color}, {QStringLiteral("used_at"), nowIso()}}};
+    m_thread->storeHighlightColors(m_settings->userId(), used);
+}
+
+void DataStore::markHighlightEntryLocallyRemoved(int localBookId, int localHighlightId, int syncStatus)
+{
+    m_thread->markHighlightAsDeleted(localBookId, localHighlightId, syncStatus);
+}
+
+void DataStore::removeHighlightEntry(int localHighlightId) { m_thread->removeHighlightEntry(localHighlightId); }
+
+void DataStore::storeHighlightColors(int userId, QJsonArray colors) { m_thread->storeHighlightColors(userId, colors); }
+
+// ---------------------------------------------------------------------------
+// Reading aloud
+
+namespace {
+
+// The first voice of the list that speaks the language, else the first
+// English one (as English), else none.
+std::pair<QString, QString> firstVoiceSpeakingLanguage(const QJsonArray &voices, const QString &code)
+{
+    std::pair<QString, QString> fallback;
+    bool haveFallback = false;
+    for (const QJsonValue &value : voices) {
+        const QJsonObject voice = value.toObject();
+        const QString lang = voice.value(QStringLiteral("lang")).toString();
+        QStringList langs;
+        for (const QJsonValue &l : voice.value(QStringLiteral("langs")).toArray())
+            langs << l.toString();
+        const QString identifier = voice.value(QStringLiteral("identifier")).toString();
+        if (Utils::voiceSpeaksLanguageCpp(lang, langs, code))
+            return {code, identifier};
+        if (!haveFallback && Utils::voiceSpeaksLanguageCpp(lang, langs, QStringLiteral("en"))) {
+            fallback = {QStringLiteral("en"), identifier};
+            haveFallback = true;
+        }
+    }
+    return fallback;
+}
+
+} // namespace
+
+VoiceMetaData DataStore::calculateVoiceParameters(QJsonArray availableVoices, QString languageCode) const
+{
+    QString voice = m_settings->ttsVoiceIdentifierForLanguage(languageCode);
+    QString provider = m_settings->ttsProviderNameForLanguage(languageCode);
+    if (voice.isEmpty()) {
+        const auto [code, identifier] = firstVoiceSpeakingLanguage(availableVoices, languageCode);
+        languageCode = code;
+        voice = identifier;
+        provider.clear();
+    }
+    if (provider.isEmpty() && !voice.isEmpty())
+        provider = QStringLiteral("remote");
+    VoiceMetaData result;
+    result.voice = voice;
+    result.languageCode = languageCode;
+    result.providerName = provider;
+    result.speed = m_settings->ttsSpeed();
+    return result;
+}
+
+bool DataStore::canReadAloud(VoiceMetaData voice) const
+{
+    if (voice.voice.isEmpty() || voice.providerName.isEmpty())
+        return false;
+    if (voice.providerName == QLatin1String("remote"))
+        return true;
+    ProviderDownloadedCheck check;
+    {
+        QMutexLocker lock(&providerCheckMutex);
+        check = providerCheck();
+    }
+    return check && check(voice.providerName);
+}

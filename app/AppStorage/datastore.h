@@ -1,0 +1,238 @@
+#pragma once
+
+#include "highlightentry.h"
+#include "highlightchanges.h"
+#include "settings.h"
+#include "voicemetadata.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QThreadPool>
+#include <QtCore/QUrl>
+#include <QtCore/QVariantMap>
+#include <QtGui/QImage>
+#include <QtQml/qqml.h>
+
+#include <functional>
+
+class DataBaseThread;
+class QJSEngine;
+class QQmlEngine;
+
+// The one door of the local library for QML and native code. Every request is
+// copied into a job for the database thread and returns at once; the answer
+// comes back later as one of this object's signals, on the GUI thread, in the
+// order the jobs ran. The store owns the database thread, the settings and the
+// two one-thread pools that import book files and prepare edited books.
+class DataStore : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged FINAL)
+    Q_PROPERTY(Settings *settings READ settings CONSTANT FINAL)
+    Q_PROPERTY(bool accountUsed READ accountUsed NOTIFY accountUsedChanged FINAL)
+
+public:
+    ~DataStore() override;
+
+    static DataStore *instance();
+    static DataStore *create(QQmlEngine *, QJSEngine *);
+
+    // Gives the database its folder, starts its thread and queues its opening;
+    // the program's start-up calls it once.
+    void openDatabase(const QString &path);
+
+    bool ready() const { return m_ready; }
+    Settings *settings() const { return m_settings; }
+    bool accountUsed() const { return m_accountUsed; }
+    DataBaseThread *databaseThread() const { return m_thread; }
+
+    // Whether the local voices of a provider are on this computer. The local
+    // voice models answer it once they exist; until one is set every local
+    // provider counts as missing.
+    using ProviderDownloadedCheck = std::function<bool(const QString &providerName)>;
+    static void setProviderDownloadedCheck(ProviderDownloadedCheck check);
+
+signals:
+    void error(QString errorName);
+    void readyChanged();
+    void accountUsedChanged();
+    void coverReady(QString id, QByteArray buffer);
+    void userMetadataReady(int id, QString token, QJsonObject metadata);
+    void userMetadataMissing();
+    void booksFromSearchReady(QJsonArray augmentedBooks, qlonglong requestId);
+    void localBooksFound(QJsonArray books, int page, int perPage, int total, qlonglong requestId);
+    void localGroupsFound(QJsonArray groups, qlonglong requestId);
+    void highlightsPageReady(QJsonArray highlights, int page, int perPage, int total, qlonglong requestId);
+    void localHighlightColorsReady(int userId, QStringList colors);
+    void localHighlightFacetsReady(int userId, QJsonObject facets);
+    void reviewsPageReady(QJsonArray reviews, int page, int perPage, int total, qlonglong requestId);
+    void booksReviewsReady(int userId, qlonglong requestId, QJsonArray reviews);
+    void reviewsToSendReady(int userId, QJsonArray reviews);
+    void localFacetsReady(int userId, QJsonObject facets);
+    void downloadedBookIdsReady(int userId, QList<int> remoteIds);
+    void booksToSyncReady(int userId, QList<int> remoteIds);
+    void highlightsToSyncReady(int userId, qlonglong requestId, QJsonArray books);
+    void bookUpdatedInDb(QJsonObject bookLocal);
+    void bookFileAdded(QJsonObject book);
+    void bookFileNotAdded(QString fileName, QString reason);
+    void pendingUploadsReady(int userId, QJsonArray books);
+    void readingPositionForBookUpdated(int localBookId, QVariantMap readingPosition);
+    void readingPositionForBookDoesNotExist(int localBookId);
+    void readingPositionForSyncFound(QJsonObject book, QJsonObject readingPosition);
+    void readingPositionsRemoved(QList<int> localIds);
+    void bookChangesForSyncFound(QJsonObject book, QJsonObject changes);
+    void localShelvesReady(int userId, QJsonArray shelves);
+    void seriesReady(int userId, QJsonArray series);
+    void seriesAdded(int userId, int id);
+    void seriesForSyncFound(int userId, QJsonArray series);
+    void seriesLinked(int userId, int id, int remoteId);
+    void shelvesReady(int userId, QJsonArray shelves);
+    void shelfAdded(int userId, int id);
+    void shelvesForSyncFound(int userId, QJsonArray shelves);
+    void readingTimeForSyncFound(int userId, QJsonArray records);
+    void highlightsReady(int localBookId, QList<HighlightEntry> highlights);
+    void highlightAddedSuccessfully(int localBookId, HighlightEntry highlight);
+    void highlightsForSyncFound(int localBookId, QHash<int, QJsonObject> highlightsForSync,
+                                QMap<int, int> idsToRemoveRemotely);
+    void highlightReadyForUpdate(int localBookId, int highlightLocalId, int highlightRemoteId,
+                                 QJsonObject highlightPartForUpdate);
+    void highlightUpdated(int localBookId, HighlightEntry highlight);
+    void highlightReadyForRemoval(int localBookId, int localHighlightId, int highlightRemoteId);
+    void highlightColorsReady(int userId, QJsonArray colors);
+
+public:
+    // Accounts and covers
+    Q_INVOKABLE void requestCover(QString id);
+    Q_INVOKABLE void storeCover(QString id, QByteArray buffer);
+    Q_INVOKABLE void storeUserMetadata(int id, QString token, QJsonObject metadata);
+    Q_INVOKABLE void startGuestSession();
+    Q_INVOKABLE void adoptGuestSession(int userId);
+
+    // Library books and local search
+    Q_INVOKABLE void storeBooksFromSearch(QJsonArray books, int userId, qlonglong requestId);
+    Q_INVOKABLE void searchLocalBooks(int userId, QVariantMap query, int page, qlonglong requestId);
+    Q_INVOKABLE void requestLocalGroups(int userId, QVariantMap query, qlonglong requestId);
+
+    // Highlight and review searches
+    Q_INVOKABLE void searchLocalHighlights(int userId, QVariantMap query, int page, qlonglong requestId);
+    Q_INVOKABLE void storeHighlightsFromSearch(int userId, QJsonArray highlights, QVariantMap query, int page,
+                                               int perPage, int total, qlonglong requestId);
+    Q_INVOKABLE void requestLocalHighlightColors(int userId);
+    Q_INVOKABLE void requestLocalHighlightFacets(int userId);
+    Q_INVOKABLE void searchLocalReviews(int userId, QVariantMap query, int page, qlonglong requestId);
+    Q_INVOKABLE void storeReviewsFromSearch(int userId, QJsonArray reviews, QVariantMap query, int page,
+                                            int perPage, int total, qlonglong requestId);
+
+    // Reviews
+    Q_INVOKABLE void storeBooksReviews(int userId, QList<int> remoteIds, QJsonArray reviews, qlonglong requestId);
+    Q_INVOKABLE void requestBookReview(int userId, int localBookId, qlonglong requestId);
+    Q_INVOKABLE void saveReview(int localBookId, QJsonObject review);
+    Q_INVOKABLE void removeReview(int localBookId, int remoteId);
+    Q_INVOKABLE void requestReviewsToSend(int userId);
+    Q_INVOKABLE void storeSentReview(int localBookId, qlonglong timestamp, QJsonObject review);
+    Q_INVOKABLE void forgetSentReview(int localBookId, qlonglong timestamp);
+
+    // Books on this computer
+    Q_INVOKABLE void requestLocalFacets(int userId);
+    Q_INVOKABLE void requestDownloadedBookIds(int userId);
+    Q_INVOKABLE void requestBooksToSync(int userId, qlonglong syncedBefore);
+    Q_INVOKABLE void removeBooksNotFound(int userId, QList<int> remoteIds, QList<int> foundRemoteIds);
+    Q_INVOKABLE void addLocalBookPath(int remoteBookId, int userId, QString localPath, QJsonObject metadata);
+    Q_INVOKABLE void removeLocalBookPath(int localBookId, QJsonObject metadata, bool deleted = false);
+
+    // Uploads and edited books
+    Q_INVOKABLE void addBookFiles(int userId, QList<QUrl> files);
+    Q_INVOKABLE void requestPendingUploads(int userId);
+    Q_INVOKABLE void linkUploadedBook(int localBookId, QJsonObject book, QJsonObject sent);
+    Q_INVOKABLE void editBook(int localBookId, QJsonObject changes);
+    Q_INVOKABLE void setUploadState(int localBookId, QJsonObject upload);
+    Q_INVOKABLE void requestBookChangesForSync(int userId);
+    Q_INVOKABLE void storeEditedBook(int userId, QJsonObject book, QJsonObject sent);
+    Q_INVOKABLE void dropBookChanges(int localBookId, QJsonObject sent);
+
+    // Shelves and series
+    Q_INVOKABLE void requestLocalShelves(int userId);
+    Q_INVOKABLE void replaceShelf(int userId, int localShelfId, QJsonObject shelf);
+    Q_INVOKABLE void requestSeries(int userId);
+    Q_INVOKABLE void addSeries(int userId, QString title);
+    Q_INVOKABLE void renameSeries(int userId, int id, QString title);
+    Q_INVOKABLE void deleteSeries(int userId, int id);
+    Q_INVOKABLE void requestSeriesForSync(int userId);
+    Q_INVOKABLE void storeLibrarySeries(int userId, QJsonArray series, qlonglong askedAt);
+    Q_INVOKABLE void storeCreatedSeries(int userId, int id, QJsonObject series, QString sentTitle);
+    Q_INVOKABLE void storeRenamedSeries(int userId, QJsonObject series, QString sentTitle);
+    Q_INVOKABLE void dropSeriesRename(int userId, int id);
+    Q_INVOKABLE void forgetSeries(int userId, int id);
+    Q_INVOKABLE void requestShelves(int userId);
+    Q_INVOKABLE void addShelf(int userId, QJsonObject shelf);
+    Q_INVOKABLE void changeShelf(int userId, int id, QJsonObject shelf);
+    Q_INVOKABLE void deleteShelf(int userId, int id);
+    Q_INVOKABLE void requestShelvesForSync(int userId);
+    Q_INVOKABLE void storeLibraryShelves(int userId, QJsonArray shelves, qlonglong askedAt);
+    Q_INVOKABLE void storeSavedShelf(int userId, int localId, QJsonObject shelf, QJsonObject sent);
+    Q_INVOKABLE void dropShelfChange(int userId, int localId);
+    Q_INVOKABLE void forgetShelf(int userId, int localId);
+
+    // Reading positions and reading time
+    Q_INVOKABLE void requestReadingPositionForBook(int localBookId, int userId);
+    Q_INVOKABLE void requestReadingPositionsForSync(int userId);
+    Q_INVOKABLE void storeReadingPosition(int localBookId, int syncStatus, QJsonObject readingPosition);
+    Q_INVOKABLE void addReadingTime(int userId, QJsonObject record);
+    Q_INVOKABLE void requestReadingTimeForSync(int userId);
+    Q_INVOKABLE void removeReadingTime(QList<int> ids);
+    Q_INVOKABLE void markReadingTimeOffline(QList<int> ids);
+
+    // Highlights and highlight colours
+    Q_INVOKABLE void requestHighlights(int localBookId);
+    Q_INVOKABLE void requestHighlightsToSync(int userId, QList<int> remoteIds, qlonglong requestId,
+                                             bool pendingOnly = false);
+    Q_INVOKABLE void storeHighlightChanges(int userId, QList<int> remoteIds, QString since, HighlightChanges changes,
+                                           QString nextSince);
+    Q_INVOKABLE void storeUpdatedHighlight(int localHighlightId, int syncStatus, QJsonObject highlight,
+                                           QJsonObject sent = QJsonObject());
+    Q_INVOKABLE void dropHighlightEdit(int localHighlightId, QJsonObject sent);
+    Q_INVOKABLE void addNewHighlight(int localBookId, int syncStatus, QJsonObject highlight);
+    Q_INVOKABLE QString keepHighlightImage(QImage image);
+    Q_INVOKABLE void updateHighlightEntry(int localBookId, int localHighlightId, int syncStatus,
+                                          QJsonObject highlightDelta);
+    Q_INVOKABLE void markHighlightEntryLocallyRemoved(int localBookId, int localHighlightId, int syncStatus);
+    Q_INVOKABLE void removeHighlightEntry(int localHighlightId);
+    Q_INVOKABLE void storeHighlightColors(int userId, QJsonArray colors);
+
+    // Reader settings
+    Q_INVOKABLE void requestReaderSettings(int userId);
+
+    // Reading aloud
+    Q_INVOKABLE VoiceMetaData calculateVoiceParameters(QJsonArray availableVoices, QString languageCode) const;
+    Q_INVOKABLE bool canReadAloud(VoiceMetaData voice) const;
+
+private:
+    explicit DataStore(QObject *parent = nullptr);
+    friend class TestDataStore;
+
+    void connectDatabaseThread();
+    void onSettingsReady(const QHash<QString, QVariant> &settings);
+    void onReaderSettingsReady(int userId, const QJsonObject &pdf, const QJsonObject &epubReflowable,
+                               const QJsonObject &epubFixedLayout, const QJsonObject &comic);
+    void storeReaderSettings(Utils::ReaderType readerType, int userId, QJsonObject settings);
+    void recordColorUsed(const QJsonObject &highlight);
+    void setReady(bool value);
+    void setAccountUsed(bool value);
+
+    DataBaseThread *m_thread = nullptr;
+    Settings *m_settings = nullptr;
+    QThreadPool importPool;
+    QThreadPool editPool;
+    bool m_ready = false;
+    bool m_accountUsed = true;
+};

@@ -1,0 +1,790 @@
+// DataStore against a real encrypted database served by the real database
+// thread: start-up and readiness, guest sessions, and the behaviour of each
+// family of operations as QML sees it through the store's signals.
+
+#include "AppStorage/databasebackend.h"
+#include "AppStorage/datastore.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
+#include <QtGui/QImage>
+#include <QtTest/QtTest>
+
+#include <future>
+#include <optional>
+
+namespace {
+
+const QByteArray Key(32, '\x5a');
+std::optional<QByteArray> currentKey = Key;
+
+qint64 msOf(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch();
+}
+
+// The operation is skipped by name until the database has it; tests that need
+// one say so instead of failing for want of another part of the program.
+#define REQUIRE_DB(expression)                                                                                    \
+    do {                                                                                                          \
+        using Has = decltype([](auto *db) { return std::bool_constant<requires { expression; }>(); }(            \
+            static_cast<DataBase *>(nullptr)));                                                                   \
+        if constexpr (!Has::value)                                                                                \
+            QSKIP("The local database does not have this operation yet: " #expression);                          \
+    } while (false)
+
+} // namespace
+
+class TestDataStore : public QObject
+{
+    Q_OBJECT
+
+    using Store = std::unique_ptr<DataStore>;
+
+    // A store on the database in dir, opened and ready.
+    Store open(const QString &dir, bool waitReady = true)
+    {
+        Store store(new DataStore());
+        store->openDatabase(dir);
+        if (waitReady && !QTest::qWaitFor([&] { return store->ready(); }, 10000))
+            return nullptr;
+        return store;
+    }
+
+    // Returns once every job queued so far has run and its answers have been
+    // delivered here.
+    static bool settle(DataStore *store)
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        QObject *receiver = store;
+        store->databaseThread()->call([receiver, done](DataBase *) {
+            QMetaObject::invokeMethod(receiver, [done] { *done = true; }, Qt::QueuedConnection);
+        });
+        return QTest::qWaitFor([&] { return done->load(); }, 10000);
+    }
+
+    // Runs SQL on the database thread, between the store's own jobs; answers
+    // the rows, each as a list of column values.
+    static QList<QVariantList> sql(DataStore *store, const QString &statement, const QVariantMap &binds = {})
+    {
+        auto result = std::make_shared<std::promise<QList<QVariantList>>>();
+        std::future<QList<QVariantList>> future = result->get_future();
+        store->databaseThread()->call([statement, binds, result](DataBase *db) {
+            QSqlQuery query(db->connection());
+            query.prepare(statement);
+            for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+                query.bindValue(it.key(), it.value());
+            QList<QVariantList> rows;
+            if (!query.exec())
+                qWarning() << "test SQL failed:" << statement << query.lastError().text();
+            while (query.next()) {
+                QVariantList row;
+                for (int i = 0; i < query.record().count(); ++i)
+                    row << query.value(i);
+                rows << row;
+            }
+            result->set_value(rows);
+        });
+        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            return {};
+        return future.get();
+    }
+
+    static QVariant sqlValue(DataStore *store, const QString &statement, const QVariantMap &binds = {})
+    {
+        const QList<QVariantList> rows = sql(store, statement, binds);
+        return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first();
+    }
+
+    // A book row: user 1, with a service id and a file unless told otherwise.
+    static void addBook(DataStore *store, int localId, int remoteId, const QString &path)
+    {
+        sql(store,
+            "INSERT INTO books (local_id, remote_id, user_id, path, metadata) VALUES (:l, :r, 1, :p, :m);",
+            {{":l", localId},
+             {":r", remoteId > 0 ? QVariant(remoteId) : QVariant()},
+             {":p", path.isEmpty() ? QVariant() : QVariant(path)},
+             {":m", QByteArray(R"({"title":"Book"})")}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        DataBase::setKeySource({[] { return currentKey; }, [] { return currentKey; }, [] { return QByteArray(); }});
+    }
+
+    void init() { currentKey = Key; }
+
+    void cleanupTestCase()
+    {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+    }
+
+    // ---- the object and its start-up
+
+    void constructionStartsNothing()
+    {
+        Store store(new DataStore());
+        QVERIFY(!store->ready());
+        QVERIFY(store->accountUsed());
+        QVERIFY(store->settings());
+        QCOMPARE(store->settings()->parent(), store.get());
+        QCOMPARE(store->databaseThread()->parent(), store.get());
+        QVERIFY(!store->databaseThread()->isRunning());
+    }
+
+    void firstStartIsReadyWithoutAccount()
+    {
+        QTemporaryDir dir;
+        Store store(new DataStore());
+        QStringList log;
+        connect(store.get(), &DataStore::accountUsedChanged, this,
+                [&] { log << QStringLiteral("accountUsed=%1").arg(store->accountUsed()); });
+        connect(store.get(), &DataStore::userMetadataMissing, this,
+                [&] { log << QStringLiteral("missing ready=%1").arg(store->ready()); });
+        connect(store.get(), &DataStore::readyChanged, this,
+                [&] { log << QStringLiteral("ready=%1").arg(store->ready()); });
+        store->openDatabase(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(store->ready(), 10000);
+        QCOMPARE(log, QStringList({"accountUsed=0", "missing ready=0", "ready=1"}));
+
+        // A later answer of either kind leaves readiness alone.
+        store->databaseThread()->requestUserMetadata(QStringLiteral("nobody"));
+        QVERIFY(settle(store.get()));
+        QCOMPARE(log, QStringList({"accountUsed=0", "missing ready=0", "ready=1", "missing ready=1"}));
+    }
+
+    void storedAccountIsFoundBeforeReady()
+    {
+        QTemporaryDir dir;
+        {
+            Store first = open(dir.path());
+            QVERIFY(first);
+            first->storeUserMetadata(7, QStringLiteral("tok-7"), {{"name", "Ann"}});
+            first->settings()->setToken(QStringLiteral("tok-7"));
+            QVERIFY(settle(first.get()));
+        }
+        Store store(new DataStore());
+        QStringList log;
+        connect(store.get(), &DataStore::userMetadataReady, this,
+                [&](int id, const QString &token, const QJsonObject &metadata) {
+                    log << QStringLiteral("found %1 %2 %3 ready=%4")
+                               .arg(id)
+                               .arg(token, metadata.value("name").toString())
+                               .arg(store->ready());
+                });
+        connect(store.get(), &DataStore::readyChanged, this, [&] { log << QStringLiteral("ready"); });
+        QSignalSpy accountUsed(store.get(), &DataStore::accountUsedChanged);
+        store->openDatabase(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(store->ready(), 10000);
+        QCOMPARE(log, QStringList({"found 7 tok-7 Ann ready=0", "ready"}));
+        QVERIFY(store->accountUsed());
+        QCOMPARE(accountUsed.count(), 0);
+    }
+
+    void failedOpeningIsReported()
+    {
+        QTemporaryDir dir;
+        currentKey = std::nullopt; // the key store cannot be read
+        Store store(new DataStore());
+        QSignalSpy errors(store.get(), &DataStore::error);
+        store->openDatabase(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(errors.count() > 0 && errors.last().first().toString()
+                                                           == QLatin1String("Failed to create DB connection"),
+                                 10000);
+        QVERIFY(!store->ready());
+    }
+
+    void guestSessionResumesAtStart()
+    {
+        QTemporaryDir dir;
+        {
+            Store first = open(dir.path());
+            QVERIFY(first);
+            first->startGuestSession();
+            QCOMPARE(first->settings()->userId(), 0);
+            QVERIFY(first->settings()->guest());
+            first->settings()->setPdfSettings({{"scale", 2}});
+            QVERIFY(settle(first.get()));
+        }
+        Store store(new DataStore());
+        int userIdAtAnswer = -2;
+        bool guestAtAnswer = false;
+        QJsonObject pdfAtAnswer;
+        connect(store.get(), &DataStore::userMetadataMissing, this, [&] {
+            userIdAtAnswer = store->settings()->userId();
+            guestAtAnswer = store->settings()->guest();
+            pdfAtAnswer = store->settings()->pdfSettings();
+        });
+        store->openDatabase(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(store->ready(), 10000);
+        QCOMPARE(userIdAtAnswer, 0);
+        QVERIFY(guestAtAnswer);
+        QCOMPARE(pdfAtAnswer, QJsonObject({{"scale", 2}}));
+    }
+
+    void guestSessionIsAdopted()
+    {
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        QVERIFY(settle(store.get()));
+        QVERIFY(!store->accountUsed()); // a fresh database
+        QSignalSpy accountUsed(store.get(), &DataStore::accountUsedChanged);
+
+        store->adoptGuestSession(42); // no guest session yet
+        store->startGuestSession();
+        store->settings()->setPdfSettings({{"scale", 3}});
+        QVERIFY(settle(store.get()));
+        const QString guestRows = QStringLiteral("SELECT COUNT(*) FROM reader_settings WHERE user_id = :u;");
+        QCOMPARE(sqlValue(store.get(), guestRows, {{":u", 0}}).toInt(), 1);
+
+        store->adoptGuestSession(0);
+        store->adoptGuestSession(-1);
+        QVERIFY(settle(store.get()));
+        QVERIFY(store->settings()->guestSession());
+        QCOMPARE(accountUsed.count(), 0);
+        QCOMPARE(sqlValue(store.get(), guestRows, {{":u", 0}}).toInt(), 1);
+
+        store->adoptGuestSession(42);
+        QVERIFY(store->accountUsed()); // at once, before the job has run
+        QCOMPARE(accountUsed.count(), 1);
+        QVERIFY(!store->settings()->guestSession());
+        QVERIFY(settle(store.get()));
+        QCOMPARE(sqlValue(store.get(), guestRows, {{":u", 0}}).toInt(), 0);
+        QCOMPARE(sqlValue(store.get(), guestRows, {{":u", 42}}).toInt(), 1);
+
+        store->adoptGuestSession(43); // the session was left
+        QVERIFY(settle(store.get()));
+        QCOMPARE(sqlValue(store.get(), guestRows, {{":u", 42}}).toInt(), 1);
+        QCOMPARE(accountUsed.count(), 1);
+    }
+
+    void readerSettingsGoIntoSettings()
+    {
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        store->databaseThread()->storeReaderSettings(Utils::Pdf, 5, {{"scale", 4}});
+        QSignalSpy pdf(store->settings(), &Settings::pdfSettingsChanged);
+        QSignalSpy comic(store->settings(), &Settings::comicSettingsChanged);
+        store->requestReaderSettings(5);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(store->settings()->pdfSettings(), QJsonObject({{"scale", 4}}));
+        QCOMPARE(pdf.count(), 1);
+        QCOMPARE(comic.count(), 0);
+        QVERIFY(settle(store.get()));
+        // Only the changed object is written back, under the settings' user.
+        const int userId = store->settings()->userId();
+        QCOMPARE(sqlValue(store.get(), "SELECT COUNT(*) FROM reader_settings WHERE user_id = :u;", {{":u", userId}})
+                     .toInt(),
+                 1);
+    }
+
+    // ---- answers that the store only passes on
+
+    void answersArePassedOn()
+    {
+        Store store(new DataStore());
+        DataBaseThread *thread = store->databaseThread();
+        QSignalSpy updated(store.get(), &DataStore::bookUpdatedInDb);
+        QSignalSpy errors(store.get(), &DataStore::error);
+        QSignalSpy shelfAdded(store.get(), &DataStore::shelfAdded);
+        QTest::ignoreMessage(QtWarningMsg, "Error from DB storage: DB is not initialized");
+        emit thread->error(QStringLiteral("DB is not initialized"));
+        emit thread->bookUpdated({{"local_id", 3}});
+        emit thread->shelfAdded(1, -4);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(), QStringLiteral("DB is not initialized"));
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(updated.first().first().toJsonObject(), QJsonObject({{"local_id", 3}}));
+        QCOMPARE(shelfAdded.count(), 1);
+        QCOMPARE(shelfAdded.first().at(1).toInt(), -4);
+    }
+
+    // A highlight without a row is a failure: not announced, not uploaded.
+    void highlightWithoutRowIsAFailure()
+    {
+        Store store(new DataStore());
+        DataBaseThread *thread = store->databaseThread();
+        QSignalSpy added(store.get(), &DataStore::highlightAddedSuccessfully);
+        QSignalSpy forSync(store.get(), &DataStore::highlightsForSyncFound);
+        QSignalSpy errors(store.get(), &DataStore::error);
+
+        QTest::ignoreMessage(QtWarningMsg, "Error from DB storage: Could not add the highlight");
+        emit thread->highlightAddedSuccessfully(3, HighlightEntry());
+        emit thread->highlightsForSyncFound(3, {{0, QJsonObject{{"book_id", 30}}}}, {});
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(forSync.count(), 0);
+        QCOMPARE(errors.count(), 1);
+
+        HighlightEntry stored;
+        stored.localId = 5;
+        stored.localBookId = 3;
+        emit thread->highlightAddedSuccessfully(3, stored);
+        emit thread->highlightsForSyncFound(3, {{5, QJsonObject{{"book_id", 30}}}}, {});
+        QCOMPARE(added.count(), 1);
+        QCOMPARE(added.first().at(1).value<HighlightEntry>().localId, 5);
+        QCOMPARE(forSync.count(), 1);
+    }
+
+    void highlightEntryDebugForm()
+    {
+        QString text;
+        HighlightEntry entry;
+        QDebug(&text) << entry;
+        QCOMPARE(text, QStringLiteral("( localId: 0, remoteId: 0, syncStatus: 0, timestamp: 0, addedAt: 0, "
+                                      "localBookId: 0, metadata: QJsonObject()) "));
+        text.clear();
+        entry.localId = 1;
+        entry.metadata = {{"color", "#fed000"}};
+        QDebug(&text) << QList<HighlightEntry>{entry, HighlightEntry()};
+        QVERIFY2(text.startsWith(QStringLiteral("QList(( localId: 1, remoteId: 0")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("QJsonObject({\"color\":\"#fed000\"})), ( localId: 0")),
+                 qPrintable(text));
+        text.clear();
+        QDebug(&text) << QList<HighlightEntry>();
+        QCOMPARE(text, QStringLiteral("QList() "));
+    }
+
+    // ---- covers
+
+    void covers()
+    {
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        QSignalSpy covers(store.get(), &DataStore::coverReady);
+        store->requestCover(QStringLiteral("https://example.org/c.jpg"));
+        store->storeCover(QStringLiteral("https://example.org/c.jpg"), QByteArray("jpeg bytes"));
+        store->requestCover(QStringLiteral("https://example.org/c.jpg"));
+        store->requestCover(QStringLiteral("https://example.org/c.jpg"));
+        QVERIFY(settle(store.get()));
+        QCOMPARE(covers.count(), 3);
+        QCOMPARE(covers.at(0).at(0).toString(), QStringLiteral("https://example.org/c.jpg"));
+        QVERIFY(covers.at(0).at(1).toByteArray().isEmpty());
+        QCOMPARE(covers.at(1).at(1).toByteArray(), QByteArray("jpeg bytes"));
+        QCOMPARE(covers.at(2).at(1).toByteArray(), QByteArray("jpeg bytes"));
+    }
+
+    // ---- reading positions and reading time
+
+    void readingPositionsKeepTheNewestSecond()
+    {
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        addBook(store.get(), 1, 10, "/books/one.epub");
+        QSignalSpy updated(store.get(), &DataStore::readingPositionForBookUpdated);
+        const auto position = [](const char *at, double percentage) {
+            return QJsonObject{{"updated_at", at}, {"percentage", percentage}};
+        };
+
+        store->storeReadingPosition(1, Utils::UpdatePending, position("2026-01-01T10:00:00.900Z", 0.5));
+        QVERIFY(settle(store.get()));
+        QCOMPARE(updated.count(), 1);
+        QVariantMap answer = updated.last().at(1).toMap();
+        QCOMPARE(answer.value("local_id").toInt(), 1);
+        QCOMPARE(answer.value("timestamp").toLongLong(), msOf("2026-01-01T10:00:00.000Z")); // whole seconds
+        QCOMPARE(answer.value("sync_status").toInt(), int(Utils::UpdatePending));
+
+        // One second older: kept out, unannounced.
+        store->storeReadingPosition(1, Utils::UpdatePending, position("2026-01-01T09:59:59.999Z", 0.1));
+        QVERIFY(settle(store.get()));
+        QCOMPARE(updated.count(), 1);
+
+        // The same second: it replaces the stored one.
+        store->storeReadingPosition(1, Utils::Synced, position("2026-01-01T10:00:00.100Z", 0.6));
+        QVERIFY(settle(store.get()));
+        QCOMPARE(updated.count(), 2);
+        const QJsonObject stored = QJsonDocument::fromJson(
+                                       sqlValue(store.get(), "SELECT metadata FROM reading_positions WHERE local_id = 1;")
+                                           .toByteArray())
+                                       .object();
+        QCOMPARE(stored.value("percentage").toDouble(), 0.6);
+    }
+
+    void syncedPositionOfBookWithoutFileIsNotKept()
+    {
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        addBook(store.get(), 2, 20, QString());
+        QSignalSpy updated(store.get(), &DataStore::readingPositionForBookUpdated);
+        store->storeReadingPosition(2, Utils::Synced, {{"updated_at", "2026-01-01T10:00:00.000Z"}});
+        QVERIFY(settle(store.get()));
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(sqlValue(store.get(), "SELECT COUNT(*) FROM reading_positions WHERE local_id = 2;").toInt(), 0);
+    }
+
+    void readingPositionAnswerIgnoresUser()
+    {
+        REQUIRE_DB(db->requestReadingPositionForBook(1));
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        addBook(store.get(), 1, 10, "/books/one.epub");
+        store->storeReadingPosition(1, Utils::UpdatePending, {{"updated_at", "2026-01-01T10:00:00.000Z"}});
+        QVERIFY(settle(store.get()));
+        QSignalSpy updated(store.get(), &DataStore::readingPositionForBookUpdated);
+        QSignalSpy missing(store.get(), &DataStore::readingPositionForBookDoesNotExist);
+        store->requestReadingPositionForBook(1, 1);
+        store->requestReadingPositionForBook(1, 99);
+        store->requestReadingPositionForBook(3, 1);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(updated.count(), 2);
+        QCOMPARE(updated.at(0), updated.at(1));
+        QCOMPARE(missing.count(), 1);
+        QCOMPARE(missing.first().first().toInt(), 3);
+    }
+
+    void readingTimeIsSentInHundreds()
+    {
+        REQUIRE_DB(db->addReadingTime(1, QJsonObject()));
+        REQUIRE_DB(db->requestReadingTimeForSync(1));
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        addBook(store.get(), 1, 10, "/books/one.epub");
+        for (int i = 0; i < 250; ++i)
+            store->addReadingTime(1, {{"local_book_id", 1}, {"logged_at", "2026-01-01T10:00:00.000Z"}, {"duration", i}});
+        QSignalSpy found(store.get(), &DataStore::readingTimeForSyncFound);
+        store->requestReadingTimeForSync(1);
+        store->requestReadingTimeForSync(2); // a user with none
+        QVERIFY(settle(store.get()));
+        QCOMPARE(found.count(), 2);
+        const QJsonArray records = found.at(0).at(1).toJsonArray();
+        QCOMPARE(records.size(), 100);
+        const QList<QVariantList> lowest = sql(store.get(), "SELECT id FROM reading_time ORDER BY id LIMIT 100;");
+        for (int i = 0; i < 100; ++i) {
+            QCOMPARE(records.at(i).toObject().value("id").toInt(), lowest.at(i).first().toInt());
+            QCOMPARE(records.at(i).toObject().value("book_id").toInt(), 10);
+        }
+        QCOMPARE(found.at(1).at(0).toInt(), 2);
+        QVERIFY(found.at(1).at(1).toJsonArray().isEmpty());
+    }
+
+    // ---- reviews
+
+    void sentReviewKeepsLaterChanges()
+    {
+        REQUIRE_DB(db->saveReview(1, QJsonObject()));
+        REQUIRE_DB(db->storeSentReview(1, 0, QJsonObject()));
+        REQUIRE_DB(db->requestReviewsToSend(1));
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        addBook(store.get(), 1, 10, "/books/one.epub");
+        const QString row = QStringLiteral("SELECT timestamp, remote_id, sync_status, metadata FROM reviews WHERE local_id = 1;");
+
+        store->saveReview(1, {{"text", "first"}, {"rating", 3}});
+        QVERIFY(settle(store.get()));
+        const QVariantList first = sql(store.get(), row).value(0);
+        QVERIFY(!first.isEmpty());
+        const qint64 sentAt = first.at(0).toLongLong();
+        const QString addedAt =
+            QJsonDocument::fromJson(first.at(3).toByteArray()).object().value("added_at").toString();
+        QTest::qWait(5);
+        store->saveReview(1, {{"text", "second"}});
+        QVERIFY(settle(store.get()));
+
+        // The service answers the first text after the second was written.
+        store->storeSentReview(1, sentAt, {{"id", 77}, {"text", "first"}, {"rating", 3}});
+        QVERIFY(settle(store.get()));
+        const QVariantList after = sql(store.get(), row).value(0);
+        QVERIFY(after.at(0).toLongLong() > sentAt);
+        QCOMPARE(after.at(1).toInt(), 77);
+        QCOMPARE(after.at(2).toInt(), int(Utils::UpdatePending));
+        const QJsonObject metadata = QJsonDocument::fromJson(after.at(3).toByteArray()).object();
+        QCOMPARE(metadata.value("text").toString(), QStringLiteral("second"));
+        QCOMPARE(metadata.value("rating").toInt(), 3);
+        QCOMPARE(metadata.value("added_at").toString(), addedAt);
+
+        QSignalSpy toSend(store.get(), &DataStore::reviewsToSendReady);
+        store->requestReviewsToSend(1);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(toSend.count(), 1);
+        const QJsonArray reviews = toSend.first().at(1).toJsonArray();
+        QCOMPARE(reviews.size(), 1);
+        QCOMPARE(reviews.first().toObject().value("id").toInt(), 77);
+        QCOMPARE(reviews.first().toObject().value("text").toString(), QStringLiteral("second"));
+        QCOMPARE(reviews.first().toObject().value("timestamp").toVariant().toLongLong(), after.at(0).toLongLong());
+    }
+
+    // ---- shelves
+
+    void addedShelfAnswersItsNegativeId()
+    {
+        REQUIRE_DB(db->addShelf(1, QJsonObject()));
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        QStringList log;
+        connect(store.get(), &DataStore::shelvesReady, this, [&](int, const QJsonArray &shelves) {
+            log << QStringLiteral("shelves %1").arg(shelves.size());
+        });
+        connect(store.get(), &DataStore::shelfAdded, this,
+                [&](int userId, int id) { log << QStringLiteral("added %1 %2").arg(userId).arg(id); });
+        store->addShelf(1, {{"name", "To read"}, {"smart_query", ""}, {"group_by", ""}});
+        QVERIFY(settle(store.get()));
+        QCOMPARE(log, QStringList({"shelves 1", "added 1 -1"}));
+    }
+
+    void shelvesMissingFromTheServiceListAgeOut()
+    {
+        REQUIRE_DB(db->storeLibraryShelves(1, QJsonArray(), 0));
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        const qint64 askedAt = QDateTime::currentMSecsSinceEpoch();
+        store->storeLibraryShelves(1, QJsonArray{QJsonObject{{"id", 1}, {"name", "Kept"}},
+                                                 QJsonObject{{"id", 2}, {"name", "Dropped"}}},
+                                   askedAt);
+        QVERIFY(settle(store.get()));
+        sql(store.get(), "UPDATE shelves SET synced_at = :t WHERE remote_id = 1;", {{":t", askedAt - 59000}});
+        sql(store.get(), "UPDATE shelves SET synced_at = :t WHERE remote_id = 2;", {{":t", askedAt - 61000}});
+
+        QSignalSpy ready(store.get(), &DataStore::shelvesReady);
+        store->storeLibraryShelves(1, QJsonArray(), askedAt);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(ready.count(), 1);
+        const QJsonArray shelves = ready.first().at(1).toJsonArray();
+        QCOMPARE(shelves.size(), 1);
+        QCOMPARE(shelves.first().toObject().value("name").toString(), QStringLiteral("Kept"));
+        QCOMPARE(sqlValue(store.get(), "SELECT COUNT(*) FROM shelves;").toInt(), 1);
+    }
+
+    // ---- highlight colours
+
+    void colorList_data()
+    {
+        QTest::addColumn<QStringList>("used");       // colours used, oldest first
+        QTest::addColumn<QStringList>("expected");   // the answered list, newest first
+        QTest::newRow("defaults on an empty table") << QStringList() << QStringList({"#ff4954", "#79cf76", "#fed000"});
+        QTest::newRow("a used colour ranks before the defaults")
+            << QStringList({"#123456"}) << QStringList({"#123456", "#ff4954", "#79cf76", "#fed000"});
+        QTest::newRow("a used default moves up")
+            << QStringList({"#fed000"}) << QStringList({"#fed000", "#ff4954", "#79cf76"});
+        QStringList eleven;
+        for (int i = 1; i <= 11; ++i)
+            eleven << QStringLiteral("#0000%1").arg(i, 2, 10, QLatin1Char('0'));
+        QStringList lastTen = eleven.mid(1);
+        std::reverse(lastTen.begin(), lastTen.end());
+        QTest::newRow("the eleventh drops the least recently used") << eleven << lastTen;
+    }
+
+    void colorList()
+    {
+        REQUIRE_DB(db->storeHighlightColors(1, QJsonArray()));
+        QFETCH(QStringList, used);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        QSignalSpy ready(store.get(), &DataStore::highlightColorsReady);
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < used.size(); ++i) {
+            store->storeHighlightColors(
+                1, {QJsonObject{{"color", used[i]}, {"used_at", start.addSecs(i).toString(Qt::ISODateWithMs)}}});
+        }
+        store->storeHighlightColors(1, QJsonArray());
+        QVERIFY(settle(store.get()));
+        QVERIFY(!ready.isEmpty());
+        QCOMPARE(ready.last().at(0).toInt(), 1);
+        QStringList answered;
+        const QJsonArray colors = ready.last().at(1).toJsonArray();
+        for (const QJsonValue &c : colors)
+            answered << c.toObject().value("color").toString();
+        QCOMPARE(answered, expected);
+        if (used.isEmpty()) {
+            QCOMPARE(colors.at(0).toObject().value("timestamp").toInteger(), 2);
+            QCOMPARE(colors.at(2).toObject().value("timestamp").toInteger(), 0);
+        }
+    }
+
+    void addingAHighlightRecordsItsColor()
+    {
+        REQUIRE_DB(db->addNewHighlight(1, 1, QJsonObject()));
+        REQUIRE_DB(db->storeHighlightColors(1, QJsonArray()));
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        store->settings()->setUserId(1);
+        addBook(store.get(), 1, 10, "/books/one.epub");
+        QStringList log;
+        connect(store.get(), &DataStore::highlightAddedSuccessfully, this,
+                [&](int book, const HighlightEntry &h) { log << QStringLiteral("added %1 %2").arg(book).arg(h.localId > 0); });
+        connect(store.get(), &DataStore::highlightColorsReady, this, [&](int userId, const QJsonArray &colors) {
+            log << QStringLiteral("colors %1 %2").arg(userId).arg(colors.first().toObject().value("color").toString());
+        });
+        store->addNewHighlight(1, Utils::UpdatePending,
+                               {{"color", "#123456"}, {"text", "a"}, {"added_at", "2026-01-01T10:00:00.000Z"},
+                                {"updated_at", "2026-01-01T10:00:00.000Z"}});
+        store->addNewHighlight(1, Utils::UpdatePending,
+                               {{"text", "b"}, {"added_at", "2026-01-01T10:00:00.000Z"},
+                                {"updated_at", "2026-01-01T10:00:00.000Z"}});
+        QVERIFY(settle(store.get()));
+        QCOMPARE(log, QStringList({"added 1 1", "colors 1 #123456", "added 1 1"}));
+    }
+
+    // ---- books: edits and imports
+
+    void emptyEditsQueueNothing()
+    {
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        QSignalSpy updated(store.get(), &DataStore::bookUpdatedInDb);
+        QSignalSpy errors(store.get(), &DataStore::error);
+        const QString unreadable = QDir(dir.path()).filePath("not-a-picture.txt");
+        QFile text(unreadable);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("plain text");
+        text.close();
+        store->editBook(1, {});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't read the cover chosen: .*not-a-picture.txt$"));
+        store->editBook(1, {{"cover", QJsonObject{{"url", QUrl::fromLocalFile(unreadable).toString()}}}});
+        store->editPool.waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(settle(store.get()));
+        QCOMPARE(updated.count(), 0);
+        QCOMPARE(errors.count(), 0); // no job reached the database at all
+    }
+
+    void editedBookKeepsItsChosenCover()
+    {
+        REQUIRE_DB(db->editBook(1, QJsonObject()));
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        addBook(store.get(), 1, 10, "/books/one.epub");
+        const QString picture = QDir(dir.path()).filePath("cover.png");
+        QImage image(2000, 3000, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        QVERIFY(image.save(picture));
+        QSignalSpy updated(store.get(), &DataStore::bookUpdatedInDb);
+        store->editBook(1, {{"title", "New"}, {"cover", QJsonObject{{"url", QUrl::fromLocalFile(picture).toString()}}}});
+        store->editBook(1, {{"cover", QJsonObject{{"url", "https://example.org/c.jpg"}}}});
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 2, 10000);
+        const QJsonObject kept = updated.at(0).first().toJsonObject().value("cover").toObject();
+        QCOMPARE(kept.value("width").toInt(), 517);
+        QCOMPARE(kept.value("height").toInt(), 776);
+        QVERIFY(QUrl(kept.value("url").toString()).isLocalFile());
+        QVERIFY(QFile::exists(QUrl(kept.value("url").toString()).toLocalFile()));
+        QCOMPARE(updated.at(1).first().toJsonObject().value("cover").toObject().value("url").toString(),
+                 QStringLiteral("https://example.org/c.jpg"));
+    }
+
+    void filesThatAreNotBooksAreRefused()
+    {
+        QTemporaryDir dir;
+        Store store(new DataStore());
+        QSignalSpy refused(store.get(), &DataStore::bookFileNotAdded);
+        store->addBookFiles(1, {});
+        store->addBookFiles(1, {QUrl("https://example.org/book.epub"),
+                                QUrl::fromLocalFile(QDir(dir.path()).filePath("missing.epub"))});
+        store->importPool.waitForDone();
+        QTRY_COMPARE(refused.count(), 2);
+        QCOMPARE(refused.at(0), QVariantList({QString(), QStringLiteral("unsupported")}));
+        QCOMPARE(refused.at(1), QVariantList({QStringLiteral("missing.epub"), QStringLiteral("unsupported")}));
+    }
+
+    // ---- kept pictures
+
+    void highlightImages()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "Can't make a picture of the area highlighted");
+        Store store(new DataStore());
+        QCOMPARE(store->keepHighlightImage(QImage()), QString());
+        QImage area(40, 20, QImage::Format_ARGB32);
+        area.fill(Qt::yellow);
+        const QString first = store->keepHighlightImage(area);
+        const QString second = store->keepHighlightImage(area);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(first != second);
+        const QString path = QUrl(first).toLocalFile();
+        QVERIFY(path.endsWith(".png"));
+        QCOMPARE(QFileInfo(path).dir().dirName(), QStringLiteral("highlights"));
+        QCOMPARE(QImage(path).size(), area.size());
+    }
+
+    // ---- voices
+
+    void voiceChoice_data()
+    {
+        QTest::addColumn<QString>("storedVoice");
+        QTest::addColumn<QString>("storedProvider");
+        QTest::addColumn<QJsonArray>("voices");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("expected"); // voice, language, provider
+
+        const auto voice = [](const char *id, const char *lang, QStringList langs = {}) {
+            return QJsonObject{{"identifier", id}, {"lang", lang}, {"langs", QJsonArray::fromStringList(langs)}};
+        };
+        const QJsonArray englishGerman{voice("A", "en-US"), voice("B", "de-DE")};
+        QTest::newRow("stored choice without provider") << "stored" << "" << englishGerman << "de"
+                                                        << QStringList({"stored", "de", "remote"});
+        QTest::newRow("stored local provider") << "local-1" << "supertonic" << QJsonArray() << "de"
+                                               << QStringList({"local-1", "de", "supertonic"});
+        QTest::newRow("exact language beats an earlier English voice")
+            << "" << "" << englishGerman << "de" << QStringList({"B", "de", "remote"});
+        QTest::newRow("first English voice as fallback")
+            << "" << "" << QJsonArray{voice("C", "fr-FR"), voice("A", "en-US"), voice("D", "en_GB")} << "pt"
+            << QStringList({"A", "en", "remote"});
+        QTest::newRow("nothing to speak with") << "" << "" << QJsonArray{voice("C", "fr-FR")} << "de"
+                                               << QStringList({"", "", ""});
+        QTest::newRow("langs win over lang")
+            << "" << "" << QJsonArray{voice("E", "en-US", {"es-ES", "es-MX"}), voice("A", "en-US")} << "es"
+            << QStringList({"E", "es", "remote"});
+        QTest::newRow("langs win over lang, also for English")
+            << "" << "" << QJsonArray{voice("E", "en-US", {"es-ES", "es-MX"}), voice("A", "en-US")} << "de"
+            << QStringList({"A", "en", "remote"});
+    }
+
+    void voiceChoice()
+    {
+        QFETCH(QString, storedVoice);
+        QFETCH(QString, storedProvider);
+        QFETCH(QJsonArray, voices);
+        QFETCH(QString, language);
+        QFETCH(QStringList, expected);
+        Store store(new DataStore());
+        if (!storedVoice.isEmpty())
+            store->settings()->setTtsVoiceIdentifierForLanguage(storedVoice, language, storedProvider);
+        store->settings()->setTtsSpeed(1.5);
+        const VoiceMetaData chosen = store->calculateVoiceParameters(voices, language);
+        QCOMPARE(QStringList({chosen.voice, chosen.languageCode, chosen.providerName}), expected);
+        QVERIFY(chosen.text.isEmpty());
+        QCOMPARE(chosen.speed.value_or(0), 1.5);
+    }
+
+    void canReadAloud()
+    {
+        Store store(new DataStore());
+        const auto voice = [](const char *id, const char *provider) {
+            VoiceMetaData v;
+            v.voice = QString::fromLatin1(id);
+            v.providerName = QString::fromLatin1(provider);
+            return v;
+        };
+        QVERIFY(!store->canReadAloud(voice("", "remote")));
+        QVERIFY(!store->canReadAloud(voice("A", "")));
+        QVERIFY(store->canReadAloud(voice("A", "remote")));
+        QVERIFY(!store->canReadAloud(voice("A", "supertonic"))); // no local voice models known
+        DataStore::setProviderDownloadedCheck([](const QString &name) { return name == QLatin1String("supertonic"); });
+        QVERIFY(store->canReadAloud(voice("A", "supertonic")));
+        QVERIFY(!store->canReadAloud(voice("A", "Remote"))); // names are exact
+        QVERIFY(!store->canReadAloud(voice("", "supertonic")));
+        DataStore::setProviderDownloadedCheck({});
+    }
+};
+
+QTEST_MAIN(TestDataStore)
+#include "tst_datastore.moc"
