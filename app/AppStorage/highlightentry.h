@@ -20,6 +20,14 @@ struct HighlightEntry
 
 // "( localId: 1, remoteId: 2, ... metadata: QJsonObject(...))", as the logs
 // and the tests read it.
-QDebug operator<<(QDebug debug, const HighlightEntry &entry);
+inline QDebug operator<<(QDebug debug, const HighlightEntry &entry)
+{
+    const QDebugStateSaver saver(debug);
+    debug.nospace() << "( localId: " << entry.localId << ", remoteId: " << entry.remoteId
+                    << ", syncStatus: " << entry.syncStatus << ", timestamp: " << entry.timestamp
+                    << ", addedAt: " << entry.addedAt << ", localBookId: " << entry.localBookId
+                    << ", metadata: " << entry.metadata << ")";
+    return debug;
+}
 
 Q_DECLARE_METATYPE(HighlightEntry)

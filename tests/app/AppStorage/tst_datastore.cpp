@@ -211,6 +211,7 @@ private slots:
             first->startGuestSession();
             QCOMPARE(first->settings()->userId(), 0);
             QVERIFY(first->settings()->guest());
+            QVERIFY(settle(first.get())); // the guest's reader settings have arrived
             first->settings()->setPdfSettings({{"scale", 2}});
             QVERIFY(settle(first.get()));
         }
@@ -241,6 +242,7 @@ private slots:
 
         store->adoptGuestSession(42); // no guest session yet
         store->startGuestSession();
+        QVERIFY(settle(store.get()));
         store->settings()->setPdfSettings({{"scale", 3}});
         QVERIFY(settle(store.get()));
         const QString guestRows = QStringLiteral("SELECT COUNT(*) FROM reader_settings WHERE user_id = :u;");
