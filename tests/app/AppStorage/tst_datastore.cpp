@@ -673,13 +673,17 @@ private slots:
         QVERIFY(image.save(picture));
         QSignalSpy updated(store.get(), &DataStore::bookUpdatedInDb);
         store->editBook(1, {{"title", "New"}, {"cover", QJsonObject{{"url", QUrl::fromLocalFile(picture).toString()}}}});
-        store->editBook(1, {{"cover", QJsonObject{{"url", "https://example.org/c.jpg"}}}});
-        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, 10000);
         const QJsonObject kept = updated.at(0).first().toJsonObject().value("cover").toObject();
         QCOMPARE(kept.value("width").toInt(), 517);
         QCOMPARE(kept.value("height").toInt(), 776);
-        QVERIFY(QUrl(kept.value("url").toString()).isLocalFile());
-        QVERIFY(QFile::exists(QUrl(kept.value("url").toString()).toLocalFile()));
+        const QString keptPath = QUrl(kept.value("url").toString()).toLocalFile();
+        QVERIFY(QFile::exists(keptPath));
+        QCOMPARE(QImage(keptPath).size(), QSize(517, 776));
+
+        // A web address passes as it is.
+        store->editBook(1, {{"cover", QJsonObject{{"url", "https://example.org/c.jpg"}}}});
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 2, 10000);
         QCOMPARE(updated.at(1).first().toJsonObject().value("cover").toObject().value("url").toString(),
                  QStringLiteral("https://example.org/c.jpg"));
     }
