@@ -47,6 +47,7 @@ void registerValueTypes()
     qRegisterMetaType<QHash<int, QJsonObject>>("QHash<int,QJsonObject>");
     qRegisterMetaType<QMap<int, int>>("QMap<int,int>");
     qRegisterMetaType<Settings *>("Settings*");
+    qRegisterMetaType<BookmarkStore *>("BookmarkStore*");
 }
 
 // An operation that this build's database does not have yet answers with an
@@ -248,9 +249,12 @@ DataStore::DataStore(QObject *parent)
     : QObject(parent)
     , m_thread(new DataBaseThread(this))
     , m_settings(new Settings(this))
+    , m_bookmarks(new BookmarkStore(m_thread, this))
 {
     importPool.setMaxThreadCount(1);
     editPool.setMaxThreadCount(1);
+
+    connect(m_settings, &Settings::userIdChanged, this, [this] { m_bookmarks->setUserId(m_settings->userId()); });
 
     connectDatabaseThread();
     connect(m_settings, &Settings::readerSettingsChanged, this, &DataStore::storeReaderSettings);

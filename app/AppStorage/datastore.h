@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookmarkstore.h"
 #include "highlightentry.h"
 #include "highlightchanges.h"
 #include "settings.h"
@@ -39,6 +40,7 @@ class DataStore : public QObject
 
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged FINAL)
     Q_PROPERTY(Settings *settings READ settings CONSTANT FINAL)
+    Q_PROPERTY(BookmarkStore *bookmarks READ bookmarks CONSTANT FINAL)
     Q_PROPERTY(bool accountUsed READ accountUsed NOTIFY accountUsedChanged FINAL)
 
 public:
@@ -53,6 +55,7 @@ public:
 
     bool ready() const { return m_ready; }
     Settings *settings() const { return m_settings; }
+    BookmarkStore *bookmarks() const { return m_bookmarks; }
     bool accountUsed() const { return m_accountUsed; }
     DataBaseThread *databaseThread() const { return m_thread; }
 
@@ -231,6 +234,7 @@ private:
 
     DataBaseThread *m_thread = nullptr;
     Settings *m_settings = nullptr;
+    BookmarkStore *m_bookmarks = nullptr;
     QThreadPool importPool;
     QThreadPool editPool;
     bool m_ready = false;

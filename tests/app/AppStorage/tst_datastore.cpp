@@ -137,7 +137,20 @@ private slots:
         QVERIFY(store->settings());
         QCOMPARE(store->settings()->parent(), store.get());
         QCOMPARE(store->databaseThread()->parent(), store.get());
+        QCOMPARE(store->bookmarks()->parent(), store.get());
         QVERIFY(!store->databaseThread()->isRunning());
+    }
+
+    void bookmarksFollowTheUser()
+    {
+        Store store(new DataStore());
+        QSignalSpy changed(store->bookmarks(), &BookmarkStore::changed);
+        const int revision = store->bookmarks()->revision();
+        store->settings()->setUserId(5);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(store->bookmarks()->revision() > revision);
+        store->settings()->setUserId(5);
+        QCOMPARE(changed.count(), 1);
     }
 
     void firstStartIsReadyWithoutAccount()

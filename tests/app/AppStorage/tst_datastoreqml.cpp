@@ -28,6 +28,7 @@ private slots:
                 "property bool ready: DataStore.ready\n"
                 "property bool accountUsed: DataStore.accountUsed\n"
                 "property QtObject settings: DataStore.settings\n"
+                "property QtObject bookmarks: DataStore.bookmarks\n"
                 "property bool canRead: DataStore.canReadAloud(\n"
                 "DataStore.calculateVoiceParameters([{ identifier: \"B\", lang: \"de-DE\" }], \"de\"))\n"
                 "}\n",
@@ -36,6 +37,7 @@ private slots:
             QVERIFY2(probe, qPrintable(component.errorString()));
             QCOMPARE(probe->property("store").value<QObject *>(), DataStore::instance());
             QCOMPARE(probe->property("settings").value<QObject *>(), DataStore::instance()->settings());
+            QCOMPARE(probe->property("bookmarks").value<QObject *>(), DataStore::instance()->bookmarks());
             QCOMPARE(probe->property("ready").toBool(), false);
             QCOMPARE(probe->property("accountUsed").toBool(), true);
             QCOMPARE(probe->property("canRead").toBool(), true);
