@@ -68,10 +68,10 @@ QtObject {
     readonly property int appearancePicture: 552
     readonly property int appearancePictureHeight: 320
     readonly property int appearanceRing: 2
-    readonly property int appearanceDot: 24
-    readonly property int appearanceDotInset: 12
-    readonly property int appearanceNameGap: 12
-    readonly property int appearanceNameIndent: 16
+    readonly property int appearanceDot: 8
+    readonly property int appearanceDotInset: 4
+    readonly property int appearanceNameGap: 14
+    readonly property int appearanceNameIndent: 27
     // Breakpoints
     readonly property int breakpointLg: 992
     readonly property int sidebarBreakpoint: 1024
@@ -113,7 +113,7 @@ QtObject {
     readonly property int searchField: 280
     readonly property int searchIcon: 16
     readonly property int searchAction: 20
-    readonly property int notificationDot: 8
+    readonly property int notificationDot: 4
     readonly property real notificationRing: 1.5
     readonly property int sortChevron: 12
     readonly property int optionList: 240
@@ -208,5 +208,5 @@ QtObject {
     readonly property int navPill: 32
     readonly property int navPillCountPadding: 9
     readonly property int navPillCountBottom: 5
-    readonly property int noticeShadowBlur: 16
+    readonly property int noticeShadowBlur: 64
 }
