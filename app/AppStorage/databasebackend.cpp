@@ -562,7 +562,10 @@ void DataBase::requestUserMetadata(const QString &token)
                       .arg(UserId, Token, Metadata, UserMetadata));
     query.bindValue(QStringLiteral(":token"), token);
     if (!query.exec()) {
+        // Answered all the same: the program waits for this lookup before it
+        // shows any window.
         qCWarning(lcDataBase).noquote() << "error: in retrieving user id: " << query.lastError().text();
+        emit userMetadataError();
         return;
     }
     if (!query.next()) {

@@ -202,6 +202,21 @@ private slots:
         QCOMPARE(accountUsed.count(), 0);
     }
 
+    void failedLookupStillMakesReady()
+    {
+        QTemporaryDir dir;
+        {
+            Store first = open(dir.path());
+            QVERIFY(first);
+            sql(first.get(), "DROP TABLE user_metadata;");
+        }
+        Store store(new DataStore());
+        QSignalSpy missing(store.get(), &DataStore::userMetadataMissing);
+        store->openDatabase(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(store->ready(), 10000);
+        QCOMPARE(missing.count(), 1);
+    }
+
     void failedOpeningIsReported()
     {
         QTemporaryDir dir;
@@ -367,6 +382,44 @@ private slots:
         text.clear();
         QDebug(&text) << QList<HighlightEntry>();
         QCOMPARE(text, QStringLiteral("QList() "));
+    }
+
+    // ---- library books
+
+    void emptySearchPageIsAnswered()
+    {
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        QSignalSpy answered(store.get(), &DataStore::booksFromSearchReady);
+        store->storeBooksFromSearch(QJsonArray(), 1, -17);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(answered.count(), 1);
+        QVERIFY(answered.first().at(0).toJsonArray().isEmpty());
+        QCOMPARE(answered.first().at(1).toLongLong(), -17);
+    }
+
+    // Called as QML calls it, without the last argument, the removal keeps
+    // the row of a library book.
+    void removalDefaultsToKeepingTheRow()
+    {
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        addBook(store.get(), 1, 10, QDir(dir.path()).filePath("one.epub"));
+        addBook(store.get(), 2, 20, QDir(dir.path()).filePath("two.epub"));
+        QSignalSpy updated(store.get(), &DataStore::bookUpdatedInDb);
+        const QJsonObject one{{"title", "One"}};
+        const QJsonObject two{{"title", "Two"}};
+        QVERIFY(QMetaObject::invokeMethod(store.get(), "removeLocalBookPath", Q_ARG(int, 1), Q_ARG(QJsonObject, one)));
+        QVERIFY(QMetaObject::invokeMethod(store.get(), "removeLocalBookPath", Q_ARG(int, 2), Q_ARG(QJsonObject, two),
+                                          Q_ARG(bool, true)));
+        QVERIFY(settle(store.get()));
+        QCOMPARE(updated.count(), 2);
+        QCOMPARE(updated.at(0).first().toJsonObject().value("local_id").toInt(), 1);
+        QVERIFY(!updated.at(0).first().toJsonObject().contains("path"));
+        QCOMPARE(updated.at(1).first().toJsonObject().value("local_id").toInt(), -1);
+        QCOMPARE(sqlValue(store.get(), "SELECT COUNT(*) FROM books;").toInt(), 1);
     }
 
     // ---- covers
