@@ -15,20 +15,6 @@ TestCase {
     Component { id: optionsComponent; AppearanceOptions { x: 10; y: 10 } }
     Component { id: spyComponent; SignalSpy {} }
 
-    function findChild(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name)
-            return item
-        const kids = item.children || []
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findChild(kids[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
     function test_sizes_data() {
         return [
             { tag: "516 side by side", w: 516, stacked: false, pw: 157.333, ph: 91, height: 130, nameX: 0, nameY: 109 },

@@ -33,20 +33,6 @@ TestCase {
     Component { id: bareComponent; AppHeader { width: 1000 } }
     Component { id: spyComponent; SignalSpy {} }
 
-    function findChild(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name)
-            return item
-        const kids = item.children || []
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findChild(kids[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
     function test_layout() {
         const header = createTemporaryObject(headerComponent, testCase)
         compare(header.implicitHeight, 64)

@@ -19,20 +19,6 @@ TestCase {
     readonly property string exclamation: "qrc:/qt/qml/PaperloomStyle/resources/icons/exclamation-circle-light.svg"
     readonly property string serviceLine: "Paperloom didn't answer as it should. Try again in a moment."
 
-    function findChild(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name)
-            return item
-        const kids = item.children || []
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findChild(kids[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
     function test_states_data() {
         return [
             { tag: "defaults", props: {}, icon: wifi, title: "You're offline",

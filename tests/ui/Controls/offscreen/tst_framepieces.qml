@@ -18,20 +18,6 @@ TestCase {
     Component { id: dividerComponent; Divider { width: 400 } }
     Component { id: panelComponent; AccentRectangle {} }
 
-    function findChild(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name)
-            return item
-        const kids = item.children || []
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findChild(kids[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
     function test_notice() {
         const notice = createTemporaryObject(noticeComponent, testCase, { width: 400 })
         const text = findChild(notice, "noticeText")

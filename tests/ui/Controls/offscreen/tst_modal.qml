@@ -63,20 +63,6 @@ TestCase {
         }
     }
 
-    function findChild(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name)
-            return item
-        const kids = item.children || []
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findChild(kids[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
     function closeButtonOf(modal) {
         return findChild(modal.contentItem.parent, "modalCloseButton")
     }

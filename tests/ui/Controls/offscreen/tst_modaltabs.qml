@@ -14,20 +14,6 @@ TestCase {
 
     Component { id: tabsComponent; ModalTabs { y: 20; width: 300 } }
 
-    function findChild(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name)
-            return item
-        const kids = item.children || []
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findChild(kids[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
     function tabOf(tabs, name) { return findChild(tabs, "tab:" + name) }
     function dotOf(tabs, name) { return findChild(tabOf(tabs, name), "tabDot") }
 

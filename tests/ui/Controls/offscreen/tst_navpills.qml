@@ -15,20 +15,6 @@ TestCase {
     Component { id: pillsComponent; NavPills { y: 40; height: 48 } }
     Component { id: spyComponent; SignalSpy {} }
 
-    function findChild(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name)
-            return item
-        const kids = item.children || []
-        for (let i = 0; i < kids.length; ++i) {
-            const found = findChild(kids[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
     function pillsOf(row) {
         const pills = []
         for (let i = 0; i < row.children.length; ++i) {
