@@ -30,6 +30,8 @@ T.TabBar {
 
         highlight: Item {
             z: 2
+            // No cursor and no glow without a current tab.
+            visible: control.currentItem !== null
 
             Rectangle {
                 id: cursor

@@ -111,6 +111,20 @@ TestCase {
         compare(cursor.color, Theme.color.accent)
     }
 
+    function test_noCurrentTab() {
+        const c = createTemporaryObject(barComponent, testCase)
+        const bar = c.bar
+        tryVerify(() => findChild(bar, "tabCursor") !== null)
+        bar.currentIndex = -1
+        const cursor = findChild(bar, "tabCursor")
+        verify(cursor === null || !cursor.visible || !cursor.parent.visible)
+        c.children[0].forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        verify(bar.itemAt(0).visualFocus)
+        const g = glow(bar)
+        verify(g === null || !g.visible || !g.parent.visible)
+    }
+
     function test_underlinedOff() {
         const tab = createTemporaryObject(tabComponent, testCase, { underlined: false })
         verify(!tab.background.visible)
