@@ -19,7 +19,7 @@ QImage RecordingImageProvider::requestImage(const QString &id, QSize *size, cons
         m_log->requests.append({m_name, id, requestedSize});
     }
     if (id.split(u'/').contains(QStringLiteral("slow")))
-        QThread::msleep(300);
+        QThread::msleep(500);
     const int width = requestedSize.width() > 0 ? requestedSize.width() : 32;
     const int height = requestedSize.height() > 0 ? requestedSize.height() : 32;
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

@@ -17,7 +17,7 @@ class QQmlEngine;
 // test can check which pictures a component asks for and at what size. A side
 // of 0 in the requested size means unconstrained (the whole answer is 32 px on
 // that side). The first path segment of the id, when it names a colour, is the
-// fill; a segment "slow" holds the answer back 300 ms, so that a test can see
+// fill; a segment "slow" holds the answer back 500 ms, so that a test can see
 // what shows while a picture loads. All providers of one engine share one
 // record.
 class RecordingImageProvider : public QQuickImageProvider
