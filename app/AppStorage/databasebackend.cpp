@@ -1106,6 +1106,29 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         db->storeReadingPosition(j.localBookId, j.syncStatus, j.readingPosition);
         return;
     }
+    case 16: {
+        const auto &j = as<DBJobStoreHighlightColors>(job);
+        db->storeHighlightColors(j.userId, j.colors);
+        return;
+    }
+    case 17: {
+        const auto &j = as<DBJobAddNewHighlight>(job);
+        db->addNewHighlight(j.localBookId, j.syncStatus, j.highlight);
+        return;
+    }
+    case 18: {
+        const auto &j = as<DBJobUpdateHighlightEntry>(job);
+        db->updateHighlightEntry(j.localBookId, j.localHighlightId, j.syncStatus, j.highlightDelta);
+        return;
+    }
+    case 19: {
+        const auto &j = as<DBJobMarkHighlightLocallyRemoved>(job);
+        db->markHighlightAsDeleted(j.localBookId, j.localHighlightId, j.syncStatus);
+        return;
+    }
+    case 20:
+        db->removeHighlightEntry(as<DBJobRemoveHighlightEntry>(job).localHighlightId);
+        return;
     case 23:
         db->requestReaderSettings(as<DBJobRequestReaderSettings>(job).userId);
         return;
@@ -1118,8 +1141,6 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         as<DBJobCall>(job).function(db);
         return;
     default:
-        // Codes 16 to 20 are served once the database has their operations;
-        // until then they are dropped like unknown codes.
         qWarning().noquote() << "Not supported operation type: " + QString::number(job->type);
         return;
     }

@@ -130,19 +130,101 @@ public:
     void removeLocalBookPath(int localBookId, QJsonObject metadata, bool deleted);
     void removeBooksNotFound(int userId, const QList<int> &remoteIds, const QList<int> &foundRemoteIds);
 
-    // Operations of the highlight, review, series and shelf rows that the book
-    // rows call (stand-ins in databasebookdeps.cpp until they land)
+    // ---- Highlights, reading time, reviews, series and shelves ----
+
+    // One book of the user and its review as kept here, for the merges of the
+    // service's reviews.
+    struct KeptReview
+    {
+        int localBookId = -1;
+        QString path;
+        bool hasReview = false;
+        int remoteId = -1;
+        int syncStatus = 0;
+        qint64 timestamp = 0;
+        QJsonObject metadata;
+    };
+    // The further conditions under which a book's review row is deleted. A
+    // fixed set: no SQL text ever reaches deleteReview from outside.
     enum class ReviewRowCondition {
         Any,      // whatever the row holds
         Synced,   // only a row the service has as it is here
         SentAt,   // only while the row's timestamp is still the one sent
     };
+
+    // highlights
+    void addNewHighlight(int localBookId, int syncStatus, const QJsonObject &highlight);
+    void requestHighlights(int localBookId);
+    void dropHighlightEdit(int localHighlightId, const QJsonObject &sent);
+    void markHighlightAsDeleted(int localBookId, int localHighlightId, int syncStatus);
+    void removeHighlightEntry(int localHighlightId);
+    void searchLocalHighlights(int userId, const QVariantMap &query, int page, qlonglong requestId);
+    void requestLocalHighlightColors(int userId);
+    void requestLocalHighlightFacets(int userId);
+    QList<QJsonObject> localHighlights(int userId);
+    QList<HighlightEntry> bookHighlights(int localBookId);
+    void mergeHighlights(int localBookId, const QJsonArray &highlights, qint64 fullListTime, bool bookOnComputer);
+    void forgetSyncedOffComputer(int localBookId);
     void emitHighlightsForSync(int localBookId, QHash<int, QJsonObject> highlights,
                                const QMap<int, int> &idsToRemoveRemotely);
+    void requestHighlightsToSync(int userId, const QList<int> &remoteIds, qlonglong requestId, bool pendingOnly = false);
+    void storeHighlightChanges(int userId, const QList<int> &remoteIds, const QString &since,
+                               const QJsonArray &changes, const QString &nextSince);
+    void storeHighlightsFromSearch(int userId, const QJsonArray &highlights, const QVariantMap &query, int page,
+                                   int perPage, int total, qlonglong requestId);
+    void updateHighlightEntry(int localBookId, int localHighlightId, int syncStatus, const QJsonObject &highlightDelta);
+    void storeUpdatedHighlight(int localHighlightId, int syncStatus, const QJsonObject &highlight, const QJsonObject &sent);
+    void storeHighlightColors(int userId, const QJsonArray &colors);
+
+    // reading time
+    void addReadingTime(int userId, const QJsonObject &record);
+    void requestReadingTimeForSync(int userId);
+    void removeReadingTime(const QList<int> &ids);
+    void markReadingTimeOffline(const QList<int> &ids);
+
+    // reviews
+    void saveReview(int localBookId, const QJsonObject &review);
+    void removeReview(int localBookId, int remoteId);
+    void forgetSentReview(int localBookId, qint64 timestamp);
+    void requestBookReview(int userId, int localBookId, qint64 requestId);
     void requestReviewsToSend(int userId);
+    void searchLocalReviews(int userId, const QVariantMap &query, int page, qint64 requestId);
+    void storeBooksReviews(int userId, const QList<int> &remoteIds, const QJsonArray &reviews, qlonglong requestId);
+    void storeReviewsFromSearch(int userId, const QJsonArray &reviews, const QVariantMap &query, int page, int perPage,
+                                int total, qlonglong requestId);
+    void storeSentReview(int localBookId, qlonglong timestamp, const QJsonObject &review);
     void deleteReview(int localBookId, ReviewRowCondition condition = ReviewRowCondition::Any, qint64 timestamp = 0);
+    QList<QJsonObject> localReviews(int userId);
+    QHash<int, KeptReview> keptReviews(int userId, const QList<int> &remoteIds);
+    QJsonObject shownLibraryReview(QJsonObject review, const KeptReview *kept, bool *hidden);
+    void storeLibraryReview(int localBookId, const QJsonObject &review);
+
+    // series
+    void requestSeries(int userId);
+    void addSeries(int userId, const QString &title);
+    void renameSeries(int userId, int id, const QString &title);
+    void deleteSeries(int userId, int id);
+    void dropSeriesRename(int userId, int id);
+    void forgetSeries(int userId, int id);
+    void requestSeriesForSync(int userId);
+    void storeCreatedSeries(int userId, int id, const QJsonObject &series, const QString &sentTitle);
+    void storeRenamedSeries(int userId, const QJsonObject &series, const QString &sentTitle);
+    void storeLibrarySeries(int userId, const QJsonArray &series, qlonglong askedAt);
     QJsonArray seriesList(int userId);
+    void changeBooksSeries(int userId, const std::function<QJsonArray(const QJsonArray &)> &change);
     QJsonArray withStoredSeries(int userId, QJsonArray series);
+
+    // shelves
+    void requestShelves(int userId);
+    void requestShelvesForSync(int userId);
+    void addShelf(int userId, const QJsonObject &shelf);
+    void changeShelf(int userId, int id, const QJsonObject &shelf);
+    void deleteShelf(int userId, int id);
+    void dropShelfChange(int userId, int localId);
+    void forgetShelf(int userId, int localId);
+    void storeSavedShelf(int userId, int localId, const QJsonObject &shelf, const QJsonObject &sent);
+    void storeLibraryShelves(int userId, const QJsonArray &shelves, qlonglong askedAt);
+    QJsonArray shelvesList(int userId);
     QJsonArray offlineShelves(int userId);
     QJsonArray withShelfIds(int userId, QJsonArray shelves);
 
@@ -206,6 +288,18 @@ protected:
     bool checkInitialised();
 
 private:
+    // Highlights, reading time, reviews, series and shelves: the operations
+    // that must not leave their rows half written run as one transaction.
+    // Inside it, a failed step marks the whole work failed, and the answers
+    // that name what was written wait for the commit (a rollback drops them).
+    bool inTransaction(const std::function<void()> &work, bool undoOnFailure = true);
+    void stepFailed();
+    void announce(std::function<void()> signal);
+    void updateReadingTime(const QList<int> &ids, const QString &statement, const QString &failureText);
+    bool m_batchActive = false;
+    bool m_batchFailed = false;
+    QList<std::function<void()>> m_batchSignals;
+
     std::optional<QByteArray> keyBytes(bool createNewKey);
     void dropConnection(bool close);
     bool execStep(QSqlQuery &query, const QString &sql, const QString &failureText, bool emitError);
@@ -216,6 +310,23 @@ private:
     bool m_initialised = false;
     bool m_keyUnavailable = false;
 };
+
+// Highlights, reviews, series and shelves: plain functions on their records.
+HighlightEntry toHighlightEntry(const QSqlQuery &query);
+HighlightEntry highlightEntryFromServer(const QJsonObject &highlight, int localBookId);
+// The folder where the quote pictures of area highlights are kept.
+QString highlightImagesFolder();
+// Deletes the old version's quote picture when the new one no longer uses
+// it; only a picture that the program itself kept in highlightImagesFolder.
+void removeHighlightImage(const QJsonObject &oldHighlight, const QJsonObject &newHighlight);
+// The pending edits of a highlight without those made before the service's
+// last change of it.
+QJsonObject freshLocalChanges(QJsonObject localChanges, const QJsonObject &serverRecord);
+QJsonObject withLocalChanges(QJsonObject record, const QJsonObject &localChanges);
+QJsonObject reviewMetadata(const QJsonObject &review);
+QJsonArray withoutSeriesEntry(QJsonArray series, int id);
+QJsonArray retitledSeries(QJsonArray series, int id, const QString &title);
+QJsonArray replacedSeriesEntry(QJsonArray series, int id, const QJsonObject &serverSeries);
 
 // The database thread: owns the DataBase, runs its jobs one at a time in the
 // order they were queued, and relays its answers to the owner's thread.

@@ -16,6 +16,10 @@ struct HighlightEntry
     qint64 addedAt = 0;   // creation, ms since the epoch, whole seconds
     int localBookId = 0;
     QJsonObject metadata;
+
+    // Both denote the same highlight: equal creation times and equal start
+    // points (compared relatively, as fuzzy floating-point equality).
+    bool sameHighlight(const HighlightEntry &other) const;
 };
 
 // "( localId: 1, remoteId: 2, ... metadata: QJsonObject(...))", as the logs

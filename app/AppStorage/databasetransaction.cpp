@@ -1,0 +1,71 @@
+#include "databasebackend.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDataBase)
+
+namespace {
+
+bool run(QSqlDatabase &db, const char *sql)
+{
+    QSqlQuery query(db);
+    if (query.exec(QString::fromLatin1(sql)))
+        return true;
+    qCWarning(lcDataBase).noquote() << "Could not keep the rows together:" << query.lastError().text();
+    return false;
+}
+
+} // namespace
+
+// The user's colours, series and shelves are written by operations of several
+// statements whose answer carries the whole resulting list: a failure midway
+// must not leave the rows half written while the answer claims the full list.
+// A savepoint, so that the work also nests in a transaction opened by its
+// caller (the outer one then decides). Several rows in one also spare a
+// durable sync per statement.
+bool DataBase::inTransaction(const std::function<void()> &work, bool undoOnFailure)
+{
+    if (m_batchActive) {
+        work();
+        return !m_batchFailed;
+    }
+    if (!run(m_db, "SAVEPOINT db_batch;")) {
+        // Without one the work is still done, a statement at a time.
+        work();
+        return true;
+    }
+    m_batchActive = true;
+    m_batchFailed = false;
+    m_batchSignals.clear();
+    work();
+    m_batchActive = false;
+    QList<std::function<void()>> signalsToEmit;
+    signalsToEmit.swap(m_batchSignals);
+    const bool failed = undoOnFailure && m_batchFailed;
+    m_batchFailed = false;
+    if (failed || !run(m_db, "RELEASE db_batch;")) {
+        run(m_db, "ROLLBACK TO db_batch;");
+        run(m_db, "RELEASE db_batch;");
+        qCWarning(lcDataBase).noquote() << "Rolled back: nothing of the change was kept";
+        return false;
+    }
+    for (const auto &signal : signalsToEmit)
+        signal();
+    return true;
+}
+
+void DataBase::stepFailed()
+{
+    if (m_batchActive)
+        m_batchFailed = true;
+}
+
+void DataBase::announce(std::function<void()> signal)
+{
+    if (m_batchActive)
+        m_batchSignals.append(std::move(signal));
+    else
+        signal();
+}
