@@ -498,11 +498,55 @@ private slots:
         QCOMPARE(ready.count(), 4);
     }
 
+    // The books drop a plain shelf that the service never had; a smart shelf
+    // is in no book.
     void dropAShelfTheServiceNeverHad()
     {
         insertShelf(QVariant(QMetaType::fromType<int>()), 1, 0, {{"name", "Mine"}});
+        QVERIFY(insertBook(1, 101, "/b/1.epub",
+                           {{"bookshelves", QJsonArray{QJsonObject{{"id", -1}, {"name", "Mine"}}, QJsonObject{{"id", 7}, {"name", "Kept"}}}}}));
         f.db->dropShelfChange(5, 1);
         QCOMPARE(shelfRows(), QString());
+        QCOMPARE(bookOf(1).value("bookshelves").toArray(), (QJsonArray{QJsonObject{{"id", 7}, {"name", "Kept"}}}));
+    }
+
+    // A shelf made here is named by minus its local id until the service
+    // answers; then the books name the service's id.
+    void negativeShelfIdsBecomeTheServices_data()
+    {
+        QTest::addColumn<bool>("byList");
+        QTest::addColumn<QString>("alsoListed"); // ids the book already lists besides -1
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("saved") << false << "" << "30";
+        QTest::newRow("linked by the list's token") << true << "" << "30";
+        QTest::newRow("book lists the service's id already") << false << "30" << "30";
+    }
+
+    void negativeShelfIdsBecomeTheServices()
+    {
+        QFETCH(bool, byList);
+        QFETCH(QString, alsoListed);
+        QFETCH(QString, expected);
+        QSignalSpy added(f.db.get(), &DataBase::shelfAdded);
+        f.db->addShelf(5, {{"name", "Mine"}});
+        QCOMPARE(added.at(0).at(1).toInt(), -1);
+        const QString token = f.objectAt("SELECT metadata FROM shelves;").value("creation_token").toString();
+        QJsonArray shelves{QJsonObject{{"id", -1}, {"name", "Mine"}}};
+        if (!alsoListed.isEmpty())
+            shelves.append(QJsonObject{{"id", alsoListed.toInt()}, {"name", "Mine"}});
+        QVERIFY(insertBook(1, QVariant(QMetaType::fromType<int>()), "/b/1.epub", {{"bookshelves", shelves}}));
+        QSignalSpy uploads(f.db.get(), &DataBase::pendingUploadsReady);
+        const QJsonObject answer{{"id", 30}, {"name", "Mine"}, {"creation_token", token}, {"updated_at", "u"}};
+        if (byList)
+            f.db->storeLibraryShelves(5, QJsonArray{answer}, QDateTime::currentMSecsSinceEpoch());
+        else
+            f.db->storeSavedShelf(5, 1, answer, {{"name", "Mine"}});
+        QCOMPARE(shelfRows(), QString("30/0/Mine"));
+        QStringList ids;
+        for (const QJsonValue &shelf : bookOf(1).value("bookshelves").toArray())
+            ids << QString::number(shelf.toObject().value("id").toInt());
+        QCOMPARE(ids.join(','), expected);
+        QCOMPARE(uploads.count(), 1);
     }
 
     void storeSavedShelf_data()
