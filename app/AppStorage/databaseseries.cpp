@@ -29,57 +29,27 @@ const QString LocalChangesKey = QStringLiteral("local_changes");
 // entry holds this text, and no other book is read.
 const QString NamesSeries = QStringLiteral("%\"series\":[{%");
 
-struct SeriesRow
+using SeriesRow = SyncedRow;
+
+QString titleOf(const SeriesRow &row)
 {
-    int localId = 0;
-    int remoteId = 0;
-    QJsonObject metadata;
-    int syncStatus = 0;
-    qint64 syncedAt = 0;
-
-    int id() const { return remoteId > 0 ? remoteId : -localId; }
-    QString title() const { return metadata.value(TitleKey).toString(); }
-};
-
-
+    return row.metadata.value(TitleKey).toString();
+}
 
 QString nowText()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
-
 QList<SeriesRow> seriesRows(QSqlDatabase &db, int userId, bool *ok = nullptr)
 {
-    QList<SeriesRow> rows;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 WHERE %7 = :userId ORDER BY %1;")
-                      .arg(LocalId, RemoteId, Metadata, SyncStatus, SyncedAt, Series, UserId));
-    query.bindValue(QStringLiteral(":userId"), userId);
-    if (!query.exec()) {
-        qCWarning(lcDataBase).noquote() << "Could not read the series:" << query.lastError().text();
-        if (ok)
-            *ok = false;
-        return rows;
-    }
-    while (query.next()) {
-        SeriesRow row;
-        row.localId = query.value(0).toInt();
-        row.remoteId = query.value(1).isNull() ? 0 : query.value(1).toInt();
-        row.metadata = objectOf(query.value(2));
-        row.syncStatus = query.value(3).toInt();
-        row.syncedAt = query.value(4).toLongLong();
-        rows << row;
-    }
-    if (ok)
-        *ok = true;
-    return rows;
+    return readRows(db, Series, userId, QStringLiteral("Could not read the series:"), ok);
 }
 
-SeriesRow seriesRow(QSqlDatabase &db, int userId, int id, bool *ok = nullptr)
+SeriesRow seriesRow(QSqlDatabase &db, int userId, int id)
 {
-    for (const SeriesRow &row : seriesRows(db, userId, ok)) {
-        if (row.id() == id)
+    for (const SeriesRow &row : seriesRows(db, userId)) {
+        if (row.publicId() == id)
             return row;
     }
     return {};
@@ -87,50 +57,17 @@ SeriesRow seriesRow(QSqlDatabase &db, int userId, int id, bool *ok = nullptr)
 
 int insertSeriesRow(QSqlDatabase &db, int userId, const SeriesRow &row)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (:userId, :remoteId, :metadata, :status, "
-                                 ":syncedAt) RETURNING %7;")
-                      .arg(Series, UserId, RemoteId, Metadata, SyncStatus, SyncedAt, LocalId));
-    query.bindValue(QStringLiteral(":userId"), userId);
-    query.bindValue(QStringLiteral(":remoteId"), remoteIdOrNull(row.remoteId));
-    query.bindValue(QStringLiteral(":metadata"), compactJson(row.metadata));
-    query.bindValue(QStringLiteral(":status"), row.syncStatus);
-    query.bindValue(QStringLiteral(":syncedAt"), row.syncedAt);
-    if (!query.exec() || !query.next()) {
-        qCWarning(lcDataBase).noquote() << "Could not keep a series:" << query.lastError().text();
-        return 0;
-    }
-    return query.value(0).toInt();
+    return insertRow(db, Series, userId, row, QStringLiteral("Could not keep a series:"));
 }
 
 bool storeSeriesRow(QSqlDatabase &db, const SeriesRow &row)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE %1 SET %2 = :remoteId, %3 = :metadata, %4 = :status, %5 = :syncedAt "
-                                 "WHERE %6 = :localId;")
-                      .arg(Series, RemoteId, Metadata, SyncStatus, SyncedAt, LocalId));
-    query.bindValue(QStringLiteral(":remoteId"), remoteIdOrNull(row.remoteId));
-    query.bindValue(QStringLiteral(":metadata"), compactJson(row.metadata));
-    query.bindValue(QStringLiteral(":status"), row.syncStatus);
-    query.bindValue(QStringLiteral(":syncedAt"), row.syncedAt);
-    query.bindValue(QStringLiteral(":localId"), row.localId);
-    if (!query.exec()) {
-        qCWarning(lcDataBase).noquote() << "Could not store a series:" << query.lastError().text();
-        return false;
-    }
-    return true;
+    return storeRow(db, Series, row, QStringLiteral("Could not store a series:"));
 }
 
 bool removeSeriesRow(QSqlDatabase &db, int localId)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = :localId;").arg(Series, LocalId));
-    query.bindValue(QStringLiteral(":localId"), localId);
-    if (!query.exec()) {
-        qCWarning(lcDataBase).noquote() << "Could not remove a series:" << query.lastError().text();
-        return false;
-    }
-    return true;
+    return removeRow(db, Series, localId, QStringLiteral("Could not remove a series:"));
 }
 
 using SeriesChange = std::function<QJsonArray(const QJsonArray &)>;
@@ -182,7 +119,7 @@ void linkSeriesRow(SeriesRow &row, const QJsonObject &serverSeries, const QStrin
     if (row.syncStatus == Utils::LocallyRemoved)
         return; // it now has the remote id its deletion needs
     const QString serverTitle = serverSeries.value(TitleKey).toString();
-    if (row.title() == serverTitle || row.title().compare(sentTitle, Qt::CaseInsensitive) == 0) {
+    if (titleOf(row) == serverTitle || titleOf(row).compare(sentTitle, Qt::CaseInsensitive) == 0) {
         row.metadata.insert(TitleKey, serverTitle);
         row.syncStatus = Utils::Synced;
     } else {
@@ -264,11 +201,11 @@ QJsonArray DataBase::withStoredSeries(int userId, QJsonArray series)
             rowsRead = true;
         }
         const auto found = std::find_if(rows.cbegin(), rows.cend(), [&title](const SeriesRow &row) {
-            return row.syncStatus != Utils::LocallyRemoved && row.title().compare(title, Qt::CaseInsensitive) == 0;
+            return row.syncStatus != Utils::LocallyRemoved && titleOf(row).compare(title, Qt::CaseInsensitive) == 0;
         });
         if (found != rows.cend()) {
-            entry.insert(IdKey, found->id());
-            entry.insert(TitleKey, found->title());
+            entry.insert(IdKey, found->publicId());
+            entry.insert(TitleKey, titleOf(*found));
             series.replace(i, entry);
             continue;
         }
@@ -285,7 +222,7 @@ QJsonArray DataBase::withStoredSeries(int userId, QJsonArray series)
             continue;
         }
         rows << row;
-        entry.insert(IdKey, row.id());
+        entry.insert(IdKey, row.publicId());
         entry.insert(TitleKey, title);
         series.replace(i, entry);
     }
@@ -370,10 +307,10 @@ QJsonArray DataBase::seriesList(int userId)
     for (const SeriesRow &row : seriesRows(m_db, userId)) {
         if (row.syncStatus == Utils::LocallyRemoved)
             continue;
-        QJsonObject entry{{IdKey, row.id()},
-                          {TitleKey, row.title()},
-                          {QStringLiteral("count"), counts.value(row.id())},
-                          {QStringLiteral("articleCount"), articleCounts.value(row.id())}};
+        QJsonObject entry{{IdKey, row.publicId()},
+                          {TitleKey, titleOf(row)},
+                          {QStringLiteral("count"), counts.value(row.publicId())},
+                          {QStringLiteral("articleCount"), articleCounts.value(row.publicId())}};
         for (const QString &key : {AddedAtKey, UpdatedAtKey}) {
             if (row.metadata.contains(key))
                 entry.insert(key, row.metadata.value(key));
@@ -450,11 +387,11 @@ void DataBase::renameSeries(int userId, int id, const QString &title)
     const bool written = inTransaction([&] {
         SeriesRow row = seriesRow(m_db, userId, id);
         const QString newTitle = title.trimmed();
-        if (row.localId == 0 || row.syncStatus == Utils::LocallyRemoved || newTitle.isEmpty() || newTitle == row.title())
+        if (row.localId == 0 || row.syncStatus == Utils::LocallyRemoved || newTitle.isEmpty() || newTitle == titleOf(row))
             return;
         if (row.remoteId > 0) {
             if (row.syncStatus == Utils::Synced)
-                row.metadata.insert(PreviousTitle, row.title());
+                row.metadata.insert(PreviousTitle, titleOf(row));
             if (row.metadata.value(PreviousTitle).toString() == newTitle) {
                 // Back to the service's title: nothing to send.
                 row.metadata.remove(PreviousTitle);
@@ -551,7 +488,7 @@ void DataBase::requestSeriesForSync(int userId)
         if (row.syncStatus == Utils::Synced || (row.syncStatus == Utils::LocallyRemoved && row.remoteId == 0))
             continue;
         QJsonObject entry = row.metadata;
-        entry.insert(IdKey, row.id());
+        entry.insert(IdKey, row.publicId());
         entry.insert(QStringLiteral("local_id"), row.localId);
         entry.insert(QStringLiteral("remote_id"), row.remoteId);
         entry.insert(QStringLiteral("deleted"), row.syncStatus == Utils::LocallyRemoved);
@@ -579,12 +516,12 @@ void DataBase::storeCreatedSeries(int userId, int id, const QJsonObject &series,
             // A list merge stored the service's series first: keep that row.
             if (!removeSeriesRow(m_db, row.localId))
                 stepFailed();
-            entry.insert(TitleKey, other.title());
+            entry.insert(TitleKey, titleOf(other));
         } else {
             linkSeriesRow(row, series, sentTitle);
             if (!storeSeriesRow(m_db, row))
                 stepFailed();
-            entry.insert(TitleKey, row.title());
+            entry.insert(TitleKey, titleOf(row));
         }
         const bool removed = row.syncStatus == Utils::LocallyRemoved
             || (other.localId != 0 && other.syncStatus == Utils::LocallyRemoved);
@@ -611,14 +548,14 @@ void DataBase::storeRenamedSeries(int userId, const QJsonObject &series, const Q
         row.syncedAt = QDateTime::currentMSecsSinceEpoch();
         row.metadata.insert(UpdatedAtKey, series.value(UpdatedAtKey));
         const QString serverTitle = series.value(TitleKey).toString();
-        if (row.title() == sentTitle) {
+        if (titleOf(row) == sentTitle) {
             row.syncStatus = Utils::Synced;
             row.metadata.remove(PreviousTitle);
             row.metadata.insert(TitleKey, serverTitle);
             if (!storeSeriesRow(m_db, row))
                 stepFailed();
             if (serverTitle != sentTitle) {
-                const int id = row.id();
+                const int id = row.publicId();
                 changeBooksSeries(userId, [id, serverTitle](const QJsonArray &s) { return retitledSeries(s, id, serverTitle); });
                 retitled = true;
             }
@@ -657,7 +594,7 @@ void DataBase::storeLibrarySeries(int userId, const QJsonArray &series, qlonglon
             if (row != rows.end()) {
                 row->syncedAt = now;
                 row->metadata.insert(AddedAtKey, element.value(AddedAtKey));
-                if (row->syncStatus == Utils::Synced && row->title() != title) {
+                if (row->syncStatus == Utils::Synced && titleOf(*row) != title) {
                     row->metadata.insert(TitleKey, title);
                     row->metadata.insert(UpdatedAtKey, element.value(UpdatedAtKey));
                     if (!storeSeriesRow(m_db, *row))
@@ -680,7 +617,7 @@ void DataBase::storeLibrarySeries(int userId, const QJsonArray &series, qlonglon
             if (row == rows.end()) {
                 row = std::find_if(rows.begin(), rows.end(), [&title](const SeriesRow &r) {
                     return r.remoteId == 0 && r.syncStatus == Utils::UpdatePending
-                        && r.title().compare(title, Qt::CaseInsensitive) == 0;
+                        && titleOf(r).compare(title, Qt::CaseInsensitive) == 0;
                 });
             }
             if (row != rows.end()) {
@@ -689,7 +626,7 @@ void DataBase::storeLibrarySeries(int userId, const QJsonArray &series, qlonglon
                 linkSeriesRow(*row, element, sent);
                 if (!storeSeriesRow(m_db, *row))
                     stepFailed();
-                const QJsonObject entry{{IdKey, id}, {TitleKey, row->title()}};
+                const QJsonObject entry{{IdKey, id}, {TitleKey, titleOf(*row)}};
                 changeBooksSeries(userId, [localId, entry](const QJsonArray &s) { return replacedSeriesEntry(s, -localId, entry); });
                 announce([this, userId, localId, id] { emit seriesLinked(userId, -localId, id); });
                 continue;
@@ -715,7 +652,7 @@ void DataBase::storeLibrarySeries(int userId, const QJsonArray &series, qlonglon
                 continue;
             if (!removeSeriesRow(m_db, row.localId))
                 stepFailed();
-            const int id = row.id();
+            const int id = row.publicId();
             changeBooksSeries(userId, [id](const QJsonArray &s) { return withoutSeriesEntry(s, id); });
         }
     });

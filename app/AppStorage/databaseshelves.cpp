@@ -28,17 +28,13 @@ const QString UpdatedAtKey = QStringLiteral("updated_at");
 const QString PreviousKey = QStringLiteral("previous");
 const QString IdKey = QStringLiteral("id");
 
-struct ShelfRow
-{
-    int localId = 0;
-    int remoteId = 0;
-    QJsonObject metadata;
-    int syncStatus = 0;
-    qint64 syncedAt = 0;
+using ShelfRow = SyncedRow;
 
-    int publicId() const { return remoteId > 0 ? remoteId : -localId; }
-    bool isSmartShelf() const { return !metadata.value(SmartQuery).toString().isEmpty(); }
-};
+// A smart shelf carries a query; books list only plain ones.
+bool isSmartShelf(const ShelfRow &row)
+{
+    return !row.metadata.value(SmartQuery).toString().isEmpty();
+}
 
 // The three members that the user edits, as strings.
 QJsonObject shelfFields(const QJsonObject &object)
@@ -56,71 +52,24 @@ QJsonObject withShelfFields(QJsonObject target, const QJsonObject &source)
     return target;
 }
 
-
-
 QList<ShelfRow> shelfRows(QSqlDatabase &db, int userId, bool *ok = nullptr)
 {
-    QList<ShelfRow> rows;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 WHERE %7 = :userId ORDER BY %1;")
-                      .arg(LocalId, RemoteId, Metadata, SyncStatus, SyncedAt, Shelves, UserId));
-    query.bindValue(QStringLiteral(":userId"), userId);
-    if (!query.exec()) {
-        qCWarning(lcDataBase).noquote() << "Could not read the shelves:" << query.lastError().text();
-        if (ok)
-            *ok = false;
-        return rows;
-    }
-    while (query.next()) {
-        ShelfRow row;
-        row.localId = query.value(0).toInt();
-        row.remoteId = query.value(1).isNull() ? 0 : query.value(1).toInt();
-        row.metadata = objectOf(query.value(2));
-        row.syncStatus = query.value(3).toInt();
-        row.syncedAt = query.value(4).toLongLong();
-        rows << row;
-    }
-    if (ok)
-        *ok = true;
-    return rows;
+    return readRows(db, Shelves, userId, QStringLiteral("Could not read the shelves:"), ok);
 }
 
-void bindRow(QSqlQuery &query, const ShelfRow &row)
+int insertShelfRow(QSqlDatabase &db, int userId, const ShelfRow &row)
 {
-    query.bindValue(QStringLiteral(":remoteId"), remoteIdOrNull(row.remoteId));
-    query.bindValue(QStringLiteral(":metadata"), compactJson(row.metadata));
-    query.bindValue(QStringLiteral(":status"), row.syncStatus);
-    query.bindValue(QStringLiteral(":syncedAt"), row.syncedAt);
+    return insertRow(db, Shelves, userId, row, QStringLiteral("Could not keep a new shelf:"));
 }
 
-int insertRow(QSqlDatabase &db, int userId, const ShelfRow &row)
+bool storeShelfRow(QSqlDatabase &db, const ShelfRow &row)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (:userId, :remoteId, :metadata, :status, "
-                                 ":syncedAt) RETURNING %7;")
-                      .arg(Shelves, UserId, RemoteId, Metadata, SyncStatus, SyncedAt, LocalId));
-    query.bindValue(QStringLiteral(":userId"), userId);
-    bindRow(query, row);
-    if (!query.exec() || !query.next()) {
-        qCWarning(lcDataBase).noquote() << "Could not keep a new shelf:" << query.lastError().text();
-        return 0;
-    }
-    return query.value(0).toInt();
+    return storeRow(db, Shelves, row, QStringLiteral("Could not keep a shelf:"));
 }
 
-bool storeRow(QSqlDatabase &db, const ShelfRow &row)
+bool removeShelfRow(QSqlDatabase &db, int localId)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE %1 SET %2 = :remoteId, %3 = :metadata, %4 = :status, %5 = :syncedAt "
-                                 "WHERE %6 = :localId;")
-                      .arg(Shelves, RemoteId, Metadata, SyncStatus, SyncedAt, LocalId));
-    bindRow(query, row);
-    query.bindValue(QStringLiteral(":localId"), row.localId);
-    if (!query.exec()) {
-        qCWarning(lcDataBase).noquote() << "Could not keep a shelf:" << query.lastError().text();
-        return false;
-    }
-    return true;
+    return removeRow(db, Shelves, localId, QStringLiteral("Could not remove a shelf:"));
 }
 
 // Stores each of the user's rows that change() changed (it answers true);
@@ -129,22 +78,10 @@ bool changeRows(QSqlDatabase &db, int userId, const std::function<bool(ShelfRow 
 {
     bool ok = true;
     for (ShelfRow row : shelfRows(db, userId, &ok)) {
-        if (change(row) && !storeRow(db, row))
+        if (change(row) && !storeShelfRow(db, row))
             ok = false;
     }
     return ok;
-}
-
-bool removeRow(QSqlDatabase &db, int localId)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = :localId;").arg(Shelves, LocalId));
-    query.bindValue(QStringLiteral(":localId"), localId);
-    if (!query.exec()) {
-        qCWarning(lcDataBase).noquote() << "Could not remove a shelf:" << query.lastError().text();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -162,7 +99,7 @@ QJsonArray DataBase::shelvesList(int userId)
         QJsonObject entry = shelfFields(row.metadata);
         entry.insert(IdKey, row.publicId());
         entry.insert(QStringLiteral("local_id"), row.localId);
-        entry.insert(QStringLiteral("smart"), row.isSmartShelf());
+        entry.insert(QStringLiteral("smart"), isSmartShelf(row));
         entry.insert(QStringLiteral("pending"), row.syncStatus != Utils::Synced);
         list.append(entry);
     }
@@ -173,7 +110,7 @@ QJsonArray DataBase::offlineShelves(int userId)
 {
     QJsonArray shelves;
     for (const ShelfRow &row : shelfRows(m_db, userId)) {
-        if (row.remoteId == 0 && !row.isSmartShelf() && row.syncStatus != Utils::LocallyRemoved)
+        if (row.remoteId == 0 && !isSmartShelf(row) && row.syncStatus != Utils::LocallyRemoved)
             shelves.append(QJsonObject{{IdKey, -row.localId}, {NameKey, row.metadata.value(NameKey)}});
     }
     return shelves;
@@ -235,7 +172,7 @@ void DataBase::requestShelvesForSync(int userId)
         entry.insert(QStringLiteral("remote_id"), row.remoteId);
         if (row.metadata.contains(CreationToken))
             entry.insert(CreationToken, row.metadata.value(CreationToken));
-        entry.insert(QStringLiteral("smart"), row.isSmartShelf());
+        entry.insert(QStringLiteral("smart"), isSmartShelf(row));
         entry.insert(QStringLiteral("deleted"), row.syncStatus == Utils::LocallyRemoved);
         list.append(entry);
     }
@@ -252,7 +189,7 @@ void DataBase::addShelf(int userId, const QJsonObject &shelf)
         row.syncStatus = Utils::UpdatePending;
         row.metadata = shelfFields(shelf);
         row.metadata.insert(CreationToken, QUuid::createUuid().toString(QUuid::WithoutBraces));
-        localId = insertRow(m_db, userId, row);
+        localId = insertShelfRow(m_db, userId, row);
         if (localId == 0)
             stepFailed();
     });
@@ -308,14 +245,14 @@ void DataBase::dropShelfChange(int userId, int localId)
                     row.metadata.remove(PreviousKey);
                 }
                 row.syncStatus = Utils::Synced;
-                if (!storeRow(m_db, row))
+                if (!storeShelfRow(m_db, row))
                     stepFailed();
             } else {
                 // The service never had it: it goes, and so do the books'
                 // entries of a plain shelf (once the row is surely gone).
-                if (!removeRow(m_db, row.localId))
+                if (!removeShelfRow(m_db, row.localId))
                     stepFailed();
-                if (!row.isSmartShelf())
+                if (!isSmartShelf(row))
                     announce([this, userId, localId] { replaceShelf(userId, -localId, QJsonObject()); });
             }
         }
@@ -328,7 +265,7 @@ void DataBase::forgetShelf(int userId, int localId)
     if (!checkInitialised())
         return;
     inTransaction([&] {
-        if (!removeRow(m_db, localId))
+        if (!removeShelfRow(m_db, localId))
             stepFailed();
     });
     emit shelvesReady(userId, shelvesList(userId));
@@ -342,7 +279,7 @@ void DataBase::storeSavedShelf(int userId, int localId, const QJsonObject &shelf
         for (ShelfRow row : shelfRows(m_db, userId)) {
             if (row.localId != localId)
                 continue;
-            const bool newPlainShelf = row.remoteId == 0 && !row.isSmartShelf();
+            const bool newPlainShelf = row.remoteId == 0 && !isSmartShelf(row);
             row.remoteId = shelf.value(IdKey).toInt();
             row.syncedAt = QDateTime::currentMSecsSinceEpoch();
             row.metadata.insert(UpdatedAtKey, shelf.value(UpdatedAtKey));
@@ -353,7 +290,7 @@ void DataBase::storeSavedShelf(int userId, int localId, const QJsonObject &shelf
             } else if (row.syncStatus == Utils::UpdatePending) {
                 row.metadata.insert(PreviousKey, shelfFields(shelf)); // the newer change keeps waiting
             }
-            if (!storeRow(m_db, row))
+            if (!storeShelfRow(m_db, row))
                 stepFailed();
             if (newPlainShelf) {
                 const QJsonObject entry{{IdKey, row.remoteId}, {NameKey, shelf.value(NameKey).toString()}};
@@ -398,14 +335,14 @@ void DataBase::storeLibraryShelves(int userId, const QJsonArray &shelves, qlongl
                 fresh.metadata = withShelfFields(QJsonObject{{UpdatedAtKey, element.value(UpdatedAtKey)}}, fields);
                 fresh.syncStatus = Utils::Synced;
                 fresh.syncedAt = now;
-                fresh.localId = insertRow(m_db, userId, fresh);
+                fresh.localId = insertShelfRow(m_db, userId, fresh);
                 if (fresh.localId == 0)
                     stepFailed();
                 else
                     rows << fresh;
                 continue;
             }
-            if (row->remoteId == 0 && !row->isSmartShelf() && row->syncStatus != Utils::LocallyRemoved)
+            if (row->remoteId == 0 && !isSmartShelf(*row) && row->syncStatus != Utils::LocallyRemoved)
                 linked.append({row->localId, QJsonObject{{IdKey, id}, {NameKey, element.value(NameKey).toString()}}});
             row->remoteId = id;
             row->syncedAt = now;
@@ -420,7 +357,7 @@ void DataBase::storeLibraryShelves(int userId, const QJsonArray &shelves, qlongl
             } else if (row->syncStatus == Utils::UpdatePending) {
                 row->metadata.insert(PreviousKey, fields);
             }
-            if (!storeRow(m_db, *row))
+            if (!storeShelfRow(m_db, *row))
                 stepFailed();
         }
         // Gone from the service: only rows matched more than a minute before
@@ -429,7 +366,7 @@ void DataBase::storeLibraryShelves(int userId, const QJsonArray &shelves, qlongl
             const bool missing = row.remoteId > 0 && !seen.contains(row.remoteId)
                 && row.syncStatus != Utils::UpdatePending && row.syncedAt < askedAt - 60000;
             const bool neverSent = row.remoteId == 0 && row.syncStatus == Utils::LocallyRemoved;
-            if ((missing || neverSent) && !removeRow(m_db, row.localId))
+            if ((missing || neverSent) && !removeShelfRow(m_db, row.localId))
                 stepFailed();
         }
         for (const auto &[localId, entry] : std::as_const(linked)) {
