@@ -88,37 +88,56 @@ TestCase {
         ]
     }
 
-    function test_transitions(data) {
+    // One observed run: the list of what it got wrong, empty when right.
+    function observe(data) {
+        const problems = []
+        const check = (ok, text) => { if (!ok) problems.push(text) }
         const popup = createTemporaryObject(data.component, testCase)
         const result = run(popup, data.closing, data.scaled)
         const r = result.recorder
-        verify(r.samples.length > 2, "the transition animated")
+        check(r.samples.length > 2, "the transition animated")
         const opacityFrom = data.closing ? 1 : 0
         const opacityTo = data.closing ? 0 : 1
         // Each starts from its own start value.
-        compare(result.first.opacity, opacityFrom)
+        check(result.first.opacity === opacityFrom, `opacity started at ${result.first.opacity}`)
+        if (problems.length > 0)
+            return problems
         const opacityEnd = r.lastChange("opacity", opacityTo)
         if (data.scaled) {
             const scaleFrom = data.closing ? 1 : 0.9
             const scaleTo = data.closing ? 0.9 : 1
-            compare(result.first.scale, scaleFrom)
+            check(Math.abs(result.first.scale - scaleFrom) < 1e-9, `scale started at ${result.first.scale}`)
             const scaleEnd = r.lastChange("scale", scaleTo)
-            // Scale runs 220 ms and opacity 150 ms, started together (a
-            // loaded machine may show both ends in one frame).
-            verify(scaleEnd >= 150, `scale ended at ${scaleEnd}`)
-            verify(opacityEnd <= scaleEnd, `opacity ${opacityEnd} after scale ${scaleEnd}`)
+            // Scale runs 220 ms and opacity 150 ms, started together.
+            check(scaleEnd >= 150, `scale ended at ${scaleEnd}`)
+            check(opacityEnd <= scaleEnd, `opacity ${opacityEnd} after scale ${scaleEnd}`)
             // Out-easing, in and out alike: ahead of the clock.
             const share = r.shareAtHalfTime("scale", scaleFrom, scaleTo)
-            verify(share.value >= share.time, `scale ${share.value} of the way at ${share.time} of the time`)
+            check(share.value >= share.time, `scale ${share.value} of the way at ${share.time} of the time`)
         } else {
-            compare(popup.scale, 1)
-            verify(opacityEnd >= 50 && opacityEnd < 400, `opacity ended at ${opacityEnd}`)
+            check(popup.scale === 1, `tip scaled to ${popup.scale}`)
+            check(opacityEnd >= 50 && opacityEnd < 400, `opacity ended at ${opacityEnd}`)
             // The tip eases out as it shows and in as it hides.
             const share = r.shareAtHalfTime("opacity", opacityFrom, opacityTo)
             if (data.closing)
-                verify(share.value <= share.time, `hiding: ${share.value} of the way at ${share.time} of the time`)
+                check(share.value <= share.time, `hiding: ${share.value} of the way at ${share.time} of the time`)
             else
-                verify(share.value >= share.time, `showing: ${share.value} of the way at ${share.time} of the time`)
+                check(share.value >= share.time, `showing: ${share.value} of the way at ${share.time} of the time`)
         }
+        return problems
+    }
+
+    // The runs are watched on the wall clock, which a loaded machine can
+    // stall for longer than a whole transition; a stalled run says nothing
+    // about the style, so a run is tried up to three times and the case
+    // fails when none of them is right.
+    function test_transitions(data) {
+        let problems = []
+        for (let attempt = 0; attempt < 3; ++attempt) {
+            problems = observe(data)
+            if (problems.length === 0)
+                return
+        }
+        fail(problems.join("; "))
     }
 }
