@@ -444,6 +444,12 @@ QZipReader::FileInfo QZipReader::entryInfoAt(int index) const
 
 QByteArray QZipReader::fileData(const QString &fileName) const
 {
+    return fileData(fileName, MaxInflatedSize);
+}
+
+QByteArray QZipReader::fileData(const QString &fileName, qint64 maxSize) const
+{
+    maxSize = std::clamp<qint64>(maxSize, 0, MaxInflatedSize);
     const int index = d->findEntryIndex(fileName);
     if (index < 0)
         return QByteArray();
@@ -477,7 +483,10 @@ QByteArray QZipReader::fileData(const QString &fileName) const
         qWarning("QZip: Unsupported compression method %d is needed to extract the data.", method);
         return QByteArray();
     }
-    if ((method == 0 ? compressedSize : uncompressedSize) > MaxInflatedSize) {
+    // Deflate may grow incompressible data by a few bytes per block; more
+    // compressed data than that cannot inflate to within the bound.
+    const qint64 compressedBound = method == 0 ? maxSize : maxSize + maxSize / 1000 + 64;
+    if (uncompressedSize > maxSize || compressedSize > compressedBound) {
         qWarning("QZip: %s is too large to extract at once (%lld bytes)", name.constData(), uncompressedSize);
         return QByteArray();
     }
@@ -497,7 +506,7 @@ QByteArray QZipReader::fileData(const QString &fileName) const
         compressed.truncate(uncompressedSize);
         data = std::move(compressed);
     } else {
-        switch (inflateBounded(compressed, uncompressedSize, MaxInflatedSize, &data)) {
+        switch (inflateBounded(compressed, uncompressedSize, maxSize, &data)) {
         case InflateResult::Ok:
             break;
         case InflateResult::MemoryError:
@@ -507,7 +516,7 @@ QByteArray QZipReader::fileData(const QString &fileName) const
             qWarning("QZip: Z_DATA_ERROR: Input data is corrupted");
             return QByteArray();
         case InflateResult::TooLarge:
-            qWarning("QZip: %s inflates past %lld bytes, refusing it", name.constData(), MaxInflatedSize);
+            qWarning("QZip: %s inflates past %lld bytes, refusing it", name.constData(), maxSize);
             return QByteArray();
         }
     }

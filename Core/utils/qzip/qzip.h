@@ -68,6 +68,10 @@ public:
     int count() const;
     FileInfo entryInfoAt(int index) const;
     QByteArray fileData(const QString &fileName) const;
+    // The same, refusing (empty bytes) an entry whose data is larger than
+    // maxSize, whatever its header claims: for documents of untrusted files
+    // that are small by nature.
+    QByteArray fileData(const QString &fileName, qint64 maxSize) const;
     FileData fileDataLocation(const QString &fileName) const;
     bool extractAll(const QString &destinationDir) const;
 

@@ -1,0 +1,478 @@
+#include "bookfile.h"
+
+#include "pdfstore.h"
+
+#include <utils/comicarchive.h>
+#include <utils/qzip/qzip.h>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QFutureWatcher>
+#include <QtCore/QHash>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMap>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtCore/QXmlStreamReader>
+#include <QtGui/QImageReader>
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcBookFile, "paperloom.bookfile")
+
+namespace BookFile {
+
+namespace {
+
+constexpr qsizetype detectionBytes = 1024;
+constexpr qsizetype maxSubjectLength = 150;
+constexpr int digestChunk = 1 << 20;
+const QLatin1StringView dublinCore("http://purl.org/dc/elements/1.1/");
+
+std::atomic<int> pdfTimeout{20000};
+
+QString attribute(const QXmlStreamReader &xml, QLatin1StringView name)
+{
+    return xml.attributes().value(QString(), name).toString();
+}
+
+bool equalsIgnoringCase(const QString &text, QLatin1StringView word)
+{
+    return text.compare(word, Qt::CaseInsensitive) == 0;
+}
+
+QString rootfilePath(const Helpers::QZipReader &zip)
+{
+    QXmlStreamReader xml(zip.fileData(QStringLiteral("META-INF/container.xml"), maxContainerSize));
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1StringView("rootfile"))
+            return attribute(xml, QLatin1StringView("full-path"));
+    }
+    return QString();
+}
+
+QString resolveHref(const QString &packagePath, const QString &href)
+{
+    const qsizetype slash = packagePath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? packagePath.left(slash) : QStringLiteral(".");
+    const QString decoded = QUrl::fromPercentEncoding(href.toUtf8());
+    const QString joined = folder == QLatin1String(".") ? decoded : folder + QLatin1Char('/') + decoded;
+    return QDir::cleanPath(joined);
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isValidIsbn(QString text)
+{
+    text.remove(QLatin1Char('-'));
+    text.remove(QLatin1Char(' '));
+    if (text.size() == 10) {
+        int sum = 0;
+        for (int i = 0; i < 9; ++i) {
+            if (!isAsciiDigit(text.at(i)))
+                return false;
+            sum += (10 - i) * text.at(i).digitValue();
+        }
+        const QChar check = text.at(9);
+        if (isAsciiDigit(check))
+            sum += check.digitValue();
+        else if (check == QLatin1Char('X') || check == QLatin1Char('x'))
+            sum += 10;
+        else
+            return false;
+        return sum % 11 == 0;
+    }
+    if (text.size() == 13) {
+        int sum = 0;
+        for (int i = 0; i < 13; ++i) {
+            if (!isAsciiDigit(text.at(i)))
+                return false;
+            sum += (i % 2 == 0 ? 1 : 3) * text.at(i).digitValue();
+        }
+        return sum % 10 == 0;
+    }
+    return false;
+}
+
+void appendSubject(QStringList &subjects, const QString &text)
+{
+    const QString subject = text.trimmed();
+    if (!subject.isEmpty() && subject.size() <= maxSubjectLength && !subjects.contains(subject))
+        subjects.append(subject);
+}
+
+QString isbnCandidate(QString text)
+{
+    text = text.trimmed();
+    if (text.startsWith(QLatin1String("urn:isbn:")))
+        text.remove(0, 9);
+    if (text.startsWith(QLatin1String("isbn:")))
+        text.remove(0, 5);
+    return text;
+}
+
+void readDublinCore(QXmlStreamReader &xml, Info &info)
+{
+    const QStringView name = xml.name();
+    if (name == QLatin1StringView("title")) {
+        if (info.title.isEmpty())
+            info.title = xml.readElementText().simplified();
+    } else if (name == QLatin1StringView("creator")) {
+        const QString author = xml.readElementText().simplified();
+        if (!author.isEmpty() && !equalsIgnoringCase(author, QLatin1StringView("unknown"))
+            && !info.authors.contains(author))
+            info.authors.append(author);
+    } else if (name == QLatin1StringView("identifier")) {
+        if (info.isbn.isEmpty()) {
+            const QString candidate = isbnCandidate(xml.readElementText());
+            if (isValidIsbn(candidate))
+                info.isbn = candidate;
+        }
+    } else if (name == QLatin1StringView("subject")) {
+        appendSubject(info.subjects, xml.readElementText());
+    } else if (name == QLatin1StringView("language")) {
+        if (info.language.isEmpty())
+            info.language = xml.readElementText().trimmed();
+    } else if (name == QLatin1StringView("description")) {
+        if (info.description.isEmpty())
+            info.description = xml.readElementText().trimmed();
+    } else if (name == QLatin1StringView("date")) {
+        if (info.date.isEmpty())
+            info.date = xml.readElementText().trimmed();
+    } else if (name == QLatin1StringView("publisher")) {
+        if (info.publisher.isEmpty())
+            info.publisher = xml.readElementText().simplified();
+    }
+}
+
+Info readEpub(const QString &path)
+{
+    Info info;
+    info.format = Epub;
+    const Helpers::QZipReader zip(path, QIODevice::ReadOnly);
+    const QString packagePath = rootfilePath(zip);
+    if (packagePath.isEmpty())
+        return info;
+
+    QString coverId;
+    QString coverItemPath;
+    QString seriesName;
+    QString seriesPosition;
+    QList<std::pair<QString, QString>> collections; // (id, name)
+    QHash<QString, QString> positions;              // refinement target -> position
+    QMap<QString, QString> manifest;                // id -> archive path
+
+    QXmlStreamReader xml(zip.fileData(packagePath, maxPackageSize));
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.namespaceUri() == dublinCore) {
+            readDublinCore(xml, info);
+        } else if (xml.name() == QLatin1StringView("meta")) {
+            const QString metaName = attribute(xml, QLatin1StringView("name"));
+            const QString property = attribute(xml, QLatin1StringView("property"));
+            if (metaName == QLatin1String("cover"))
+                coverId = attribute(xml, QLatin1StringView("content"));
+            else if (metaName == QLatin1String("calibre:series"))
+                seriesName = attribute(xml, QLatin1StringView("content")).trimmed();
+            else if (metaName == QLatin1String("calibre:series_index"))
+                seriesPosition = attribute(xml, QLatin1StringView("content")).trimmed();
+            else if (property == QLatin1String("belongs-to-collection")) {
+                const QString id = attribute(xml, QLatin1StringView("id"));
+                collections.append({id, xml.readElementText().trimmed()});
+            } else if (property == QLatin1String("group-position")) {
+                const QString target = attribute(xml, QLatin1StringView("refines"));
+                positions.insert(target, xml.readElementText().trimmed());
+            }
+        } else if (xml.name() == QLatin1StringView("item")) {
+            const QString resolved = resolveHref(packagePath, attribute(xml, QLatin1StringView("href")));
+            manifest.insert(attribute(xml, QLatin1StringView("id")), resolved);
+            const QStringList properties =
+                attribute(xml, QLatin1StringView("properties")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (properties.contains(QLatin1String("cover-image")))
+                coverItemPath = resolved;
+        }
+    }
+
+    for (const auto &[id, name] : std::as_const(collections)) {
+        if (!name.isEmpty())
+            info.series.append({name, positions.value(QLatin1Char('#') + id)});
+    }
+    if (!seriesName.isEmpty()) {
+        auto match = std::find_if(info.series.begin(), info.series.end(), [&seriesName](const auto &entry) {
+            return entry.first.compare(seriesName, Qt::CaseInsensitive) == 0;
+        });
+        if (match != info.series.end()) {
+            match->first = seriesName;
+            if (!seriesPosition.isEmpty())
+                match->second = seriesPosition;
+        } else {
+            info.series.append({seriesName, seriesPosition});
+        }
+    }
+
+    QString coverPath = coverItemPath;
+    if (coverPath.isEmpty() && !coverId.isEmpty())
+        coverPath = manifest.value(coverId);
+    for (const QLatin1StringView word : {QLatin1StringView("cover-image"), QLatin1StringView("cover")}) {
+        for (auto it = manifest.cbegin(); coverPath.isEmpty() && it != manifest.cend(); ++it) {
+            if (equalsIgnoringCase(it.key(), word))
+                coverPath = it.value();
+        }
+    }
+    if (!coverPath.isEmpty())
+        info.cover = decodeBoundedPicture(zip.fileData(coverPath, maxCoverFileSize));
+    return info;
+}
+
+// Waits for the PDF service without an event loop of the caller's own being
+// needed: the watcher and the timer live on this thread's temporary loop.
+bool waitForFinished(const QFuture<PdfFileInfo> &future, int timeoutMs)
+{
+    if (future.isFinished())
+        return true;
+    QEventLoop loop;
+    QFutureWatcher<PdfFileInfo> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    timer.start(timeoutMs);
+    if (!future.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return future.isFinished();
+}
+
+Info readPdf(const QString &path)
+{
+    Info info;
+    info.format = Pdf;
+    const QFuture<PdfFileInfo> future =
+        PdfStore::instance()->readFileInfo(path, QSize(coverMaxWidth, coverMaxHeight));
+    if (!waitForFinished(future, pdfInfoTimeoutMs())) {
+        qCWarning(lcBookFile).noquote() << "BookFile: the PDF service did not answer in time for" << path;
+        return info;
+    }
+    if (future.isCanceled() || future.resultCount() == 0)
+        return info;
+    const PdfFileInfo pdf = future.resultAt(0);
+    info.title = pdf.title.simplified();
+    const QStringList pieces = pdf.author.split(QLatin1Char(';'));
+    for (const QString &piece : pieces) {
+        const QString author = piece.simplified();
+        if (!author.isEmpty())
+            info.authors.append(author);
+    }
+    info.cover = pdf.cover;
+    return info;
+}
+
+Info readComic(const QString &path, Format format)
+{
+    const ComicArchive::Contents contents = ComicArchive::read(path);
+    if (!contents.error.isEmpty() || contents.pages.isEmpty()) {
+        qCWarning(lcBookFile).noquote() << "BookFile: can't read the comic" << path << contents.error;
+        return Info();
+    }
+    Info info;
+    info.format = format;
+    const ComicArchive::Metadata &metadata = contents.metadata;
+    info.title = metadata.title.simplified();
+    const QString publisher = metadata.publisher.simplified();
+    if (!publisher.isEmpty() && !equalsIgnoringCase(publisher, QLatin1StringView("unknown")))
+        info.authors.append(publisher);
+    info.language = metadata.language.trimmed();
+    info.description = metadata.summary.trimmed();
+    for (const QString &genre : metadata.genres)
+        appendSubject(info.subjects, genre);
+    for (const auto &[name, number] : metadata.series) {
+        if (!name.trimmed().isEmpty())
+            info.series.append({name.trimmed(), number.trimmed()});
+    }
+    info.cover = ComicArchive::readPage(path, contents.pages.constFirst().path, QSize(coverMaxWidth, coverMaxHeight),
+                                        nullptr);
+    return info;
+}
+
+QImage decodeBounded(QImageReader &reader)
+{
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        // The header's size is known before any pixel is decoded: refuse a
+        // picture whose full frame would not fit the allowance.
+        if (qint64(size.width()) * size.height() * 4 > qint64(coverAllocationLimitMb) << 20)
+            return QImage();
+        const QSize bounded = boundedCoverSize(size);
+        if (bounded != size)
+            reader.setScaledSize(bounded);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    const QSize bounded = boundedCoverSize(image.size());
+    if (bounded != image.size())
+        image = image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+} // namespace
+
+QSize boundedCoverSize(const QSize &size)
+{
+    const qint64 width = size.width();
+    const qint64 height = size.height();
+    if (width <= 0 || height <= 0 || (width <= coverMaxWidth && height <= coverMaxHeight))
+        return size;
+    // Compare the aspect ratios exactly, in whole numbers, to know which side
+    // touches the bound.
+    if (width * coverMaxHeight >= height * coverMaxWidth)
+        return QSize(coverMaxWidth, int(std::max<qint64>(1, height * coverMaxWidth / width)));
+    return QSize(int(std::max<qint64>(1, width * coverMaxHeight / height)), coverMaxHeight);
+}
+
+QImage decodeBoundedPicture(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return decodeBounded(reader);
+}
+
+QImage decodeBoundedPicture(const QString &path)
+{
+    if (!isRegularFile(path))
+        return QImage();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return decodeBounded(reader);
+}
+
+bool isRegularFile(const QString &path)
+{
+    // QFileInfo::isFile() holds only for regular files (and links to them).
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+Format detectFormat(const QString &path)
+{
+    if (!isRegularFile(path))
+        return Unknown;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Unknown;
+    const QByteArray head = file.peek(detectionBytes);
+    file.close();
+
+    if (head.startsWith(QByteArrayView("PK\x03\x04", 4))) {
+        const Helpers::QZipReader zip(path, QIODevice::ReadOnly);
+        if (!zip.isReadable())
+            return Unknown;
+        if (!rootfilePath(zip).isEmpty())
+            return Epub;
+        const QList<Helpers::QZipReader::FileInfo> entries = zip.fileInfoList();
+        const bool hasPage = std::any_of(entries.cbegin(), entries.cend(), [](const auto &entry) {
+            return entry.isFile && ComicArchive::isPagePath(entry.path);
+        });
+        return hasPage ? ComicZip : Unknown;
+    }
+    if (ComicArchive::format(path) == ComicArchive::Rar)
+        return ComicRar;
+    if (head.contains("%PDF-"))
+        return Pdf;
+    return Unknown;
+}
+
+Info read(const QString &path)
+{
+    const Format format = detectFormat(path);
+    switch (format) {
+    case Epub:
+        return readEpub(path);
+    case Pdf:
+        return readPdf(path);
+    case ComicZip:
+    case ComicRar:
+        return readComic(path, format);
+    case Unknown:
+        break;
+    }
+    return Info();
+}
+
+QString digest(const QString &path)
+{
+    if (!isRegularFile(path))
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(file.size()));
+    hash.addData(QByteArrayView("\0", 1));
+    QByteArray chunk(digestChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return QString();
+        if (got == 0)
+            break;
+        hash.addData(QByteArrayView(chunk.constData(), got));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+std::pair<QString, QString> formatNames(Format format)
+{
+    switch (format) {
+    case Epub:
+        return {QStringLiteral("EPUB"), QStringLiteral("application/epub+zip")};
+    case Pdf:
+        return {QStringLiteral("PDF"), QStringLiteral("application/pdf")};
+    case ComicZip:
+        return {QStringLiteral("Comic Book Archive"), QStringLiteral("application/vnd.comicbook+zip")};
+    case ComicRar:
+        return {QStringLiteral("Comic Book Archive"), QStringLiteral("application/vnd.comicbook-rar")};
+    case Unknown:
+        break;
+    }
+    return {};
+}
+
+QString formatKey(Format format)
+{
+    switch (format) {
+    case Epub:
+        return QStringLiteral("epub");
+    case Pdf:
+        return QStringLiteral("pdf");
+    case ComicZip:
+    case ComicRar:
+        return QStringLiteral("unknown");
+    case Unknown:
+        break;
+    }
+    return QString();
+}
+
+int pdfInfoTimeoutMs()
+{
+    return pdfTimeout.load();
+}
+
+void setPdfInfoTimeoutMs(int milliseconds)
+{
+    pdfTimeout.store(milliseconds);
+}
+
+} // namespace BookFile

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtGui/QImage>
+
+#include <utility>
+
+// Inspection of a book file added from this computer: its format told from its
+// content, the metadata the import stores with the book, the names of the
+// format and the digest by which a file added twice is recognised. Free
+// functions over paths, no state; each blocks until it is done (the import
+// runs them on its own thread).
+namespace BookFile {
+
+enum Format : int {
+    Unknown = 0,
+    Epub = 1,
+    Pdf = 2,
+    ComicZip = 3,
+    ComicRar = 4
+};
+
+struct Info
+{
+    Format format = Unknown;
+    QString title;
+    QStringList authors;
+    QString language;
+    QString description;
+    QString publisher;
+    QString date;
+    QString isbn;
+    QStringList subjects;
+    QList<std::pair<QString, QString>> series; // (name, position; may be empty)
+    QImage cover;
+};
+
+// Bounds that every reader of an untrusted file keeps to.
+inline constexpr qint64 maxContainerSize = qint64(1) << 20;  // META-INF/container.xml
+inline constexpr qint64 maxPackageSize = qint64(16) << 20;   // the OPF package document
+inline constexpr qint64 maxCoverFileSize = qint64(64) << 20; // a cover entry's encoded bytes
+inline constexpr int coverAllocationLimitMb = 128;           // a decoded cover picture
+inline constexpr int coverMaxWidth = 540;
+inline constexpr int coverMaxHeight = 776;
+
+// The largest size within coverMaxWidth x coverMaxHeight with the aspect
+// ratio of size (the side that does not touch the bound truncated, at least
+// 1); size itself when it fits already.
+QSize boundedCoverSize(const QSize &size);
+
+// Decodes a picture from bytes or a file, format told by content, scaled down
+// to boundedCoverSize while decoding so a huge picture is never held whole,
+// and refused when it would need more than coverAllocationLimitMb.
+QImage decodeBoundedPicture(const QByteArray &bytes);
+QImage decodeBoundedPicture(const QString &path);
+
+// Only local regular files are read: no directories, devices, pipes or
+// sockets, which could block or never end.
+bool isRegularFile(const QString &path);
+
+Format detectFormat(const QString &path);
+Info read(const QString &path);
+QString digest(const QString &path);
+std::pair<QString, QString> formatNames(Format format); // (display name, MIME type)
+QString formatKey(Format format);
+
+// How long reading a PDF's details waits for the PDF service before the
+// record is built without them. The PDF thread is shared with the reader, so
+// a damaged file must not hold the import for ever.
+int pdfInfoTimeoutMs();
+void setPdfInfoTimeoutMs(int milliseconds);
+
+} // namespace BookFile

@@ -1,0 +1,217 @@
+#include "bookimport.h"
+
+#include "bookfile.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QThreadPool>
+#include <QtCore/QUuid>
+#include <QtGui/QImageWriter>
+
+Q_LOGGING_CATEGORY(lcBookImport, "paperloom.bookimport")
+
+namespace BookImport {
+
+namespace {
+
+constexpr int coverQuality = 85;
+constexpr int coverDigestChars = 12;
+
+// The name without its last suffix: archive.tar.epub gives archive.tar, a
+// name without a dot stays as it is.
+QString withoutLastSuffix(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+bool entryExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString languageCode(const QString &language)
+{
+    return language.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+}
+
+QJsonObject bookRecord(const BookFile::Info &info, const QString &fileName, const QString &copyName, qint64 size,
+                       const QString &digest)
+{
+    QJsonObject book;
+    book.insert(QLatin1String("title"), info.title.isEmpty() ? withoutLastSuffix(fileName) : info.title);
+    book.insert(QLatin1String("type"), QLatin1String("book"));
+    book.insert(QLatin1String("format"), BookFile::formatKey(info.format));
+    QJsonArray authors;
+    for (const QString &author : info.authors)
+        authors.append(QJsonObject{{QLatin1String("name"), author}});
+    book.insert(QLatin1String("authors"), authors);
+    book.insert(QLatin1String("download_size"), size);
+    const auto [displayName, mimeType] = BookFile::formatNames(info.format);
+    book.insert(QLatin1String("formats"), QJsonArray{QJsonObject{{QLatin1String("name"), displayName},
+                                                                 {QLatin1String("download_size"), size},
+                                                                 {QLatin1String("content_type"), mimeType}}});
+    book.insert(QLatin1String("added_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    book.insert(QLatin1String("lists"), QJsonArray());
+    book.insert(QLatin1String("tags"), QJsonArray::fromStringList(info.subjects));
+    book.insert(QLatin1String("categories"), QJsonArray());
+    book.insert(QLatin1String("bookshelves"), QJsonArray());
+    QJsonArray series;
+    for (const auto &[name, position] : info.series) {
+        QJsonObject entry{{QLatin1String("title"), name}};
+        if (!position.isEmpty())
+            entry.insert(QLatin1String("index"), position);
+        series.append(entry);
+    }
+    book.insert(QLatin1String("series"), series);
+    book.insert(QLatin1String("permissions"), QJsonObject{{QLatin1String("update_metadata"), true},
+                                                         {QLatin1String("export"), true},
+                                                         {QLatin1String("send_to_kindle"), false},
+                                                         {QLatin1String("return"), false}});
+    book.insert(QLatin1String("upload"),
+                QJsonObject{{QLatin1String("status"), QLatin1String("waiting")},
+                            {QLatin1String("digest"), digest},
+                            {QLatin1String("creation_token"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                            {QLatin1String("file_name"), copyName}});
+    const QString language = languageCode(info.language);
+    if (!language.isEmpty())
+        book.insert(QLatin1String("language"), language);
+    if (!info.description.isEmpty())
+        book.insert(QLatin1String("summary"), info.description);
+    if (!info.publisher.isEmpty())
+        book.insert(QLatin1String("publisher_name"), info.publisher);
+    if (!info.isbn.isEmpty())
+        book.insert(QLatin1String("isbn"), info.isbn);
+    const QString published = publishedAt(info.date);
+    if (!published.isEmpty())
+        book.insert(QLatin1String("published_at"), published);
+    return book;
+}
+
+// Writes the cover beside the copy; a picture that cannot be saved leaves the
+// record without a cover and is no reason to refuse the book.
+void addCover(QJsonObject &book, const QImage &cover, const QString &copyPath, const QString &digest)
+{
+    if (cover.isNull())
+        return;
+    const QImage bounded = boundedCover(cover);
+    const QString coverPath = QStringLiteral("%1.%2.jpg").arg(copyPath, digest.left(coverDigestChars));
+    QSaveFile file(coverPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QImageWriter writer(&file, "jpg");
+    writer.setQuality(coverQuality);
+    if (!writer.write(bounded) || !file.commit())
+        return;
+    book.insert(QLatin1String("cover"), QJsonObject{{QLatin1String("url"), QUrl::fromLocalFile(coverPath).toString()},
+                                                    {QLatin1String("width"), bounded.width()},
+                                                    {QLatin1String("height"), bounded.height()}});
+}
+
+} // namespace
+
+ImportedBook importBook(int userId, const QUrl &url)
+{
+    ImportedBook result;
+    // Only local regular files are taken: detection answers Unknown for
+    // anything else, so a URL of another kind is "unsupported".
+    const QString localPath = url.isLocalFile() ? url.toLocalFile() : QString();
+    result.fileName = QFileInfo(localPath).fileName();
+
+    const BookFile::Format detected = BookFile::detectFormat(localPath);
+    if (detected == BookFile::Unknown) {
+        result.reason = QStringLiteral("unsupported");
+        return result;
+    }
+
+    QString copyName = result.fileName;
+    if (detected == BookFile::ComicZip || detected == BookFile::ComicRar) {
+        copyName = QStringLiteral("%1.%2").arg(withoutLastSuffix(result.fileName),
+                                               detected == BookFile::ComicZip ? QLatin1String("cbz")
+                                                                              : QLatin1String("cbr"));
+    }
+    result.path = uniqueFilePath(addedBooksDir(userId), copyName);
+
+    if (!QFile::copy(localPath, result.path)) {
+        qCWarning(lcBookImport).noquote() << "Could not copy a book added from this computer:" << localPath << "to"
+                                          << result.path;
+        result.reason = QStringLiteral("failed");
+        return result;
+    }
+    QFile::setPermissions(result.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    const BookFile::Info info = BookFile::read(result.path);
+    if (info.format == BookFile::Unknown) {
+        QFile::remove(result.path);
+        result.reason = QStringLiteral("unsupported");
+        return result;
+    }
+    const QString digest = BookFile::digest(result.path);
+    QJsonObject book = bookRecord(info, result.fileName, copyName, QFileInfo(result.path).size(), digest);
+    addCover(book, info.cover, result.path, digest);
+    result.book = book;
+    return result;
+}
+
+void importBooks(QThreadPool *pool, QObject *context, int userId, const QList<QUrl> &files,
+                 std::function<void(const ImportedBook &)> done)
+{
+    for (const QUrl &url : files) {
+        QtConcurrent::run(pool, &importBook, userId, url).then(context, [done](const ImportedBook &imported) {
+            done(imported);
+        });
+    }
+}
+
+QDir addedBooksDir(int userId)
+{
+    const QString path = QStringLiteral("%1/books/%2/added")
+                             .arg(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                             .arg(userId);
+    QDir().mkpath(path);
+    return QDir(path);
+}
+
+QString uniqueFilePath(const QDir &directory, const QString &name)
+{
+    QString candidate = directory.absoluteFilePath(name);
+    if (!entryExists(candidate))
+        return candidate;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot >= 0 ? name.left(dot) : name;
+    const QString suffix = dot >= 0 ? name.mid(dot + 1) : QString();
+    for (qint64 n = 2;; ++n) {
+        // Put together piece by piece: a name holding %-sequences stays as it is.
+        candidate = directory.absoluteFilePath(base + QLatin1String(" (") + QString::number(n) + QLatin1String(").")
+                                               + suffix);
+        if (!entryExists(candidate))
+            return candidate;
+    }
+}
+
+QImage boundedCover(const QImage &image)
+{
+    const QSize bounded = BookFile::boundedCoverSize(image.size());
+    if (image.isNull() || bounded == image.size())
+        return image;
+    return image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QString publishedAt(const QString &dateText)
+{
+    QDate date = QDate::fromString(dateText.left(10), Qt::ISODate);
+    if (!date.isValid() && dateText.size() == 4)
+        date = QDate::fromString(dateText + QLatin1String("-01-01"), Qt::ISODate);
+    if (!date.isValid())
+        return QString();
+    return QDateTime(date, QTime(0, 0), Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+} // namespace BookImport

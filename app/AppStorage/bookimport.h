@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
+
+#include <functional>
+
+class QObject;
+class QThreadPool;
+
+// The import of book files added from this computer: each file is told by
+// its content, copied into the account's added-books folder, read, and turned
+// into a book record in the service's form for the local database to store.
+namespace BookImport {
+
+// One file's result, carried from the import thread to the GUI thread.
+struct ImportedBook
+{
+    QString fileName; // the added file's last path component; empty for a URL that is no local file
+    QString path;     // the copy in the added-books folder; empty when no copy was attempted
+    QJsonObject book; // the record to store; empty unless the import succeeded
+    QString reason;   // empty on success, else "unsupported" or "failed"
+};
+
+// The whole import of one file; runs on the data store's import thread.
+ImportedBook importBook(int userId, const QUrl &url);
+
+// Runs importBook for every URL, in order, as tasks of pool (the data store's
+// import pool of one thread), and hands each result to done on context's
+// thread. Returns at once.
+void importBooks(QThreadPool *pool, QObject *context, int userId, const QList<QUrl> &files,
+                 std::function<void(const ImportedBook &)> done);
+
+// "<local data>/books/<userId>/added", created on the way.
+QDir addedBooksDir(int userId);
+// A path in directory under name, or under "<base> (n).<suffix>" on a clash.
+QString uniqueFilePath(const QDir &directory, const QString &name);
+// The image unchanged when it fits in 540 x 776, else scaled down to fit.
+QImage boundedCover(const QImage &image);
+// The publication date for "published_at": midnight UTC of the date that the
+// text starts with (a bare year counts as its 1st of January), or empty.
+QString publishedAt(const QString &dateText);
+
+} // namespace BookImport
