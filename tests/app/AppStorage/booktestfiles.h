@@ -1,0 +1,61 @@
+#pragma once
+
+// Small book files for the import tests, written on the fly: EPUBs around a
+// package document, pictures of a given size, files of given bytes.
+
+#include "epubtestbooks.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtGui/QImage>
+
+namespace BookTest {
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray picture(int width, int height, const char *format = "PNG")
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A package document at OEBPS/content.opf with the given metadata and
+// manifest contents.
+inline QByteArray package(const QByteArray &metadata, const QByteArray &manifest = QByteArray())
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"id\">"
+           "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+           + metadata + "</metadata><manifest>" + manifest + "</manifest><spine/></package>";
+}
+
+// An EPUB of one package document plus extra entries (path -> bytes).
+inline QString writeBook(const QTemporaryDir &dir, const QString &name, const QByteArray &opf,
+                         QMap<QString, QByteArray> entries = {}, const QByteArray &opfPath = "OEBPS/content.opf")
+{
+    entries.insert(QStringLiteral("META-INF/container.xml"), EpubTest::container(opfPath));
+    entries.insert(QString::fromUtf8(opfPath), opf);
+    return EpubTest::writeEpub(dir, name, entries);
+}
+
+// A zip of the given entries, nothing else.
+inline QString writeZip(const QTemporaryDir &dir, const QString &name, const QMap<QString, QByteArray> &entries)
+{
+    const QString path = dir.filePath(name);
+    Helpers::QZipWriter writer(path);
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        writer.addFile(it.key(), it.value());
+    writer.close();
+    return path;
+}
+
+} // namespace BookTest
