@@ -1,0 +1,589 @@
+#include "AppStorage/bookfile.h"
+#include "AppStorage/bookimport.h"
+#include "AppStorage/pdfstore.h"
+#include "booktestfiles.h"
+
+#include "../../Core/utils/archivetesthelpers.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
+#include <QtGui/QImageReader>
+#include <QtTest/QtTest>
+
+#include <sys/stat.h>
+
+using BookImport::ImportedBook;
+
+namespace {
+
+QString dataFile(const QString &relative)
+{
+    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + relative;
+}
+
+QString dataRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+QString addedDir(int userId)
+{
+    return QStringLiteral("%1/books/%2/added").arg(dataRoot()).arg(userId);
+}
+
+QStringList addedFiles(int userId)
+{
+    return QDir(addedDir(userId)).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList names(const QJsonArray &array, const QString &key)
+{
+    QStringList result;
+    for (const QJsonValue &value : array)
+        result.append(value.toObject().value(key).toString());
+    return result;
+}
+
+} // namespace
+
+class tst_BookImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void uniqueFilePath_data();
+    void uniqueFilePath();
+    void publishedAt_data();
+    void publishedAt();
+    void boundedCover();
+    void importEpubRecord();
+    void importRecordFallbacks_data();
+    void importRecordFallbacks();
+    void importComicZip();
+    void importPdfNamedEpub();
+    void importRefused_data();
+    void importRefused();
+    void importComicWithoutPages();
+    void importCopyFails();
+    void importSameNameTwice();
+    void importSamples_data();
+    void importSamples();
+    void importBooksInOrder();
+
+private:
+    QString sample(const QString &relative);
+
+    QTemporaryDir tmp;
+    int counter = 0;
+};
+
+void tst_BookImport::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(tmp.isValid());
+    PdfStore::instance()->init();
+}
+
+void tst_BookImport::cleanupTestCase()
+{
+    QDir(dataRoot()).removeRecursively();
+    PdfStore::instance()->shutdown();
+}
+
+void tst_BookImport::init()
+{
+    QDir(dataRoot()).removeRecursively();
+}
+
+// A sample book: the copy in the test data when there is one, else the
+// shared sample books' copy when this machine has them; empty otherwise.
+QString tst_BookImport::sample(const QString &relative)
+{
+    if (QFile::exists(dataFile(relative)))
+        return dataFile(relative);
+    const QString corpus = ArchiveTest::corpusDir();
+    const QString name = QFileInfo(relative).fileName();
+    const QString shared = corpus.isEmpty() ? QString() : QStringLiteral("%1/%2").arg(corpus, relative);
+    if (shared.isEmpty() || !QFile::exists(shared))
+        return QString();
+    const QString copy = tmp.filePath(QStringLiteral("samples/") + name);
+    QDir().mkpath(tmp.filePath("samples"));
+    if (!QFile::exists(copy))
+        QFile::copy(shared, copy);
+    return copy;
+}
+
+void tst_BookImport::uniqueFilePath_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free") << QStringList() << "Book.epub" << "Book.epub";
+    QTest::newRow("taken") << QStringList{"Book.epub"} << "Book.epub" << "Book (2).epub";
+    QTest::newRow("taken twice") << QStringList{"Book.epub", "Book (2).epub"} << "Book.epub" << "Book (3).epub";
+    QTest::newRow("dots in the base") << QStringList{"My.Book.epub"} << "My.Book.epub" << "My.Book (2).epub";
+    QTest::newRow("no suffix") << QStringList{"README"} << "README" << "README (2).";
+    QTest::newRow("percent signs kept") << QStringList{"50%2 off.epub"} << "50%2 off.epub" << "50%2 off (2).epub";
+    QTest::newRow("a folder of that name") << QStringList{"Book.epub/"} << "Book.epub" << "Book (2).epub";
+    QTest::newRow("a dangling link of that name") << QStringList{"Book.epub@"} << "Book.epub" << "Book (2).epub";
+}
+
+void tst_BookImport::uniqueFilePath()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    for (const QString &entry : existing) {
+        if (entry.endsWith('/'))
+            QVERIFY(QDir(dir.path()).mkdir(entry.chopped(1)));
+        else if (entry.endsWith('@'))
+            QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath(entry.chopped(1))));
+        else
+            QVERIFY(BookTest::writeFile(dir.filePath(entry), "x"));
+    }
+    QCOMPARE(BookImport::uniqueFilePath(QDir(dir.path()), name), dir.filePath(expected));
+}
+
+void tst_BookImport::publishedAt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("bare year") << "1999" << "1999-01-01T00:00:00.000Z";
+    QTest::newRow("date") << "2008-05-20" << "2008-05-20T00:00:00.000Z";
+    QTest::newRow("date and time with offset") << "2012-05-03T10:00:00+02:00" << "2012-05-03T00:00:00.000Z";
+    QTest::newRow("two digits") << "99" << QString();
+    QTest::newRow("year and month") << "2012-05" << QString();
+    QTest::newRow("words") << "May 2012" << QString();
+    QTest::newRow("not a year") << "abcd" << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void tst_BookImport::publishedAt()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(BookImport::publishedAt(text), expected);
+}
+
+void tst_BookImport::boundedCover()
+{
+    QImage fits(400, 600, QImage::Format_RGB32);
+    fits.fill(Qt::red);
+    QCOMPARE(BookImport::boundedCover(fits).cacheKey(), fits.cacheKey());
+
+    QImage large(2000, 3000, QImage::Format_RGB32);
+    large.fill(Qt::blue);
+    const QImage bounded = BookImport::boundedCover(large);
+    QCOMPARE(bounded.size(), QSize(517, 776));
+    QCOMPARE(bounded.pixelColor(258, 388), QColor(Qt::blue));
+    QVERIFY(BookImport::boundedCover(QImage()).isNull());
+}
+
+void tst_BookImport::importEpubRecord()
+{
+    const QByteArray metadata =
+        "<dc:title>Dune</dc:title><dc:creator>Frank Herbert</dc:creator><dc:creator>Someone Else</dc:creator>"
+        "<dc:language>PT_br</dc:language><dc:description>Sand.</dc:description>"
+        "<dc:publisher>Chilton</dc:publisher><dc:date>1965</dc:date>"
+        "<dc:identifier>urn:isbn:978-0-306-40615-7</dc:identifier>"
+        "<dc:subject>Science fiction</dc:subject><dc:subject>Desert</dc:subject>"
+        "<meta property=\"belongs-to-collection\" id=\"c1\">Dune Chronicles</meta>"
+        "<meta refines=\"#c1\" property=\"group-position\">1</meta>"
+        "<meta property=\"belongs-to-collection\" id=\"c2\">Classics</meta>";
+    const QString original = BookTest::writeBook(
+        tmp, "Dune.epub", BookTest::package(metadata, "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+        {{"OEBPS/c.png", BookTest::picture(1080, 1552)}});
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+
+    const ImportedBook imported = BookImport::importBook(7, QUrl::fromLocalFile(original));
+    QCOMPARE(imported.reason, QString());
+    QCOMPARE(imported.fileName, QStringLiteral("Dune.epub"));
+    QCOMPARE(imported.path, addedDir(7) + "/Dune.epub");
+    QCOMPARE(contents(imported.path), contents(original));
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(imported.path).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0600));
+
+    const QJsonObject book = imported.book;
+    const QString digest = BookFile::digest(original);
+    const qint64 size = QFileInfo(original).size();
+    QStringList keys = book.keys();
+    QCOMPARE(keys, (QStringList{"added_at", "authors", "bookshelves", "categories", "cover", "download_size", "format",
+                                "formats", "isbn", "language", "lists", "permissions", "published_at",
+                                "publisher_name", "series", "summary", "tags", "title", "type", "upload"}));
+    QCOMPARE(book["title"].toString(), QStringLiteral("Dune"));
+    QCOMPARE(book["type"].toString(), QStringLiteral("book"));
+    QCOMPARE(book["format"].toString(), QStringLiteral("epub"));
+    QCOMPARE(names(book["authors"].toArray(), "name"), (QStringList{"Frank Herbert", "Someone Else"}));
+    QCOMPARE(book["download_size"].toInteger(), size);
+    QCOMPARE(book["formats"].toArray(),
+             QJsonArray({QJsonObject{{"name", "EPUB"}, {"download_size", size}, {"content_type", "application/epub+zip"}}}));
+    const QDateTime added = QDateTime::fromString(book["added_at"].toString(), Qt::ISODateWithMs);
+    QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$")
+                .match(book["added_at"].toString())
+                .hasMatch());
+    QVERIFY(added >= before && added <= QDateTime::currentDateTimeUtc());
+    for (const char *empty : {"lists", "categories", "bookshelves"})
+        QCOMPARE(book[empty].toArray(), QJsonArray());
+    QCOMPARE(book["tags"].toArray(), QJsonArray({"Science fiction", "Desert"}));
+    QCOMPARE(book["series"].toArray(), QJsonArray({QJsonObject{{"title", "Dune Chronicles"}, {"index", "1"}},
+                                                   QJsonObject{{"title", "Classics"}}}));
+    QCOMPARE(book["permissions"].toObject(), (QJsonObject{{"update_metadata", true},
+                                                          {"export", true},
+                                                          {"send_to_kindle", false},
+                                                          {"return", false}}));
+    const QJsonObject upload = book["upload"].toObject();
+    QCOMPARE(upload.keys(), (QStringList{"creation_token", "digest", "file_name", "status"}));
+    QCOMPARE(upload["status"].toString(), QStringLiteral("waiting"));
+    QCOMPARE(upload["digest"].toString(), digest);
+    QCOMPARE(upload["file_name"].toString(), QStringLiteral("Dune.epub"));
+    QVERIFY(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+                .match(upload["creation_token"].toString())
+                .hasMatch());
+    QCOMPARE(book["language"].toString(), QStringLiteral("pt"));
+    QCOMPARE(book["summary"].toString(), QStringLiteral("Sand."));
+    QCOMPARE(book["publisher_name"].toString(), QStringLiteral("Chilton"));
+    QCOMPARE(book["isbn"].toString(), QStringLiteral("978-0-306-40615-7"));
+    QCOMPARE(book["published_at"].toString(), QStringLiteral("1965-01-01T00:00:00.000Z"));
+
+    // The cover beside the copy, bounded, as JPEG.
+    const QJsonObject cover = book["cover"].toObject();
+    const QString coverPath = imported.path + "." + digest.left(12) + ".jpg";
+    QCOMPARE(cover["url"].toString(), QUrl::fromLocalFile(coverPath).toString());
+    QCOMPARE(cover["width"].toInt(), 540);
+    QCOMPARE(cover["height"].toInt(), 776);
+    QImageReader reader(coverPath);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    QCOMPARE(reader.size(), QSize(540, 776));
+    QCOMPARE(addedFiles(7), (QStringList{"Dune.epub", QFileInfo(coverPath).fileName()}));
+
+    // A new token for every import.
+    const ImportedBook again = BookImport::importBook(7, QUrl::fromLocalFile(original));
+    QVERIFY(again.book["upload"]["creation_token"] != upload["creation_token"]);
+}
+
+void tst_BookImport::importRecordFallbacks_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("metadata");
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("absentKeys");
+    QTest::addColumn<QJsonArray>("series");
+    QTest::addColumn<QSize>("cover");
+
+    const QStringList optional{"language", "summary", "publisher_name", "isbn", "published_at", "cover"};
+    QTest::newRow("no metadata") << "My Book.epub" << QByteArray() << QByteArray() << "My Book" << optional
+                                 << QJsonArray() << QSize();
+    QTest::newRow("last suffix only") << "archive.tar.epub" << QByteArray() << QByteArray() << "archive.tar"
+                                      << optional << QJsonArray() << QSize();
+    QTest::newRow("two-digit date, series position 3")
+        << "s.epub"
+        << QByteArray("<dc:title>T</dc:title><dc:date>99</dc:date><dc:language>en-US</dc:language>"
+                      "<meta name=\"calibre:series\" content=\"Saga\"/><meta name=\"calibre:series_index\" "
+                      "content=\"3\"/>")
+        << QByteArray() << "T" << QStringList{"summary", "publisher_name", "isbn", "published_at", "cover"}
+        << QJsonArray({QJsonObject{{"title", "Saga"}, {"index", "3"}}}) << QSize();
+    QTest::newRow("small cover kept as it is")
+        << "c.epub" << QByteArray("<dc:title>C</dc:title>")
+        << QByteArray("<item id=\"cover\" href=\"c.png\"/>") << "C"
+        << QStringList{"language", "summary", "publisher_name", "isbn", "published_at"} << QJsonArray()
+        << QSize(400, 600);
+    QTest::newRow("unreadable cover is left out")
+        << "u.epub" << QByteArray("<dc:title>U</dc:title>")
+        << QByteArray("<item id=\"cover\" href=\"missing.png\"/>") << "U" << optional << QJsonArray() << QSize();
+}
+
+void tst_BookImport::importRecordFallbacks()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, metadata);
+    QFETCH(QByteArray, manifest);
+    QFETCH(QString, title);
+    QFETCH(QStringList, absentKeys);
+    QFETCH(QJsonArray, series);
+    QFETCH(QSize, cover);
+
+    QTemporaryDir dir;
+    const QString original = BookTest::writeBook(dir, fileName, BookTest::package(metadata, manifest),
+                                                 {{"OEBPS/c.png", BookTest::picture(400, 600)}});
+    const ImportedBook imported = BookImport::importBook(1, QUrl::fromLocalFile(original));
+    QCOMPARE(imported.reason, QString());
+    QCOMPARE(imported.book["title"].toString(), title);
+    for (const QString &key : absentKeys)
+        QVERIFY2(!imported.book.contains(key), qPrintable(key));
+    QCOMPARE(imported.book["series"].toArray(), series);
+    QCOMPARE(imported.book["authors"].toArray(), QJsonArray());
+    if (cover.isValid()) {
+        QCOMPARE(imported.book["cover"]["width"].toInt(), cover.width());
+        QCOMPARE(imported.book["cover"]["height"].toInt(), cover.height());
+        QCOMPARE(QImageReader(QUrl(imported.book["cover"]["url"].toString()).toLocalFile()).size(), cover);
+    }
+}
+
+void tst_BookImport::importComicZip()
+{
+    // A comic zip keeps a suffix that tells its kind, whatever it was called.
+    const QString original = BookTest::writeZip(tmp, "issue 1.zip",
+                                                {{"01.png", BookTest::picture(800, 1200)},
+                                                 {"02.png", BookTest::picture(800, 1200)}});
+    const ImportedBook imported = BookImport::importBook(2, QUrl::fromLocalFile(original));
+    QCOMPARE(imported.reason, QString());
+    QCOMPARE(imported.fileName, QStringLiteral("issue 1.zip"));
+    QCOMPARE(imported.path, addedDir(2) + "/issue 1.cbz");
+    QCOMPARE(imported.book["title"].toString(), QStringLiteral("issue 1"));
+    QCOMPARE(imported.book["format"].toString(), QStringLiteral("unknown"));
+    const qint64 size = QFileInfo(original).size();
+    QCOMPARE(imported.book["formats"].toArray(),
+             QJsonArray({QJsonObject{{"name", "Comic Book Archive"},
+                                     {"download_size", size},
+                                     {"content_type", "application/vnd.comicbook+zip"}}}));
+    QCOMPARE(imported.book["upload"]["file_name"].toString(), QStringLiteral("issue 1.cbz"));
+    QCOMPARE(imported.book["cover"]["width"].toInt(), 517);
+    QCOMPARE(imported.book["cover"]["height"].toInt(), 776);
+}
+
+void tst_BookImport::importPdfNamedEpub()
+{
+    const QString original = tmp.filePath("paper.epub");
+    QFile::remove(original);
+    QVERIFY(QFile::copy(dataFile("pdf/basicapi.pdf"), original));
+    const ImportedBook imported = BookImport::importBook(3, QUrl::fromLocalFile(original));
+    QCOMPARE(imported.reason, QString());
+    QCOMPARE(imported.path, addedDir(3) + "/paper.epub");
+    QCOMPARE(imported.book["format"].toString(), QStringLiteral("pdf"));
+    QCOMPARE(imported.book["formats"][0]["name"].toString(), QStringLiteral("PDF"));
+    QCOMPARE(imported.book["formats"][0]["content_type"].toString(), QStringLiteral("application/pdf"));
+    QCOMPARE(imported.book["title"].toString(), QStringLiteral("Basic API Test"));
+    QCOMPARE(names(imported.book["authors"].toArray(), "name"), QStringList{"Brendan Dahl"});
+    QCOMPARE(imported.book["cover"]["width"].toInt(), 540);
+}
+
+void tst_BookImport::importRefused_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("fileName");
+
+    const QString notes = tmp.filePath("notes.epub");
+    BookTest::writeFile(notes, "Shopping: bread, milk.\n");
+    QTest::newRow("text named .epub") << QUrl::fromLocalFile(notes) << "notes.epub";
+    QTest::newRow("web address") << QUrl("https://example.com/Book.epub") << QString();
+    QTest::newRow("missing file") << QUrl::fromLocalFile(tmp.filePath("gone.epub")) << "gone.epub";
+    const QString folder = tmp.filePath("folder.epub");
+    QDir().mkpath(folder);
+    QTest::newRow("folder") << QUrl::fromLocalFile(folder) << "folder.epub";
+    const QString fifo = tmp.filePath("pipe.pdf");
+    ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+    QTest::newRow("pipe") << QUrl::fromLocalFile(fifo) << "pipe.pdf";
+    QTest::newRow("tar comic") << QUrl::fromLocalFile(dataFile("comic/Captain_Science__001-cix.cbt"))
+                               << "Captain_Science__001-cix.cbt";
+    QTest::newRow("empty zip comic") << QUrl::fromLocalFile(dataFile("comic/empty.cbz")) << "empty.cbz";
+}
+
+void tst_BookImport::importRefused()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QString, fileName);
+    QElapsedTimer timer;
+    timer.start();
+    const ImportedBook imported = BookImport::importBook(4, url);
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(imported.reason, QStringLiteral("unsupported"));
+    QCOMPARE(imported.fileName, fileName);
+    QCOMPARE(imported.path, QString());
+    QVERIFY(imported.book.isEmpty());
+    QCOMPARE(addedFiles(4), QStringList());
+}
+
+void tst_BookImport::importComicWithoutPages()
+{
+    // A RAR is taken as a comic by its signature; without pages the reading
+    // refuses it and the copy goes again.
+    const QString source = tmp.filePath("notes.txt");
+    QVERIFY(BookTest::writeFile(source, "no pictures here"));
+    const QString archive = tmp.filePath("Notes.rar");
+    QString error;
+    QVERIFY2(ArchiveTest::ziptool({"rar4", archive, "notes.txt=" + source}, &error), qPrintable(error));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BookFile: can't read the comic .*/Notes.cbr"));
+    const ImportedBook imported = BookImport::importBook(5, QUrl::fromLocalFile(archive));
+    QCOMPARE(imported.reason, QStringLiteral("unsupported"));
+    QCOMPARE(imported.fileName, QStringLiteral("Notes.rar"));
+    QCOMPARE(imported.path, addedDir(5) + "/Notes.cbr");
+    QCOMPARE(addedFiles(5), QStringList());
+}
+
+void tst_BookImport::importCopyFails()
+{
+    // The added-books folder cannot be made where a file stands in its way.
+    QVERIFY(QDir().mkpath(dataRoot() + "/books/6"));
+    QVERIFY(BookTest::writeFile(addedDir(6), "in the way"));
+    const QString original = BookTest::writeBook(tmp, "Blocked.epub", BookTest::package("<dc:title>B</dc:title>"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Could not copy a book added from this computer: .*/Blocked.epub to "
+                                            ".*/books/6/added/Blocked.epub$"));
+    const ImportedBook imported = BookImport::importBook(6, QUrl::fromLocalFile(original));
+    QCOMPARE(imported.reason, QStringLiteral("failed"));
+    QCOMPARE(imported.fileName, QStringLiteral("Blocked.epub"));
+    QCOMPARE(imported.path, addedDir(6) + "/Blocked.epub");
+    QVERIFY(imported.book.isEmpty());
+}
+
+void tst_BookImport::importSameNameTwice()
+{
+    const QString original = BookTest::writeBook(tmp, "Twice.epub", BookTest::package("<dc:title>Twice</dc:title>"));
+    const ImportedBook first = BookImport::importBook(8, QUrl::fromLocalFile(original));
+    const ImportedBook second = BookImport::importBook(8, QUrl::fromLocalFile(original));
+    QCOMPARE(first.path, addedDir(8) + "/Twice.epub");
+    QCOMPARE(second.path, addedDir(8) + "/Twice (2).epub");
+    QCOMPARE(second.fileName, QStringLiteral("Twice.epub"));
+    // The name before the clash is what the service is told; the digest is
+    // the same, by which the database refuses the second.
+    QCOMPARE(second.book["upload"]["file_name"].toString(), QStringLiteral("Twice.epub"));
+    QCOMPARE(second.book["upload"]["digest"], first.book["upload"]["digest"]);
+    // Other accounts have folders of their own.
+    QCOMPARE(BookImport::importBook(9, QUrl::fromLocalFile(original)).path, addedDir(9) + "/Twice.epub");
+}
+
+void tst_BookImport::importSamples_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("format"); // empty: refused as unsupported
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("authors");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QJsonArray>("series");
+    QTest::addColumn<bool>("cover");
+
+    const QJsonArray noSeries;
+    auto epub = [&](const char *name, const QString &title, const QStringList &authors, const char *language) {
+        QTest::newRow(name) << QStringLiteral("epub/%1.epub").arg(name) << "epub" << title << authors
+                            << QString::fromLatin1(language) << noSeries << true;
+    };
+    epub("childrens-literature", "Children's Literature", {"Charles Madison Curry", "Erle Elsworth Clippinger"}, "en");
+    epub("georgia-cfi", "Georgia", {"Various"}, "en");
+    epub("internallinks", QString::fromUtf8("IDに漢字などを使用したサンプル"), {}, "ja");
+    epub("moby-dick", "Moby-Dick", {"Herman Melville"}, "en");
+    epub("moby-dick-mo", "Moby-Dick", {"Herman Melville"}, "en");
+    epub("page-blanche", "Page Blanche", {"Boulet", QString::fromUtf8("Bagieu Pénélope")}, "fr");
+    epub("regime-anticancer-arabic", QString::fromUtf8("Le Vrai Régime anti-cancer"),
+         {"Pr David Khayat", "Nathalie Hutter-Lardeau", "Marina Khalil Fayad"}, "ar");
+    epub("wasteland-otf-obf", "The Waste Land", {"T.S. Eliot"}, "en");
+
+    auto pdf = [&](const char *name, const QString &title, const QStringList &authors) {
+        QTest::newRow(name) << QStringLiteral("pdf/%1.pdf").arg(name) << "pdf" << title << authors << QString()
+                            << noSeries << true;
+    };
+    pdf("alphatrans", "Alpha Transparency Test", {"Brendan Dahl"});
+    pdf("basicapi", "Basic API Test", {"Brendan Dahl"});
+    pdf("compressed.tracemonkey-pldi-09", "compressed.tracemonkey-pldi-09", {});
+    pdf("encrypted-attachment", "encrypted-attachment", {});
+    pdf("nested_outline", "nested_outline", {});
+    pdf("outlines_se", "outlines_se", {});
+    pdf("vertical", "vertical", {});
+
+    const QJsonArray captainSeries{QJsonObject{{"title", "Captain Science"}, {"index", "1"}},
+                                   QJsonObject{{"title", "Captain Science Alternate"}, {"index", "001"}}};
+    QTest::newRow("cbz") << "comic/Captain_Science__001.cbz" << "unknown"
+                         << "Captain Science 1 The Beginning; The End" << QStringList{"Youthful Adventure Stories"}
+                         << "en" << captainSeries << true;
+    QTest::newRow("cbr") << "comic/Captain_Science__001-cix-cbi.cbr" << "unknown"
+                         << "Captain Science 1 The Beginning; The End" << QStringList{"Youthful Adventure Stories"}
+                         << "en" << captainSeries << true;
+    QTest::newRow("cbz with resource forks") << "comic/macos_resource_fork.cbz" << "unknown"
+                                             << "macos_resource_fork" << QStringList() << QString() << noSeries << true;
+    QTest::newRow("cbt") << "comic/Captain_Science__001-cix.cbt" << QString() << QString() << QStringList()
+                         << QString() << noSeries << false;
+    QTest::newRow("cb7") << "comic/Captain_Science__001.cb7" << QString() << QString() << QStringList() << QString()
+                         << noSeries << false;
+    QTest::newRow("empty cbz") << "comic/empty.cbz" << QString() << QString() << QStringList() << QString()
+                               << noSeries << false;
+}
+
+void tst_BookImport::importSamples()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, format);
+    QFETCH(QString, title);
+    QFETCH(QStringList, authors);
+    QFETCH(QString, language);
+    QFETCH(QJsonArray, series);
+    QFETCH(bool, cover);
+
+    // The test data keeps some samples under other folders.
+    QString path = sample(file);
+    if (path.isEmpty() && file.startsWith("epub/"))
+        path = sample("zip/" + QFileInfo(file).fileName());
+    if (path.isEmpty())
+        QSKIP("the shared sample books are not on this machine");
+
+    const ImportedBook imported = BookImport::importBook(10, QUrl::fromLocalFile(path));
+    if (format.isEmpty()) {
+        QCOMPARE(imported.reason, QStringLiteral("unsupported"));
+        QCOMPARE(addedFiles(10), QStringList());
+        return;
+    }
+    QCOMPARE(imported.reason, QString());
+    const QJsonObject book = imported.book;
+    QCOMPARE(book["format"].toString(), format);
+    QCOMPARE(book["title"].toString(), title);
+    QCOMPARE(names(book["authors"].toArray(), "name"), authors);
+    QCOMPARE(book["language"].toString(), language);
+    QCOMPARE(book["series"].toArray(), series);
+    QCOMPARE(book.contains("cover"), cover);
+    if (cover) {
+        const QSize stored = QImageReader(QUrl(book["cover"]["url"].toString()).toLocalFile()).size();
+        QCOMPARE(stored, QSize(book["cover"]["width"].toInt(), book["cover"]["height"].toInt()));
+        QVERIFY(stored.width() <= 540 && stored.height() <= 776);
+    }
+    QCOMPARE(book["upload"]["digest"].toString(), BookFile::digest(path));
+    QCOMPARE(contents(imported.path), contents(path));
+}
+
+void tst_BookImport::importBooksInOrder()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QObject context;
+    QList<ImportedBook> results;
+    QList<QThread *> threads;
+
+    QList<QUrl> files;
+    files << QUrl::fromLocalFile(BookTest::writeBook(tmp, "First.epub", BookTest::package("<dc:title>1</dc:title>")))
+          << QUrl::fromLocalFile(tmp.filePath("missing.epub")) << QUrl::fromLocalFile(dataFile("pdf/basicapi.pdf"))
+          << QUrl::fromLocalFile(BookTest::writeBook(tmp, "Last.epub", BookTest::package("<dc:title>4</dc:title>")));
+    BookImport::importBooks(&pool, &context, 11, files, [&](const ImportedBook &imported) {
+        results.append(imported);
+        threads.append(QThread::currentThread());
+    });
+    // Nothing is answered before the caller's event loop runs again.
+    QCOMPARE(results.size(), 0);
+    QTRY_COMPARE(results.size(), 4);
+    QCOMPARE(threads, QList<QThread *>(4, QThread::currentThread()));
+    QCOMPARE(results.at(0).book["title"].toString(), QStringLiteral("1"));
+    QCOMPARE(results.at(1).reason, QStringLiteral("unsupported"));
+    QCOMPARE(results.at(2).book["title"].toString(), QStringLiteral("Basic API Test"));
+    QCOMPARE(results.at(3).book["title"].toString(), QStringLiteral("4"));
+
+    // Nothing at all for an empty list.
+    BookImport::importBooks(&pool, &context, 11, {}, [&](const ImportedBook &imported) { results.append(imported); });
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(results.size(), 4);
+}
+
+QTEST_MAIN(tst_BookImport)
+#include "tst_bookimport.moc"
