@@ -1,0 +1,154 @@
+// Imports 100 books (EPUB, PDF, comic zip and RAR, from the sample books)
+// through the book import, and, as the floor, copies the same files with cp
+// and hashes them with sha256sum; prints both times and their ratio. The
+// import copies, hashes and reads every file and renders a cover for each,
+// so it cannot beat the floor: the ratio says what the reading costs.
+
+#include "AppStorage/bookimport.h"
+#include "AppStorage/pdfstore.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+#include <QtGui/QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int bookCount = 100;
+
+QStringList sampleBooks()
+{
+    QStringList dirs{QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/zip"), QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/comic"),
+                     QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf")};
+    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
+    for (const QString &corpus : {env, QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
+                                  QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus"),
+                                  QStringLiteral("/work/shared/corpus")}) {
+        if (!corpus.isEmpty() && QFileInfo(corpus + "/epub").isDir()) {
+            dirs << corpus + "/epub";
+            break;
+        }
+    }
+    QStringList books;
+    for (const QString &dir : dirs) {
+        const QFileInfoList files =
+            QDir(dir).entryInfoList({"*.epub", "*.pdf", "*.cbz", "*.cbr"}, QDir::Files, QDir::Name);
+        for (const QFileInfo &file : files) {
+            // Only books the import takes: no broken or locked samples.
+            if (!file.fileName().startsWith("empty") && !file.fileName().startsWith("not-a")
+                && !file.fileName().startsWith("truncated") && !file.fileName().startsWith("encrypted"))
+                books << file.absoluteFilePath();
+        }
+    }
+    return books;
+}
+
+// bookCount files, the samples in turn, each under a name of its own.
+QStringList makeBooks(const QTemporaryDir &dir)
+{
+    const QStringList samples = sampleBooks();
+    QStringList books;
+    QDir().mkpath(dir.filePath("books"));
+    for (int i = 0; i < bookCount && !samples.isEmpty(); ++i) {
+        const QString sample = samples.at(i % samples.size());
+        const QString path = dir.filePath(QStringLiteral("books/book-%1.%2")
+                                              .arg(i, 3, 10, QLatin1Char('0'))
+                                              .arg(QFileInfo(sample).suffix()));
+        QFile::copy(sample, path);
+        books << path;
+    }
+    return books;
+}
+
+qint64 importAll(const QStringList &books)
+{
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+    QElapsedTimer timer;
+    timer.start();
+    int imported = 0;
+    for (const QString &book : books)
+        imported += BookImport::importBook(1, QUrl::fromLocalFile(book)).reason.isEmpty() ? 1 : 0;
+    const qint64 elapsed = timer.nsecsElapsed();
+    if (imported != books.size())
+        std::fprintf(stderr, "only %d of %lld books imported\n", imported, qlonglong(books.size()));
+    return elapsed;
+}
+
+qint64 copyAndHash(const QStringList &books, const QTemporaryDir &dir)
+{
+    const QString target = dir.filePath("cp");
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess::execute("cp", QStringList(books) << target);
+    QProcess sha;
+    sha.setStandardOutputFile(QProcess::nullDevice());
+    sha.start("sha256sum", books);
+    sha.waitForFinished(-1);
+    return timer.nsecsElapsed();
+}
+
+QTemporaryDir *workDir = nullptr;
+QStringList *workBooks = nullptr;
+
+void BM_ImportBooks(benchmark::State &state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(importAll(*workBooks) / 1e9);
+    state.SetLabel("ours: importBook of 100 books");
+}
+
+void BM_CpAndSha256sum(benchmark::State &state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(copyAndHash(*workBooks, *workDir) / 1e9);
+    state.SetLabel("floor: cp + sha256sum of the same files");
+}
+
+} // namespace
+
+BENCHMARK(BM_ImportBooks)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpAndSha256sum)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    PdfStore::instance()->init();
+    QTemporaryDir dir;
+    QStringList books = makeBooks(dir);
+    if (books.isEmpty()) {
+        std::fprintf(stderr, "no sample books found\n");
+        return 1;
+    }
+    workDir = &dir;
+    workBooks = &books;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    qint64 bytes = 0;
+    for (const QString &book : books)
+        bytes += QFileInfo(book).size();
+    importAll(books); // warm the caches alike for both
+    const qint64 ours = importAll(books);
+    copyAndHash(books, dir);
+    const qint64 floor = copyAndHash(books, dir);
+    std::printf("%lld books (%.1f MB): import %.1f ms, cp + sha256sum %.1f ms, ratio %.1fx\n", qlonglong(books.size()),
+                bytes / 1e6, ours / 1e6, floor / 1e6, double(ours) / double(qMax<qint64>(floor, 1)));
+
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+    PdfStore::instance()->shutdown();
+    benchmark::Shutdown();
+    return 0;
+}
