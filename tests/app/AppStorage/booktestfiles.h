@@ -11,6 +11,11 @@
 
 namespace BookTest {
 
+inline QString dataFile(const QString &relative)
+{
+    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + relative;
+}
+
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

@@ -16,12 +16,9 @@ using Series = QList<std::pair<QString, QString>>;
 
 Q_DECLARE_METATYPE(Series)
 
-namespace {
+using BookTest::dataFile;
 
-QString dataFile(const QString &relative)
-{
-    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + relative;
-}
+namespace {
 
 // A PNG whose header claims width x height over a one-pixel picture: enough
 // for a decoder to learn the size without anything to decode.

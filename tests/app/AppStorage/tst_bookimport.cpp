@@ -18,12 +18,9 @@
 
 using BookImport::ImportedBook;
 
-namespace {
+using BookTest::dataFile;
 
-QString dataFile(const QString &relative)
-{
-    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + relative;
-}
+namespace {
 
 QString dataRoot()
 {
@@ -38,12 +35,6 @@ QString addedDir(int userId)
 QStringList addedFiles(int userId)
 {
     return QDir(addedDir(userId)).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList names(const QJsonArray &array, const QString &key)
@@ -213,7 +204,7 @@ void tst_BookImport::importEpubRecord()
     QCOMPARE(imported.reason, QString());
     QCOMPARE(imported.fileName, QStringLiteral("Dune.epub"));
     QCOMPARE(imported.path, addedDir(7) + "/Dune.epub");
-    QCOMPARE(contents(imported.path), contents(original));
+    QCOMPARE(ArchiveTest::readAll(imported.path), ArchiveTest::readAll(original));
     struct stat status;
     QCOMPARE(::stat(QFile::encodeName(imported.path).constData(), &status), 0);
     QCOMPARE(status.st_mode & 07777, mode_t(0600));
@@ -550,7 +541,7 @@ void tst_BookImport::importSamples()
         QVERIFY(stored.width() <= 540 && stored.height() <= 776);
     }
     QCOMPARE(book["upload"]["digest"].toString(), BookFile::digest(path));
-    QCOMPARE(contents(imported.path), contents(path));
+    QCOMPARE(ArchiveTest::readAll(imported.path), ArchiveTest::readAll(path));
 }
 
 void tst_BookImport::importBooksInOrder()
