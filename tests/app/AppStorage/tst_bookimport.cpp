@@ -1,5 +1,6 @@
 #include "AppStorage/bookfile.h"
 #include "AppStorage/bookimport.h"
+#include "AppStorage/databasebackend.h"
 #include "AppStorage/pdfstore.h"
 #include "booktestfiles.h"
 
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void importSamples_data();
     void importSamples();
     void importBooksInOrder();
+    void storedImportsRefuseDuplicates();
 
 private:
     QString sample(const QString &relative);
@@ -574,6 +576,41 @@ void tst_BookImport::importBooksInOrder()
     pool.waitForDone();
     QCoreApplication::processEvents();
     QCOMPARE(results.size(), 4);
+}
+
+void tst_BookImport::storedImportsRefuseDuplicates()
+{
+    // The import's records as the local database stores them: the same book
+    // added twice is refused the second time, and that copy and its cover go.
+    DataBase::setKeySource({[] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
+                            [] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
+                            [] { return QByteArray(); }});
+    QTemporaryDir dbDir;
+    DataBase db(dbDir.path());
+    QVERIFY(db.createConnection(false));
+    db.init();
+    QVERIFY(db.isInitialised());
+    QCOMPARE(DataBase::booksFolder(), dataRoot() + "/books");
+
+    QStringList answers;
+    connect(&db, &DataBase::bookFileAdded, this, [&](const QJsonObject &book) {
+        answers << QStringLiteral("added %1 %2").arg(book["title"].toString(), QFileInfo(book["path"].toString()).fileName());
+    });
+    connect(&db, &DataBase::bookFileNotAdded, this,
+            [&](const QString &fileName, const QString &reason) { answers << fileName + " " + reason; });
+
+    const QString original = BookTest::writeBook(
+        tmp, "Dune.epub", BookTest::package("<dc:title>Dune</dc:title>", "<item id=\"cover\" href=\"c.png\"/>"),
+        {{"OEBPS/c.png", BookTest::picture(60, 90)}});
+    const QString other = BookTest::writeBook(tmp, "Other.epub", BookTest::package("<dc:title>Other</dc:title>"));
+    for (const QString &file : {original, original, other}) {
+        const ImportedBook imported = BookImport::importBook(12, QUrl::fromLocalFile(file));
+        QCOMPARE(imported.reason, QString());
+        db.addBookFile(12, imported.fileName, imported.path, imported.book);
+    }
+    QCOMPARE(answers, (QStringList{"added Dune Dune.epub", "Dune.epub duplicate", "added Other Other.epub"}));
+    const QString digest = BookFile::digest(original).left(12);
+    QCOMPARE(addedFiles(12), (QStringList{"Dune.epub", "Dune.epub." + digest + ".jpg", "Other.epub"}));
 }
 
 QTEST_MAIN(tst_BookImport)
