@@ -1,20 +1,14 @@
 #include "datastore.h"
 
+#include "bookimport.h"
 #include "databasebackend.h"
+#include "keptpictures.h"
 
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QBuffer>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QFuture>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
-#include <QtCore/QSaveFile>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QUuid>
-#include <QtGui/QImageReader>
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlEngine>
 
@@ -71,75 +65,10 @@ void missingOperation(DataBase *db, const char *name)
     })
 
 // ---------------------------------------------------------------------------
-// Pictures the library keeps: highlight images and chosen covers.
+// Pictures the library keeps: highlight images and chosen covers
+// (keptpictures.cpp).
 
 namespace {
-
-constexpr QSize CoverBound(540, 776);
-
-// A cover that fits the bound stays as it is; a larger one is scaled down to
-// fit, keeping its proportions.
-QImage boundedCover(const QImage &image)
-{
-    if (image.isNull() || (image.width() <= CoverBound.width() && image.height() <= CoverBound.height()))
-        return image;
-    return image.scaled(CoverBound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-QString appDataFolder(const QString &relative)
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    return QDir(base).filePath(relative);
-}
-
-// Writes bytes whole or not at all; the error text on failure.
-QString writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString text = file.errorString();
-        file.cancelWriting();
-        return text.isEmpty() ? QStringLiteral("short write") : text;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
-}
-
-// Copies a picture chosen on this computer among the library's covers; an
-// empty object when it cannot be read or kept. Runs on the edit pool.
-QJsonObject keptCover(const QString &path)
-{
-    QImageReader reader(path);
-    const QImage picture = boundedCover(reader.read());
-    if (picture.isNull()) {
-        qCWarning(lcDataStore).noquote() << "Can't read the cover chosen:" << path;
-        return QJsonObject();
-    }
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "JPEG", 85);
-    }
-    const QString folder = appDataFolder(QStringLiteral("books/covers"));
-    QDir().mkpath(folder);
-    const QString name =
-        QString::fromLatin1(QCryptographicHash::hash(jpeg, QCryptographicHash::Sha1).toHex().left(16)) + ".jpg";
-    const QString target = QDir(folder).filePath(name);
-    const QString failure = jpeg.isEmpty() ? QStringLiteral("the picture could not be encoded") : writeWhole(target, jpeg);
-    if (!failure.isEmpty()) {
-        qCWarning(lcDataStore).noquote() << "Can't keep the cover chosen:" << target << failure;
-        return QJsonObject();
-    }
-    return QJsonObject{
-        {QStringLiteral("url"), QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()).toString()},
-        {QStringLiteral("width"), picture.width()},
-        {QStringLiteral("height"), picture.height()},
-    };
-}
 
 // The edit as it will be stored: a cover picked on this computer is first
 // kept among the library's covers; a cover that cannot be kept leaves the
@@ -150,7 +79,7 @@ QJsonObject preparedEdit(QJsonObject changes)
     const QUrl url(cover.toObject().value(QStringLiteral("url")).toString(), QUrl::TolerantMode);
     if (url.isEmpty() || !url.isLocalFile())
         return changes;
-    const QJsonObject kept = keptCover(url.toLocalFile());
+    const QJsonObject kept = KeptPictures::keptCover(url.toLocalFile());
     if (kept.isEmpty())
         changes.remove(QStringLiteral("cover"));
     else
@@ -162,74 +91,28 @@ QJsonObject preparedEdit(QJsonObject changes)
 
 QString DataStore::keepHighlightImage(QImage image)
 {
-    QByteArray png;
-    if (!image.isNull()) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG"))
-            png.clear();
-    }
-    if (png.isEmpty()) {
-        qCWarning(lcDataStore).noquote() << "Can't make a picture of the area highlighted";
-        return QString();
-    }
-    const QString folder = appDataFolder(QStringLiteral("books/highlights"));
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png");
-    const QString failure = writeWhole(path, png);
-    if (!failure.isEmpty()) {
-        qCWarning(lcDataStore).noquote() << "Can't keep the area highlighted:" << path << failure;
-        return QString();
-    }
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+    return KeptPictures::keepHighlightImage(image);
 }
 
 // ---------------------------------------------------------------------------
-// Book files added from this computer.
+// Book files added from this computer (bookimport.cpp).
 //
 // The import of one file runs on importPool and touches only the file system;
 // its result comes back to the GUI thread, which either reports the refusal at
 // once or stores the book through the database.
 
-namespace {
-
-struct ImportedBook
-{
-    QString fileName;   // the added file's name; empty when the URL is not a local file
-    QString path;       // the copy in the added-books folder
-    QJsonObject book;   // the record to store; empty unless the import succeeded
-    QString reason;     // empty on success, else "unsupported" or "failed"
-};
-
-// The import of one file. Until book files can be inspected, no file is of a
-// kind the library reads, and nothing is copied.
-ImportedBook importBook(int userId, const QUrl &url)
-{
-    Q_UNUSED(userId);
-    ImportedBook imported;
-    if (url.isLocalFile())
-        imported.fileName = QFileInfo(url.toLocalFile()).fileName();
-    imported.reason = QStringLiteral("unsupported");
-    return imported;
-}
-
-} // namespace
-
 void DataStore::addBookFiles(int userId, QList<QUrl> files)
 {
-    for (const QUrl &url : std::as_const(files)) {
-        QtConcurrent::run(&importPool, [userId, url] { return importBook(userId, url); })
-            .then(this, [this, userId](const ImportedBook &imported) {
-                if (!imported.reason.isEmpty()) {
-                    emit bookFileNotAdded(imported.fileName, imported.reason);
-                    return;
-                }
-                const QString fileName = imported.fileName;
-                const QString path = imported.path;
-                const QJsonObject book = imported.book;
-                DATABASE_CALL(addBookFile, userId, fileName, path, book);
-            });
-    }
+    BookImport::importBooks(&importPool, this, userId, files, [this, userId](const BookImport::ImportedBook &imported) {
+        if (!imported.reason.isEmpty()) {
+            emit bookFileNotAdded(imported.fileName, imported.reason);
+            return;
+        }
+        const QString fileName = imported.fileName;
+        const QString path = imported.path;
+        const QJsonObject book = imported.book;
+        DATABASE_CALL(addBookFile, userId, fileName, path, book);
+    });
 }
 
 void DataStore::editBook(int localBookId, QJsonObject changes)

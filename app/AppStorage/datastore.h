@@ -222,6 +222,7 @@ public:
 private:
     explicit DataStore(QObject *parent = nullptr);
     friend class TestDataStore;
+    friend class tst_BookImport;
 
     void connectDatabaseThread();
     void onSettingsReady(const QHash<QString, QVariant> &settings);

@@ -46,7 +46,8 @@ bool writeWhole(const QString &path, const QByteArray &bytes, const char *warnin
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
-    qCWarning(lcKeptPictures).noquote() << warning << path << file.errorString();
+    const QString error = file.errorString();
+    qCWarning(lcKeptPictures).noquote() << warning << path << (error.isEmpty() ? QStringLiteral("short write") : error);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "AppStorage/bookfile.h"
 #include "AppStorage/bookimport.h"
 #include "AppStorage/databasebackend.h"
+#include "AppStorage/datastore.h"
 #include "AppStorage/pdfstore.h"
 #include "booktestfiles.h"
 
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void importSamples();
     void importBooksInOrder();
     void storedImportsRefuseDuplicates();
+    void dataStoreAddsBookFiles();
 
 private:
     QString sample(const QString &relative);
@@ -611,6 +613,43 @@ void tst_BookImport::storedImportsRefuseDuplicates()
     QCOMPARE(answers, (QStringList{"added Dune Dune.epub", "Dune.epub duplicate", "added Other Other.epub"}));
     const QString digest = BookFile::digest(original).left(12);
     QCOMPARE(addedFiles(12), (QStringList{"Dune.epub", "Dune.epub." + digest + ".jpg", "Other.epub"}));
+}
+
+void tst_BookImport::dataStoreAddsBookFiles()
+{
+    // The whole way from QML's call to the stored books: imports on the
+    // import pool, records through the database thread, answers on this
+    // thread.
+    QTemporaryDir dbDir;
+    DataStore store;
+    store.openDatabase(dbDir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 10000);
+
+    QStringList stored;
+    QStringList refused;
+    connect(&store, &DataStore::bookFileAdded, this, [&](const QJsonObject &book) {
+        stored << QStringLiteral("%1 %2 %3")
+                      .arg(book["title"].toString(), book["format"].toString(),
+                           QFileInfo(book["path"].toString()).fileName());
+    });
+    connect(&store, &DataStore::bookFileNotAdded, this,
+            [&](const QString &fileName, const QString &reason) { refused << fileName + " " + reason; });
+
+    const QString dune = BookTest::writeBook(tmp, "Dune.epub", BookTest::package("<dc:title>Dune</dc:title>"));
+    const QString notes = tmp.filePath("notes.epub");
+    QVERIFY(BookTest::writeFile(notes, "Shopping: bread, milk.\n"));
+    const QString paper = tmp.filePath("paper.epub");
+    QFile::remove(paper);
+    QVERIFY(QFile::copy(dataFile("pdf/basicapi.pdf"), paper));
+    store.addBookFiles(13, {QUrl::fromLocalFile(dune), QUrl::fromLocalFile(notes), QUrl::fromLocalFile(dune),
+                            QUrl::fromLocalFile(paper)});
+
+    QTRY_COMPARE_WITH_TIMEOUT(stored.size() + refused.size(), 4, 20000);
+    QCOMPARE(stored, (QStringList{"Dune epub Dune.epub", "Basic API Test pdf paper.epub"}));
+    QCOMPARE(refused, (QStringList{"notes.epub unsupported", "Dune.epub duplicate"}));
+    const QStringList left = addedFiles(13);
+    QCOMPARE(left.filter(QRegularExpression("\\.epub$")), (QStringList{"Dune.epub", "paper.epub"}));
+    QCOMPARE(left.size(), 3); // and the PDF's cover
 }
 
 QTEST_MAIN(tst_BookImport)
