@@ -44,6 +44,7 @@ inline constexpr qint64 maxCoverFileSize = qint64(64) << 20; // a cover entry's 
 inline constexpr int coverAllocationLimitMb = 128;           // a decoded cover picture
 inline constexpr int coverMaxWidth = 540;
 inline constexpr int coverMaxHeight = 776;
+inline constexpr int coverJpegQuality = 85;                  // covers are kept as JPEG at this quality
 
 // The largest size within coverMaxWidth x coverMaxHeight with the aspect
 // ratio of size (the side that does not touch the bound truncated, at least

@@ -20,7 +20,6 @@ namespace BookImport {
 
 namespace {
 
-constexpr int coverQuality = 85;
 constexpr int coverDigestChars = 12;
 
 // The name without its last suffix: archive.tar.epub gives archive.tar, a
@@ -107,7 +106,7 @@ void addCover(QJsonObject &book, const QImage &cover, const QString &copyPath, c
     if (!file.open(QIODevice::WriteOnly))
         return;
     QImageWriter writer(&file, "jpg");
-    writer.setQuality(coverQuality);
+    writer.setQuality(BookFile::coverJpegQuality);
     if (!writer.write(bounded) || !file.commit())
         return;
     book.insert(QLatin1String("cover"), QJsonObject{{QLatin1String("url"), QUrl::fromLocalFile(coverPath).toString()},

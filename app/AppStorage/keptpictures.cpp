@@ -18,7 +18,6 @@ namespace KeptPictures {
 
 namespace {
 
-constexpr int coverQuality = 85;
 constexpr int coverNameChars = 16;
 
 QDir keptFolder(const QString &name)
@@ -77,7 +76,7 @@ QJsonObject keptCover(const QString &path)
         qCWarning(lcKeptPictures).noquote() << "Can't read the cover chosen:" << path;
         return QJsonObject();
     }
-    const QByteArray jpeg = encoded(cover, "jpg", coverQuality);
+    const QByteArray jpeg = encoded(cover, "jpg", BookFile::coverJpegQuality);
     const QString name =
         QString::fromLatin1(QCryptographicHash::hash(jpeg, QCryptographicHash::Sha1).toHex().left(coverNameChars))
         + QLatin1String(".jpg");
