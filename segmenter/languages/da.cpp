@@ -410,7 +410,6 @@ p.v.c
   soc
   sort
   sp
-  spec
   spm
   spr
   spsk

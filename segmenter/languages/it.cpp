@@ -1022,7 +1022,6 @@ gp
 gpl
 gprs
 gps
-gr.sel.spec
 gr.sel.tr
 gr.sqd
 gr

@@ -100,7 +100,7 @@ private slots:
             {"de", &german_abbreviation_list, 681, 335},     {"es", &spanish_abbreviation_list, 0, 253},
             {"hi", &hindi_abbreviation_list, 200, 281},      {"sk", &slovak_abbreviation_list, 0, 235},
             {"ar", &arabic_abbreviation_list, 101, 272},     {"ca", &catalan_abbreviation_list, 1162, 253},
-            {"da", &danish_abbreviation_list, 2382, 474},    {"it", &italian_abbreviation_list, 10921, 2228},
+            {"da", &danish_abbreviation_list, 2375, 473},    {"it", &italian_abbreviation_list, 10909, 2227},
             {"ru", &russian_abbreviation_list, 0, 69},       {"uk", &ukrainian_abbreviation_list, 0, 87},
             {"fr", &french_abbreviation_list, 466, 95},      {"bg", &bulgarian_abbreviation_list, 434, 71},
             {"kn", &kannada_abbreviation_list, 224, 281},    {"ml", &malayalam_abbreviation_list, 0, 292},
