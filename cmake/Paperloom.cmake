@@ -181,6 +181,7 @@ function(paperloom_add_benchmark name)
     cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${arg_LIBRARIES})
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/bench")
     target_compile_definitions(${name} PRIVATE
         PAPERLOOM_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
         PAPERLOOM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -11,6 +11,8 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
+#include "peerbenchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -68,37 +70,9 @@ void ourReader(benchmark::State &state, const QString &archive)
 
 void bsdtar(benchmark::State &state, const QString &archive)
 {
-    const QString program = QStandardPaths::findExecutable("bsdtar");
-    if (program.isEmpty()) {
-        state.SkipWithError("bsdtar is not installed (libarchive-tools)");
-        return;
-    }
-    for (auto _ : state) {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(program, {"-xOf", archive});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            state.SkipWithError("bsdtar failed");
-            return;
-        }
-    }
+    runPeerTool(state, QStringLiteral("bsdtar"), {QStringLiteral("-xOf"), archive},
+                "bsdtar is not installed (libarchive-tools)");
 }
-
-// Keeps the time per iteration of every run so that the ratios can be
-// printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[QString::fromStdString(run.benchmark_name())] = run.GetAdjustedRealTime();
-    }
-    QMap<QString, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)

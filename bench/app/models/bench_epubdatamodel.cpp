@@ -14,6 +14,8 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
+#include "peerbenchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -116,35 +118,9 @@ void serveEveryEntry(benchmark::State &state, const QString &book)
 
 void bsdtar(benchmark::State &state, const QString &book)
 {
-    const QString program = QStandardPaths::findExecutable("bsdtar");
-    if (program.isEmpty()) {
-        state.SkipWithError("bsdtar is not installed (libarchive-tools)");
-        return;
-    }
-    for (auto _ : state) {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(program, {"-xOf", book});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            state.SkipWithError("bsdtar failed");
-            return;
-        }
-    }
+    runPeerTool(state, QStringLiteral("bsdtar"), {QStringLiteral("-xOf"), book},
+                "bsdtar is not installed (libarchive-tools)");
 }
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[QString::fromStdString(run.benchmark_name())] = run.GetAdjustedRealTime();
-    }
-    QMap<QString, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)

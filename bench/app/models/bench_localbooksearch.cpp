@@ -14,6 +14,8 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
+#include "peerbenchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -100,41 +102,14 @@ void ourPage(benchmark::State &state, const QString &path)
 
 void jqPage(benchmark::State &state, const QString &path)
 {
-    const QString program = QStandardPaths::findExecutable("jq");
-    if (program.isEmpty()) {
-        state.SkipWithError("jq is not installed");
-        return;
-    }
     // The same selection: tag, progress, no shelf, text in the title, newest
     // first, the second page of 25.
     const QString filter = QStringLiteral(
         "[.[] | select((.tags | index(\"fantasy\")) and (.reading_position.percentage >= 50)"
         " and ((.bookshelves // []) | length == 0) and (.title | ascii_downcase | contains(\"book 1\")))]"
         " | sort_by(.added_at) | reverse | .[25:50] | length");
-    for (auto _ : state) {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(program, {filter, path});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            state.SkipWithError("jq failed");
-            return;
-        }
-    }
+    runPeerTool(state, QStringLiteral("jq"), {filter, path}, "jq is not installed");
 }
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[QString::fromStdString(run.benchmark_name())] = run.GetAdjustedRealTime();
-    }
-    QMap<QString, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
