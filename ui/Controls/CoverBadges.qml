@@ -46,7 +46,6 @@ Item {
         return typeof status === "string" ? status : ""
     }
 
-
     // A whole percentage, halves rounding up. The fraction is rounded to a
     // few decimals first, so that 0.285 (stored as 0.28499...) gives 29.
     function _percent(fraction) {
