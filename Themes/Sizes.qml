@@ -36,7 +36,7 @@ QtObject {
     readonly property int bookColumn: 140
     readonly property real coverAspect: 1.4375
     readonly property int coverBadge: 24
-    readonly property int coverBadgeIcon: 16
+    readonly property int coverBadgeIcon: 18
     readonly property int coverBadgeShade: 56
     readonly property int emptyStateIcon: 52
     readonly property int emptyStateAction: 160

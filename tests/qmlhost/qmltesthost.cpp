@@ -30,6 +30,8 @@ void PaperloomQmlTestSetup::applicationAvailable()
     loadFonts(QStringLiteral(":/qt/qml"));
     // The theme's fonts, as the build prepared them for the Themes module.
     loadFonts(QStringLiteral(PAPERLOOM_THEME_FONT_DIR));
+    // The program's icon font, as the build made it for start-up to load.
+    QFontDatabase::addApplicationFont(QStringLiteral(PAPERLOOM_ICON_FONT));
     ImageRequests::registerType();
 }
 

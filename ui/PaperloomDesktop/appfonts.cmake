@@ -20,6 +20,20 @@ foreach(entry IN LISTS _app_fonts)
         message(WARNING "Font not installed: ${from} (run scripts/setup)")
     endif()
 endforeach()
+
+# The icon font is our own: drawn at build time from the style's icons (see
+# iconfont/make_icon_font.py). The QML test host loads it from here too.
+set(_icon_font "${_font_dir}/plm-icons.ttf")
+set(_icon_dir "${CMAKE_SOURCE_DIR}/PaperloomStyle/resources/icons")
+add_custom_command(
+    OUTPUT "${_icon_font}"
+    COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/iconfont/make_icon_font.py"
+            "${_icon_font}" "${_icon_dir}"
+    DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/iconfont/make_icon_font.py" "${_icon_dir}/two-books.svg"
+    COMMENT "Making the icon font")
+add_custom_target(paperloom_icon_font DEPENDS "${_icon_font}")
+list(APPEND _font_files "${_icon_font}")
+
 if(_font_files)
     qt_add_resources(PaperloomDesktop "app_fonts"
         PREFIX "/qt/qml/PaperloomDesktop/app/resources/fonts"
