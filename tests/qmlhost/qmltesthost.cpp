@@ -1,5 +1,6 @@
 #include "qmltesthost.h"
 
+#include "loopbackserver.h"
 #include "recordingimageprovider.h"
 
 #include <QtCore/QDirIterator>
@@ -31,6 +32,7 @@ void PaperloomQmlTestSetup::applicationAvailable()
     // The theme's fonts, as the build prepared them for the Themes module.
     loadFonts(QStringLiteral(PAPERLOOM_THEME_FONT_DIR));
     ImageRequests::registerType();
+    LoopbackServer::registerType();
 }
 
 void PaperloomQmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)
