@@ -95,6 +95,8 @@ T.CheckBox {
         leftPadding: control.indicator && !control.mirrored ? control.indicator.width + control.spacing : 0
         rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0
         text: control.text
+        // Labels can be names from outside: shown as written.
+        textFormat: Text.PlainText
         font: control.font
         color: control.enabled ? ThemeScope.color.text : ThemeScope.color.textMuted
         lineHeightMode: Text.FixedHeight

@@ -47,7 +47,8 @@ T.MenuItem {
     Accessible.role: Accessible.MenuItem
     Accessible.name: text
 
-    contentItem: IconLabel {
+    // Plain text: menus list names from outside (presets, shelves).
+    contentItem: PlainIconLabel {
         id: iconLabel
 
         readonly property real arrowPadding: control.subMenu && control.arrow ? control.arrow.width + control.spacing : 0
@@ -61,10 +62,10 @@ T.MenuItem {
         display: control.display
         alignment: Qt.AlignLeft | Qt.AlignVCenter
 
-        icon.source: control.icon.source
-        icon.width: control.icon.width
-        icon.height: control.icon.height
-        icon.color: control.icon.color
+        iconSource: control.icon.source
+        iconWidth: control.icon.width
+        iconHeight: control.icon.height
+        iconColor: control.icon.color
         text: control.text
         font: control.font
         color: !control.enabled ? control.ThemeScope.color.textMuted

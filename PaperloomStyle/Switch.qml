@@ -58,6 +58,8 @@ T.Switch {
         font: control.font
         renderTypeQuality: Text.HighRenderTypeQuality
         text: control.text
+        // Labels can be names from outside: shown as written.
+        textFormat: Text.PlainText
         color: control.checked ? Theme.primary : Theme.buttonDisabledColor
     }
 }

@@ -27,11 +27,15 @@ T.TabButton {
 
     width: implicitWidth
 
-    contentItem: IconLabel {
+    // Plain text: a tab's text can be a name from outside.
+    contentItem: PlainIconLabel {
         spacing: control.spacing
         mirrored: control.mirrored
         display: control.display
-        icon: control.icon
+        iconSource: control.icon.source
+        iconWidth: control.icon.width
+        iconHeight: control.icon.height
+        iconColor: control.icon.color
         text: control.text
         font: control.font
         color: Color.transparent(enabled && (control.checked || control.hovered) ? Theme.primary : Theme.secondary,

@@ -39,19 +39,6 @@ Q_IMPORT_QML_PLUGIN(PagesPlugin)
 
 namespace {
 
-const QByteArray appUrlScheme = QByteArrayLiteral("paperloom");
-
-void registerBookScheme()
-{
-    QWebEngineUrlScheme scheme(appUrlScheme);
-    // Host syntax keeps chapters in frames same-origin with the reader page.
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme
-                    | QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::ServiceWorkersAllowed
-                    | QWebEngineUrlScheme::ContentSecurityPolicyIgnored | QWebEngineUrlScheme::CorsEnabled);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
-
 void loadFonts()
 {
     static const struct
@@ -81,7 +68,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(1).arg(5).arg(46));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-    registerBookScheme();
+    BookSchemeHandler::registerScheme();
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
             "--enable-features=FluentOverlayScrollbar --js-flags=--expose-gc-as=paperloomCollectGarbage");
@@ -176,7 +163,7 @@ int main(int argc, char *argv[])
     const int epubStoreType = qmlTypeId("EpubReader", 1, 0, "EpubStore");
     if (auto *epubStore = engine.singletonInstance<EpubStore *>(epubStoreType)) {
         if (QWebEngineProfile *profile = QWebEngineProfile::defaultProfile()) {
-            profile->installUrlSchemeHandler(appUrlScheme, epubStore->bookSchemeHandler());
+            profile->installUrlSchemeHandler(BookSchemeHandler::schemeName(), epubStore->bookSchemeHandler());
             qDebug() << "WebEngine URL scheme handler installed successfully";
         }
     }

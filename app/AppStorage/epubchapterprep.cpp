@@ -25,18 +25,9 @@ QByteArray styleLink(const QString &file)
         .toUtf8();
 }
 
-QByteArray styleBlock(bool isFixedLayout, const QString &nonce)
+QByteArray styleBlock(bool isFixedLayout)
 {
     QByteArray block;
-    // The policy comes first in the head so that it governs every script of
-    // the chapter: only the reader's own (carrying the nonce) may run, and
-    // the reader page may still evaluate code in the chapter.
-    if (!nonce.isEmpty()) {
-        block += QStringLiteral("\n<meta xmlns=\"http://www.w3.org/1999/xhtml\" http-equiv=\"Content-Security-Policy\" "
-                                "content=\"script-src 'nonce-%1' 'unsafe-eval'\"/>")
-                     .arg(nonce)
-                     .toUtf8();
-    }
     if (!isFixedLayout)
         block += styleLink(QStringLiteral("Paperloom-before.css"));
     block += styleLink(QStringLiteral("Paperloom-common.css"));
@@ -61,27 +52,6 @@ QByteArray scriptBlock(bool isFixedLayout, const QString &nonce)
     if (!isFixedLayout)
         block += styleLink(QStringLiteral("Paperloom-after.css"));
     return block;
-}
-
-// Where the content of the chapter's own head starts: after "<head" and its
-// attributes, or -1. "<header" and the like are not heads.
-qsizetype headContentStart(const QByteArray &lower)
-{
-    qsizetype from = 0;
-    while ((from = lower.indexOf("<head", from)) >= 0) {
-        const qsizetype next = from + 5;
-        if (next < lower.size()) {
-            const char c = lower.at(next);
-            if (c == '>')
-                return next + 1;
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-                const qsizetype close = lower.indexOf('>', next);
-                return close >= 0 ? close + 1 : -1;
-            }
-        }
-        from = next;
-    }
-    return -1;
 }
 
 QSizeF viewBoxSize(const QString &viewBox)
@@ -159,33 +129,8 @@ QString mediaTypeForPath(const QString &path)
 
 QByteArray injectScriptsIntoHead(const QByteArray &chapter, bool isFixedLayout, const QString &nonce)
 {
-    QByteArray result = chapter;
-    const QByteArray styles = styleBlock(isFixedLayout, nonce);
-    const QByteArray scripts = scriptBlock(isFixedLayout, nonce);
-    const QByteArray lower = chapter.toLower();
-    const qsizetype headStart = headContentStart(lower);
-    if (headStart >= 0) {
-        result.insert(headStart, styles);
-    } else {
-        const QByteArray head = "<head>" + styles + "</head>\n";
-        const qsizetype body = lower.indexOf("<body");
-        const qsizetype html = lower.indexOf("<html");
-        const qsizetype htmlEnd = html >= 0 ? lower.indexOf('>', html) : -1;
-        // One inserted head: after the html tag when there is one, else
-        // before the body.
-        if (htmlEnd >= 0)
-            result.insert(htmlEnd + 1, head);
-        else if (body >= 0)
-            result.insert(body, head);
-    }
-    const qsizetype headEnd = result.toLower().indexOf("</head>");
-    if (headEnd < 0) {
-        qCWarning(lcEpub) << "Missing head";
-        qCWarning(lcEpub) << "Warning: Could not find injection point (<head>, <body>, or <html>). No scripts injected.";
-        return result;
-    }
-    result.insert(headEnd, scripts);
-    return result;
+    return Private::prepareDocument(chapter, guessDocumentSyntax(chapter), nonce, styleBlock(isFixedLayout),
+                                    scriptBlock(isFixedLayout, nonce));
 }
 
 EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
@@ -215,8 +160,13 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
         node.statusCode = 500;
         return node;
     }
-    const QString mediaType = options.manifestContents.mediaType.isEmpty() ? mediaTypeForPath(options.chapterPath)
-                                                                           : options.manifestContents.mediaType;
+    const QString mediaType = servedMediaType(options.manifestContents.mediaType.isEmpty()
+                                                  ? mediaTypeForPath(options.chapterPath)
+                                                  : options.manifestContents.mediaType);
+    // Every document of the book, in the spine or not, carries the policy:
+    // any of them can be shown in a frame beside the reader.
+    const DocumentSyntax syntax = documentSyntaxForMediaType(mediaType);
+    bool prepared = false;
     if (options.isSpineItem) {
         if (!options.smilPath.isEmpty()) {
             const QByteArray smil = zip.fileData(options.smilPath);
@@ -224,10 +174,16 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
                 node.smilEntries = parseSmilContent(options.smilPath, smil);
         }
         const QMap<int, QString> paragraphs = chapterParagraphs(bytes, Utils::isXhtmlMimeType(mediaType));
-        if (options.chapterPath.endsWith(QLatin1String("html")) || options.chapterPath.endsWith(QLatin1String("htm")))
-            bytes = injectScriptsIntoHead(bytes, options.isFixedLayout, options.scriptNonce);
+        if (options.chapterPath.endsWith(QLatin1String("html")) || options.chapterPath.endsWith(QLatin1String("htm"))) {
+            bytes = Private::prepareDocument(bytes, syntax == DocumentSyntax::None ? guessDocumentSyntax(bytes) : syntax,
+                                             options.scriptNonce, styleBlock(options.isFixedLayout),
+                                             scriptBlock(options.isFixedLayout, options.scriptNonce));
+            prepared = true;
+        }
         node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
     }
+    if (!prepared)
+        bytes = withScriptPolicy(bytes, syntax, options.scriptNonce);
     node.content = bytes;
     node.mimeType = mediaType;
     node.statusCode = 200;

@@ -112,6 +112,15 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options);
 QByteArray injectScriptsIntoHead(const QByteArray &chapter, bool isFixedLayout, const QString &nonce = QString());
 QString mediaTypeForPath(const QString &path);
 
+// Script policy of the documents a book serves: how the web engine parses a
+// media type, the type a document is served under, and the document with the
+// policy placed before anything of the book that could run.
+enum class DocumentSyntax { None, Html, Xml };
+DocumentSyntax documentSyntaxForMediaType(const QString &mediaType);
+DocumentSyntax guessDocumentSyntax(const QByteArray &document);
+QString servedMediaType(const QString &mediaType);
+QByteArray withScriptPolicy(const QByteArray &document, DocumentSyntax syntax, const QString &nonce);
+
 // Statistics
 // shouldStop, when given, is asked before each chapter; a pass told to stop
 // returns what it has counted so far.

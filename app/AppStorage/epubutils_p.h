@@ -8,7 +8,17 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcEpub)
 
+namespace EpubUtils {
+enum class DocumentSyntax;
+}
+
 namespace EpubUtils::Private {
+
+// The document with the script policy placed by how `syntax` parses it, and
+// the reader's style sheets (`styles`, first in the head, after the policy)
+// and scripts (`scripts`, last in the head) when given.
+QByteArray prepareDocument(const QByteArray &source, DocumentSyntax syntax, const QString &nonce,
+                           const QByteArray &styles, const QByteArray &scripts);
 
 // The text of the element the reader stands on, its children's included, read
 // without recursion (books may nest elements very deeply). Ends on the

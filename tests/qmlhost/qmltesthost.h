@@ -12,7 +12,8 @@ class QQmlEngine;
 // - the Paperloom style with Basic as its fallback;
 // - the fonts the program ships, so metrics match the program's;
 // - a recording image provider, "image://recording/<id>", whose requests
-//   tests read through the singleton ImageRequests of module PaperloomTest.
+//   tests read through the singleton ImageRequests of module PaperloomTest;
+// - LoopbackServer of module PaperloomTest, which counts what reaches it.
 class PaperloomQmlTestSetup : public QObject
 {
     Q_OBJECT

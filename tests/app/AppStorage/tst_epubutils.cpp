@@ -30,6 +30,11 @@ private slots:
     void plainAndSearchableText();
     void injection_data();
     void injection();
+    void policyPlacement_data();
+    void policyPlacement();
+    void documentTypes_data();
+    void documentTypes();
+    void utf16Document();
     void readEntries_data();
     void readEntries();
     void brokenXhtmlFallsBackToHtml();
@@ -409,6 +414,159 @@ void TestEpubUtils::injection()
     QVERIFY(out.indexOf("Paperloom-after.css") < headClose);
 }
 
+namespace {
+
+const QByteArray X = "http://www.w3.org/1999/xhtml";
+
+QByteArray policy(const QByteArray &nonce = "N0nce")
+{
+    return "<meta xmlns=\"http://www.w3.org/1999/xhtml\" http-equiv=\"Content-Security-Policy\" "
+           "content=\"script-src 'nonce-" + nonce + "' 'unsafe-eval'\"/>";
+}
+
+QByteArray ownHead()
+{
+    return "<head xmlns=\"" + X + "\">" + policy() + "</head>";
+}
+
+} // namespace
+
+// The policy goes where the document's parser meets it before anything of
+// the book that could run; "@" in the expected text stands for the policy,
+// "#" for a head of its own holding it.
+void TestEpubUtils::policyPlacement_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("syntax");
+    QTest::addColumn<QByteArray>("expected");
+    const int html = int(DocumentSyntax::Html);
+    const int xml = int(DocumentSyntax::Xml);
+    QTest::newRow("html: head") << QByteArray("<!DOCTYPE html><html><head><title>t</title></head></html>") << html
+                                << QByteArray("<!DOCTYPE html><html><head>@<title>t</title></head></html>");
+    QTest::newRow("html: head tag in a comment")
+        << QByteArray("<!-- <head> --><html><head><script>a</script></head></html>") << html
+        << QByteArray("<!-- <head> --><html><head>@<script>a</script></head></html>");
+    QTest::newRow("html: comment closed at once") << QByteArray("<!--> <script>a</script> --><head>") << html
+                                                  << QByteArray("<!--> @<script>a</script> --><head>");
+    QTest::newRow("html: comment closed by --!>") << QByteArray("<!-- x --!><script>a</script>") << html
+                                                  << QByteArray("<!-- x --!>@<script>a</script>");
+    QTest::newRow("html: script before the head") << QByteArray("<html><script>a</script><head></head>") << html
+                                                  << QByteArray("<html>@<script>a</script><head></head>");
+    QTest::newRow("html: head tag in an attribute") << QByteArray("<html title=\"<head>\"><script>a</script>")
+                                                    << html << QByteArray("<html title=\"<head>\">@<script>a</script>");
+    QTest::newRow("html: quote in an attribute name") << QByteArray("<html a\"b><script>a</script>\">") << html
+                                                      << QByteArray("<html a\"b>@<script>a</script>\">");
+    QTest::newRow("html: quoted > in the head tag") << QByteArray("<HTML LANG=en><HEAD PROFILE='a>b'><title>")
+                                                    << html << QByteArray("<HTML LANG=en><HEAD PROFILE='a>b'>@<title>");
+    QTest::newRow("html: processing instruction ends at >") << QByteArray("<?x a> <head> ?><html>") << html
+                                                            << QByteArray("<?x a> <head>@ ?><html>");
+    QTest::newRow("html: doctype ends at >") << QByteArray("<!DOCTYPE html \"a>\"<script>a</script>\">") << html
+                                             << QByteArray("<!DOCTYPE html \"a>@\"<script>a</script>\">");
+    QTest::newRow("html: script first") << QByteArray("<script>a</script><head>") << html
+                                        << QByteArray("@<script>a</script><head>");
+    QTest::newRow("html: text first") << QByteArray("text<p>x</p>") << html << QByteArray("@text<p>x</p>");
+    QTest::newRow("html: end tag first") << QByteArray("</head><script>a</script>") << html
+                                         << QByteArray("@</head><script>a</script>");
+    QTest::newRow("html: byte order mark") << QByteArray("\xEF\xBB\xBF<html><head>") << html
+                                           << QByteArray("\xEF\xBB\xBF<html><head>@");
+    QTest::newRow("html: empty") << QByteArray() << html << QByteArray("@");
+    QTest::newRow("html: many comments") << QByteArray("<!---->").repeated(3) + "<!-- a --!><p>" << html
+                                         << QByteArray("<!---->").repeated(3) + "<!-- a --!>@<p>";
+
+    QTest::newRow("xml: head") << QByteArray("<?xml version=\"1.0\"?><html xmlns=\"" + X + "\"><head><title/></head></html>")
+                               << xml << QByteArray("<?xml version=\"1.0\"?><html xmlns=\"" + X + "\"><head>@<title/></head></html>");
+    QTest::newRow("xml: head tag in a comment")
+        << QByteArray("<?xml version=\"1.0\"?><!-- <head> --><html xmlns=\"" + X + "\"><head></head></html>") << xml
+        << QByteArray("<?xml version=\"1.0\"?><!-- <head> --><html xmlns=\"" + X + "\"><head>@</head></html>");
+    QTest::newRow("xml: comment not closed by -->") << QByteArray("<!--> <head> --><html xmlns=\"" + X + "\"><head>")
+                                                    << xml << QByteArray("<!--> <head> --><html xmlns=\"" + X + "\"><head>@");
+    QTest::newRow("xml: processing instruction with >") << QByteArray("<?x a> <head> ?><html xmlns=\"" + X + "\"><head>")
+                                                        << xml << QByteArray("<?x a> <head> ?><html xmlns=\"" + X + "\"><head>@");
+    QTest::newRow("xml: internal subset") << QByteArray("<!DOCTYPE html [<!ENTITY e \"]><head>\">]><html xmlns=\"" + X + "\"><head>")
+                                          << xml << QByteArray("<!DOCTYPE html [<!ENTITY e \"]><head>\">]><html xmlns=\"" + X + "\"><head>@");
+    QTest::newRow("xml: attribute defaults") << QByteArray("<!DOCTYPE html [<!ATTLIST head xmlns CDATA \"urn:x\">]><html xmlns=\"" + X + "\"><head>")
+                                             << xml << QByteArray("<!DOCTYPE html [<!ATTLIST head xmlns CDATA \"urn:x\">]><html xmlns=\"" + X + "\">#<head>");
+    QTest::newRow("xml: script before the head") << QByteArray("<html xmlns=\"" + X + "\"><script>a</script><head>")
+                                                 << xml << QByteArray("<html xmlns=\"" + X + "\">#<script>a</script><head>");
+    QTest::newRow("xml: entity before the head") << QByteArray("<html xmlns=\"" + X + "\">&e;<head>") << xml
+                                                 << QByteArray("<html xmlns=\"" + X + "\">#&e;<head>");
+    QTest::newRow("xml: head in no namespace") << QByteArray("<html><head>") << xml << QByteArray("<html>#<head>");
+    QTest::newRow("xml: prefixed head") << QByteArray("<h:html xmlns:h=\"" + X + "\"><h:head>") << xml
+                                        << QByteArray("<h:html xmlns:h=\"" + X + "\">#<h:head>");
+    QTest::newRow("xml: head of another namespace") << QByteArray("<html xmlns=\"" + X + "\"><head xmlns=\"urn:x\">")
+                                                    << xml << QByteArray("<html xmlns=\"" + X + "\">#<head xmlns=\"urn:x\">");
+    QTest::newRow("xml: empty head") << QByteArray("<html xmlns=\"" + X + "\"><head/><body/></html>") << xml
+                                     << QByteArray("<html xmlns=\"" + X + "\"><head>@</head><body/></html>");
+    QTest::newRow("xml: svg") << QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><script>a</script></svg>")
+                              << xml << QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">#<script>a</script></svg>");
+    QTest::newRow("xml: > in an attribute of the root") << QByteArray("<svg a=\"<head>\" xmlns=\"http://www.w3.org/2000/svg\">")
+                                                        << xml << QByteArray("<svg a=\"<head>\" xmlns=\"http://www.w3.org/2000/svg\">#");
+    QTest::newRow("xml: empty root") << QByteArray("<svg/>") << xml << QByteArray("<svg/>");
+    QTest::newRow("xml: transforming style sheet")
+        << QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?><?xml-stylesheet href=\"a.css\"?><doc/>") << xml
+        << QByteArray("<?ignored-styles type=\"text/xsl\" href=\"a.xsl\"?><?xml-stylesheet href=\"a.css\"?><doc/>");
+    QTest::newRow("xml: css style sheet") << QByteArray("<?xml-stylesheet type='text/css' href='a.css'?><doc>x</doc>")
+                                          << xml << QByteArray("<?xml-stylesheet type='text/css' href='a.css'?><doc>#x</doc>");
+}
+
+void TestEpubUtils::policyPlacement()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, syntax);
+    QFETCH(QByteArray, expected);
+    expected.replace("@", policy()).replace("#", ownHead());
+    QCOMPARE(withScriptPolicy(document, DocumentSyntax(syntax), "N0nce"), expected);
+    // Without a nonce nothing may run.
+    QVERIFY(withScriptPolicy(document, DocumentSyntax(syntax), QString()).contains("content=\"script-src 'none'\"")
+            || !expected.contains("Content-Security-Policy"));
+    QCOMPARE(withScriptPolicy(document, DocumentSyntax::None, "N0nce"), document);
+}
+
+// A chapter in UTF-16 is served in UTF-8, so that the inserted markup reads
+// as written; its text, and so its offsets, stay the same.
+void TestEpubUtils::utf16Document()
+{
+    const QString chapter = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                                           "<head><title>t</title></head><body><p>Caf\u00e9 one.</p><p>Two</p></body></html>");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char *>(chapter.utf16()), chapter.size() * 2);
+    const QByteArray prepared = injectScriptsIntoHead(utf16, false, "N0nce");
+    QVERIFY(prepared.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\"?>"));
+    QVERIFY(prepared.contains("<head>" + policy()));
+    QVERIFY(prepared.contains("tap-handler.js"));
+    QCOMPARE(extractParagraphsFromXhtml(prepared), extractParagraphsFromXhtml(utf16));
+    QCOMPARE(extractParagraphsFromXhtml(prepared), (Paragraphs{{0, "Caf\u00e9 one."}, {9, "Two"}}));
+}
+
+void TestEpubUtils::documentTypes_data()
+{
+    QTest::addColumn<QString>("mediaType");
+    QTest::addColumn<int>("syntax");
+    QTest::addColumn<QString>("served");
+    QTest::newRow("html") << "text/html" << int(DocumentSyntax::Html) << "text/html";
+    QTest::newRow("html, capitals and charset") << "Text/HTML; charset=utf-8" << int(DocumentSyntax::Html) << "text/html";
+    QTest::newRow("xhtml") << "application/xhtml+xml" << int(DocumentSyntax::Xml) << "application/xhtml+xml";
+    QTest::newRow("svg") << "image/svg+xml" << int(DocumentSyntax::Xml) << "image/svg+xml";
+    QTest::newRow("xml") << "text/xml" << int(DocumentSyntax::Xml) << "text/xml";
+    QTest::newRow("xsl") << "text/xsl" << int(DocumentSyntax::Xml) << "text/xsl";
+    QTest::newRow("any +xml") << "application/x-dtbook+xml" << int(DocumentSyntax::Xml) << "application/x-dtbook+xml";
+    QTest::newRow("picture") << "image/png" << int(DocumentSyntax::None) << "image/png";
+    QTest::newRow("script") << "text/javascript" << int(DocumentSyntax::None) << "text/javascript";
+    QTest::newRow("empty") << "" << int(DocumentSyntax::None) << "application/octet-stream";
+    QTest::newRow("unknown") << "unknown/unknown" << int(DocumentSyntax::None) << "application/octet-stream";
+    QTest::newRow("anything") << "*/*" << int(DocumentSyntax::None) << "application/octet-stream";
+    QTest::newRow("no slash") << "html" << int(DocumentSyntax::None) << "application/octet-stream";
+}
+
+void TestEpubUtils::documentTypes()
+{
+    QFETCH(QString, mediaType);
+    QFETCH(int, syntax);
+    QFETCH(QString, served);
+    QCOMPARE(int(documentSyntaxForMediaType(mediaType)), syntax);
+    QCOMPARE(servedMediaType(mediaType), served);
+}
+
 void TestEpubUtils::readEntries_data()
 {
     QTest::addColumn<QString>("path");
@@ -422,6 +580,7 @@ void TestEpubUtils::readEntries_data()
     QTest::newRow("chapter with clips") << "OEBPS/Text/ch1.xhtml" << true << "c1" << 200 << "application/xhtml+xml";
     QTest::newRow("decoded name absent") << "OEBPS/Text/My Chapter.xhtml" << true << "c2" << 404 << "";
     QTest::newRow("html chapter") << "OEBPS/Text/ch3.html" << true << "c3" << 200 << "text/html";
+    QTest::newRow("document outside the spine") << "OEBPS/nav.xhtml" << false << "nav" << 200 << "application/xhtml+xml";
 }
 
 void TestEpubUtils::readEntries()
@@ -452,7 +611,12 @@ void TestEpubUtils::readEntries()
     }
     QVERIFY(node.error.isEmpty());
     if (!spine) {
-        QCOMPARE(node.content, book.value(path));
+        // Documents carry the policy wherever they are; nothing else changes.
+        if (documentSyntaxForMediaType(mimeType) == DocumentSyntax::None)
+            QCOMPARE(node.content, book.value(path));
+        else
+            QCOMPARE(node.content, withScriptPolicy(book.value(path), documentSyntaxForMediaType(mimeType), "abc"));
+        QVERIFY(node.content.contains("'nonce-abc'") || documentSyntaxForMediaType(mimeType) == DocumentSyntax::None);
         QVERIFY(node.paragraphData.plainText().isEmpty());
         return;
     }

@@ -6,7 +6,6 @@
 #include <QtTest/QtTest>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineProfile>
-#include <QtWebEngineCore/QWebEngineUrlScheme>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
 class TestBookSchemeHandler : public QObject
@@ -184,12 +183,8 @@ void TestBookSchemeHandler::lateAnswerIsOnlyLogged()
 
 int main(int argc, char **argv)
 {
-    QWebEngineUrlScheme scheme("paperloom");
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme
-                    | QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::ServiceWorkersAllowed
-                    | QWebEngineUrlScheme::ContentSecurityPolicyIgnored | QWebEngineUrlScheme::CorsEnabled);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    // The program's own registration of the scheme.
+    BookSchemeHandler::registerScheme();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     TestBookSchemeHandler test;

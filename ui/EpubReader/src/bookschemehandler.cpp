@@ -4,6 +4,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtWebEngineCore/QWebEngineUrlRequestJob>
+#include <QtWebEngineCore/QWebEngineUrlScheme>
 
 namespace {
 
@@ -18,6 +19,25 @@ BookSchemeHandler::BookSchemeHandler(QObject *parent)
 }
 
 BookSchemeHandler::~BookSchemeHandler() = default;
+
+QByteArray BookSchemeHandler::schemeName()
+{
+    return QByteArrayLiteral("paperloom");
+}
+
+void BookSchemeHandler::registerScheme()
+{
+    QWebEngineUrlScheme scheme(schemeName());
+    // Host syntax keeps chapters in frames same-origin with the reader page.
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Not ContentSecurityPolicyIgnored: that flag exempts the scheme's own
+    // resources from a page's policy, so a book's <script src> would run in
+    // spite of the policy that its documents carry.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme
+                    | QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::ServiceWorkersAllowed
+                    | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
 
 void BookSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 {

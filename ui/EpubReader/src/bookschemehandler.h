@@ -23,6 +23,11 @@ public:
     explicit BookSchemeHandler(QObject *parent = nullptr);
     ~BookSchemeHandler() override;
 
+    // The scheme's name, and its registration with the web engine, which
+    // must happen before the application object exists.
+    static QByteArray schemeName();
+    static void registerScheme();
+
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
     Q_INVOKABLE void setChapterData(int localBookId, const QUrl &url, const EpubChapterParseNode &data);
