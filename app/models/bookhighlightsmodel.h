@@ -1,6 +1,6 @@
 #pragma once
 
-#include "highlightentry.h"
+#include "AppStorage/highlightentry.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>

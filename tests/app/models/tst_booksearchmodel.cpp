@@ -1,6 +1,7 @@
 #include "models/bookcatalog.h"
 #include "models/booksearchmodel.h"
 
+#include "fetchlessmodeltester.h"
 #include "messagelog.h"
 
 #include <QtCore/QRegularExpression>
@@ -52,13 +53,13 @@ QJsonArray page(std::initializer_list<QJsonObject> books)
 struct Shelf
 {
     Shelf()
-        : tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest)
+        : tester(&model)
         , requests(&model, &BookSearchModel::requestNextPage)
     {
     }
     qint64 chain() const { return model.requestChainId(); }
     BookSearchModel model;
-    QAbstractItemModelTester tester;
+    FetchlessModelTester tester;
     QSignalSpy requests;
 };
 

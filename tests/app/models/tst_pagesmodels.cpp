@@ -3,6 +3,8 @@
 #include "models/libraryhighlightsmodel.h"
 #include "models/libraryreviewsmodel.h"
 
+#include "fetchlessmodeltester.h"
+
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
@@ -40,7 +42,7 @@ template<typename Model>
 struct Paged
 {
     Paged()
-        : tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest)
+        : tester(&model)
         , requests(&model, &PagesModel::pageRequested)
     {
     }
@@ -48,7 +50,7 @@ struct Paged
     int lastPage() const { return requests.last().at(0).toInt(); }
     QVariantMap lastQuery() const { return requests.last().at(2).toMap(); }
     Model model;
-    QAbstractItemModelTester tester;
+    FetchlessModelTester tester;
     QSignalSpy requests;
 };
 

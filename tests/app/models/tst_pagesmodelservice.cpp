@@ -1,5 +1,6 @@
 #include "models/lendinglibrariesmodel.h"
 
+#include "fetchlessmodeltester.h"
 #include "networktestsupport.h"
 
 #include <QtTest/QAbstractItemModelTester>
@@ -44,8 +45,7 @@ private slots:
     {
         fx = std::make_unique<NetworkFixture>();
         model = std::make_unique<LendingLibrariesModel>();
-        tester = std::make_unique<QAbstractItemModelTester>(model.get(),
-                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        tester = std::make_unique<FetchlessModelTester>(model.get());
         search = fx->create("LendingLibraries", Wiring);
         QVERIFY2(search, qPrintable(fx->lastError()));
         search->setProperty("model", QVariant::fromValue<QObject *>(model.get()));
@@ -107,7 +107,7 @@ private slots:
 private:
     std::unique_ptr<NetworkFixture> fx;
     std::unique_ptr<LendingLibrariesModel> model;
-    std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<FetchlessModelTester> tester;
     QObject *search = nullptr;
 };
 
