@@ -72,9 +72,8 @@ void writeJson(const QString &path, const QJsonDocument &document)
         file.write(document.toJson(QJsonDocument::Compact));
 }
 
-void ourRefresh(benchmark::State &state)
+void ourRefresh(benchmark::State &state, int count)
 {
-    const int count = int(state.range(0));
     const QJsonArray pages[2] = {firstPage(count), laterPage(count)};
     BookSearchModel model;
     model.setSearchQuery(SearchQuery);
@@ -145,8 +144,7 @@ int main(int argc, char **argv)
         const QString path = dir.filePath(QStringLiteral("refresh-%1.json").arg(size));
         writeJson(path, QJsonDocument(QJsonArray{firstPage(size), laterPage(size)}));
         const std::string label = std::to_string(size);
-        benchmark::RegisterBenchmark(("ours/refreshBooks/" + label).c_str(), ourRefresh)
-            ->Arg(size)
+        benchmark::RegisterBenchmark(("ours/refreshBooks/" + label).c_str(), ourRefresh, size)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("jq/refreshBooks/" + label).c_str(), jqRefresh, path)
             ->Unit(benchmark::kMillisecond);
