@@ -85,6 +85,7 @@ private slots:
     void refreshSupersedesPageRequest();
     void refreshCoversShownPagesAndMerges();
     void refreshOfOnePageAsksDefaultSize();
+    void repeatedRefreshKeepsPageCount();
     void failedRefreshKeepsRows();
     void hasMore_data();
     void hasMore();
@@ -213,6 +214,25 @@ void TestPagesModels::refreshOfOnePageAsksDefaultSize()
     p.model.addPage(records(1, 3), 1, 20, 3, p.lastId());
     p.model.refresh();
     QVERIFY(!p.lastQuery().contains("per_page"));
+}
+
+void TestPagesModels::repeatedRefreshKeepsPageCount()
+{
+    Paged<LendingLibrariesModel> p;
+    p.model.load({});
+    p.model.addPage(records(1, 2), 1, 2, 6, p.lastId());
+    p.model.loadMore();
+    p.model.addPage(records(3, 4), 2, 2, 6, p.lastId());
+    p.model.refresh();
+    QCOMPARE(p.lastQuery().value("per_page").toInt(), 4);
+    // A second refresh before the first one's answer still covers both
+    // pages shown, so its answer keeps every row.
+    p.model.refresh();
+    QCOMPARE(p.lastQuery().value("per_page").toInt(), 4);
+    p.model.addPage(records(1, 4), 1, 4, 6, p.lastId());
+    QCOMPARE(p.model.count(), 4);
+    p.model.loadMore();
+    QCOMPARE(p.lastPage(), 3);
 }
 
 void TestPagesModels::failedRefreshKeepsRows()
