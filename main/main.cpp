@@ -11,7 +11,7 @@
 #include "touchpadscrolling.h"
 #include "appcapabilities.h"
 #include "AppStorage/datastore.h"
-#include "AppStorage/pdfstore.h"
+#include "AppStorage/pdf/pdfstore.h"
 #include "epubstore.h"
 #include "utils/logger.h"
 

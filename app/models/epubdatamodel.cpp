@@ -1,6 +1,6 @@
 #include "epubdatamodel.h"
 
-#include "AppStorage/statisticsworker.h"
+#include "AppStorage/epub/statisticsworker.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFutureWatcher>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppStorage/epubutils.h"
+#include "AppStorage/epub/epubutils.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppStorage/pdfstoretypes.h"
+#include "AppStorage/pdf/pdfstoretypes.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppStorage/pdfbookmarknode.h"
+#include "AppStorage/pdf/pdfbookmarknode.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppStorage/bookmarkstore.h"
-#include "AppStorage/databasebackend.h"
+#include "AppStorage/database/databasebackend.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>

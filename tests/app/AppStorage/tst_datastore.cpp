@@ -2,7 +2,7 @@
 // thread: start-up and readiness, guest sessions, and the behaviour of each
 // family of operations as QML sees it through the store's signals.
 
-#include "AppStorage/databasebackend.h"
+#include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
 
 #include <QtCore/QDateTime>

@@ -1,4 +1,4 @@
-#include "AppStorage/epubutils.h"
+#include "AppStorage/epub/epubutils.h"
 #include "epubstore.h"
 
 #include <QtCore/QEventLoop>

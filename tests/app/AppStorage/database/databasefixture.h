@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppStorage/databasebackend.h"
+#include "AppStorage/database/databasebackend.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>

@@ -1,11 +1,11 @@
-#include "AppStorage/bookfile.h"
-#include "AppStorage/bookimport.h"
-#include "AppStorage/databasebackend.h"
+#include "AppStorage/library/bookfile.h"
+#include "AppStorage/library/bookimport.h"
+#include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
-#include "AppStorage/pdfstore.h"
+#include "AppStorage/pdf/pdfstore.h"
 #include "booktestfiles.h"
 
-#include "../../Core/utils/archivetesthelpers.h"
+#include "../../../Core/utils/archivetesthelpers.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>

@@ -1,4 +1,4 @@
-#include "AppStorage/pdfbackend.h"
+#include "AppStorage/pdf/pdfbackend.h"
 #include "models/textsearch.h"
 
 #include <leafworktesting.h>

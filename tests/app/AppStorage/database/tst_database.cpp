@@ -1,5 +1,5 @@
-#include "AppStorage/databasebackend.h"
-#include "AppStorage/databasenames.h"
+#include "AppStorage/database/databasebackend.h"
+#include "AppStorage/database/databasenames.h"
 #include "sqlcipherdriver.h"
 
 #include <QtSql/QSqlDatabase>

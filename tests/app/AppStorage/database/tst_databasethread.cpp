@@ -1,4 +1,4 @@
-#include "AppStorage/databasebackend.h"
+#include "AppStorage/database/databasebackend.h"
 
 #include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>

@@ -1,7 +1,7 @@
 // The book rows of the local database against the service's pages, uploads,
 // edits and the files the program keeps. Results are read back from the
 // database file itself, not only from the answers.
-#include "AppStorage/databasebackend.h"
+#include "AppStorage/database/databasebackend.h"
 
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>

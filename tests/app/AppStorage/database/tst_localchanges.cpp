@@ -1,4 +1,4 @@
-#include "AppStorage/localchanges.h"
+#include "AppStorage/database/localchanges.h"
 
 #include <QtTest/QtTest>
 

@@ -9,7 +9,7 @@
 // The tools start a process and open the file each time; the cached pass does
 // neither, the first pass opens the document.
 
-#include "AppStorage/pdfbackend.h"
+#include "AppStorage/pdf/pdfbackend.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QProcess>

@@ -1,8 +1,8 @@
-#include "AppStorage/bookfile.h"
+#include "AppStorage/library/bookfile.h"
 #include "booktestfiles.h"
-#include "AppStorage/pdfstore.h"
+#include "AppStorage/pdf/pdfstore.h"
 
-#include "../../Core/utils/archivetesthelpers.h"
+#include "../../../Core/utils/archivetesthelpers.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>

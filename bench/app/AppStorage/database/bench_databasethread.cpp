@@ -3,7 +3,7 @@
 // the queue, and the time from posting a job to its answer signal arriving on
 // the owner's thread. Both sides do no database work, so only the hand-over is
 // measured.
-#include "AppStorage/databasebackend.h"
+#include "AppStorage/database/databasebackend.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // transaction on an equally keyed connection with the same durable writes,
 // and the sqlite3 command-line tool writing them into a plain file in one
 // transaction. Printed as the time per book and the ratio to the floor.
-#include "AppStorage/databasebackend.h"
+#include "AppStorage/database/databasebackend.h"
 
 #include "sqlcipherdriver.h"
 

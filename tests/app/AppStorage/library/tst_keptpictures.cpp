@@ -1,4 +1,4 @@
-#include "AppStorage/keptpictures.h"
+#include "AppStorage/library/keptpictures.h"
 #include "booktestfiles.h"
 
 #include <QtCore/QCryptographicHash>

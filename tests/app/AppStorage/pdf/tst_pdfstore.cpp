@@ -1,4 +1,4 @@
-#include "AppStorage/pdfstore.h"
+#include "AppStorage/pdf/pdfstore.h"
 #include "models/pdftextselectionmodel.h"
 
 #include <QtCore/QAssociativeIterable>

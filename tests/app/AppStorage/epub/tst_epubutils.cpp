@@ -1,5 +1,5 @@
 #include "epubtestbooks.h"
-#include "AppStorage/epubutils.h"
+#include "AppStorage/epub/epubutils.h"
 
 #include <QtCore/QDirIterator>
 #include <QtTest/QtTest>

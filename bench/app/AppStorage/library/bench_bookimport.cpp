@@ -4,8 +4,8 @@
 // import copies, hashes and reads every file and renders a cover for each,
 // so it cannot beat the floor: the ratio says what the reading costs.
 
-#include "AppStorage/bookimport.h"
-#include "AppStorage/pdfstore.h"
+#include "AppStorage/library/bookimport.h"
+#include "AppStorage/pdf/pdfstore.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
