@@ -29,7 +29,7 @@ TestCase {
     }
 
     function cleanup() {
-        SystemAppearance.dark = false
+        Theme.appearance = "light"
     }
 
     // ---- Provider buttons ----
@@ -62,14 +62,14 @@ TestCase {
         // Clearing a title makes the button round again.
         google.text = ""
         compare(google.leftPadding, 12)
-        compare(google.implicitWidth, 40)
+        tryCompare(google, "implicitWidth", 40)
     }
 
     function test_socialButtonColours_data() {
         return [{ tag: "light", dark: false, fill: "#ffffff" }, { tag: "dark", dark: true, fill: "#242425" }]
     }
     function test_socialButtonColours(data) {
-        SystemAppearance.dark = data.dark
+        Theme.appearance = data.dark ? "dark" : "light"
         const row = createTemporaryObject(rowComponent, testCase)
         const google = findChild(row, "googleButton")
         verify(Qt.colorEqual(google.backgroundColor, data.fill), String(google.backgroundColor))
@@ -258,12 +258,14 @@ TestCase {
 
     function test_profilePicture() {
         ImageRequests.clear()
-        const form = makeForm()
+        // A picture of its own: one loaded before would come from the cache.
+        const form = createTemporaryObject(formComponent, testCase)
+        form.profile = Object.assign(profile(), { "avatar_url": "image://recording/blue/chooser-size" })
         const image = findChild(form, "avatarImage")
         tryCompare(image, "status", Image.Ready)
         verify(!findChild(form, "removeAvatarButton").visible, "a generated picture has no bin")
         const side = Theme.size.avatarChoice
-        const request = ImageRequests.requests().filter(r => r.id === "blue/avatar")[0]
+        const request = ImageRequests.requests().filter(r => r.id === "blue/chooser-size")[0]
         compare(request.width, side)
         compare(request.height, side)
         form.profile = { "full_name": "No Picture" }

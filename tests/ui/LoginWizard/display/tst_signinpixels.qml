@@ -24,7 +24,7 @@ TestCase {
     }
 
     function cleanup() {
-        SystemAppearance.dark = false
+        Theme.appearance = "light"
     }
 
     function colourCount(image, x0, y0, x1, y1, wanted) {
@@ -49,7 +49,7 @@ TestCase {
         tryVerify(() => window.visible && window.contentItem.width === 1100)
         const light = grabImage(window.contentItem)
         const dark = (() => {
-            SystemAppearance.dark = true
+            Theme.appearance = "dark"
             wait(50)
             return grabImage(window.contentItem)
         })()

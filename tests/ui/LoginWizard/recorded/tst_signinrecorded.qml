@@ -21,15 +21,18 @@ TestCase {
     visible: true
     when: windowShown
 
-    FakeServer {
-        id: fake
+    // A fresh service for each test: a request of an earlier test that
+    // arrives late reaches the earlier one.
+    Component {
+        id: fakeComponent
+        FakeServer {}
     }
+    property var fake: null
 
     Component {
         id: serviceComponent
         RestService {
             property alias auth: auth
-            url: fake.url
             timeout: 600000
             Auth {
                 id: auth
@@ -47,11 +50,11 @@ TestCase {
     function init() {
         OpenedUrls.clear()
         LogRecorder.clear()
-        fake.reset()
+        fake = createTemporaryObject(fakeComponent, testCase)
         // Requests are recorded on arrival; their answers never come in time.
         for (const path of ["auth/email-challenge", "auth/sessions", "users"])
             fake.delay("POST", path, 600000)
-        auth = createTemporaryObject(serviceComponent, testCase).auth
+        auth = createTemporaryObject(serviceComponent, testCase, { url: fake.url }).auth
     }
 
     function openWindow(props) {
@@ -60,6 +63,8 @@ TestCase {
         window.show()
         window.requestActivate()
         tryVerify(() => window.active)
+        // Keys go to the focus window once the system has made it so.
+        waitForRendering(window.contentItem)
         return window
     }
 
@@ -383,7 +388,10 @@ TestCase {
         const terms = child(window, "termsLabel")
         terms.forceActiveFocus()
         child(window, "termsCheckBox").forceActiveFocus()
-        mouseClick(terms, terms.width - 4, terms.height - 4)
+        waitForRendering(window.contentItem)
+        // The first words ("Yes, I have read") are no link.
+        mouseMove(terms, 6, 8)
+        mouseClick(terms, 6, 8)
         compare(child(window, "termsCheckBox").checked, true)
         child(window, "signUpPasswordField").forceActiveFocus()
         keyClick(Qt.Key_Return)
@@ -567,11 +575,11 @@ TestCase {
         const before = []
         for (let i = 0; i < shape.data.length; ++i)
             before.push(String(shape.data[i].fillColor) + String(shape.data[i].strokeColor))
-        SystemAppearance.dark = true
+        Theme.appearance = "dark"
         const after = []
         for (let i = 0; i < shape.data.length; ++i)
             after.push(String(shape.data[i].fillColor) + String(shape.data[i].strokeColor))
-        SystemAppearance.dark = false
+        Theme.appearance = "light"
         compare(after, before)
     }
 

@@ -24,14 +24,14 @@ TestCase {
         timeout: 10000
 
         Auth {
-            id: auth
+            id: account
         }
     }
 
     Component {
         id: windowComponent
         LoginWizardWindow {
-            auth: auth
+            auth: account
         }
     }
 
@@ -41,7 +41,7 @@ TestCase {
     }
 
     function cleanup() {
-        auth.logout()
+        account.logout()
     }
 
     function openWindow() {
@@ -50,6 +50,8 @@ TestCase {
         window.show()
         window.requestActivate()
         tryVerify(() => window.active)
+        // Keys go to the focus window once the system has made it so.
+        waitForRendering(window.contentItem)
         return window
     }
 
@@ -76,6 +78,7 @@ TestCase {
         const field = child(window, "emailField")
         field.forceActiveFocus()
         type(email)
+        compare(field.text, email)
         keyClick(Qt.Key_Return)
     }
 
@@ -88,7 +91,7 @@ TestCase {
         verify(child(window, "passwordField").activeFocus)
         type("password1")
         keyClick(Qt.Key_Return)
-        tryVerify(() => auth.token !== "", 10000)
+        tryVerify(() => account.token !== "", 10000)
         compare(form.state, "finished")
         compare(fake.bodies("POST", "auth/sessions")[0].email, "ana@example.org")
     }
@@ -106,7 +109,7 @@ TestCase {
         compare(child(window, "passwordField").text, "wrong-one")
         verify(child(window, "passwordField").activeFocus)
         compare(form.emailError, "")
-        compare(auth.token, "")
+        compare(account.token, "")
     }
 
     function test_unknownEmailShowsTheServiceMessageUnderTheEmail() {
@@ -115,7 +118,7 @@ TestCase {
         enterEmail(window, "nobody@example.org")
         tryCompare(form, "state", "email", 10000)
         tryCompare(child(window, "emailFormField"), "errorText", "No account uses this e-mail address.")
-        compare(auth.token, "")
+        compare(account.token, "")
     }
 
     function test_signUpRefusedByField() {
@@ -152,7 +155,8 @@ TestCase {
         const body = fake.bodies("POST", "users")[0]
         compare(body.full_name, "Cleo")
         compare(body.adult_confirmed, true)
-        compare(body.date_of_birth, "")
+        // The account object leaves out the empty date of birth.
+        verify(!body.date_of_birth)
 
         // The service knows the email: sign in with it instead.
         const link = child(window, "signInInsteadLink")
@@ -180,7 +184,7 @@ TestCase {
         click(window, "adultYesButton")
         click(window, "termsCheckBox")
         click(window, "signUpButton")
-        tryVerify(() => auth.token !== "", 10000)
+        tryVerify(() => account.token !== "", 10000)
         compare(form.state, "finished")
         // The hidden sign-in form follows the account object too.
         compare(child(window, "signInForm").state, "finished")
@@ -190,18 +194,18 @@ TestCase {
         const id = fake.addUser("eva@example.org", "password1")
         const window = openWindow()
         const form = child(window, "signInForm")
-        auth.authenticatewithTempToken(fake.issueLinkToken(id))
-        tryVerify(() => auth.token !== "", 10000)
+        account.authenticatewithTempToken(fake.issueLinkToken(id))
+        tryVerify(() => account.token !== "", 10000)
         compare(form.state, "finished")
     }
 
     function test_expiredSignInLink() {
         const window = openWindow()
         const form = child(window, "signInForm")
-        auth.authenticatewithTempToken("expired-link")
+        account.authenticatewithTempToken("expired-link")
         tryCompare(form, "emailError", "This sign-in link has expired.", 10000)
         compare(form.state, "email")
-        compare(auth.token, "")
+        compare(account.token, "")
     }
 
     function test_afterSignOutANewWindowStartsEmpty() {
@@ -213,12 +217,12 @@ TestCase {
         tryCompare(form, "state", "password", 10000)
         type("password1")
         keyClick(Qt.Key_Return)
-        tryVerify(() => auth.token !== "", 10000)
-        const first = auth.token
+        tryVerify(() => account.token !== "", 10000)
+        const first = account.token
         window.destroy()
         wait(0)
-        auth.logout()
-        compare(auth.token, "")
+        account.logout()
+        compare(account.token, "")
 
         window = openWindow()
         form = child(window, "signInForm")
@@ -229,8 +233,8 @@ TestCase {
         tryCompare(form, "state", "password", 10000)
         type("password2")
         keyClick(Qt.Key_Return)
-        tryVerify(() => auth.token !== "", 10000)
-        verify(auth.token !== first)
+        tryVerify(() => account.token !== "", 10000)
+        verify(account.token !== first)
         compare(fake.bodies("POST", "auth/sessions").pop().email, "gus@example.org")
     }
 }
