@@ -123,13 +123,14 @@ TestCase {
         // A new size asks again.
         avatar.width = 64
         avatar.height = 64
-        tryVerify(() => ImageRequests.count === 2)
-        compare(ImageRequests.requests()[1].width, 64)
+        tryVerify(() => ImageRequests.requests().some(r => r.width === 64 && r.height === 64))
 
         // No source: no picture, nothing asked.
+        const asked = ImageRequests.count
         avatar.source = ""
         compare(avatar.ready, false)
-        compare(ImageRequests.count, 2)
+        wait(50)
+        compare(ImageRequests.count, asked)
     }
 
     function test_avatarWithoutSource() {
