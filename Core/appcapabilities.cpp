@@ -15,6 +15,9 @@
 #ifndef PAPERLOOM_API_URL
 #define PAPERLOOM_API_URL "https://paperloom.app/api/"
 #endif
+#ifndef PAPERLOOM_WEB_URL
+#define PAPERLOOM_WEB_URL "https://paperloom.app"
+#endif
 #ifndef PAPERLOOM_UPDATES_BUCKET_URL
 #define PAPERLOOM_UPDATES_BUCKET_URL "https://paperloom-updates.s3.amazonaws.com/"
 #endif
@@ -135,6 +138,14 @@ QUrl AppCapabilities::apiUrl() const
 QUrl AppCapabilities::updateCheckApiUrl() const
 {
     return apiUrl();
+}
+
+QUrl AppCapabilities::webUrl() const
+{
+    QString url = QStringLiteral(PAPERLOOM_WEB_URL);
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return QUrl(url, QUrl::TolerantMode);
 }
 
 QUrl AppCapabilities::updatesBucketUrl() const

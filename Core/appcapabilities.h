@@ -34,6 +34,7 @@ class CORE_EXPORT AppCapabilities : public QObject
     Q_PROPERTY(QNetworkAccessManager *networkAccessManager READ networkAccessManager CONSTANT FINAL)
     Q_PROPERTY(QUrl apiUrl READ apiUrl CONSTANT FINAL)
     Q_PROPERTY(QUrl updateCheckApiUrl READ updateCheckApiUrl CONSTANT FINAL)
+    Q_PROPERTY(QUrl webUrl READ webUrl CONSTANT FINAL)
     Q_PROPERTY(QUrl updatesBucketUrl READ updatesBucketUrl CONSTANT FINAL)
     Q_PROPERTY(QStringList supportedDocumentMimeTypes READ supportedDocumentMimeTypes CONSTANT FINAL)
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY isOnlineChanged FINAL)
@@ -47,6 +48,9 @@ public:
     QNetworkAccessManager *networkAccessManager() const;
     QUrl apiUrl() const;
     QUrl updateCheckApiUrl() const;
+    // The service's web site, without a trailing "/": the base of the pages
+    // opened in the browser (sign-in with a provider, password reset, terms).
+    QUrl webUrl() const;
     QUrl updatesBucketUrl() const;
     QStringList supportedDocumentMimeTypes() const;
     bool isOnline() const;

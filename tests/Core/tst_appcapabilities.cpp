@@ -196,6 +196,8 @@ void TstAppCapabilities::properties()
     QCOMPARE(caps()->apiUrl().scheme(), QStringLiteral("https"));
     QCOMPARE(caps()->apiUrl().path(), QStringLiteral("/api/"));
     QCOMPARE(caps()->updateCheckApiUrl(), caps()->apiUrl());
+    QCOMPARE(caps()->webUrl().scheme(), QStringLiteral("https"));
+    QVERIFY(!caps()->webUrl().toString().endsWith(u'/'));
     QCOMPARE(caps()->updatesBucketUrl().path(), QStringLiteral("/"));
     QCOMPARE(caps()->supportedDocumentMimeTypes(),
              (QStringList{"application/pdf", "application/epub+zip", "application/vnd.comicbook+zip",
