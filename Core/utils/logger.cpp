@@ -75,7 +75,11 @@ bool isIgnoredWarning(const QString &message)
         if (message.startsWith(QLatin1String(text)))
             return true;
     }
-    return false;
+    // QtPdf's find (through which Leafwork answers the rectangles of a page's
+    // search hits) warns, uncategorised, whenever the few characters it keeps
+    // around a hit do not spell the hit again, as across a line end.
+    return message.startsWith(QLatin1String("search string \""))
+        && message.contains(QLatin1String("\" not found in context \""));
 }
 
 bool mayHoldSecret(const QString &text)

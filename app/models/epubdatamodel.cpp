@@ -130,6 +130,9 @@ void EpubDataModel::setLocalId(int localId)
 
 void EpubDataModel::rebuild()
 {
+    // Chapter reads of this book share one open archive; reads still under
+    // way for an earlier book keep theirs.
+    m_archive = std::make_shared<EpubUtils::EpubArchive>(m_source);
     auto *watcher = new QFutureWatcher<EpubUtils::OpfMetadata>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         applyPackage(watcher->result());
@@ -146,6 +149,12 @@ void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
     m_manifestIdsByHref = result.manifestIdsByHref;
     beginResetModel();
     m_chapterPaths = result.chapterPaths;
+    m_spineIndexes.clear();
+    m_spineIndexes.reserve(m_chapterPaths.size());
+    for (int i = 0; i < m_chapterPaths.size(); ++i) {
+        if (!m_spineIndexes.contains(m_chapterPaths.at(i)))
+            m_spineIndexes.insert(m_chapterPaths.at(i), i);
+    }
     m_spreadPolicy = result.spreadPolicy;
     m_pageSpreads = result.pageSpreads;
     m_pageProgressionDirection = result.pageProgressionDirection;
@@ -208,6 +217,7 @@ void EpubDataModel::requestData(const QString &chapterPath)
     options.isFixedLayout = m_isFixedLayout;
     options.isSpineItem = spineIndexForChapterPath(chapterPath) != -1;
     options.scriptNonce = m_scriptNonce;
+    options.archive = m_archive;
     watcher->setFuture(QtConcurrent::run(&m_threadPool, &EpubUtils::readEpubArchive, options));
 }
 
@@ -226,7 +236,7 @@ QString EpubDataModel::chapterPathForSpineIndex(int row)
 
 int EpubDataModel::spineIndexForChapterPath(const QString &chapterPath) const
 {
-    return int(m_chapterPaths.indexOf(chapterPath));
+    return m_spineIndexes.value(chapterPath, -1);
 }
 
 QString EpubDataModel::cfiPathForChapterIndex(int chapterIndex)

@@ -3,10 +3,13 @@
 #include "AppStorage/epub/epubutils.h"
 
 #include <QtCore/QAbstractItemModel>
+#include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 class StatisticsWorker;
 
@@ -131,6 +134,10 @@ private:
     quint64 m_generation = 0;
     // Only the reader's injected scripts carry it (see readEpubArchive).
     QString m_scriptNonce;
+    // The spine position of each chapter path (its first, as indexOf finds).
+    QHash<QString, int> m_spineIndexes;
+    // The book's archive, opened once for all its chapter reads.
+    std::shared_ptr<EpubUtils::EpubArchive> m_archive;
 };
 
 Q_DECLARE_METATYPE(EpubChapterIndexAndFragment)

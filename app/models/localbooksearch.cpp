@@ -31,6 +31,80 @@ bool anyEntryIdIn(const QJsonArray &entries, const QList<int> &ids)
     return false;
 }
 
+// The search parameters that every book is tested against, read from the
+// parameter map once per search rather than once per book.
+struct BookConditions
+{
+    explicit BookConditions(const QVariantMap &parameters)
+        : hasGroup(parameters.contains(KeyParam_Group))
+        , groupBy(parameters.value(QStringLiteral("group_by")).toString())
+        , group(parameters.value(KeyParam_Group).toString())
+        , ids(intList(parameters.value(QStringLiteral("ids"))))
+        , localIds(intList(parameters.value(QStringLiteral("local_ids"))))
+        , shelfId(variantInt(parameters.value(QStringLiteral("bookshelf_id"))))
+        , seriesId(variantInt(parameters.value(QStringLiteral("series_id"))))
+        , list(parameters.value(QStringLiteral("list")).toString())
+        , types(variantStrings(parameters.value(QStringLiteral("types"))))
+        , tags(variantStrings(parameters.value(QStringLiteral("tags"))))
+        , authors(variantStrings(parameters.value(QStringLiteral("authors"))))
+        , categoryIds(intList(parameters.value(QStringLiteral("category_ids"))))
+    {
+    }
+
+    bool hasGroup;
+    QString groupBy;
+    QString group;
+    QList<int> ids;
+    QList<int> localIds;
+    int shelfId;
+    int seriesId;
+    QString list;
+    QStringList types;
+    QStringList tags;
+    QStringList authors;
+    QList<int> categoryIds;
+};
+
+bool bookMeets(const QJsonObject &book, const BookConditions &conditions, const QString &query,
+               const SmartQueryFilter *filter)
+{
+    if (filter && !filter->matches(book))
+        return false;
+    if (conditions.hasGroup && !groupKeysOfBook(book, conditions.groupBy).contains(conditions.group))
+        return false;
+    if (!conditions.ids.isEmpty() && !conditions.ids.contains(jsonInt(book.value(QLatin1String("remote_id")))))
+        return false;
+    if (!conditions.localIds.isEmpty()
+        && !conditions.localIds.contains(jsonInt(book.value(QLatin1String("local_id")))))
+        return false;
+    if (!query.isEmpty() && textMatchScore(book, query) <= 0)
+        return false;
+    if (conditions.shelfId != 0
+        && !anyEntryIdIn(book.value(QLatin1String("bookshelves")).toArray(), {conditions.shelfId}))
+        return false;
+    if (conditions.seriesId != 0 && seriesEntryOfBook(book, conditions.seriesId).isEmpty())
+        return false;
+    if (!bookPassesList(book, conditions.list))
+        return false;
+    if (!conditions.types.isEmpty() && !conditions.types.contains(bookTypeOf(book)))
+        return false;
+    if (!conditions.tags.isEmpty()) {
+        const QJsonArray bookTags = book.value(QLatin1String("tags")).toArray();
+        if (std::none_of(bookTags.begin(), bookTags.end(), [&conditions](const QJsonValue &t) {
+                return t.isString() && conditions.tags.contains(t.toString());
+            }))
+            return false;
+    }
+    if (!conditions.authors.isEmpty()
+        && std::none_of(conditions.authors.begin(), conditions.authors.end(),
+                        [&book](const QString &a) { return bookMatchesAuthor(book, a); }))
+        return false;
+    if (!conditions.categoryIds.isEmpty()
+        && !anyEntryIdIn(book.value(QLatin1String("categories")).toArray(), conditions.categoryIds))
+        return false;
+    return true;
+}
+
 QJsonArray sortedStrings(const QSet<QString> &set)
 {
     QStringList list(set.begin(), set.end());
@@ -82,48 +156,7 @@ bool bookMatchesAuthor(const QJsonObject &book, const QString &authorQuery)
 bool bookMatchesQuery(const QJsonObject &book, const QVariantMap &parameters, const QString &query,
                       const SmartQueryFilter *filter)
 {
-    if (filter && !filter->matches(book))
-        return false;
-    if (parameters.contains(KeyParam_Group)) {
-        const QString groupBy = parameters.value(QStringLiteral("group_by")).toString();
-        if (!groupKeysOfBook(book, groupBy).contains(parameters.value(KeyParam_Group).toString()))
-            return false;
-    }
-    const QList<int> ids = intList(parameters.value(QStringLiteral("ids")));
-    if (!ids.isEmpty() && !ids.contains(jsonInt(book.value(QLatin1String("remote_id")))))
-        return false;
-    const QList<int> localIds = intList(parameters.value(QStringLiteral("local_ids")));
-    if (!localIds.isEmpty() && !localIds.contains(jsonInt(book.value(QLatin1String("local_id")))))
-        return false;
-    if (!query.isEmpty() && textMatchScore(book, query) <= 0)
-        return false;
-    const int shelfId = variantInt(parameters.value(QStringLiteral("bookshelf_id")));
-    if (shelfId != 0 && !anyEntryIdIn(book.value(QLatin1String("bookshelves")).toArray(), {shelfId}))
-        return false;
-    const int seriesId = variantInt(parameters.value(QStringLiteral("series_id")));
-    if (seriesId != 0 && seriesEntryOfBook(book, seriesId).isEmpty())
-        return false;
-    if (!bookPassesList(book, parameters.value(QStringLiteral("list")).toString()))
-        return false;
-    const QStringList types = variantStrings(parameters.value(QStringLiteral("types")));
-    if (!types.isEmpty() && !types.contains(bookTypeOf(book)))
-        return false;
-    const QStringList tags = variantStrings(parameters.value(QStringLiteral("tags")));
-    if (!tags.isEmpty()) {
-        const QJsonArray bookTags = book.value(QLatin1String("tags")).toArray();
-        if (std::none_of(bookTags.begin(), bookTags.end(),
-                         [&tags](const QJsonValue &t) { return t.isString() && tags.contains(t.toString()); }))
-            return false;
-    }
-    const QStringList authors = variantStrings(parameters.value(QStringLiteral("authors")));
-    if (!authors.isEmpty()
-        && std::none_of(authors.begin(), authors.end(),
-                        [&book](const QString &a) { return bookMatchesAuthor(book, a); }))
-        return false;
-    const QList<int> categoryIds = intList(parameters.value(QStringLiteral("category_ids")));
-    if (!categoryIds.isEmpty() && !anyEntryIdIn(book.value(QLatin1String("categories")).toArray(), categoryIds))
-        return false;
-    return true;
+    return bookMeets(book, BookConditions(parameters), query, filter);
 }
 
 QList<QJsonObject> matchingBooks(const QJsonArray &books, const QVariantMap &parameters)
@@ -136,12 +169,13 @@ QList<QJsonObject> matchingBooks(const QJsonArray &books, const QVariantMap &par
         if (!filter->isValid())
             return {};
     }
+    const BookConditions conditions(parameters);
     QList<QJsonObject> kept;
     for (const QJsonValue &value : books) {
         const QJsonObject book = value.toObject();
         if (isBookExpired(book))
             continue;
-        if (bookMatchesQuery(book, parameters, sortSpec.query, filter ? &*filter : nullptr))
+        if (bookMeets(book, conditions, sortSpec.query, filter ? &*filter : nullptr))
             kept.append(book);
     }
     sortBooks(kept, sortSpec);

@@ -21,4 +21,10 @@ LEAFWORK_EXPORT void setFaults(const Faults &faults);
 LEAFWORK_EXPORT Faults faults();
 inline void clearFaults() { setFaults(Faults()); }
 
+// How many times, process-wide, a page's text has been loaded inside QtPdf
+// (each of its text calls and each find on a page loads the page again), so
+// that tests can see what a call costs and that cached answers cost nothing.
+LEAFWORK_EXPORT quint64 pageTextLoads();
+LEAFWORK_EXPORT void resetPageTextLoads();
+
 } // namespace Leafwork::Testing

@@ -6,20 +6,45 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
+#include <QtCore/QSet>
 #include <QtCore/QThread>
+#include <QtCore/QTimerEvent>
 #include <QtPdf/QPdfDocument>
 #include <QtPdf/QPdfDocumentRenderOptions>
+#include <QtPdf/QPdfLink>
+#include <QtPdf/QPdfSearchModel>
 #include <QtPdf/QPdfSelection>
 
 #include <algorithm>
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcLeafwork, "paperloom.leafwork")
+
+namespace {
+std::atomic<quint64> textLoads{0};
+
+// Every QtPdf call that reads a page's text loads the page for it.
+void countTextLoad()
+{
+    textLoads.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
 
 namespace Leafwork::Testing {
 namespace {
 QMutex faultsMutex;
 Faults currentFaults;
 } // namespace
+
+quint64 pageTextLoads()
+{
+    return textLoads.load(std::memory_order_relaxed);
+}
+
+void resetPageTextLoads()
+{
+    textLoads.store(0, std::memory_order_relaxed);
+}
 
 void setFaults(const Faults &faults)
 {
@@ -66,7 +91,54 @@ bool isAfter(QPointF point, const QRectF &run)
     return run.bottom() >= point.y() && run.right() >= point.x();
 }
 
+// The rectangles of a QtPdf selection, as PdfSelection keeps them.
+QList<QRectF> rectsOf(const QList<QRectF> &rects)
+{
+    QList<QRectF> out;
+    out.reserve(rects.size());
+    for (const QRectF &rect : rects)
+        out.append(QPolygonF(rect).boundingRect());
+    return out;
+}
+
 } // namespace
+
+// QtPdf's search model, used for its find on one page at a time: one find
+// loads the page once and answers the rectangles of every occurrence of a
+// text on it, where a selection per occurrence would load the page each time.
+class PdfPageFinder : public QPdfSearchModel
+{
+public:
+    PdfPageFinder(QPdfDocument *document, QObject *parent)
+        : QPdfSearchModel(parent)
+    {
+        setDocument(document);
+    }
+
+    QList<QPdfLink> find(int page, const QString &text)
+    {
+        // The model keeps the results of the pages it searched for the
+        // current text; a new text starts afresh.
+        if (text != searchString()) {
+            setSearchString(text);
+            m_searched.clear();
+        }
+        if (!m_searched.contains(page)) {
+            countTextLoad();
+            updatePage(page);
+            m_searched.insert(page);
+        }
+        return resultsOnPage(page);
+    }
+
+protected:
+    // The model would go on to search every page from a timer of its own;
+    // here only the page asked for is searched.
+    void timerEvent(QTimerEvent *event) override { killTimer(event->timerId()); }
+
+private:
+    QSet<int> m_searched;
+};
 
 PdfDocument::PdfDocument(QObject *parent)
     : QObject(parent)
@@ -74,7 +146,11 @@ PdfDocument::PdfDocument(QObject *parent)
 {
 }
 
-PdfDocument::~PdfDocument() = default;
+PdfDocument::~PdfDocument()
+{
+    // The finder searches m_doc; it goes first.
+    dropFinder();
+}
 
 void PdfDocument::setStatus(Status status)
 {
@@ -86,6 +162,7 @@ void PdfDocument::setStatus(Status status)
 
 PdfDocument::Error PdfDocument::load(const QString &fileName)
 {
+    dropFinder();
     m_pageTexts.clear();
     m_tileSource = QImage();
     if (m_status != Status::Null)
@@ -120,6 +197,7 @@ void PdfDocument::close()
     if (m_status == Status::Null)
         return;
     setStatus(Status::Unloading);
+    dropFinder();
     m_doc->close();
     m_pageTexts.clear();
     m_tileSource = QImage();
@@ -215,11 +293,18 @@ PdfSelection PdfDocument::wrap(const QPdfSelection &selection) const
     return PdfSelection(selection.text(), rects, selection.boundingRectangle(), start, end);
 }
 
+void PdfDocument::dropFinder()
+{
+    delete m_finder;
+    m_finder = nullptr;
+}
+
 PdfDocument::PageText &PdfDocument::pageTextEntry(int page)
 {
     auto it = m_pageTexts.find(page);
     if (it == m_pageTexts.end()) {
         waitForPageTextFault();
+        countTextLoad();
         PageText entry;
         entry.all = wrap(m_doc->getAllText(page));
         entry.text = entry.all.text();
@@ -233,6 +318,7 @@ PdfSelection PdfDocument::getSelection(int page, QPointF start, QPointF end)
 {
     if (!validPage(page))
         return {};
+    countTextLoad();
     return wrap(m_doc->getSelection(page, start, end));
 }
 
@@ -243,6 +329,7 @@ PdfSelection PdfDocument::getSelectionAtIndex(int page, int start, int length)
     const int count = int(pageTextEntry(page).text.size());
     if (start >= count)
         return {};
+    countTextLoad();
     return wrap(m_doc->getSelectionAtIndex(page, start, std::min(length, count - start)));
 }
 
@@ -260,17 +347,83 @@ QString PdfDocument::pageText(int page)
     return pageTextEntry(page).text;
 }
 
+QList<QRectF> PdfDocument::selectionBounds(int page, int start, int length)
+{
+    return getSelectionAtIndex(page, start, length).bounds();
+}
+
+// The rectangles of ranges that share one text (ignoring case): one find of
+// the text on the page, whose results come in page order, paired with the
+// text's occurrences in the page text. The find counts what PDFium counts;
+// where the two disagree in number, each range gets a selection of its own.
+void PdfDocument::findBounds(int page, PageText &entry, const QString &text,
+                             const QList<std::pair<int, int>> &ranges)
+{
+    if (!m_finder)
+        m_finder = new PdfPageFinder(m_doc, this);
+    const QList<QPdfLink> results = m_finder->find(page, text);
+    QList<int> starts;
+    const qsizetype length = text.size();
+    for (qsizetype at = entry.text.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+         at = entry.text.indexOf(text, at + length, Qt::CaseInsensitive))
+        starts.append(int(at));
+    const bool paired = starts.size() == results.size();
+    if (!paired)
+        qCDebug(lcLeafwork) << "page" << page << "has" << starts.size() << "occurrences of" << text << "but the find"
+                            << results.size() << "; asking for each range";
+    for (const auto &range : ranges) {
+        if (entry.bounds.contains(range))
+            continue;
+        const auto found = std::lower_bound(starts.cbegin(), starts.cend(), range.first);
+        if (paired && found != starts.cend() && *found == range.first)
+            entry.bounds.insert(range, rectsOf(results.at(found - starts.cbegin()).rectangles()));
+        else
+            entry.bounds.insert(range, selectionBounds(page, range.first, range.second - range.first + 1));
+    }
+}
+
 QList<QList<QRectF>> PdfDocument::textBounds(int page, const QList<std::pair<int, int>> &ranges)
 {
-    QList<QList<QRectF>> out;
-    out.reserve(ranges.size());
-    for (const auto &[first, last] : ranges) {
-        if (last < first) {
-            out.append(QList<QRectF>());
+    QList<QList<QRectF>> out(ranges.size());
+    if (!validPage(page))
+        return out;
+    PageText &entry = pageTextEntry(page);
+    const int count = int(entry.text.size());
+
+    // The ranges not answered yet, by their text ignoring case; a text is
+    // found once for all of its ranges.
+    QHash<QString, QList<std::pair<int, int>>> byText;
+    QStringList texts;
+    for (const auto &range : ranges) {
+        const auto [first, last] = range;
+        if (last < first || first < 0 || first >= count || entry.bounds.contains(range))
+            continue;
+        const int length = int(std::min<qint64>(qint64(last) - first + 1, count - first));
+        const QString text = entry.text.mid(first, length).toLower();
+        // A range past the page's end, or a text whose lower case is of
+        // another length, cannot be paired with occurrences.
+        if (last >= count || text.size() != length) {
+            entry.bounds.insert(range, selectionBounds(page, first, length));
             continue;
         }
-        out.append(getSelectionAtIndex(page, first, last - first + 1).bounds());
+        auto group = byText.find(text);
+        if (group == byText.end()) {
+            group = byText.insert(text, {});
+            texts.append(text);
+        }
+        if (!group->contains(range))
+            group->append(range);
     }
+    for (const QString &text : std::as_const(texts)) {
+        const QList<std::pair<int, int>> &group = byText[text];
+        if (group.size() == 1)
+            entry.bounds.insert(group.first(), selectionBounds(page, group.first().first, int(text.size())));
+        else
+            findBounds(page, entry, text, group);
+    }
+
+    for (qsizetype i = 0; i < ranges.size(); ++i)
+        out[i] = entry.bounds.value(ranges.at(i));
     return out;
 }
 
@@ -322,6 +475,7 @@ int PdfDocument::characterAt(int page, PageText &entry, int run, QPointF point)
         return runs.isEmpty() ? -1 : entry.all.startIndex();
     const bool last = run == runs.size() - 1;
     const QRectF other = last ? runs.first() : runs.last();
+    countTextLoad();
     const QPdfSelection s = m_doc->getSelection(page, point, other.center());
     if (s.startIndex() < 0 || s.endIndex() <= s.startIndex())
         return -1;
@@ -365,6 +519,10 @@ QMap<std::pair<int, int>, QList<QRectF>> PdfDocument::getRectsForPlainTextOffset
     const QString &text = pageTextEntry(page).text;
     if (mapping.isEmpty() || mapping.pdfiumLength() != text.size())
         mapping = PdfHelpers::PdfPageData::fromPdfiumText(text);
+    // Every range's rectangles through one textBounds call, which loads the
+    // page once per distinct text rather than once per range.
+    QList<std::pair<int, int>> keys;
+    QList<std::pair<int, int>> ranges;
     for (const auto &range : plainTextOffsets) {
         const std::optional<int> from = mapping.toPdfium(range.first);
         const std::optional<int> to = mapping.toPdfium(std::max(range.first, range.second));
@@ -372,7 +530,11 @@ QMap<std::pair<int, int>, QList<QRectF>> PdfDocument::getRectsForPlainTextOffset
             out.insert(range, {});
             continue;
         }
-        out.insert(range, getSelectionAtIndex(page, *from, std::max(1, *to - *from + 1)).bounds());
+        keys.append(range);
+        ranges.append({*from, *from + std::max(1, *to - *from + 1) - 1});
     }
+    const QList<QList<QRectF>> bounds = textBounds(page, ranges);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        out.insert(keys.at(i), bounds.at(i));
     return out;
 }

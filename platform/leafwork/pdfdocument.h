@@ -118,6 +118,8 @@ private:
         QString text;
         PdfSelection all;
         QList<int> runStart;  // -2: not looked up yet
+        // Rectangles answered for (first, last) ranges of the page.
+        QHash<std::pair<int, int>, QList<QRectF>> bounds;
     };
 
     void setStatus(Status status);
@@ -126,6 +128,9 @@ private:
     int runFirstCharacter(int page, PageText &entry, int run);
     int characterAt(int page, PageText &entry, int run, QPointF point);
     PdfSelection wrap(const class QPdfSelection &selection) const;
+    QList<QRectF> selectionBounds(int page, int start, int length);
+    void findBounds(int page, PageText &entry, const QString &text, const QList<std::pair<int, int>> &ranges);
+    void dropFinder();
 
     QPdfDocument *m_doc = nullptr;
     Status m_status = Status::Null;
@@ -134,4 +139,5 @@ private:
     QImage m_tileSource;  // the last whole page that tiles were cut from
     int m_tileSourcePage = -1;
     PdfDocumentRenderOptions m_tileSourceOptions;
+    class PdfPageFinder *m_finder = nullptr;  // made on the first find, gone on close
 };

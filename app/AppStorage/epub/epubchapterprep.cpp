@@ -133,28 +133,69 @@ QByteArray injectScriptsIntoHead(const QByteArray &chapter, bool isFixedLayout, 
                                     scriptBlock(isFixedLayout, nonce));
 }
 
+EpubArchive::EpubArchive(const QUrl &bookUrl)
+    : m_bookUrl(bookUrl)
+{
+}
+
+EpubArchive::~EpubArchive() = default;
+
+void EpubArchive::openLocked()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    const QString localPath = m_bookUrl.isLocalFile() ? m_bookUrl.toLocalFile() : QString();
+    if (localPath.isEmpty())
+        return;
+    m_zip = std::make_unique<Helpers::QZipReader>(localPath, QIODevice::ReadOnly);
+    if (!m_zip->isReadable())
+        return;
+    const auto entries = m_zip->fileInfoList();
+    m_paths.reserve(entries.size());
+    for (const auto &info : entries)
+        m_paths.insert(info.path);
+}
+
+bool EpubArchive::isReadable()
+{
+    QMutexLocker lock(&m_mutex);
+    openLocked();
+    return m_zip && m_zip->isReadable();
+}
+
+bool EpubArchive::contains(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    openLocked();
+    return m_paths.contains(path);
+}
+
+QByteArray EpubArchive::fileData(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    openLocked();
+    if (!m_zip || !m_zip->isReadable())
+        return QByteArray();
+    return m_zip->fileData(path);
+}
+
 EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
 {
     EpubChapterParseNode node;
-    const QString localPath = options.bookUrl.isLocalFile() ? options.bookUrl.toLocalFile() : QString();
-    std::optional<Helpers::QZipReader> reader;
-    if (!localPath.isEmpty())
-        reader.emplace(localPath, QIODevice::ReadOnly);
-    if (!reader || !reader->isReadable()) {
+    const std::shared_ptr<EpubArchive> archive =
+        options.archive ? options.archive : std::make_shared<EpubArchive>(options.bookUrl);
+    if (!archive->isReadable()) {
         node.error = QStringLiteral("Cannot read EPUB file: ") + options.bookUrl.toString();
         node.statusCode = 500;
         return node;
     }
-    Helpers::QZipReader &zip = *reader;
-    const auto entries = zip.fileInfoList();
-    const bool found = std::any_of(entries.cbegin(), entries.cend(),
-                                   [&](const auto &info) { return info.path == options.chapterPath; });
-    if (!found) {
+    if (!archive->contains(options.chapterPath)) {
         node.error = QStringLiteral("Chapter path not found in EPUB file: ") + options.chapterPath;
         node.statusCode = 404;
         return node;
     }
-    QByteArray bytes = zip.fileData(options.chapterPath);
+    QByteArray bytes = archive->fileData(options.chapterPath);
     if (bytes.isEmpty()) {
         node.error = QStringLiteral("Chapter content is empty for path: ") + options.chapterPath;
         node.statusCode = 500;
@@ -169,7 +210,7 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     bool prepared = false;
     if (options.isSpineItem) {
         if (!options.smilPath.isEmpty()) {
-            const QByteArray smil = zip.fileData(options.smilPath);
+            const QByteArray smil = archive->fileData(options.smilPath);
             if (!smil.isEmpty())
                 node.smilEntries = parseSmilContent(options.smilPath, smil);
         }
@@ -241,17 +282,20 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         qCWarning(lcEpub) << "Error: Cannot read EPUB file:" << source;
         return data;
     }
+    // The media type of the first manifest item of each path, looked up once
+    // rather than by walking the manifest for every chapter.
+    QHash<QString, QString> mediaTypes;
+    mediaTypes.reserve(manifest.size());
+    for (const ManifestContents &item : std::as_const(manifest)) {
+        if (!mediaTypes.contains(item.href))
+            mediaTypes.insert(item.href, item.mediaType);
+    }
     for (const QString &path : chapterPaths) {
         if (shouldStop && shouldStop())
             break;
         const QByteArray bytes = zip.fileData(path);
-        bool isXhtml = false;
-        for (const ManifestContents &item : std::as_const(manifest)) {
-            if (item.href == path) {
-                isXhtml = Utils::isXhtmlMimeType(item.mediaType);
-                break;
-            }
-        }
+        const auto type = mediaTypes.constFind(path);
+        const bool isXhtml = type != mediaTypes.cend() && Utils::isXhtmlMimeType(*type);
         const quint64 count = quint64(chapterPlainText(bytes, isXhtml).size());
         data.characterCounts.append(count);
         data.totalCharacters += count;

@@ -9,6 +9,8 @@
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QMetaType>
+#include <QtCore/QMutex>
+#include <QtCore/QSet>
 #include <QtCore/QSharedPointer>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
@@ -58,6 +60,34 @@ struct OpfMetadata
     bool hasMediaOverlays = false;
 };
 
+// The archive of one loaded book, shared by every chapter read of it: the
+// file is opened and its directory read once, on first use, instead of once
+// per chapter. Reads from any thread take turns.
+class EpubArchive
+{
+public:
+    explicit EpubArchive(const QUrl &bookUrl);
+    ~EpubArchive();
+    EpubArchive(const EpubArchive &) = delete;
+    EpubArchive &operator=(const EpubArchive &) = delete;
+
+    // Whether the book is a local file that could be opened for reading.
+    bool isReadable();
+    // Whether the archive's directory lists an entry with this path.
+    bool contains(const QString &path);
+    // An entry's bytes; empty when it is missing or cannot be read.
+    QByteArray fileData(const QString &path);
+
+private:
+    void openLocked();
+
+    QMutex m_mutex;
+    const QUrl m_bookUrl;
+    bool m_opened = false;
+    std::unique_ptr<Helpers::QZipReader> m_zip;
+    QSet<QString> m_paths;
+};
+
 struct ReadEpubArchiveOptions
 {
     QUrl bookUrl;
@@ -70,6 +100,8 @@ struct ReadEpubArchiveOptions
     // Random token that only the reader's injected scripts carry; the book's
     // own scripts are refused by the chapter's content security policy.
     QString scriptNonce;
+    // The loaded book's open archive; without one the read opens the file.
+    std::shared_ptr<EpubArchive> archive;
 };
 
 struct BookStatisticsData

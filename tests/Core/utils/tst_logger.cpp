@@ -184,6 +184,9 @@ private slots:
         QTest::newRow("other case") << QStringLiteral(
             "qmetaobject::indexOfSignal: signal yChanged(int) from QQuickWindow redefined in QQuickWindowQmlImpl")
                                     << true;
+        QTest::newRow("pdf find context")
+            << QStringLiteral("search string \"trace\" not found in context \"a tra- ce tree\"") << false;
+        QTest::newRow("other pdf warning") << QStringLiteral("search string \"trace\" could not be found") << true;
     }
 
     void ignoredWarnings()

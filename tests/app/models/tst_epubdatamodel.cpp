@@ -1,5 +1,6 @@
 #include "epubtestbooks.h"
 #include "models/epubdatamodel.h"
+#include "AppStorage/epubutils.h"
 
 #include <QtCore/QDirIterator>
 #include <QtTest/QAbstractItemModelTester>
@@ -18,6 +19,7 @@ private slots:
     void requestsWithoutSource();
     void requestsInOrder();
     void corpusBooks();
+    void everyEntryOfALargeBook();
     void destroyWhileWorking();
 
 private:
@@ -215,6 +217,104 @@ void TestEpubDataModel::corpusBooks()
             QVERIFY(node.smilEntries.first().isValid());
         }
     }
+}
+
+namespace {
+
+// A book of 2000 short chapters, as the reader gets from long serials.
+QString writeLargeBook(const QTemporaryDir &dir)
+{
+    QMap<QString, QByteArray> entries;
+    entries.insert("META-INF/container.xml", EpubTest::container("OEBPS/content.opf"));
+    QByteArray manifest, spine, nav;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray id = "c" + QByteArray::number(i);
+        const QByteArray href = "Text/ch" + QByteArray::number(i) + ".xhtml";
+        manifest += "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"" + id + "\"/>";
+        nav += "<li><a href=\"" + href + "\">Chapter " + QByteArray::number(i) + "</a></li>";
+        QByteArray body;
+        for (int p = 0; p < 3 + i % 7; ++p)
+            body += "<p>Paragraph " + QByteArray::number(p) + " of chapter " + QByteArray::number(i)
+                    + ". It has two sentences.</p>\n";
+        entries.insert("OEBPS/" + href, EpubTest::chapter("Chapter " + QByteArray::number(i), body));
+    }
+    entries.insert("OEBPS/content.opf",
+                   "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata>"
+                   "<dc:title xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Serial</dc:title></metadata><manifest>"
+                   "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" media-type=\"application/xhtml+xml\"/>"
+                       + manifest + "</manifest><spine>" + spine + "</spine></package>");
+    entries.insert("OEBPS/nav.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><nav epub:type=\"toc\" "
+                                      "xmlns:epub=\"http://www.idpf.org/2007/ops\"><ol>"
+                                          + nav + "</ol></nav></body></html>");
+    return EpubTest::writeEpub(dir, "large.epub", entries);
+}
+
+} // namespace
+
+// Every entry of a long book, as the model serves it from the book's one open
+// archive, is what a read that opens the file for itself answers.
+void TestEpubDataModel::everyEntryOfALargeBook()
+{
+    const QString file = writeLargeBook(m_dir);
+    const QUrl url = QUrl::fromLocalFile(file);
+    EpubDataModel model;
+    model.setBookLanguage("en");
+    QSignalSpy ready(&model, &EpubDataModel::dataReady);
+    model.setSource(url);
+    QVERIFY(ready.wait(20000));
+    QCOMPARE(model.chaptersCount(), 2000);
+    QCOMPARE(model.spineIndexForChapterPath("OEBPS/Text/ch1234.xhtml"), 1234);
+    QCOMPARE(model.spineIndexForChapterPath("OEBPS/nav.xhtml"), -1);
+    QCOMPARE(model.getChapterIndexAndFragmentFromHref("OEBPS/Text/ch1999.xhtml#end").chapterIndex(), 1999);
+
+    QStringList paths;
+    {
+        const Helpers::QZipReader zip(file);
+        for (const auto &info : zip.fileInfoList())
+            paths << info.path;
+    }
+    paths << "OEBPS/Text/missing.xhtml";
+    QHash<QString, EpubChapterParseNode> served;
+    connect(&model, &EpubDataModel::chapterReady, &model,
+            [&served](const QString &path, const EpubChapterParseNode &node) { served.insert(path, node); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error in requestData: .*missing.xhtml"));
+    for (const QString &path : std::as_const(paths))
+        model.requestData(path);
+    QTRY_COMPARE_WITH_TIMEOUT(served.size(), paths.size(), 60000);
+
+    // The reader's scripts carry the model's own token.
+    const QByteArray first = served.value("OEBPS/Text/ch0.xhtml").content;
+    const qsizetype at = first.indexOf("'nonce-");
+    QVERIFY(at > 0);
+    const QString nonce = QString::fromLatin1(first.mid(at + 7, first.indexOf('\'', at + 7) - at - 7));
+    QCOMPARE(nonce.size(), 32);
+
+    const EpubUtils::OpfMetadata package = EpubUtils::parseEpubArchive(url);
+    const Helpers::QZipReader zip(file);
+    for (const QString &path : std::as_const(paths)) {
+        EpubUtils::ReadEpubArchiveOptions options;
+        options.bookUrl = url;
+        options.chapterPath = path;
+        options.manifestContents = package.manifest.value(package.manifestIdsByHref.value(path));
+        options.languageCode = "en";
+        options.isSpineItem = package.chapterPaths.contains(path);
+        options.scriptNonce = nonce;
+        const EpubChapterParseNode expected = EpubUtils::readEpubArchive(options);
+        const EpubChapterParseNode node = served.value(path);
+        QVERIFY2(node.content == expected.content, qPrintable(path));
+        QCOMPARE(node.statusCode, expected.statusCode);
+        QCOMPARE(node.error, expected.error);
+        QCOMPARE(node.mimeType, expected.mimeType);
+        QCOMPARE(node.paragraphData.plainText(), expected.paragraphData.plainText());
+        QCOMPARE(node.paragraphData.sentenceOffsets(), expected.paragraphData.sentenceOffsets());
+        QCOMPARE(node.smilEntries, expected.smilEntries);
+        // What is not a chapter of the spine is served as the archive holds it.
+        if (!options.isSpineItem && expected.statusCode == 200)
+            QCOMPARE(node.content, zip.fileData(path));
+    }
+    QCOMPARE(served.value("OEBPS/Text/missing.xhtml").statusCode, 404);
+    QVERIFY(served.value("OEBPS/Text/ch7.xhtml").content.contains("Paragraph 2 of chapter 7."));
 }
 
 void TestEpubDataModel::destroyWhileWorking()

@@ -3,6 +3,7 @@
 #include "pdfdocument.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QSet>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void selectionRoundTrip();
     void offsetForLocation();
     void textBoundsAndPlainTextRects();
+    void textBoundsFindsEachTextOnce_data();
+    void textBoundsFindsEachTextOnce();
     void sentences();
     void injectedFaults();
     void valuesAsQmlSeesThem();
@@ -392,6 +395,85 @@ void TestLeafwork::textBoundsAndPlainTextRects()
     // Without page data the page's own mapping is used.
     rects = doc.getRectsForPlainTextOffsets(0, {word}, PdfHelpers::PdfPageData());
     QCOMPARE(rects.value(word), bounds.at(1));
+}
+
+void TestLeafwork::textBoundsFindsEachTextOnce_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("pages");  // how many pages to check, from the first
+    QTest::addColumn<bool>("oneFindEach");
+
+    // Words in any case: one find per distinct text.
+    QTest::newRow("paper, words")
+        << dataFile(kPaper) << QStringList{u"TraceMonkey"_qs, u"trace"_qs, u"The"_qs, u"code"_qs} << 2
+        << true;
+    QTest::newRow("outline") << dataFile("nested_outline.pdf")
+                             << QStringList{u"e"_qs, u"the"_qs, u"topic"_qs, u"section"_qs, u"1."_qs} << 9 << true;
+    // Phrases: the find also takes a line end between the words, so a page
+    // where the counts differ answers those ranges one by one.
+    QTest::newRow("paper, phrases")
+        << dataFile(kPaper) << QStringList{u"of the"_qs, u"trace tree"_qs, u"type-"_qs} << 2 << false;
+}
+
+// Ranges that share a text are answered from one find of that text on the
+// page, with exactly the rectangles of a selection per range; answered
+// ranges cost nothing the next time.
+void TestLeafwork::textBoundsFindsEachTextOnce()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, words);
+    QFETCH(int, pages);
+    QFETCH(bool, oneFindEach);
+
+    PdfDocument doc;
+    PdfDocument reference;
+    QCOMPARE(doc.load(file), Error::None);
+    QCOMPARE(reference.load(file), Error::None);
+    QVERIFY(doc.pageCount() >= pages);
+    int checked = 0;
+    for (int page = 0; page < pages; ++page) {
+        const QString text = doc.pageText(page);
+        QList<std::pair<int, int>> ranges;
+        QSet<QString> texts;
+        for (const QString &word : std::as_const(words)) {
+            for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+                 at = text.indexOf(word, at + word.size(), Qt::CaseInsensitive)) {
+                ranges.append({int(at), int(at + word.size() - 1)});
+                texts.insert(word.toLower());
+            }
+        }
+        // The same range twice, and ranges the page cannot answer.
+        if (!ranges.isEmpty())
+            ranges.append(ranges.first());
+        ranges.append({int(text.size()) - 2, int(text.size()) + 5});
+        ranges.append({int(text.size()), int(text.size()) + 3});
+        ranges.append({4, 3});
+
+        Leafwork::Testing::resetPageTextLoads();
+        const QList<QList<QRectF>> bounds = doc.textBounds(page, ranges);
+        // One load per distinct text, and one for the range that runs past
+        // the end of the page.
+        if (oneFindEach)
+            QCOMPARE(Leafwork::Testing::pageTextLoads(), quint64(texts.size() + 1));
+        else
+            QVERIFY(Leafwork::Testing::pageTextLoads() <= quint64(texts.size() + ranges.size()));
+        QCOMPARE(bounds.size(), ranges.size());
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            const auto [first, last] = ranges.at(i);
+            const QList<QRectF> expected =
+                reference.getSelectionAtIndex(page, first, last - first + 1).bounds();
+            QVERIFY2(bounds.at(i) == expected,
+                     qPrintable(u"page %1 range %2-%3 \"%4\""_qs.arg(page).arg(first).arg(last).arg(
+                         text.mid(first, last - first + 1))));
+            checked += expected.isEmpty() ? 0 : 1;
+        }
+
+        Leafwork::Testing::resetPageTextLoads();
+        QCOMPARE(doc.textBounds(page, ranges), bounds);
+        QCOMPARE(Leafwork::Testing::pageTextLoads(), quint64(0));
+    }
+    QVERIFY(checked > 20);
 }
 
 void TestLeafwork::sentences()

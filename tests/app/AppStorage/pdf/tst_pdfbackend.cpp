@@ -4,6 +4,7 @@
 #include <leafworktesting.h>
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QSet>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -92,10 +93,11 @@ struct Batch
     int nextPage = 0;
 };
 
-Batch searchOnce(PdfBackend &backend, const QString &query, int startPage, int maxHits, qulonglong requestId = 1)
+Batch searchOnce(PdfBackend &backend, const QString &query, int startPage, int maxHits, qulonglong requestId = 1,
+                 const QUrl &url = paperUrl())
 {
     QSignalSpy results(&backend, &PdfBackend::searchResultsReady);
-    backend.search(paperUrl(), requestId, TextSearch::normalize(query), startPage, maxHits);
+    backend.search(url, requestId, TextSearch::normalize(query), startPage, maxHits);
     if (!caught(results))
         return {{}, -2};
     const QList<QVariant> args = results.takeFirst();
@@ -105,12 +107,12 @@ Batch searchOnce(PdfBackend &backend, const QString &query, int startPage, int m
 }
 
 // Every batch of a search from the first page to the end.
-QList<Batch> searchAll(PdfBackend &backend, const QString &query, int maxHits)
+QList<Batch> searchAll(PdfBackend &backend, const QString &query, int maxHits, const QUrl &url = paperUrl())
 {
     QList<Batch> batches;
     int page = 0;
     while (page >= 0 && batches.size() < 100) {
-        batches.append(searchOnce(backend, query, page, maxHits, qulonglong(batches.size() + 10)));
+        batches.append(searchOnce(backend, query, page, maxHits, qulonglong(batches.size() + 10), url));
         page = batches.constLast().nextPage;
     }
     return batches;
@@ -176,6 +178,8 @@ private Q_SLOTS:
     void searchLimits();
     void searchBatchesOverThePaper();
     void searchKeepsPageTexts();
+    void searchRectsAsOneSelectionEach_data();
+    void searchRectsAsOneSelectionEach();
     void extensionRects_data();
     void extensionRects();
 };
@@ -748,6 +752,66 @@ void TestPdfBackend::searchBatchesOverThePaper()
         QCOMPARE(cachedHits.at(i).rects, firstHits.at(i).rects);
     }
     backend.stopThread();
+}
+
+void TestPdfBackend::searchRectsAsOneSelectionEach_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("minimumHits");
+    QTest::addColumn<int>("stride");  // every how many hits one is checked
+
+    // A selection per hit loads the page each time: of the common word's
+    // hits, a quarter on every page is checked.
+    QTest::newRow("paper, common word") << paperPath << u"trace"_qs << 400 << 4;
+    QTest::newRow("paper, rare word") << paperPath << u"TraceMonkey"_qs << 30 << 1;
+    QTest::newRow("outline") << QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/nested_outline.pdf") << u"e"_qs << 10
+                             << 1;
+}
+
+// A search's hits carry the rectangles that a selection of each hit alone
+// has. The first pass loads each page's text once and finds each distinct
+// hit text once per page; the cached pass loads nothing.
+void TestPdfBackend::searchRectsAsOneSelectionEach()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, query);
+    QFETCH(int, minimumHits);
+    QFETCH(int, stride);
+    const QUrl url = QUrl::fromLocalFile(path);
+
+    PdfBackend backend;
+    QVERIFY(openOn(backend, url));
+    Leafwork::Testing::resetPageTextLoads();
+    QList<TextSearch::Hit> hits;
+    for (const Batch &batch : searchAll(backend, query, 20, url))
+        hits.append(batch.hits);
+    const quint64 firstLoads = Leafwork::Testing::pageTextLoads();
+    Leafwork::Testing::resetPageTextLoads();
+    QList<TextSearch::Hit> cachedHits;
+    for (const Batch &batch : searchAll(backend, query, 20, url))
+        cachedHits.append(batch.hits);
+    QCOMPARE(Leafwork::Testing::pageTextLoads(), quint64(0));
+    backend.stopThread();
+    QVERIFY2(hits.size() >= minimumHits, qPrintable(QString::number(hits.size())));
+    QCOMPARE(cachedHits.size(), hits.size());
+
+    PdfDocument reference;
+    QCOMPARE(reference.load(path), PdfDocument::Error::None);
+    QSet<std::pair<int, QString>> texts;
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        const TextSearch::Hit &hit = hits.at(i);
+        const int length = hit.endOffset - hit.startOffset;
+        texts.insert({hit.chapterIndex, reference.pageText(hit.chapterIndex).mid(hit.startOffset, length).toLower()});
+        QCOMPARE(cachedHits.at(i).rects, hit.rects);
+        QCOMPARE(cachedHits.at(i).startOffset, hit.startOffset);
+        if (i % stride != 0)
+            continue;
+        const QList<QRectF> expected = reference.getSelectionAtIndex(hit.chapterIndex, hit.startOffset, length).bounds();
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(hit.rects, expected);
+    }
+    QCOMPARE(firstLoads, quint64(reference.pageCount() + texts.size()));
 }
 
 void TestPdfBackend::searchKeepsPageTexts()
