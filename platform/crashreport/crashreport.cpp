@@ -1,7 +1,9 @@
 #include "crashreport.h"
+#include "crashhandler_p.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -220,6 +222,25 @@ int sentry_init(sentry_options_t *opts)
         return 1;
     }
     say(opts, SENTRY_LEVEL_INFO, "crash reports are kept in %s", events.toUtf8().constData());
+
+    // What the last hard crash left is an event like any other now.
+    for (const CrashHandler::Dump &dump : CrashHandler::readDumps(events)) {
+        QJsonObject json = dump.event;
+        if (!opts->release.isEmpty())
+            json.insert(QStringLiteral("release"), opts->release);
+        if (!opts->dist.isEmpty())
+            json.insert(QStringLiteral("dist"), opts->dist);
+        if (!opts->environment.isEmpty())
+            json.insert(QStringLiteral("environment"), opts->environment);
+        const QString path = QDir(events).filePath(json.value(QLatin1String("event_id")).toString()
+                                                   + QLatin1String(".json"));
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) >= 0 && file.commit())
+            QFile::remove(dump.path);
+        else
+            say(opts, SENTRY_LEVEL_WARNING, "failed to write crash report %s", path.toUtf8().constData());
+    }
+    CrashHandler::install(events, QUuid::createUuid().toString(QUuid::WithoutBraces));
     return 0;
 }
 
@@ -227,6 +248,7 @@ int sentry_close(void)
 {
     Reporter &r = reporter();
     QMutexLocker lock(&r.mutex);
+    CrashHandler::remove();
     r.options.reset();
     r.breadcrumbs.clear();
     return 0;

@@ -503,7 +503,12 @@ QByteArray QZipReader::fileData(const QString &fileName, qint64 maxSize) const
 
     QByteArray data;
     if (method == 0) {
-        compressed.truncate(uncompressedSize);
+        // Stored data is as long as the entry: other lengths are damage.
+        if (compressedSize != uncompressedSize) {
+            qWarning("QZip: %s claims %lld bytes but stores %lld", name.constData(), uncompressedSize,
+                     compressedSize);
+            return QByteArray();
+        }
         data = std::move(compressed);
     } else {
         switch (inflateBounded(compressed, uncompressedSize, maxSize, &data)) {
@@ -517,6 +522,13 @@ QByteArray QZipReader::fileData(const QString &fileName, qint64 maxSize) const
             return QByteArray();
         case InflateResult::TooLarge:
             qWarning("QZip: %s inflates past %lld bytes, refusing it", name.constData(), maxSize);
+            return QByteArray();
+        }
+        // The entry's size is what the listing and the entry device give:
+        // data of another length is not this entry's.
+        if (data.size() != uncompressedSize) {
+            qWarning("QZip: %s claims %lld bytes but inflates to %lld", name.constData(), uncompressedSize,
+                     qint64(data.size()));
             return QByteArray();
         }
     }
@@ -564,6 +576,12 @@ QZipReader::FileData QZipReader::fileDataLocation(const QString &fileName) const
         + readUShort(local + LocalField::ExtraFieldLength);
     if (location.dataOffset + compressedSize > d->device->size()) {
         qWarning("QZip: data of %s is truncated", name.constData());
+        return FileData();
+    }
+    // A stored entry longer than its data would be read on into whatever
+    // follows it in the archive.
+    if (method == 0 && compressedSize != uncompressedSize) {
+        qWarning("QZip: %s claims %lld bytes but stores %lld", name.constData(), uncompressedSize, compressedSize);
         return FileData();
     }
     location.compressedSize = compressedSize;

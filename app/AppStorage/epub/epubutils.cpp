@@ -7,6 +7,8 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QXmlStreamReader>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcEpub, "paperloom.epub")
 
 namespace EpubUtils {
@@ -76,7 +78,9 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
             result.tocPath = resolved;
             result.tocFormat = TocFormat::NavDocument;
         }
-        if (!id.isEmpty() && !href.isEmpty()) {
+        // Ids are unique in a package; of a repeated one the first item
+        // counts, so that the index by address never names another item.
+        if (!id.isEmpty() && !href.isEmpty() && !result.manifest.contains(id)) {
             result.manifest[id] = ManifestContents{id, resolved, mediaType, mediaOverlay};
             result.manifestIdsByHref[resolved] = id;
             if (!mediaOverlay.isEmpty())
@@ -271,10 +275,16 @@ qint64 parseClockValue(const QString &value)
         qCWarning(lcEpub) << "could not parse time value: " << value;
         return qint64(-1);
     };
+    // A clock value is a time from the start of the audio: negative or
+    // endless numbers (and ones past any audio file) are no clock values.
+    auto milliseconds = [&warn](double ms) {
+        constexpr double longest = 1e15; // some 30,000 years
+        return std::isfinite(ms) && ms >= 0 && ms <= longest ? qint64(ms) : warn();
+    };
     bool ok = false;
     const double plain = value.toDouble(&ok);
     if (ok)
-        return qint64(plain * 1000);
+        return milliseconds(plain * 1000);
     struct Suffix
     {
         QLatin1StringView text;
@@ -287,7 +297,7 @@ qint64 parseClockValue(const QString &value)
     for (const Suffix &suffix : suffixes) {
         if (value.endsWith(suffix.text)) {
             const double number = value.chopped(suffix.text.size()).toDouble(&ok);
-            return ok ? qint64(number * suffix.factor) : warn();
+            return ok ? milliseconds(number * suffix.factor) : warn();
         }
     }
     if (!value.contains(QLatin1Char(':')))
@@ -314,8 +324,10 @@ qint64 parseClockValue(const QString &value)
     const double seconds = parts[next + 1].toDouble(&ok);
     if (!ok)
         return warn();
+    if (minutes < 0 || seconds < 0 || total < 0)
+        return warn();
     total += double(minutes) * 60000 + seconds * 1000;
-    return qint64(total);
+    return milliseconds(total);
 }
 
 QList<SmilChapterEntry> parseSmilContent(const QString &smilPath, const QByteArray &smilData)

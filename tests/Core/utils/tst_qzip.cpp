@@ -69,6 +69,8 @@ private slots:
     void incompleteCentralDirectory();
     void corruptData_data();
     void corruptData();
+    void sizeOtherThanClaimed_data();
+    void sizeOtherThanClaimed();
     void encryptedEntry();
     void zip64Archive();
     void zip64Entry();
@@ -216,7 +218,8 @@ void tst_QZip::corruptData_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("warning");
     QTest::newRow("stored") << "mimetype" << "^QZip: CRC-32 mismatch in mimetype";
-    QTest::newRow("deflated") << "OEBPS/text.xhtml" << "^QZip: (CRC-32 mismatch|Z_DATA_ERROR)";
+    QTest::newRow("deflated") << "OEBPS/text.xhtml"
+                               << "^QZip: (CRC-32 mismatch|Z_DATA_ERROR|OEBPS/text.xhtml claims \\d+ bytes but inflates)";
 }
 
 void tst_QZip::corruptData()
@@ -234,6 +237,56 @@ void tst_QZip::corruptData()
     QZipReader reader(path);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     QVERIFY(reader.fileData(entry).isEmpty());
+    QCOMPARE(reader.fileData("dot/slash.txt"), QByteArray("dot slash"));
+}
+
+void tst_QZip::sizeOtherThanClaimed_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("sizeChange");
+    QTest::addColumn<bool>("located");
+    // An entry whose data inflates to more than its headers say was handed
+    // out whole, longer than the listing and the entry device give it.
+    QTest::newRow("deflated, claims less") << "OEBPS/text.xhtml" << -100 << true;
+    QTest::newRow("deflated, claims more") << "OEBPS/text.xhtml" << 100 << true;
+    // A stored entry claiming more than it stores was read by the device on
+    // into the bytes that follow it in the archive.
+    QTest::newRow("stored, claims more") << "mimetype" << 5 << false;
+    QTest::newRow("stored, claims less") << "mimetype" << -5 << false;
+}
+
+void tst_QZip::sizeOtherThanClaimed()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, sizeChange);
+    QFETCH(bool, located);
+    QByteArray zip = readAll(tmp.filePath("basic.zip"));
+    QZipReader original(tmp.filePath("basic.zip"));
+    const QList<QZipReader::FileInfo> entries = original.fileInfoList();
+    int index = -1;
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries.at(i).path == entry)
+            index = i;
+    QVERIFY(index >= 0);
+    QVERIFY(!original.fileData(entry).isEmpty());
+    const qsizetype central = centralHeaderAt(zip, index);
+    const quint32 claimed = le32(zip, central + 24) + quint32(sizeChange);
+    put32(zip, central + 24, claimed);
+    const qsizetype local = le32(zip, central + 42);
+    put32(zip, local + 22, claimed);
+    const QString path = tmp.filePath("claims.zip");
+    QVERIFY(writeAll(path, zip));
+
+    QZipReader reader(path);
+    QCOMPARE(reader.entryInfoAt(index).size, qint64(claimed));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QZip: .* claims \\d+ bytes but"));
+    QVERIFY(reader.fileData(entry).isEmpty());
+    if (!located)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QZip: .* claims \\d+ bytes but stores"));
+    const QZipReader::FileData location = reader.fileDataLocation(entry);
+    QCOMPARE(location.dataOffset >= 0, located);
+    if (located)
+        QCOMPARE(location.uncompressedSize, qint64(claimed));
     QCOMPARE(reader.fileData("dot/slash.txt"), QByteArray("dot slash"));
 }
 

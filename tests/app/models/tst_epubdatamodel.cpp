@@ -1,6 +1,6 @@
 #include "epubtestbooks.h"
 #include "models/epubdatamodel.h"
-#include "AppStorage/epubutils.h"
+#include "AppStorage/epub/epubutils.h"
 
 #include <QtCore/QDirIterator>
 #include <QtTest/QAbstractItemModelTester>

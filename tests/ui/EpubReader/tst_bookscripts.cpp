@@ -4,7 +4,7 @@
 // bridge; the reader's own script (carrying the nonce) must run and reach
 // the bridge in the same chapter.
 
-#include "AppStorage/epubutils.h"
+#include "AppStorage/epub/epubutils.h"
 #include "bookschemehandler.h"
 #include "epubstore.h"
 #include "models/epubdatamodel.h"

@@ -19,6 +19,7 @@ private slots:
     void packageErrors_data();
     void packageErrors();
     void packageDetails();
+    void repeatedManifestIds();
     void clockValues_data();
     void clockValues();
     void smilClips();
@@ -159,6 +160,28 @@ void TestEpubUtils::packageDetails()
     QVERIFY(unknownToc.tocPath.isEmpty());
 }
 
+void TestEpubUtils::repeatedManifestIds()
+{
+    // A package that repeats an id (found by fuzzing): the first item counts,
+    // and the index by address never names an item of another address.
+    const QByteArray opf =
+        "<package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>"
+        "<item id=\"css\" href=\"css/epub.css\" media-type=\"text/css\"/>"
+        "<item id=\"css\" href=\"css/nav.css\" media-type=\"text/css\"/>"
+        "<item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c1\" href=\"ch2.xhtml\" media-type=\"text/html\"/>"
+        "</manifest><spine><itemref idref=\"c1\"/></spine></package>";
+    const OpfMetadata result = parseOpfContents(opf, "OEBPS/content.opf");
+    QVERIFY(result.error.isEmpty());
+    QCOMPARE(result.manifest.size(), 2);
+    QCOMPARE(result.manifest.value("css").href, QString("OEBPS/css/epub.css"));
+    QCOMPARE(result.manifest.value("c1").mediaType, QString("application/xhtml+xml"));
+    QCOMPARE(result.manifestIdsByHref.keys(), (QStringList{"OEBPS/ch1.xhtml", "OEBPS/css/epub.css"}));
+    for (auto it = result.manifestIdsByHref.cbegin(); it != result.manifestIdsByHref.cend(); ++it)
+        QCOMPARE(result.manifest.value(it.value()).href, it.key());
+    QCOMPARE(result.chapterPaths, QStringList{"OEBPS/ch1.xhtml"});
+}
+
 void TestEpubUtils::clockValues_data()
 {
     QTest::addColumn<QString>("value");
@@ -180,6 +203,16 @@ void TestEpubUtils::clockValues_data()
     QTest::newRow("npt") << "npt=5s" << qint64(-1) << "could not parse time value: ";
     QTest::newRow("empty") << "" << qint64(-1) << "";
     QTest::newRow("words") << "soon" << qint64(-1) << "";
+    // Numbers past a 64-bit count of milliseconds, endless or negative ones
+    // are no clock values (a fuzzed book converted them with undefined results).
+    QTest::newRow("huge seconds") << "6" + QString(56, '6') << qint64(-1) << "could not parse time value: ";
+    QTest::newRow("huge hours") << "1e300h" << qint64(-1) << "could not parse time value: ";
+    QTest::newRow("infinite") << "inf" << qint64(-1) << "could not parse time value: ";
+    QTest::newRow("not a number") << "nan" << qint64(-1) << "could not parse time value: ";
+    QTest::newRow("negative") << "-5" << qint64(-1) << "could not parse time value: ";
+    QTest::newRow("negative minutes") << "-1:30" << qint64(-1) << "could not parse time value: ";
+    QTest::newRow("negative seconds") << "1:-30" << qint64(-1) << "could not parse time value: ";
+    QTest::newRow("huge parts") << "1:1:1e300" << qint64(-1) << "could not parse time value: ";
 }
 
 void TestEpubUtils::clockValues()

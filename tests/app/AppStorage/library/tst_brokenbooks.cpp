@@ -1,0 +1,562 @@
+// Broken books through the program's own import and opening paths: the data
+// store imports each file (book import on its pool, records through the
+// database thread), and what was imported is opened as the reader opens it
+// (the EPUB data model and its chapters, the PDF service). Every row states
+// its outcome; the test checks it, that the books already in the library and
+// their files did not change, and that the process's peak memory stayed
+// under a bound.
+
+#include "AppStorage/library/bookfile.h"
+#include "AppStorage/database/databasebackend.h"
+#include "AppStorage/datastore.h"
+#include "AppStorage/epub/epubutils.h"
+#include "AppStorage/pdf/pdfstore.h"
+#include "models/epubdatamodel.h"
+#include "booktestfiles.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QtEndian>
+#include <QtTest/QtTest>
+
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int UserId = 21;
+// The whole test process, Qt and the PDF library included, with every
+// broken book read and opened: well under what a zip bomb or a huge picture
+// would take if they were believed.
+constexpr long PeakMemoryBoundMb = 512;
+
+QString dataRoot() { return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation); }
+QString addedDir() { return QStringLiteral("%1/books/%2/added").arg(dataRoot()).arg(UserId); }
+
+long peakMemoryMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Every file of the added-books folder with the digest of its contents.
+QMap<QString, QByteArray> folderState()
+{
+    QMap<QString, QByteArray> state;
+    QDirIterator it(addedDir(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        QByteArray digest = "unreadable";
+        if (file.open(QIODevice::ReadOnly)) {
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            hash.addData(&file);
+            digest = hash.result().toHex();
+        }
+        state.insert(QDir(addedDir()).relativeFilePath(path), digest);
+    }
+    return state;
+}
+
+// A zip entry written by hand, so that it may lie about itself.
+struct RawEntry
+{
+    QByteArray name;
+    QByteArray data;          // as stored (deflated when method is 8)
+    quint16 method = 0;
+    quint32 crc = 0;
+    quint32 claimedSize = 0;  // the uncompressed size the headers give
+};
+
+void put16(QByteArray &out, quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); }
+void put32(QByteArray &out, quint32 v) { put16(out, quint16(v & 0xffff)); put16(out, quint16(v >> 16)); }
+
+QByteArray zipOf(const QList<RawEntry> &entries)
+{
+    QByteArray out;
+    QByteArray central;
+    for (const RawEntry &e : entries) {
+        const quint32 offset = quint32(out.size());
+        put32(out, 0x04034b50); put16(out, 20); put16(out, 0); put16(out, e.method);
+        put16(out, 0); put16(out, 0); put32(out, e.crc); put32(out, quint32(e.data.size()));
+        put32(out, e.claimedSize); put16(out, quint16(e.name.size())); put16(out, 0);
+        out += e.name;
+        out += e.data;
+        put32(central, 0x02014b50); put16(central, 20); put16(central, 20); put16(central, 0);
+        put16(central, e.method); put16(central, 0); put16(central, 0); put32(central, e.crc);
+        put32(central, quint32(e.data.size())); put32(central, e.claimedSize);
+        put16(central, quint16(e.name.size())); put16(central, 0); put16(central, 0); put16(central, 0);
+        put16(central, 0); put32(central, 0); put32(central, offset);
+        central += e.name;
+    }
+    const quint32 centralOffset = quint32(out.size());
+    out += central;
+    put32(out, 0x06054b50); put16(out, 0); put16(out, 0);
+    put16(out, quint16(entries.size())); put16(out, quint16(entries.size()));
+    put32(out, quint32(central.size())); put32(out, centralOffset); put16(out, 0);
+    return out;
+}
+
+RawEntry stored(const QByteArray &name, const QByteArray &data)
+{
+    return {name, data, 0, quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()))),
+            quint32(data.size())};
+}
+
+// Raw deflate of `size` zero bytes, made in pieces: the bomb never exists
+// whole in this process.
+RawEntry zeroBomb(const QByteArray &name, qint64 size)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray compressed;
+    char buffer[1 << 16];
+    uLong crc = crc32(0, nullptr, 0);
+    for (qint64 left = size; left > 0;) {
+        const qint64 piece = std::min<qint64>(left, zeros.size());
+        left -= piece;
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(piece));
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        stream.avail_in = uInt(piece);
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, left > 0 ? Z_NO_FLUSH : Z_FINISH);
+            compressed.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return {name, compressed, 8, quint32(crc), quint32(std::min<qint64>(size, 0xfffffffe))};
+}
+
+QByteArray opf(const QByteArray &title, const QByteArray &manifest, const QByteArray &spine,
+               const QByteArray &extraMetadata = QByteArray())
+{
+    return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+           "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>"
+           + title + "</dc:title><dc:language>en</dc:language>" + extraMetadata + "</metadata><manifest>" + manifest
+           + "</manifest><spine>" + spine + "</spine></package>";
+}
+
+QList<RawEntry> epubEntries(const QByteArray &title, const QByteArray &chapterBody,
+                            const QList<RawEntry> &extra = {}, const QByteArray &extraManifest = QByteArray(),
+                            const QByteArray &extraMetadata = QByteArray())
+{
+    QList<RawEntry> entries{stored("mimetype", "application/epub+zip"),
+                            stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
+                            stored("OEBPS/content.opf",
+                                   opf(title,
+                                       "<item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                                           + extraManifest,
+                                       "<itemref idref=\"c1\"/>", extraMetadata)),
+                            stored("OEBPS/ch1.xhtml", chapterBody)};
+    entries += extra;
+    return entries;
+}
+
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray ihdr("IHDR");
+    QByteArray fields;
+    fields.resize(13);
+    qToBigEndian(width, fields.data());
+    qToBigEndian(height, fields.data() + 4);
+    fields[8] = 8; fields[9] = 2; fields[10] = 0; fields[11] = 0; fields[12] = 0;
+    ihdr += fields;
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray length(4, '\0');
+    qToBigEndian<quint32>(13, length.data());
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(ihdr.constData()), uInt(ihdr.size()))),
+                          crc.data());
+    png += length + ihdr + crc;
+    // A little image data and the end, as a real file would have.
+    png += QByteArray("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    return png;
+}
+
+// A PDF whose page tree's only kid is the tree itself.
+QByteArray selfReferringPdf()
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    auto object = [&](const QByteArray &body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [2 0 R] /Count 1 >>");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray nested(const QByteArray &open, const QByteArray &close, int depth, const QByteArray &inner)
+{
+    QByteArray out;
+    out.reserve((open.size() + close.size()) * depth + inner.size());
+    for (int i = 0; i < depth; ++i)
+        out += open;
+    out += inner;
+    for (int i = 0; i < depth; ++i)
+        out += close;
+    return out;
+}
+
+// How a row's file is laid down: bytes at a name, or something else there.
+using Maker = std::function<QString(const QTemporaryDir &)>;
+
+Maker bytesAt(const QString &name, const QByteArray &bytes)
+{
+    return [name, bytes](const QTemporaryDir &dir) {
+        const QString path = dir.filePath(name);
+        BookTest::writeFile(path, bytes);
+        return path;
+    };
+}
+
+QByteArray goodEpub(const QByteArray &title)
+{
+    return zipOf(epubEntries(title, EpubTest::chapter("One", "<p>Some text. And more.</p>")));
+}
+
+int depthOf(const QSharedPointer<PdfBookmarkNode> &root)
+{
+    int deepest = 0;
+    std::vector<std::pair<PdfBookmarkNode *, int>> pending{{root.data(), 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const auto &child : node->children)
+            pending.push_back({child.data(), depth + 1});
+    }
+    return deepest;
+}
+
+} // namespace
+
+class tst_BrokenBooks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void brokenBook_data();
+    void brokenBook();
+    void peakMemoryStayedBounded();
+
+private:
+    QJsonArray libraryBooks();
+    QString openEpub(const QString &path, int *tocDepth);
+    QString openPdf(const QString &path);
+
+    QTemporaryDir tmp;
+    QTemporaryDir dbDir;
+    DataStore *store = nullptr;
+    QJsonArray before;
+    QMap<QString, QByteArray> filesBefore;
+    qlonglong requestId = 0;
+};
+
+void tst_BrokenBooks::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(dataRoot()).removeRecursively();
+    QVERIFY(tmp.isValid() && dbDir.isValid());
+    PdfStore::instance()->init();
+    BookFile::setPdfInfoTimeoutMs(15000);
+    store = DataStore::instance();
+    store->openDatabase(dbDir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(store->ready(), 20000);
+
+    // The library as it stands before the broken books come.
+    QSignalSpy added(store, &DataStore::bookFileAdded);
+    const QString kept = tmp.filePath("Kept.epub");
+    QVERIFY(BookTest::writeFile(kept, goodEpub("Kept")));
+    const QString paper = tmp.filePath("paper.pdf");
+    QVERIFY(QFile::copy(BookTest::dataFile("pdf/basicapi.pdf"), paper));
+    store->addBookFiles(UserId, {QUrl::fromLocalFile(kept), QUrl::fromLocalFile(paper)});
+    QTRY_COMPARE_WITH_TIMEOUT(added.size(), 2, 30000);
+    before = libraryBooks();
+    QCOMPARE(before.size(), 2);
+    filesBefore = folderState();
+}
+
+void tst_BrokenBooks::cleanupTestCase()
+{
+    // The store is the program's own and outlives the application object, as
+    // in the program: its threads stop here, while there still is one.
+    store->databaseThread()->stopThread();
+    PdfStore::instance()->shutdown();
+    QDir(dataRoot()).removeRecursively();
+}
+
+QJsonArray tst_BrokenBooks::libraryBooks()
+{
+    const qlonglong id = ++requestId;
+    QJsonArray found;
+    bool answered = false;
+    const auto connection = connect(store, &DataStore::localBooksFound, this,
+                                    [&](const QJsonArray &books, int, int, int, qlonglong request) {
+                                        if (request == id) {
+                                            found = books;
+                                            answered = true;
+                                        }
+                                    });
+    store->searchLocalBooks(UserId, QVariantMap(), 1, id);
+    if (!QTest::qWaitFor([&] { return answered; }, 20000))
+        qWarning("the library's books did not come");
+    disconnect(connection);
+    return found;
+}
+
+// Opens a book as the reader does: the package, the table of contents, then
+// every chapter. Answers "ready" with the chapters' status codes, or the
+// error the model gave.
+QString tst_BrokenBooks::openEpub(const QString &path, int *tocDepth)
+{
+    EpubDataModel model;
+    QString error;
+    bool ready = false;
+    QSharedPointer<PdfBookmarkNode> toc;
+    connect(&model, &EpubDataModel::error, this, [&](const QString &e) { error = e; });
+    connect(&model, &EpubDataModel::dataReady, this, [&] { ready = true; });
+    connect(&model, &EpubDataModel::tocReady, this, [&](const QSharedPointer<PdfBookmarkNode> &t) { toc = t; });
+    model.setSource(QUrl::fromLocalFile(path));
+    if (!QTest::qWaitFor([&] { return ready || !error.isEmpty(); }, 60000))
+        return QStringLiteral("no answer");
+    if (!ready)
+        return QStringLiteral("error");
+    if (toc && tocDepth)
+        *tocDepth = depthOf(toc);
+    QStringList statuses;
+    for (int i = 0; i < model.chaptersCount(); ++i) {
+        const QString chapter = model.chapterPathForSpineIndex(i);
+        int status = -1;
+        const auto connection = connect(&model, &EpubDataModel::chapterReady, this,
+                                        [&](const QString &p, const EpubChapterParseNode &node) {
+                                            if (p == chapter)
+                                                status = node.statusCode;
+                                        });
+        model.requestData(chapter);
+        if (!QTest::qWaitFor([&] { return status != -1; }, 60000))
+            status = 0;
+        disconnect(connection);
+        statuses << QString::number(status);
+    }
+    return QStringLiteral("ready ") + statuses.join(QLatin1Char(' '));
+}
+
+QString tst_BrokenBooks::openPdf(const QString &path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    PdfStore *pdf = PdfStore::instance();
+    QString outcome;
+    const auto ready = connect(pdf, &PdfStore::documentReady, this,
+                               [&](const QUrl &u, const QVariantMap &data, PdfStore::Status status) {
+                                   if (u == url)
+                                       outcome = status == PdfStore::Status::Ready
+                                                     ? QStringLiteral("ready %1").arg(data.value("pageCount").toInt())
+                                                     : QStringLiteral("error");
+                               });
+    const auto failed = connect(pdf, &PdfStore::error, this, [&](const QUrl &u, PdfStore::Status) {
+        if (u == url)
+            outcome = QStringLiteral("error");
+    });
+    pdf->requestDocument(0, 0, url);
+    (void)QTest::qWaitFor([&] { return !outcome.isEmpty(); }, 60000);
+    disconnect(ready);
+    disconnect(failed);
+    pdf->closeDocument(url);
+    return outcome.isEmpty() ? QStringLiteral("no answer") : outcome;
+}
+
+void tst_BrokenBooks::brokenBook_data()
+{
+    QTest::addColumn<Maker>("make");
+    // "unsupported" or "failed" (refused: nothing copied, no record), or
+    // "added <format>" (a record and its copy).
+    QTest::addColumn<QString>("outcome");
+    // How the copy opens: "" when it is not opened, else what openEpub or
+    // openPdf answers.
+    QTest::addColumn<QString>("opened");
+
+    const QByteArray good = goodEpub("Truncated");
+    for (const double fraction : {0.1, 0.5, 0.9, 0.99}) {
+        QTest::addRow("truncated at %d%%", int(fraction * 100))
+            << bytesAt(QStringLiteral("Truncated %1.epub").arg(fraction), good.left(qsizetype(good.size() * fraction)))
+            << "unsupported" << "";
+    }
+    const QByteArray pdf = [] {
+        QFile f(BookTest::dataFile("pdf/basicapi.pdf"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    // Without its cross-reference table the PDF library cannot open it; the
+    // import keeps it (its record has what the file name tells).
+    QTest::newRow("PDF truncated at half") << bytesAt("Half.pdf", pdf.left(pdf.size() / 2)) << "added pdf" << "error";
+
+    QTest::newRow("zip bomb chapter")
+        << bytesAt("Bomb.epub", zipOf({stored("mimetype", "application/epub+zip"),
+                                       stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
+                                       stored("OEBPS/content.opf",
+                                              opf("Bomb", "<item id=\"c1\" href=\"ch1.xhtml\" "
+                                                          "media-type=\"application/xhtml+xml\"/>",
+                                                  "<itemref idref=\"c1\"/>")),
+                                       zeroBomb("OEBPS/ch1.xhtml", qint64(600) << 20)}))
+        << "added epub" << "ready 500";
+    QTest::newRow("zip bomb package")
+        << bytesAt("BombPackage.epub", zipOf({stored("mimetype", "application/epub+zip"),
+                                              stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
+                                              zeroBomb("OEBPS/content.opf", qint64(600) << 20)}))
+        << "added epub" << "error";
+
+    RawEntry liar = stored("OEBPS/ch1.xhtml", EpubTest::chapter("Liar", "<p>Shorter than it says.</p>"));
+    liar.claimedSize = 200000000;
+    QTest::newRow("entry claiming a size it does not have")
+        << bytesAt("Liar.epub", zipOf({stored("mimetype", "application/epub+zip"),
+                                       stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
+                                       stored("OEBPS/content.opf",
+                                              opf("Liar", "<item id=\"c1\" href=\"ch1.xhtml\" "
+                                                          "media-type=\"application/xhtml+xml\"/>",
+                                                  "<itemref idref=\"c1\"/>")),
+                                       liar}))
+        << "added epub" << "ready 500";
+
+    QTest::newRow("directory loop") << Maker([](const QTemporaryDir &dir) {
+        QFile::link(dir.filePath("Loop B.epub"), dir.filePath("Loop A.epub"));
+        QFile::link(dir.filePath("Loop A.epub"), dir.filePath("Loop B.epub"));
+        QDir().mkpath(dir.filePath("Shelf.epub"));
+        QFile::link(dir.filePath("Shelf.epub"), dir.filePath("Shelf.epub/inside.epub"));
+        return dir.filePath("Loop A.epub");
+    }) << "unsupported" << "";
+    QTest::newRow("folder that holds a link to itself") << Maker([](const QTemporaryDir &dir) {
+        QDir().mkpath(dir.filePath("Looped.epub"));
+        QFile::link(dir.filePath("Looped.epub"), dir.filePath("Looped.epub/again"));
+        return dir.filePath("Looped.epub");
+    }) << "unsupported" << "";
+
+    QTest::newRow("chapter of 10 MB without a tag")
+        << bytesAt("Untagged.epub", zipOf(epubEntries("Untagged", QByteArray(10 << 20, 'a'))))
+        << "added epub" << "ready 200";
+    QTest::newRow("10,000 nested elements")
+        << bytesAt("Nested.epub",
+                   zipOf(epubEntries("Nested", EpubTest::chapter("Deep", nested("<div>", "</div>", 10000,
+                                                                                "<p>Deep down. Still.</p>")))))
+        << "added epub" << "ready 200";
+    const QByteArray deepNav = EpubTest::chapter(
+        "Nav", "<nav epub:type=\"toc\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
+                   + nested("<ol><li><a href=\"ch1.xhtml\">Level</a>", "</li></ol>", 10000, QByteArray()) + "</nav>");
+    QTest::newRow("navigation 10,000 levels deep")
+        << bytesAt("DeepNav.epub",
+                   zipOf(epubEntries("Deep navigation", EpubTest::chapter("One", "<p>Text.</p>"),
+                                     {stored("OEBPS/nav.xhtml", deepNav)},
+                                     "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
+                                     "properties=\"nav\"/>")))
+        << "added epub" << "ready 200";
+    QTest::newRow("cover claiming 100000 x 100000 pixels")
+        << bytesAt("Huge cover.epub",
+                   zipOf(epubEntries("Huge cover", EpubTest::chapter("One", "<p>Text.</p>"),
+                                     {stored("OEBPS/cover.png", pngClaiming(100000, 100000))},
+                                     "<item id=\"cover\" href=\"cover.png\" media-type=\"image/png\" "
+                                     "properties=\"cover-image\"/>",
+                                     "<meta name=\"cover\" content=\"cover\"/>")))
+        << "added epub" << "ready 200";
+    QTest::newRow("text named .epub") << bytesAt("Notes.epub", "Shopping: bread, milk.\n") << "unsupported" << "";
+    const QByteArray outlined = [] {
+        QFile f(BookTest::dataFile("pdf/three_level_outline.pdf"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QTest::newRow("PDF named .epub") << bytesAt("Paper.epub", outlined) << "added pdf" << "ready 6";
+    QTest::newRow("EPUB named .pdf") << bytesAt("Book.pdf", goodEpub("Misnamed")) << "added epub" << "ready 200";
+    QTest::newRow("empty file") << bytesAt("Empty.epub", QByteArray()) << "unsupported" << "";
+    QTest::newRow("folder named like a book") << Maker([](const QTemporaryDir &dir) {
+        QDir().mkpath(dir.filePath("Folder.epub"));
+        BookTest::writeFile(dir.filePath("Folder.epub/mimetype"), "application/epub+zip");
+        return dir.filePath("Folder.epub");
+    }) << "unsupported" << "";
+    // Last of the table: the PDF library does not come back from it (see brokenBook).
+    QTest::newRow("PDF whose page tree holds itself")
+        << bytesAt("Cycle.pdf", selfReferringPdf()) << "added pdf" << "error";
+}
+
+void tst_BrokenBooks::brokenBook()
+{
+    QFETCH(Maker, make);
+    QFETCH(QString, outcome);
+    QFETCH(QString, opened);
+    // The PDF library (Qt 6.4's PDFium) spins without end on a page tree
+    // that holds itself, in loading the file: the PDF thread would never
+    // come back, neither for this import nor for any PDF after it.
+    if (QLatin1String(QTest::currentDataTag()) == QLatin1String("PDF whose page tree holds itself"))
+        QSKIP("the PDF library does not return from a page tree that holds itself");
+    QTemporaryDir dir;
+    const QString path = make(dir);
+    const QMap<QString, QByteArray> filesBeforeRow = folderState();
+    const QJsonArray booksBeforeRow = libraryBooks();
+
+    QStringList answers;
+    QJsonObject record;
+    const auto added = connect(store, &DataStore::bookFileAdded, this, [&](const QJsonObject &book) {
+        answers << QStringLiteral("added ") + book.value("format").toString();
+        record = book;
+    });
+    const auto refused = connect(store, &DataStore::bookFileNotAdded, this,
+                                 [&](const QString &, const QString &reason) { answers << reason; });
+    QElapsedTimer timer;
+    timer.start();
+    store->addBookFiles(UserId, {QUrl::fromLocalFile(path)});
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 120000);
+    disconnect(added);
+    disconnect(refused);
+    QCOMPARE(answers.first(), outcome);
+
+    const QJsonArray booksAfter = libraryBooks();
+    const QMap<QString, QByteArray> filesAfter = folderState();
+    if (outcome.startsWith(QLatin1String("added"))) {
+        QCOMPARE(booksAfter.size(), booksBeforeRow.size() + 1);
+        const QString copy = record.value("path").toString();
+        QVERIFY2(QFile::exists(copy), qPrintable(copy));
+        if (!opened.isEmpty()) {
+            int tocDepth = 0;
+            const QString how = outcome == QLatin1String("added pdf") ? openPdf(copy) : openEpub(copy, &tocDepth);
+            QCOMPARE(how, opened);
+            QVERIFY(tocDepth <= EpubUtils::MaxTocDepth + 1);
+        }
+    } else {
+        // Refused: no record and nothing copied.
+        QCOMPARE(booksAfter.size(), booksBeforeRow.size());
+        QCOMPARE(filesAfter, filesBeforeRow);
+    }
+    // The books that were there before, and their files, are as they were.
+    for (const QJsonValue &book : std::as_const(before))
+        QVERIFY(booksAfter.contains(book));
+    for (auto it = filesBefore.cbegin(); it != filesBefore.cend(); ++it)
+        QCOMPARE(filesAfter.value(it.key()), it.value());
+    qInfo("%s: %lld ms, peak memory so far %ld MB", QTest::currentDataTag(), timer.elapsed(), peakMemoryMb());
+}
+
+void tst_BrokenBooks::peakMemoryStayedBounded()
+{
+    QVERIFY2(peakMemoryMb() < PeakMemoryBoundMb,
+             qPrintable(QStringLiteral("peak %1 MB, bound %2 MB").arg(peakMemoryMb()).arg(PeakMemoryBoundMb)));
+}
+
+QTEST_MAIN(tst_BrokenBooks)
+#include "tst_brokenbooks.moc"

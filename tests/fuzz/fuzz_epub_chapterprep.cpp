@@ -1,0 +1,58 @@
+// libFuzzer target over the chapter preparation: the input is a chapter. The
+// prepared chapter is the chapter with the reader's blocks inserted, so every
+// byte of the chapter is still there, in order (the offsets the reader keeps
+// into the chapter's text stay valid), and nothing grows past the blocks
+// themselves. The declared page size is a size or nothing.
+
+#include "epubfuzz.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Whether `part` is `whole` with bytes inserted only (a subsequence of it).
+bool insertedOnly(const QByteArray &part, const QByteArray &whole)
+{
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < whole.size() && j < part.size(); ++i) {
+        if (whole.at(i) == part.at(j))
+            ++j;
+    }
+    return j == part.size();
+}
+
+qsizetype largestGrowth(bool fixed, const QString &nonce)
+{
+    qsizetype growth = 0;
+    for (const char *probe : {"<head></head>", "<html>", "<head>", "<body>", "<html><head></head>"}) {
+        const QByteArray in(probe);
+        growth = std::max(growth, EpubUtils::injectScriptsIntoHead(in, fixed, nonce).size() - in.size());
+    }
+    return growth;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const bool fixed = data[0] & 1;
+    const QString nonce = (data[0] & 2) ? QStringLiteral("n0nce-For-Fuzz") : QString();
+    const QByteArray chapter(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    static const qsizetype growth[4] = {largestGrowth(false, QString()), largestGrowth(true, QString()),
+                                        largestGrowth(false, QStringLiteral("n0nce-For-Fuzz")),
+                                        largestGrowth(true, QStringLiteral("n0nce-For-Fuzz"))};
+    const QByteArray prepared = EpubUtils::injectScriptsIntoHead(chapter, fixed, nonce);
+    FUZZ_CHECK(prepared.size() >= chapter.size(), "nothing of the chapter is taken away");
+    FUZZ_CHECK(prepared.size() - chapter.size() <= growth[data[0] & 3] + 16, "only the reader's blocks are added");
+    FUZZ_CHECK(insertedOnly(chapter, prepared), "the chapter's bytes stay, in order");
+
+    const QSizeF page = EpubUtils::declaredPageSize(chapter);
+    if (!page.isEmpty()) {
+        FUZZ_CHECK(std::isfinite(page.width()) && std::isfinite(page.height()), "a page size is finite");
+        FUZZ_CHECK(page.width() > 0 && page.height() > 0, "a page size is positive");
+    }
+    return 0;
+}

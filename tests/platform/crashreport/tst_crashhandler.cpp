@@ -1,0 +1,199 @@
+#include "crashreport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+// The child's side: set up the reporter in the given folder, then end by the
+// crash asked for. Exported and not inlined so the report can name them.
+extern "C" {
+
+Q_DECL_EXPORT Q_NEVER_INLINE void paperloomCrashOnPurposeSegv()
+{
+    volatile int *nowhere = nullptr;
+    *nowhere = 42;
+}
+
+Q_DECL_EXPORT Q_NEVER_INLINE void paperloomCrashOnPurposeAbort() { std::abort(); }
+
+Q_DECL_EXPORT Q_NEVER_INLINE int paperloomCrashOnPurposeRecurse(int depth)
+{
+    volatile char pad[512];
+    pad[0] = char(depth);
+    return paperloomCrashOnPurposeRecurse(depth + 1) + pad[0];
+}
+
+Q_DECL_EXPORT Q_NEVER_INLINE int paperloomCrashOnPurposeFpe(int divisor)
+{
+    volatile int zero = divisor;
+    volatile int hundred = 100;
+    return hundred / zero;
+}
+
+} // extern "C"
+
+namespace {
+
+int runChild(const char *folder, const char *how)
+{
+    sentry_options_t *options = sentry_options_new();
+    sentry_options_set_database_path(options, folder);
+    sentry_options_set_release(options, "child@1");
+    if (sentry_init(options) != 0)
+        return 3;
+    if (!strcmp(how, "segv"))
+        paperloomCrashOnPurposeSegv();
+    else if (!strcmp(how, "abort"))
+        paperloomCrashOnPurposeAbort();
+    else if (!strcmp(how, "overflow"))
+        return paperloomCrashOnPurposeRecurse(0);
+    else if (!strcmp(how, "fpe"))
+        return paperloomCrashOnPurposeFpe(0);
+    else if (!strcmp(how, "clean"))
+        sentry_close();
+    return 0;
+}
+
+QStringList filesIn(const QString &dir, const QString &pattern)
+{
+    return QDir(dir).entryList({pattern}, QDir::Files);
+}
+
+} // namespace
+
+class TestCrashHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { sentry_close(); }
+
+    void crashLeavesReport_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("function");
+        QTest::newRow("segmentation fault") << "segv" << SIGSEGV << "SIGSEGV" << "paperloomCrashOnPurposeSegv";
+        QTest::newRow("abort") << "abort" << SIGABRT << "SIGABRT" << "paperloomCrashOnPurposeAbort";
+        QTest::newRow("stack overflow") << "overflow" << SIGSEGV << "SIGSEGV" << "paperloomCrashOnPurposeRecurse";
+        QTest::newRow("arithmetic") << "fpe" << SIGFPE << "SIGFPE" << "paperloomCrashOnPurposeFpe";
+    }
+
+    // A child that crashes ends by its signal as it would have, leaving one
+    // dump; the next set-up reads it into a fatal event with the stack and
+    // removes the dump.
+    void crashLeavesReport()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        QFETCH(QString, function);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString events = dir.filePath(QStringLiteral("events"));
+
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--crash-child"), dir.path(), how});
+        child.start();
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.exitCode(), signal);
+        QCOMPARE(filesIn(events, QStringLiteral("*.crash")).size(), 1);
+        QCOMPARE(filesIn(events, QStringLiteral("*.json")).size(), 0);
+        const QString dumpId = filesIn(events, QStringLiteral("*.crash")).first().chopped(6);
+
+        // The next start.
+        sentry_options_t *options = sentry_options_new();
+        sentry_options_set_database_path(options, dir.path().toUtf8().constData());
+        sentry_options_set_release(options, "desktop@2");
+        QCOMPARE(sentry_init(options), 0);
+        QVERIFY(filesIn(events, QStringLiteral("*.crash")).isEmpty());
+        const QStringList reports = filesIn(events, QStringLiteral("*.json"));
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first(), dumpId + QStringLiteral(".json"));
+        QFile file(QDir(events).filePath(reports.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject event = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(event.value("event_id").toString(), dumpId);
+        QCOMPARE(event.value("level").toString(), QStringLiteral("fatal"));
+        QCOMPARE(event.value("signal").toInt(), signal);
+        QCOMPARE(event.value("signal_name").toString(), name);
+        QCOMPARE(event.value("release").toString(), QStringLiteral("desktop@2"));
+        QVERIFY(event.value("message").toObject().value("formatted").toString().contains(name));
+        QVERIFY(QDateTime::fromString(event.value("timestamp").toString(), Qt::ISODateWithMs).isValid());
+        const QJsonArray stack = event.value("stack").toArray();
+        QVERIFY(!stack.isEmpty());
+        QStringList lines;
+        for (const QJsonValue &line : stack)
+            lines.append(line.toString());
+        const QString text = lines.join(QLatin1Char('\n'));
+        QVERIFY2(text.contains(function), qPrintable(text));
+        QVERIFY2(text.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName()), qPrintable(text));
+
+        // A report is read once.
+        sentry_close();
+        sentry_options_t *again = sentry_options_new();
+        sentry_options_set_database_path(again, dir.path().toUtf8().constData());
+        QCOMPARE(sentry_init(again), 0);
+        QCOMPARE(filesIn(events, QStringLiteral("*.json")), reports);
+    }
+
+    // A clean run leaves nothing; a file in the folder that is not a dump is
+    // left alone.
+    void cleanRunLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const QString events = dir.filePath(QStringLiteral("events"));
+        QVERIFY(QDir().mkpath(events));
+        QFile stray(QDir(events).filePath(QStringLiteral("stray.crash")));
+        QVERIFY(stray.open(QIODevice::WriteOnly));
+        stray.write("not a dump");
+        stray.close();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--crash-child"), dir.path(), "clean"});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(filesIn(events, QStringLiteral("*.crash")), QStringList{QStringLiteral("stray.crash")});
+        QVERIFY(filesIn(events, QStringLiteral("*.json")).isEmpty());
+    }
+
+    // Closing the reporter puts the earlier handler back.
+    void closeRestoresHandlers()
+    {
+        QTemporaryDir dir;
+        struct sigaction before{};
+        sigaction(SIGSEGV, nullptr, &before);
+        sentry_options_t *options = sentry_options_new();
+        sentry_options_set_database_path(options, dir.path().toUtf8().constData());
+        QCOMPARE(sentry_init(options), 0);
+        struct sigaction during{};
+        sigaction(SIGSEGV, nullptr, &during);
+        QVERIFY(during.sa_sigaction != before.sa_sigaction);
+        sentry_close();
+        struct sigaction after{};
+        sigaction(SIGSEGV, nullptr, &after);
+        QVERIFY(after.sa_sigaction == before.sa_sigaction);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && !strcmp(argv[1], "--crash-child"))
+        return runChild(argv[2], argv[3]);
+    QCoreApplication app(argc, argv);
+    TestCrashHandler test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_crashhandler.moc"
