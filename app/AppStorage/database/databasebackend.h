@@ -105,6 +105,14 @@ public:
     static QString appOwnedCoverPath(const QJsonObject &book);
     static bool coverFileIsPending(const QJsonObject &book, const QString &path);
     static bool removeOwnedFile(const QString &path);
+    // Deletes only what the program made for one book of userId: its book
+    // file (the copy in "books/<userId>" that the row recorded, named by no
+    // other row) ...
+    bool removeBookFile(int userId, const QString &path, bool checkRows = true);
+    // ... and its cover: the picture the import kept beside that copy
+    // ("<copy>.<digest>.jpg"), or a cover the user chose ("books/covers")
+    // that no other book names. Anything else is logged and kept.
+    bool removeCoverFile(int userId, int localId, const QString &bookPath, const QString &coverPath);
 
     // Uploads of books imported here
     QJsonArray pendingUploads(int userId);

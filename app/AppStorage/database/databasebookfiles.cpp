@@ -7,6 +7,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -107,13 +108,86 @@ bool DataBase::removeOwnedFile(const QString &path)
     return true;
 }
 
+namespace {
+
+bool refuse(const QString &what, const QString &path)
+{
+    qCWarning(lcDataBase).noquote() << "Kept a file the program did not make for this book:" << what << path;
+    return false;
+}
+
+// The path inside folder, also with links resolved.
+bool liesIn(const QString &path, const QString &folder)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    return isInside(cleanAbsolute(path), cleanAbsolute(folder)) && !canonical.isEmpty()
+        && !canonicalFolder.isEmpty() && isInside(canonical, canonicalFolder);
+}
+
+} // namespace
+
+bool DataBase::removeBookFile(int userId, const QString &path, bool checkRows)
+{
+    if (path.isEmpty())
+        return false;
+    const QString account = cleanAbsolute(booksFolder()) + QLatin1Char('/') + QString::number(userId);
+    if (userId <= 0 || !liesIn(path, account))
+        return refuse(QStringLiteral("book file"), path);
+    if (checkRows) {
+        // A row that names another book's file does not take it along.
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IN (:path, :clean, :canonical);").arg(Books, Path));
+        query.bindValue(QStringLiteral(":path"), path);
+        query.bindValue(QStringLiteral(":clean"), cleanAbsolute(path));
+        query.bindValue(QStringLiteral(":canonical"), QFileInfo(path).canonicalFilePath());
+        if (!query.exec() || !query.next() || query.value(0).toInt() != 0)
+            return refuse(QStringLiteral("book file named by another book"), path);
+    }
+    return removeOwnedFile(path);
+}
+
+bool DataBase::removeCoverFile(int userId, int localId, const QString &bookPath, const QString &coverPath)
+{
+    if (coverPath.isEmpty())
+        return false;
+    const QString cover = cleanAbsolute(coverPath);
+    const QString account = cleanAbsolute(booksFolder()) + QLatin1Char('/') + QString::number(userId);
+    // The import's cover: "<copy>.<12 hex digits>.jpg" beside the book's own copy.
+    static const QRegularExpression importedSuffix(QStringLiteral("^\\.[0-9a-f]{12}\\.jpg$"));
+    const QString copy = bookPath.isEmpty() ? QString() : cleanAbsolute(bookPath);
+    const bool imported = !copy.isEmpty() && userId > 0 && isInside(copy, account)
+        && cover.startsWith(copy, PathCase) && importedSuffix.match(cover.mid(copy.size())).hasMatch()
+        && liesIn(cover, account);
+    if (imported)
+        return removeOwnedFile(cover);
+    // A chosen cover is named by its content, so two books may share it.
+    static const QRegularExpression chosenName(QStringLiteral("^[0-9a-f]{16}\\.jpg$"));
+    const QString covers = cleanAbsolute(booksFolder()) + QStringLiteral("/covers");
+    const QFileInfo info(cover);
+    if (!chosenName.match(info.fileName()).hasMatch() || cleanAbsolute(info.absolutePath()) != covers
+        || !liesIn(cover, covers))
+        return refuse(QStringLiteral("cover"), coverPath);
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 != :localId AND INSTR(%3, :name) > 0;")
+                      .arg(Books, LocalId, Metadata));
+    query.bindValue(QStringLiteral(":localId"), localId);
+    query.bindValue(QStringLiteral(":name"), QStringLiteral("/covers/") + info.fileName());
+    if (!query.exec() || !query.next() || query.value(0).toInt() != 0)
+        return refuse(QStringLiteral("cover named by another book"), coverPath);
+    return removeOwnedFile(cover);
+}
+
 void DataBase::addBookFile(int userId, const QString &fileName, const QString &path, QJsonObject metadata)
 {
     // The copy at `path` was made for this row alone: whenever no row is
     // made, it goes, and its kept cover with it.
-    const auto dropCopy = [&metadata, &path] {
-        removeOwnedFile(appOwnedCoverPath(metadata));
-        removeOwnedFile(path);
+    const auto dropCopy = [this, userId, &metadata, &path] {
+        // Before the database is ready its rows cannot be asked; the copy
+        // was made just now under a name of its own.
+        const bool ready = isInitialised();
+        removeCoverFile(userId, -1, path, appOwnedCoverPath(metadata));
+        removeBookFile(userId, path, ready);
     };
     if (!checkInitialised()) {
         dropCopy();
@@ -193,6 +267,11 @@ void DataBase::removeLocalBookPath(int localBookId, QJsonObject metadata, bool d
     };
 
     RowsTransaction transaction(m_db);
+    if (!transaction.isOpen()) {
+        // Without it the statements would run one by one, unprotected.
+        qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << transaction.lastError();
+        return;
+    }
     // A position, highlight or review that the service has not received
     // survives a forgotten download; a forgotten book takes them all.
     exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId%3;")
@@ -226,12 +305,12 @@ void DataBase::removeLocalBookPath(int localBookId, QJsonObject metadata, bool d
         if (imported) {
             const QString cover = appOwnedCoverPath(stored);
             if (!cover.isEmpty()) {
-                removeOwnedFile(cover);
+                removeCoverFile(userId, localBookId, path, cover);
                 removeCachedCover(fileUrl(cover));
             }
         }
         if (!path.isEmpty())
-            removeOwnedFile(path);
+            removeBookFile(userId, path);
     }
 
     metadata.insert(QStringLiteral("local_id"), keep ? localBookId : -1);

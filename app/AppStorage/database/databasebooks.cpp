@@ -154,11 +154,28 @@ void DataBase::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 
     QSqlQuery insert(m_db);
     QSqlQuery update(m_db);
     RowsTransaction transaction(m_db);
+    if (!transaction.isOpen()) {
+        // Unprotected, a failure midway would leave half a page stored while
+        // the answer claims it all: nothing is stored.
+        qCWarning(lcDataBase).noquote() << "Error in storing books: " << transaction.lastError();
+        emit booksFromSearchReady(QJsonArray(), requestId);
+        return;
+    }
     prepare(insert, update);
     QList<int> insertedAt; // answer indexes whose local id a commit must confirm
 
     QJsonArray answer;
     std::map<int, QJsonObject> expired;
+    // Covers that rows gave up, deleted once the rows that replace them are
+    // committed: local id, book path, cover path.
+    struct OldCover
+    {
+        int localId;
+        QString path;
+        QString cover;
+    };
+    QList<OldCover> oldCovers;
+    QList<OldCover> committedCovers;
     // Rows that a failed commit undid are answered as not stored.
     const auto forgetInserted = [&] {
         qCWarning(lcDataBase).noquote() << "Error in storing books: " << transaction.lastError();
@@ -179,11 +196,18 @@ void DataBase::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 
             // far is committed first.
             insert.finish();
             update.finish();
-            if (!transaction.commit())
+            if (transaction.commit())
+                committedCovers << oldCovers;
+            else
                 forgetInserted();
+            oldCovers.clear();
             insertedAt.clear();
             const QJsonObject linked = linkUploadedBook(token.value(), record, {});
             transaction.begin();
+            if (!transaction.isOpen()) {
+                qCWarning(lcDataBase).noquote() << "Error in storing books: " << transaction.lastError();
+                break;
+            }
             prepare(insert, update);
             if (!linked.isEmpty()) {
                 answer.append(linked);
@@ -211,18 +235,18 @@ void DataBase::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 
             if (edited) {
                 const QJsonObject stored = objectOf(row->editedMetadata);
                 record = LocalChanges::rebaseLocalChanges(record, stored, nullptr);
-                const QString oldCover = appOwnedCoverPath(stored);
-                if (!oldCover.isEmpty() && oldCover != appOwnedCoverPath(record)) {
-                    removeOwnedFile(oldCover);
-                    removeCachedCover(fileUrl(oldCover));
-                }
             }
             if (!row->path.isEmpty() || edited) {
                 update.bindValue(QStringLiteral(":metadata"), compactJson(record));
                 update.bindValue(QStringLiteral(":syncedAt"), syncedAt);
                 update.bindValue(QStringLiteral(":localId"), row->localId);
-                if (!update.exec())
+                if (!update.exec()) {
                     qCWarning(lcDataBase).noquote() << "Error in updating book: " << update.lastError().text();
+                } else if (edited) {
+                    const QString oldCover = appOwnedCoverPath(objectOf(row->editedMetadata));
+                    if (!oldCover.isEmpty() && oldCover != appOwnedCoverPath(record))
+                        oldCovers.append({row->localId, row->path, oldCover});
+                }
             }
         } else {
             // 5.4
@@ -249,8 +273,14 @@ void DataBase::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 
     }
     insert.finish();
     update.finish();
-    if (!transaction.commit())
+    if (transaction.isOpen() && transaction.commit())
+        committedCovers << oldCovers;
+    else
         forgetInserted();
+    for (const OldCover &old : std::as_const(committedCovers)) {
+        removeCoverFile(userId, old.localId, old.path, old.cover);
+        removeCachedCover(fileUrl(old.cover));
+    }
 
     emit booksFromSearchReady(answer, requestId);
     for (const auto &[localId, record] : expired)
@@ -279,6 +309,8 @@ void DataBase::storeEditedBook(int userId, QJsonObject book, const QJsonObject &
     }
     int localId = -1;
     QString path;
+    QString replacedUrl;
+    QString replacedCover;
     QSqlQuery write(m_db);
     if (query.next()) {
         localId = query.value(0).toInt();
@@ -289,10 +321,10 @@ void DataBase::storeEditedBook(int userId, QJsonObject book, const QJsonObject &
         const QString storedUrl = stored.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")).toString();
         const QString newUrl = book.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")).toString();
         if (storedUrl != newUrl) {
-            removeCachedCover(storedUrl);
+            replacedUrl = storedUrl;
             const QString oldCover = appOwnedCoverPath(stored);
             if (!oldCover.isEmpty() && !coverFileIsPending(book, oldCover))
-                removeOwnedFile(oldCover);
+                replacedCover = oldCover;
         }
         write.prepare(QStringLiteral("UPDATE %1 SET %2 = :metadata, %3 = :syncedAt WHERE %4 = :localId;")
                           .arg(Books, Metadata, SyncedAt, LocalId));
@@ -314,6 +346,11 @@ void DataBase::storeEditedBook(int userId, QJsonObject book, const QJsonObject &
     if (localId == -1 && write.next())
         localId = write.value(0).toInt();
     write.finish();
+    // The old cover goes only now that the row no longer names it.
+    if (!replacedUrl.isEmpty())
+        removeCachedCover(replacedUrl);
+    if (!replacedCover.isEmpty())
+        removeCoverFile(userId, localId, path, replacedCover);
     book.insert(LocalIdKey, localId);
     book.insert(PathKey, path);
     emit bookUpated(book);

@@ -121,6 +121,10 @@ void DataBase::replaceShelf(int userId, int localShelfId, const QJsonObject &she
     bool pendingUploadChanged = false;
     QList<Row> changedRows;
     RowsTransaction transaction(m_db);
+    if (!transaction.isOpen()) {
+        qCWarning(lcDataBase).noquote() << "Could not store a book's metadata:" << transaction.lastError();
+        return;
+    }
     for (Row &row : rows) {
         QJsonObject &book = row.book;
         bool changed = false;
@@ -201,7 +205,7 @@ void DataBase::editBook(int localBookId, const QJsonObject &changes)
         return;
 
     if (!oldCover.isEmpty() && oldCover != appOwnedCoverPath(book) && !coverFileIsPending(book, oldCover)) {
-        removeOwnedFile(oldCover);
+        removeCoverFile(userId, localBookId, path, oldCover);
         removeCachedCover(fileUrl(oldCover));
     }
     book = withColumns(book, localBookId, remoteId, path);
@@ -221,8 +225,8 @@ void DataBase::dropBookChanges(int localBookId, const QJsonObject &sent)
     if (!checkInitialised())
         return;
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = :localId;")
-                      .arg(RemoteId, Path, Metadata, Books, LocalId));
+    query.prepare(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 WHERE %6 = :localId;")
+                      .arg(RemoteId, Path, Metadata, UserId, Books, LocalId));
     query.bindValue(QStringLiteral(":localId"), localBookId);
     if (!query.exec() || !query.next()) {
         qCWarning(lcDataBase).noquote() << "No book to take changes back from" << localBookId
@@ -232,6 +236,7 @@ void DataBase::dropBookChanges(int localBookId, const QJsonObject &sent)
     const QVariant remoteId = query.value(0);
     const QString path = query.value(1).toString();
     QJsonObject book = objectOf(query.value(2));
+    const int userId = query.value(3).toInt();
     query.finish();
 
     const QString oldCover = appOwnedCoverPath(book);
@@ -256,7 +261,7 @@ void DataBase::dropBookChanges(int localBookId, const QJsonObject &sent)
     if (!storeMetadata(localBookId, book))
         return;
     if (!oldCover.isEmpty() && oldCover != appOwnedCoverPath(book) && !coverFileIsPending(book, oldCover)) {
-        removeOwnedFile(oldCover);
+        removeCoverFile(userId, localBookId, path, oldCover);
         removeCachedCover(fileUrl(oldCover));
     }
     emit bookUpated(withColumns(book, localBookId, remoteId, path));

@@ -32,9 +32,10 @@ bool DataBase::inTransaction(const std::function<void()> &work, bool undoOnFailu
         return !m_batchFailed;
     }
     if (!run(m_db, "SAVEPOINT db_batch;")) {
-        // Without one the work is still done, a statement at a time.
-        work();
-        return true;
+        // Unprotected, a failure midway would leave the rows half written
+        // while the answer claims the whole change: nothing is done.
+        qCWarning(lcDataBase).noquote() << "Not changed: the rows could not be kept together";
+        return false;
     }
     m_batchActive = true;
     m_batchFailed = false;

@@ -208,11 +208,11 @@ QJsonObject DataBase::linkUploadedBook(int localBookId, QJsonObject book, const 
         const QFileInfo theirFile(theirPath);
         const QFileInfo ourFile(ourPath);
         if (ourPath.isEmpty() || theirFile.absoluteFilePath() != ourFile.absoluteFilePath())
-            removeOwnedFile(theirPath);
+            removeBookFile(userId, theirPath);
     }
     const QString importedCover = appOwnedCoverPath(stored);
     if (!importedCover.isEmpty() && importedCover != appOwnedCoverPath(book)) {
-        removeOwnedFile(importedCover);
+        removeCoverFile(userId, localBookId, ourPath, importedCover);
         removeCachedCover(fileUrl(importedCover));
     }
 

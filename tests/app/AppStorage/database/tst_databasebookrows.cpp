@@ -3,6 +3,7 @@
 // database file itself, not only from the answers.
 #include "AppStorage/database/databasebackend.h"
 
+#include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
@@ -10,7 +11,15 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 namespace {
+
+// Refuses every savepoint that the connection tries to open.
+int refuseSavepoints(void *, int action, const char *operation, const char *, const char *, const char *)
+{
+    return action == SQLITE_SAVEPOINT && qstrcmp(operation, "BEGIN") == 0 ? SQLITE_DENY : SQLITE_OK;
+}
 
 QString iso(const QDateTime &time)
 {
@@ -192,7 +201,7 @@ private slots:
     // is forgotten; an expired book without a file is left alone.
     void expiredLoansAreForgotten()
     {
-        const QString file = makeFile(booksPath("loan.epub"));
+        const QString file = makeFile(booksPath("5/loan.epub"));
         const QString expired = iso(QDateTime::currentDateTimeUtc().addDays(-1));
         QVERIFY(insertBook(1, 10, file, {{"title", "Loan"}}));
         QVERIFY(insertBook(2, 20, QString(), {{"title", "Gone"}}));
@@ -266,8 +275,8 @@ private slots:
         QFETCH(QVariant, remoteId);
         QFETCH(bool, deleted);
         QFETCH(bool, rowKept);
-        const QString file = makeFile(booksPath("one.epub"));
-        const QString cover = makeFile(booksPath("covers/one.jpg"));
+        const QString file = makeFile(booksPath("5/added/one.epub"));
+        const QString cover = makeFile(booksPath("5/added/one.epub.0123456789ab.jpg"));
         const QString coverUrl = QUrl::fromLocalFile(cover).toString();
         QVERIFY(insertBook(1, remoteId, file, {{"title", "T"}, {"cover", QJsonObject{{"url", coverUrl}}}}));
         QVERIFY(exec("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES (1, 1, 1, '{}');"));
@@ -331,13 +340,101 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         QVERIFY(insertBook(1, QVariant(), path,
                            {{"cover", QJsonObject{{"url", QUrl::fromLocalFile(path).toString()}}}}));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused to remove a file outside the books folder"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Kept a file the program did not make"));
         m_db->removeLocalBookPath(1, {}, true);
         QVERIFY(QFileInfo::exists(victim));
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 0); // the row itself goes
         QCOMPARE(DataBase::appOwnedCoverPath({{"cover", QJsonObject{{"url", QUrl::fromLocalFile(path).toString()}}}}),
                  relative == "books/link" ? QFileInfo(path).absoluteFilePath() : QString());
+    }
+
+    // A row deletes only the files the program made for that very book.
+    void forgetsOnlyItsOwnFiles_data()
+    {
+        QTest::addColumn<QString>("path");  // the row's, under books
+        QTest::addColumn<QString>("cover"); // the row's cover, under books
+        QTest::addColumn<QString>("victim"); // a file that must stay
+        QTest::newRow("another book's file") << "5/added/other.epub" << QString() << "5/added/other.epub";
+        QTest::newRow("another account's file") << "6/added/x.epub" << QString() << "6/added/x.epub";
+        QTest::newRow("a highlight picture as cover")
+            << "5/added/own.epub" << "highlights/0b8c5d6e-1f2a-4b3c-9d4e-5f6a7b8c9d0e.png"
+            << "highlights/0b8c5d6e-1f2a-4b3c-9d4e-5f6a7b8c9d0e.png";
+        QTest::newRow("another book's imported cover")
+            << "5/added/own.epub" << "5/added/other.epub.0123456789ab.jpg" << "5/added/other.epub.0123456789ab.jpg";
+        QTest::newRow("a chosen cover another book shows")
+            << "5/added/own.epub" << "covers/0123456789abcdef.jpg" << "covers/0123456789abcdef.jpg";
+        QTest::newRow("the settings beside the books") << "5/../settings.db" << QString() << "settings.db";
+    }
+
+    void forgetsOnlyItsOwnFiles()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, cover);
+        QFETCH(QString, victim);
+        const QString own = makeFile(booksPath("5/added/own.epub"));
+        const QString other = makeFile(booksPath("5/added/other.epub"));
+        makeFile(booksPath("5/added/other.epub.0123456789ab.jpg"));
+        const QString victimFile = makeFile(booksPath(victim));
+        const QString rowPath = booksPath(path);
+        makeFile(rowPath);
+        QJsonObject book{{"title", "T"}};
+        if (!cover.isEmpty())
+            book.insert("cover", QJsonObject{{"url", QUrl::fromLocalFile(makeFile(booksPath(cover))).toString()}});
+        QVERIFY(insertBook(1, QVariant(), rowPath, book));
+        const QString otherCover = QUrl::fromLocalFile(booksPath("covers/0123456789abcdef.jpg")).toString();
+        QVERIFY(insertBook(2, QVariant(), other, {{"title", "Other"}, {"cover", QJsonObject{{"url", otherCover}}}}));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Kept a file the program did not make for this book"));
+        m_db->removeLocalBookPath(1, {}, true);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 1); // the row itself goes
+        QVERIFY(QFile::exists(victimFile));
+        QVERIFY(QFile::exists(other));
+        QCOMPARE(QFile::exists(own), path != "5/added/own.epub");
+    }
+
+    // A replaced cover goes only once the row that no longer names it is
+    // stored: a refused write keeps both.
+    void oldCoverStaysWhenTheRowIsNotStored()
+    {
+        const QString cover = makeFile(booksPath("covers/0123456789abcdef.jpg"));
+        QVERIFY(insertBook(6, 60, QString(), {{"title", "T"}, {"cover", QJsonObject{{"url", QUrl::fromLocalFile(cover).toString()}}}}));
+        QVERIFY(exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON books BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not store an edited book:.*refused"));
+        m_db->storeEditedBook(5, {{"id", 60}, {"title", "T"}, {"cover", QJsonObject{{"url", "https://x/new.jpg"}}}}, {});
+        QCOMPARE(updated.count(), 0);
+        QVERIFY(QFile::exists(cover));
+
+        QVERIFY(exec("DROP TRIGGER refuse_update;"));
+        m_db->storeEditedBook(5, {{"id", 60}, {"title", "T"}, {"cover", QJsonObject{{"url", "https://x/new.jpg"}}}}, {});
+        QCOMPARE(updated.count(), 1);
+        QVERIFY(!QFile::exists(cover));
+    }
+
+    // Without its savepoint an operation of several statements changes
+    // nothing and says so, rather than running unprotected.
+    void refusedSavepointChangesNothing()
+    {
+        const QString file = makeFile(booksPath("5/added/one.epub"));
+        QVERIFY(insertBook(1, QVariant(), file, {{"title", "T"}}));
+        QVERIFY(exec("INSERT INTO bookmarks (user_id, local_book_id, bookmarks) VALUES (5, 1, '[1]');"));
+        auto *handle = static_cast<sqlite3 *>(m_db->connection().driver()->handle().value<void *>());
+        QVERIFY(handle);
+        QCOMPARE(sqlite3_set_authorizer(handle, &refuseSavepoints, nullptr), SQLITE_OK);
+
+        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
+        QSignalSpy page(m_db.get(), &DataBase::booksFromSearchReady);
+        m_db->removeLocalBookPath(1, {}, true);
+        m_db->storeBooksFromSearch({QJsonObject{{"id", 10}, {"title", "New"}}}, 5, 7);
+        sqlite3_set_authorizer(handle, nullptr, nullptr);
+
+        QCOMPARE(updated.count(), 0);
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM bookmarks;").toInt(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 1);
+        QCOMPARE(page.count(), 1);
+        QCOMPARE(page.at(0).at(0).toJsonArray(), QJsonArray());
     }
 
     // A row that could not be forgotten keeps its file.
@@ -351,7 +448,7 @@ private slots:
     void refusedRowKeepsItsFile()
     {
         QFETCH(bool, deleted);
-        const QString file = makeFile(booksPath("kept.epub"));
+        const QString file = makeFile(booksPath("5/kept.epub"));
         QVERIFY(insertBook(1, 10, file, {}));
         QVERIFY(exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON books BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
         QVERIFY(exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON books BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
@@ -363,7 +460,7 @@ private slots:
 
     void unknownBookForgetsNothing()
     {
-        const QString file = makeFile(booksPath("keep.epub"));
+        const QString file = makeFile(booksPath("5/keep.epub"));
         QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
         m_db->removeLocalBookPath(99, {{"path", file}}, false);
         QVERIFY(QFile::exists(file));
@@ -400,8 +497,8 @@ private slots:
         QFETCH(QString, reason);
         QVERIFY(insertBook(1, QVariant(), "/b/first.epub", {{"upload", QJsonObject{{"digest", "abc"}}}}));
         QVERIFY(insertBook(2, QVariant(), "/b/second.epub", {}));
-        const QString file = makeFile(booksPath("new.epub"));
-        const QString cover = makeFile(booksPath("new.jpg"));
+        const QString file = makeFile(booksPath("5/added/new.epub"));
+        const QString cover = makeFile(booksPath("5/added/new.epub.0123456789ab.jpg"));
         QJsonObject metadata{{"title", "New"}, {"cover", QJsonObject{{"url", QUrl::fromLocalFile(cover).toString()}}}};
         if (!digest.isEmpty())
             metadata.insert("upload", QJsonObject{{"digest", digest}});
@@ -434,8 +531,8 @@ private slots:
     // highlights, bookmarks, later position and file come over or go.
     void linkMergesTheOtherRow()
     {
-        const QString ours = makeFile(booksPath("ours.epub"));
-        const QString theirs = makeFile(booksPath("theirs.epub"));
+        const QString ours = makeFile(booksPath("5/added/ours.epub"));
+        const QString theirs = makeFile(booksPath("5/theirs.epub"));
         QVERIFY(insertBook(1, QVariant(), ours,
                            {{"title", "Mine"},
                             {"local_changes", QJsonObject{{"fields", QJsonObject{{"title", "Mine"}}},
@@ -476,7 +573,7 @@ private slots:
     // A statement that fails undoes the whole link and deletes no file.
     void linkRollsBackOnFailure()
     {
-        const QString theirs = makeFile(booksPath("theirs.epub"));
+        const QString theirs = makeFile(booksPath("5/theirs.epub"));
         QVERIFY(insertBook(1, QVariant(), "/b/ours.epub", {{"title", "Mine"}}));
         QVERIFY(insertBook(2, 77, theirs, {{"title", "Service"}}));
         QVERIFY(exec("INSERT INTO highlights (local_id, remote_id, timestamp, added_at, sync_status, local_book_id, metadata) "
@@ -595,8 +692,8 @@ private slots:
     // cover; a cover outside the books folder is never touched.
     void editReplacesKeptCover()
     {
-        const QString first = makeFile(booksPath("c1.jpg"));
-        const QString second = makeFile(booksPath("c2.jpg"));
+        const QString first = makeFile(booksPath("covers/0123456789abcdef.jpg"));
+        const QString second = makeFile(booksPath("covers/123456789abcdef0.jpg"));
         QTemporaryDir elsewhere;
         const QString outside = makeFile(elsewhere.filePath("c.jpg"));
         const auto cover = [](const QString &path) {
@@ -623,8 +720,8 @@ private slots:
     void editedBookTakesSentCover()
     {
         QFETCH(bool, editedAgain);
-        const QString sentFile = makeFile(booksPath("sent.jpg"));
-        const QString laterFile = makeFile(booksPath("later.jpg"));
+        const QString sentFile = makeFile(booksPath("covers/23456789abcdef01.jpg"));
+        const QString laterFile = makeFile(booksPath("covers/3456789abcdef012.jpg"));
         const QJsonObject sentCover{{"url", QUrl::fromLocalFile(sentFile).toString()}};
         const QJsonObject laterCover{{"url", QUrl::fromLocalFile(laterFile).toString()}};
         QVERIFY(insertBook(1, 10, QString(), {{"cover", QJsonObject{{"url", "https://x/old.jpg"}}}}));
@@ -855,7 +952,7 @@ private slots:
         m_db.reset(); // one connection at a time
         DataBase db(":memory:");
         QVERIFY(db.createConnection(false));
-        const QString file = makeFile(booksPath("early.epub"));
+        const QString file = makeFile(booksPath("5/added/early.epub"));
         QSignalSpy errors(&db, &DataBase::error);
         db.addBookFile(5, "early.epub", file, {});
         db.storeBooksFromSearch({QJsonObject{{"id", 1}}}, 5, 1);
