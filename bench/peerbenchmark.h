@@ -1,18 +1,48 @@
 #pragma once
 
-// What the benchmarks that measure our code beside a peer tool share: a
-// console reporter that keeps each run's time so the ratios can be printed
-// after the table, and the loop that runs the peer tool itself.
+// What the benchmarks that measure our code beside a peer share: the line that
+// prints one comparison, and, for the programs built on Qt, a console reporter
+// that keeps each run's time so the ratios can be printed after the table, and
+// the loop that runs the peer tool itself.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// One comparison on one line: "ratio: <what>: ours <figure>, <peer> <figure>,
+// ours/peer <ratio>". scripts/bench gathers these lines from every program and
+// repeats them at the end, so each comparison is printed through here. For
+// times a ratio below 1 means ours is faster, for rates above 1. A figure of 0
+// or less could not be measured (a peer tool missing or failing): the line
+// says so in place of a ratio.
+inline void printComparison(const std::string &what, double ours, const std::string &peer, double theirs,
+                            const char *unit)
+{
+    auto figure = [unit](double value) {
+        if (value <= 0)
+            return std::string("not measured");
+        char text[64];
+        std::snprintf(text, sizeof text, value >= 100 ? "%.0f %s" : value >= 1 ? "%.2f %s" : "%.3g %s", value, unit);
+        return std::string(text);
+    };
+    if (ours > 0 && theirs > 0)
+        std::printf("ratio: %s: ours %s, %s %s, ours/peer %.3f\n", what.c_str(), figure(ours).c_str(), peer.c_str(),
+                    figure(theirs).c_str(), ours / theirs);
+    else
+        std::printf("ratio: %s: ours %s, %s %s, no ratio\n", what.c_str(), figure(ours).c_str(), peer.c_str(),
+                    figure(theirs).c_str());
+    std::fflush(stdout);
+}
+
+#ifdef QT_CORE_LIB
 
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
-#include <benchmark/benchmark.h>
-
-#include <vector>
 
 // Keeps the time per iteration of every run, by benchmark name.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -48,3 +78,5 @@ inline void runPeerTool(benchmark::State &state, const QString &tool, const QStr
         }
     }
 }
+
+#endif // QT_CORE_LIB

@@ -11,6 +11,8 @@
 // (/usr/share/games/fortunes/{de,ru,it}); a missing one is skipped.
 #include "segmenter.h"
 
+#include "peerbenchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unicode/ubrk.h>
@@ -233,11 +235,10 @@ void report_rates(const Corpus &c)
     utext_close(ut);
     ubrk_close(bi);
     const double mb = static_cast<double>(c.bytes) / 1e6;
-    std::printf("\n%s (%s): %zu paragraphs, %.2f MB of UTF-8\n", c.name.c_str(), c.language.c_str(),
-                c.paragraphs.size(), mb);
-    std::printf("  our splitter:            %8.1f MB/s  (%zu spans)\n", mb / tOurs, ours);
-    std::printf("  ICU sentence BreakIterator: %6.1f MB/s  (%zu boundaries)\n", mb / tIcu, icu);
-    std::printf("  ratio ours / ICU:          %6.2f\n", (mb / tOurs) / (mb / tIcu));
+    std::printf("\n%s (%s): %zu paragraphs, %.2f MB of UTF-8; %zu spans, ICU %zu boundaries\n", c.name.c_str(),
+                c.language.c_str(), c.paragraphs.size(), mb, ours, icu);
+    printComparison("splitting " + c.name + " (" + c.language + ")", mb / tOurs, "ICU sentence BreakIterator",
+                    mb / tIcu, "MB/s");
 }
 
 // One paragraph of 1 MB made of openers that never close (quotation marks,

@@ -4,6 +4,8 @@
 
 #include "ffi/plm_smart_query.h"
 
+#include "peerbenchmark.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -86,7 +88,7 @@ void BM_CoreFilterRoundTrip(benchmark::State &state)
 BENCHMARK(BM_CoreFilterRoundTrip);
 
 // Keeps the rates so that the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
+class RateReporter : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> rates;
@@ -107,15 +109,12 @@ public:
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double core = reporter.rates["BM_CoreTrees"];
     const double peer = reporter.rates["BM_PeerJsonReadsTrees"];
-    if (core > 0 && peer > 0) {
-        std::printf("query core: %.0f trees/s (%zu queries); JSON parser reading the answers: %.0f trees/s; "
-                    "ratio core/peer: %.2f\n",
-                    core, queries().size(), peer, core / peer);
-    }
+    printComparison("query trees over " + std::to_string(queries().size()) + " queries", core,
+                    "JSON parser reading the answers", peer, "trees/s");
     benchmark::Shutdown();
     return 0;
 }

@@ -410,6 +410,7 @@ p.v.c
   soc
   sort
   sp
+  spec
   spm
   spr
   spsk

@@ -1022,6 +1022,7 @@ gp
 gpl
 gprs
 gps
+gr.sel.spec
 gr.sel.tr
 gr.sqd
 gr

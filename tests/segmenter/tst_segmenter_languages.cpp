@@ -100,7 +100,7 @@ private slots:
             {"de", &german_abbreviation_list, 681, 335},     {"es", &spanish_abbreviation_list, 0, 253},
             {"hi", &hindi_abbreviation_list, 200, 281},      {"sk", &slovak_abbreviation_list, 0, 235},
             {"ar", &arabic_abbreviation_list, 101, 272},     {"ca", &catalan_abbreviation_list, 1162, 253},
-            {"da", &danish_abbreviation_list, 2375, 473},    {"it", &italian_abbreviation_list, 10909, 2227},
+            {"da", &danish_abbreviation_list, 2382, 474},    {"it", &italian_abbreviation_list, 10921, 2228},
             {"ru", &russian_abbreviation_list, 0, 69},       {"uk", &ukrainian_abbreviation_list, 0, 87},
             {"fr", &french_abbreviation_list, 466, 95},      {"bg", &bulgarian_abbreviation_list, 434, 71},
             {"kn", &kannada_abbreviation_list, 224, 281},    {"ml", &malayalam_abbreviation_list, 0, 292},
@@ -242,10 +242,14 @@ private slots:
         row("da", "lb.nr", true, true);
         row("da", "Jan", true, false);
         row("da", "\u00c5RG", true, false);
+        row("da", "spec", true, true);
+        row("da", "SPEC", true, false);
         row("it", "km/h", true, true);
         row("it", "l'avv", true, true);
         row("it", "\u00b5g", true, true);
         row("it", "news!", true, true);
+        row("it", "gr.sel.spec", true, true);
+        row("it", "Gr.Sel.Spec", true, false);
         row("ru", "y.e", true, true);
         row("ru", "\u0443.\u0435", true, true);
         row("ru", "\u0443.e", false, false);
@@ -460,6 +464,7 @@ private slots:
         row("ar question", "ar", "\u0645\u0627\u0630\u0627\u061f \u0644\u0627", {"\u0645\u0627\u0630\u0627\u061f ", "\u0644\u0627"});
         row("da kl", "da", "KL. Hansen kom. Han", {"KL. Hansen kom. ", "Han"});
         row("da lower", "da", "Se. \u00abhvor", {"Se. \u00abhvor"});
+        row("da spec", "da", "Hun er l\u00e6ge spec. Jensen kom. Han", {"Hun er l\u00e6ge spec. Jensen kom. ", "Han"});
         row("it elided", "it", "Si veda l'art. Poi", {"Si veda l'art. Poi"});
         row("it slash", "it", "Km/h. Poi", {"Km/h. Poi"});
         row("it blank", "it", "ecc . Poi", {"ecc . ", "Poi"});

@@ -2,6 +2,8 @@
 // UTF-8 prefix afresh for every sentence, on the same spans.
 #include <coreutils.h>
 
+#include "peerbenchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -77,8 +79,9 @@ int main(int argc, char **argv)
     CoreUtils::sentencesFromChapter(text, QStringLiteral("en"), 0);
     const QList<int> peer = perSpanDecoding(utf8, byteStarts);
     const qint64 theirs = timer.nsecsElapsed();
-    std::printf("10000 sentences: ours %.2f ms, per-span decoding %.2f ms, ratio %.1fx%s\n", ours / 1e6,
-                theirs / 1e6, double(theirs) / double(qMax<qint64>(ours, 1)), peer == starts ? "" : " (MISMATCH)");
+    printComparison(peer == starts ? "sentence starts of 10000 sentences"
+                                   : "sentence starts of 10000 sentences (MISMATCH)",
+                    ours / 1e6, "per-span decoding", theirs / 1e6, "ms");
     benchmark::Shutdown();
     return 0;
 }

@@ -97,9 +97,7 @@ int main(int argc, char **argv)
     for (const auto &[label, path] : inputs) {
         const double ours = reporter.times.value("ours/" + label, -1);
         const double peer = reporter.times.value("bsdtar/" + label, -1);
-        if (ours > 0 && peer > 0)
-            std::printf("%-14s ours %9.3f ms  bsdtar %9.3f ms  ours/bsdtar %.3f\n", qPrintable(label), ours, peer,
-                        ours / peer);
+        printComparison("reading every entry of " + label.toStdString(), ours, "bsdtar", peer, "ms");
     }
     benchmark::Shutdown();
     return 0;

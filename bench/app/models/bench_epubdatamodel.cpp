@@ -149,9 +149,10 @@ int main(int argc, char **argv)
         const double ready = reporter.times.value("dataReady/" + label, -1);
         const double serve = reporter.times.value("serveEveryEntry/" + label, -1);
         const double peer = reporter.times.value("bsdtar/" + label, -1);
-        if (ready > 0 && serve > 0 && peer > 0)
-            std::printf("%-14s dataReady %9.3f ms  every entry %9.3f ms  bsdtar %9.3f ms  entries/bsdtar %.3f\n",
-                        qPrintable(label), ready, serve, peer, serve / peer);
+        char opened[48];
+        std::snprintf(opened, sizeof opened, " (dataReady after %.3f ms)", ready);
+        printComparison(label.toStdString() + ": every entry served" + (ready > 0 ? opened : ""), serve, "bsdtar",
+                        peer, "ms");
     }
     benchmark::Shutdown();
     return 0;

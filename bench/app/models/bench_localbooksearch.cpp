@@ -133,8 +133,7 @@ int main(int argc, char **argv)
     for (int size : sizes) {
         const double ours = reporter.times.value(QStringLiteral("ours/localBooksPage/%1").arg(size), -1);
         const double peer = reporter.times.value(QStringLiteral("jq/%1").arg(size), -1);
-        if (ours > 0 && peer > 0)
-            std::printf("%6d books  ours %9.3f ms  jq %9.3f ms  ours/jq %.3f\n", size, ours, peer, ours / peer);
+        printComparison("one page of " + std::to_string(size) + " books", ours, "jq", peer, "ms");
     }
     benchmark::Shutdown();
     return 0;

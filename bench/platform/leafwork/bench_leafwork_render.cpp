@@ -8,6 +8,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 
+#include "peerbenchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -84,10 +86,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (leafworkSeconds > 0 && popplerSeconds > 0) {
-        std::printf("14 pages at 150 dpi: Leafwork %.1f ms, pdftoppm %.1f ms, "
-                    "Leafwork / pdftoppm = %.2f\n",
-                    leafworkSeconds * 1000, popplerSeconds * 1000, leafworkSeconds / popplerSeconds);
-    }
+    printComparison("rendering 14 pages at 150 dpi", leafworkSeconds * 1000, "pdftoppm", popplerSeconds * 1000, "ms");
     return 0;
 }

@@ -8,6 +8,8 @@
 
 #include "sqlcipherdriver.h"
 
+#include "peerbenchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -205,10 +207,9 @@ int main(int argc, char **argv)
         const double ours = nanosPerBook[std::string("BM_StoreBooksFromSearch/") + size + "/real_time"];
         const double floor = nanosPerBook[std::string("BM_PreparedInsertLoop/") + size + "/real_time"];
         const double cli = nanosPerBook[std::string("BM_Sqlite3Cli/") + size + "/real_time"];
-        if (ours > 0 && floor > 0)
-            std::printf("pages of %s books: storeBooksFromSearch %.1f us/book, prepared insert loop %.1f us/book, "
-                        "ratio %.2f; sqlite3 tool (plain file) %.1f us/book\n",
-                        size, ours / 1e3, floor / 1e3, ours / floor, cli / 1e3);
+        const std::string what = std::string("storing pages of ") + size + " books, per book";
+        printComparison(what, ours / 1e3, "prepared insert loop", floor / 1e3, "us");
+        printComparison(what, ours / 1e3, "sqlite3 tool (plain file)", cli / 1e3, "us");
     }
     benchmark::Shutdown();
     return 0;

@@ -5,6 +5,8 @@
 // measured.
 #include "AppStorage/database/databasebackend.h"
 
+#include "peerbenchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -123,7 +125,7 @@ void BM_PeerInvokeMethodPostToSignal(benchmark::State &state)
 }
 BENCHMARK(BM_PeerInvokeMethodPostToSignal)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RateReporter : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> rates;
@@ -149,18 +151,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.rates["BM_DataBaseThreadJobs/real_time"];
     const double peer = reporter.rates["BM_PeerInvokeMethodJobs/real_time"];
-    if (ours > 0 && peer > 0)
-        std::printf("queued jobs: database thread %.0f/s, invokeMethod to a worker %.0f/s, ratio %.2f\n", ours, peer,
-                    ours / peer);
+    printComparison("queued jobs through the database thread", ours, "invokeMethod to a worker", peer, "jobs/s");
     const double ourLatency = reporter.nanos["BM_DataBaseThreadPostToSignal/real_time"];
     const double peerLatency = reporter.nanos["BM_PeerInvokeMethodPostToSignal/real_time"];
-    if (ourLatency > 0 && peerLatency > 0)
-        std::printf("post to signal: database thread %.1f us, invokeMethod round trip %.1f us, ratio %.2f\n",
-                    ourLatency / 1e3, peerLatency / 1e3, ourLatency / peerLatency);
+    printComparison("post to answer signal through the database thread", ourLatency / 1e3,
+                    "invokeMethod round trip", peerLatency / 1e3, "us");
     benchmark::Shutdown();
     return 0;
 }

@@ -16,6 +16,8 @@
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 
+#include "peerbenchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -144,8 +146,9 @@ int main(int argc, char **argv)
     const qint64 ours = importAll(books);
     copyAndHash(books, dir);
     const qint64 floor = copyAndHash(books, dir);
-    std::printf("%lld books (%.1f MB): import %.1f ms, cp + sha256sum %.1f ms, ratio %.1fx\n", qlonglong(books.size()),
-                bytes / 1e6, ours / 1e6, floor / 1e6, double(ours) / double(qMax<qint64>(floor, 1)));
+    char what[96];
+    std::snprintf(what, sizeof what, "importing %lld books (%.1f MB)", qlonglong(books.size()), bytes / 1e6);
+    printComparison(what, ours / 1e6, "cp + sha256sum", floor / 1e6, "ms");
 
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
     PdfStore::instance()->shutdown();

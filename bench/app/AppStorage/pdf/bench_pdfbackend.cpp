@@ -18,6 +18,8 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 
+#include "peerbenchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -257,18 +259,16 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (renderSeconds > 0 && pdftoppmSeconds > 0) {
-        std::printf("%d pages at %.0f dpi: PdfBackend %.1f ms, pdftoppm %.1f ms, PdfBackend / pdftoppm = %.2f\n",
-                    kPages, kDpi, renderSeconds * 1000, pdftoppmSeconds * 1000, renderSeconds / pdftoppmSeconds);
-    }
+    char what[160];
+    std::snprintf(what, sizeof what, "rendering %d pages at %.0f dpi", kPages, kDpi);
+    printComparison(what, renderSeconds * 1000, "pdftoppm", pdftoppmSeconds * 1000, "ms");
     for (int q = 0; q < int(kQueries.size()); ++q) {
-        if (firstPassSeconds[q] <= 0 || cachedPassSeconds[q] <= 0 || grepSeconds[q] <= 0)
-            continue;
-        std::printf("search \"%s\" over %d pages (%d hits; grep counts %d): first pass %.1f ms, cached pass %.1f ms, "
-                    "pdftotext | grep %.1f ms, first / grep = %.2f, cached / grep = %.2f\n",
-                    qPrintable(kQueries.at(q)), kPages, hitCounts[q], grepCounts[q], firstPassSeconds[q] * 1000,
-                    cachedPassSeconds[q] * 1000, grepSeconds[q] * 1000, firstPassSeconds[q] / grepSeconds[q],
-                    cachedPassSeconds[q] / grepSeconds[q]);
+        std::snprintf(what, sizeof what, "search \"%s\" over %d pages (%d hits; grep counts %d), %s",
+                      qPrintable(kQueries.at(q)), kPages, hitCounts[q], grepCounts[q], "first pass");
+        printComparison(what, firstPassSeconds[q] * 1000, "pdftotext | grep", grepSeconds[q] * 1000, "ms");
+        std::snprintf(what, sizeof what, "search \"%s\" over %d pages (%d hits; grep counts %d), %s",
+                      qPrintable(kQueries.at(q)), kPages, hitCounts[q], grepCounts[q], "cached pass");
+        printComparison(what, cachedPassSeconds[q] * 1000, "pdftotext | grep", grepSeconds[q] * 1000, "ms");
     }
     return 0;
 }
