@@ -1,5 +1,6 @@
 #include "qmltesthost.h"
 
+#include "openedurls.h"
 #include "recordingimageprovider.h"
 
 #include <QtCore/QDirIterator>
@@ -33,6 +34,9 @@ void PaperloomQmlTestSetup::applicationAvailable()
     // The program's icon font, as the build made it for start-up to load.
     QFontDatabase::addApplicationFont(QStringLiteral(PAPERLOOM_ICON_FONT));
     ImageRequests::registerType();
+    OpenedUrls::install();
+    OpenedUrls::registerType();
+    TestLocale::registerType();
 }
 
 void PaperloomQmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)

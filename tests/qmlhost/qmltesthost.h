@@ -12,7 +12,9 @@ class QQmlEngine;
 // - the Paperloom style with Basic as its fallback;
 // - the fonts the program ships, so metrics match the program's;
 // - a recording image provider, "image://recording/<id>", whose requests
-//   tests read through the singleton ImageRequests of module PaperloomTest.
+//   tests read through the singleton ImageRequests of module PaperloomTest;
+// - a recorder of the URLs handed to the desktop (OpenedUrls), so that no
+//   test starts a browser, and TestLocale to run under another default locale.
 class PaperloomQmlTestSetup : public QObject
 {
     Q_OBJECT
