@@ -233,7 +233,9 @@ Modal {
                 linkColor: root.ThemeScope.color.link
                 wrapMode: Text.WordWrap
                 textFormat: Text.RichText
-                text: d.notesStyle + d.notes
+                // Rich text ignores the item's link colour: the notes' links
+                // take it from a rule of their own.
+                text: d.notesStyle + "<style>a { color: " + root.ThemeScope.color.link + "; }</style>" + d.notes
                 // Only the web leaves the program; the dialog stays open.
                 onLinkActivated: link => Utils.openUrlInBrowser(link)
 
