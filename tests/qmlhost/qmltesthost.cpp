@@ -1,6 +1,7 @@
 #include "qmltesthost.h"
 
 #include "loopbackserver.h"
+#include "openedurls.h"
 #include "recordingimageprovider.h"
 
 #include <QtCore/QDirIterator>
@@ -35,6 +36,9 @@ void PaperloomQmlTestSetup::applicationAvailable()
     QFontDatabase::addApplicationFont(QStringLiteral(PAPERLOOM_ICON_FONT));
     ImageRequests::registerType();
     LoopbackServer::registerType();
+    OpenedUrls::install();
+    OpenedUrls::registerType();
+    TestLocale::registerType();
 }
 
 void PaperloomQmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)

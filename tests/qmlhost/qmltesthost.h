@@ -13,7 +13,9 @@ class QQmlEngine;
 // - the fonts the program ships, so metrics match the program's;
 // - a recording image provider, "image://recording/<id>", whose requests
 //   tests read through the singleton ImageRequests of module PaperloomTest;
-// - LoopbackServer of module PaperloomTest, which counts what reaches it.
+// - LoopbackServer of module PaperloomTest, which counts what reaches it;
+// - a recorder of the URLs handed to the desktop (OpenedUrls), so that no
+//   test starts a browser, and TestLocale to run under another default locale.
 class PaperloomQmlTestSetup : public QObject
 {
     Q_OBJECT

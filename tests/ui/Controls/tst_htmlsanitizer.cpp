@@ -10,6 +10,8 @@ class tst_HtmlSanitizer : public QObject
 private slots:
     void sanitize_data();
     void sanitize();
+    void withHeadings_data();
+    void withHeadings();
     void deepNestingIsBounded();
     void isWebLink_data();
     void isWebLink();
@@ -63,6 +65,37 @@ void tst_HtmlSanitizer::sanitize()
     QFETCH(QString, html);
     QFETCH(QString, expected);
     QCOMPARE(HtmlSanitizer::sanitize(html), expected);
+}
+
+void tst_HtmlSanitizer::withHeadings_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("withHeadings");
+
+    QTest::newRow("h1 to h4 kept")
+        << "<h1>a</h1><h2>b</h2><h3>c</h3><h4>d</h4>"
+        << "a<br>b<br>c<br>d"
+        << "<h1>a</h1><h2>b</h2><h3>c</h3><h4>d</h4>";
+    QTest::newRow("h5 and h6 only separate") << "<h5>e</h5><h6>f</h6>" << "e<br>f" << "e<br>f";
+    QTest::newRow("heading attributes dropped")
+        << "<h2 style=\"background:url(http://127.0.0.1:1/x)\" id=\"n\">New</h2>"
+        << "New" << "<h2>New</h2>";
+    QTest::newRow("image inside a heading dropped")
+        << "<h3>New<img src=\"http://127.0.0.1:1/x.png\"></h3>" << "New" << "<h3>New</h3>";
+    QTest::newRow("everything else as before")
+        << "<h1>T</h1><p>x <a href=\"file:///etc\">f</a> <a href=\"https://e.org\">w</a></p>"
+        << "T<p>x f <a href=\"https://e.org\">w</a></p>"
+        << "<h1>T</h1><p>x f <a href=\"https://e.org\">w</a></p>";
+}
+
+void tst_HtmlSanitizer::withHeadings()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, plain);
+    QFETCH(QString, withHeadings);
+    QCOMPARE(HtmlSanitizer::sanitize(html), plain);
+    QCOMPARE(HtmlSanitizer::sanitizeWithHeadings(html), withHeadings);
 }
 
 void tst_HtmlSanitizer::deepNestingIsBounded()

@@ -30,8 +30,17 @@ QByteArray boundedInput(const QString &html)
     return cut.toUtf8();
 }
 
-const char *keptTag(GumboTag tag)
+const char *keptTag(GumboTag tag, bool headings)
 {
+    if (headings) {
+        switch (tag) {
+        case GUMBO_TAG_H1: return "h1";
+        case GUMBO_TAG_H2: return "h2";
+        case GUMBO_TAG_H3: return "h3";
+        case GUMBO_TAG_H4: return "h4";
+        default: break;
+        }
+    }
     switch (tag) {
     case GUMBO_TAG_P: return "p";
     case GUMBO_TAG_BR: return "br";
@@ -131,7 +140,7 @@ void appendSubtreeText(const GumboNode *root, QString &out)
     }
 }
 
-void serialise(const GumboNode *node, QString &out, int depth)
+void serialise(const GumboNode *node, QString &out, int depth, bool headings)
 {
     if (depth > kMaxDepth) {
         appendSubtreeText(node, out);
@@ -157,7 +166,7 @@ void serialise(const GumboNode *node, QString &out, int depth)
         if (droppedWhole(tagId) || element.tag_namespace != GUMBO_NAMESPACE_HTML)
             return;
         children = &element.children;
-        tag = keptTag(tagId);
+        tag = keptTag(tagId, headings);
         if (tagId == GUMBO_TAG_A) {
             const GumboAttribute *attr = gumbo_get_attribute(&element.attributes, "href");
             const QString link = attr ? QString::fromUtf8(attr->value).trimmed() : QString();
@@ -179,14 +188,12 @@ void serialise(const GumboNode *node, QString &out, int depth)
         out += QLatin1String("<br>");
     }
     for (unsigned i = 0; i < children->length; ++i)
-        serialise(static_cast<const GumboNode *>(children->data[i]), out, depth + 1);
+        serialise(static_cast<const GumboNode *>(children->data[i]), out, depth + 1, headings);
     if (tag)
         out += QLatin1String("</") + QLatin1String(tag) + u'>';
 }
 
-} // namespace
-
-QString HtmlSanitizer::sanitize(const QString &html)
+QString sanitized(const QString &html, bool headings)
 {
     if (html.isEmpty())
         return {};
@@ -195,10 +202,22 @@ QString HtmlSanitizer::sanitize(const QString &html)
                                                    size_t(utf8.size()));
     QString out;
     if (output) {
-        serialise(output->document, out, 0);
+        serialise(output->document, out, 0, headings);
         gumbo_destroy_output(&kGumboDefaultOptions, output);
     }
     return out;
+}
+
+} // namespace
+
+QString HtmlSanitizer::sanitize(const QString &html)
+{
+    return sanitized(html, false);
+}
+
+QString HtmlSanitizer::sanitizeWithHeadings(const QString &html)
+{
+    return sanitized(html, true);
 }
 
 bool HtmlSanitizer::isWebLink(const QString &link)

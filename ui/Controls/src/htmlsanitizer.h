@@ -22,6 +22,9 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE static QString sanitize(const QString &html);
+    // The same, keeping the headings h1 to h4 as well: release notes are
+    // sectioned by them, and their style sheet sets them.
+    Q_INVOKABLE static QString sanitizeWithHeadings(const QString &html);
     // True for an absolute http or https address with a host: the only links
     // that may leave the program.
     Q_INVOKABLE static bool isWebLink(const QString &link);
