@@ -13,6 +13,7 @@
 #include "AppStorage/datastore.h"
 #include "AppStorage/pdf/pdfstore.h"
 #include "epubstore.h"
+#include "imageproviders/imageproviders.h"
 #include "utils/logger.h"
 
 #include <kdsingleapplication.h>
@@ -117,6 +118,10 @@ int main(int argc, char *argv[])
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImportPath(appDir + QStringLiteral("/qml"));
     engine.addImportPath(QStringLiteral("%1/PaperloomStyle").arg(appDir));
+
+    // Covers, placeholders and comic pages are asked of these providers from
+    // the first screen on.
+    ImageProviders::registerOn(&engine, capabilities->networkAccessManager());
 
     // The capabilities object goes away with the engine's quit; a link that
     // arrives after that has nobody to go to.

@@ -742,13 +742,18 @@ void DataBase::storeBookmarks(int userId, int localBookId, const QJsonArray &boo
 
 void DataBase::requestCover(const QString &url)
 {
-    if (!checkInitialised())
+    // Whoever waits for the cover is answered also when it cannot be read:
+    // with no bytes, as for a missing row, so the image is fetched instead.
+    if (!checkInitialised()) {
+        emit coverReady(url, QByteArray());
         return;
+    }
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :id;").arg(Cover, CoverImage, Url));
     query.bindValue(QStringLiteral(":id"), url);
     if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "error: in retrieving cover: " << query.lastError().text();
+        emit coverReady(url, QByteArray());
         return;
     }
     QByteArray bytes;

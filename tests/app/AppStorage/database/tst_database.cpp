@@ -631,7 +631,10 @@ private slots:
             QCOMPARE(e.at(0).toString(), QStringLiteral("DB is not initialized"));
         QCOMPARE(userError.count(), 1);
         QCOMPARE(readerSettings.count(), 0);
-        QCOMPARE(cover.count(), 0);
+        // The cover's reader is answered all the same, with no bytes.
+        QCOMPARE(cover.count(), 1);
+        QCOMPARE(cover.at(0).at(0).toString(), QStringLiteral("http://x/c.jpg"));
+        QCOMPARE(cover.at(0).at(1).toByteArray(), QByteArray());
     }
 
     // ---- settings, accounts, reader settings ----

@@ -1,0 +1,399 @@
+#include "cachedasyncimageprovider.h"
+#include "databasebackend.h"
+#include "datastore.h"
+#include "downloadmanager.h"
+#include "fakeservice.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtQuick/QQuickTextureFactory>
+#include <QtSql/QSqlQuery>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+QByteArray png(const QSize &size, QColor colour = Qt::darkMagenta)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\" viewBox=\"0 0 100 50\">"
+                       "<rect width=\"100\" height=\"50\" fill=\"#3366cc\"/></svg>";
+
+struct Answer
+{
+    bool finished = false;
+    QImage image;
+    QString error;
+};
+
+Answer await(QQuickImageResponse *raw, int timeout = 20000)
+{
+    std::unique_ptr<CachedAsyncImageResponse> response(static_cast<CachedAsyncImageResponse *>(raw));
+    Answer answer;
+    answer.finished = QTest::qWaitFor([&] { return response->isFinished(); }, timeout);
+    answer.error = response->errorString();
+    std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+    if (factory)
+        answer.image = factory->image();
+    return answer;
+}
+
+QMutex decodeThreadsLock;
+QList<QThread *> decodeThreads;
+QtMessageHandler previousHandler = nullptr;
+
+void recordDecodes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("decoding image bytes"))) {
+        QMutexLocker locker(&decodeThreadsLock);
+        decodeThreads.append(QThread::currentThread());
+        return;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+class TestCachedAsyncImageProvider : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void concurrentRequestsMakeOneDownload();
+    void memoryAndDatabaseHits();
+    void svgRenderedPerSize();
+    void rasterSizes_data();
+    void rasterSizes();
+    void emptyIdFinishesAtOnce();
+    void refusedIds_data();
+    void refusedIds();
+    void coverInBooksFolder();
+    void httpErrorFinishes();
+    void timeoutFinishes();
+    void oversizedBodyAborted();
+    void htmlBodyNeitherStoredNorKept();
+    void rasterDecodedOffGuiThread();
+    void downloadManagerDeduplicates();
+
+private:
+    QByteArray storedCover(const QString &url, bool *exists);
+    QString serve(const QString &name, const QByteArray &bytes, const QByteArray &type, int delayMs = 0);
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_books;
+    FakeService m_fake;
+    QNetworkAccessManager m_manager;
+};
+
+void TestCachedAsyncImageProvider::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    DataBase::setKeySource({[] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
+                            [] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
+                            [] { return QByteArray(); }});
+    QVERIFY(m_dir.isValid() && m_books.isValid());
+    DataBase::setBooksFolder(m_books.path());
+    DataStore::instance()->openDatabase(m_dir.path());
+    QVERIFY(QTest::qWaitFor([] { return DataStore::instance()->ready(); }, 20000));
+    QVERIFY(m_fake.start());
+}
+
+void TestCachedAsyncImageProvider::cleanupTestCase()
+{
+    // The store outlives the application object; its database goes while
+    // the application still runs.
+    delete DataStore::instance()->databaseThread();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+}
+
+QString TestCachedAsyncImageProvider::serve(const QString &name, const QByteArray &bytes, const QByteArray &type,
+                                           int delayMs)
+{
+    m_fake.on("GET", QStringLiteral("covers/") + name, [bytes, type, delayMs](const FakeRequest &) {
+        FakeResponse response = FakeResponse::bytes(bytes, type);
+        response.delayMs = delayMs;
+        return response;
+    });
+    return m_fake.url(QStringLiteral("covers/") + name).toString();
+}
+
+QByteArray TestCachedAsyncImageProvider::storedCover(const QString &url, bool *exists)
+{
+    auto found = std::make_shared<std::atomic<int>>(-1);
+    auto bytes = std::make_shared<QByteArray>();
+    DataStore::instance()->databaseThread()->call([url, found, bytes](DataBase *db) {
+        QSqlQuery query(db->connection());
+        query.prepare(QStringLiteral("SELECT cover FROM cover_image WHERE url = :url"));
+        query.bindValue(QStringLiteral(":url"), url);
+        if (query.exec() && query.next()) {
+            *bytes = query.value(0).toByteArray();
+            *found = 1;
+        } else {
+            *found = 0;
+        }
+    });
+    if (!QTest::qWaitFor([&] { return found->load() >= 0; }, 10000))
+        return {};
+    *exists = found->load() == 1;
+    return *bytes;
+}
+
+void TestCachedAsyncImageProvider::concurrentRequestsMakeOneDownload()
+{
+    const QByteArray bytes = png(QSize(40, 60));
+    const QString url = serve("one.png", bytes, "image/png", 300);
+    CachedAsyncImageProvider provider(&m_manager);
+    QList<QQuickImageResponse *> responses;
+    for (int i = 0; i < 3; ++i)
+        responses << provider.requestImageResponse(url, QSize());
+    for (auto *response : responses) {
+        const Answer answer = await(response);
+        QVERIFY(answer.finished);
+        QCOMPARE(answer.error, QString());
+        QCOMPARE(answer.image.size(), QSize(40, 60));
+    }
+    QCOMPARE(m_fake.requestCount("GET", "covers/one.png"), 1);
+    bool exists = false;
+    QCOMPARE(storedCover(url, &exists), bytes);
+    QVERIFY(exists);
+}
+
+void TestCachedAsyncImageProvider::memoryAndDatabaseHits()
+{
+    const QString url = serve("hits.png", png(QSize(30, 30)), "image/png");
+    {
+        CachedAsyncImageProvider provider(&m_manager);
+        QCOMPARE(await(provider.requestImageResponse(url, QSize())).image.size(), QSize(30, 30));
+        QSignalSpy databaseAnswers(DataStore::instance(), &DataStore::coverReady);
+        // From memory: answered before the call returns, no database read.
+        auto *response = static_cast<CachedAsyncImageResponse *>(provider.requestImageResponse(url, QSize()));
+        QVERIFY(response->isFinished());
+        QCOMPARE(await(response).image.size(), QSize(30, 30));
+        QTest::qWait(100);
+        QCOMPARE(databaseAnswers.count(), 0);
+    }
+    // A new provider has empty memory: the database answers, not the network.
+    CachedAsyncImageProvider fresh(&m_manager);
+    QSignalSpy databaseAnswers(DataStore::instance(), &DataStore::coverReady);
+    QCOMPARE(await(fresh.requestImageResponse(url, QSize())).image.size(), QSize(30, 30));
+    QCOMPARE(databaseAnswers.count(), 1);
+    QCOMPARE(m_fake.requestCount("GET", "covers/hits.png"), 1);
+}
+
+void TestCachedAsyncImageProvider::svgRenderedPerSize()
+{
+    const QString url = serve("shape.svg", svg, "image/svg+xml");
+    CachedAsyncImageProvider provider(&m_manager);
+    auto *small = provider.requestImageResponse(url, QSize(100, 100));
+    auto *large = provider.requestImageResponse(url, QSize(400, 200));
+    QCOMPARE(await(small).image.size(), QSize(100, 50));
+    QCOMPARE(await(large).image.size(), QSize(400, 200));
+    QCOMPARE(await(provider.requestImageResponse(url, QSize(60, 0))).image.size(), QSize(60, 30));
+    const Answer natural = await(provider.requestImageResponse(url, QSize()));
+    QCOMPARE(natural.image.size(), QSize(100, 50));
+    QCOMPARE(QColor(natural.image.pixel(50, 25)), QColor(0x33, 0x66, 0xcc));
+    QCOMPARE(m_fake.requestCount("GET", "covers/shape.svg"), 1);
+}
+
+void TestCachedAsyncImageProvider::rasterSizes_data()
+{
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("invalid is natural") << QSize(-1, -1) << QSize(200, 100);
+    QTest::newRow("fit") << QSize(50, 300) << QSize(50, 25);
+    QTest::newRow("width alone") << QSize(50, 0) << QSize(50, 25);
+    QTest::newRow("height alone") << QSize(0, 20) << QSize(40, 20);
+    QTest::newRow("both zero") << QSize(0, 0) << QSize(200, 100);
+}
+
+void TestCachedAsyncImageProvider::rasterSizes()
+{
+    QFETCH(QSize, requested);
+    QFETCH(QSize, expected);
+    const QString url = serve("wide.png", png(QSize(200, 100)), "image/png");
+    CachedAsyncImageProvider provider(&m_manager);
+    const Answer answer = await(provider.requestImageResponse(url, requested));
+    QCOMPARE(answer.error, QString());
+    QCOMPARE(answer.image.size(), expected);
+}
+
+void TestCachedAsyncImageProvider::emptyIdFinishesAtOnce()
+{
+    CachedAsyncImageProvider provider(&m_manager);
+    QSignalSpy databaseAnswers(DataStore::instance(), &DataStore::coverReady);
+    auto *response = static_cast<CachedAsyncImageResponse *>(provider.requestImageResponse(QString(), QSize()));
+    QVERIFY(response->isFinished());
+    const Answer answer = await(response);
+    QVERIFY(answer.image.isNull());
+    QTest::qWait(100);
+    QCOMPARE(databaseAnswers.count(), 0);
+}
+
+void TestCachedAsyncImageProvider::refusedIds_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("plain http elsewhere") << QStringLiteral("http://covers.example.com/a.png");
+    QTest::newRow("data") << QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
+    QTest::newRow("qrc") << QStringLiteral("qrc:/qt/qml/PaperloomDesktop/icons/logo.png");
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/a.png");
+    QTest::newRow("file outside the books folder")
+        << QUrl::fromLocalFile(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/SOURCES.md")).toString();
+    QTest::newRow("escape from the books folder")
+        << QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/../etc/passwd")).toString();
+}
+
+void TestCachedAsyncImageProvider::refusedIds()
+{
+    QFETCH(QString, id);
+    m_fake.clearRequests();
+    CachedAsyncImageProvider provider(&m_manager);
+    QSignalSpy databaseAnswers(DataStore::instance(), &DataStore::coverReady);
+    const Answer answer = await(provider.requestImageResponse(id, QSize()));
+    QVERIFY(answer.finished);
+    QVERIFY(!answer.error.isEmpty());
+    QVERIFY(answer.image.isNull());
+    QCOMPARE(databaseAnswers.count(), 0);
+    QCOMPARE(m_fake.requests().size(), 0);
+    // The download manager refuses it on its own too.
+    QSignalSpy failed(provider.downloadManager(), &DownloadManager::failed);
+    QSignalSpy ready(provider.downloadManager(), &DownloadManager::ready);
+    provider.downloadManager()->append(id);
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.at(0).at(0).toString(), id);
+    QCOMPARE(ready.count(), 0);
+}
+
+void TestCachedAsyncImageProvider::coverInBooksFolder()
+{
+    const QString path = m_books.filePath(QStringLiteral("cover-7.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(png(QSize(12, 18)));
+    file.close();
+    CachedAsyncImageProvider provider(&m_manager);
+    const Answer answer = await(provider.requestImageResponse(QUrl::fromLocalFile(path).toString(), QSize()));
+    QCOMPARE(answer.error, QString());
+    QCOMPARE(answer.image.size(), QSize(12, 18));
+}
+
+void TestCachedAsyncImageProvider::httpErrorFinishes()
+{
+    m_fake.on("GET", "covers/missing.png", [](const FakeRequest &) { return FakeResponse::bytes("gone", "text/plain", 404); });
+    const QString url = m_fake.url("covers/missing.png").toString();
+    CachedAsyncImageProvider provider(&m_manager);
+    QSignalSpy failed(provider.downloadManager(), &DownloadManager::failed);
+    const Answer answer = await(provider.requestImageResponse(url, QSize()));
+    QVERIFY(answer.finished);
+    QVERIFY(!answer.error.isEmpty());
+    QCOMPARE(failed.count(), 1);
+    bool exists = true;
+    storedCover(url, &exists);
+    QVERIFY(!exists);
+    // Nothing was kept: the next request goes out again.
+    await(provider.requestImageResponse(url, QSize()));
+    QCOMPARE(m_fake.requestCount("GET", "covers/missing.png"), 2);
+}
+
+void TestCachedAsyncImageProvider::timeoutFinishes()
+{
+    QNetworkAccessManager impatient;
+    impatient.setTransferTimeout(300);
+    const QString url = serve("slow.png", png(QSize(5, 5)), "image/png", 3000);
+    CachedAsyncImageProvider provider(&impatient);
+    const Answer answer = await(provider.requestImageResponse(url, QSize()), 10000);
+    QVERIFY(answer.finished);
+    QVERIFY(!answer.error.isEmpty());
+    QVERIFY(answer.image.isNull());
+}
+
+void TestCachedAsyncImageProvider::oversizedBodyAborted()
+{
+    QByteArray huge = png(QSize(8, 8));
+    huge.append(QByteArray(DownloadManager::MaxBodyBytes, '\0'));
+    const QString url = serve("huge.png", huge, "image/png");
+    CachedAsyncImageProvider provider(&m_manager);
+    const Answer answer = await(provider.requestImageResponse(url, QSize()));
+    QVERIFY(answer.finished);
+    QCOMPARE(answer.error, QStringLiteral("Image larger than 16 MiB"));
+    bool exists = true;
+    storedCover(url, &exists);
+    QVERIFY(!exists);
+}
+
+void TestCachedAsyncImageProvider::htmlBodyNeitherStoredNorKept()
+{
+    const QString url = serve("page.png", "<html><body>Sign in first</body></html>", "text/html");
+    CachedAsyncImageProvider provider(&m_manager);
+    const Answer answer = await(provider.requestImageResponse(url, QSize()));
+    QVERIFY(answer.finished);
+    QCOMPARE(answer.error, QStringLiteral("Not an image: %1").arg(url));
+    bool exists = true;
+    storedCover(url, &exists);
+    QVERIFY(!exists);
+    const Answer again = await(provider.requestImageResponse(url, QSize()));
+    QVERIFY(!again.error.isEmpty());
+    QCOMPARE(m_fake.requestCount("GET", "covers/page.png"), 2);
+}
+
+void TestCachedAsyncImageProvider::rasterDecodedOffGuiThread()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("paperloom.images.cached.debug=true"));
+    previousHandler = qInstallMessageHandler(recordDecodes);
+    const QString url = serve("thread.png", png(QSize(64, 64)), "image/png");
+    CachedAsyncImageProvider provider(&m_manager);
+    const Answer answer = await(provider.requestImageResponse(url, QSize()));
+    qInstallMessageHandler(previousHandler);
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(answer.image.size(), QSize(64, 64));
+    QMutexLocker locker(&decodeThreadsLock);
+    QVERIFY(!decodeThreads.isEmpty());
+    for (QThread *thread : std::as_const(decodeThreads))
+        QVERIFY(thread != QCoreApplication::instance()->thread());
+}
+
+void TestCachedAsyncImageProvider::downloadManagerDeduplicates()
+{
+    const QString url = serve("dedup.png", png(QSize(3, 3)), "image/png", 200);
+    QString other = url;
+    other.replace(QStringLiteral("dedup"), QStringLiteral("DEDUP"));
+    m_fake.on("GET", "covers/DEDUP.png", [](const FakeRequest &) { return FakeResponse::bytes("x", "image/png"); });
+    DownloadManager downloads(&m_manager);
+    QSignalSpy ready(&downloads, &DownloadManager::ready);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^url already in queue")));
+    QLoggingCategory::setFilterRules(QStringLiteral("paperloom.images.downloads.debug=true"));
+    downloads.append(url);
+    downloads.append(url);
+    downloads.append(other);
+    QLoggingCategory::setFilterRules(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 10000);
+    QTest::qWait(300);
+    QCOMPARE(ready.count(), 2);
+    QCOMPARE(m_fake.requestCount("GET", "covers/dedup.png"), 1);
+    QCOMPARE(m_fake.requestCount("GET", "covers/DEDUP.png"), 1);
+    downloads.append(url);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 10000);
+    QCOMPARE(m_fake.requestCount("GET", "covers/dedup.png"), 2);
+}
+
+QTEST_MAIN(TestCachedAsyncImageProvider)
+#include "tst_cachedasyncimageprovider.moc"
