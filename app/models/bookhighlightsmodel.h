@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppStorage/highlightentry.h"
+#include "AppStorage/database/highlightentry.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
