@@ -2,7 +2,6 @@
 
 #include <QtCore/QChar>
 #include <QtCore/QHash>
-#include <QtCore/QRegularExpression>
 
 namespace TextSearch {
 
@@ -25,6 +24,20 @@ bool isMark(char32_t c)
     default:
         return false;
     }
+}
+
+// How often a long search asks whether it should stop: every so many units
+// folded, every so many matches snippeted. Both cost far less than a
+// millisecond between checks.
+constexpr int stopCheckUnits = 16384;
+constexpr int stopCheckMatches = 256;
+
+// The white space of the snippet's context: what a Unicode-aware "\s" holds,
+// which is Qt's white space and U+180E besides. All of it lies in the basic
+// plane, so one UTF-16 unit tells.
+bool isContextSpace(char16_t unit)
+{
+    return unit == 0x180E || QChar::isSpace(unit);
 }
 
 void appendUnit(FoldedText &out, QChar unit, int start, int end)
@@ -87,14 +100,22 @@ QString foldCodePoint(char32_t c)
     return folded;
 }
 
-FoldedText foldText(const QString &text)
+namespace {
+
+// Folds the text into out; false when the stop check ended it early.
+bool foldInto(const QString &text, FoldedText &out, const StopCheck &shouldStop)
 {
-    FoldedText out;
     out.folded.reserve(text.size());
     out.starts.reserve(text.size());
     out.ends.reserve(text.size());
     const int n = int(text.size());
+    int nextCheck = stopCheckUnits;
     for (int i = 0; i < n;) {
+        if (shouldStop && i >= nextCheck) {
+            if (shouldStop())
+                return false;
+            nextCheck = i + stopCheckUnits;
+        }
         const QChar unit = text.at(i);
         char32_t cp = unit.unicode();
         int len = 1;
@@ -116,6 +137,16 @@ FoldedText foldText(const QString &text)
         }
         i = end;
     }
+    return true;
+}
+
+} // namespace
+
+FoldedText foldText(const QString &text, const StopCheck &shouldStop)
+{
+    FoldedText out;
+    if (!foldInto(text, out, shouldStop))
+        return FoldedText();
     return out;
 }
 
@@ -128,40 +159,94 @@ QString normalize(const QString &text)
 
 QString collapseWhitespace(QString text)
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
-    text.replace(QChar(0), QLatin1Char(' '));
-    text.replace(whitespace, QStringLiteral(" "));
-    return text;
+    // One pass, as "\s+" replaced by one space would give; a scan also copes
+    // with an unpaired surrogate, which makes a regular expression refuse the
+    // whole text.
+    QString out;
+    out.reserve(text.size());
+    bool afterSpace = false;
+    for (const QChar unit : std::as_const(text)) {
+        if (unit.unicode() == 0 || isContextSpace(unit.unicode())) {
+            if (!afterSpace)
+                out.append(QLatin1Char(' '));
+            afterSpace = true;
+        } else {
+            out.append(unit);
+            afterSpace = false;
+        }
+    }
+    return out;
 }
+
+namespace {
+
+// The last three words of collapsed text with the white space after each,
+// as "(?:\S+\s*){0,3}$" would find them. The expression backtracks through
+// every split of a long word (a run of unspaced text, a URL), which costs
+// seconds per hit; walking back from the end costs one step per unit.
+QString lastWords(const QString &collapsed)
+{
+    qsizetype from = collapsed.size();
+    qsizetype i = from;
+    for (int words = 0; words < 3; ++words) {
+        while (i > 0 && collapsed.at(i - 1) == QLatin1Char(' '))
+            --i;
+        if (i == 0)
+            break;
+        while (i > 0 && collapsed.at(i - 1) != QLatin1Char(' '))
+            --i;
+        from = i;
+    }
+    return collapsed.mid(from);
+}
+
+// The rest of the word the collapsed text begins in, then up to three more
+// words with the white space before each, as "^\S*(?:\s*\S+){0,3}" would.
+QString nextWords(const QString &collapsed)
+{
+    const qsizetype n = collapsed.size();
+    qsizetype end = 0;
+    while (end < n && collapsed.at(end) != QLatin1Char(' '))
+        ++end;
+    for (int words = 0; words < 3; ++words) {
+        qsizetype i = end;
+        while (i < n && collapsed.at(i) == QLatin1Char(' '))
+            ++i;
+        if (i == n)
+            break;
+        while (i < n && collapsed.at(i) != QLatin1Char(' '))
+            ++i;
+        end = i;
+    }
+    return collapsed.left(end);
+}
+
+} // namespace
 
 QString makeSnippet(const QString &text, int start, int end)
 {
-    static const QRegularExpression before(QStringLiteral("(?:\\S+\\s*){0,3}$"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression after(QStringLiteral("^\\S*(?:\\s*\\S+){0,3}"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
     constexpr int Context = 200;
     const int beforeStart = qMax(0, start - Context);
-    const QString beforeText = collapseWhitespace(text.mid(beforeStart, start - beforeStart));
-    const QString afterText = collapseWhitespace(text.mid(end, Context));
+    const QString contextBefore = lastWords(collapseWhitespace(text.mid(beforeStart, start - beforeStart)));
+    const QString contextAfter = nextWords(collapseWhitespace(text.mid(end, Context)));
     const QString matchText = collapseWhitespace(text.mid(start, end - start));
-
-    const QString contextBefore = before.match(beforeText).captured(0);
-    const QString contextAfter = after.match(afterText).captured(0);
     return contextBefore.toHtmlEscaped() + QStringLiteral("<b>") + matchText.toHtmlEscaped()
         + QStringLiteral("</b>") + contextAfter.toHtmlEscaped();
 }
 
-QList<Match> findMatches(const QString &text, const QString &query)
+QList<Match> findMatches(const QString &text, const QString &query, const StopCheck &shouldStop)
 {
     QList<Match> matches;
     if (query.isEmpty())
         return matches;
-    const FoldedText folded = foldText(text);
+    FoldedText folded;
+    if (!foldInto(text, folded, shouldStop))
+        return matches;
     const qsizetype length = query.size();
     qsizetype k = folded.folded.indexOf(query, 0, Qt::CaseSensitive);
     while (k >= 0) {
+        if (shouldStop && matches.size() % stopCheckMatches == stopCheckMatches - 1 && shouldStop())
+            return {};
         Match m;
         m.start = folded.starts.at(k);
         m.end = folded.ends.at(k + length - 1);

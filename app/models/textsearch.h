@@ -5,6 +5,8 @@
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 
+#include <functional>
+
 // Phrase search over plain text the way a reader expects: letter case,
 // accents, compatibility forms, typographic quotes, soft hyphens, invisible
 // format characters and the kind of white space make no difference. Offsets
@@ -38,12 +40,17 @@ struct FoldedText
     QList<int> ends;
 };
 
+// Asked now and then during a long search; true ends the search early.
+using StopCheck = std::function<bool()>;
+
 // Every non-overlapping occurrence of an already normalised query, in order.
-QList<Match> findMatches(const QString &text, const QString &query);
+// With a stop check, a search that is told to stop gives an empty list (its
+// caller throws the partial answer away anyway).
+QList<Match> findMatches(const QString &text, const QString &query, const StopCheck &shouldStop = {});
 // The text folded, with U+0000 removed and the ends trimmed.
 QString normalize(const QString &text);
 
-FoldedText foldText(const QString &text);
+FoldedText foldText(const QString &text, const StopCheck &shouldStop = {});
 QString foldCodePoint(char32_t codePoint);
 QString makeSnippet(const QString &text, int start, int end);
 QString collapseWhitespace(QString text);

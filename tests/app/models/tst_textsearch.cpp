@@ -1,9 +1,84 @@
 #include "models/textsearch.h"
 
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtTest/QtTest>
 
 using TextSearch::findMatches;
 using TextSearch::normalize;
+
+namespace {
+
+// The snippet as the regular expressions define it; the search builds the
+// same snippet by scanning, which must agree with this wherever the
+// expressions accept the text (valid UTF-16).
+QString expressionCollapse(QString text)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    text.replace(QChar(0), QLatin1Char(' '));
+    text.replace(whitespace, QStringLiteral(" "));
+    return text;
+}
+
+QString expressionSnippet(const QString &text, int start, int end)
+{
+    static const QRegularExpression before(QStringLiteral("(?:\\S+\\s*){0,3}$"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression after(QStringLiteral("^\\S*(?:\\s*\\S+){0,3}"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    const int beforeStart = qMax(0, start - 200);
+    const QString beforeText = expressionCollapse(text.mid(beforeStart, start - beforeStart));
+    const QString afterText = expressionCollapse(text.mid(end, 200));
+    const QString matchText = expressionCollapse(text.mid(start, end - start));
+    return before.match(beforeText).captured(0).toHtmlEscaped() + QStringLiteral("<b>") + matchText.toHtmlEscaped()
+        + QStringLiteral("</b>") + after.match(afterText).captured(0).toHtmlEscaped();
+}
+
+bool isValidUtf16(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate()) {
+            if (i + 1 == text.size() || !text.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (text.at(i).isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Text of short words over a mixed alphabet: every kind of white space the
+// expressions know (U+180E too), U+0000, markup characters, CJK, an astral
+// character, and now and then a longer unspaced run.
+QString generatedText(QRandomGenerator &random, int length)
+{
+    static const QList<QString> pieces = {
+        "a", "B", "z", "\u00e9", "\u4e00", "\u3042", "<", "&", "\"", "'", "0",
+        QString::fromUtf8("\U0001F600"), QString::fromUtf8("\U00020000"), "\u00ad", "\u200b",
+    };
+    static const QList<QChar> spaces = {
+        QChar(' '), QChar('\t'), QChar('\n'), QChar('\r'), QChar(0x0B), QChar(0x0C), QChar(0x85),
+        QChar(0xA0), QChar(0x1680), QChar(0x180E), QChar(0x2003), QChar(0x2028), QChar(0x2029),
+        QChar(0x202F), QChar(0x205F), QChar(0x3000), QChar(0),
+    };
+    QString text;
+    while (text.size() < length) {
+        const int kind = random.bounded(100);
+        if (kind < 25) {
+            text += spaces.at(random.bounded(int(spaces.size())));
+        } else if (kind == 99) {
+            // Short enough for the expressions, which backtrack on long runs.
+            text += QString(random.bounded(8, 20), QChar(0x4E00 + random.bounded(50)));
+        } else {
+            text += pieces.at(random.bounded(int(pieces.size())));
+        }
+    }
+    return text;
+}
+
+} // namespace
 
 class TestTextSearch : public QObject
 {
@@ -91,6 +166,115 @@ private slots:
         const QString text = QString(300, QLatin1Char('x')) + QStringLiteral(" hit");
         const QString snippet = findMatches(text, QStringLiteral("hit")).front().snippet;
         QCOMPARE(snippet, QString(199, QLatin1Char('x')) + QStringLiteral(" <b>hit</b>"));
+    }
+
+    void scanEqualsExpressions()
+    {
+        QRandomGenerator random(4711);
+        int compared = 0;
+        for (int round = 0; round < 400; ++round) {
+            const QString text = generatedText(random, random.bounded(1, 700));
+            for (int probe = 0; probe < 8; ++probe) {
+                int start = random.bounded(int(text.size()) + 1);
+                int end = qMin(int(text.size()), start + random.bounded(6));
+                // Matches never split a surrogate pair; the windows beside
+                // them may, and then the expressions refuse the text.
+                if (start > 0 && start < text.size() && text.at(start).isLowSurrogate())
+                    --start;
+                if (end > 0 && end < text.size() && text.at(end).isLowSurrogate())
+                    ++end;
+                const QString before = text.mid(qMax(0, start - 200), start - qMax(0, start - 200));
+                if (!isValidUtf16(before) || !isValidUtf16(text.mid(end, 200)))
+                    continue;
+                QCOMPARE(TextSearch::makeSnippet(text, start, end), expressionSnippet(text, start, end));
+                ++compared;
+            }
+        }
+        QVERIFY2(compared > 2500, qPrintable(QString::number(compared)));
+    }
+
+    void whitespaceAsExpressionsSeeIt()
+    {
+        // Every character of the basic plane and a few beyond it, alone and
+        // in runs, collapses as the Unicode-aware "\s+" collapses it.
+        for (char32_t c = 1; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QString one = QString::fromUcs4(&c, 1);
+            const QString text = QStringLiteral("a") + one + one + QStringLiteral("b ") + one;
+            QCOMPARE(TextSearch::collapseWhitespace(text), expressionCollapse(text));
+        }
+        const QString astral = QString::fromUtf8("\U0001F600 \U00020000\u3000\U000E0001");
+        QCOMPARE(TextSearch::collapseWhitespace(astral), expressionCollapse(astral));
+    }
+
+    void longUnspacedRunsBeforeHits()
+    {
+        // Unspaced text (CJK, a long URL) followed by a few words before
+        // each hit: backtracking over the run took seconds per hit. Fifty
+        // such hits finish well inside the test's time-out.
+        QString chapter;
+        for (int i = 0; i < 50; ++i)
+            chapter += QString(200, QChar(0x6587)) + QStringLiteral(" one two three four target ");
+        const QList<TextSearch::Match> found = findMatches(chapter, QStringLiteral("target"));
+        QCOMPARE(found.size(), 50);
+        for (qsizetype i = 0; i + 1 < found.size(); ++i)
+            QCOMPARE(found.at(i).snippet,
+                     QStringLiteral("two three four <b>target</b> ") + QString(200 - 1, QChar(0x6587)));
+        QCOMPARE(found.back().snippet, QStringLiteral("two three four <b>target</b>"));
+        // After the run the context still reaches back into it.
+        const QString url = QStringLiteral("see https://example.org/") + QString(300, QLatin1Char('x'))
+            + QStringLiteral(" now hit");
+        QCOMPARE(findMatches(url, QStringLiteral("hit")).front().snippet,
+                 QString(200 - 5, QLatin1Char('x')) + QStringLiteral(" now <b>hit</b>"));
+    }
+
+    void windowCutThroughASurrogatePair()
+    {
+        // The 200-unit windows may begin or end between the two halves of
+        // an astral character. The expressions refuse such text and lost the
+        // whole context; the scan keeps the words (the stray half included).
+        const QString face = QString::fromUtf8("\U0001F600");
+        const QString text = face + QString(189, QLatin1Char('y')) + QStringLiteral("  one two hit three\tfour ")
+            + QString(187, QLatin1Char('z')) + face;
+        const int start = int(text.indexOf(QStringLiteral("hit")));
+        QCOMPARE(start, 201); // the window before begins with the second half
+        QCOMPARE(expressionSnippet(text, start, start + 3), QStringLiteral("<b>hit</b>"));
+        QCOMPARE(TextSearch::makeSnippet(text, start, start + 3),
+                 QString(face.at(1)) + QString(189, QLatin1Char('y')) + QStringLiteral(" one two <b>hit</b> three four ")
+                     + QString(187, QLatin1Char('z')) + face.at(0));
+    }
+
+    void stopCheck()
+    {
+        QString chapter;
+        for (int i = 0; i < 2000; ++i)
+            chapter += QStringLiteral("Some words of the chapter and a word to find here. ");
+        const QString phrase = normalize(QStringLiteral("find"));
+        const QList<TextSearch::Match> all = findMatches(chapter, phrase);
+        QCOMPARE(all.size(), 2000);
+
+        int asked = 0;
+        const QList<TextSearch::Match> unstopped = findMatches(chapter, phrase, [&asked] {
+            ++asked;
+            return false;
+        });
+        QCOMPARE(unstopped.size(), all.size());
+        QCOMPARE(unstopped.back().snippet, all.back().snippet);
+        // Asked while folding and while building snippets, not only once.
+        QVERIFY2(asked >= 8, qPrintable(QString::number(asked)));
+
+        for (const int stopAt : {1, 3, asked - 1}) {
+            int calls = 0;
+            const QList<TextSearch::Match> stopped = findMatches(chapter, phrase, [&calls, stopAt] {
+                return ++calls >= stopAt;
+            });
+            QVERIFY(stopped.isEmpty());
+            QCOMPARE(calls, stopAt); // it stops at once when told to
+        }
+        // Short texts and empty phrases work with a check as without one.
+        QCOMPARE(findMatches(QStringLiteral("find"), phrase, [] { return false; }).size(), 1);
+        QVERIFY(findMatches(chapter, QString(), [] { return true; }).isEmpty());
     }
 
     void hitTravelsAsMetaType()

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "readersearch.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+#include "epubdatamodel.h"
+
+// The search of an EPUB book: chapters are read from the book file and
+// searched in reading order, in batches on Qt's global thread pool, each
+// bounded by the hits asked for and by about 150 ms of work. Chapter texts
+// are extracted once per book and kept for later searches.
+class EpubSearch : public ReaderSearch
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(EpubDataModel *book READ book WRITE setBook NOTIFY bookChanged FINAL)
+
+public:
+    // What the running batches share with the search, one per book.
+    struct BookText
+    {
+        QUrl source;
+        // Per spine item: the chapter's path in the archive and its media type.
+        QList<std::pair<QString, QString>> spine;
+        // The generation a batch must carry to go on; 0 when none may.
+        std::atomic<quint64> generation{0};
+        QMutex mutex;
+        // Chapter index to searchable text; empty for chapters that cannot
+        // be searched or read. Guarded by mutex.
+        QHash<int, QString> chapterTexts;
+    };
+
+    explicit EpubSearch(QObject *parent = nullptr);
+    ~EpubSearch() override;
+
+    EpubDataModel *book() const { return m_book; }
+    void setBook(EpubDataModel *book);
+
+Q_SIGNALS:
+    void bookChanged();
+
+protected:
+    void requestHits(quint64 generation, const QString &normalizedQuery, int start, int limit) override;
+    void cancelPendingHits() override;
+
+private:
+    QPointer<EpubDataModel> m_book;
+    std::shared_ptr<BookText> m_bookText;
+};

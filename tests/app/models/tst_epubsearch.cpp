@@ -1,0 +1,364 @@
+// The EPUB book's search over real EpubDataModels and books written at test
+// time: hits and their offsets, chapters that are not searched, the chapter
+// cache, books that are not parsed yet or cannot be, and batches stopped by
+// a new phrase, a new book or the search's end.
+
+#include "epubtestbooks.h"
+#include "epubutils.h"
+#include "models/epubdatamodel.h"
+#include "models/epubsearch.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFutureWatcher>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int slowMs = 60000;
+
+QByteArray opf(const QList<std::pair<QByteArray, QByteArray>> &chapters)
+{
+    QByteArray manifest, spine;
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        const QByteArray id = "c" + QByteArray::number(i);
+        manifest += "<item id=\"" + id + "\" href=\"" + chapters.at(i).first + "\" media-type=\""
+            + chapters.at(i).second + "\"/>";
+        spine += "<itemref idref=\"" + id + "\"/>";
+    }
+    return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+           "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Search</dc:title></metadata>"
+           "<manifest>"
+        + manifest + "</manifest><spine>" + spine + "</spine></package>";
+}
+
+// Four chapters: XHTML with two hits, an SVG document that mentions the word
+// but is not searched, HTML under a media type in capitals, XHTML without a hit.
+QMap<QString, QByteArray> searchBook()
+{
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    entries["OEBPS/content.opf"] = opf({{"one.xhtml", "application/xhtml+xml"},
+                                        {"picture.svg", "image/svg+xml"},
+                                        {"three.html", "TEXT/HTML"},
+                                        {"four.xhtml", "application/xhtml+xml"}});
+    entries["OEBPS/one.xhtml"] = EpubTest::chapter("One", "<p>Call me a Whale.</p><p>The white WHALE swims.</p>");
+    entries["OEBPS/picture.svg"] = "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>whale</text></svg>";
+    entries["OEBPS/three.html"] = "<html><body><p>A whale &amp; a ship<br>the end</p></body></html>";
+    entries["OEBPS/four.xhtml"] = EpubTest::chapter("Four", "<p>Nothing here.</p>");
+    return entries;
+}
+
+// One XHTML chapter of many paragraphs, each with the word.
+QMap<QString, QByteArray> largeBook(int paragraphs)
+{
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    entries["OEBPS/content.opf"] = opf({{"big.xhtml", "application/xhtml+xml"}, {"tail.xhtml", "application/xhtml+xml"}});
+    QByteArray body;
+    body.reserve(paragraphs * 80);
+    for (int i = 0; i < paragraphs; ++i)
+        body += "<p>Paragraph " + QByteArray::number(i) + " tells of the sea and a whale again.</p>\n";
+    entries["OEBPS/big.xhtml"] = EpubTest::chapter("Big", body);
+    entries["OEBPS/tail.xhtml"] = EpubTest::chapter("Tail", "<p>The last whale.</p>");
+    return entries;
+}
+
+bool load(EpubDataModel &model, const QString &path)
+{
+    QSignalSpy ready(&model, &EpubDataModel::dataReady);
+    model.setSource(QUrl::fromLocalFile(path));
+    return ready.wait(slowMs) || ready.count() > 0;
+}
+
+// Runs the whole book: search, then loadMore at every pause.
+bool searchAll(EpubSearch &search, const QString &phrase)
+{
+    search.search(phrase);
+    QElapsedTimer timer;
+    timer.start();
+    while (!search.complete()) {
+        if (timer.elapsed() > slowMs)
+            return false;
+        if (!search.searching())
+            search.loadMore();
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+QList<int> chaptersOf(const ReaderSearch &search)
+{
+    QList<int> chapters;
+    for (int row = 0; row < search.count(); ++row)
+        chapters << search.get(row).value("chapterIndex").toInt();
+    return chapters;
+}
+
+QList<QFutureWatcherBase *> runningBatches(const EpubSearch &search)
+{
+    return search.findChildren<QFutureWatcherBase *>();
+}
+
+} // namespace
+
+class TestEpubSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void hitsAndSkippedChapters();
+    void secondSearchComesFromTheCache();
+    void withoutBook();
+    void searchBeforeParsing();
+    void corruptBook();
+    void replacingTheBook();
+    void destroyedModel();
+    void newPhraseStopsInsideChapter();
+    void destroyedWhileBatchesRun();
+    void corpusBook();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestEpubSearch::hitsAndSkippedChapters()
+{
+    const QString path = EpubTest::writeEpub(m_dir, "hits.epub", searchBook());
+    EpubDataModel model;
+    QVERIFY(load(model, path));
+    EpubSearch search;
+    QAbstractItemModelTester tester(&search);
+    QSignalSpy bookChanged(&search, &EpubSearch::bookChanged);
+    search.setBook(&model);
+    search.setBook(&model);
+    QCOMPARE(bookChanged.count(), 1);
+    QVERIFY(searchAll(search, QStringLiteral("whale")));
+    QCOMPARE(chaptersOf(search), QList<int>({0, 0, 2}));
+
+    // The offsets point at the word in each chapter's searchable text.
+    const auto entries = searchBook();
+    const QString one = EpubUtils::searchableText(entries.value("OEBPS/one.xhtml"), true);
+    const QString three = EpubUtils::searchableText(entries.value("OEBPS/three.html"), false);
+    for (int row = 0; row < search.count(); ++row) {
+        const QVariantMap hit = search.get(row);
+        const QString &text = hit.value("chapterIndex").toInt() == 0 ? one : three;
+        const int start = hit.value("startOffset").toInt();
+        const int end = hit.value("endOffset").toInt();
+        QCOMPARE(text.mid(start, end - start).toLower(), QStringLiteral("whale"));
+        QVERIFY(hit.value("rects").toList().isEmpty());
+        QVERIFY(hit.value("snippet").toString().contains(QLatin1String("<b>")));
+    }
+    QVERIFY2(search.get(0).value("snippet").toString().startsWith(QStringLiteral("Call me a <b>Whale</b>.")),
+             qPrintable(search.get(0).value("snippet").toString()));
+    // The SVG document mentions the word but is never searched.
+    QVERIFY(!chaptersOf(search).contains(1));
+}
+
+void TestEpubSearch::secondSearchComesFromTheCache()
+{
+    const QString path = EpubTest::writeEpub(m_dir, "cache.epub", searchBook());
+    EpubDataModel model;
+    QVERIFY(load(model, path));
+    EpubSearch search;
+    QAbstractItemModelTester tester(&search);
+    search.setBook(&model);
+    QVERIFY(searchAll(search, QStringLiteral("the")));
+    const int first = search.count();
+    QVERIFY(first > 0);
+    // With the file gone, only the kept chapter texts can answer.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(searchAll(search, QStringLiteral("whale")));
+    QCOMPARE(chaptersOf(search), QList<int>({0, 0, 2}));
+    QVERIFY(searchAll(search, QStringLiteral("the")));
+    QCOMPARE(search.count(), first);
+}
+
+void TestEpubSearch::withoutBook()
+{
+    EpubSearch search;
+    QAbstractItemModelTester tester(&search);
+    search.search(QStringLiteral("anything"));
+    QVERIFY(search.complete());
+    QVERIFY(!search.searching());
+    QCOMPARE(search.count(), 0);
+    QCOMPARE(search.query(), QStringLiteral("anything"));
+}
+
+void TestEpubSearch::searchBeforeParsing()
+{
+    const QString path = EpubTest::writeEpub(m_dir, "early.epub", searchBook());
+    EpubDataModel model;
+    EpubSearch search;
+    QAbstractItemModelTester tester(&search);
+    search.setBook(&model);
+    QSignalSpy ready(&model, &EpubDataModel::dataReady);
+    model.setSource(QUrl::fromLocalFile(path));
+    search.search(QStringLiteral("whale"));
+    QVERIFY(ready.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(search.complete() || ready.count() > 0, slowMs);
+    if (ready.isEmpty())
+        QCOMPARE(search.count(), 0);
+    // The parse clears the search; a new one finds the hits.
+    QTRY_VERIFY_WITH_TIMEOUT(ready.count() > 0, slowMs);
+    QVERIFY(!search.complete());
+    QVERIFY(search.query().isEmpty());
+    QCOMPARE(search.count(), 0);
+    QVERIFY(searchAll(search, QStringLiteral("whale")));
+    QCOMPARE(search.count(), 3);
+}
+
+void TestEpubSearch::corruptBook()
+{
+    const QString path = m_dir.filePath("corrupt.epub");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("PK\x03\x04 this is not really a zip archive at all"));
+    }
+    EpubDataModel model;
+    model.setSource(QUrl::fromLocalFile(path));
+    EpubSearch search;
+    QAbstractItemModelTester tester(&search);
+    search.setBook(&model);
+    QVERIFY(searchAll(search, QStringLiteral("whale")));
+    QCOMPARE(search.count(), 0);
+    QTest::qWait(200); // the model has had time to fail
+    QVERIFY(searchAll(search, QStringLiteral("whale")));
+    QCOMPARE(search.count(), 0);
+}
+
+void TestEpubSearch::replacingTheBook()
+{
+    const QString big = EpubTest::writeEpub(m_dir, "replace-big.epub", largeBook(40000));
+    const QString small = EpubTest::writeEpub(m_dir, "replace-small.epub", searchBook());
+    EpubDataModel first, second;
+    QVERIFY(load(first, big));
+    QVERIFY(load(second, small));
+    EpubSearch search;
+    QAbstractItemModelTester tester(&search);
+    search.setBook(&first);
+    search.search(QStringLiteral("whale"));
+    QVERIFY(search.searching());
+    QSignalSpy queryChanged(&search, &ReaderSearch::queryChanged);
+    search.setBook(&second);
+    QCOMPARE(queryChanged.count(), 1);
+    QVERIFY(search.query().isEmpty());
+    QVERIFY(!search.searching());
+    QVERIFY(searchAll(search, QStringLiteral("whale")));
+    QCOMPARE(chaptersOf(search), QList<int>({0, 0, 2}));
+    // The old book's batch ends without adding anything.
+    QTRY_VERIFY_WITH_TIMEOUT(runningBatches(search).isEmpty(), slowMs);
+    QCOMPARE(chaptersOf(search), QList<int>({0, 0, 2}));
+    // The first book's parse no longer reaches this search.
+    QSignalSpy cleared(&search, &ReaderSearch::queryChanged);
+    Q_EMIT first.dataReady();
+    QCOMPARE(cleared.count(), 0);
+    QCOMPARE(search.count(), 3);
+}
+
+void TestEpubSearch::destroyedModel()
+{
+    const QString path = EpubTest::writeEpub(m_dir, "gone.epub", searchBook());
+    auto model = std::make_unique<EpubDataModel>();
+    QVERIFY(load(*model, path));
+    EpubSearch search;
+    QAbstractItemModelTester tester(&search);
+    search.setBook(model.get());
+    model.reset();
+    QCOMPARE(search.book(), nullptr);
+    search.search(QStringLiteral("whale"));
+    QVERIFY(search.complete());
+    QCOMPARE(search.count(), 0);
+}
+
+void TestEpubSearch::newPhraseStopsInsideChapter()
+{
+    // One chapter large enough that searching it whole takes a while; the
+    // old phrase's batch must end long before that once a new phrase comes.
+    const QString path = EpubTest::writeEpub(m_dir, "large.epub", largeBook(20000));
+    EpubDataModel model;
+    QVERIFY(load(model, path));
+    const QString chapter = EpubUtils::searchableText(largeBook(20000).value("OEBPS/big.xhtml"), true);
+    QElapsedTimer whole;
+    whole.start();
+    const int everyHit = int(TextSearch::findMatches(chapter, QStringLiteral("a")).size());
+    const qint64 wholeMs = whole.elapsed();
+    QVERIFY(everyHit > 100000);
+
+    EpubSearch search;
+    QAbstractItemModelTester tester(&search);
+    search.setBook(&model);
+    // Fill the cache first so that the batch spends its time matching.
+    QVERIFY(searchAll(search, QStringLiteral("no such phrase")));
+
+    const QList<QFutureWatcherBase *> earlier = runningBatches(search);
+    search.search(QStringLiteral("a"));
+    QList<QFutureWatcherBase *> started = runningBatches(search);
+    for (QFutureWatcherBase *watcher : earlier)
+        started.removeAll(watcher);
+    QCOMPARE(started.size(), 1);
+    QFutureWatcherBase *old = started.front();
+    QSignalSpy oldFinished(old, &QFutureWatcherBase::finished);
+    QTest::qWait(int(qBound(qint64(20), wholeMs / 10, qint64(500))));
+    QElapsedTimer stop;
+    stop.start();
+    search.search(QStringLiteral("last whale"));
+    QTRY_VERIFY_WITH_TIMEOUT(oldFinished.count() > 0, slowMs);
+    const qint64 stopMs = stop.elapsed();
+    QVERIFY2(stopMs < wholeMs / 2, qPrintable(QStringLiteral("stopped after %1 ms, whole chapter %2 ms")
+                                                  .arg(stopMs)
+                                                  .arg(wholeMs)));
+    QTRY_VERIFY_WITH_TIMEOUT(search.complete(), slowMs);
+    QCOMPARE(chaptersOf(search), QList<int>({1}));
+}
+
+void TestEpubSearch::destroyedWhileBatchesRun()
+{
+    const QString path = EpubTest::writeEpub(m_dir, "destroyed.epub", largeBook(40000));
+    EpubDataModel model;
+    QVERIFY(load(model, path));
+    auto search = std::make_unique<EpubSearch>();
+    search->setBook(&model);
+    search->search(QStringLiteral("whale"));
+    search->search(QStringLiteral("sea"));
+    QTest::qWait(20);
+    search.reset();
+    // The batches finish on their own, with nobody to answer.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(slowMs));
+}
+
+void TestEpubSearch::corpusBook()
+{
+    const QString corpus = EpubTest::corpusDir();
+    if (corpus.isEmpty())
+        QSKIP("The sample books are not on this machine");
+    const QString path = corpus + QStringLiteral("/epub/moby-dick.epub");
+    if (!QFileInfo::exists(path))
+        QSKIP("moby-dick.epub is not among the sample books");
+    EpubDataModel model;
+    QVERIFY(load(model, path));
+    EpubSearch search;
+    QAbstractItemModelTester tester(&search);
+    search.setBook(&model);
+    QVERIFY(searchAll(search, QStringLiteral("Ambergris")));
+    QVERIFY(search.count() > 5);
+    QList<int> chapters = chaptersOf(search);
+    QVERIFY(std::is_sorted(chapters.begin(), chapters.end()));
+    for (int row = 0; row < search.count(); ++row)
+        QVERIFY(search.get(row).value("snippet").toString().contains(QLatin1String("</b>")));
+
+    // A common word needs several loads; each pause holds at least a hundred new rows.
+    search.search(QStringLiteral("whale"));
+    QTRY_VERIFY_WITH_TIMEOUT(!search.searching(), slowMs);
+    QVERIFY(!search.complete());
+    QVERIFY(search.count() >= 100);
+    QVERIFY(searchAll(search, QStringLiteral("whale")));
+    QVERIFY(search.count() > 1000);
+}
+
+QTEST_MAIN(TestEpubSearch)
+#include "tst_epubsearch.moc"
