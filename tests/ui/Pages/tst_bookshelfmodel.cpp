@@ -585,8 +585,16 @@ private slots:
         QCOMPARE(otherLoaded.count(), 1);
     }
 
+    void pageOvertakenByAReloadEmitsNothing_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("new query") << false;
+        QTest::newRow("refresh") << true;
+    }
+
     void pageOvertakenByAReloadEmitsNothing()
     {
+        QFETCH(bool, refresh);
         fx->fake().setCollection("books", serviceBooks(1, 3));
         auto model = makeModel(QVariant());
         QVERIFY(model);
@@ -601,7 +609,10 @@ private slots:
                 return;
             reloaded = true;
             fx->fake().delay("POST", "books/search", 400);
-            model->setProperty("query", jsonMap(J({"per_page":2})));
+            if (refresh)
+                QMetaObject::invokeMethod(model.get(), "refreshBooks");
+            else
+                model->setProperty("query", jsonMap(J({"per_page":2})));
         });
         model->setProperty("query", jsonMap(J({"per_page":10})));
         QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 5000);
@@ -612,7 +623,7 @@ private slots:
         QVERIFY(model->property("isFetching").toBool());
         QVERIFY(loaded.wait(5000));
         QCOMPARE(loaded.count(), 1);
-        QCOMPARE(remoteIds(list), (QList<int>{1, 2}));
+        QCOMPARE(remoteIds(list), refresh ? (QList<int>{1, 2, 3}) : (QList<int>{1, 2}));
     }
 
     // ---- the sync of the books on this computer
