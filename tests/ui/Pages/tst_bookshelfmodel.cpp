@@ -296,6 +296,13 @@ private slots:
         QVERIFY(model);
         QSignalSpy loaded(model.get(), SIGNAL(pageLoaded()));
         QSignalSpy errors(store, &DataStore::error);
+        QSignalSpy toSync(store, &DataStore::booksToSyncReady);
+        // The sync asked for before the database is open waits for it too.
+        auto highlights = makeRecorder();
+        auto sync = makeSync(highlights.get(), nullptr);
+        QVERIFY(sync);
+        QMetaObject::invokeMethod(sync.get(), "start");
+        QVERIFY(sync->property("running").toBool());
         const qlonglong chain = model->property("requestChainId").toLongLong();
         QVERIFY(chain > 0);
         QTest::qWait(100);
@@ -308,8 +315,14 @@ private slots:
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(model->property("requestChainId").toLongLong(), chain);
         QVERIFY(!model->property("isFetching").toBool());
+        // Nothing on this computer to sync: the empty answer ends the run
+        // at once, without a search.
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->property("running").toBool(), 5000);
+        QCOMPARE(toSync.count(), 1);
+        QCOMPARE(toSync.first().at(0).toInt(), User);
         QCOMPARE(errors.count(), 0); // the store was never asked while closed
         QCOMPARE(searches().size(), 0);
+        QVERIFY(calls(highlights.get()).isEmpty());
     }
 
     void servicePagesPassThroughTheDatabase()
