@@ -554,6 +554,31 @@ private slots:
         QCOMPARE(ItalianRules().last_word(sv(text)), sv(word));
     }
 
+    // Entries with inner full stops are met only through the last token (the
+    // last word is just their final part), so this is where they take effect.
+    void dottedEntries_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("wordLength");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("it gr.sel.spec") << QByteArray("it") << QByteArray("Il gr.sel.spec") << 4 << true;
+        QTest::newRow("it capitals") << QByteArray("it") << QByteArray("Il Gr.Sel.Spec") << 4 << true;
+        QTest::newRow("it gr.sel.tr") << QByteArray("it") << QByteArray("Il gr.sel.tr") << 2 << true;
+        QTest::newRow("it unknown") << QByteArray("it") << QByteArray("Il gr.sel.xyz") << 3 << false;
+        QTest::newRow("it not longer") << QByteArray("it") << QByteArray("gr.sel.spec") << 11 << false;
+        QTest::newRow("da spec alone") << QByteArray("da") << QByteArray("læge spec") << 4 << false;
+    }
+
+    void dottedEntries()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(QByteArray, text);
+        QFETCH(int, wordLength);
+        QFETCH(bool, found);
+        QCOMPARE(rule_set_for_language(sv(code))->is_longer_abbreviation(sv(text), std::size_t(wordLength)), found);
+    }
+
     void greekQuestionMarkIsNoTerminator()
     {
         const auto el = rule_set_for_language("el");
