@@ -136,7 +136,10 @@ int main(int argc, char *argv[])
                      });
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine,
                      [&pendingUrl, openUrl](QObject *object, const QUrl &) {
-                         if (!object || object->objectName() != QLatin1String("root") || pendingUrl.isEmpty())
+                         if (!object || object->objectName() != QLatin1String("root"))
+                             return;
+                         qDebug() << "Root object created";
+                         if (pendingUrl.isEmpty())
                              return;
                          openUrl(QUrl(QString::fromUtf8(pendingUrl), QUrl::TolerantMode));
                          pendingUrl.clear();

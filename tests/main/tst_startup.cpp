@@ -86,6 +86,20 @@ private slots:
         stop(first);
     }
 
+    // Covers and placeholders are asked for by the very first screen, so the
+    // providers must be on the engine before the root is made.
+    void imageProvidersComeBeforeTheRoot()
+    {
+        QProcess app;
+        start(app);
+        QByteArray seen;
+        QVERIFY2(waitForOutput(app, seen, "Root object created", 90000), seen.constData());
+        const qsizetype providers = seen.indexOf("Image providers registered: cached, blurhash, comic");
+        QVERIFY2(providers >= 0, seen.constData());
+        QVERIFY(providers < seen.indexOf("Root object created"));
+        stop(app);
+    }
+
     void crashedInstanceDoesNotBlockTheNextStart()
     {
         QProcess crashed;
