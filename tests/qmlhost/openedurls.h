@@ -15,6 +15,7 @@ class OpenedUrls : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(QStringList list READ urls NOTIFY changed)
 public:
     static OpenedUrls *instance();
     // Takes the schemes over from the desktop; once per process.

@@ -1,14 +1,13 @@
 // What the sign-in window's QML tests need beside the shared host: the fake
-// service on loopback (module LoginWizardTest, type FakeServer), the pages the
-// window hands to the desktop (OpenedUrls, through a URL handler), the log
-// (LogRecorder), and screens of a given size for the offscreen platform.
+// service on loopback (module LoginWizardTest, type FakeServer), the log
+// (LogRecorder), and screens of a given size for the offscreen platform. The
+// pages handed to the desktop are the host's OpenedUrls (module PaperloomTest).
 #include "fakeservice.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMutex>
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
-#include <QtGui/QDesktopServices>
 #include <QtQml/QJSValue>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqml.h>
@@ -73,46 +72,6 @@ private:
     FakeService m_fake;
 };
 
-// Pages handed to the desktop: every web and mail address the program opens
-// through QDesktopServices lands here instead of in a browser.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QStringList urls READ urls NOTIFY urlsChanged)
-
-public:
-    explicit OpenedUrls(QObject *parent = nullptr) : QObject(parent)
-    {
-        for (const char *scheme : { "http", "https", "mailto", "file" })
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~OpenedUrls() override
-    {
-        for (const char *scheme : { "http", "https", "mailto", "file" })
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-
-    QStringList urls() const { return m_urls; }
-    Q_INVOKABLE void clear()
-    {
-        m_urls.clear();
-        emit urlsChanged();
-    }
-
-public slots:
-    void open(const QUrl &url)
-    {
-        m_urls.append(url.toString());
-        emit urlsChanged();
-    }
-
-signals:
-    void urlsChanged();
-
-private:
-    QStringList m_urls;
-};
-
 // Every message logged while the test runs, as "<category>: <text>".
 class LogRecorder : public QObject
 {
@@ -163,8 +122,6 @@ private:
 static void registerSignInTestTypes()
 {
     qmlRegisterType<FakeServer>("LoginWizardTest", 1, 0, "FakeServer");
-    qmlRegisterSingletonType<OpenedUrls>("LoginWizardTest", 1, 0, "OpenedUrls",
-                                         [](QQmlEngine *, QJSEngine *) { return new OpenedUrls; });
     qmlRegisterSingletonType<LogRecorder>("LoginWizardTest", 1, 0, "LogRecorder",
                                           [](QQmlEngine *, QJSEngine *) { return new LogRecorder; });
     // Screens of a given size (a JSON file of the offscreen platform).

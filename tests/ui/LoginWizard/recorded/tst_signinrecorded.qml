@@ -6,6 +6,7 @@ import Core
 import Network
 import LoginWizard
 import LoginWizardTest
+import PaperloomTest
 import Themes
 
 // The sign-in window over an account object whose requests the fake service
@@ -254,7 +255,7 @@ TestCase {
         auth.ssoUrlReceived("https://sso.example.org/start?session=abc")
         compare(form.state, "waitingForSso")
         compare(child(window, "submitButton").loading, true)
-        tryCompare(OpenedUrls, "urls", ["https://sso.example.org/start?session=abc"])
+        tryCompare(OpenedUrls, "list", ["https://sso.example.org/start?session=abc"])
         // Editing the email leaves the waiting state.
         child(window, "emailField").forceActiveFocus()
         type("x")
@@ -277,7 +278,7 @@ TestCase {
         auth.ssoUrlReceived(data.url)
         compare(form.state, "waitingForSso")
         wait(50)
-        compare(OpenedUrls.urls, [])
+        compare(OpenedUrls.list, [])
         const messages = LogRecorder.messages()
         verify(messages.some(m => m.startsWith("paperloom.signin: ")), messages.join("\n"))
         verify(!messages.some(m => m.indexOf("secret-path") >= 0), "the address is not logged")
@@ -424,7 +425,7 @@ TestCase {
         verify(terms.text.indexOf(base + "/terms") >= 0)
         verify(terms.text.indexOf(base + "/privacy") >= 0)
         terms.linkActivated(base + "/terms")
-        tryCompare(OpenedUrls, "urls", [base + "/terms"])
+        tryCompare(OpenedUrls, "list", [base + "/terms"])
         compare(child(window, "termsCheckBox").checked, false)
     }
 
@@ -442,7 +443,7 @@ TestCase {
         mouseClick(child(window, "xButton"))
         compare(window.signingUp, true)
         compare(form.state, "waitingForSso")
-        tryCompare(OpenedUrls, "urls", [base + "/app-auth/google", base + "/users/password/new",
+        tryCompare(OpenedUrls, "list", [base + "/app-auth/google", base + "/users/password/new",
                                          base + "/app-auth/twitter"])
     }
 

@@ -3,6 +3,7 @@ import QtTest
 import Network
 import LoginWizard
 import LoginWizardTest
+import PaperloomTest
 
 // The sign-in window over the real account object, in a RestService, against
 // the fake service on loopback.
