@@ -271,12 +271,20 @@ QImage PdfDocument::renderTile(int page, QSize pageSize, QRect tile,
         }
         return m_tileSource.copy(tile);
     }
-    // Beyond it the clipped rendering is used. QtPdf scales by one pixel less
-    // than the size it is given, hence the extra pixel.
+    // Beyond it the clipped rendering is used. QtPdf maps the clip rectangle
+    // onto the image one pixel short of its size, so the page lines up with
+    // its whole rendering only when the clip is one pixel larger than the
+    // image and the page keeps its own size. Glyphs cut by the clip's edge
+    // are drawn differently, so a margin around the tile is drawn and cut off.
+    constexpr int margin = 16;
+    const QRect region = tile.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(0, 0), pageSize));
     QPdfDocumentRenderOptions qtOptions = toQt(options);
-    qtOptions.setScaledSize(pageSize + QSize(1, 1));
-    qtOptions.setScaledClipRect(tile);
-    return m_doc->render(page, tile.size(), qtOptions);
+    qtOptions.setScaledSize(pageSize);
+    qtOptions.setScaledClipRect(QRect(region.topLeft(), region.size() + QSize(1, 1)));
+    const QImage drawn = m_doc->render(page, region.size(), qtOptions);
+    if (drawn.isNull())
+        return {};
+    return drawn.copy(tile.translated(-region.topLeft()));
 }
 
 PdfSelection PdfDocument::wrap(const QPdfSelection &selection) const

@@ -15,6 +15,52 @@
 
 namespace {
 constexpr qint64 MaxFileBytes = qint64(4) * 1024 * 1024 * 1024;
+
+bool isInside(const QString &path, const QString &folder)
+{
+    return path.startsWith(folder + QLatin1Char('/'));
+}
+
+// The path with links resolved as far as it exists: the deepest existing
+// ancestor's canonical path followed by the rest.
+QString resolvedPath(const QString &cleanAbsolute)
+{
+    QString existing = cleanAbsolute;
+    QString rest;
+    while (!existing.isEmpty() && !QFileInfo(existing).exists() && !QFileInfo(existing).isSymLink()) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return {};
+        rest = existing.mid(slash) + rest;
+        existing = existing.left(slash);
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return canonical.isEmpty() ? QString() : canonical + rest;
+}
+
+} // namespace
+
+QString TransactionalDownloader::destinationPath(const QString &destination, const QString &targetFolder)
+{
+    // A destination is a path under the target folder, relative or absolute;
+    // either way it must stay inside it, also once links are followed.
+    const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
+    QString path;
+    if (QDir::isAbsolutePath(destination) && !destination.contains(QLatin1Char('\\'))
+        && !destination.contains(QChar(0))) {
+        path = QDir::cleanPath(destination);
+    } else if (UrlPolicy::isSafeRelativePath(destination)) {
+        path = QDir::cleanPath(target + QLatin1Char('/') + destination);
+    } else {
+        return {};
+    }
+    if (!isInside(path, target))
+        return {};
+    const QString resolvedTarget = resolvedPath(target);
+    const QString resolved = resolvedPath(path);
+    if (resolvedTarget.isEmpty() || resolved.isEmpty() || !isInside(resolved, resolvedTarget))
+        return {};
+    return path;
 }
 
 TransactionalDownloader::TransactionalDownloader(const QHash<QString, QString> &files,
@@ -44,11 +90,12 @@ QString TransactionalDownloader::validate(const QHash<QString, QString> &files, 
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         if (!UrlPolicy::isAllowedUrl(QUrl(it.key())))
             return QCoreApplication::translate("Network", "A file's address is not a secure one.");
-        if (!UrlPolicy::isSafeRelativePath(it.value()))
+        const QString path = destinationPath(it.value(), targetFolder);
+        if (path.isEmpty())
             return QCoreApplication::translate("Network", "A file would be written outside its folder: %1").arg(it.value());
-        if (destinations.contains(it.value()))
+        if (destinations.contains(path))
             return QCoreApplication::translate("Network", "Two files would be written to %1.").arg(it.value());
-        destinations.insert(it.value());
+        destinations.insert(path);
     }
     return {};
 }
@@ -102,7 +149,7 @@ QString TransactionalDownloader::fetchAll(QStringList &staged)
     for (const QString &url : std::as_const(urls)) {
         if (m_cancelled)
             return {};
-        const QString path = staging.filePath(m_files.value(url));
+        const QString path = staging.filePath(QDir(m_target).relativeFilePath(destinationPath(m_files.value(url), m_target)));
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             return QCoreApplication::translate("Network", "The staging folder could not be made.");
         QFile file(path);
@@ -167,15 +214,65 @@ QString TransactionalDownloader::moveIntoPlace(const QStringList &staged)
     std::sort(urls.begin(), urls.end(), [this](const QString &a, const QString &b) {
         return m_files.value(a) < m_files.value(b);
     });
-    const QDir target(m_target);
+    // All or nothing: the files already there are moved aside first, and put
+    // back when any step fails, so the target holds either the old set or the
+    // new one.
+    struct Move
+    {
+        QString destination;
+        QString aside; // empty when nothing was there
+        bool placed = false;
+    };
+    QList<Move> moves;
+    const auto undo = [&moves] {
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+            if (it->placed)
+                QFile::remove(it->destination);
+            if (!it->aside.isEmpty() && !QFile::rename(it->aside, it->destination))
+                qCWarning(lcNetwork).noquote() << "could not put back" << it->destination;
+        }
+    };
     for (qsizetype i = 0; i < urls.size(); ++i) {
-        const QString destination = target.filePath(m_files.value(urls.at(i)));
-        if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
-            return QCoreApplication::translate("Network", "The folder of %1 could not be made.").arg(m_files.value(urls.at(i)));
-        QFile::remove(destination);
-        if (!QFile::rename(staged.at(i), destination)
-            && !(QFile::copy(staged.at(i), destination) && QFile::remove(staged.at(i))))
-            return QCoreApplication::translate("Network", "%1 could not be put in place.").arg(m_files.value(urls.at(i)));
+        const QString name = m_files.value(urls.at(i));
+        // Checked again: a link may have appeared while the files came.
+        const QString destination = destinationPath(name, m_target);
+        if (destination.isEmpty()) {
+            undo();
+            return QCoreApplication::translate("Network", "A file would be written outside its folder: %1").arg(name);
+        }
+        Move move{destination, {}, false};
+        const QFileInfo existing(destination);
+        if (existing.exists() || existing.isSymLink()) {
+            if (existing.isDir() && !existing.isSymLink()) {
+                undo();
+                return QCoreApplication::translate("Network", "%1 could not be put in place.").arg(name);
+            }
+            QString aside;
+            for (int n = 0; aside.isEmpty() || QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n)
+                aside = destination + QStringLiteral(".old-%1").arg(n);
+            if (!QFile::rename(destination, aside)) {
+                undo();
+                return QCoreApplication::translate("Network", "%1 could not be put in place.").arg(name);
+            }
+            move.aside = aside;
+        }
+        moves.append(move);
+    }
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        Move &move = moves[i];
+        const QString name = m_files.value(urls.at(i));
+        if (!QDir().mkpath(QFileInfo(move.destination).absolutePath())
+            || !(QFile::rename(staged.at(i), move.destination)
+                 || (QFile::copy(staged.at(i), move.destination) && QFile::remove(staged.at(i))))) {
+            QFile::remove(move.destination);
+            undo();
+            return QCoreApplication::translate("Network", "%1 could not be put in place.").arg(name);
+        }
+        move.placed = true;
+    }
+    for (const Move &move : std::as_const(moves)) {
+        if (!move.aside.isEmpty())
+            QFile::remove(move.aside);
     }
     return {};
 }

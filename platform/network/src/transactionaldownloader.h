@@ -12,9 +12,10 @@
 // moved into the target folder. A failure or a cancel leaves the target
 // folder as it was.
 //
-// Files: download URL -> destination, a path relative to the target folder.
-// Absolute destinations and ".." are refused, and so are URLs that are not
-// https (http to loopback aside), before anything is fetched.
+// Files: download URL -> destination, a path relative to the target folder or
+// an absolute one inside it. Destinations that leave the target folder (by
+// "..", or by a link inside it that points elsewhere) are refused, and so are
+// URLs that are not https (http to loopback aside), before anything is fetched.
 class NETWORK_EXPORT TransactionalDownloader : public QThread
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
     // Checks a file map as startDownloads() does; empty when it may go.
     static QString validate(const QHash<QString, QString> &files, const QString &stagingFolder,
                             const QString &targetFolder);
+
+    // The destination as an absolute path inside the target folder; empty when
+    // it would leave the folder.
+    static QString destinationPath(const QString &destination, const QString &targetFolder);
 
 signals:
     // Files finished so far, files in all, bytes received so far.

@@ -4,6 +4,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QSet>
+#include <QtPdf/QPdfDocument>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -131,12 +132,24 @@ void TestLeafwork::tileMatchesCropOfFullRender_data()
     QTest::addColumn<QRect>("tile");
     QTest::addColumn<double>("meanTolerance");
 
-    const QSize at150(1275, 1650);  // 612 x 792 points at 150 dpi
+    // 612 x 792 points at 150 dpi, and zoomed on both sides of the 16
+    // megapixel line above which tiles are drawn alone.
+    const QSize at150(1275, 1650);
+    const QSize at2x(2550, 3300);    // 8.4 megapixels
+    const QSize at3_5x(4463, 5775);  // 25.8 megapixels
+    const QSize at4x(5100, 6600);    // 33.7 megapixels
     QTest::newRow("top left") << 0 << at150 << QRect(0, 0, 256, 256) << 0.5;
     QTest::newRow("title") << 0 << at150 << QRect(160, 150, 512, 256) << 0.5;
     QTest::newRow("odd middle") << 0 << at150 << QRect(333, 777, 301, 199) << 0.5;
     QTest::newRow("bottom right edge") << 3 << at150 << QRect(1019, 1394, 256, 256) << 0.5;
     QTest::newRow("small page") << 5 << QSize(306, 396) << QRect(50, 60, 128, 100) << 0.5;
+    QTest::newRow("2x text") << 0 << at2x << QRect(1200, 800, 256, 256) << 0.5;
+    QTest::newRow("3.5x title") << 0 << at3_5x << QRect(1500, 500, 512, 256) << 0.5;
+    QTest::newRow("3.5x odd middle") << 3 << at3_5x << QRect(2333, 3001, 301, 199) << 0.5;
+    QTest::newRow("4x address") << 0 << at4x << QRect(2550, 1650, 600, 300) << 0.5;
+    QTest::newRow("4x lower right") << 0 << at4x << QRect(3600, 3865, 300, 300) << 0.5;
+    QTest::newRow("4x wide") << 9 << at4x << QRect(640, 2000, 1024, 512) << 0.5;
+    QTest::newRow("4x bottom right edge") << 3 << at4x << QRect(3100, 5600, 2000, 1000) << 0.5;
 }
 
 void TestLeafwork::tileMatchesCropOfFullRender()
@@ -146,9 +159,13 @@ void TestLeafwork::tileMatchesCropOfFullRender()
     QFETCH(QRect, tile);
     QFETCH(double, meanTolerance);
 
+    // The page drawn whole, once, by QtPdf itself: what the tile is cut from
+    // or drawn alone must look the same.
+    QPdfDocument whole;
+    QCOMPARE(whole.load(dataFile(kPaper)), QPdfDocument::Error::None);
+    const QImage full = whole.render(page, pageSize);
     PdfDocument doc;
     QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
-    const QImage full = doc.render(page, pageSize);
     const QImage part = doc.renderTile(page, pageSize, tile);
     QCOMPARE(full.size(), pageSize);
     QCOMPARE(part.size(), tile.size());

@@ -26,6 +26,8 @@ private slots:
     void transactionalKeepsTargetOnFailure_data();
     void transactionalKeepsTargetOnFailure();
     void transactionalCancel();
+    void transactionalAbsoluteInsideTarget();
+    void transactionalMovesAllOrNothing();
 
     void memoryDownload();
 
@@ -98,6 +100,10 @@ void TestNetworkDownloads::transactionalRefusesEscapes_data()
     QTest::newRow("back slashes") << "files/a" << "..\\outside.bin";
     QTest::newRow("home") << "files/a" << "~/outside.bin";
     QTest::newRow("empty") << "files/a" << "";
+    QTest::newRow("absolute climbing out") << "files/a" << "TARGET/../outside.bin";
+    QTest::newRow("absolute sibling with the folder's name as prefix") << "files/a" << "TARGET-other/x.bin";
+    QTest::newRow("link out of the folder") << "files/a" << "link/outside.bin";
+    QTest::newRow("absolute through a link") << "files/a" << "TARGET/link/outside.bin";
     QTest::newRow("plain http to another host") << "http://example.org/a" << "a.bin";
     QTest::newRow("file scheme") << "file:///etc/passwd" << "a.bin";
 }
@@ -110,8 +116,16 @@ void TestNetworkDownloads::transactionalRefusesEscapes()
     QVERIFY(fake.start());
     fake.setFile(QStringLiteral("files/a"), "data", "application/octet-stream");
     QTemporaryDir dir;
+    const QString target = dir.filePath("target");
+    const bool withLink = destination.contains(QLatin1String("link/"));
+    if (withLink) {
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
+        QVERIFY(QFile::link(dir.filePath("elsewhere"), target + "/link"));
+    }
+    destination.replace(QLatin1String("TARGET"), target);
     const QString full = url.contains(QLatin1Char(':')) ? url : fake.url().resolved(QUrl(url)).toString();
-    TransactionalDownloader downloader({ { full, destination } }, dir.filePath("staging"), dir.filePath("target"));
+    TransactionalDownloader downloader({ { full, destination } }, dir.filePath("staging"), target);
     QSignalSpy finished(&downloader, &TransactionalDownloader::downloadFinished);
     QSignalSpy failed(&downloader, &TransactionalDownloader::downloadFailed);
     downloader.startDownloads();
@@ -121,7 +135,10 @@ void TestNetworkDownloads::transactionalRefusesEscapes()
     QCOMPARE(finished.size(), 0);
     QCOMPARE(fake.requests().size(), 0);
     QVERIFY(!QFile::exists(dir.filePath("outside.bin")));
-    QVERIFY(!QDir(dir.filePath("target")).exists());
+    QVERIFY(!QFile::exists(dir.filePath("elsewhere/outside.bin")));
+    QVERIFY(!QFile::exists(dir.filePath("target-other/x.bin")));
+    if (!withLink)
+        QVERIFY(!QDir(target).exists());
 }
 
 void TestNetworkDownloads::transactionalKeepsTargetOnFailure_data()
@@ -181,6 +198,57 @@ void TestNetworkDownloads::transactionalCancel()
     QTest::qWait(20);
     QCOMPARE(finished.size() + failed.size(), 0);
     QVERIFY(!QFile::exists(dir.filePath("target/a.bin")));
+}
+
+// The voice models' controller names its files by absolute paths inside the
+// target folder.
+void TestNetworkDownloads::transactionalAbsoluteInsideTarget()
+{
+    FakeService fake;
+    QVERIFY(fake.start());
+    fake.setFile(QStringLiteral("files/model.onnx"), "model", "application/octet-stream");
+    fake.setFile(QStringLiteral("files/voice.json"), "{}", "application/json");
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target"));
+    writeFile(target + "/voice.json", "old");
+    TransactionalDownloader downloader({ { fake.url().resolved(QUrl("files/model.onnx")).toString(), target + "/en/model.onnx" },
+                                         { fake.url().resolved(QUrl("files/voice.json")).toString(), target + "/en/../voice.json" } },
+                                       dir.filePath(QStringLiteral("staging")), target);
+    QSignalSpy finished(&downloader, &TransactionalDownloader::downloadFinished);
+    QSignalSpy failed(&downloader, &TransactionalDownloader::downloadFailed);
+    downloader.startDownloads();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(readAll(target + "/en/model.onnx"), QByteArray("model"));
+    QCOMPARE(readAll(target + "/voice.json"), QByteArray("{}"));
+    QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{"voice.json"});
+}
+
+// A file that cannot be put in place after others were: the target holds
+// exactly what it held before.
+void TestNetworkDownloads::transactionalMovesAllOrNothing()
+{
+    FakeService fake;
+    QVERIFY(fake.start());
+    fake.setFile(QStringLiteral("files/a"), "new a", "application/octet-stream");
+    fake.setFile(QStringLiteral("files/b"), "new b", "application/octet-stream");
+    QTemporaryDir dir;
+    const QString target = dir.filePath("target");
+    writeFile(target + "/a.bin", "old a");
+    writeFile(target + "/b.bin/inside", "a folder where b.bin would go");
+    TransactionalDownloader downloader({ { fake.url().resolved(QUrl("files/a")).toString(), QStringLiteral("a.bin") },
+                                         { fake.url().resolved(QUrl("files/b")).toString(), QStringLiteral("b.bin") } },
+                                       dir.filePath("staging"), target);
+    QSignalSpy finished(&downloader, &TransactionalDownloader::downloadFinished);
+    QSignalSpy failed(&downloader, &TransactionalDownloader::downloadFailed);
+    downloader.startDownloads();
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(fake.requests().size(), 2);
+    QCOMPARE(readAll(target + "/a.bin"), QByteArray("old a"));
+    QCOMPARE(readAll(target + "/b.bin/inside"), QByteArray("a folder where b.bin would go"));
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"a.bin", "b.bin"}));
 }
 
 void TestNetworkDownloads::memoryDownload()
