@@ -146,7 +146,7 @@ void LocalTtsModelsController::registerTtsEngine(ITtsEngine *engine)
 
 ITtsEngine *LocalTtsModelsController::ttsEngineForProvider(const QString &providerName) const
 {
-    return m_engines.value(providerName, nullptr);
+    return m_engines.value(providerName).data();
 }
 
 LocalTtsModelsController::MetadataCheckResult LocalTtsModelsController::checkMetadata(ITtsEngine *engine,
@@ -274,7 +274,7 @@ void LocalTtsModelsController::onMetadataDownloaded(int id, const QByteArray &da
 
 bool LocalTtsModelsController::writeMetadataCache(const QByteArray &data) const
 {
-    ITtsEngine *engine = m_engines.value(supertonicName, nullptr);
+    ITtsEngine *engine = m_engines.value(supertonicName).data();
     if (!engine) {
         qWarning() << "Could not find supertonic tts engine";
         return false;
@@ -420,7 +420,7 @@ void LocalTtsModelsController::removeProviderLocalFiles(const QString &providerN
         qWarning() << "No registered TTS engine found for provider:" << providerName;
         return;
     }
-    ITtsEngine *engine = it.value();
+    ITtsEngine *engine = it.value().data();
     if (!engine)
         return;
     engine->removeLocalFiles();

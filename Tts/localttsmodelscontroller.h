@@ -7,6 +7,7 @@
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qmap.h>
 #include <QtCore/qobject.h>
+#include <QtCore/qpointer.h>
 #include <QtCore/qthreadpool.h>
 #include <QtQml/qqmlregistration.h>
 
@@ -102,7 +103,8 @@ private:
 
     LocalTtsModel *m_metaDataModel = nullptr;
     FileDownloadManager *m_fileDownloadManager = nullptr;
-    QMap<QString, ITtsEngine *> m_engines;
+    // Held weakly: an engine belongs to whoever made it and may go first.
+    QMap<QString, QPointer<ITtsEngine>> m_engines;
     QMap<QString, TransactionalDownloader *> m_activeDownloads;
     // The last metadata of each provider that reached the voice list: the
     // per-file sizes and digests that a download is checked against.

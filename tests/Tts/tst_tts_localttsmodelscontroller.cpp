@@ -254,6 +254,16 @@ private slots:
         QCOMPARE(m_fake->requests().size(), 0);
         m_controller->downloadProvider("remote"); // lists no files
         QVERIFY(downloaders().isEmpty());
+
+        // An engine that goes away is no longer answered.
+        {
+            auto *gone = new RemoteTts;
+            m_controller->registerTtsEngine(gone);
+            QCOMPARE(m_controller->ttsEngineForProvider("remote"), gone);
+            delete gone;
+        }
+        QVERIFY(m_controller->ttsEngineForProvider("remote") == nullptr);
+        m_controller->removeProviderLocalFiles("remote"); // registered, gone: nothing to do
     }
 
     void previews()
