@@ -14,6 +14,8 @@
 #include "AppStorage/pdf/pdfstore.h"
 #include "epubstore.h"
 #include "imageproviders/imageproviders.h"
+#include "localttsmodelscontroller.h"
+#include "remotetts.h"
 #include "utils/logger.h"
 
 #include <kdsingleapplication.h>
@@ -166,6 +168,19 @@ int main(int argc, char *argv[])
     pdfStore->init();
     QObject::connect(pdfStore, &PdfStore::error, pdfStore,
                      [](const QUrl &url, PdfStore::Status status) { Startup::reportPdfStoreError(url, int(status)); });
+    // Speech: the voice-model controller cleans up after downloads that
+    // never ended and takes the service's engine; the data store asks its
+    // voice list whether a local provider's models are on disk.
+    auto *ttsModels = engine.singletonInstance<LocalTtsModelsController *>(
+        qmlTypeId("Tts", 1, 0, "LocalTtsModelsController"));
+    if (!ttsModels)
+        ttsModels = LocalTtsModelsController::instance();
+    ttsModels->init();
+    ttsModels->registerTtsEngine(new RemoteTts(capabilities));
+    DataStore::setProviderDownloadedCheck([ttsModels](const QString &providerName) {
+        return ttsModels->metaDataModel()->isProviderDownloaded(providerName);
+    });
+
     // The book scheme is served by the EPUB store's handler on the profile
     // that the reader's web view uses.
     const int epubStoreType = qmlTypeId("EpubReader", 1, 0, "EpubStore");
@@ -181,5 +196,8 @@ int main(int argc, char *argv[])
     // The store is a static object that outlives the application; its thread
     // must not.
     pdfStore->shutdown();
+    // Likewise the speech controller's download and metadata threads.
+    DataStore::setProviderDownloadedCheck({});
+    ttsModels->shutdown();
     return exitCode;
 }

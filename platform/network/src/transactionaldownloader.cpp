@@ -4,6 +4,7 @@
 #include "urlpolicy.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
@@ -100,6 +101,12 @@ QString TransactionalDownloader::validate(const QHash<QString, QString> &files, 
     return {};
 }
 
+void TransactionalDownloader::setFileChecks(const QHash<QString, FileCheck> &checks)
+{
+    if (!isRunning())
+        m_checks = checks;
+}
+
 void TransactionalDownloader::startDownloads()
 {
     if (isRunning())
@@ -163,15 +170,19 @@ QString TransactionalDownloader::fetchAll(QStringList &staged)
         QNetworkReply *reply = manager.get(request);
         qint64 written = 0;
         bool writeFailed = false;
+        const FileCheck check = m_checks.value(url);
+        const qint64 limit = check.size >= 0 ? std::min(check.size, MaxFileBytes) : MaxFileBytes;
+        QCryptographicHash digest(QCryptographicHash::Sha256);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
             const QByteArray data = reply->readAll();
-            if (written + data.size() > MaxFileBytes || file.write(data) != data.size()) {
+            if (written + data.size() > limit || file.write(data) != data.size()) {
                 writeFailed = true;
                 reply->abort();
                 return;
             }
             written += data.size();
+            digest.addData(data);
             emit progress(done, total, bytes + written);
         });
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -185,8 +196,12 @@ QString TransactionalDownloader::fetchAll(QStringList &staged)
         cancelWatch.stop();
         if (reply->isOpen()) {
             const QByteArray rest = reply->readAll();
-            if (!writeFailed && file.write(rest) == rest.size())
+            if (!writeFailed && written + rest.size() <= limit && file.write(rest) == rest.size()) {
                 written += rest.size();
+                digest.addData(rest);
+            } else if (!rest.isEmpty()) {
+                writeFailed = true;
+            }
         }
         file.close();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -201,6 +216,10 @@ QString TransactionalDownloader::fetchAll(QStringList &staged)
             return QCoreApplication::translate("Network", "A file could not be downloaded: %1").arg(m_files.value(url));
         if (declared.isValid() && declared.toLongLong() != written)
             return QCoreApplication::translate("Network", "A file did not arrive whole: %1").arg(m_files.value(url));
+        if (check.size >= 0 && written != check.size)
+            return QCoreApplication::translate("Network", "A file is not of the expected size: %1").arg(m_files.value(url));
+        if (!check.sha256.isEmpty() && digest.result().toHex() != check.sha256.toLower())
+            return QCoreApplication::translate("Network", "A file does not match its checksum: %1").arg(m_files.value(url));
         bytes += written;
         ++done;
         emit progress(done, total, bytes);

@@ -25,6 +25,18 @@ public:
                             const QString &targetFolder, QObject *parent = nullptr);
     ~TransactionalDownloader() override;
 
+    // What a file must be once it has arrived: its size in bytes (-1: any)
+    // and its SHA-256 in hex (empty: any). A file that fails its check fails
+    // the download before anything reaches the target folder.
+    struct FileCheck
+    {
+        qint64 size = -1;
+        QByteArray sha256;
+    };
+    // Checks by download URL; files without one are checked only against the
+    // size the server declares. Set before startDownloads().
+    void setFileChecks(const QHash<QString, FileCheck> &checks);
+
     void startDownloads();
     void cancelDownload();
 
@@ -50,6 +62,7 @@ private:
     QString moveIntoPlace(const QStringList &staged);
 
     QHash<QString, QString> m_files;
+    QHash<QString, FileCheck> m_checks;
     QString m_staging;
     QString m_target;
     QAtomicInt m_cancelled = 0;
