@@ -3,7 +3,7 @@
 // to the fake service on loopback, shared by the models and the sync, and the
 // one DataStore on an encrypted test database served by its thread.
 
-#include "AppStorage/databasebackend.h"
+#include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
 #include "fetchlessmodeltester.h"
 #include "networktestsupport.h"
