@@ -177,6 +177,7 @@ int main(int argc, char *argv[])
         ttsModels = LocalTtsModelsController::instance();
     ttsModels->init();
     ttsModels->registerTtsEngine(new RemoteTts(capabilities));
+    qDebug() << "Speech engine for \"remote\":" << (ttsModels->ttsEngineForProvider(QStringLiteral("remote")) ? "ready" : "missing");
     DataStore::setProviderDownloadedCheck([ttsModels](const QString &providerName) {
         return ttsModels->metaDataModel()->isProviderDownloaded(providerName);
     });

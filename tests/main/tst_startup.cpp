@@ -100,6 +100,17 @@ private slots:
         stop(app);
     }
 
+    // Read-aloud with the service's voices needs its engine from the start.
+    void remoteSpeechEngineIsThere()
+    {
+        QProcess app;
+        start(app);
+        QByteArray seen;
+        QVERIFY2(waitForOutput(app, seen, "Root object created", 90000), seen.constData());
+        QVERIFY2(seen.contains("Speech engine for \"remote\": ready"), seen.constData());
+        stop(app);
+    }
+
     void crashedInstanceDoesNotBlockTheNextStart()
     {
         QProcess crashed;
