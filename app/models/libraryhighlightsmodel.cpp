@@ -16,6 +16,9 @@ QVariant LibraryHighlightsModel::data(const QModelIndex &index, int role) const
         return {};
     const QJsonObject &record = recordAt(index.row());
     const auto value = [&record](const char *key) { return record.value(QLatin1String(key)); };
+    // The book's roles follow one another in the order of LibraryBookRoles.
+    if (role >= BookLocalIdRole && role <= BookOnComputerRole)
+        return LibraryBookRoles::value(record, LibraryBookRoles::Field(role - BookLocalIdRole));
     switch (role) {
     case LocalIdRole:
         return RecordValues::wholeNumber(value("local_id"), -1);
@@ -54,22 +57,6 @@ QVariant LibraryHighlightsModel::data(const QModelIndex &index, int role) const
         return RecordValues::text(value("open_url"));
     case HighlightRole:
         return record;
-    case BookLocalIdRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::LocalId);
-    case BookRemoteIdRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::RemoteId);
-    case BookTitleRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::Title);
-    case BookAuthorRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::Author);
-    case BookCoverUrlRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::CoverUrl);
-    case BookBlurhashRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::Blurhash);
-    case BookIsArticleRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::IsArticle);
-    case BookOnComputerRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::OnComputer);
     default:
         return {};
     }

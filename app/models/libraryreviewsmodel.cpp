@@ -14,6 +14,9 @@ QVariant LibraryReviewsModel::data(const QModelIndex &index, int role) const
         return {};
     const QJsonObject &record = recordAt(index.row());
     const auto value = [&record](const char *key) { return record.value(QLatin1String(key)); };
+    // The book's roles follow one another in the order of LibraryBookRoles.
+    if (role >= BookLocalIdRole && role <= BookOnComputerRole)
+        return LibraryBookRoles::value(record, LibraryBookRoles::Field(role - BookLocalIdRole));
     switch (role) {
     case LocalBookIdRole:
         return RecordValues::wholeNumber(value("local_book_id"), -1);
@@ -27,22 +30,6 @@ QVariant LibraryReviewsModel::data(const QModelIndex &index, int role) const
         return RecordValues::timeOf(value("added_at"));
     case ReviewRole:
         return record;
-    case BookLocalIdRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::LocalId);
-    case BookRemoteIdRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::RemoteId);
-    case BookTitleRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::Title);
-    case BookAuthorRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::Author);
-    case BookCoverUrlRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::CoverUrl);
-    case BookBlurhashRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::Blurhash);
-    case BookIsArticleRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::IsArticle);
-    case BookOnComputerRole:
-        return LibraryBookRoles::value(record, LibraryBookRoles::OnComputer);
     default:
         return {};
     }
