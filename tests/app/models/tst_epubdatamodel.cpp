@@ -309,8 +309,12 @@ void TestEpubDataModel::everyEntryOfALargeBook()
         QCOMPARE(node.paragraphData.plainText(), expected.paragraphData.plainText());
         QCOMPARE(node.paragraphData.sentenceOffsets(), expected.paragraphData.sentenceOffsets());
         QCOMPARE(node.smilEntries, expected.smilEntries);
-        // What is not a chapter of the spine is served as the archive holds it.
-        if (!options.isSpineItem && expected.statusCode == 200)
+        // What is neither a chapter of the spine nor a document that gets the
+        // script policy (HTML, XHTML, SVG, other XML) is served as the archive
+        // holds it.
+        const bool document = node.mimeType.contains("xml") || node.mimeType.contains("html")
+                              || node.mimeType.contains("svg");
+        if (!options.isSpineItem && !document && expected.statusCode == 200)
             QCOMPARE(node.content, zip.fileData(path));
     }
     QCOMPARE(served.value("OEBPS/Text/missing.xhtml").statusCode, 404);

@@ -646,7 +646,9 @@ private slots:
         const QList<int> gone{5, 120, 230};
         addBooks(1, 250, User);
         addBooks(1, 3, OtherUser);
-        QFile file(dataDir.filePath("books/5.epub"));
+        // A book file the program downloaded for this account lies in its folder.
+        QVERIFY(QDir().mkpath(dataDir.filePath(QStringLiteral("books/%1").arg(User))));
+        QFile file(dataDir.filePath(QStringLiteral("books/%1/5.epub").arg(User)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("epub");
         file.close();
