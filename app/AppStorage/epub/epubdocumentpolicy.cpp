@@ -216,26 +216,38 @@ Token htmlStartTag(const QByteArray &d, qsizetype pos)
     return token;
 }
 
-Token htmlToken(const QByteArray &d, qsizetype pos)
+// What both syntaxes read alike at a token's start: the end of the input,
+// a run of white space (skipped), or one byte of content, which the caller
+// widens into a tag where it opens one. True when the token is complete.
+template<typename IsSpace>
+bool leadingToken(const QByteArray &d, qsizetype pos, IsSpace isSpace, Token &token)
 {
-    Token token;
     token.begin = pos;
     const qsizetype n = d.size();
     if (pos >= n) {
         token.end = n;
-        return token;
+        return true;
     }
-    const char c = d.at(pos);
-    if (isHtmlSpace(c)) {
+    if (isSpace(d.at(pos))) {
         qsizetype i = pos;
-        while (i < n && isHtmlSpace(d.at(i)))
+        while (i < n && isSpace(d.at(i)))
             ++i;
         token.kind = TokenKind::Skip;
         token.end = i;
-        return token;
+        return true;
     }
     token.kind = TokenKind::Content;
     token.end = pos + 1;
+    return false;
+}
+
+Token htmlToken(const QByteArray &d, qsizetype pos)
+{
+    Token token;
+    if (leadingToken(d, pos, isHtmlSpace, token))
+        return token;
+    const qsizetype n = d.size();
+    const char c = d.at(pos);
     if (c != '<' || pos + 1 >= n)
         return token;
     const char next = d.at(pos + 1);
@@ -409,23 +421,10 @@ Token xmlStartTag(const QByteArray &d, qsizetype pos)
 Token xmlToken(const QByteArray &d, qsizetype pos)
 {
     Token token;
-    token.begin = pos;
+    if (leadingToken(d, pos, isXmlSpace, token))
+        return token;
     const qsizetype n = d.size();
-    if (pos >= n) {
-        token.end = n;
-        return token;
-    }
     const char c = d.at(pos);
-    if (isXmlSpace(c)) {
-        qsizetype i = pos;
-        while (i < n && isXmlSpace(d.at(i)))
-            ++i;
-        token.kind = TokenKind::Skip;
-        token.end = i;
-        return token;
-    }
-    token.kind = TokenKind::Content;
-    token.end = pos + 1;
     if (c != '<')
         return token;
     if (startsWithAt(d, pos, "<!--")) {
