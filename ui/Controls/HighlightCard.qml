@@ -176,6 +176,7 @@ Item {
                 spacing: Theme.spacing.s
 
                 RowLayout {
+                    id: quoteRow
                     Layout.fillWidth: true
                     spacing: Theme.spacing.m
 
@@ -208,6 +209,13 @@ Item {
                         id: pictureHolder
                         visible: root.isAreaHighlight
                         Layout.fillWidth: true
+                        // The room is worked out from the body's width, not
+                        // read back from the layout: the picture's height
+                        // follows its width, and a layout that reads back
+                        // what it sized goes round in circles.
+                        readonly property real room: Math.max(0, body.width - Theme.size.icon - Theme.spacing.m
+                                                                 - Theme.size.highlightBar - Theme.spacing.m)
+                        Layout.preferredWidth: room
                         Layout.alignment: Qt.AlignTop
                         Layout.preferredHeight: quoteImage.height
 
@@ -216,8 +224,8 @@ Item {
                             objectName: "highlightQuoteImage"
                             x: 0
                             y: 0
-                            width: root.quoteImageWidth > 0 ? Math.min(pictureHolder.width, root.quoteImageWidth)
-                                                            : pictureHolder.width
+                            width: root.quoteImageWidth > 0 ? Math.min(pictureHolder.room, root.quoteImageWidth)
+                                                            : pictureHolder.room
                             height: root.quoteImageWidth > 0 ? width * root.quoteImageHeight / root.quoteImageWidth
                                                              : implicitHeight
                             source: root.isAreaHighlight ? root.quoteImageUrl : ""

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -13,6 +12,10 @@ import Themes
 // note back through `noteUpdateRequested`; nothing is stored here. However
 // the dialog closes, the loader turns inactive, drops it and clears its
 // inputs (the id stays).
+//
+// No `pragma ComponentBehavior: Bound` here: the loader is the file's root,
+// so it creates the dialog in its user's context, and a bound component
+// refuses to be made anywhere but in the file's own.
 Loader {
     id: noteCreationEditLoader
 

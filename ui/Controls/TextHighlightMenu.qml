@@ -40,6 +40,14 @@ Menu {
     signal areaHighlightRequested()
     signal colorChosen(var color)
 
+    // The colour picked before the picker page was asked for: the picker
+    // starts from it, whatever it sets itself to while it is being made.
+    property var _pickedBeforePicker: undefined
+
+    function _holds(color) {
+        return color !== undefined && color !== null && String(color) !== ""
+    }
+
     function setHighlightEditingMode() {
         stack.clear()
         stack.push(editHighlightComponent)
@@ -175,6 +183,7 @@ Menu {
         Layout.maximumHeight: 20
         accessibleName: qsTr("Color picker")
         onTriggered: {
+            root._pickedBeforePicker = root.selectedColor
             stack.push(colorfulPickerComponent)
             root.colorPickerTriggered()
         }
@@ -217,7 +226,8 @@ Menu {
                             TapHandler {
                                 onTapped: {
                                     const picked = cell.model.color
-                                    root.selectedColor = picked
+                                    if (!root._holds(root.selectedColor) || !Qt.colorEqual(root.selectedColor, picked))
+                                        root.selectedColor = picked
                                     root.colorChosen(picked)
                                 }
                             }
@@ -329,13 +339,19 @@ Menu {
                 asynchronous: false
                 sourceComponent: ColorfulPicker {
                     id: picker
+                    // Set once the picker stands: the colour it takes while
+                    // being made is no pick of the user's.
+                    property bool ready: false
                     prevColors: sortedColorsModel
                     initColor: root.initColor
-                    onColorChanged: root.selectedColor = picker.color
+                    onColorChanged: {
+                        if (ready)
+                            root.selectedColor = picker.color
+                    }
                     Component.onCompleted: {
-                        if (root.selectedColor !== undefined && root.selectedColor !== null
-                                && String(root.selectedColor) !== "")
-                            picker.color = root.selectedColor
+                        ready = true
+                        if (root._holds(root._pickedBeforePicker))
+                            picker.color = root._pickedBeforePicker
                     }
                 }
                 onLoaded: {

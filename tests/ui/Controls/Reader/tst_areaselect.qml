@@ -56,7 +56,11 @@ TestCase {
 
     function test_dragInner() {
         const a = make()
-        mouseDrag(findChild(a, "areaSelect_inner"), 100, 75, 30, 20, Qt.LeftButton, Qt.NoModifier, 0)
+        const inner = findChild(a, "areaSelect_inner")
+        mousePress(inner, 100, 75)
+        mouseMove(a, 215, 185)
+        mouseMove(a, 230, 195)
+        mouseRelease(a, 230, 195)
         compare(a.area, r(130, 120, 200, 150))
     }
 
@@ -115,10 +119,15 @@ TestCase {
         compare(box.width, 200)
         // Past the component's edge the dimming on that side has no size.
         a.area = r(500, 400, 300, 300)
-        let dims = a.children.filter(c => c.color !== undefined && c.objectName === "" && c !== box)
-        for (const dim of dims) {
-            verify(dim.width >= 0)
-            verify(dim.height >= 0)
+        let dims = 0
+        for (let i = 0; i < a.children.length; ++i) {
+            const c = a.children[i]
+            if (c.color === undefined || c === box)
+                continue
+            ++dims
+            verify(c.width >= 0)
+            verify(c.height >= 0)
         }
+        compare(dims, 4)
     }
 }

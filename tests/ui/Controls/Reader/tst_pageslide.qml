@@ -294,7 +294,8 @@ TestCase {
             Item { id: hiddenView; anchors.fill: parent }
             PageSlide {
                 id: slide
-                anchors.fill: parent
+                width: 200
+                height: 100
                 view: hiddenView
                 drawTimeout: 300
                 onStarted: log = log.concat(["started"])

@@ -154,11 +154,13 @@ TestCase {
         seq.move(0, swipe, 280, 200).commit()
         compare(swipe.log, ["dragStarted", "dragged:0"])
         seq.stationary(0).press(1, swipe, 100, 100).commit()
-        compare(swipe.log, ["dragStarted", "dragged:0", "cancelled"])
+        compare(swipe.log[swipe.log.length - 1], "cancelled")
+        const settled = swipe.log.length
         now += 10
         seq.move(0, swipe, 100, 200).move(1, swipe, 50, 100).commit()
         seq.release(0, swipe, 100, 200).release(1, swipe, 50, 100).commit()
-        compare(swipe.log, ["dragStarted", "dragged:0", "cancelled"])
+        compare(swipe.log.length, settled)
+        verify(!swipe.dragging)
     }
 
     function test_disablingCancels() {

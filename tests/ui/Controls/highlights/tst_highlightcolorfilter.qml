@@ -35,8 +35,13 @@ TestCase {
         return menu
     }
 
+    // The menu's items hang from its list, not from the button.
+    function inMenu(f, name) {
+        return findChild(findChild(f, "highlightColorMenu").contentItem, name)
+    }
+
     function swatchOf(f, c) {
-        return findChild(findChild(f, "highlightColor:" + c), "highlightColorSwatch")
+        return findChild(inMenu(f, "highlightColor:" + c), "highlightColorSwatch")
     }
 
     function test_noColourChosen() {
@@ -45,7 +50,7 @@ TestCase {
         verify(findChild(f, "highlightColorWheel").visible)
         verify(!findChild(f, "highlightColorDot").visible)
         openMenu(f)
-        const clear = findChild(f, "highlightColorClear")
+        const clear = inMenu(f, "highlightColorClear")
         verify(!clear.visible)
         compare(clear.height, 0)
         compare(swatchOf(f, "#ff0000").border.width, 0)
@@ -59,12 +64,12 @@ TestCase {
         compare(dot.width, Theme.size.highlightColorDot)
         compare(dot.color, "#00ff00")
         openMenu(f)
-        const clear = findChild(f, "highlightColorClear")
+        const clear = inMenu(f, "highlightColorClear")
         verify(clear.visible)
         verify(clear.height > 0)
         compare(clear.color, f.ThemeScope.color.accent)
         compare(swatchOf(f, "#00ff00").border.width, 2)
-        verify(findChild(f, "highlightColor:#00ff00").Accessible.checked)
+        verify(inMenu(f, "highlightColor:#00ff00").Accessible.checked)
         compare(swatchOf(f, "#ff0000").border.width, 0)
     }
 
@@ -72,17 +77,17 @@ TestCase {
         const f = make({ currentColor: "#ABCDEF" })
         openMenu(f)
         compare(swatchOf(f, "#abcdef").border.width, 0)
-        verify(!findChild(f, "highlightColor:#abcdef").Accessible.checked)
+        verify(!inMenu(f, "highlightColor:#abcdef").Accessible.checked)
         verify(findChild(f, "highlightColorDot").visible)
-        verify(findChild(f, "highlightColorClear").visible)
+        verify(inMenu(f, "highlightColorClear").visible)
     }
 
     function test_gridOfFive() {
         const f = make()
         openMenu(f)
-        const first = findChild(f, "highlightColor:#ff0000")
-        const fifth = findChild(f, "highlightColor:#ff00ff")
-        const sixth = findChild(f, "highlightColor:#00ffff")
+        const first = inMenu(f, "highlightColor:#ff0000")
+        const fifth = inMenu(f, "highlightColor:#ff00ff")
+        const sixth = inMenu(f, "highlightColor:#00ffff")
         compare(fifth.y, first.y)
         verify(fifth.x > first.x)
         compare(sixth.x, first.x)
@@ -93,13 +98,13 @@ TestCase {
         const f = make({ currentColor: "#0000ff" })
         const chosen = createTemporaryObject(spyComponent, testCase, { target: f, signalName: "chosen" })
         const menu = openMenu(f)
-        mouseClick(findChild(f, "highlightColor:#0000ff"))
+        mouseClick(inMenu(f, "highlightColor:#0000ff"))
         compare(chosen.count, 1)
         compare(chosen.signalArguments[0][0], "#0000ff")
         tryCompare(menu, "opened", false)
         compare(f.currentColor, "#0000ff")  // the caller updates it
         openMenu(f)
-        mouseClick(findChild(f, "highlightColorClear"))
+        mouseClick(inMenu(f, "highlightColorClear"))
         compare(chosen.count, 2)
         compare(chosen.signalArguments[1][0], "")
         tryCompare(menu, "opened", false)

@@ -37,7 +37,7 @@ TestCase {
         const t = make(["b", "a"])
         openIt(t)
         compare(t.requests.count, 1)
-        compare(t.requests.signalArguments[0], ["", 1])
+        compare(Array.from(t.requests.signalArguments[0]), ["", 1])
         compare(panel(t).selected, ["b", "a"])
         t.dialog.addTags("", 1, ["x", "a", "y"], 3)
         compare(shown(t), ["b", "a", "x", "y"])
@@ -64,7 +64,7 @@ TestCase {
         keyClick(Qt.Key_F)
         keyClick(Qt.Key_A)
         tryCompare(t.requests, "count", 2, 2000)
-        compare(t.requests.signalArguments[1], ["fa", 1])
+        compare(Array.from(t.requests.signalArguments[1]), ["fa", 1])
         t.dialog.addTags("", 1, ["stale"], 1)
         compare(shown(t), [])
         t.dialog.addTags("fa", 1, ["fantasy"], 1)
@@ -107,7 +107,7 @@ TestCase {
         compare(panel(t).selected, ["old", "Sci-Fi"])
         compare(search(t).text, "")
         compare(t.requests.count, before + 1)
-        compare(t.requests.signalArguments[before], ["", 1])
+        compare(Array.from(t.requests.signalArguments[before]), ["", 1])
     }
 
     function test_confirmAndCancel() {

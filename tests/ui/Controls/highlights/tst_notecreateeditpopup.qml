@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import Themes
 import QtTest
 import Controls
 
@@ -43,7 +45,7 @@ TestCase {
         t.popup.noteUpdateRequested.connect(() => inputsDuringSignal = t.popup.quoteText)
         mouseClick(update(t))
         compare(t.updates.count, 1)
-        compare(t.updates.signalArguments[0], ["7", ""])
+        compare(Array.from(t.updates.signalArguments[0]), ["7", ""])
         compare(inputsDuringSignal, "q")
         tryCompare(t.popup, "active", false)
         compare(t.popup.quoteText, "")
@@ -82,17 +84,18 @@ TestCase {
         const text = findChild(t.dialog.contentItem, "noteQuoteText")
         verify(image.visible)
         verify(!text.visible)
-        const room = t.dialog.availableWidth - 3 - 16
+        const room = t.dialog.availableWidth - Theme.size.highlightBar - Theme.spacing.m
         compare(image.Layout.preferredWidth, Math.min(1000, room))
-        compare(image.Layout.preferredHeight, 500 * Math.min(1, room / 1000, 300 / 500))
+        compare(image.Layout.preferredHeight, 500 * Math.min(1, room / 1000, testCase.Window.window.height / 3 / 500))
         compare(findChild(t.dialog.contentItem, "noteQuoteBar").Layout.preferredHeight, image.Layout.preferredHeight)
     }
 
     function test_tallImageCappedByWindow() {
         const t = make({ quoteImageUrl: "image://recording/tall", quoteImageWidth: 400, quoteImageHeight: 1200 })
         const image = findChild(t.dialog.contentItem, "noteQuoteImage")
-        compare(image.Layout.preferredHeight, 300)
-        compare(image.Layout.preferredWidth, 100)
+        const third = t.dialog.parent.height / 3
+        compare(image.Layout.preferredHeight, third)
+        compare(image.Layout.preferredWidth, third / 3)
     }
 
     function test_quoteAsPlainText() {

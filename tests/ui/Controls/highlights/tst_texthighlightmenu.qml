@@ -36,7 +36,8 @@ TestCase {
     function shownSwatches(menu) {
         const row = findChild(menu.contentItem, "highlightMenuSwatches")
         const out = []
-        for (const c of row.children) {
+        for (let i = 0; i < row.children.length; ++i) {
+            const c = row.children[i]
             if (c.children.length > 0 && c.children[0].objectName.startsWith("highlightMenuColor:"))
                 out.push(c.children[0].objectName.substring("highlightMenuColor:".length))
         }
@@ -70,8 +71,8 @@ TestCase {
         compare(shownSwatches(menu), ["#808080", "#ffff00", "#00ff00", "#0000ff", "#ff00ff"])
         // A newer colour arriving in place is followed on the next pass.
         colours.append({ color: "#00ffff", timestamp: 9 })
-        tryVerify(() => shownSwatches(menu).indexOf("#00ffff") >= 0)
-        compare(shownSwatches(menu).length, 5)
+        tryVerify(() => shownSwatches(menu).indexOf("#00ffff") >= 0 && shownSwatches(menu).length === 5)
+        compare(shownSwatches(menu), ["#ffff00", "#00ff00", "#00ffff", "#0000ff", "#ff00ff"])
     }
 
     function test_emptyColourSortsLast() {
