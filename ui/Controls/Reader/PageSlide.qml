@@ -107,6 +107,10 @@ Item {
         property bool provisional: false
         // Set while the ease is stopped on purpose, which is no end of it.
         property bool stopping: false
+        // A frame has been synchronised since the picture was asked for. A
+        // frame already on its way when it was asked for (a threaded render
+        // loop draws one while the scene goes on) does not hold the picture.
+        property bool syncedSinceCapture: false
 
         readonly property string uncovered: offset < 0 ? "right" : offset > 0 ? "left" : shownSide
 
@@ -136,6 +140,7 @@ Item {
                 captured()
                 return
             }
+            syncedSinceCapture = false
             still.scheduleUpdate()
             captureTimer.restart()
         }
@@ -279,6 +284,7 @@ Item {
     // comes (a window that stopped drawing) must not hold the turn.
     Timer {
         id: captureTimer
+        objectName: "pageSlideCaptureTimer"
         interval: 100
         onTriggered: d.captured()
     }
@@ -286,7 +292,11 @@ Item {
     Connections {
         target: root.Window.window
         enabled: d.phase === "capturing"
-        function onFrameSwapped() { d.captured() }
+        function onAfterSynchronizing() { d.syncedSinceCapture = true }
+        function onFrameSwapped() {
+            if (d.syncedSinceCapture)
+                d.captured()
+        }
     }
 
     Rectangle {

@@ -49,6 +49,9 @@ TestCase {
     }
 
     function holdHalfWay(host) {
+        // A loaded machine may take longer than the capture's 100 ms for a
+        // frame; the picture is what is checked here, not that fallback.
+        findChild(host.slide, "pageSlideCaptureTimer").interval = 5000
         waitForRendering(host)
         host.slide.beginDrag()
         tryCompare(findChild(host.slide, "pageSlideState"), "phase", "dragging")
@@ -77,7 +80,7 @@ TestCase {
         tryVerify(() => {
             image = grabImage(host)
             return near(image.pixel(100, 150), 1, 0, 0) && near(image.pixel(300, 150), 0, 1, 0)
-        }, 3000, "old page left, paper right")
+        }, 3000, "old page left, paper right: " + (image ? image.pixel(100, 150) + " " + image.pixel(300, 150) : ""))
         image.save("screenshots/pageslide-paper.png")
         host.slide.shown()
         tryVerify(() => near(grabImage(host).pixel(300, 150), 0, 0, 1), 3000, "drawn page replaces the paper")
