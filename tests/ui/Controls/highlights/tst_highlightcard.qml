@@ -164,6 +164,35 @@ TestCase {
         compare(findChild(card, "highlightCopy").enabled, data.enabled)
     }
 
+    // What reaches the clipboard, read back by pasting.
+    TextEdit { id: sink; visible: false }
+
+    function clipboardText() {
+        sink.text = ""
+        sink.paste()
+        return sink.text
+    }
+
+    function test_copyTakes_data() {
+        return [
+            { tag: "text highlight copies its quote", area: false, quote: "the quote", share: "https://x/s", open: "", item: "highlightCopy", want: "the quote" },
+            { tag: "area with share copies the address", area: true, quote: "", share: "https://x/s", open: "", item: "highlightCopy", want: "https://x/s" },
+            { tag: "area without share copies the quote", area: true, quote: "area words", share: "", open: "", item: "highlightCopy", want: "area words" },
+            { tag: "copy link", area: false, quote: "q", share: "", open: "https://x/open", item: "highlightCopyLink", want: "https://x/open" },
+        ]
+    }
+
+    function test_copyTakes(data) {
+        const card = make({ isAreaHighlight: data.area, quoteText: data.quote, shareUrl: data.share, openUrl: data.open })
+        sink.text = "before"
+        sink.selectAll()
+        sink.copy()
+        openMenu(card)
+        mouseClick(findChild(card, data.item))
+        compare(clipboardText(), data.want)
+        tryCompare(findChild(card, "highlightMenu"), "opened", false)
+    }
+
     function test_signals() {
         const card = make({ note: "my note" })
         const note = spy(card, "noteEditRequested")

@@ -141,6 +141,26 @@ TestCase {
         compare(t.confirmed.signalArguments[0][0], [])
     }
 
+    function test_nextPageAtTheEnd() {
+        const t = make([])
+        openIt(t)
+        const names = []
+        for (let i = 0; i < 25; ++i)
+            names.push("tag" + i)
+        t.dialog.addTags("", 1, names, 30)
+        const list = findChild(t.dialog.contentItem, "optionList")
+        list.positionViewAtEnd()
+        tryCompare(t.requests, "count", 2)
+        compare(Array.from(t.requests.signalArguments[1]), ["", 2])
+        t.dialog.addTags("", 2, ["a", "b", "c", "d", "e"], 30)
+        list.positionViewAtBeginning()
+        wait(0)
+        list.positionViewAtEnd()
+        wait(50)
+        compare(t.requests.count, 2)  // all 30 loaded: nothing more to ask
+        compare(panel(t).options.length, 30)
+    }
+
     function test_titleAsText() {
         const t = make(["<b>x</b>"])
         openIt(t)
