@@ -282,6 +282,15 @@ TestCase {
         compare(host.log.length, 3)
     }
 
+    function test_noWindowTurnsAtOnce() {
+        const host = createTemporaryObject(viewComponent, null, { mode: "now" })
+        verify(host.Window.window === null)
+        host.slide.slide("right")
+        compare(host.log, ["started", "show:right", "finished"])
+        compare(host.page, 6)
+        verify(!host.slide.sliding)
+    }
+
     // A window that draws no frames turns at once: no capture, no easing.
     Component {
         id: hiddenWindowComponent
