@@ -101,7 +101,7 @@ Item {
         }
 
         Label {
-            objectName: "highlightBookAuthor"
+            id: authorLabel
             width: header.width
             visible: text !== ""
             text: root.bookAuthor

@@ -63,7 +63,10 @@ TestCase {
 
     function test_emptyPartsTakeNoRoom() {
         const card = make({ bookAuthor: "" })
-        verify(!findChild(card, "highlightBookAuthor").visible)
+        // The author's line has no name of its own: it follows the title.
+        const author = findChild(card, "highlightBookTitle").parent.children[1]
+        compare(author.text, "")
+        verify(!author.visible)
         verify(!findChild(card, "highlightTags").visible)
         verify(!findChild(card, "highlightNote").visible)
         const withNote = make({ note: "n", tags: ["a", "bb"] })
