@@ -150,6 +150,9 @@ Menu {
     component CustomSeparator: T.ToolSeparator {
         Layout.fillHeight: true
         padding: 0
+        // The template has no size of its own: the line's 1 px is it.
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         contentItem: Rectangle {
             implicitWidth: 1
             color: Theme.borderAccentColor

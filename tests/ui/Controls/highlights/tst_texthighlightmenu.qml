@@ -49,6 +49,19 @@ TestCase {
         const menu = open()
         wait(0)
         compare(shownSwatches(menu), [])
+        // The separator and the colour wheel still show, the line 1 px wide.
+        const wheel = findChild(menu.contentItem, "colorWheelMenuItem")
+        verify(wheel.visible)
+        const row = wheel.parent
+        let separators = 0
+        for (let i = 0; i < row.children.length; ++i) {
+            const c = row.children[i]
+            if (c.visible && c.contentItem && c.contentItem.color !== undefined && c.width === 1) {
+                ++separators
+                compare(c.height, 20)
+            }
+        }
+        compare(separators, 4)  // before the wheel, Copy, Search and Play from here
         compare(menu.contentWidth, 270)
         compare(menu.implicitHeight, 60)
     }
