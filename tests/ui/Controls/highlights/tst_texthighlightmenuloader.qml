@@ -112,6 +112,17 @@ TestCase {
         compare(String(loader.item.initColor), "#123456")
     }
 
+    function test_asynchronousExistingHighlight() {
+        const loader = make()
+        loader.asynchronous = true
+        loader.openForExistingHighlight()
+        verify(loader.active)
+        // Made over later passes; switched to the editing row once loaded.
+        tryVerify(() => loader.item !== null && loader.item.opened)
+        verify(loader.item.highlightEditingMode)
+        compare(loader.item.contentWidth, 304)
+    }
+
     function test_pickerRefits() {
         const loader = make()
         loader.positionInWindow = Qt.point(300, 300)
