@@ -42,6 +42,63 @@ TestCase {
         filters: ExpressionFilter { expression: model.timestamp > threshold && index !== 2 }
     }
 
+    // Words ordered by an expression over two rows; `reversed` is read
+    // outside the rows, so changing it orders the rows again.
+    ListModel {
+        id: words
+        ListElement { word: "pear" }
+        ListElement { word: "fig" }
+        ListElement { word: "banana" }
+        ListElement { word: "kiwi" }
+    }
+    property bool reversed: false
+    SortFilterProxyModel {
+        id: byLength
+        sourceModel: words
+        function shorter(a, b) { return reversed ? String(a).length > String(b).length : String(a).length < String(b).length }
+        sorters: ExpressionSorter { expression: byLength.shorter(modelLeft.word, modelRight.word) }
+    }
+    SortFilterProxyModel {
+        id: byLengthDown
+        sourceModel: words
+        sorters: ExpressionSorter {
+            sortOrder: Qt.DescendingOrder
+            expression: modelLeft.word.length < modelRight.word.length
+        }
+    }
+    SortFilterProxyModel {
+        id: broken
+        sorters: ExpressionSorter { expression: modelLeft.nothing.length < 1 }
+    }
+
+    function wordsOf(proxy) {
+        const out = []
+        for (let i = 0; i < proxy.count; ++i)
+            out.push(proxy.get(i, "word"))
+        return out
+    }
+
+    function test_expressionSorter() {
+        // "pear" and "kiwi" are equal: they keep the source's order.
+        compare(wordsOf(byLength), ["fig", "pear", "kiwi", "banana"])
+        compare(wordsOf(byLengthDown), ["banana", "pear", "kiwi", "fig"])
+        reversed = true
+        tryCompare(byLength, "count", 4)
+        compare(wordsOf(byLength), ["banana", "pear", "kiwi", "fig"])
+        reversed = false
+        compare(wordsOf(byLength), ["fig", "pear", "kiwi", "banana"])
+        words.append({ word: "plum" })
+        compare(wordsOf(byLength), ["fig", "pear", "kiwi", "plum", "banana"])
+        words.remove(4)
+    }
+
+    function test_brokenExpressionSorterKeepsOrder() {
+        ignoreWarning(new RegExp("Cannot read property"))
+        broken.sourceModel = words
+        compare(wordsOf(broken), ["pear", "fig", "banana", "kiwi"])
+        broken.sourceModel = null
+    }
+
     function test_roleFilter() {
         compare(page.count, 2)
         compare(page.get(0, "color"), "green")

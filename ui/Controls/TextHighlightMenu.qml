@@ -1,0 +1,367 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import SortFilterProxyModel
+import PaperloomStyle
+import Controls
+import Core
+import Themes
+
+// The small menu at a fresh selection, at an existing highlight, or under
+// an area being chosen: the user's newest highlight colours and one row of
+// icon-only actions. It changes no book: every action is a signal, and the
+// colour picked stays in `selectedColor`, which the views watch while the
+// menu is open and read when it closes. Made, placed and destroyed by
+// TextHighlightMenuLoader: each opening starts afresh.
+Menu {
+    id: root
+
+    // Rows with the roles `color` and `timestamp` (larger is newer).
+    property ListModel colorsModel: null
+    property bool highlightEditingMode: false
+    property bool playButtonVisible: true
+    property bool playButtonEnabled: true
+    property bool textActionsVisible: true
+    property bool areaHighlightVisible: false
+    property bool areaMode: false
+    readonly property bool isColorPickerOpen: stack.currentItem !== null
+                                              && stack.currentItem.objectName === "colorfulPicker"
+    property var selectedColor: undefined
+    property var initColor: undefined
+
+    signal copyTriggered()
+    signal searchRequested()
+    signal colorPickerTriggered()
+    signal noteUpdateRequested()
+    signal tagsEditRequested()
+    signal deleteRequested()
+    signal playFromHereRequested()
+    signal areaHighlightRequested()
+    signal colorChosen(var color)
+
+    // The colour picked before the picker page was asked for: the picker
+    // starts from it, whatever it sets itself to while it is being made.
+    property var _pickedBeforePicker: undefined
+
+    function _holds(color) {
+        return color !== undefined && color !== null && String(color) !== ""
+    }
+
+    function setHighlightEditingMode() {
+        stack.clear()
+        stack.push(editHighlightComponent)
+        highlightEditingMode = true
+    }
+
+    contentHeight: 20
+    contentWidth: areaMode ? 190
+                : highlightEditingMode ? (textActionsVisible ? 304 : 224)
+                : areaHighlightVisible ? 304
+                : 270
+    implicitWidth: contentWidth + leftPadding + rightPadding
+    implicitHeight: contentHeight + topPadding + bottomPadding
+    topPadding: 20
+    bottomPadding: 20
+    leftPadding: 18
+    rightPadding: 18
+    topInset: 0
+    bottomInset: 0
+    closePolicy: areaMode ? T.Popup.CloseOnEscape : T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+
+    SortFilterProxyModel {
+        id: sortedColorsModel
+        sourceModel: root.colorsModel
+        dynamicSortFilter: true
+        sorters: RoleSorter { roleName: "timestamp"; sortOrder: Qt.DescendingOrder }
+    }
+
+    // The five newest colours at most, in hue order.
+    SortFilterProxyModel {
+        id: miniColorsModel
+        sourceModel: sortedColorsModel
+        delayed: true
+        filters: IndexFilter {
+            minimumIndex: 0
+            maximumIndex: 4
+            enabled: sortedColorsModel.count > 4
+        }
+        sorters: ExpressionSorter {
+            expression: miniColorsModel.compareHsvForHighlights(modelLeft.color, modelRight.color)
+        }
+
+        // Rows without a colour go last.
+        function compareHsvForHighlights(leftColor, rightColor) {
+            if (leftColor === undefined || leftColor === null || String(leftColor) === "")
+                return false
+            if (rightColor === undefined || rightColor === null || String(rightColor) === "")
+                return true
+            return Utils.compareHsvForHighlights(leftColor, rightColor)
+        }
+    }
+
+    contentItem: Item {
+        implicitWidth: root.contentWidth
+        implicitHeight: root.contentHeight
+
+        StackView {
+            id: stack
+            anchors.fill: parent
+            implicitHeight: root.contentHeight
+            initialItem: mainComponent
+            pushEnter: null
+            pushExit: null
+            popEnter: null
+            popExit: null
+            replaceEnter: null
+            replaceExit: null
+        }
+
+        // Declared here rather than on the menu, where each would become an
+        // item of its own. Their shortcuts work while the menu is open.
+        Action {
+            id: copyAction
+            shortcut: StandardKey.Copy
+            onTriggered: root.copyTriggered()
+        }
+        Action {
+            id: searchAction
+            onTriggered: root.searchRequested()
+        }
+        Action {
+            id: createOrEditNoteAction
+            onTriggered: root.noteUpdateRequested()
+        }
+        Action {
+            id: editTagsAction
+            onTriggered: root.tagsEditRequested()
+        }
+        Action {
+            id: deleteAction
+            shortcut: StandardKey.Delete
+            onTriggered: root.deleteRequested()
+        }
+        Action {
+            id: playFromHereAction
+            onTriggered: root.playFromHereRequested()
+        }
+    }
+
+    component CustomSeparator: T.ToolSeparator {
+        Layout.fillHeight: true
+        padding: 0
+        // The template has no size of its own: the line's 1 px is it.
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        contentItem: Rectangle {
+            implicitWidth: 1
+            color: Theme.borderAccentColor
+        }
+    }
+
+    // An icon-only item of a row, tinted by the pointer unless told otherwise.
+    component RowItem: MenuItem {
+        id: rowItem
+        property string iconName: ""
+        property string accessibleName: ""
+        topPadding: 0
+        bottomPadding: 0
+        text: ""
+        display: T.AbstractButton.IconOnly
+        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/" + iconName
+        icon.width: Theme.size.icon
+        icon.height: Theme.size.icon
+        icon.color: rowItem.hovered ? Theme.primary : rowItem.ThemeScope.color.text
+        Layout.alignment: Qt.AlignVCenter
+        Accessible.role: Accessible.MenuItem
+        Accessible.name: accessibleName
+    }
+
+    component ColorWheelItem: RowItem {
+        objectName: "colorWheelMenuItem"
+        iconName: "colorwheel.png"
+        icon.width: 20
+        icon.height: 20
+        icon.color: "transparent"
+        Layout.maximumHeight: 20
+        accessibleName: qsTr("Color picker")
+        onTriggered: {
+            root._pickedBeforePicker = root.selectedColor
+            stack.push(colorfulPickerComponent)
+            root.colorPickerTriggered()
+        }
+    }
+
+    Component {
+        id: mainComponent
+
+        RowLayout {
+            implicitHeight: root.contentHeight
+            spacing: Theme.spacing.xs
+
+            RowLayout {
+                id: swatchRow
+                objectName: "highlightMenuSwatches"
+                spacing: 8
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: swatchRepeater.count > 0
+
+                Repeater {
+                    id: swatchRepeater
+                    model: miniColorsModel
+
+                    Item {
+                        id: cell
+                        required property var model
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: 1
+
+                        Rectangle {
+                            objectName: "highlightMenuColor:" + String(cell.model.color)
+                            anchors.centerIn: parent
+                            width: 16
+                            height: 16
+                            radius: 8
+                            color: cell.model.color
+
+                            TapHandler {
+                                onTapped: {
+                                    const picked = cell.model.color
+                                    if (!root._holds(root.selectedColor) || !Qt.colorEqual(root.selectedColor, picked))
+                                        root.selectedColor = picked
+                                    root.colorChosen(picked)
+                                }
+                            }
+                            HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        }
+                    }
+                }
+            }
+            CustomSeparator {}
+            ColorWheelItem {}
+            CustomSeparator { visible: !root.areaMode }
+            RowItem {
+                visible: !root.areaMode
+                iconName: "copy.svg"
+                accessibleName: qsTr("Copy")
+                action: copyAction
+            }
+            CustomSeparator { visible: !root.areaMode }
+            RowItem {
+                objectName: "searchMenuItem"
+                visible: !root.areaMode
+                iconName: "search.svg"
+                accessibleName: qsTr("Search")
+                action: searchAction
+            }
+            CustomSeparator { visible: root.playButtonVisible && !root.areaMode }
+            RowItem {
+                id: playItem
+                objectName: "playFromHereMenuItem"
+                visible: root.playButtonVisible && !root.areaMode
+                enabled: visible && root.playButtonEnabled
+                iconName: "icon-play.svg"
+                icon.color: !playItem.enabled ? Theme.buttonDisabledColor
+                          : playItem.hovered ? Theme.primary : playItem.ThemeScope.color.text
+                accessibleName: qsTr("Play from here")
+                action: playFromHereAction
+            }
+            CustomSeparator { visible: root.areaHighlightVisible && !root.areaMode }
+            RowItem {
+                objectName: "areaHighlightMenuItem"
+                visible: root.areaHighlightVisible && !root.areaMode
+                iconName: "area-highlight.svg"
+                accessibleName: qsTr("Area highlight")
+                onTriggered: root.areaHighlightRequested()
+            }
+        }
+    }
+
+    Component {
+        id: editHighlightComponent
+
+        RowLayout {
+            implicitHeight: root.contentHeight
+            spacing: Theme.spacing.xs
+
+            ColorWheelItem {}
+            CustomSeparator {}
+            RowItem {
+                visible: root.textActionsVisible
+                iconName: "copy.svg"
+                accessibleName: qsTr("Copy")
+                action: copyAction
+            }
+            CustomSeparator { visible: root.textActionsVisible }
+            RowItem {
+                objectName: "searchMenuItem"
+                visible: root.textActionsVisible
+                iconName: "search.svg"
+                accessibleName: qsTr("Search")
+                action: searchAction
+            }
+            CustomSeparator { visible: root.textActionsVisible }
+            RowItem {
+                objectName: "editTagsMenuItem"
+                iconName: "tag.svg"
+                accessibleName: qsTr("Edit Tags")
+                action: editTagsAction
+            }
+            CustomSeparator {}
+            RowItem {
+                objectName: "noteMenuItem"
+                iconName: "highlight-note.svg"
+                icon.width: 14
+                icon.height: 16
+                accessibleName: qsTr("Create or edit note")
+                action: createOrEditNoteAction
+            }
+            CustomSeparator {}
+            RowItem {
+                objectName: "deleteMenuItem"
+                iconName: "icon-trash-alt-solid.svg"
+                icon.width: 12
+                icon.height: 16
+                accessibleName: qsTr("Delete")
+                action: deleteAction
+            }
+        }
+    }
+
+    Component {
+        id: colorfulPickerComponent
+
+        Rectangle {
+            objectName: "colorfulPicker"
+            color: "transparent"
+
+            Loader {
+                anchors.fill: parent
+                asynchronous: false
+                sourceComponent: ColorfulPicker {
+                    id: picker
+                    // Set once the picker stands: the colour it takes while
+                    // being made is no pick of the user's.
+                    property bool ready: false
+                    prevColors: sortedColorsModel
+                    initColor: root.initColor
+                    onColorChanged: {
+                        if (ready)
+                            root.selectedColor = picker.color
+                    }
+                    Component.onCompleted: {
+                        ready = true
+                        if (root._holds(root._pickedBeforePicker))
+                            picker.color = root._pickedBeforePicker
+                    }
+                }
+                onLoaded: {
+                    root.contentWidth = 200
+                    root.contentHeight = 336
+                }
+            }
+        }
+    }
+}
