@@ -1,6 +1,7 @@
 #include "pdfdocument.h"
 
 #include "leafworktesting.h"
+#include "pdfstructure.h"
 
 #include <coreutils.h>
 
@@ -177,6 +178,15 @@ PdfDocument::Error PdfDocument::load(const QString &fileName)
         return m_error;
     }
 
+    auto structure = std::make_shared<Leafwork::DocumentStructure>(Leafwork::readDocumentStructure(fileName));
+    if (structure->verdict == Leafwork::DocumentStructure::Verdict::Damaged) {
+        qCDebug(lcLeafwork) << "refused" << fileName << "because" << structure->problem;
+        m_error = Error::InvalidFileFormat;
+        setStatus(Status::Error);
+        return m_error;
+    }
+    m_structure = std::move(structure);
+
     const QPdfDocument::Error result = m_doc->load(fileName);
     m_error = Error(int(result));
     if (result != QPdfDocument::Error::None || m_doc->status() != QPdfDocument::Status::Ready) {
@@ -184,6 +194,7 @@ PdfDocument::Error PdfDocument::load(const QString &fileName)
             m_error = Error::Unknown;
         qCDebug(lcLeafwork) << "could not load" << fileName << m_error;
         m_doc->close();
+        m_structure.reset();
         setStatus(Status::Error);
         return m_error;
     }
@@ -199,6 +210,7 @@ void PdfDocument::close()
     setStatus(Status::Unloading);
     dropFinder();
     m_doc->close();
+    m_structure.reset();
     m_pageTexts.clear();
     m_tileSource = QImage();
     m_error = Error::None;

@@ -16,9 +16,13 @@
 #include <QtCore/QVariant>
 #include <QtGui/QImage>
 
+#include <memory>
 #include <utility>
 
 class QPdfDocument;
+namespace Leafwork {
+struct DocumentStructure;
+}
 class PdfBookmarkModel;
 
 // One PDF file: pages, metadata, rendering and text. Not thread-safe: a
@@ -60,7 +64,9 @@ public:
     explicit PdfDocument(QObject *parent = nullptr);
     ~PdfDocument() override;
 
-    // Opens a local file. Synchronous: statusChanged(Loading) and then
+    // Opens a local file. A file whose structure would make PDFium loop
+    // (a page tree that holds itself) is refused as InvalidFileFormat before
+    // PDFium sees it. Synchronous: statusChanged(Loading) and then
     // statusChanged(Ready) or statusChanged(Error) are emitted before it
     // returns. Answers Error::None on success.
     Error load(const QString &fileName);
@@ -140,4 +146,6 @@ private:
     int m_tileSourcePage = -1;
     PdfDocumentRenderOptions m_tileSourceOptions;
     class PdfPageFinder *m_finder = nullptr;  // made on the first find, gone on close
+    // The structure read at load: the outline, with its references checked.
+    std::shared_ptr<const Leafwork::DocumentStructure> m_structure;
 };

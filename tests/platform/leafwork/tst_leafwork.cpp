@@ -4,6 +4,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
 #include <QtPdf/QPdfDocument>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
@@ -20,6 +21,62 @@ QString dataFile(const char *name)
 }
 
 const char *kPaper = "compressed.tracemonkey-pldi-09.pdf";
+
+// A PDF file of the given objects, numbered from 1 (the first is the
+// catalogue), with a correct cross-reference table.
+QByteArray pdfOf(const QList<QByteArray> &objects)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (const QByteArray &body : objects) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Two pages of 200 x 300 points (objects 4 and 5) under the page tree
+// (object 2), an outline root (object 3) whose entries start at object 6,
+// and the catalogue with `catalogueExtra` in it.
+QList<QByteArray> twoPagesWithOutline(const QList<QByteArray> &entries, const QByteArray &catalogueExtra = {})
+{
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R " + catalogueExtra + " >>",
+        "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>",
+        "<< /Type /Outlines /First 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+    };
+    objects += entries;
+    return objects;
+}
+
+QString writeTemp(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("file.pdf"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// "level page title" for every entry, depth first.
+QStringList outlineRows(PdfBookmarkModel &model, const QModelIndex &parent = {})
+{
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex i = model.index(row, 0, parent);
+        rows << u"%1 %2 %3"_qs.arg(i.data(257).toInt()).arg(i.data(258).toInt()).arg(i.data(256).toString());
+        rows += outlineRows(model, i);
+    }
+    return rows;
+}
 
 QRectF unite(const QList<QRectF> &rects)
 {
@@ -46,6 +103,11 @@ private Q_SLOTS:
     void renderFailures();
     void outline_data();
     void outline();
+    void outlineOfHostileFiles_data();
+    void outlineOfHostileFiles();
+    void deepOutlineIsCut();
+    void pageTreesThatLoop_data();
+    void pageTreesThatLoop();
     void plainText_data();
     void plainText();
     void selectionRoundTrip_data();
@@ -258,6 +320,133 @@ void TestLeafwork::outline()
 
     model.setDocument(nullptr);
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestLeafwork::outlineOfHostileFiles_data()
+{
+    QTest::addColumn<QList<QByteArray>>("objects");
+    QTest::addColumn<QStringList>("expected");  // "level page title", depth first
+    QTest::addColumn<QPointF>("firstLocation");
+    QTest::addColumn<qreal>("firstZoom");
+
+    // Each entry leads back: the first is its own child, the last's next is
+    // the first. Every entry is listed once.
+    QTest::newRow("entries leading back")
+        << twoPagesWithOutline({"<< /Title (One) /Parent 3 0 R /Dest [4 0 R /XYZ 10 250 2] /Next 7 0 R /First 6 0 R >>",
+                                "<< /Title (Two) /Parent 3 0 R /Dest [5 0 R /Fit] /Next 6 0 R /First 8 0 R >>",
+                                "<< /Title (Two.One) /Parent 7 0 R /Dest [5 0 R /XYZ null 100 null] /First 7 0 R >>"})
+        << QStringList{u"0 0 One"_qs, u"0 1 Two"_qs, u"1 1 Two.One"_qs} << QPointF(10, 50) << qreal(2);
+    // Page numbers instead of page objects: only those of the document count.
+    QTest::newRow("page numbers")
+        << twoPagesWithOutline({"<< /Title (Seventh) /Dest [7 /XYZ 0 0 0] /Next 7 0 R >>",
+                                "<< /Title (Second) /Dest [1 /Fit] /Next 8 0 R >>",
+                                "<< /Title (Negative) /Dest [-1 /Fit] >>"})
+        << QStringList{u"0 -1 Seventh"_qs, u"0 1 Second"_qs, u"0 -1 Negative"_qs} << QPointF() << qreal(0);
+    // Named destinations, in the catalogue's /Dests and its name tree, and
+    // go-to actions; other actions and unknown names name no page.
+    QTest::newRow("named and actions")
+        << twoPagesWithOutline({"<< /Title (By name) /Dest /second /Next 7 0 R >>",
+                                "<< /Title (By string) /Dest (chapter-one) /Next 8 0 R >>",
+                                "<< /Title (Go to) /A << /S /GoTo /D [5 0 R /XYZ 20 300 null] >> /Next 9 0 R >>",
+                                "<< /Title (Web) /A << /S /URI /URI (https://example.org/) >> /Next 10 0 R >>",
+                                "<< /Title (Unknown) /Dest /nowhere >>",
+                                "<< /D [4 0 R /Fit] >>"},
+                               "/Dests << /second [5 0 R /XYZ 5 290 1.5] >> /Names << /Dests << /Names [(chapter-one) 11 0 R] >> >>")
+        << QStringList{u"0 1 By name"_qs, u"0 0 By string"_qs, u"0 1 Go to"_qs, u"0 -1 Web"_qs, u"0 -1 Unknown"_qs}
+        << QPointF(5, 10) << qreal(1.5);
+    // Titles in UTF-16 with a byte-order mark, and entries that are no
+    // dictionaries ending their chain.
+    QTest::newRow("titles and stray objects")
+        << twoPagesWithOutline({"<< /Title <FEFF004C00E9007A00E0> /Dest [4 0 R /Fit] /Next 7 0 R >>",
+                                "42"})
+        << QStringList{u"0 0 L\u00e9z\u00e0"_qs} << QPointF() << qreal(0);
+}
+
+void TestLeafwork::outlineOfHostileFiles()
+{
+    QFETCH(QList<QByteArray>, objects);
+    QFETCH(QStringList, expected);
+    QFETCH(QPointF, firstLocation);
+    QFETCH(qreal, firstZoom);
+
+    QTemporaryDir dir;
+    PdfDocument doc;
+    QCOMPARE(doc.load(writeTemp(dir, pdfOf(objects))), Error::None);
+    QCOMPARE(doc.pageCount(), 2);
+    PdfBookmarkModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setDocument(&doc);
+    QCOMPARE(outlineRows(model), expected);
+    const QModelIndex first = model.index(0, 0);
+    QCOMPARE(first.data(259).toPointF(), firstLocation);
+    QCOMPARE(first.data(260).toReal(), firstZoom);
+
+    // The outline follows the document: closed, it is empty; loaded again,
+    // it is there again.
+    doc.close();
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(doc.load(writeTemp(dir, pdfOf(objects))), Error::None);
+    QCOMPARE(outlineRows(model), expected);
+}
+
+void TestLeafwork::deepOutlineIsCut()
+{
+    // 1000 entries, each the only child of the one before.
+    QList<QByteArray> entries;
+    const int depth = 1000;
+    for (int i = 0; i < depth; ++i) {
+        QByteArray entry = "<< /Title (Level " + QByteArray::number(i) + ") /Dest [4 0 R /Fit]";
+        if (i + 1 < depth)
+            entry += " /First " + QByteArray::number(7 + i) + " 0 R";
+        entries << entry + " >>";
+    }
+    QTemporaryDir dir;
+    PdfDocument doc;
+    QCOMPARE(doc.load(writeTemp(dir, pdfOf(twoPagesWithOutline(entries)))), Error::None);
+    PdfBookmarkModel model;
+    model.setDocument(&doc);
+    const QStringList rows = outlineRows(model);
+    QCOMPARE(rows.size(), 256);
+    QCOMPARE(rows.last(), u"255 0 Level 255"_qs);
+}
+
+void TestLeafwork::pageTreesThatLoop_data()
+{
+    QTest::addColumn<QList<QByteArray>>("objects");
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<int>("pages");
+
+    const QByteArray catalogue = "<< /Type /Catalog /Pages 2 0 R >>";
+    const QByteArray page = "<< /Type /Page /MediaBox [0 0 200 300] >>";
+    QTest::newRow("tree holding itself")
+        << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"} << Error::InvalidFileFormat << 0;
+    QTest::newRow("loop through a child")
+        << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page,
+                             "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}
+        << Error::InvalidFileFormat << 0;
+    // The same page twice, or a subtree twice, is no loop.
+    QTest::newRow("page twice")
+        << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", page} << Error::None << 2;
+    QTest::newRow("subtree twice")
+        << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+                             "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", page}
+        << Error::None << 2;
+}
+
+void TestLeafwork::pageTreesThatLoop()
+{
+    QFETCH(QList<QByteArray>, objects);
+    QFETCH(Error, error);
+    QFETCH(int, pages);
+
+    QTemporaryDir dir;
+    PdfDocument doc;
+    QCOMPARE(doc.load(writeTemp(dir, pdfOf(objects))), error);
+    QCOMPARE(doc.status(), error == Error::None ? Status::Ready : Status::Error);
+    QCOMPARE(doc.pageCount(), pages);
+    // A refused file leaves the document usable for the next one.
+    QCOMPARE(doc.load(dataFile("nested_outline.pdf")), Error::None);
+    QCOMPARE(doc.pageCount(), 9);
 }
 
 void TestLeafwork::plainText_data()

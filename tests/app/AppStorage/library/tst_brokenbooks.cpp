@@ -491,7 +491,7 @@ void tst_BrokenBooks::brokenBook_data()
         BookTest::writeFile(dir.filePath("Folder.epub/mimetype"), "application/epub+zip");
         return dir.filePath("Folder.epub");
     }) << "unsupported" << "";
-    // Last of the table: the PDF library does not come back from it (see brokenBook).
+    // PDFium would spin without end on it; the PDF layer refuses it first.
     QTest::newRow("PDF whose page tree holds itself")
         << bytesAt("Cycle.pdf", selfReferringPdf()) << "added pdf" << "error";
 }
@@ -501,11 +501,6 @@ void tst_BrokenBooks::brokenBook()
     QFETCH(Maker, make);
     QFETCH(QString, outcome);
     QFETCH(QString, opened);
-    // The PDF library (Qt 6.4's PDFium) spins without end on a page tree
-    // that holds itself, in loading the file: the PDF thread would never
-    // come back, neither for this import nor for any PDF after it.
-    if (QLatin1String(QTest::currentDataTag()) == QLatin1String("PDF whose page tree holds itself"))
-        QSKIP("the PDF library does not return from a page tree that holds itself");
     QTemporaryDir dir;
     const QString path = make(dir);
     const QMap<QString, QByteArray> filesBeforeRow = folderState();

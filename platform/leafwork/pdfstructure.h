@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <optional>
+
+// What the program needs of a PDF file's object structure before PDFium sees
+// it: whether the page tree can be walked at all, and the outline. Both are
+// read here, with every reference checked, because PDFium follows them
+// blindly: a page tree that holds itself makes it spin without end and an
+// outline whose entries lead back to each other overflows the stack of the
+// thread that asks for it.
+namespace Leafwork {
+
+struct OutlineEntry
+{
+    QString title;
+    int parent = -1;         // index of the parent entry, -1 for the top level
+    int level = 0;           // 0 for the top level
+    QList<int> children;     // indices, in the file's order
+    int page = -1;           // 0-based page in the page tree's order, -1 for none
+    // The entry's /XYZ destination, in PDF user space (y up); absent parts
+    // keep the view as it is.
+    std::optional<double> left;
+    std::optional<double> top;
+    std::optional<double> zoom;
+};
+
+struct DocumentStructure
+{
+    enum class Verdict {
+        Sound,       // safe to hand to PDFium
+        Damaged,     // refused: the page tree loops, is absurdly large or no structure could be read
+        Unopened,    // not opened (missing, unreadable, or encrypted with a password we do
+                     // not have): PDFium tells which error it is
+    };
+    Verdict verdict = Verdict::Sound;
+    QString problem;                 // why, for the log
+    int pageCount = 0;               // leaves of the page tree, in its order
+    QList<OutlineEntry> outline;     // every entry; top-level ones have parent -1
+    QList<int> topLevel;             // indices of the top-level entries, in order
+};
+
+// Limits that keep a hostile file's walk bounded. Outlines nest a handful of
+// levels; deeper entries are left out.
+constexpr int kMaxOutlineDepth = 256;
+constexpr int kMaxOutlineEntries = 100000;
+// PDFium refuses more pages than this, and walks no deeper page tree.
+constexpr int kMaxPages = 0xFFFFF;
+constexpr int kMaxPageTreeDepth = 1024;
+
+DocumentStructure readDocumentStructure(const QString &fileName);
+
+} // namespace Leafwork
