@@ -11,18 +11,23 @@
 // The program defines the few exported QFutureInterfaceBase functions through
 // which the inline QtConcurrent and QFuture code passes at those moments, and
 // each hands the call on to Qt Core's own function (found with RTLD_NEXT),
-// adding one acquire or release on the future's shared result store:
+// adding one release or acquire:
 // - reportStarted (the job is fully built, on the thread that starts it)
-//   releases; isCanceled (the first thing the job does on the pool) acquires;
-// - reportFinished (the result is stored) releases; every resultStoreBase
-//   (through which a result is read or cleared) acquires;
-// - derefT (a side lets go of the shared state) releases, so whichever side
-//   clears the results last is ordered after the other's reads.
-// Nothing is hidden: these are the orderings Qt's locks and reference count
-// give, and everything else either side does stays checked.
+//   releases on the job's promise, and isCanceled on that same promise (the
+//   first thing the job does on the pool) acquires;
+// - reportFinished (the job has stored its result) releases on the future's
+//   shared result store, and reading a result (the const resultStoreBase,
+//   through which result() passes) acquires on it;
+// - derefT (a holder lets go of the shared state) releases on the store, and
+//   the last holder, which then frees the results, acquires.
+// These are the orderings Qt's locks and reference count give; everything
+// else either side does stays checked.
 #include <QtCore/QFutureInterfaceBase>
 
 #include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 extern "C" void __tsan_acquire(void *addr);
 extern "C" void __tsan_release(void *addr);
@@ -32,11 +37,17 @@ namespace {
 template<typename Function>
 Function qtCore(const char *symbol)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, symbol));
+    void *function = dlsym(RTLD_NEXT, symbol);
+    if (!function) {
+        // Another Qt whose future no longer passes here: the check would
+        // be blind, so it stops instead.
+        std::fprintf(stderr, "futuresync: Qt Core has no %s\n", symbol);
+        std::abort();
+    }
+    return reinterpret_cast<Function>(function);
 }
 
 using ConstStore = const QtPrivate::ResultStoreBase &(*)(const QFutureInterfaceBase *);
-using Store = QtPrivate::ResultStoreBase &(*)(QFutureInterfaceBase *);
 
 // One address per shared state, the same for every copy of the future.
 void *syncKey(const QFutureInterfaceBase *future)
@@ -50,14 +61,14 @@ void *syncKey(const QFutureInterfaceBase *future)
 void QFutureInterfaceBase::reportStarted()
 {
     static const auto real = qtCore<void (*)(QFutureInterfaceBase *)>("_ZN20QFutureInterfaceBase13reportStartedEv");
-    __tsan_release(syncKey(this));
+    __tsan_release(this);
     real(this);
 }
 
 bool QFutureInterfaceBase::isCanceled() const
 {
     static const auto real = qtCore<bool (*)(const QFutureInterfaceBase *)>("_ZNK20QFutureInterfaceBase10isCanceledEv");
-    __tsan_acquire(syncKey(this));
+    __tsan_acquire(const_cast<QFutureInterfaceBase *>(this));
     return real(this);
 }
 
@@ -66,14 +77,6 @@ void QFutureInterfaceBase::reportFinished()
     static const auto real = qtCore<void (*)(QFutureInterfaceBase *)>("_ZN20QFutureInterfaceBase14reportFinishedEv");
     __tsan_release(syncKey(this));
     real(this);
-}
-
-QtPrivate::ResultStoreBase &QFutureInterfaceBase::resultStoreBase()
-{
-    static const auto real = qtCore<Store>("_ZN20QFutureInterfaceBase15resultStoreBaseEv");
-    QtPrivate::ResultStoreBase &store = real(this);
-    __tsan_acquire(&store);
-    return store;
 }
 
 const QtPrivate::ResultStoreBase &QFutureInterfaceBase::resultStoreBase() const
@@ -87,6 +90,10 @@ const QtPrivate::ResultStoreBase &QFutureInterfaceBase::resultStoreBase() const
 bool QFutureInterfaceBase::derefT() const noexcept
 {
     static const auto real = qtCore<bool (*)(const QFutureInterfaceBase *)>("_ZNK20QFutureInterfaceBase6derefTEv");
-    __tsan_release(syncKey(this));
-    return real(this);
+    void *key = syncKey(this);
+    __tsan_release(key);
+    const bool others = real(this);
+    if (!others)
+        __tsan_acquire(key);
+    return others;
 }
