@@ -113,9 +113,11 @@ private slots:
             }
             QTest::qWait(int(random->bounded(1, 30)));
             for (auto &search : searches) {
-                // A new phrase: the old batch must stop, its answer dropped.
-                search->search(QStringLiteral("sea"));
+                // The next load of a paused search, then a new phrase: the
+                // old batch must stop, its answer dropped.
                 search->loadMore();
+                QTest::qWait(int(random->bounded(0, 5)));
+                search->search(QStringLiteral("sea"));
             }
             QTest::qWait(int(random->bounded(1, 30)));
             for (auto &search : searches) {
@@ -133,6 +135,8 @@ private slots:
                 QTest::qWait(int(random->bounded(0, 5)));
             }
         }
+        qInfo("%d of 36 searches destroyed and %d given another book while a batch ran", destroyedRunning,
+              replacedRunning);
         // Otherwise nothing above overlapped the pool's work.
         QVERIFY2(destroyedRunning > 0 && replacedRunning > 0,
                  qPrintable(QStringLiteral("%1 destroyed and %2 replaced while running")
