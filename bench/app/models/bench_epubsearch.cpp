@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -135,14 +136,19 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string peerName = QStandardPaths::findExecutable("rg").isEmpty() ? "unzip -p | grep -i -c"
+                                                                                : "unzip -p | rg -i -c";
     for (const char *word : {"ambergris", "whale"}) {
         const QString w = QString::fromLatin1(word);
         const double peer = reporter.times.value("BM_Peer/" + w + "/iterations:5");
         for (const char *kind : {"Cold", "Warm"}) {
             const QString name = QStringLiteral("BM_%1/%2/iterations:%3").arg(kind, w).arg(kind[0] == 'C' ? 3 : 5);
-            const double ours = reporter.times.value(name);
-            std::printf("%-10s %-5s EpubSearch %9.1f ms (%d rows)  unzip|grep %8.1f ms (%d lines)  ratio %.2f\n",
-                        word, kind, ours, rows.value(w), peer, peerCounts.value(w), peer > 0 ? ours / peer : 0.0);
+            // The peer counts lines holding the word, EpubSearch every
+            // occurrence, so the two counts differ.
+            const std::string what = std::string("whole book, ") + (kind[0] == 'C' ? "cold" : "warm") + ", \""
+                + word + "\" (" + std::to_string(rows.value(w)) + " rows; the peer " + std::to_string(peerCounts.value(w))
+                + " lines)";
+            printComparison(what, reporter.times.value(name), peerName, peer, "ms");
         }
     }
     return 0;
