@@ -60,7 +60,7 @@ QString corpusBook()
 std::vector<std::string> firstSentences(const QString &epub)
 {
     std::vector<std::string> sentences;
-    QZipReader zip(epub);
+    Helpers::QZipReader zip(epub);
     static const QRegularExpression boundary(QStringLiteral("(?<=[.!?])\\s+"));
     for (int chapter = 1; chapter < 20 && int(sentences.size()) < sentenceCount; ++chapter) {
         const QByteArray xhtml = zip.fileData(QStringLiteral("OPS/chapter_%1.xhtml").arg(chapter, 3, 10, QLatin1Char('0')));
