@@ -16,6 +16,7 @@
 #include "imageproviders/imageproviders.h"
 #include "localttsmodelscontroller.h"
 #include "remotetts.h"
+#include "supertonictts.h"
 #include "utils/logger.h"
 
 #include <kdsingleapplication.h>
@@ -178,6 +179,11 @@ int main(int argc, char *argv[])
     ttsModels->init();
     ttsModels->registerTtsEngine(new RemoteTts(capabilities));
     qDebug() << "Speech engine for \"remote\":" << (ttsModels->ttsEngineForProvider(QStringLiteral("remote")) ? "ready" : "missing");
+    // The local neural voice: its thread loads ONNX Runtime and the models on
+    // the first request; registering it starts its first metadata check.
+    ttsModels->registerTtsEngine(new SupertonicTts(capabilities));
+    qDebug() << "Speech engine for \"supertonic\":"
+             << (ttsModels->ttsEngineForProvider(QStringLiteral("supertonic")) ? "ready" : "missing");
     DataStore::setProviderDownloadedCheck([ttsModels](const QString &providerName) {
         return ttsModels->metaDataModel()->isProviderDownloaded(providerName);
     });

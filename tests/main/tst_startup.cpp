@@ -100,7 +100,8 @@ private slots:
         stop(app);
     }
 
-    // Read-aloud with the service's voices needs its engine from the start.
+    // Read-aloud with the service's voices and the local voice needs their
+    // engines from the start.
     void remoteSpeechEngineIsThere()
     {
         QProcess app;
@@ -108,6 +109,9 @@ private slots:
         QByteArray seen;
         QVERIFY2(waitForOutput(app, seen, "Root object created", 90000), seen.constData());
         QVERIFY2(seen.contains("Speech engine for \"remote\": ready"), seen.constData());
+        // The local voice comes right after it.
+        const qsizetype local = seen.indexOf("Speech engine for \"supertonic\": ready");
+        QVERIFY2(local > seen.indexOf("Speech engine for \"remote\": ready"), seen.constData());
         stop(app);
     }
 
