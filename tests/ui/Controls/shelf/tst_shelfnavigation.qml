@@ -55,6 +55,9 @@ TestCase {
         mouseClick(typeButton)
         tryCompare(bar.contentTypeMenu, "opened", true)
         compare(chosen.count, 0)
+        // Its own paddings; three types fit without scrolling.
+        compare(bar.contentTypeMenu.topPadding, 10)
+        compare(bar.contentTypeMenu._scrolls, false)
         const books = findChild(bar.contentTypeMenu.contentItem, "contentType:book")
         verify(books)
         mouseClick(books)
