@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Controls
+import Themes
 
 // The add-books dialog: rows by status and progress, done rows that expire
 // or are dismissed, and rows that ticks and progress update in place.
@@ -162,6 +163,23 @@ TestCase {
         compare(l.contentY, y)
         compare(findChild(last, "uploadPercent").text, "50%")
         compare(dialog._done.length, 1)
+    }
+
+    function test_listGrowsUpToFiveRows() {
+        const dialog = openDialog({ books: [book(1, "A"), book(2, "B")] })
+        const l = list(dialog)
+        tryVerify(() => l.contentHeight > 0)
+        compare(l.height, l.contentHeight)
+        verify(!l.interactive)
+        const books = []
+        for (let i = 0; i < 12; ++i)
+            books.push(book(i, "B" + i))
+        dialog.books = books
+        tryCompare(l, "height", 5 * Theme.size.uploadRow + 4 * Theme.spacing.m)
+        verify(l.interactive)
+        waitForRendering(l)
+        dialog.books = []
+        tryVerify(() => !l.visible)
     }
 
     function test_cancelledFileDialogEmitsNothing() {
