@@ -145,6 +145,19 @@ TestCase {
         verify(findChild(card, "detailsLoader").active)
     }
 
+    function test_badgeClickIsTheBadgesAlone() {
+        const card = createTemporaryObject(cardComponent, testCase, bookProps({ isDownloaded: false, remoteId: 42 }))
+        const downloads = spy(card, "downloadBook")
+        const started = spy(card, "startReading")
+        const badge = findChild(card, "coverDownloadButton")
+        verify(badge.visible)
+        verify(findChild(card, "heroCover").shaded)
+        mouseClick(badge)
+        compare(downloads.count, 1)
+        compare(started.count, 0)
+        verify(!findChild(card, "detailsLoader").active)
+    }
+
     function test_cardProgress_data() {
         return [
             { tag: "12.34", progress: 12.34, shown: true, tip: "12.3% read" },
