@@ -98,8 +98,11 @@ TestCase {
         let card = null
         tryVerify(() => (card = list.itemAtIndex(0)) !== null && card.name === "new")
         compare(card.opacity, 0)
-        wait(250)
-        compare(card.opacity, 0)   // still waiting for the others to slide
+        // Still waiting for the others to slide (checked only while the
+        // pause can't have ended, however loaded the machine).
+        tryVerify(() => card.opacity > 0 || Date.now() - start >= 300, 1500)
+        if (Date.now() - start < 350)
+            compare(card.opacity, 0)
         tryVerify(() => card.opacity > 0, 1500)
         verify(Date.now() - start >= 350)
         tryCompare(card, "opacity", 1, 1500)
