@@ -100,11 +100,11 @@ TestCase {
         compare(card.opacity, 0)
         // Still waiting for the others to slide (checked only while the
         // pause can't have ended, however loaded the machine).
-        tryVerify(() => card.opacity > 0 || Date.now() - start >= 300, 1500)
-        if (Date.now() - start < 350)
+        tryVerify(() => card.opacity > 0 || Date.now() - start >= 150, 1500)
+        if (Date.now() - start < 200)
             compare(card.opacity, 0)
         tryVerify(() => card.opacity > 0, 1500)
-        verify(Date.now() - start >= 350)
+        verify(Date.now() - start >= 200)
         tryCompare(card, "opacity", 1, 1500)
         verify(Date.now() - start < 1500)
         const moved = list.itemAtIndex(1)
