@@ -20,9 +20,10 @@ Rectangle {
         objectName: "libraryLogoPicture"
         anchors.fill: parent
         // Asked for only once laid out: a 0×0 source size means the full
-        // size, which would decode a large logo whole.
-        readonly property bool _sized: width > 0 && height > 0
-        source: _sized ? root.source : ""
+        // size, which would decode a large logo whole. Bound to the source
+        // size rather than to the item's, so the request never goes out
+        // before the size it is to be decoded at.
+        source: sourceSize.width > 0 && sourceSize.height > 0 ? root.source : ""
         fillMode: Image.PreserveAspectFit
         asynchronous: true
         smooth: true

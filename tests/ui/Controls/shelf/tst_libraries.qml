@@ -41,6 +41,7 @@ TestCase {
         compare(request.width, Math.ceil(96 * Screen.devicePixelRatio))
         compare(request.height, Math.ceil(96 * Screen.devicePixelRatio))
         tryVerify(() => !findChild(logo, "libraryLogoIcon").visible)
+        compare(recorded("logo/wait").length, 1)   // once, at its size
     }
 
     function test_logoPlaceholder_data() {
