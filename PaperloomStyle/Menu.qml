@@ -14,8 +14,12 @@ T.Menu {
     readonly property real _verticalPadding: Theme.spacing.l - Theme.spacing.xs
     // The attached Window is only available on items, so it is read through
     // the list.
+    // Measured with the room that the paddings or the list's margins take in
+    // the state the menu is in, so a menu that sets paddings of its own
+    // does not flip between the two states.
     readonly property bool _scrolls: contentListView.Window.window
-                                     ? contentListView.contentHeight + 2 * _verticalPadding > height
+                                     ? contentListView.contentHeight + topPadding + bottomPadding
+                                       + contentListView.topMargin + contentListView.bottomMargin > height
                                      : false
 
     ThemeScope.popover: true

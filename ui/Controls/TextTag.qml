@@ -53,6 +53,8 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         wrapMode: Text.NoWrap
+        // Tags are names of books, authors and tags: shown as typed.
+        textFormat: Text.PlainText
     }
 
     TapHandler {

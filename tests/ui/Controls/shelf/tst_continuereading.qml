@@ -1,0 +1,193 @@
+import QtQuick
+import QtTest
+import Controls
+
+// The "Currently Reading" strip and its cards: paging by whole cards past
+// the leading fade, the arrows by position, the fade-in of a book that comes
+// in, and what a card does when the book is or isn't on this computer.
+TestCase {
+    id: testCase
+    name: "ContinueReading"
+    width: 1200
+    height: 700
+    visible: true
+    when: windowShown
+
+    ListModel { id: books }
+    Component {
+        id: stripComponent
+        ContinueReadingList {
+            x: 24
+            width: 1000
+            model: books
+            delegate: Rectangle {
+                required property string name
+                objectName: "card:" + name
+                width: 304
+                height: 184
+            }
+        }
+    }
+    Component {
+        id: cardComponent
+        ContinueReadingCard {}
+    }
+    Component { id: spyComponent; SignalSpy {} }
+
+    function spy(target, signalName) {
+        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
+    }
+    function fill(n) {
+        books.clear()
+        for (let i = 0; i < n; ++i)
+            books.append({ name: "b" + i })
+    }
+    function cleanup() { books.clear() }
+
+    function test_pagingAndArrows() {
+        fill(10)
+        const strip = createTemporaryObject(stripComponent, testCase)
+        const list = findChild(strip, "continueReadingList")
+        const previous = findChild(strip, "previousBooks")
+        const next = findChild(strip, "nextBooks")
+        tryVerify(() => list.count === 10)
+        compare(list._end, 2328)
+        verify(!previous.visible)
+        verify(next.visible)
+        for (const target of [576, 1248, 1920, 2328]) {
+            mouseClick(next)
+            tryCompare(list, "_position", target, 2000)
+        }
+        verify(!next.visible)
+        verify(previous.visible)
+        for (const target of [1920, 1248, 576, 0]) {
+            mouseClick(previous)
+            tryCompare(list, "_position", target, 2000)
+        }
+        mouseDoubleClickSequence(next)
+        tryCompare(list, "_position", 2328, 2000)
+        mouseDoubleClickSequence(previous)
+        tryCompare(list, "_position", 0, 2000)
+    }
+
+    function test_emptyHidesBothArrows() {
+        const strip = createTemporaryObject(stripComponent, testCase)
+        verify(!findChild(strip, "previousBooks").visible)
+        verify(!findChild(strip, "nextBooks").visible)
+    }
+
+    function test_narrowStripPagesByOneCard() {
+        fill(5)
+        const strip = createTemporaryObject(stripComponent, testCase, { width: 300 })
+        const list = findChild(strip, "continueReadingList")
+        tryVerify(() => list.count === 5)
+        list.forward()
+        tryCompare(list, "_position", 336 - 96, 2000)
+    }
+
+    function test_insertionFadesInAfterThePause() {
+        fill(3)
+        const strip = createTemporaryObject(stripComponent, testCase)
+        const list = findChild(strip, "continueReadingList")
+        tryVerify(() => list.count === 3)
+        // A first filling fades in without a pause.
+        const first = list.itemAtIndex(0)
+        tryCompare(first, "opacity", 1, 600)
+        books.insert(0, { name: "new" })
+        const start = Date.now()
+        let card = null
+        tryVerify(() => (card = list.itemAtIndex(0)) !== null && card.name === "new")
+        compare(card.opacity, 0)
+        // Still waiting for the others to slide (checked only while the
+        // pause can't have ended, however loaded the machine).
+        tryVerify(() => card.opacity > 0 || Date.now() - start >= 150, 1500)
+        if (Date.now() - start < 200)
+            compare(card.opacity, 0)
+        tryVerify(() => card.opacity > 0, 1500)
+        verify(Date.now() - start >= 200)
+        tryCompare(card, "opacity", 1, 1500)
+        verify(Date.now() - start < 1500)
+        const moved = list.itemAtIndex(1)
+        compare(moved.name, "b0")
+        tryCompare(moved, "x", 336, 1000)
+        compare(moved.opacity, 1)
+    }
+
+    function bookProps(overrides) {
+        const b = {
+            localId: 7, remoteId: 42, title: "The Book", authorName: "Ann Author",
+            summary: "", publishedAt: "2020", publisherName: "House",
+            coverUrl: "", blurhash: "", language: "English", format: "EPUB",
+            contentType: "application/epub+zip", cover: ({}), categories: [],
+            tags: [], downloadSize: 0, isForExport: false, isDownloaded: true,
+            expires_at: "", path: "", upload: ({}), series: [], isArticle: false,
+            sourceUrl: "", loanSource: ({}), returnable: false, readingProgress: 12.34
+        }
+        for (const k in overrides)
+            b[k] = overrides[k]
+        return b
+    }
+
+    function test_cardStartsReadingOnceWhenDownloaded() {
+        const card = createTemporaryObject(cardComponent, testCase, bookProps({}))
+        const started = spy(card, "startReading")
+        mouseClick(findChild(card, "continueButton"))
+        compare(started.count, 1)
+        mouseClick(findChild(card, "heroTitle"))
+        compare(started.count, 2)
+        mouseClick(findChild(card, "heroCover"))
+        compare(started.count, 3)
+        verify(!findChild(card, "detailsLoader").active)
+    }
+
+    function test_cardOpensDetailsWhenNotDownloaded() {
+        const card = createTemporaryObject(cardComponent, testCase, bookProps({ isDownloaded: false, remoteId: 0 }))
+        const started = spy(card, "startReading")
+        mouseClick(findChild(card, "continueButton"))
+        compare(started.count, 0)
+        verify(findChild(card, "detailsLoader").active)
+    }
+
+    function test_badgeClickIsTheBadgesAlone() {
+        const card = createTemporaryObject(cardComponent, testCase, bookProps({ isDownloaded: false, remoteId: 42 }))
+        const downloads = spy(card, "downloadBook")
+        const started = spy(card, "startReading")
+        const badge = findChild(card, "coverDownloadButton")
+        verify(badge.visible)
+        verify(findChild(card, "heroCover").shaded)
+        mouseClick(badge)
+        compare(downloads.count, 1)
+        compare(started.count, 0)
+        verify(!findChild(card, "detailsLoader").active)
+    }
+
+    function test_cardProgress_data() {
+        return [
+            { tag: "12.34", progress: 12.34, shown: true, tip: "12.3% read" },
+            { tag: "99.96", progress: 99.96, shown: true, tip: "100% read" },
+            { tag: "7", progress: 7, shown: true, tip: "7% read" },
+            { tag: "0", progress: 0, shown: true, tip: "0% read" },
+            { tag: "none", progress: -1, shown: false, tip: "" }
+        ]
+    }
+    function test_cardProgress(data) {
+        const card = createTemporaryObject(cardComponent, testCase, bookProps({ readingProgress: data.progress }))
+        const button = findChild(card, "continueButton")
+        compare(button.visible, data.shown)
+        if (data.shown)
+            compare(button.toolTipText, data.tip)
+        compare(button.Accessible.name, "Continue reading The Book")
+    }
+
+    function test_cardGeometryAndPlainTitle() {
+        const card = createTemporaryObject(cardComponent, testCase, bookProps({ title: "<b>Bold</b>" }))
+        compare(card.width, 304)
+        compare(card.height, 184)
+        const cover = findChild(card, "heroCover")
+        compare(cover.width, 114)
+        compare(cover.height, 162)
+        const title = findChild(card, "heroTitle")
+        compare(title.textFormat, Text.PlainText)
+        compare(title.height, 44)
+    }
+}

@@ -1,0 +1,188 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Themes
+
+// One shelf as a row that opens and closes: a header with the shelf's name
+// and count over a row of its books that two arrows page through. The page
+// keeps which rows are open and flips `expanded` on `toggled()`.
+Item {
+    id: root
+
+    property string title
+    property int count: -1
+    property bool expanded: false
+    property bool collapsible: true
+    property real inset: Theme.spacing.l
+    property alias model: books.model
+    property alias delegate: books.delegate
+    property alias footer: books.footer
+    readonly property alias view: books
+    property bool hasMenu: false
+    property bool viewAllShown: true
+    property bool smart: false
+
+    signal toggled()
+    signal viewAllClicked()
+    signal menuRequested(Item button)
+
+    implicitHeight: expanded ? Theme.size.shelfHeader + Theme.size.shelfBooks : Theme.size.shelfHeader
+    Behavior on implicitHeight { NumberAnimation { duration: Theme.duration.fast; easing.type: Easing.Linear } }
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: title
+
+    HoverHandler { id: rowHover }
+
+    component ShelfNavButton: T.AbstractButton {
+        id: nav
+        property bool leading: false
+        implicitWidth: Theme.size.shelfNav
+        implicitHeight: Theme.size.controlTiny
+        focusPolicy: Qt.NoFocus
+        opacity: enabled ? 1 : 0.4
+        Accessible.role: Accessible.Button
+        Accessible.name: leading ? qsTr("Previous books") : qsTr("Next books")
+        contentItem: ColorImage {
+            source: nav.leading ? "qrc:/qt/qml/PaperloomStyle/resources/icons/chevron-left-regular.svg"
+                                : "qrc:/qt/qml/PaperloomStyle/resources/icons/chevron-right-regular.svg"
+            sourceSize.height: Theme.size.shelfNav
+            fillMode: Image.Pad
+            color: nav.enabled ? nav.ThemeScope.color.accent : nav.ThemeScope.color.textMuted
+        }
+        HoverHandler {
+            enabled: nav.enabled
+            cursorShape: Qt.PointingHandCursor
+        }
+    }
+
+    RowLayout {
+        id: header
+        width: root.width
+        height: Theme.size.shelfHeader
+        spacing: Theme.spacing.l
+
+        T.AbstractButton {
+            id: toggle
+            objectName: "shelfToggle"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            enabled: root.collapsible
+            text: root.title
+            focusPolicy: Qt.TabFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: root.expanded ? qsTr("Close %1").arg(root.title) : qsTr("Open %1").arg(root.title)
+            onClicked: root.toggled()
+
+            HoverHandler {
+                enabled: root.collapsible
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            contentItem: RowLayout {
+                spacing: Theme.spacing.m
+
+                ColorImage {
+                    objectName: "shelfTriangle"
+                    source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-triangle.svg"
+                    sourceSize.height: Theme.size.shelfToggle
+                    color: root.collapsible ? root.ThemeScope.color.accent : root.ThemeScope.color.textMuted
+                    rotation: root.expanded ? 90 : 0
+                    Behavior on rotation { NumberAnimation { duration: Theme.duration.fast; easing.type: Easing.Linear } }
+                }
+                Label {
+                    id: titleLabel
+                    objectName: "shelfTitle"
+                    Layout.fillWidth: true
+                    // Whole pixels: text measured in fractions would be
+                    // elided when the layout rounds its width down.
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
+                    text: root.title
+                    textFormat: Text.PlainText
+                    textStyle: Theme.typography.shelfTitle
+                    color: root.ThemeScope.color.text
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    font.underline: toggle.visualFocus
+                }
+                ColorImage {
+                    objectName: "smartShelfIcon"
+                    visible: root.smart
+                    source: "qrc:/qt/qml/PaperloomStyle/resources/icons/sparkles-solid.svg"
+                    sourceSize.height: Theme.size.smartShelfIcon
+                    color: root.ThemeScope.color.textMuted
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: qsTr("Smart Shelf")
+                }
+                Label {
+                    objectName: "shelfCount"
+                    visible: root.count >= 0
+                    text: String(root.count)
+                    textStyle: Theme.typography.count
+                    color: root.ThemeScope.color.textMuted
+                }
+                IconButton {
+                    id: menuButton
+                    objectName: "shelfMenuButton"
+                    visible: root.hasMenu
+                    flat: true
+                    text: qsTr("More actions")
+                    icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-ellipsis.svg"
+                    opacity: root.expanded || rowHover.hovered || visualFocus ? 1 : 0
+                    onClicked: root.menuRequested(menuButton)
+                }
+                Item { Layout.fillWidth: true }
+            }
+        }
+
+        Button {
+            id: viewAll
+            objectName: "viewAllButton"
+            visible: root.viewAllShown
+            variant: "secondary"
+            size: "tiny"
+            text: qsTr("View all")
+            opacity: root.expanded || rowHover.hovered || visualFocus ? 1 : 0
+            onClicked: root.viewAllClicked()
+        }
+        ShelfNavButton {
+            leading: true
+            visible: root.expanded
+            enabled: !books.atStart
+            onClicked: books.back()
+            onDoubleClicked: books.toStart()
+        }
+        ShelfNavButton {
+            visible: root.expanded
+            enabled: !books.atEnd
+            onClicked: books.forward()
+            onDoubleClicked: books.toEnd()
+        }
+    }
+
+    Item {
+        objectName: "shelfBooksArea"
+        x: -root.inset
+        y: Theme.size.shelfHeader
+        width: root.width + 2 * root.inset
+        height: root.height - y
+        visible: height > 0
+        clip: true
+
+        PagedListView {
+            id: books
+            objectName: "shelfBooks"
+            y: Theme.spacing.xs
+            width: parent.width
+            height: Theme.size.shelfBooks - y
+            leftMargin: root.inset
+            rightMargin: root.inset
+            spacing: Theme.spacing.l
+            itemWidth: Theme.size.bookColumn
+            Accessible.role: Accessible.List
+            Accessible.name: root.title
+        }
+    }
+}
