@@ -95,6 +95,15 @@ AsyncPdfPageImage::AsyncPdfPageImage(QQuickItem *parent)
     : QQuickImage(parent)
 {
     connect(this, &AsyncPdfPageImage::pageIndexChanged, this, &AsyncPdfPageImage::load);
+    followAncestorOpacity();
+}
+
+void AsyncPdfPageImage::followAncestorOpacity()
+{
+    // Whether the ring can be seen depends on the opacity of every ancestor
+    // (the pages drawn ahead sit under an item of opacity 0).
+    for (QQuickItem *p = parentItem(); p; p = p->parentItem())
+        connect(p, &QQuickItem::opacityChanged, this, &QQuickItem::update, Qt::UniqueConnection);
 }
 
 AsyncPdfPageImage::~AsyncPdfPageImage() = default;
@@ -220,12 +229,8 @@ void AsyncPdfPageImage::itemChange(ItemChange change, const ItemChangeData &valu
     QQuickImage::itemChange(change, value);
     if (change == ItemVisibleHasChanged || change == ItemOpacityHasChanged)
         update();
-    if (change == ItemParentHasChanged || change == ItemSceneChange) {
-        // Opacity of an ancestor decides whether the ring can be seen; follow
-        // the present chain of parents.
-        for (QQuickItem *p = parentItem(); p; p = p->parentItem())
-            connect(p, &QQuickItem::opacityChanged, this, &QQuickItem::update, Qt::UniqueConnection);
-    }
+    if (change == ItemParentHasChanged || change == ItemSceneChange)
+        followAncestorOpacity();
 }
 
 void AsyncPdfPageImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

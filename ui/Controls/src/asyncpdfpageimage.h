@@ -111,6 +111,7 @@ private:
     void setStatusAnnounced(QQuickImageBase::Status status);
     // Whether the item and every ancestor would be seen (none at opacity 0).
     bool canBeSeen() const;
+    void followAncestorOpacity();
 
     qlonglong m_timestamp = 0;
     QSize m_requestedSize;

@@ -97,6 +97,8 @@ void PdfView::wheelEvent(QWheelEvent *event)
     QWheelEvent sideways(event->position(), event->globalPosition(), QPoint(event->pixelDelta().x(), 0),
                          QPoint(event->angleDelta().x(), 0), event->buttons(), event->modifiers(),
                          event->phase(), event->inverted(), event->source(), event->pointingDevice());
+    // The flickable works out its speed from the events' times.
+    sideways.setTimestamp(event->timestamp());
     event->setAccepted(true);
     QQuickFlickable::wheelEvent(&sideways);
 }
