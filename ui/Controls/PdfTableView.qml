@@ -178,7 +178,8 @@ PdfTableViewCpp {
         if (rows > 0 && pendingRow >= 0) {
             console.info(multiPageViewLog, "initiating delayed jump to page", pendingRow, "loc", pendingLocation,
                          "zoom", pendingZoom)
-            const page = pendingRow, location = pendingLocation, zoom = pendingZoom, recorded = pendingRecorded
+            const page = pendingRow, zoom = pendingZoom, recorded = pendingRecorded
+            const location = Qt.point(pendingLocation.x, pendingLocation.y)
             pendingRow = -1
             pendingLocation = Qt.point(-1, -1)
             pendingZoom = -1

@@ -95,7 +95,7 @@ function rowHeight(pageIndices, zoomMode, fitWidth, viewHeight, renderScale, two
             if (!isPresent(entry))
                 continue
             const size = pagePointSize(entry)
-            if (size.width < 0 || size.height < 0)
+            if (size.height < 0) // unknown size (-1, -1)
                 continue
             const scale = fittedScale(zoomMode, size, fitWidth, viewHeight)
             tallest = Math.max(tallest, sane(size.height * scale))
