@@ -49,11 +49,16 @@ SpinnerNode::SpinnerNode(QQuickWindow *window)
     }
     m_textureNode->setRect(QRectF(0, 0, picture.width(), picture.height()));
     m_textureNode->setFiltering(QSGTexture::Linear);
-    appendChildNode(m_textureNode);
+    // A texture node without a texture must not reach the renderer; without
+    // its picture the spinner draws nothing.
+    if (m_texture)
+        appendChildNode(m_textureNode);
 }
 
 SpinnerNode::~SpinnerNode()
 {
+    if (!m_textureNode->parent())
+        delete m_textureNode;
     delete m_texture;
 }
 
