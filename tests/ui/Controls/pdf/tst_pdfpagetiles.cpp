@@ -1,7 +1,10 @@
 #include "asyncpdfpageimage.h"
 #include "pdfpagetiles.h"
+#include "pdfview.h"
 
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquickwindow_p.h>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -31,6 +34,7 @@ private Q_SLOTS:
     void readingFilterVector_data();
     void readingFilterVector();
     void softwareNodesDrawLoadedTiles();
+    void followsThePdfTablesLayouts();
 
 private:
     void polish() { QQuickWindowPrivate::get(m_window.get())->polishItems(); }
@@ -417,6 +421,39 @@ void tst_PdfPageTiles::softwareNodesDrawLoadedTiles()
     QCOMPARE(QColor(shot.pixel(QPoint(tileLogical * 3 / 4, 4) * ratio)), QColor(Qt::blue));
     // A pending tile leaves the window's background.
     QVERIFY(QColor(shot.pixel(QPoint(tileLogical + 10, 10) * ratio)) != QColor(Qt::blue));
+}
+
+void tst_PdfPageTiles::followsThePdfTablesLayouts()
+{
+    // Every change of the viewport that can move the page asks for a new
+    // polish: its size, its content position and, on the PDF table, its
+    // layouts (found by name).
+    QQmlEngine engine; // a table view lives in a QML context
+    auto table = std::make_unique<PdfView>();
+    QQmlEngine::setContextForObject(table.get(), engine.rootContext());
+    table->setParentItem(m_window->contentItem());
+    table->setSize(QSizeF(300, 300));
+    auto *tiles = new PdfPageTiles(m_window->contentItem());
+    tiles->setSize(QSizeF(100, 100));
+    tiles->setViewport(table.get());
+    polish();
+    auto scheduled = [tiles] { return QQuickItemPrivate::get(tiles)->polishScheduled; };
+    QVERIFY(!scheduled());
+    Q_EMIT table->layoutChanged();
+    QVERIFY(scheduled());
+    polish();
+    table->setContentY(10);
+    QVERIFY(scheduled());
+    polish();
+    table->setHeight(200);
+    QVERIFY(scheduled());
+    polish();
+    // Another viewport: the old one's signals no longer reach the item.
+    tiles->setViewport(m_viewport);
+    polish();
+    Q_EMIT table->layoutChanged();
+    table->setContentY(20);
+    QVERIFY(!scheduled());
 }
 
 QTEST_MAIN(tst_PdfPageTiles)
