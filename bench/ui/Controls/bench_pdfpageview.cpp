@@ -1,0 +1,279 @@
+// What the PDF page view asks of the document service when a 1280 x 800
+// window shows the 14-page paper in Fill_Width, measured from the requests to
+// the answers on the GUI thread through PdfStore:
+// - every page as the view's whole-page image (capped to 2^21 pixels);
+// - at a device-pixel ratio of 2, each page's first screen of tiles;
+// beside `mutool draw -F pnm -o /dev/null` at the same pixel sizes (whole
+// pages at the tiles' page size; PNM, so no image encoding is timed), and
+// QtPdf's own render time at those sizes, so that a gap shows whether it lies
+// in PDFium or in our pipeline.
+
+#include "AppStorage/pdf/pdfstore.h"
+#include "asyncpdfpageimage.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtPdf/QPdfDocument>
+#include <QtPdf/QPdfDocumentRenderOptions>
+
+#include "peerbenchmark.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString kPaper = QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/compressed.tracemonkey-pldi-09.pdf");
+constexpr int kPages = 14;
+const QSizeF kWindow(1280, 800);
+constexpr qreal kRatio = 2;
+
+using Clock = std::chrono::steady_clock;
+
+double storePagesSeconds = 0, mutoolPagesSeconds = 0, qtPdfPagesSeconds = 0;
+double storeTilesSeconds = 0, mutoolTilesSeconds = 0, qtPdfTilesSeconds = 0;
+int tilesPerPass = 0;
+
+QUrl paperUrl()
+{
+    return QUrl::fromLocalFile(kPaper);
+}
+
+// Every page of the paper is 612 x 792 points; in Fill_Width with one column
+// it is fitted to the window's width.
+QSizeF pageItemSize()
+{
+    const qreal scale = kWindow.width() / 612.0;
+    return QSizeF(612, 792) * scale;
+}
+
+QSize pageImageSize()
+{
+    return cappedPageImageSize(pageItemSize());
+}
+
+QSize tilePageSize()
+{
+    return (pageItemSize() * kRatio).toSize();
+}
+
+// The tiles of the first screen of a page, as the page tiles cut them.
+QList<QRect> firstScreenTiles()
+{
+    const QSize pixels = tilePageSize();
+    const int edge = qRound(256 * kRatio);
+    const int lastColumn = (int(std::ceil(kWindow.width() * kRatio)) - 1) / edge;
+    const int lastRow = (int(std::ceil(kWindow.height() * kRatio)) - 1) / edge;
+    QList<QRect> tiles;
+    for (int row = 0; row <= lastRow; ++row)
+        for (int column = 0; column <= lastColumn; ++column)
+            tiles << (QRect(column * edge, row * edge, edge, edge) & QRect(QPoint(), pixels));
+    return tiles;
+}
+
+bool runUntil(const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    poll.start(0);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+bool openPaper(PdfStore &store)
+{
+    bool ready = false;
+    QObject context;
+    QObject::connect(&store, &PdfStore::documentReady, &context,
+                     [&](const QUrl &, const QVariantMap &, PdfStore::Status status) {
+                         ready = status == PdfStore::Status::Ready;
+                     });
+    store.requestDocument(-1, -1, paperUrl());
+    return runUntil([&] { return ready; });
+}
+
+void BM_StorePages(benchmark::State &state)
+{
+    PdfStore store;
+    store.init();
+    int answered = 0;
+    QObject context;
+    QObject::connect(&store, &PdfStore::pageRendered, &context,
+                     [&](const QUrl &, int, const QSize &, const QImage &image, qlonglong) {
+                         benchmark::DoNotOptimize(image.constBits());
+                         ++answered;
+                     });
+    double total = 0;
+    qlonglong stamp = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A freshly opened document: nothing in the store's recent renders.
+        store.closeDocument(paperUrl());
+        if (!openPaper(store)) {
+            state.SkipWithError("cannot open the paper");
+            return;
+        }
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        answered = 0;
+        for (int page = 0; page < kPages; ++page)
+            store.requestPage(paperUrl(), page, pageImageSize(), ++stamp);
+        if (!runUntil([&] { return answered == kPages; })) {
+            state.SkipWithError("pages were not rendered");
+            return;
+        }
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    storePagesSeconds = total / double(state.iterations());
+    store.shutdown();
+}
+
+void BM_StoreTiles(benchmark::State &state)
+{
+    PdfStore store;
+    store.init();
+    if (!openPaper(store)) {
+        state.SkipWithError("cannot open the paper");
+        return;
+    }
+    int answered = 0;
+    QObject context;
+    QObject::connect(&store, &PdfStore::tileRendered, &context, [&](const QUrl &, int, int, const QImage &image) {
+        benchmark::DoNotOptimize(image.constBits());
+        ++answered;
+    });
+    const QList<QRect> tiles = firstScreenTiles();
+    tilesPerPass = int(tiles.size()) * kPages;
+    double total = 0;
+    int id = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        answered = 0;
+        for (int page = 0; page < kPages; ++page)
+            for (const QRect &rect : tiles)
+                store.requestTile(paperUrl(), page, tilePageSize(), rect, ++id);
+        if (!runUntil([&] { return answered == tilesPerPass; })) {
+            state.SkipWithError("tiles were not rendered");
+            return;
+        }
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    storeTilesSeconds = total / double(state.iterations());
+    store.shutdown();
+}
+
+double timeMutool(benchmark::State &state, QSize size)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+    if (tool.isEmpty()) {
+        state.SkipWithError("mutool (mupdf-tools) is not installed");
+        return 0;
+    }
+    const QStringList args{QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("pnm"),
+                           QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                           QStringLiteral("-w"), QString::number(size.width()),
+                           QStringLiteral("-h"), QString::number(size.height()), kPaper};
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QProcess process;
+        process.start(tool, args);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+            state.SkipWithError("mutool failed");
+            return 0;
+        }
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    return total / double(state.iterations());
+}
+
+void BM_MutoolPages(benchmark::State &state)
+{
+    mutoolPagesSeconds = timeMutool(state, pageImageSize());
+}
+
+void BM_MutoolTilePages(benchmark::State &state)
+{
+    mutoolTilesSeconds = timeMutool(state, tilePageSize());
+}
+
+void BM_QtPdfPages(benchmark::State &state)
+{
+    QPdfDocument document;
+    document.load(kPaper);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int page = 0; page < kPages; ++page) {
+            const QImage image = document.render(page, pageImageSize());
+            benchmark::DoNotOptimize(image.constBits());
+        }
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    qtPdfPagesSeconds = total / double(state.iterations());
+}
+
+void BM_QtPdfTiles(benchmark::State &state)
+{
+    QPdfDocument document;
+    document.load(kPaper);
+    const QList<QRect> tiles = firstScreenTiles();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int page = 0; page < kPages; ++page) {
+            for (const QRect &rect : tiles) {
+                QPdfDocumentRenderOptions options;
+                options.setScaledSize(tilePageSize());
+                options.setScaledClipRect(rect);
+                const QImage image = document.render(page, rect.size(), options);
+                benchmark::DoNotOptimize(image.constBits());
+            }
+        }
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    qtPdfTilesSeconds = total / double(state.iterations());
+}
+
+BENCHMARK(BM_StorePages)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MutoolPages)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QtPdfPages)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StoreTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MutoolTilePages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QtPdfTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    char what[200];
+    const QSize pages = pageImageSize();
+    std::snprintf(what, sizeof what, "%d page images of a 1280x800 Fill_Width window (%dx%d)", kPages,
+                  pages.width(), pages.height());
+    printComparison(what, storePagesSeconds * 1000, "mutool draw -F pnm", mutoolPagesSeconds * 1000, "ms");
+    printComparison(std::string(what) + ", QtPdf alone", qtPdfPagesSeconds * 1000, "mutool draw -F pnm",
+                    mutoolPagesSeconds * 1000, "ms");
+    const QSize tilesPage = tilePageSize();
+    std::snprintf(what, sizeof what, "first screen of tiles at ratio 2 on %d pages (%d tiles of a %dx%d page)",
+                  kPages, tilesPerPass, tilesPage.width(), tilesPage.height());
+    printComparison(what, storeTilesSeconds * 1000, "mutool draw -F pnm (whole pages)", mutoolTilesSeconds * 1000,
+                    "ms");
+    printComparison(std::string(what) + ", QtPdf alone", qtPdfTilesSeconds * 1000,
+                    "mutool draw -F pnm (whole pages)", mutoolTilesSeconds * 1000, "ms");
+    return 0;
+}

@@ -1,0 +1,355 @@
+#include "asyncpdfpageimage.h"
+
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/private/qquickitem_p.h>
+#include <QtQuick/private/qquickwindow_p.h>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+namespace {
+bool near(const QPointF &a, const QPointF &b)
+{
+    return std::abs(a.x() - b.x()) < 1e-3 && std::abs(a.y() - b.y()) < 1e-3;
+}
+} // namespace
+
+class tst_AsyncPdfPageImage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void cappedSize_data();
+    void cappedSize();
+    void newPageSendsRequestWithoutCancel();
+    void lateAndRepeatedAnswersDropped();
+    void resizeKeepsOldPictureAndCancels();
+    void resizeToSameCappedSizeSendsNothing();
+    void noPageClearsAndAsksNothing();
+    void reusedPageAsksAgain();
+    void spinnerWhileWaiting();
+    void spinnerHiddenWhereNotSeen();
+    void spinnerStopsAfterStoreError();
+    void spinnerRate_data();
+    void spinnerRate();
+    void spinnerTurnsFrameByFrame();
+
+private:
+    AsyncPdfPageImage *makeImage(QQuickItem *parent = nullptr);
+    void polish() { QQuickWindowPrivate::get(m_window.get())->polishItems(); }
+    void render() { m_window->grabWindow(); }
+    SpinnerNode *spinnerOf(AsyncPdfPageImage *image) const
+    {
+        QSGNode *node = QQuickItemPrivate::get(image)->paintNode;
+        return node ? dynamic_cast<SpinnerNode *>(node) : nullptr;
+    }
+
+    std::unique_ptr<QQuickWindow> m_window;
+};
+
+void tst_AsyncPdfPageImage::init()
+{
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(600, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_AsyncPdfPageImage::cleanup()
+{
+    m_window.reset();
+}
+
+AsyncPdfPageImage *tst_AsyncPdfPageImage::makeImage(QQuickItem *parent)
+{
+    auto *image = new AsyncPdfPageImage(parent ? parent : m_window->contentItem());
+    image->setSize(QSizeF(200, 300));
+    return image;
+}
+
+void tst_AsyncPdfPageImage::cappedSize_data()
+{
+    QTest::addColumn<QSizeF>("item");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("large") << QSizeF(2000, 3000) << QSize(1182, 1774);
+    QTest::newRow("exactly the cap") << QSizeF(1024, 2048) << QSize(1024, 2048);
+    QTest::newRow("one row over") << QSizeF(1024, 2049) << QSize(1024, 2048);
+    QTest::newRow("rounding left above") << QSizeF(1785.84, 2525.67) << QSize(1218, 1722);
+    QTest::newRow("small, rounded") << QSizeF(612.4, 791.6) << QSize(612, 792);
+    QTest::newRow("empty") << QSizeF(0, 0) << QSize(0, 0);
+}
+
+void tst_AsyncPdfPageImage::cappedSize()
+{
+    QFETCH(QSizeF, item);
+    QFETCH(QSize, expected);
+    QCOMPARE(cappedPageImageSize(item), expected);
+}
+
+void tst_AsyncPdfPageImage::newPageSendsRequestWithoutCancel()
+{
+    auto *image = makeImage();
+    QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
+    QSignalSpy cancels(image, &AsyncPdfPageImage::cancelRequestPage);
+    image->setPageIndex(4);
+    image->setPageIndex(5);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(cancels.size(), 0);
+    QCOMPARE(requests.at(0).at(0).toInt(), 4);
+    QCOMPARE(requests.at(1).at(0).toInt(), 5);
+    QCOMPARE(requests.at(1).at(1).toSize(), QSize(200, 300));
+    QVERIFY(requests.at(1).at(2).toLongLong() > 0);
+    QCOMPARE(image->timestamp(), requests.at(1).at(2).toLongLong());
+    QCOMPARE(image->status(), QQuickImageBase::Loading);
+
+    // The same page again sends nothing.
+    image->setPageIndex(5);
+    QCOMPARE(requests.size(), 2);
+}
+
+void tst_AsyncPdfPageImage::lateAndRepeatedAnswersDropped()
+{
+    auto *image = makeImage();
+    QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
+    QSignalSpy status(image, &QQuickImageBase::statusChanged);
+    image->setPageIndex(4);
+    const qlonglong stamp4 = image->timestamp();
+    image->setPageIndex(5);
+    const qlonglong stamp5 = image->timestamp();
+    QImage picture(200, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+
+    // The old page's answer, an answer for the right page with a stale
+    // stamp, and a wrong page with the right stamp are all dropped.
+    image->renderPage(4, QSize(200, 300), picture, stamp4);
+    image->renderPage(5, QSize(200, 300), picture, stamp5 - 1);
+    image->renderPage(6, QSize(200, 300), picture, stamp5);
+    QCOMPARE(image->status(), QQuickImageBase::Loading);
+    QCOMPARE(image->renderedPageIndex(), -1);
+
+    status.clear();
+    image->renderPage(5, QSize(200, 300), picture, stamp5);
+    QCOMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(image->timestamp(), 0);
+    QCOMPARE(image->renderedPageIndex(), 5);
+    QCOMPARE(image->image().pixelColor(10, 10), QColor(Qt::red));
+
+    // A repeat of the same answer is dropped.
+    QImage other(picture);
+    other.fill(Qt::blue);
+    image->renderPage(5, QSize(200, 300), other, stamp5);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(image->image().pixelColor(10, 10), QColor(Qt::red));
+    QCOMPARE(requests.size(), 2);
+}
+
+void tst_AsyncPdfPageImage::resizeKeepsOldPictureAndCancels()
+{
+    auto *image = makeImage();
+    QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
+    QSignalSpy cancels(image, &AsyncPdfPageImage::cancelRequestPage);
+    image->setPageIndex(2);
+    QImage picture(200, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::green);
+    image->renderPage(2, QSize(200, 300), picture, image->timestamp());
+    QCOMPARE(image->status(), QQuickImageBase::Ready);
+
+    // A new capped size: a new request, the old picture kept (no spinner).
+    image->setSize(QSizeF(400, 600));
+    polish();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.last().at(1).toSize(), QSize(400, 600));
+    QCOMPARE(cancels.size(), 0);
+    QCOMPARE(image->status(), QQuickImageBase::Loading);
+    QVERIFY(!image->image().isNull());
+    render();
+    QVERIFY(!image->showsSpinner());
+
+    // Resized again before the answer: the outstanding request is cancelled.
+    const qlonglong outstanding = image->timestamp();
+    QTest::qWait(2); // a later stamp
+    image->setSize(QSizeF(300, 450));
+    polish();
+    QCOMPARE(cancels.size(), 1);
+    QCOMPARE(cancels.first().at(0).toLongLong(), outstanding);
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests.last().at(1).toSize(), QSize(300, 450));
+    QVERIFY(!image->image().isNull());
+}
+
+void tst_AsyncPdfPageImage::resizeToSameCappedSizeSendsNothing()
+{
+    auto *image = makeImage();
+    image->setPageIndex(1);
+    QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
+    image->setSize(QSizeF(200.3, 299.8));
+    polish();
+    QCOMPARE(requests.size(), 0);
+
+    // A pooled item does not ask again on resize.
+    image->setPooled(true);
+    image->setSize(QSizeF(500, 500));
+    polish();
+    QCOMPARE(requests.size(), 0);
+}
+
+void tst_AsyncPdfPageImage::noPageClearsAndAsksNothing()
+{
+    auto *image = makeImage();
+    image->setPageIndex(3);
+    QImage picture(20, 30, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    image->renderPage(3, QSize(), picture, image->timestamp());
+    QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
+    QSignalSpy cancels(image, &AsyncPdfPageImage::cancelRequestPage);
+    image->resetIndeces();
+    QCOMPARE(image->pageIndex(), -1);
+    QCOMPARE(requests.size(), 0);
+    QCOMPARE(cancels.size(), 0);
+    QCOMPARE(image->status(), QQuickImageBase::Null);
+    QVERIFY(image->image().isNull());
+    render();
+    QVERIFY(!image->showsSpinner());
+}
+
+void tst_AsyncPdfPageImage::reusedPageAsksAgain()
+{
+    auto *image = makeImage();
+    image->setPageIndex(5);
+    QImage picture(20, 30, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    image->renderPage(5, QSize(), picture, image->timestamp());
+    QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
+    QSignalSpy cancels(image, &AsyncPdfPageImage::cancelRequestPage);
+
+    // A reused delegate passes through -1: the picture goes, the page is
+    // asked again without a cancel, and no spinner shows for the page it
+    // already showed.
+    image->setPageIndex(-1);
+    QVERIFY(image->image().isNull());
+    image->setPageIndex(5);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(cancels.size(), 0);
+    render();
+    QVERIFY(!image->showsSpinner());
+
+    // After resetIndeces() the same sequence shows the spinner.
+    image->resetIndeces();
+    image->setPageIndex(5);
+    render();
+    QVERIFY(image->showsSpinner());
+}
+
+void tst_AsyncPdfPageImage::spinnerWhileWaiting()
+{
+    auto *image = makeImage();
+    image->setPageIndex(0);
+    render();
+    QVERIFY(image->showsSpinner());
+    SpinnerNode *spinner = spinnerOf(image);
+    QVERIFY(spinner);
+    QVERIFY(spinner->spinning());
+    // The ring's centre sits on the item's centre.
+    QVERIFY(near(spinner->matrix().map(QPointF(32, 32)), QPointF(100, 150)));
+
+    QImage picture(200, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    image->renderPage(0, QSize(), picture, image->timestamp());
+    render();
+    QVERIFY(!image->showsSpinner());
+    QVERIFY(!spinnerOf(image));
+
+    // Hidden while waiting: no spinner; visible again: it comes back.
+    image->setPageIndex(1);
+    image->setVisible(false);
+    render();
+    QVERIFY(!image->showsSpinner());
+    image->setVisible(true);
+    render();
+    QVERIFY(image->showsSpinner());
+    image->setPooled(true);
+    render();
+    QVERIFY(!image->showsSpinner());
+}
+
+void tst_AsyncPdfPageImage::spinnerHiddenWhereNotSeen()
+{
+    // The pages drawn ahead sit under an item of opacity 0.
+    auto *ahead = new QQuickItem(m_window->contentItem());
+    ahead->setOpacity(0);
+    auto *image = makeImage(ahead);
+    image->setPageIndex(7);
+    render();
+    QVERIFY(!image->showsSpinner());
+    QVERIFY(!spinnerOf(image));
+
+    // Its own opacity 0 too.
+    auto *own = makeImage();
+    own->setOpacity(0);
+    own->setPageIndex(7);
+    render();
+    QVERIFY(!own->showsSpinner());
+
+    // The ancestor seen again: the spinner comes.
+    ahead->setOpacity(1);
+    render();
+    QVERIFY(image->showsSpinner());
+}
+
+void tst_AsyncPdfPageImage::spinnerStopsAfterStoreError()
+{
+    auto *image = makeImage();
+    image->setPageIndex(3);
+    render();
+    QVERIFY(spinnerOf(image));
+    QVERIFY(spinnerOf(image)->spinning());
+    image->setStoreError(true);
+    render();
+    SpinnerNode *spinner = spinnerOf(image);
+    QVERIFY(spinner);
+    QVERIFY(!spinner->spinning());
+    const double angle = spinner->rotation();
+    render();
+    render();
+    QCOMPARE(spinner->rotation(), angle);
+    // Still waiting: the page shows when its answer comes after all.
+    QCOMPARE(image->status(), QQuickImageBase::Loading);
+    QVERIFY(near(spinner->matrix().map(QPointF(32, 32)), QPointF(100, 150)));
+}
+
+void tst_AsyncPdfPageImage::spinnerRate_data()
+{
+    QTest::addColumn<qreal>("rate");
+    QTest::addColumn<double>("degrees");
+    QTest::newRow("60 Hz") << 60.0 << 6.0;
+    QTest::newRow("120 Hz") << 120.0 << 3.0;
+    QTest::newRow("0 counts as 60 Hz") << 0.0 << 6.0;
+    QTest::newRow("negative counts as 60 Hz") << -30.0 << 6.0;
+}
+
+void tst_AsyncPdfPageImage::spinnerRate()
+{
+    QFETCH(qreal, rate);
+    QFETCH(double, degrees);
+    QCOMPARE(SpinnerNode::degreesPerFrame(rate), degrees);
+}
+
+void tst_AsyncPdfPageImage::spinnerTurnsFrameByFrame()
+{
+    auto *image = makeImage();
+    image->setPageIndex(3);
+    render();
+    SpinnerNode *spinner = spinnerOf(image);
+    QVERIFY(spinner);
+    const double step = SpinnerNode::degreesPerFrame(m_window->screen()->refreshRate());
+    const double before = spinner->rotation();
+    render();
+    QVERIFY(spinner->rotation() >= before + step - 1e-9);
+}
+
+QTEST_MAIN(tst_AsyncPdfPageImage)
+#include "tst_asyncpdfpageimage.moc"

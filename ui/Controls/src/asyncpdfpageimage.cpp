@@ -1,0 +1,297 @@
+#include "asyncpdfpageimage.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QMetaMethod>
+#include <QtCore/QtMath>
+#include <QtGui/QMatrix4x4>
+#include <QtGui/QScreen>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGSimpleTextureNode>
+#include <QtQuick/QSGTexture>
+#include <QtQuick/private/qquickimagebase_p_p.h>
+
+namespace {
+
+constexpr double kMaxPageImagePixels = 2097152.0; // 2^21
+const char *const kSpinnerPicture = ":/qt/qml/Controls/resources/icons/spinner.png";
+
+QQuickImageBasePrivate *imagePrivate(QQuickImage *item)
+{
+    return static_cast<QQuickImageBasePrivate *>(QQuickItemPrivate::get(item));
+}
+
+} // namespace
+
+QSize cappedPageImageSize(const QSizeF &itemSize)
+{
+    const double area = itemSize.width() * itemSize.height();
+    QSizeF size = itemSize;
+    if (area > kMaxPageImagePixels)
+        size *= std::sqrt(kMaxPageImagePixels / area);
+    return size.toSize();
+}
+
+// --- SpinnerNode -------------------------------------------------------------
+
+SpinnerNode::SpinnerNode(QQuickWindow *window)
+    : m_window(window)
+{
+    if (window) {
+        connect(window, &QQuickWindow::beforeRendering, this, &SpinnerNode::maybeRotate, Qt::DirectConnection);
+        connect(window, &QQuickWindow::frameSwapped, this, &SpinnerNode::maybeUpdate, Qt::DirectConnection);
+    }
+    const QImage picture(QString::fromLatin1(kSpinnerPicture));
+    m_textureNode = new QSGSimpleTextureNode;
+    if (window && !picture.isNull()) {
+        m_texture = window->createTextureFromImage(picture);
+        m_textureNode->setTexture(m_texture);
+    }
+    m_textureNode->setRect(QRectF(0, 0, picture.width(), picture.height()));
+    m_textureNode->setFiltering(QSGTexture::Linear);
+    // A texture node without a texture must not reach the renderer; without
+    // its picture the spinner draws nothing.
+    if (m_texture)
+        appendChildNode(m_textureNode);
+}
+
+SpinnerNode::~SpinnerNode()
+{
+    if (!m_textureNode->parent())
+        delete m_textureNode;
+    delete m_texture;
+}
+
+double SpinnerNode::degreesPerFrame(qreal refreshRate)
+{
+    return 360.0 / (refreshRate > 0 ? refreshRate : 60.0);
+}
+
+void SpinnerNode::maybeRotate()
+{
+    if (!m_spinning || !m_window || !m_window->screen())
+        return;
+    m_rotation += degreesPerFrame(m_window->screen()->refreshRate());
+    placeRing();
+    m_window->update();
+}
+
+void SpinnerNode::placeRing()
+{
+    const QRectF rect = m_textureNode->rect();
+    const QPointF half(rect.width() / 2, rect.height() / 2);
+    QMatrix4x4 matrix;
+    matrix.translate(QVector3D(QPointF(m_center - half)));
+    matrix.translate(QVector3D(half));
+    matrix.rotate(float(m_rotation), 0, 0, 1);
+    matrix.translate(QVector3D(-half));
+    setMatrix(matrix);
+}
+
+void SpinnerNode::maybeUpdate()
+{
+    if (m_spinning && m_window)
+        m_window->update();
+}
+
+// --- AsyncPdfPageImage -------------------------------------------------------
+
+AsyncPdfPageImage::AsyncPdfPageImage(QQuickItem *parent)
+    : QQuickImage(parent)
+{
+    connect(this, &AsyncPdfPageImage::pageIndexChanged, this, &AsyncPdfPageImage::load);
+    followAncestorOpacity();
+}
+
+void AsyncPdfPageImage::followAncestorOpacity()
+{
+    // Whether the ring can be seen depends on the opacity of every ancestor
+    // (the pages drawn ahead sit under an item of opacity 0).
+    for (QQuickItem *p = parentItem(); p; p = p->parentItem())
+        connect(p, &QQuickItem::opacityChanged, this, &QQuickItem::update, Qt::UniqueConnection);
+}
+
+AsyncPdfPageImage::~AsyncPdfPageImage() = default;
+
+void AsyncPdfPageImage::setPageIndex(int pageIndex)
+{
+    if (m_pageIndex == pageIndex)
+        return;
+    m_pageIndex = pageIndex;
+    m_timestamp = 0;
+    Q_EMIT pageIndexChanged();
+}
+
+void AsyncPdfPageImage::setPooled(bool pooled)
+{
+    if (m_pooled == pooled)
+        return;
+    m_pooled = pooled;
+    update();
+    Q_EMIT pooledChanged();
+}
+
+void AsyncPdfPageImage::setRetainWhileLoading(bool retain)
+{
+    if (m_retainWhileLoading == retain)
+        return;
+    m_retainWhileLoading = retain;
+    Q_EMIT retainWhileLoadingChanged();
+}
+
+void AsyncPdfPageImage::setStoreError(bool error)
+{
+    if (m_storeError == error)
+        return;
+    m_storeError = error;
+    update();
+    Q_EMIT storeErrorChanged();
+}
+
+void AsyncPdfPageImage::setStatusAnnounced(QQuickImageBase::Status status)
+{
+    auto *d = imagePrivate(this);
+    if (d->status == status)
+        return;
+    d->status = status;
+    Q_EMIT statusChanged(status);
+}
+
+void AsyncPdfPageImage::load()
+{
+    qDebug() << "load() image. page: " << m_pageIndex << "  m_renderedPageIndex: " << m_renderedPageIndex;
+    if (m_pageIndex < 0) {
+        loadEmptyUrl();
+        return;
+    }
+    if (m_pageIndex != m_renderedPageIndex)
+        loadEmptyUrl();
+    setStatusAnnounced(Loading);
+    if (m_timestamp > 0)
+        Q_EMIT cancelRequestPage(m_timestamp);
+    m_timestamp = QDateTime::currentMSecsSinceEpoch();
+    m_requestedSize = cappedPageImageSize(size());
+    Q_EMIT requestPage(m_pageIndex, m_requestedSize, m_timestamp);
+    update();
+}
+
+void AsyncPdfPageImage::renderPage(int renderedPageIndex, QSize imageSize, QImage image, qlonglong timestamp)
+{
+    Q_UNUSED(imageSize)
+    if (timestamp != m_timestamp || renderedPageIndex != m_pageIndex)
+        return;
+    qDebug() << "Render page. pageIndex: " << renderedPageIndex << "    this page number: " << m_pageIndex;
+    auto *d = imagePrivate(this);
+    // Qt 6.4's image keeps one picture: the accepted page replaces it, and the
+    // status is announced here (the base's own completion step expects a
+    // request of its pixmap cache).
+    d->pix.setImage(image);
+    m_timestamp = 0;
+    m_renderedPageIndex = renderedPageIndex;
+    d->status = Ready;
+    pixmapChange();
+    Q_EMIT statusChanged(Ready);
+    update();
+}
+
+void AsyncPdfPageImage::resetIndeces()
+{
+    m_renderedPageIndex = -1;
+    setPageIndex(-1);
+}
+
+void AsyncPdfPageImage::printImageToConsole(const QImage &image)
+{
+    static const char ramp[] = " .:-=+*#%@";
+    for (int y = 0; y < image.height(); ++y) {
+        QString row;
+        row.reserve(image.width());
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb rgb = image.pixelColor(x, y).rgb();
+            const int grey = (11 * qRed(rgb) + 16 * qGreen(rgb) + 5 * qBlue(rgb)) / 32;
+            row += QLatin1Char(ramp[(grey * 10) / 256]);
+        }
+        qDebug().noquote() << row;
+    }
+}
+
+void AsyncPdfPageImage::debugSavePix() const
+{
+    auto *d = imagePrivate(const_cast<AsyncPdfPageImage *>(this));
+    qDebug() << "About to save Pix pageNumber: " << m_pageIndex;
+    qDebug() << "currentPix: ";
+    const QImage current = d->pix.image();
+    if (!current.isNull())
+        printImageToConsole(current.scaledToWidth(160, Qt::SmoothTransformation));
+    // Qt 6.4's image has no separate pending picture: an answer replaces the
+    // current one at once.
+    qDebug() << "pendingPix: ";
+    qDebug() << "END";
+}
+
+void AsyncPdfPageImage::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickImage::itemChange(change, value);
+    if (change == ItemVisibleHasChanged || change == ItemOpacityHasChanged)
+        update();
+    if (change == ItemParentHasChanged || change == ItemSceneChange)
+        followAncestorOpacity();
+}
+
+void AsyncPdfPageImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickImage::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        polish();
+}
+
+void AsyncPdfPageImage::updatePolish()
+{
+    QQuickImage::updatePolish();
+    if (m_pageIndex < 0 || m_pooled || !isComponentComplete())
+        return;
+    if (cappedPageImageSize(size()) != m_requestedSize)
+        load();
+}
+
+bool AsyncPdfPageImage::canBeSeen() const
+{
+    if (!isVisible())
+        return false;
+    for (const QQuickItem *item = this; item; item = item->parentItem()) {
+        if (item->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
+QSGNode *AsyncPdfPageImage::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
+{
+    const bool shown = status() == Ready || (m_pageIndex == m_renderedPageIndex && m_pageIndex != -1);
+    if (shown) {
+        if (m_showsSpinner) {
+            m_showsSpinner = false;
+            delete oldNode;
+            oldNode = nullptr;
+        }
+        return QQuickImage::updatePaintNode(oldNode, data);
+    }
+    if (m_pageIndex < 0 || m_pooled || !canBeSeen() || !window()) {
+        m_showsSpinner = false;
+        delete oldNode;
+        return nullptr;
+    }
+    SpinnerNode *spinner = nullptr;
+    if (m_showsSpinner && oldNode) {
+        spinner = static_cast<SpinnerNode *>(oldNode);
+    } else {
+        delete oldNode;
+        m_showsSpinner = true;
+    }
+    if (!spinner)
+        spinner = new SpinnerNode(window());
+    spinner->setSpinning(!m_storeError);
+    spinner->setCenter(QPointF(width() * 0.5, height() * 0.5));
+    spinner->placeRing();
+    return spinner;
+}

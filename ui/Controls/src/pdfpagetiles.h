@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QRect>
+#include <QtCore/QVariantMap>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QVector4D>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
+
+// Sharp tiles of one PDF page laid over its whole-page image wherever that
+// image has fewer pixels than the screen shows (a device-pixel ratio above
+// 1, or a page zoomed past the image's cap). Only the visible part of the
+// page and a ring around it are asked for; tiles that leave the second ring
+// are dropped, and tiles of an earlier size stay drawn until the new size
+// covers the visible part. The item renders nothing itself: it asks with
+// tileRequested and takes the answers in setTile.
+class PdfPageTiles : public QQuickItem
+{
+    Q_OBJECT
+    Q_PROPERTY(int pageIndex READ pageIndex WRITE setPageIndex NOTIFY pageIndexChanged FINAL)
+    Q_PROPERTY(QQuickItem *viewport READ viewport WRITE setViewport NOTIFY viewportChanged FINAL)
+    Q_PROPERTY(bool pooled READ pooled WRITE setPooled NOTIFY pooledChanged FINAL)
+    Q_PROPERTY(QColor paperColor READ paperColor WRITE setPaperColor NOTIFY paperColorChanged FINAL)
+    Q_PROPERTY(QVariantMap filter READ filter WRITE setFilter NOTIFY filterChanged FINAL)
+    QML_ELEMENT
+
+public:
+    struct Tile
+    {
+        int id = 0;
+        QRect rect;
+        QImage image;
+    };
+
+    struct TileSet
+    {
+        QSize pixelSize;
+        QHash<quint64, Tile> tiles;
+
+        void reset()
+        {
+            pixelSize = QSize();
+            tiles.clear();
+        }
+    };
+
+    explicit PdfPageTiles(QQuickItem *parent = nullptr);
+    ~PdfPageTiles() override;
+
+    int pageIndex() const { return m_pageIndex; }
+    void setPageIndex(int pageIndex);
+    QQuickItem *viewport() const { return m_viewport.data(); }
+    void setViewport(QQuickItem *viewport);
+    bool pooled() const { return m_pooled; }
+    void setPooled(bool pooled);
+    QColor paperColor() const { return m_paperColor; }
+    void setPaperColor(const QColor &color);
+    QVariantMap filter() const { return m_filter; }
+    void setFilter(const QVariantMap &filter);
+
+    Q_INVOKABLE void setTile(int tileId, const QImage &image);
+    Q_INVOKABLE void clear();
+
+    const TileSet &currentTiles() const { return m_currentTiles; }
+    const TileSet &previousTiles() const { return m_previousTiles; }
+    QRect visibleTiles() const { return m_visibleTiles; }
+
+    // Sepia, invert, contrast and brightness of a filter map; missing keys
+    // leave the page unchanged (0, 0, 1, 1).
+    static QVector4D readingFilterVector(const QVariantMap &filter);
+    // The next tile id: from 1 up to the largest int, then 1 again. Never 0
+    // or negative, which other requesters of tiles use.
+    static int nextTileId();
+    // For tests: where the id counter stands.
+    static void setTileIdCounter(qint64 counter);
+
+    static quint64 gridKey(int column, int row) { return (quint64(quint32(row)) << 32) | quint32(column); }
+
+Q_SIGNALS:
+    void tileRequested(int tileId, QSize pageSize, QRect rect);
+    void tilesCancelled(QList<int> tileIds);
+    void pageIndexChanged();
+    void viewportChanged();
+    void pooledChanged();
+    void paperColorChanged();
+    void filterChanged();
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void updatePolish() override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+
+private Q_SLOTS:
+    void schedulePolish() { polish(); }
+
+private:
+    void requestTileAt(int column, int row, int edge, const QSize &pixelSize);
+    void changePixelSize(const QSize &pixelSize);
+    void cancelPendingTiles(const TileSet &set);
+    static bool isComplete(const TileSet &set, const QRect &range);
+
+    int m_pageIndex = -1;
+    QPointer<QQuickItem> m_viewport;
+    bool m_pooled = false;
+    QColor m_paperColor = Qt::white;
+    QVariantMap m_filter;
+
+    TileSet m_currentTiles;
+    TileSet m_previousTiles;
+    QRect m_visibleTiles;
+    QList<QMetaObject::Connection> m_viewportConnections;
+
+    static qint64 s_lastTileId;
+};
