@@ -65,28 +65,26 @@ struct BookConditions
     QList<int> categoryIds;
 };
 
-bool bookMeets(const QJsonObject &book, const BookConditions &conditions, const QString &query,
-               const SmartQueryFilter *filter)
+// Whether the book meets every condition of the search. The conditions are
+// tested cheapest first: they only narrow, so the order changes no answer.
+// `textMatches` tells whether the book matches the text query.
+template<typename TextMatch>
+bool meetsConditions(const QJsonObject &book, const BookConditions &conditions, const QString &query,
+                     const SmartQueryFilter *filter, TextMatch textMatches)
 {
-    if (filter && !filter->matches(book))
-        return false;
-    if (conditions.hasGroup && !groupKeysOfBook(book, conditions.groupBy).contains(conditions.group))
-        return false;
     if (!conditions.ids.isEmpty() && !conditions.ids.contains(jsonInt(book.value(QLatin1String("remote_id")))))
         return false;
     if (!conditions.localIds.isEmpty()
         && !conditions.localIds.contains(jsonInt(book.value(QLatin1String("local_id")))))
         return false;
-    if (!query.isEmpty() && textMatchScore(book, query) <= 0)
+    if (!conditions.list.isEmpty() && !bookPassesList(book, conditions.list))
+        return false;
+    if (!conditions.types.isEmpty() && !conditions.types.contains(bookTypeOf(book)))
         return false;
     if (conditions.shelfId != 0
         && !anyEntryIdIn(book.value(QLatin1String("bookshelves")).toArray(), {conditions.shelfId}))
         return false;
     if (conditions.seriesId != 0 && seriesEntryOfBook(book, conditions.seriesId).isEmpty())
-        return false;
-    if (!bookPassesList(book, conditions.list))
-        return false;
-    if (!conditions.types.isEmpty() && !conditions.types.contains(bookTypeOf(book)))
         return false;
     if (!conditions.tags.isEmpty()) {
         const QJsonArray bookTags = book.value(QLatin1String("tags")).toArray();
@@ -95,14 +93,86 @@ bool bookMeets(const QJsonObject &book, const BookConditions &conditions, const 
             }))
             return false;
     }
+    if (!conditions.categoryIds.isEmpty()
+        && !anyEntryIdIn(book.value(QLatin1String("categories")).toArray(), conditions.categoryIds))
+        return false;
+    if (!query.isEmpty() && !textMatches())
+        return false;
     if (!conditions.authors.isEmpty()
         && std::none_of(conditions.authors.begin(), conditions.authors.end(),
                         [&book](const QString &a) { return bookMatchesAuthor(book, a); }))
         return false;
-    if (!conditions.categoryIds.isEmpty()
-        && !anyEntryIdIn(book.value(QLatin1String("categories")).toArray(), conditions.categoryIds))
+    if (conditions.hasGroup && !groupKeysOfBook(book, conditions.groupBy).contains(conditions.group))
+        return false;
+    if (filter && !filter->matches(book))
         return false;
     return true;
+}
+
+bool bookMeets(const QJsonObject &book, const BookConditions &conditions, const QString &query,
+               const SmartQueryFilter *filter)
+{
+    return meetsConditions(book, conditions, query, filter,
+                           [&book, &query] { return textMatchScore(book, query) > 0; });
+}
+
+bool recordMeets(const LocalBookRecord &record, const BookConditions &conditions, const QString &query,
+                 const SmartQueryFilter *filter)
+{
+    return meetsConditions(record.book, conditions, query, filter,
+                           [&record, &query] { return recordTextMatchScore(record, query) > 0; });
+}
+
+// The order of sortBooks, with the relevance of each book taken from its
+// lower-cased texts.
+void sortRecords(QList<const LocalBookRecord *> &records, const BookSortSpec &sortSpec)
+{
+    const bool relevance = sortSpec.key == QLatin1String("relevance");
+    QList<std::pair<BookSortKey, const LocalBookRecord *>> keys;
+    keys.reserve(records.size());
+    for (const LocalBookRecord *record : std::as_const(records)) {
+        BookSortKey key;
+        if (relevance) {
+            key.value.hasValue = true;
+            key.value.number = sortSpec.query.isEmpty() ? 0 : recordTextMatchScore(*record, sortSpec.query);
+        } else {
+            key.value = bookSortValue(record->book, sortSpec.key, sortSpec.query, sortSpec.seriesId);
+        }
+        const QDateTime added = dateFromJson(record->book.value(QLatin1String("added_at")));
+        key.addedAt = added.isValid() ? added.toMSecsSinceEpoch() : 0;
+        key.remoteId = jsonInt(record->book.value(QLatin1String("remote_id")));
+        keys.append({std::move(key), record});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&sortSpec](const auto &a, const auto &b) {
+        return compareBookSortKeys(a.first, b.first, sortSpec);
+    });
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        records[i] = keys.at(i).second;
+}
+
+// The records that a search keeps, in its order; none when its smart query
+// does not read.
+QList<const LocalBookRecord *> matchingRecords(const LocalBookRecords &records, const QVariantMap &parameters)
+{
+    const BookSortSpec sortSpec = bookSortSpec(parameters);
+    std::optional<SmartQueryFilter> filter;
+    const QString smartQuery = parameters.value(QStringLiteral("smart_query")).toString();
+    if (!smartQuery.trimmed().isEmpty()) {
+        filter.emplace(smartQuery, QDateTime::currentDateTimeUtc());
+        if (!filter->isValid())
+            return {};
+    }
+    const BookConditions conditions(parameters);
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<const LocalBookRecord *> kept;
+    for (const LocalBookRecord &record : records) {
+        if (record.expiresAt.isValid() && record.expiresAt < now)
+            continue;
+        if (recordMeets(record, conditions, sortSpec.query, filter ? &*filter : nullptr))
+            kept.append(&record);
+    }
+    sortRecords(kept, sortSpec);
+    return kept;
 }
 
 QJsonArray sortedStrings(const QSet<QString> &set)
@@ -159,39 +229,80 @@ bool bookMatchesQuery(const QJsonObject &book, const QVariantMap &parameters, co
     return bookMeets(book, BookConditions(parameters), query, filter);
 }
 
-QList<QJsonObject> matchingBooks(const QJsonArray &books, const QVariantMap &parameters)
+LocalBookRecord localBookRecord(const QJsonObject &book)
 {
-    const BookSortSpec sortSpec = bookSortSpec(parameters);
-    std::optional<SmartQueryFilter> filter;
-    const QString smartQuery = parameters.value(QStringLiteral("smart_query")).toString();
-    if (!smartQuery.trimmed().isEmpty()) {
-        filter.emplace(smartQuery, QDateTime::currentDateTimeUtc());
-        if (!filter->isValid())
-            return {};
-    }
-    const BookConditions conditions(parameters);
-    QList<QJsonObject> kept;
-    for (const QJsonValue &value : books) {
-        const QJsonObject book = value.toObject();
-        if (isBookExpired(book))
-            continue;
-        if (bookMeets(book, conditions, sortSpec.query, filter ? &*filter : nullptr))
-            kept.append(book);
-    }
-    sortBooks(kept, sortSpec);
-    return kept;
+    LocalBookRecord record;
+    record.book = book;
+    record.expiresAt = QDateTime::fromString(book.value(QLatin1String("expires_at")).toString(), Qt::ISODateWithMs);
+    // The same texts, in the same order, as textMatchScore reads.
+    record.titleLower = book.value(QLatin1String("title")).toString().toLower();
+    for (const QString &name : authorNamesOfBook(book))
+        record.otherTextsLower.append(name.toLower());
+    record.otherTextsLower.append(book.value(QLatin1String("summary")).toString().toLower());
+    record.otherTextsLower.append(book.value(QLatin1String("publisher_name")).toString().toLower());
+    for (const QJsonValue &tag : book.value(QLatin1String("tags")).toArray())
+        record.otherTextsLower.append(tag.toString().toLower());
+    for (const QJsonValue &category : book.value(QLatin1String("categories")).toArray())
+        record.otherTextsLower.append(category.toObject().value(QLatin1String("name")).toString().toLower());
+    for (const QJsonValue &series : book.value(QLatin1String("series")).toArray())
+        record.otherTextsLower.append(series.toObject().value(QLatin1String("title")).toString().toLower());
+    return record;
 }
 
-LocalBooksPage localBooksPage(const QJsonArray &books, const QVariantMap &parameters, int page)
+LocalBookRecords localBookRecords(const QJsonArray &books)
 {
-    const QList<QJsonObject> matches = matchingBooks(books, parameters);
+    LocalBookRecords records;
+    records.reserve(books.size());
+    for (const QJsonValue &value : books)
+        records.append(localBookRecord(value.toObject()));
+    return records;
+}
+
+int recordTextMatchScore(const LocalBookRecord &record, const QString &query)
+{
+    if (record.titleLower.contains(query))
+        return 2;
+    for (const QString &text : record.otherTextsLower) {
+        if (text.contains(query))
+            return 1;
+    }
+    return 0;
+}
+
+QList<QJsonObject> matchingBooks(const LocalBookRecords &records, const QVariantMap &parameters)
+{
+    const QList<const LocalBookRecord *> kept = matchingRecords(records, parameters);
+    QList<QJsonObject> out;
+    out.reserve(kept.size());
+    for (const LocalBookRecord *record : kept)
+        out.append(record->book);
+    return out;
+}
+
+QList<QJsonObject> matchingBooks(const QJsonArray &books, const QVariantMap &parameters)
+{
+    return matchingBooks(localBookRecords(books), parameters);
+}
+
+LocalBooksPage localBooksPage(const LocalBookRecords &records, const QVariantMap &parameters, int page)
+{
+    const QList<const LocalBookRecord *> matches = matchingRecords(records, parameters);
     LocalBooksPage out;
     out.perPage = variantInt(parameters.value(QStringLiteral("per_page")));
     if (out.perPage < 1)
         out.perPage = 25;
     out.total = int(matches.size());
-    out.items = pageItems(matches, out.perPage, page);
+    // Only the page's books are copied out.
+    const qint64 start = qint64(out.perPage) * (qint64(qMax(page, 1)) - 1);
+    const qint64 end = qMin<qint64>(start + out.perPage, matches.size());
+    for (qint64 i = start; i < end; ++i)
+        out.items.append(matches.at(qsizetype(i))->book);
     return out;
+}
+
+LocalBooksPage localBooksPage(const QJsonArray &books, const QVariantMap &parameters, int page)
+{
+    return localBooksPage(localBookRecords(books), parameters, page);
 }
 
 QJsonObject mergeReadingPositionIntoBook(QJsonObject book, const QJsonObject &position)
@@ -318,7 +429,7 @@ QJsonObject facetsOfBooks(const QJsonArray &books)
     };
 }
 
-QJsonArray localGroups(const QJsonArray &books, const QVariantMap &parameters)
+QJsonArray localGroups(const LocalBookRecords &records, const QVariantMap &parameters)
 {
     const QString groupBy = parameters.value(QStringLiteral("group_by")).toString();
     if (!bookGroupingKeys().contains(groupBy))
@@ -326,8 +437,8 @@ QJsonArray localGroups(const QJsonArray &books, const QVariantMap &parameters)
     QVariantMap everyGroup = parameters;
     everyGroup.remove(KeyParam_Group);
     QHash<QString, qint32> counts;
-    for (const QJsonObject &book : matchingBooks(books, everyGroup)) {
-        for (const QString &key : groupKeysOfBook(book, groupBy))
+    for (const LocalBookRecord *record : matchingRecords(records, everyGroup)) {
+        for (const QString &key : groupKeysOfBook(record->book, groupBy))
             ++counts[key];
     }
     QList<GroupCount> groups;
@@ -339,4 +450,9 @@ QJsonArray localGroups(const QJsonArray &books, const QVariantMap &parameters)
     for (const GroupCount &group : std::as_const(groups))
         out.append(QJsonObject{{QStringLiteral("key"), group.key}, {QStringLiteral("count"), group.count}});
     return out;
+}
+
+QJsonArray localGroups(const QJsonArray &books, const QVariantMap &parameters)
+{
+    return localGroups(localBookRecords(books), parameters);
 }

@@ -21,6 +21,8 @@
 #include <mutex>
 #include <optional>
 
+struct LocalBookRecord;
+
 class QSqlQuery;
 
 // Where the local database's keys come from. Each function answers the raw
@@ -92,6 +94,8 @@ public:
     void requestReadingPositionForBook(int localBookId);
     void requestReadingPositionsForSync(int userId);
     QJsonArray downloadedBooks(int userId);
+    // The same books read for the local search: each converted as it is read.
+    QList<LocalBookRecord> downloadedBookRecords(int userId);
     void storeBooksFromSearch(const QJsonArray &books, int userId, qint64 requestId);
     void storeEditedBook(int userId, QJsonObject book, const QJsonObject &sent);
     void storeLocalBookPath(int remoteBookId, int userId, const QString &localPath, QJsonObject metadata);
@@ -304,6 +308,9 @@ private:
     void stepFailed();
     void announce(std::function<void()> signal);
     void updateReadingTime(const QList<int> &ids, const QString &statement, const QString &failureText);
+    // Hands every book of the user that has a file here to `take`, as its
+    // record with the row's columns and reading position merged in.
+    void readDownloadedBooks(int userId, const std::function<void(QJsonObject &&)> &take);
     bool m_batchActive = false;
     bool m_batchFailed = false;
     QList<std::function<void()>> m_batchSignals;

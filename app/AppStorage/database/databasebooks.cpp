@@ -58,6 +58,19 @@ bool DataBase::storeMetadata(int localId, const QJsonObject &metadata)
 QJsonArray DataBase::downloadedBooks(int userId)
 {
     QJsonArray books;
+    readDownloadedBooks(userId, [&books](QJsonObject &&book) { books.append(book); });
+    return books;
+}
+
+LocalBookRecords DataBase::downloadedBookRecords(int userId)
+{
+    LocalBookRecords records;
+    readDownloadedBooks(userId, [&records](QJsonObject &&book) { records.append(localBookRecord(book)); });
+    return records;
+}
+
+void DataBase::readDownloadedBooks(int userId, const std::function<void(QJsonObject &&)> &take)
+{
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral(
         "SELECT b.%1, b.%2, b.%3, b.%4, r.%4, b.%5, "
@@ -68,7 +81,7 @@ QJsonArray DataBase::downloadedBooks(int userId)
     query.bindValue(QStringLiteral(":userId"), userId);
     if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "error: in retrieving local books: " << query.lastError().text();
-        return books;
+        return;
     }
     while (query.next()) {
         const QJsonDocument doc = QJsonDocument::fromJson(query.value(3).toByteArray());
@@ -86,9 +99,8 @@ QJsonArray DataBase::downloadedBooks(int userId)
         book.remove(QStringLiteral("highlights_count"));
         if (!query.value(5).toString().isEmpty() || remoteId.isNull())
             book.insert(QStringLiteral("highlights_count"), query.value(6).toInt());
-        books.append(book);
+        take(std::move(book));
     }
-    return books;
 }
 
 void DataBase::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 requestId)

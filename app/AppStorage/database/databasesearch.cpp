@@ -10,7 +10,7 @@ void DataBase::searchLocalBooks(int userId, QVariantMap query, int page, qint64 
 {
     if (!checkInitialised())
         return;
-    const LocalBooksPage result = localBooksPage(downloadedBooks(userId), query, page);
+    const LocalBooksPage result = localBooksPage(downloadedBookRecords(userId), query, page);
     emit localBooksFound(result.items, page, result.perPage, result.total, requestId);
 }
 
@@ -25,5 +25,5 @@ void DataBase::requestLocalGroups(int userId, QVariantMap query, qint64 requestI
 {
     if (!checkInitialised())
         return;
-    emit localGroupsFound(localGroups(downloadedBooks(userId), query), requestId);
+    emit localGroupsFound(localGroups(downloadedBookRecords(userId), query), requestId);
 }

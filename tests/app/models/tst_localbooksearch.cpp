@@ -1,8 +1,11 @@
 #include "bookfixture.h"
 #include "models/booksort.h"
 #include "models/localbooksearch.h"
+#include "models/smartqueryfilter.h"
 
 #include <QtTest/QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -52,6 +55,79 @@ QJsonArray generatedBooks(int count)
                                  {"added_at", QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i).toString(Qt::ISODate)}});
     }
     return books;
+}
+
+// Books of every shape the search conditions look at: the fixture and a few
+// hundred generated ones, some expired, some expiring later, with and without
+// each field, in mixed case and with accents.
+QJsonArray variedBooks()
+{
+    QJsonArray books = fixtureBooks();
+    static const QStringList titles = {"The Garden", "garden of Stones", QString::fromUtf8("CAFÉ Stories"), "Book 12",
+                                       "Untitled", ""};
+    static const QStringList tags = {"fantasy", "Fantasy", "history", "science fiction"};
+    static const QStringList lists = {"completed", "favorites", "currently_reading", "planned_to_read"};
+    const QDateTime base(QDate(2021, 3, 1), QTime(12, 0), Qt::UTC);
+    for (int i = 0; i < 400; ++i) {
+        QJsonObject book{{"local_id", 100 + i}, {"title", titles.at(i % titles.size()) + QString::number(i % 7)}};
+        if (i % 5 != 0)
+            book.insert("remote_id", i % 11 == 0 ? -1 : 1000 + (i * 37) % 400);
+        if (i % 3 != 0)
+            book.insert("added_at", base.addSecs(qint64(i % 50) * 86400).toString(Qt::ISODateWithMs));
+        if (i % 4 == 0)
+            book.insert("summary", QStringLiteral("A summary about gardens, book %1").arg(i));
+        if (i % 6 == 1)
+            book.insert("publisher_name", "Garden Press");
+        if (i % 2 == 0)
+            book.insert("authors", QJsonArray{QJsonObject{{"name", QStringLiteral("Author %1").arg(i % 9)}},
+                                              QJsonObject{{"name", i % 8 == 0 ? "Jane Garden" : "Ann Other"}}});
+        if (i % 3 == 1)
+            book.insert("tags", QJsonArray{tags.at(i % tags.size()), tags.at((i / 3) % tags.size())});
+        if (i % 7 == 2)
+            book.insert("categories", QJsonArray{QJsonObject{{"id", 1 + i % 3}, {"name", "Garden Things"}}});
+        if (i % 9 == 3)
+            book.insert("series", QJsonArray{QJsonObject{{"id", 7}, {"title", "Stones"}, {"index", i % 4}}});
+        if (i % 4 == 1)
+            book.insert("bookshelves", QJsonArray{QJsonObject{{"id", 1 + i % 3}, {"name", "Shelf"}}});
+        if (i % 5 == 2)
+            book.insert("lists", QJsonArray{lists.at(i % lists.size())});
+        if (i % 3 == 2)
+            book.insert("reading_position", QJsonObject{{"percentage", double(i % 101)}});
+        if (i % 10 == 4)
+            book.insert("type", "article");
+        if (i % 13 == 5)
+            book.insert("expires_at", "2001-01-01T00:00:00Z");
+        if (i % 13 == 6)
+            book.insert("expires_at", "2999-01-01T00:00:00.000Z");
+        if (i % 13 == 7)
+            book.insert("expires_at", "not a date");
+        if (i % 2 == 1)
+            book.insert("metadata_version", 2);
+        books.append(book);
+    }
+    return books;
+}
+
+// The search done the plain way, book by book from the JSON: what the
+// records read once must answer.
+QList<QJsonObject> plainMatches(const QJsonArray &books, const QVariantMap &parameters)
+{
+    const BookSortSpec sortSpec = bookSortSpec(parameters);
+    std::optional<SmartQueryFilter> filter;
+    const QString smartQuery = parameters.value(QStringLiteral("smart_query")).toString();
+    if (!smartQuery.trimmed().isEmpty()) {
+        filter.emplace(smartQuery, QDateTime::currentDateTimeUtc());
+        if (!filter->isValid())
+            return {};
+    }
+    QList<QJsonObject> kept;
+    for (const QJsonValue &value : books) {
+        const QJsonObject book = value.toObject();
+        if (!isBookExpired(book) && bookMatchesQuery(book, parameters, sortSpec.query, filter ? &*filter : nullptr))
+            kept.append(book);
+    }
+    sortBooks(kept, sortSpec);
+    return kept;
 }
 
 } // namespace
@@ -156,6 +232,78 @@ private slots:
         QFETCH(QVariantMap, parameters);
         QFETCH(QString, ids);
         QCOMPARE(localIdsOf(matchingBooks(fixtureBooks(), parameters)), ids);
+    }
+
+    void recordsAnswerAsThePlainSearch_data()
+    {
+        QTest::addColumn<QVariantMap>("parameters");
+
+        QTest::newRow("everything") << QVariantMap{};
+        QTest::newRow("text, relevance") << QVariantMap{{"query", " Garden "}};
+        QTest::newRow("text in a summary only") << QVariantMap{{"query", "gardens, book 1"}};
+        QTest::newRow("text with an accent") << QVariantMap{{"query", QString::fromUtf8("café")}};
+        QTest::newRow("text, newest first") << QVariantMap{{"query", "stone"}, {"sort", "added_at-desc"}};
+        QTest::newRow("text, title ascending") << QVariantMap{{"query", "o"}, {"sort", "title-asc"}};
+        QTest::newRow("author order") << QVariantMap{{"sort", "author-desc"}};
+        QTest::newRow("progress order") << QVariantMap{{"sort", "reading_progress-asc"}};
+        QTest::newRow("last read") << QVariantMap{{"sort", "last_read_at-desc"}};
+        QTest::newRow("file size") << QVariantMap{{"sort", "file_size-asc"}};
+        QTest::newRow("series") << QVariantMap{{"series_id", 7}};
+        QTest::newRow("shelf and list") << QVariantMap{{"bookshelf_id", 2}, {"list", "favorites"}};
+        QTest::newRow("planned, not completed") << QVariantMap{{"list", "planned_to_read"}};
+        QTest::newRow("types and tags") << QVariantMap{{"types", QVariantList{"article"}}, {"tags", QVariantList{"Fantasy"}}};
+        QTest::newRow("authors") << QVariantMap{{"authors", QVariantList{"garden jane", "author 3"}}};
+        QTest::newRow("categories") << QVariantMap{{"category_ids", QVariantList{2, 3}}};
+        QTest::newRow("ids and local ids") << QVariantMap{{"ids", QVariantList{1010, 1047, 101}},
+                                                          {"local_ids", QVariantList{1, 110, 147, 200}}};
+        QTest::newRow("group") << QVariantMap{{"group_by", "tags"}, {"group", "fantasy"}};
+        QTest::newRow("smart query") << QVariantMap{{"smart_query", "tags:fantasy and progress:>=50 and not shelves:*"}};
+        QTest::newRow("smart query and text")
+            << QVariantMap{{"smart_query", "title:garden or authors:jane"}, {"query", "the"}, {"sort", "title-desc"}};
+        QTest::newRow("smart query that does not read") << QVariantMap{{"smart_query", "title:("}};
+    }
+
+    // Over books read once, every search keeps the books, in the order, that
+    // the search book by book over their JSON keeps, and pages them alike.
+    void recordsAnswerAsThePlainSearch()
+    {
+        QFETCH(QVariantMap, parameters);
+        const QJsonArray books = variedBooks();
+        const LocalBookRecords records = localBookRecords(books);
+        QCOMPARE(records.size(), books.size());
+
+        const QList<QJsonObject> expected = plainMatches(books, parameters);
+        const QList<QJsonObject> answered = matchingBooks(records, parameters);
+        QCOMPARE(localIdsOf(answered), localIdsOf(expected));
+        QCOMPARE(answered, expected);
+        QCOMPARE(matchingBooks(books, parameters), expected);
+
+        for (int perPage : {7, 25}) {
+            QVariantMap paged = parameters;
+            paged.insert("per_page", perPage);
+            for (int page = 1; page <= 3; ++page) {
+                const LocalBooksPage result = localBooksPage(records, paged, page);
+                QCOMPARE(result.total, int(expected.size()));
+                QCOMPARE(result.perPage, perPage);
+                QCOMPARE(result.items, pageItems(expected, perPage, page));
+            }
+        }
+    }
+
+    void recordTextScoresAsThePlainScore()
+    {
+        const QJsonArray books = variedBooks();
+        const LocalBookRecords records = localBookRecords(books);
+        int matched = 0;
+        for (const QString &query : {u"garden"_qs, u"the"_qs, u"jane"_qs, u"press"_qs, u"fiction"_qs, u"stones"_qs,
+                                     QString::fromUtf8("café"), u"book 1"_qs, u"nothing like it"_qs}) {
+            for (qsizetype i = 0; i < books.size(); ++i) {
+                const int expected = textMatchScore(books.at(i).toObject(), query);
+                QCOMPARE(recordTextMatchScore(records.at(i), query), expected);
+                matched += expected > 0 ? 1 : 0;
+            }
+        }
+        QVERIFY(matched > 100);
     }
 
     void paging_data()

@@ -11,6 +11,7 @@
 
 #include "AppStorage/pdf/pdfbackend.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -58,19 +59,16 @@ QSize pixelSize(QSizeF points)
 }
 
 // Runs the event loop until done() holds, as the GUI thread receives the
-// worker's answers; false after a minute without it.
+// worker's answers; false after a minute without it. The wait sleeps until an
+// event comes: polling in a loop would take a core from the worker it waits
+// for, which the program's own GUI thread never does.
 bool runUntil(const std::function<bool()> &done)
 {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    poll.start(0);
-    if (!done())
-        loop.exec();
+    QDeadlineTimer deadline(60000);
+    QTimer wake; // looks at the deadline now and then
+    wake.start(1000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 

@@ -22,3 +22,18 @@ QJsonArray localGroups(const QJsonArray &, const QVariantMap &)
 {
     return {};
 }
+
+LocalBookRecord localBookRecord(const QJsonObject &book)
+{
+    return LocalBookRecord{book, {}, {}, {}};
+}
+
+LocalBooksPage localBooksPage(const LocalBookRecords &, const QVariantMap &, int)
+{
+    return {};
+}
+
+QJsonArray localGroups(const LocalBookRecords &, const QVariantMap &)
+{
+    return {};
+}
