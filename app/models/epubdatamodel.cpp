@@ -4,9 +4,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFutureWatcher>
-#include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QThread>
 
 namespace {
 
@@ -23,10 +21,7 @@ EpubDataModel::EpubDataModel(QObject *parent)
     : QAbstractItemModel(parent)
     , m_scriptNonce(newScriptNonce())
 {
-    // Chapters are read side by side (the archive lets one read inflate at a
-    // time; their parsing and sentence splitting run in parallel); answers
-    // still leave in the order they were asked for.
-    m_threadPool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 4));
+    m_threadPool.setMaxThreadCount(1);
     qRegisterMetaType<EpubChapterParseNode>("EpubChapterParseNode");
     qRegisterMetaType<QSharedPointer<PdfBookmarkNode>>("QSharedPointer<PdfBookmarkNode>");
     qRegisterMetaType<EpubUtils::BookStatisticsData>("EpubUtils::BookStatisticsData");
@@ -138,42 +133,12 @@ void EpubDataModel::rebuild()
     // Chapter reads of this book share one open archive; reads still under
     // way for an earlier book keep theirs.
     m_archive = std::make_shared<EpubUtils::EpubArchive>(m_source);
-    answerInOrder<EpubUtils::OpfMetadata>(QtConcurrent::run(&m_threadPool, &EpubUtils::parseEpubArchive, m_source),
-                                          [this](const EpubUtils::OpfMetadata &result) { applyPackage(result); });
-}
-
-template<typename T>
-void EpubDataModel::answerInOrder(const QFuture<T> &future, std::function<void(const T &)> deliver)
-{
-    auto pending = std::make_shared<PendingAnswer>();
-    m_pending.push_back(pending);
-    auto *watcher = new QFutureWatcher<T>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, pending, deliver = std::move(deliver)] {
-                pending->deliver = [deliver, result = watcher->result()] { deliver(result); };
-                pending->finished = true;
-                watcher->deleteLater();
-                deliverFinished();
-            });
-    watcher->setFuture(future);
-}
-
-void EpubDataModel::deliverFinished()
-{
-    // An answer delivered from inside another's delivery (a receiver that
-    // runs an event loop) would overtake it; the outer loop delivers it.
-    if (m_delivering)
-        return;
-    m_delivering = true;
-    const QPointer<EpubDataModel> self(this);
-    while (!m_pending.empty() && m_pending.front()->finished) {
-        const std::shared_ptr<PendingAnswer> head = m_pending.front();
-        m_pending.pop_front();
-        head->deliver();
-        if (!self)
-            return;
-    }
-    m_delivering = false;
+    auto *watcher = new QFutureWatcher<EpubUtils::OpfMetadata>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        applyPackage(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(&m_threadPool, &EpubUtils::parseEpubArchive, m_source));
 }
 
 void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
@@ -232,6 +197,16 @@ void EpubDataModel::requestData(const QString &chapterPath)
         emit chapterReady(chapterPath, record);
         return;
     }
+    auto *watcher = new QFutureWatcher<EpubChapterParseNode>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, chapterPath] {
+        const EpubChapterParseNode record = watcher->result();
+        if (!record.error.isEmpty()) {
+            qWarning() << "Error in requestData:" << record.error;
+            emit error(record.error);
+        }
+        emit chapterReady(chapterPath, record);
+        watcher->deleteLater();
+    });
     EpubUtils::ReadEpubArchiveOptions options;
     options.bookUrl = m_source;
     options.chapterPath = chapterPath;
@@ -243,14 +218,7 @@ void EpubDataModel::requestData(const QString &chapterPath)
     options.isSpineItem = spineIndexForChapterPath(chapterPath) != -1;
     options.scriptNonce = m_scriptNonce;
     options.archive = m_archive;
-    answerInOrder<EpubChapterParseNode>(QtConcurrent::run(&m_threadPool, &EpubUtils::readEpubArchive, options),
-                                        [this, chapterPath](const EpubChapterParseNode &record) {
-                                            if (!record.error.isEmpty()) {
-                                                qWarning() << "Error in requestData:" << record.error;
-                                                emit error(record.error);
-                                            }
-                                            emit chapterReady(chapterPath, record);
-                                        });
+    watcher->setFuture(QtConcurrent::run(&m_threadPool, &EpubUtils::readEpubArchive, options));
 }
 
 QString EpubDataModel::chapterPathForSpineIndex(int row)

@@ -9,10 +9,6 @@
 #include <QtCore/QUrl>
 #include <QtQml/qqmlregistration.h>
 
-#include <QtCore/QFuture>
-
-#include <deque>
-#include <functional>
 #include <memory>
 
 class StatisticsWorker;
@@ -117,20 +113,6 @@ private:
     void applyPackage(const EpubUtils::OpfMetadata &result);
     void applyStatistics(const EpubUtils::BookStatisticsData &data);
     EpubUtils::ManifestContents manifestItemForPath(const QString &chapterPath) const;
-    // Runs on the pool, which works on several reads at once, and hands the
-    // result to `deliver` on this thread in the order the work was asked for.
-    template<typename T>
-    void answerInOrder(const QFuture<T> &future, std::function<void(const T &)> deliver);
-    void deliverFinished();
-
-    // Work handed to the pool whose answer has not been delivered, oldest first.
-    struct PendingAnswer
-    {
-        bool finished = false;
-        std::function<void()> deliver;
-    };
-    std::deque<std::shared_ptr<PendingAnswer>> m_pending;
-    bool m_delivering = false;
 
     QUrl m_source;
     QThreadPool m_threadPool;

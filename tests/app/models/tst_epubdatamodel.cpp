@@ -20,7 +20,6 @@ private slots:
     void requestsInOrder();
     void corpusBooks();
     void everyEntryOfALargeBook();
-    void answersKeepTheirOrder();
     void destroyWhileWorking();
 
 private:
@@ -320,40 +319,6 @@ void TestEpubDataModel::everyEntryOfALargeBook()
     }
     QCOMPARE(served.value("OEBPS/Text/missing.xhtml").statusCode, 404);
     QVERIFY(served.value("OEBPS/Text/ch7.xhtml").content.contains("Paragraph 2 of chapter 7."));
-}
-
-// Chapters are read several at a time, yet every answer leaves in the order
-// it was asked for, the package's first, including a second book's asked for
-// while the first one's answers are still under way.
-void TestEpubDataModel::answersKeepTheirOrder()
-{
-    const QString large = writeLargeBook(m_dir);
-    const QString sample = EpubTest::writeEpub(m_dir, "order.epub", EpubTest::sampleBook());
-    EpubDataModel model;
-    model.setBookLanguage("en");
-    QStringList log;
-    connect(&model, &EpubDataModel::dataReady, &model, [&log] { log << "dataReady"; });
-    connect(&model, &EpubDataModel::chapterReady, &model,
-            [&log](const QString &path, const EpubChapterParseNode &node) {
-                log << path + ":" + QString::number(node.statusCode);
-            });
-
-    QStringList expected{"dataReady"};
-    model.setSource(QUrl::fromLocalFile(large));
-    // Long and short chapters, and the same one twice, in a shuffled order.
-    for (int k = 0; k < 600; ++k) {
-        const QString path = u"OEBPS/Text/ch%1.xhtml"_qs.arg((k * 7919) % 2000);
-        model.requestData(path);
-        expected << path + ":200";
-    }
-    model.requestData("OEBPS/Text/ch5.xhtml");
-    expected << "OEBPS/Text/ch5.xhtml:200";
-    model.setSource(QUrl::fromLocalFile(sample));
-    expected << "dataReady";
-    model.requestData("OEBPS/Text/ch1.xhtml");
-    expected << "OEBPS/Text/ch1.xhtml:200";
-    QTRY_COMPARE_WITH_TIMEOUT(log.size(), expected.size(), 60000);
-    QCOMPARE(log, expected);
 }
 
 void TestEpubDataModel::destroyWhileWorking()
