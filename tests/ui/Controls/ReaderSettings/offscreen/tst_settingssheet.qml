@@ -18,11 +18,16 @@ TestCase {
 
     Component { id: spyComponent; SignalSpy {} }
 
+    Colors { id: darkReading; dark: true; surface: "#111111"; text: "#dfe0e6"; popoverColor: Theme.darkColor }
+
     // The reader: a button in its header, and the strip at its right edge
     // where the sheet is made.
     Component {
         id: readerComponent
         Item {
+            // The reading theme, set as the reader is made.
+            property QtObject reading: null
+            ThemeScope.color: reading
             property alias sheet: sheet
             property alias headerButton: headerButton
             property alias presets: presets
@@ -76,8 +81,8 @@ TestCase {
         return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
     }
 
-    function makeReader() {
-        const reader = createTemporaryObject(readerComponent, testCase)
+    function makeReader(props) {
+        const reader = createTemporaryObject(readerComponent, testCase, props || {})
         reader.sheet.open()
         tryCompare(reader.sheet, "opened", true)
         return reader
@@ -202,5 +207,51 @@ TestCase {
         compare(reader.sheet.opened, true)
         keyClick(Qt.Key_Escape)
         tryCompare(reader.sheet, "visible", false)
+    }
+
+    function same(actual, expected, what) {
+        verify(Qt.colorEqual(actual, expected), `${what}: ${actual} != ${expected}`)
+    }
+
+    function test_darkReadingTheme() {
+        const reader = makeReader({ reading: darkReading })
+        const sheet = reader.sheet
+        same(findChild(sheet.background, "sheetFill").color, "#111111", "sheet paper")
+        same(sheet.ThemeScope.color.panelShadow, darkReading.panelShadow, "shadow")
+        reader.colors.expanded = true
+        waitForRendering(sheet.contentItem)
+        same(findChild(reader.colors, "sectionTitle").color, "#dfe0e6", "section title")
+        // Popups opened from the sheet take the application's own colours.
+        const picker = reader.presets
+        mouseClick(picker)
+        tryCompare(picker.list, "opened", true)
+        same(picker.list.background.color, Theme.darkColor.surface, "picker list")
+        same(findChild(picker.list.contentItem, "pickerOption0").contentItem.color, Theme.darkColor.accent,
+             "the current option")
+        keyClick(Qt.Key_Escape)
+        tryCompare(picker.list, "visible", false)
+        const entry = findChild(reader.colors, "customColorEntry_text")
+        mouseClick(findChild(reader.colors, "customColor_text"))
+        tryCompare(entry.picker.parent, "visible", true)
+        same(entry.picker.parent.background.color, Theme.darkColor.surface, "colour popover")
+    }
+
+    function test_fadesInAndOut() {
+        const reader = createTemporaryObject(readerComponent, testCase)
+        const sheet = reader.sheet
+        const opened = spy(sheet, "opened")
+        const closed = spy(sheet, "closed")
+        sheet.open()
+        // The transitions are made when first needed.
+        compare(sheet.enter.animations.length, 1)
+        compare(sheet.enter.animations[0].property, "opacity")
+        compare(sheet.enter.animations[0].duration, Theme.duration.fast)
+        tryCompare(opened, "count", 1)
+        compare(sheet.scale, 1)
+        compare(sheet.opacity, 1)
+        sheet.close()
+        compare(sheet.exit.animations.length, 1)
+        compare(sheet.exit.animations[0].to, 0.0)
+        tryCompare(closed, "count", 1)
     }
 }
