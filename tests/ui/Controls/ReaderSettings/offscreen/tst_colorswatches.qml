@@ -220,4 +220,18 @@ TestCase {
         keyClick(Qt.Key_Tab)
         verify(link.activeFocus)
     }
+
+    function test_swatchFocusRingOutsideItsBounds() {
+        const host = createTemporaryObject(customComponent, testCase)
+        openSection(host)
+        const swatch = findChild(host.section, "customColor_text")
+        swatch.forceActiveFocus(Qt.TabFocusReason)
+        verify(swatch.visualFocus)
+        const ring = swatch.background.children[0]
+        compare(ring.visible, true)
+        compare(ring.width, 38)
+        compare(swatch.implicitWidth, 30)
+        host.start.forceActiveFocus()
+        compare(ring.visible, false)
+    }
 }

@@ -345,4 +345,40 @@ TestCase {
         mouseClick(findChild(dialog.contentItem, "savePreset"))
         compare(saved.count, 1)
     }
+
+    function test_deletingTheCheckedPresetDisablesSave() {
+        const dialog = makeDialog()
+        const save = findChild(dialog.contentItem, "savePreset")
+        compare(save.enabled, false)
+        mouseClick(findChild(presetRow(dialog, "11"), "presetCheck"))
+        compare(save.enabled, true)
+        mouseClick(findChild(presetRow(dialog, "11"), "deletePreset"))
+        let popupItem = null
+        tryVerify(() => (popupItem = confirmation(dialog)) !== null, 2000)
+        tryCompare(popupItem, "opened", true)
+        // Still checked while the question is open.
+        compare(dialog.selectedKey, "11")
+        mouseClick(findChild(popupItem.footer, "acceptButton"))
+        compare(dialog.selectedKey, "")
+        compare(save.enabled, false)
+    }
+
+    function test_manyPresetsScrollInTheirOwnHeight() {
+        const many = []
+        for (let i = 0; i < 20; ++i)
+            many.push({ name: "Preset " + (i < 10 ? "0" : "") + i, id: 100 + i })
+        DataStore.settings.setReaderPresets(userId, many)
+        const dialog = makeDialog()
+        const list = findChild(dialog.contentItem, "presetList")
+        compare(list.height, Theme.size.optionList)
+        verify(list.contentHeight > list.height)
+        const bar = list.ScrollBar.vertical
+        compare(bar.parent, dialog.background)
+        compare(bar.x, dialog.background.width - bar.width)
+        // In the right padding, beside the list, not over its rows.
+        verify(bar.x >= dialog.leftPadding + list.width)
+        compare(bar.height, list.height)
+        compare(bar.y, dialog.topPadding + list.y)
+        compare(list.boundsBehavior, Flickable.StopAtBounds)
+    }
 }

@@ -316,4 +316,50 @@ TestCase {
         mouseClick(findChild(paragraph, "paragraphSpacingDecrease"))
         compare(less.count, 1)
     }
+
+    Component {
+        id: tabHostComponent
+        ColumnLayout {
+            property alias start: start
+            property alias sw: sw
+            width: 248
+            Rectangle { id: start; implicitWidth: 10; implicitHeight: 10; activeFocusOnTab: true }
+            SettingsSwitch {
+                id: sw
+                Layout.fillWidth: true
+                options: [{ text: "None", value: "none" }, { text: "Slide", value: "slide" }]
+                value: "none"
+            }
+        }
+    }
+
+    function test_switchOptionsByKeyboard() {
+        const host = createTemporaryObject(tabHostComponent, testCase)
+        waitForRendering(host)
+        const selected = spy(host.sw, "selected")
+        const first = findChild(host.sw, "option0")
+        const second = findChild(host.sw, "option1")
+        mouseClick(second)
+        verify(!second.activeFocus, "a click gave the focus")
+        host.start.forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        verify(first.activeFocus)
+        verify(findChild(first, "optionFocusRing").visible)
+        keyClick(Qt.Key_Tab)
+        verify(second.activeFocus)
+        verify(!findChild(first, "optionFocusRing").visible)
+        keyClick(Qt.Key_Space)
+        compare(selected.count, 2)
+        compare(selected.signalArguments[1][0], "slide")
+    }
+
+    function test_longOptionTextIsElided() {
+        const sw = createTemporaryObject(switchComponent, testCase, {
+            options: [{ text: "A very long option text indeed", value: 1 }, { text: "B", value: 2 }] })
+        waitForRendering(sw)
+        const first = findChild(sw, "option0")
+        compare(first.width, 100)
+        verify(first.contentItem.truncated)
+        compare(findChild(sw, "option1").width, 100)
+    }
 }

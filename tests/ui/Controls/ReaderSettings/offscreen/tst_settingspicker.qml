@@ -64,6 +64,7 @@ TestCase {
             { tag: "not set", value: undefined, text: "", chosen: [] },
             { tag: "disabled current", value: "locked", text: "Locked", chosen: [2] },
             { tag: "family", value: "serif", text: "Serif", chosen: [3], family: "Noto Serif" },
+            { tag: "null enabled is enabled", value: "n", text: "Null enabled", chosen: [4] },
         ]
     }
 
@@ -181,5 +182,26 @@ TestCase {
         verify(current.y + current.height <= view.contentY + view.height + 0.5)
         // Stops at its ends.
         compare(view.boundsBehavior, Flickable.StopAtBounds)
+    }
+
+    function test_sameValueTwice() {
+        const host = make({ options: [{ text: "First", value: "x" }, { text: "Second", value: "x" },
+                                      { text: "Third", value: "y" }], currentValue: "x" })
+        const picker = host.picker
+        compare(picker.text, "First")
+        mouseClick(picker)
+        tryCompare(picker.list, "opened", true)
+        verify(row(picker, 0).chosen && row(picker, 1).chosen && !row(picker, 2).chosen)
+    }
+
+    function test_emptyOptions() {
+        const host = make({ options: [], currentValue: 1 })
+        const picker = host.picker
+        compare(picker.text, "")
+        compare(picker.current, null)
+        mouseClick(picker)
+        tryCompare(picker.list, "opened", true)
+        compare(picker.list.width, Theme.size.settingsPickerList)
+        compare(picker.list.height, 16)
     }
 }
