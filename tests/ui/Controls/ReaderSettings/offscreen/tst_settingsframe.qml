@@ -5,7 +5,7 @@ import QtTest
 import Controls
 import Themes
 
-// The frame pieces of the settings sheet: rows, icon buttons, the text-size
+// What frames the settings sheet: rows, icon buttons, the text-size
 // row, the toggle and the section that opens and closes.
 TestCase {
     id: testCase
