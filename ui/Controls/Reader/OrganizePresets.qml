@@ -193,7 +193,6 @@ Modal {
         }
 
         Button {
-            objectName: "cancelPreset"
             Layout.fillWidth: true
             variant: "outline"
             text: qsTr("Cancel")

@@ -381,4 +381,36 @@ TestCase {
         compare(bar.y, dialog.topPadding + list.y)
         compare(list.boundsBehavior, Flickable.StopAtBounds)
     }
+
+    function test_cancelAndCloseEmitNothing_data() {
+        return [{ tag: "cancel", way: "cancel" }, { tag: "close button", way: "close" }, { tag: "escape", way: "escape" }]
+    }
+
+    function test_cancelAndCloseEmitNothing(data) {
+        const dialog = makeDialog()
+        const saved = spy(dialog, "saved")
+        const deleted = spy(dialog, "deleted")
+        findChild(dialog.contentItem, "presetName").text = "Kept back"
+        mouseClick(findChild(presetRow(dialog, "11"), "presetCheck"))
+        if (data.way === "cancel") {
+            const save = findChild(dialog.contentItem, "savePreset")
+            const cancel = save.parent.children[1]
+            compare(cancel.text, "Cancel")
+            compare(cancel.variant, "outline")
+            mouseClick(cancel)
+        } else if (data.way === "close") {
+            mouseClick(findChild(dialog, "modalCloseButton"))
+        } else {
+            keyClick(Qt.Key_Escape)
+        }
+        tryCompare(dialog, "visible", false)
+        compare(saved.count, 0)
+        compare(deleted.count, 0)
+        // Opened again: nothing typed, nothing checked.
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        compare(findChild(dialog.contentItem, "presetName").text, "")
+        compare(dialog.selectedKey, "")
+        compare(findChild(presetRow(dialog, "11"), "presetCheck").checked, false)
+    }
 }
