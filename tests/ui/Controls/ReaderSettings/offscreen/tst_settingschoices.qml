@@ -362,4 +362,25 @@ TestCase {
         verify(first.contentItem.truncated)
         compare(findChild(sw, "option1").width, 100)
     }
+
+    function test_disabledColumnsTakeNoClicks() {
+        const option = createTemporaryObject(columnsComponent, testCase, { enabled: false })
+        waitForRendering(option)
+        mouseClick(findChild(option, "twoColumnButton"))
+        compare(option.twoColumns, false)
+    }
+
+    Component { id: indicatorComponent; SpreadIndicator {} }
+
+    function test_indicatorWithoutIsOddShowsPagesTwoAndThree() {
+        const indicator = createTemporaryObject(indicatorComponent, testCase)
+        const picture = findChild(indicator, "spreadPicture").item
+        verify(picture)
+        // The odd picture has a 1 on its left page; the even one a 2.
+        verify(String(picture.leftDigit).indexOf("10.7994") === -1)
+        indicator.isOdd = true
+        verify(String(findChild(indicator, "spreadPicture").item.leftDigit).indexOf("10.7994") !== -1)
+        compare(indicator.contentItem, null)
+        compare(indicator.text, "")
+    }
 }

@@ -294,4 +294,40 @@ TestCase {
         keyClick(Qt.Key_Space)
         compare(section.expanded, true)
     }
+
+    function test_firstAtRunTimeMovesNothing() {
+        const column = createTemporaryObject(rowsComponent, testCase)
+        waitForRendering(column)
+        const filler = findChild(column.last, "filler")
+        const height = column.last.height
+        const y = filler.y
+        column.last.first = true
+        compare(lines(column.last).top.visible, true)
+        compare(column.last.height, height)
+        compare(filler.y, y)
+        // Content that grows grows the row by as much.
+        filler.implicitHeight = 50
+        tryCompare(column.last, "height", 50 + 32)
+    }
+
+    function test_hiddenOpenSectionKeepsItsContent() {
+        const host = createTemporaryObject(hostComponent, testCase)
+        const section = sectionComponent.createObject(host, { expanded: true })
+        waitForRendering(host)
+        const before = host.implicitHeight
+        section.visible = false
+        tryCompare(host, "implicitHeight", before - section.implicitHeight)
+        verify(findChild(section, "made"), "the content went with the section")
+        section.expanded = false
+        tryVerify(() => findChild(section, "made") === null)
+        section.destroy()
+    }
+
+    function test_sectionWithoutContent() {
+        const section = createTemporaryObject(sectionComponent, testCase)
+        section.content = null
+        mouseClick(findChild(section, "sectionHeader"))
+        compare(section.expanded, true)
+        tryCompare(section, "height", 48 + 32)
+    }
 }

@@ -254,4 +254,17 @@ TestCase {
         compare(sheet.exit.animations[0].to, 0.0)
         tryCompare(closed, "count", 1)
     }
+
+    function test_openingASectionBelowDoesNotScroll() {
+        const reader = makeReader()
+        reader.filler.implicitHeight = 2000
+        const view = reader.sheet.contentItem
+        tryVerify(() => view.contentHeight > view.height)
+        // Move the colours below the fold, then open them.
+        reader.colors.Layout.topMargin = 1500
+        tryVerify(() => reader.colors.y > view.height)
+        reader.colors.expanded = true
+        wait(50)
+        compare(view.contentY, 0)
+    }
 }
