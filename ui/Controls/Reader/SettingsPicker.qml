@@ -1,0 +1,228 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Templates as T
+import PaperloomStyle
+import Themes
+
+// The choice control of the reader's settings: a pill with the chosen
+// option's name in the accent colour and a chevron, and under it a list of
+// every option. It only shows and reports: a click on an option closes the
+// list, then `chosen` carries the option's value; `currentValue` changes only
+// when the caller applies the choice.
+//
+// An option is { text, value, family, enabled }: `value` is matched with
+// `currentValue` strictly (2 never equals "2"); `family` draws the name in a
+// font of its own; an option with `enabled` false is listed, may be the
+// current one, but can never be chosen.
+T.AbstractButton {
+    id: root
+
+    property var options: []
+    property var currentValue
+    readonly property var current: {
+        const list = root.options || []
+        for (let i = 0; i < list.length; ++i) {
+            if (list[i] && list[i].value === root.currentValue)
+                return list[i]
+        }
+        return null
+    }
+    readonly property alias list: list
+
+    signal chosen(var value)
+
+    // The settings label's style in another family.
+    component FamilyStyle: TextStyle {
+        family: Theme.typography.settingLabel.family
+        size: Theme.typography.settingLabel.size
+        lineHeight: Theme.typography.settingLabel.lineHeight
+        weight: Theme.typography.settingLabel.weight
+    }
+
+    function _familyOf(option) {
+        return option && typeof option.family === "string" && option.family !== ""
+               ? option.family : Theme.typography.settingLabel.family
+    }
+
+    function _currentIndex() {
+        const list = root.options || []
+        for (let i = 0; i < list.length; ++i) {
+            if (list[i] && list[i].value === root.currentValue)
+                return i
+        }
+        return 0
+    }
+
+    text: current && current.text !== undefined && current.text !== null ? String(current.text) : ""
+
+    Layout.fillWidth: true
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: Theme.size.controlSmall
+    leftPadding: Theme.spacing.m
+    rightPadding: Theme.spacing.m
+    topPadding: 0
+    bottomPadding: 0
+
+    focusPolicy: Qt.TabFocus
+    hoverEnabled: true
+
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: text
+
+    onClicked: {
+        if (list.opened || list.visible)
+            list.close()
+        else
+            list.open()
+    }
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    contentItem: RowLayout {
+        spacing: Theme.spacing.s
+
+        Label {
+            objectName: "pickerText"
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            text: root.text
+            textStyle: FamilyStyle { family: root._familyOf(root.current) }
+            color: root.ThemeScope.color.accent
+            elide: Text.ElideRight
+        }
+
+        Item {
+            Layout.alignment: Qt.AlignVCenter
+            implicitWidth: Theme.size.settingsSectionIcon
+            implicitHeight: Theme.size.settingsSectionIcon
+
+            ColorImage {
+                objectName: "pickerChevron"
+                anchors.centerIn: parent
+                source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
+                sourceSize: Qt.size(0, Theme.size.settingsSectionIcon)
+                rotation: 90
+                color: root.ThemeScope.color.accent
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: Theme.radius.pill
+        color: Qt.alpha(root.ThemeScope.color.accent, 0.1)
+        border.width: root.visualFocus ? Theme.size.focusRing : 0
+        border.color: root.ThemeScope.color.focusRing
+    }
+
+    T.Popup {
+        id: list
+        objectName: "settingsPickerList"
+
+        // Where the keyboard focus was when the list opened: the pill gets
+        // it back, for the same reason, when the list closes.
+        property int _focusReasonBefore: -1
+
+        ThemeScope.popover: true
+
+        x: 0
+        y: root.height + Theme.spacing.xs
+        width: Theme.size.settingsPickerList
+        implicitHeight: view.contentHeight + topPadding + bottomPadding
+        height: Math.min(implicitHeight, Theme.size.settingsPickerListHeight)
+        padding: Theme.spacing.xs
+
+        modal: false
+        dim: false
+        // The list takes the keyboard while it is open: Escape then closes
+        // the list alone, not the sheet around it.
+        focus: true
+        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
+
+        onAboutToShow: _focusReasonBefore = root.activeFocus ? root.focusReason : -1
+        onOpened: view.positionViewAtIndex(root._currentIndex(), ListView.Contain)
+        onClosed: {
+            const reason = _focusReasonBefore
+            _focusReasonBefore = -1
+            if (reason !== -1 && root.visible && root.enabled)
+                root.forceActiveFocus(reason)
+        }
+
+        contentItem: ListView {
+            id: view
+            objectName: "settingsPickerView"
+            model: root.options
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            implicitHeight: contentHeight
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: T.AbstractButton {
+                id: option
+
+                required property var modelData
+                required property int index
+                readonly property bool chosen: modelData && modelData.value === root.currentValue
+
+                objectName: "pickerOption" + index
+                width: ListView.view ? ListView.view.width : 0
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                padding: Theme.spacing.xs
+                text: modelData && modelData.text !== undefined && modelData.text !== null ? String(modelData.text) : ""
+                enabled: !modelData || modelData.enabled === undefined || modelData.enabled === null
+                         || !!modelData.enabled
+                focusPolicy: Qt.TabFocus
+                hoverEnabled: true
+
+                Accessible.role: Accessible.ListItem
+                Accessible.name: text
+                Accessible.selected: chosen
+
+                onClicked: {
+                    const value = option.modelData ? option.modelData.value : undefined
+                    list.close()
+                    root.chosen(value)
+                }
+
+                HoverHandler {
+                    enabled: option.enabled
+                    cursorShape: Qt.PointingHandCursor
+                }
+
+                contentItem: Label {
+                    text: option.text
+                    textStyle: FamilyStyle { family: root._familyOf(option.modelData) }
+                    color: option.chosen || (option.enabled && option.hovered)
+                           ? option.ThemeScope.color.accent : option.ThemeScope.color.text
+                    elide: Text.ElideRight
+                }
+
+                background: Rectangle {
+                    radius: Theme.radius.small
+                    color: "transparent"
+                    border.width: Theme.size.focusRing
+                    border.color: option.ThemeScope.color.focusRing
+                    visible: option.visualFocus
+                }
+            }
+        }
+
+        background: Rectangle {
+            radius: Theme.radius.popover
+            color: list.ThemeScope.color.surface
+
+            RectangularShadow {
+                anchors.fill: parent
+                z: -1
+                offset: Qt.vector2d(0, 6)
+                blur: 10
+                radius: Theme.radius.popover
+                color: list.ThemeScope.color.shadow
+            }
+        }
+    }
+}
