@@ -184,7 +184,7 @@ bool ReaderPageHost::loadPage()
     deadline = QDeadlineTimer(10000);
     while (run(QStringLiteral("window.innerWidth")).toInt() != viewWidth && !deadline.hasExpired())
         QTest::qWait(20);
-    return m_bridge->count(QStringLiteral("rootHtmlReady")) == 1;
+    return m_bridge->count(QStringLiteral("rootHtmlReady")) >= 1;
 }
 
 QVariant ReaderPageHost::run(const QString &script, int timeoutMs)

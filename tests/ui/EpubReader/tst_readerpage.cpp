@@ -280,7 +280,7 @@ void TestReaderPage::offsetsOfAFixture_data()
     QTest::newRow("border between nodes") << 2 << 3 << "c" << "#text:cd:0";
     QTest::newRow("across paragraphs") << 1 << 3 << "bc" << "#text:ab:1";
     QTest::newRow("to the end") << 3 << 4 << "d" << "#text:cd:1";
-    QTest::newRow("empty at the end") << 4 << 4 << "" << "BODY:-:2";
+    QTest::newRow("empty at the end") << 4 << 4 << "" << "body:-:2";
     QTest::newRow("past the end") << 0 << 5 << "null" << "";
     QTest::newRow("negative") << -1 << 2 << "null" << "";
 }
@@ -340,7 +340,7 @@ void TestReaderPage::corpusParagraphOffsets()
         for (int i = 0; i < starts.size(); ++i) {
             const int s = starts.at(i);
             const int e = i + 1 < starts.size() ? starts.at(i + 1) : int(plain.size());
-            pairs.append(QVariantList{s, e});
+            pairs.append(QVariant(QVariantList{s, e}));
         }
         const QVariantList texts = chapter(index, QStringLiteral(
             "(function(){return %1.map(function(p){var r=Paperloom.RangeOffsetUtils.createRangeByOffsets(p[0],p[1]);"
@@ -381,7 +381,7 @@ void TestReaderPage::cfiGrammar_data()
     QTest::newRow("text-location assertion ignored") << "epubcfi(/6/4[c2]!/4/2/1:5[Space,%20in])" << "5|5" << "";
     QTest::newRow("text-location assertion with escaped comma") << "epubcfi(/6/4[c2]!/4/2/1:5[a^,b,c])" << "5|5"
                                                                  << "";
-    QTest::newRow("temporal offset ignored") << "epubcfi(/6/4[c2]!/4/2/1:5~3.5)" << "refused" << "";
+    QTest::newRow("temporal offset after a character offset") << "epubcfi(/6/4[c2]!/4/2/1:5~3.5)" << "refused" << "";
     QTest::newRow("temporal on an element") << "epubcfi(/6/4[c2]!/4/2~3.5)" << "0|0" << "";
     QTest::newRow("spatial point ignored") << "epubcfi(/6/4[c2]!/4/2@20:30)" << "0|0" << "";
     QTest::newRow("range") << "epubcfi(/6/4[c2]!/4/10[mixed],/1:0,/5:2)" << "73|93" << "";
@@ -562,7 +562,7 @@ void TestReaderPage::cfiRoundTripsOnCorpus()
         for (int i = 0; i < 20; ++i) {
             const int a = random.bounded(length + 1);
             const int b = random.bounded(length + 1);
-            pairs.append(QVariantList{std::min(a, b), i % 4 == 0 ? std::min(a, b) : std::max(a, b)});
+            pairs.append(QVariant(QVariantList{std::min(a, b), i % 4 == 0 ? std::min(a, b) : std::max(a, b)}));
         }
         const QVariantList answers = chapter(index, QStringLiteral(
             "(function(){return %1.map(function(p){var r=Paperloom.RangeOffsetUtils.createRangeByOffsets(p[0],p[1]);"

@@ -33,8 +33,28 @@ Paperloom.RangeOffsetUtils = (function () {
         return typeof offset === 'number' ? offset : Number(offset);
     }
 
+    // The boundary point for an offset inside the body's text: in the first
+    // text node, in document order, that reaches past it (so an offset on the
+    // border of two nodes lies at the start of the later one).
+    function pointInText(offset) {
+        const walker = document.createTreeWalker(document.body,
+                                                 NodeFilter.SHOW_TEXT | NodeFilter.SHOW_CDATA_SECTION);
+        let passed = 0;
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            const length = node.data.length;
+            if (passed + length > offset)
+                return { node: node, offset: offset - passed };
+            passed += length;
+        }
+        return null;
+    }
+
     // The boundary point for an offset, found by walking down from the body.
-    function pointForOffset(offset) {
+    // Offsets inside the text take the quicker walk over text nodes alone,
+    // which finds the same point; the text's end and beyond take this one.
+    function pointForOffset(offset, textLength) {
+        if (offset < textLength)
+            return pointInText(offset);
         let node = document.body;
         let left = offset;
         while (node) {
@@ -71,8 +91,9 @@ Paperloom.RangeOffsetUtils = (function () {
         const end = toNumber(endOffset);
         if (!(start >= 0) || !(end >= 0))
             return null;
-        const startPoint = pointForOffset(start);
-        const endPoint = pointForOffset(end);
+        const length = document.body.textContent.length;
+        const startPoint = pointForOffset(start, length);
+        const endPoint = pointForOffset(end, length);
         if (!startPoint || !endPoint)
             return null;
         const range = document.createRange();
