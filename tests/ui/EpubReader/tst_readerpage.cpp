@@ -388,6 +388,7 @@ void TestReaderPage::cfiGrammar_data()
     QTest::newRow("range with text assertions") << "epubcfi(/6/4[c2]!/4/10[mixed],/1:0[,One],/5:2[fo,ur])"
                                                 << "73|93" << "";
     QTest::newRow("text step counts text nodes") << "epubcfi(/6/4[c2]!/4/10/3:1)" << "81|81" << "";
+    QTest::newRow("text step found below an element without that text") << "epubcfi(/6/4[c2]!/4/3:1)" << "81|81" << "";
     QTest::newRow("id of another element names nothing") << "epubcfi(/6/4[c2]!/4/2[mixed]/1:0)" << "none" << "";
     QTest::newRow("no wrapper") << "/6/4[c2]!/4/2/1:0" << "refused" << "";
     QTest::newRow("base of one step") << "epubcfi(/6!/4/2/1:0)" << "refused" << "";
@@ -565,9 +566,11 @@ void TestReaderPage::cfiRoundTripsOnCorpus()
             pairs.append(QVariant(QVariantList{std::min(a, b), i % 4 == 0 ? std::min(a, b) : std::max(a, b)}));
         }
         const QVariantList answers = chapter(index, QStringLiteral(
-            "(function(){return %1.map(function(p){var r=Paperloom.RangeOffsetUtils.createRangeByOffsets(p[0],p[1]);"
-            "var c=Paperloom.CFI.getCFI(r).toString();var back=Paperloom.CFI.getCFI(c).toRange();"
-            "var o=Paperloom.RangeOffsetUtils.findOffsetsByRange(back);return [c,o.startOffset,o.endOffset];})})()")
+            "(function(){return %1.map(function(p){var c='';try{"
+            "var r=Paperloom.RangeOffsetUtils.createRangeByOffsets(p[0],p[1]);"
+            "c=Paperloom.CFI.getCFI(r).toString();var back=Paperloom.CFI.getCFI(c).toRange();"
+            "var o=Paperloom.RangeOffsetUtils.findOffsetsByRange(back);return [c,o.startOffset,o.endOffset];"
+            "}catch(e){return [c+' '+e.message,-1,-1];}})})()")
                                                   .arg(jsonText(pairs)))
                                          .toList();
         QCOMPARE(answers.size(), pairs.size());
@@ -577,8 +580,10 @@ void TestReaderPage::cfiRoundTripsOnCorpus()
             QVERIFY2(matchesCfiGrammar(answer.at(0).toString()), qPrintable(answer.at(0).toString()));
             QVERIFY(answer.at(0).toString().startsWith("epubcfi(" + m_host->model()->cfiPathForChapterIndex(index)
                                                                          .section('[', 0, 0)));
-            QCOMPARE(answer.at(1).toInt(), pair.at(0).toInt());
-            QCOMPARE(answer.at(2).toInt(), pair.at(1).toInt());
+            QVERIFY2(answer.at(1).toInt() == pair.at(0).toInt() && answer.at(2).toInt() == pair.at(1).toInt(),
+                     qPrintable(QStringLiteral("%1-%2 came back as %3-%4 from %5")
+                                    .arg(pair.at(0).toInt()).arg(pair.at(1).toInt())
+                                    .arg(answer.at(1).toInt()).arg(answer.at(2).toInt()).arg(answer.at(0).toString())));
             ++checked;
         }
         m_host->removeChapter(index);

@@ -6,7 +6,9 @@
 // text nodes (not the stretches between elements) and is looked for below the
 // element reached; ids are percent-encoded (and decoded on reading); a spatial
 // part is an area of four numbers; the base is never compared with the
-// document. Side-bias and other parameters, text-location assertions and
+// document. A text step names the element's own text child at its place
+// when it has one (every CFI written here does), else the first such text of
+// an element below it. Side-bias and other parameters, text-location assertions and
 // temporal offsets are read and play no part in resolving.
 FuturePress.CFI = (function () {
     function CFIError(message) {
@@ -310,14 +312,51 @@ FuturePress.CFI = (function () {
         return a.type === b.type && a.index === b.index && (a.id || null) === (b.id || null);
     }
 
+    // A range's end that lies between elements is written at the same place
+    // in a text node: the start at the start of the first text after it, the
+    // end at the end of the last text before it. Written at the element, its
+    // offset would count in the element's first text instead, and an end
+    // after the body would leave the two ends no shared step.
+    function textPoint(node, offset, isStart) {
+        const doc = node.ownerDocument;
+        if (isTextNode(node) && doc.body && doc.body.contains(node))
+            return { node: node, offset: offset };
+        const probe = doc.createRange();
+        probe.setStart(node, offset);
+        probe.collapse(true);
+        const walker = doc.createTreeWalker(doc.documentElement, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_CDATA_SECTION);
+        let before = null;
+        let after = null;
+        for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+            if (probe.comparePoint(text, text.length) <= 0) {
+                before = text;
+            } else {
+                after = probe.comparePoint(text, 0) >= 0 ? text : null;
+                break;
+            }
+        }
+        const inBody = function (text) { return text && doc.body && doc.body.contains(text); };
+        if (isStart && inBody(after))
+            return { node: after, offset: 0 };
+        if (!isStart && inBody(before))
+            return { node: before, offset: before.length };
+        if (isStart && inBody(before))
+            return { node: before, offset: before.length };
+        if (!isStart && inBody(after))
+            return { node: after, offset: 0 };
+        return { node: node, offset: offset };
+    }
+
     function fromRange(cfi, range) {
         if (range.collapsed) {
             cfi.path = componentAt(range.startContainer, range.startOffset, false);
             cfi.range = false;
             return;
         }
-        const start = componentAt(range.startContainer, range.startOffset, true);
-        const end = componentAt(range.endContainer, range.endOffset, true);
+        const startPoint = textPoint(range.startContainer, range.startOffset, true);
+        const endPoint = textPoint(range.endContainer, range.endOffset, false);
+        const start = componentAt(startPoint.node, startPoint.offset, true);
+        const end = componentAt(endPoint.node, endPoint.offset, true);
         const shared = [];
         while (start.steps.length > 1 && end.steps.length > 1 && sameStep(start.steps[0], end.steps[0])) {
             shared.push(start.steps.shift());
@@ -354,6 +393,18 @@ FuturePress.CFI = (function () {
         return index;
     }
 
+    function textChild(element, index) {
+        let seen = 0;
+        for (let child = element.firstChild; child; child = child.nextSibling) {
+            if (!isTextNode(child))
+                continue;
+            if (seen === index)
+                return child;
+            ++seen;
+        }
+        return null;
+    }
+
     // The first node, in document order, that is the index-th text child of
     // the element or of an element below it.
     function textBelow(element, index) {
@@ -372,7 +423,10 @@ FuturePress.CFI = (function () {
             if (!node || node.nodeType !== Node.ELEMENT_NODE)
                 return null;
             if (step.type === 'text') {
-                node = textBelow(node, step.index);
+                // The element's own text child at that place, which is where
+                // every CFI made here points; only where it has none, the
+                // first such text of an element below it.
+                node = textChild(node, step.index) || textBelow(node, step.index);
             } else {
                 node = nthElementChild(node, step.index);
                 if (node && step.id && node.getAttribute('id') !== step.id)
