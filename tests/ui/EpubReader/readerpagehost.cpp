@@ -236,7 +236,8 @@ void ReaderPageHost::sizeFrame(const QString &name)
                         {QStringLiteral("width"), width},
                         {QStringLiteral("height"), height},
                         {QStringLiteral("isReflowableLayoutPaginatedMode"), paginatedReflowable()},
-                        {QStringLiteral("isBeforeInPaginatedMode"), false},
+                        {QStringLiteral("isBeforeInPaginatedMode"),
+                         paginatedReflowable() && readingChapter >= 0 && index < readingChapter},
                         {QStringLiteral("isLoadingAtTop"), false}};
     run(QStringLiteral("setSizeForFrame(%1);").arg(jsonText(options)));
     m_sized.insert(name);

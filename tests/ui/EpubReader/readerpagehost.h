@@ -78,6 +78,8 @@ public:
     // One column of text (half the view in two columns).
     int textColumnWidth() const { return twoColumns ? viewWidth / 2 : viewWidth; }
     bool twoColumns = false;
+    // The chapter read in pages: a chapter loaded before it keeps the page read in view.
+    int readingChapter = -1;
 
     bool openBook(const QString &path);
     bool loadPage();

@@ -173,7 +173,26 @@ private slots:
     void cfiRoundTripsOnCorpus();
     void navigationCfisResolve();
 
+    void highlightsAndSearchMark();
+    void selectionMessages();
+    void widenToWords_data();
+    void widenToWords();
+    void fragmentOffsetsOfAFixture();
+    void fragmentOffsetsOfNarratedChapters();
+    void links();
+    void bookStylesSetAsideAndBack();
+    void styleMarkers();
+    void everyShippedFace();
+    void hostileChapter();
+    void overlayScrollBar();
+    void twoColumnsOfPages();
+    void rightToLeftPages();
+    void fixedLayoutSpreads();
+    void pageReadKeptInView();
+    void slidesUnderAControlledClock();
+
 private:
+    bool grabAndSave(const QString &name, QImage *image);
     bool openFixture();
     bool openCorpus(const QString &file);
     QVariant chapter(int index, const QString &script) { return m_host->runInChapter(index, script); }
@@ -216,7 +235,11 @@ bool TestReaderPage::openFixture()
     m_host->layout = ReaderPageHost::Layout::Scrolled;
     m_host->rtl = false;
     m_host->twoColumns = false;
-    m_host->extraProperties.clear();
+    m_host->readingChapter = -1;
+    m_host->viewWidth = 1000;
+    m_host->viewHeight = 700;
+    // The book's own colours unless a test chooses a scheme.
+    m_host->extraProperties = {{"--PLM__theme", "paperloom-theme-default"}};
     return m_host->loadPage();
 }
 
@@ -234,7 +257,11 @@ bool TestReaderPage::openCorpus(const QString &file)
     m_host->layout = ReaderPageHost::Layout::Scrolled;
     m_host->rtl = false;
     m_host->twoColumns = false;
-    m_host->extraProperties.clear();
+    m_host->readingChapter = -1;
+    m_host->viewWidth = 1000;
+    m_host->viewHeight = 700;
+    // The book's own colours unless a test chooses a scheme.
+    m_host->extraProperties = {{"--PLM__theme", "paperloom-theme-default"}};
     return m_host->loadPage();
 }
 
@@ -631,6 +658,619 @@ void TestReaderPage::navigationCfisResolve()
         QVERIFY(answer.at(4).toInt() > 0);
     }
     QCOMPARE(m_host->bridge()->count("error"), 0);
+}
+
+
+bool TestReaderPage::grabAndSave(const QString &name, QImage *image)
+{
+    // Two frames painted since the last change.
+    QTest::qWait(300);
+    *image = m_host->view()->grab().toImage();
+    const QString dir = QDir::currentPath() + QStringLiteral("/readerpage-grabs");
+    QDir().mkpath(dir);
+    image->save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return !image->isNull();
+}
+
+namespace {
+
+// Share of pixels in a rectangle of the image that are dark (text, pictures).
+double inkShare(const QImage &image, const QRect &rect)
+{
+    int dark = 0;
+    int total = 0;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            ++total;
+            if (qGray(image.pixel(x, y)) < 160)
+                ++dark;
+        }
+    return total ? double(dark) / total : 0;
+}
+
+} // namespace
+
+void TestReaderPage::highlightsAndSearchMark()
+{
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("ids.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    chapter(index, "Paperloom.CFI.setCFIBasePath('/6/4[c2]!')");
+    const auto rects = [&](const QString &selector) {
+        return chapter(index, QStringLiteral("document.querySelectorAll(%1).length").arg(jsonText(selector))).toInt();
+    };
+    // One line of one text node; one line over three text nodes.
+    chapter(index, "Paperloom.Highlights.setHighlights([{id: 5, range: {startOffset: 0, endOffset: 16}, style: "
+                   "{backgroundColor: '#fed000'}}, {id: 6, range: {startOffset: 73, endOffset: 87}, style: {}}])");
+    QCOMPARE(rects(".plm-highlight-rect.plm-highlight"), 4);
+    QCOMPARE(chapter(index, "document.body.lastElementChild.className").toString(), QString("plm-highlights-layer"));
+    QCOMPARE(chapter(index, "getComputedStyle(document.querySelector('.plm-highlight-rect')).backgroundColor").toString(),
+             QString("rgb(254, 208, 0)"));
+    QCOMPARE(chapter(index, "getComputedStyle(document.querySelector('.plm-highlight-rect')).opacity").toString(),
+             QString("0.5"));
+    // Drawn over the text it covers.
+    QVERIFY(chapter(index, "(function(){var r=document.querySelector('.plm-highlight-rect').getBoundingClientRect();"
+                           "var t=document.getElementById('a b').getBoundingClientRect();"
+                           "return Math.abs(r.top-t.top)<3 && Math.abs(r.left-t.left)<3})()").toBool());
+    // The same id again replaces its entry; the selection is cleared.
+    const int cleared = m_host->bridge()->count("didClearSelection");
+    chapter(index, "Paperloom.Highlights.addHighlight(5, {startOffset: 16, endOffset: 20}, {})");
+    chapter(index, "Paperloom.Highlights.addHighlight(5, {startOffset: 16, endOffset: 21}, {})");
+    QCOMPARE(rects(".plm-highlight-rect.plm-highlight"), 4);
+    QTRY_COMPARE(m_host->bridge()->count("didClearSelection"), cleared + 2);
+    // Read aloud with -1 and -1: nothing drawn, still a cleared selection.
+    chapter(index, "Paperloom.Audio.highlightSpeechPosition({startOffset: 37, endOffset: 43}, {backgroundColor: 'red'})");
+    QCOMPARE(rects(".tts-highlight"), 1);
+    chapter(index, "Paperloom.Audio.highlightSpeechPosition({startOffset: -1, endOffset: -1}, {})");
+    QCOMPARE(rects(".tts-highlight"), 0);
+    QTRY_COMPARE(m_host->bridge()->count("didClearSelection"), cleared + 4);
+    // Equal offsets with a CFI: drawn by the CFI; without one: not drawn.
+    chapter(index, "Paperloom.Highlights.addHighlight(7, {startOffset: 3, endOffset: 3, "
+                   "cfi: 'epubcfi(/6/4[c2]!/4/10[mixed]/1:2)'}, {})");
+    chapter(index, "Paperloom.Highlights.addHighlight(8, {startOffset: 3, endOffset: 3}, {})");
+    QCOMPARE(rects(".plm-highlight-rect.plm-highlight"), 5);
+    // A click on a highlight tells its numeric id.
+    chapter(index, "document.querySelectorAll('.plm-highlight-rect')[0].click()");
+    QTRY_COMPARE(m_host->bridge()->count("didSelectHighlight"), 1);
+    const QVariantMap clicked = m_host->bridge()->callsOf("didSelectHighlight").first().argument.toMap();
+    QCOMPARE(clicked.value("id").toInt(), 6);
+    QCOMPARE(clicked.value("frameName").toString(), ReaderPageHost::frameName(index));
+    // The search mark, apart from the highlights.
+    chapter(index, "Paperloom.Search.setTerms([{startOffset: 54, endOffset: 62}])");
+    QCOMPARE(rects(".plm-search-term"), 1);
+    QCOMPARE(chapter(index, "getComputedStyle(document.querySelector('.plm-search-term')).pointerEvents").toString(),
+             QString("none"));
+    chapter(index, "Paperloom.Highlights.setHighlights([])");
+    QCOMPARE(rects(".plm-highlight-rect.plm-highlight"), 0);
+    QCOMPARE(rects(".plm-search-term"), 1);
+    chapter(index, "Paperloom.Search.setTerms([])");
+    QCOMPARE(rects(".plm-highlight-rect"), 0);
+    // Offsets that make no range are reported without a code.
+    chapter(index, "Paperloom.Highlights.addHighlight(9, {startOffset: 5, endOffset: 100000}, {})");
+    QTRY_VERIFY(m_host->bridge()->count("error") >= 1);
+    const QVariantMap report = m_host->bridge()->callsOf("error").last().argument.toMap();
+    QCOMPARE(report.value("message").toString(), QString("Invalid range 5-100000"));
+    QVERIFY(!report.contains("code"));
+}
+
+void TestReaderPage::selectionMessages()
+{
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("ids.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    const QString select = QStringLiteral(
+        "(function(){var t=document.getElementById('mixed').firstChild;var r=document.createRange();r.setStart(t,1);"
+        "r.setEnd(t,4);var s=getSelection();s.removeAllRanges();s.addRange(r);})()");
+    const QString release = QStringLiteral("document.dispatchEvent(new PointerEvent('pointerup', {bubbles: true}))");
+    chapter(index, select);
+    QTRY_VERIFY(chapter(index, "document.documentElement.classList.contains('plm-has-text-selection')").toBool());
+    QVERIFY(chapter(index, "Paperloom.Highlights.hasSelection()").toBool());
+    chapter(index, release);
+    QTRY_COMPARE(m_host->bridge()->count("didFinishSelectText"), 1);
+    const QVariantMap message = m_host->bridge()->callsOf("didFinishSelectText").first().argument.toMap();
+    QCOMPARE(message.value("endOffset").toInt() - message.value("startOffset").toInt(), 3);
+    QCOMPARE(message.value("startOffset").toInt(), 74);
+    QCOMPARE(message.value("text").toString(), QString("ne "));
+    QCOMPARE(message.value("html").toString(), QString("ne "));
+    QCOMPARE(message.value("frameName").toString(), ReaderPageHost::frameName(index));
+    QVERIFY(message.value("width").toDouble() > 0);
+    // Nothing selected: the release says so.
+    chapter(index, "getSelection().removeAllRanges()");
+    QTRY_VERIFY(!chapter(index, "Paperloom.Highlights.hasSelection()").toBool());
+    chapter(index, release);
+    QTRY_COMPARE(m_host->bridge()->count("didFinishSelectText"), 2);
+    QVERIFY(m_host->bridge()->callsOf("didFinishSelectText").last().argument.isNull());
+    // Refused selection: emptied, and no message.
+    chapter(index, "Paperloom.Common.setProperty('--PLM__textSelectionMode', 'paperloom-text-selection-disabled')");
+    chapter(index, select);
+    QTRY_COMPARE(chapter(index, "getSelection().toString()").toString(), QString());
+    chapter(index, select + ";" + release);
+    QTest::qWait(200);
+    QCOMPARE(m_host->bridge()->count("didFinishSelectText"), 2);
+    QCOMPARE(chapter(index, "getSelection().toString()").toString(), QString());
+}
+
+void TestReaderPage::widenToWords_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("caret in a word") << "w1" << "ell" << 0 << "hello";
+    QTest::newRow("part of a word") << "w1" << "wor" << 3 << "world";
+    QTest::newRow("brackets") << "w2" << "ell" << 3 << "(hello)";
+    QTest::newRow("sentence after a full stop") << "w3" << "ello ther" << 9 << "Hello there.";
+    QTest::newRow("brackets before a full stop") << "w4" << "ello" << 4 << "(hello)";
+}
+
+void TestReaderPage::widenToWords()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, selected);
+    QFETCH(int, length);
+    QFETCH(QString, expected);
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("words.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    const QString widened = chapter(index, QStringLiteral(
+        "(function(){var e=document.getElementById(%1);var s=Paperloom.RangeOffsetUtils.getElementOffset(e)"
+        "+e.textContent.indexOf(%2);var o=Paperloom.RangeOffsetUtils.expandToBalancedOffsets({startOffset:s,"
+        "endOffset:s+%3});return Paperloom.RangeOffsetUtils.createRangeByOffsets(o.startOffset,o.endOffset)"
+        ".toString();})()").arg(jsonText(element), jsonText(selected)).arg(length)).toString();
+    QCOMPARE(widened, expected);
+}
+
+void TestReaderPage::fragmentOffsetsOfAFixture()
+{
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("media.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    const QVariantMap offsets =
+        chapter(index, "Paperloom.MediaOverlay.fragmentOffsets(['a', 'b', 'c', 'bodyid', 'hidden'])").toMap();
+    QCOMPARE(offsets.value("a").toInt(), 0);
+    QCOMPARE(offsets.value("b").toInt(), 3);
+    QVERIFY(!offsets.contains("c"));
+    QCOMPARE(offsets.value("bodyid").toInt(), 0);
+    QCOMPARE(offsets.value("hidden").toInt(), 4);
+    chapter(index, "Paperloom.MediaOverlay.highlightActiveAudio('a')");
+    chapter(index, "Paperloom.MediaOverlay.highlightActiveAudio('b')");
+    QCOMPARE(chapter(index, "Array.prototype.map.call(document.getElementsByClassName('-epub-media-overlay-active'),"
+                            "function(e){return e.id}).join()").toString(),
+             QString("b"));
+    chapter(index, "Paperloom.MediaOverlay.highlightActiveAudio('nothing')");
+    QCOMPARE(chapter(index, "document.getElementsByClassName('-epub-media-overlay-active').length").toInt(), 0);
+}
+
+// Every narrated fragment of the sample book with media overlays: its offset
+// is where its element's text starts in the chapter.
+void TestReaderPage::fragmentOffsetsOfNarratedChapters()
+{
+    if (corpusDir().isEmpty())
+        QSKIP("No sample books here");
+    QVERIFY(openCorpus("moby-dick-mo.epub"));
+    int checked = 0;
+    for (int index = 0; index < m_host->model()->chaptersCount(); ++index) {
+        QVERIFY(m_host->loadChapter(index));
+        const QString path = m_host->model()->chapterPathForSpineIndex(index);
+        QStringList ids;
+        for (const SmilChapterEntry &entry : m_nodes.value(path).smilEntries) {
+            const QString fragment = entry.fragmentId;
+            if (!fragment.isEmpty())
+                ids.append(fragment);
+        }
+        if (ids.isEmpty()) {
+            m_host->removeChapter(index);
+            continue;
+        }
+        const QVariantList wrong = chapter(index, QStringLiteral(
+            "(function(){var ids=%1;var o=Paperloom.MediaOverlay.fragmentOffsets(ids);var bad=[];"
+            "ids.forEach(function(id){var e=document.getElementById(id);if(!e){bad.push('missing '+id);return;}"
+            "var t=e.textContent;var r=Paperloom.RangeOffsetUtils.createRangeByOffsets(o[id],o[id]+t.length);"
+            "if(o[id]!==Paperloom.RangeOffsetUtils.getElementOffset(e)||!r||r.toString()!==t)bad.push(id);});"
+            "return bad;})()").arg(jsonText(ids))).toList();
+        QVERIFY2(wrong.isEmpty(), qPrintable(jsonText(wrong)));
+        checked += ids.size();
+        m_host->removeChapter(index);
+    }
+    qInfo() << checked << "fragments";
+    QVERIFY(checked > 100);
+}
+
+void TestReaderPage::links()
+{
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("links.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    const QStringList clicked{"internal", "external", "relative-web", "mail", "script", "empty", "inside"};
+    for (const QString &id : clicked)
+        chapter(index, QStringLiteral("document.getElementById(%1).click()").arg(jsonText(id)));
+    // A link whose click the book cancels itself is left alone.
+    chapter(index, "document.getElementById('internal').addEventListener('click', function(e){e.preventDefault()});"
+                   "document.getElementById('internal').click()");
+    QTest::qWait(300);
+    const auto calls = m_host->bridge()->callsOf("didClickLink");
+    QCOMPARE(calls.size(), 4);
+    const QString base = QStringLiteral("paperloom://reader/21/OEBPS/");
+    QCOMPARE(calls.at(0).argument.toMap().value("url").toString(), base + "offsets.xhtml#p2");
+    QCOMPARE(calls.at(0).argument.toMap().value("external").toBool(), false);
+    QCOMPARE(calls.at(1).argument.toMap().value("url").toString(), QString("https://example.org/x"));
+    QCOMPARE(calls.at(1).argument.toMap().value("external").toBool(), true);
+    QCOMPARE(calls.at(2).argument.toMap().value("external").toBool(), true);
+    QCOMPARE(calls.at(3).argument.toMap().value("url").toString(), base + "links.xhtml#mixed");
+    QCOMPARE(calls.at(3).argument.toMap().value("external").toBool(), false);
+    // javascript: ran nothing, and the chapter never navigated.
+    QCOMPARE(m_host->bridge()->count("log"), 0);
+    QVERIFY(chapter(index, "document.URL").toString().endsWith("links.xhtml"));
+    const QStringList kinds = chapter(index, "['', ' ', '#a', 'a.xhtml', '//x.org', 'HTTPS://x', 'http://x', "
+                                             "'mailto:a', 'tel:1', 'javascript:x', 'data:x', 'c:/x'].map("
+                                             "Paperloom.Links.kindOf)")
+                                  .toStringList();
+    QCOMPARE(kinds, QStringList({"ignore", "ignore", "internal", "internal", "external", "external", "external",
+                                 "ignore", "ignore", "ignore", "ignore", "ignore"}));
+}
+
+void TestReaderPage::bookStylesSetAsideAndBack()
+{
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("styles.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    const QString look = QStringLiteral(
+        "(function(){var p=document.getElementById('s1');var c=getComputedStyle(p);"
+        "return [c.marginLeft, c.color, c.fontSize, p.getAttribute('style'), document.getElementById('s2').getAttribute('style'),"
+        "document.getElementById('s3').getAttribute('style'), document.getElementById('s4').getAttribute('style'),"
+        "Array.prototype.map.call(document.styleSheets,function(s){return s.disabled?'off':'on'}).join()];})()");
+    const QVariantList before = chapter(index, look).toList();
+    QCOMPARE(before.value(0).toString(), QString("17px"));
+    QCOMPARE(before.value(1).toString(), QString("rgb(0, 128, 0)"));
+    QCOMPARE(before.value(2).toString(), QString("30px"));
+    chapter(index, "Paperloom.Common.setProperty('--PLM__bookStyles', 'paperloom-book-styles-off')");
+    chapter(index, "Paperloom.Common.setProperty('--PLM__bookStyles', 'paperloom-book-styles-off')");
+    const QVariantList aside = chapter(index, look).toList();
+    QCOMPARE(aside.value(0).toString(), QString("0px"));
+    QVERIFY(aside.value(1).toString() != "rgb(0, 128, 0)");
+    QVERIFY(aside.value(2).toString() != "30px");
+    QVERIFY(aside.value(3).isNull());
+    // The reader's own elements and drawings keep their styles.
+    QCOMPARE(aside.value(4), before.value(4));
+    QCOMPARE(aside.value(5), before.value(5));
+    QCOMPARE(aside.value(6), before.value(6));
+    QVERIFY(chapter(index, "document.querySelectorAll('[data-plm-disabled]').length").toInt() >= 2);
+    chapter(index, "Paperloom.Common.removeProperty('--PLM__bookStyles')");
+    const QVariantList after = chapter(index, look).toList();
+    QCOMPARE(after, before);
+    QCOMPARE(chapter(index, "document.querySelectorAll('[data-plm-disabled], [data-plm-style]').length").toInt(), 0);
+}
+
+void TestReaderPage::styleMarkers()
+{
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("ids.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    const auto computed = [&](const QString &selector, const QString &property) {
+        return chapter(index, QStringLiteral("getComputedStyle(document.querySelector(%1))[%2]")
+                                  .arg(jsonText(selector), jsonText(property)))
+            .toString();
+    };
+    // Scrolled: no columns, as wide as the screen, as tall as its content.
+    QCOMPARE(computed(":root", "columnWidth"), QString("auto"));
+    QCOMPARE(computed(":root", "width"), QString("1000px"));
+    // Text settings and the held size.
+    chapter(index, "Paperloom.Common.getContentSize()");
+    chapter(index, "document.body.appendChild(document.createElement('p')).textContent='x';"
+                   "Paperloom.Common.setProperty('--PLM__textColor', 'rgb(1, 2, 3)')");
+    const int held = chapter(index, "Paperloom.Common.getContentSize().height").toInt();
+    chapter(index, "Paperloom.Common.setProperties({'--PLM__lineHeight': '3', '--PLM__fontFamily': '\"Lora\"'})");
+    QVERIFY(chapter(index, "Paperloom.Common.getContentSize().height").toInt() > held);
+    QCOMPARE(computed("#mixed", "fontFamily"), QString("Lora"));
+    QCOMPARE(computed("#mixed", "color"), QString("rgb(1, 2, 3)"));
+    QCOMPARE(computed("#mixed", "lineHeight"), computed("body", "lineHeight"));
+    // A scheme that takes the book's colours away keeps the highlights'.
+    chapter(index, "Paperloom.Highlights.addHighlight(1, {startOffset: 0, endOffset: 5}, {backgroundColor: 'rgb(254, 208, 0)'});"
+                   "document.getElementById('mixed').style.backgroundColor='rgb(9, 9, 9)';"
+                   "Paperloom.Common.setProperty('--PLM__theme', 'paperloom-theme-sepia')");
+    QCOMPARE(computed("#mixed", "backgroundColor"), QString("rgba(0, 0, 0, 0)"));
+    QCOMPARE(computed(".plm-highlight-rect", "backgroundColor"), QString("rgb(254, 208, 0)"));
+    // Dark paper blends highlights lighter.
+    chapter(index, "Paperloom.Common.setProperty('--PLM__backgroundBrightness', 'paperloom-color-brightness-dark')");
+    QCOMPARE(computed(".plm-highlight-rect", "mixBlendMode"), QString("screen"));
+    // In pages: columns as wide as the screen; vertical writing read right to left.
+    chapter(index, "Paperloom.Common.setProperty('--PLM__scrollMode', 'paperloom-scroll-off')");
+    QCOMPARE(computed(":root", "columnWidth"), QString("1000px"));
+    QVERIFY(!chapter(index, "Paperloom.Common.isVerticalScroll()").toBool());
+    chapter(index, "Paperloom.Common.setProperties({'--PLM__writingMode': 'paperloom-writing-mode-vertical-rl',"
+                   "'--PLM__paragraphSpacing': '7px'})");
+    QCOMPARE(computed(":root", "writingMode"), QString("vertical-rl"));
+    QCOMPARE(computed(":root", "transformOrigin").split(' ').first(), QString("1000px"));
+    QCOMPARE(computed("#mixed", "marginLeft"), QString("7px"));
+    QVERIFY(chapter(index, "Paperloom.Common.isRTL()").toBool());
+}
+
+void TestReaderPage::everyShippedFace()
+{
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("ids.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    const QStringList shipped{"OpenDyslexic", "Open Sans", "PT Sans", "PT Serif", "Source Sans Pro",
+                              "Volkhov", "Liberation Mono", "Lora", "Noto Serif"};
+    const QStringList notShipped{"Audrey", "Bookerly", "Noticia Text"};
+    for (const QString &family : shipped + notShipped + QStringList{"Montserrat", "Nothing Such"}) {
+        chapter(index, QStringLiteral("Paperloom.Common.setProperty('--PLM__fontFamily', %1)")
+                           .arg(jsonText(QStringLiteral("\"%1\"").arg(family))));
+    }
+    // Set twice: added once.
+    chapter(index, "Paperloom.Common.setProperty('--PLM__fontFamily', '\"Lora\"')");
+    const QString states = QStringLiteral(
+        "(function(){var m={};document.fonts.forEach(function(f){var k=f.family.replace(/\"/g,'');"
+        "(m[k]=m[k]||[]).push(f.status+'/'+f.weight+'/'+f.style);});return m;})()");
+    QTRY_VERIFY_WITH_TIMEOUT(!jsonText(chapter(index, states)).contains("loading"), 20000);
+    const QVariantMap faces = chapter(index, states).toMap();
+    for (const QString &family : shipped) {
+        QCOMPARE(faces.value(family).toStringList(),
+                 QStringList({"loaded/normal/normal", "loaded/bold/normal", "loaded/normal/italic",
+                              "loaded/bold/italic"}));
+    }
+    QCOMPARE(faces.value("Montserrat").toStringList(), QStringList({"loaded/100 900/normal"}));
+    for (const QString &family : notShipped) {
+        QCOMPARE(faces.value(family).toStringList().size(), 4);
+        QVERIFY(faces.value(family).toStringList().first().startsWith("error"));
+        bool logged = false;
+        for (const auto &call : m_host->bridge()->callsOf("log"))
+            logged = logged || call.argument.toString().startsWith("Font " + family + " not loaded:");
+        QVERIFY2(logged, qPrintable(family));
+    }
+    QVERIFY(!faces.contains("Nothing Such"));
+    // The root still names a family it has no files for.
+    QCOMPARE(chapter(index, "Paperloom.Common.getProperty('--PLM__fontFamily')").toString(), QString("\"Lora\""));
+}
+
+void TestReaderPage::hostileChapter()
+{
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("hostile.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    chapter(index, "document.getElementById('link').click()");
+    QTest::qWait(500);
+    // Nothing of the book's own reached the bridge; the reader's scripts work.
+    QCOMPARE(m_host->bridge()->count("log"), 0);
+    QCOMPARE(m_host->bridge()->count("didClickLink"), 0);
+    QCOMPARE(m_host->bridge()->count("didLoadDocument"), 1);
+    QCOMPARE(chapter(index, "Paperloom.RangeOffsetUtils.createRangeByOffsets(0, 15).toString()").toString(),
+             QString("Hostile chapter"));
+    QVERIFY(chapter(index, "document.URL").toString().endsWith("hostile.xhtml"));
+}
+
+void TestReaderPage::overlayScrollBar()
+{
+    if (corpusDir().isEmpty())
+        QSKIP("No sample books here");
+    QVERIFY(openCorpus("moby-dick.epub"));
+    QVERIFY(m_host->loadChapter(10));
+    QVERIFY(m_host->run("document.documentElement.scrollHeight > window.innerHeight").toBool());
+    // The scroll bar takes no room beside the page: it lies over it.
+    QCOMPARE(m_host->run("window.innerWidth - document.documentElement.clientWidth").toInt(), 0);
+}
+
+void TestReaderPage::twoColumnsOfPages()
+{
+    if (corpusDir().isEmpty())
+        QSKIP("No sample books here");
+    QVERIFY(openCorpus("moby-dick.epub"));
+    m_host->layout = ReaderPageHost::Layout::Paged;
+    m_host->twoColumns = true;
+    QVERIFY(m_host->loadPage());
+    QVERIFY(m_host->loadChapter(10));
+    QCOMPARE(m_host->run("document.getElementById('content').className").toString(),
+             QString("no-bottom-padding paginated-common paginated-reflowable-layout"));
+    QCOMPARE(m_host->runInChapter(10, "getComputedStyle(document.documentElement).columnWidth").toString(),
+             QString("500px"));
+    // Whole pages wide, and as high as the view.
+    const int width = m_host->run("document.getElementById('chapter-frame-10').getBoundingClientRect().width").toInt();
+    QVERIFY(width >= 2000);
+    QCOMPARE(width % 1000, 0);
+    QImage image;
+    QVERIFY(grabAndSave("moby-dick-two-columns", &image));
+    const double left = inkShare(image, QRect(60, 100, 380, 500));
+    const double gutter = inkShare(image, QRect(492, 0, 16, 700));
+    const double right = inkShare(image, QRect(560, 100, 380, 500));
+    QVERIFY2(left > 0.02 && right > 0.02 && gutter < 0.002,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(left).arg(gutter).arg(right)));
+}
+
+void TestReaderPage::rightToLeftPages()
+{
+    if (corpusDir().isEmpty())
+        QSKIP("No sample books here");
+    QVERIFY(openCorpus("regime-anticancer-arabic.epub"));
+    m_host->layout = ReaderPageHost::Layout::Paged;
+    m_host->rtl = true;
+    m_host->viewWidth = 600;
+    m_host->extraProperties.insert("--PLM__direction", "paperloom-direction-rtl");
+    m_host->extraProperties.insert("--PLM__pageDirection", "paperloom-pages-rtl");
+    QVERIFY(m_host->loadPage());
+    int index = -1;
+    int longest = 0;
+    for (int i = 0; i < m_host->model()->chaptersCount(); ++i) {
+        const int count = int(m_host->model()->characterCountsPerChapter().value(i));
+        if (count > longest) {
+            longest = count;
+            index = i;
+        }
+    }
+    QVERIFY(m_host->loadChapter(index));
+    QVERIFY(m_host->runInChapter(index, "Paperloom.Common.isRTL()").toBool());
+    // Positions grow in reading order while the places lie further left.
+    const QVariantList places = m_host->runInChapter(index, QStringLiteral(
+        "Array.prototype.filter.call(document.querySelectorAll('p'),function(p){return /\\S/.test(p.textContent)})"
+        ".map(function(p){return [Paperloom.Common.getPositionForElement(p), p.getBoundingClientRect().right]})")).toList();
+    QVERIFY(places.size() > 3);
+    QVERIFY(places.first().toList().at(0).toDouble() < 0.05);
+    double lastPosition = -1;
+    double lastRight = 1e9;
+    for (const QVariant &place : places) {
+        const double position = place.toList().at(0).toDouble();
+        const double right = place.toList().at(1).toDouble();
+        QVERIFY(position >= lastPosition - 1e-9);
+        QVERIFY(right <= lastRight + 1);
+        lastPosition = position;
+        lastRight = right;
+    }
+    QVERIFY(lastPosition > 0.3);
+    // The reading scroll offset grows leftward from 0.
+    m_host->run("scrollToAnotherPage(600, true, false)");
+    QCOMPARE(m_host->run("scrollPosition().scrollX").toInt(), 600);
+    QCOMPARE(m_host->run("document.getElementById('content').scrollLeft").toInt(), -600);
+    const auto scrolls = m_host->bridge()->callsOf("rootHtmlUpdateScroll");
+    for (const auto &call : scrolls)
+        QVERIFY(call.argument.toList().at(0).toDouble() >= 0);
+    m_host->run("scrollToAnotherPage(0, true, false)");
+    // The first page: the text starts at the right.
+    QImage image;
+    QVERIFY(grabAndSave("arabic-right-to-left", &image));
+    QVERIFY2(inkShare(image, QRect(420, 0, 160, 200)) > 0.01,
+             qPrintable(QString::number(inkShare(image, QRect(420, 0, 160, 200)))));
+    const QVariantMap firstWord = m_host->runInChapter(index, QStringLiteral(
+        "(function(){var r=FuturePress.EPUB.findStart(document.body,0,600,true,true,true).getBoundingClientRect();"
+        "return {left:r.left,right:r.right}})()")).toMap();
+    QVERIFY(firstWord.value("right").toDouble() > 450);
+}
+
+void TestReaderPage::fixedLayoutSpreads()
+{
+    if (corpusDir().isEmpty())
+        QSKIP("No sample books here");
+    QVERIFY(openCorpus("page-blanche.epub"));
+    QVERIFY(m_host->isFixedLayout());
+    m_host->layout = ReaderPageHost::Layout::Paged;
+    m_host->viewWidth = 1200;
+    m_host->viewHeight = 800;
+    QVERIFY(m_host->loadPage());
+    QVERIFY(m_host->loadChapter(1));
+    QVERIFY(m_host->loadChapter(2));
+    QVERIFY(m_host->loadChapter(3, true));
+    QCOMPARE(m_host->run("document.getElementById('content').className").toString(),
+             QString("no-bottom-padding paginated-common paginated-fixed-layout"));
+    const QVariantMap answer = m_host->run("showFixedSpread({left: 'chapter-frame-1', right: 'chapter-frame-2', "
+                                           "center: null})").toMap();
+    QCOMPARE(answer.value("chapter-frame-1").toBool(), false);
+    QCOMPARE(answer.value("chapter-frame-2").toBool(), false);
+    QCOMPARE(answer.value("chapter-frame-3").toBool(), true);
+    const auto visibility = [&](int i) {
+        return m_host->run(QStringLiteral("getComputedStyle(document.getElementById('chapter-frame-%1')).visibility").arg(i))
+            .toString();
+    };
+    QCOMPARE(visibility(1), QString("visible"));
+    QCOMPARE(visibility(2), QString("visible"));
+    QCOMPARE(visibility(3), QString("hidden"));
+    // Side by side, meeting in the middle; scaled down to fit for the picture.
+    const QVariantList rects = m_host->run(
+        "[1,2].map(function(i){var r=document.getElementById('chapter-frame-'+i).getBoundingClientRect();"
+        "return [r.left,r.right,r.top,r.width]})").toList();
+    QCOMPARE(rects.size(), 2);
+    QVERIFY(qAbs(rects.at(0).toList().at(1).toDouble() - rects.at(1).toList().at(0).toDouble()) < 1);
+    QCOMPARE(rects.at(0).toList().at(2).toDouble(), rects.at(1).toList().at(2).toDouble());
+    // The page's paint report comes once its pictures are decoded.
+    m_host->run("afterNextPaint()");
+    QTRY_COMPARE(m_host->bridge()->count("rootHtmlPainted"), 1);
+    m_host->page()->setZoomFactor(qMin(1.0, 1200.0 / (rects.at(0).toList().at(3).toDouble() * 2)));
+    QTest::qWait(300);
+    QImage image;
+    QVERIFY(grabAndSave("page-blanche-spread", &image));
+    const double leftInk = inkShare(image, QRect(0, 0, image.width() / 2 - 5, image.height()));
+    const double rightInk = inkShare(image, QRect(image.width() / 2 + 5, 0, image.width() / 2 - 5, image.height()));
+    QVERIFY2(leftInk > 0.01 && rightInk > 0.01, qPrintable(QStringLiteral("%1 %2").arg(leftInk).arg(rightInk)));
+    m_host->page()->setZoomFactor(1.0);
+    // The cover alone keeps its side: the other page's room beside it.
+    QVERIFY(m_host->loadChapter(0, true));
+    const QVariantMap lone = m_host->run("showFixedSpread({left: null, right: 'chapter-frame-0', center: null})").toMap();
+    QCOMPARE(lone.value("chapter-frame-0").toBool(), false);
+    QCOMPARE(lone.value("chapter-frame-1").toBool(), true);
+    QCOMPARE(m_host->run("document.getElementById('chapter-frame-0-holder').style.marginLeft").toString(),
+             m_host->run("document.getElementById('chapter-frame-0-holder').style.width").toString());
+    QCOMPARE(visibility(1), QString("hidden"));
+    QCOMPARE(m_host->runInChapter(0, "Paperloom.Fixed.getPageSize().width").toString().isEmpty(), false);
+}
+
+void TestReaderPage::pageReadKeptInView()
+{
+    if (corpusDir().isEmpty())
+        QSKIP("No sample books here");
+    QVERIFY(openCorpus("moby-dick.epub"));
+    m_host->layout = ReaderPageHost::Layout::Paged;
+    QVERIFY(m_host->loadPage());
+    m_host->readingChapter = 12;
+    QVERIFY(m_host->loadChapter(12));
+    m_host->run("scrollToAnotherPage(2000, true, false)");
+    const QVariantList before = m_host->run("chaptersInView(true)").toList();
+    QCOMPARE(before.size(), 1);
+    QCOMPARE(before.first().toMap().value("frameName").toString(), QString("chapter-frame-12"));
+    QVERIFY(before.first().toMap().value("startOffset").toInt() > 0);
+    // A chapter inserted before: the page read stays in view.
+    QVERIFY(m_host->loadChapter(11));
+    const QVariantList after = m_host->run("chaptersInView(true)").toList();
+    QCOMPARE(after, before);
+    const int chapter11 = m_host->run("document.getElementById('chapter-frame-11').getBoundingClientRect().width").toInt();
+    QCOMPARE(m_host->run("scrollPosition().scrollX").toInt(), 2000 + chapter11);
+    // Every scroll the page made itself was reported with the skip flag.
+    const auto scrolls = m_host->bridge()->callsOf("rootHtmlUpdateScroll");
+    QVERIFY(!scrolls.isEmpty());
+    QCOMPARE(scrolls.last().argument.toList().at(2).toBool(), true);
+    // Removing it again moves the offset back.
+    QVERIFY(m_host->removeChapter(11));
+    QCOMPARE(m_host->run("scrollPosition().scrollX").toInt(), 2000);
+    QCOMPARE(m_host->run("chaptersInView(true)").toList(), before);
+}
+
+void TestReaderPage::slidesUnderAControlledClock()
+{
+    if (corpusDir().isEmpty())
+        QSKIP("No sample books here");
+    QVERIFY(openCorpus("moby-dick.epub"));
+    m_host->layout = ReaderPageHost::Layout::Paged;
+    QVERIFY(m_host->loadPage());
+    QVERIFY(m_host->loadChapter(12));
+    m_host->run("var clock = {t: 0, now: function(){ return this.t; }}; pageSlideClock = clock;");
+    const auto x = [&] { return m_host->run("readingScrollLeft()").toDouble(); };
+    m_host->run("slidePage(1)");
+    QCOMPARE(m_host->run("pageSlide.duration").toInt(), 300);
+    QTRY_COMPARE(m_host->bridge()->count("rootHtmlPagesSliding"), 1);
+    QCOMPARE(m_host->bridge()->callsOf("rootHtmlPagesSliding").first().argument.toBool(), true);
+    m_host->run("clock.t = 150");
+    // Ease-out cubic: seven eighths of the way at half the time.
+    QTRY_COMPARE(x(), 875.0);
+    const int reportsBefore = m_host->bridge()->count("rootHtmlUpdateScroll");
+    m_host->run("clock.t = 300");
+    QTRY_COMPARE(x(), 1000.0);
+    QTRY_COMPARE(m_host->bridge()->count("rootHtmlPagesSliding"), 2);
+    QCOMPARE(m_host->bridge()->callsOf("rootHtmlPagesSliding").last().argument.toBool(), false);
+    QCOMPARE(m_host->bridge()->count("rootHtmlUpdateScroll"), reportsBefore + 1);
+    QCOMPARE(m_host->bridge()->callsOf("rootHtmlUpdateScroll").last().argument.toList(),
+             QVariantList({1000.0, 0.0, false}));
+    QVERIFY(m_host->run("pageSlide === null").toBool());
+    // A finger holds the pages: at most a page either way.
+    m_host->run("clock.t = 1000; beginPageDrag(); dragPage(-1500)");
+    QCOMPARE(x(), 2000.0);
+    m_host->run("dragPage(-700)");
+    QCOMPARE(x(), 1700.0);
+    // Let go: the remaining 30 % of a page takes 40 % of the time.
+    m_host->run("slidePage(1)");
+    QCOMPARE(m_host->run("pageSlide.duration").toInt(), 120);
+    m_host->run("clock.t = 1120");
+    QTRY_COMPARE(x(), 2000.0);
+    // Half a page back to where it was: 150 ms; within 1 % of the target: at once.
+    m_host->run("clock.t = 2000; beginPageDrag(); dragPage(500)");
+    QCOMPARE(x(), 1500.0);
+    m_host->run("slidePage(0)");
+    QCOMPARE(m_host->run("pageSlide.duration").toInt(), 150);
+    m_host->run("clock.t = 2150");
+    QTRY_COMPARE(x(), 2000.0);
+    m_host->run("beginPageDrag(); dragPage(5); slidePage(0)");
+    QCOMPARE(x(), 2000.0);
+    QVERIFY(m_host->run("pageSlide === null").toBool());
+    // Back at the first page, a drag back stays there.
+    m_host->run("scrollToAnotherPage(0, true, false); beginPageDrag(); dragPage(400)");
+    QCOMPARE(x(), 0.0);
+    m_host->run("cancelPageSlide()");
 }
 
 int main(int argc, char **argv)

@@ -37,6 +37,9 @@ Paperloom.Highlights = (function () {
                 part.setStart(node, range.startOffset);
             if (node === range.endContainer)
                 part.setEnd(node, range.endOffset);
+            // A node the range only touches at a boundary has nothing to draw.
+            if (part.collapsed)
+                continue;
             for (const rect of Array.from(part.getClientRects()))
                 rects.push(rect);
         }
