@@ -370,9 +370,14 @@ void TestReaderPage::corpusParagraphOffsets()
             const int e = i + 1 < starts.size() ? starts.at(i + 1) : int(plain.size());
             pairs.append(QVariant(QVariantList{s, e}));
         }
-        const QVariantList texts = chapter(index, QStringLiteral(
-            "(function(){return %1.map(function(p){var r=Paperloom.RangeOffsetUtils.createRangeByOffsets(p[0],p[1]);"
-            "return r?r.toString().replace(/\\s/g,' '):null;})})()").arg(jsonText(pairs))).toList();
+        // In slices, so that no one script runs long on a busy machine.
+        QVariantList texts;
+        for (int from = 0; from < pairs.size(); from += 200) {
+            texts += m_host->runInChapter(index, QStringLiteral(
+                "(function(){return %1.map(function(p){var r=Paperloom.RangeOffsetUtils.createRangeByOffsets(p[0],p[1]);"
+                "return r?r.toString().replace(/\\s/g,' '):null;})})()").arg(jsonText(pairs.mid(from, 200))), 120000)
+                         .toList();
+        }
         QCOMPARE(texts.size(), pairs.size());
         for (int i = 0; i < pairs.size(); ++i) {
             const int s = pairs.at(i).toList().at(0).toInt();
