@@ -13,6 +13,7 @@
 #include "AppStorage/datastore.h"
 #include "AppStorage/pdf/pdfstore.h"
 #include "epubstore.h"
+#include "readerchromiumflags.h"
 #include "imageproviders/imageproviders.h"
 #include "localttsmodelscontroller.h"
 #include "remotetts.h"
@@ -74,8 +75,7 @@ int main(int argc, char *argv[])
 
     BookSchemeHandler::registerScheme();
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--enable-features=FluentOverlayScrollbar --js-flags=--expose-gc-as=paperloomCollectGarbage");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
     QtWebEngineQuick::initialize();
 
     QGuiApplication app(argc, argv);

@@ -82,7 +82,8 @@ QString TestBookSchemeHandler::xhr(const QString &url)
 void TestBookSchemeHandler::readerPage()
 {
     QVERIFY(load(QUrl("paperloom://reader/12/qt/qml/EpubReader/resources/root.html")));
-    QCOMPARE(run("document.title").toString(), QString("reader fixture"));
+    QCOMPARE(run("document.title").toString(), QString("EPUB Host"));
+    QVERIFY(run("!!document.getElementById('content')").toBool());
     QVERIFY(m_asked.isEmpty());
     QCOMPARE(xhr("/12/qt/qml/EpubReader/resources/root.html?v=2"), QString("200 text/html"));
 }
@@ -93,6 +94,11 @@ void TestBookSchemeHandler::fonts_data()
     QTest::addColumn<QString>("answer");
     QTest::newRow("app font") << "/12/qt/qml/PaperloomDesktop/app/resources/fonts/OpenSans-Regular.ttf"
                               << "200 font/ttf";
+    QTest::newRow("reader font") << "/12/qt/qml/EpubReader/resources/fonts/NotoSerif-Regular.ttf" << "200 font/ttf";
+    QTest::newRow("reader font from a web package") << "/12/qt/qml/EpubReader/resources/fonts/Lora-Bold.ttf"
+                                                    << "200 font/ttf";
+    QTest::newRow("reader OpenType font") << "/12/qt/qml/EpubReader/resources/fonts/OpenDyslexic-Italic.otf"
+                                          << "200 font/otf";
     QTest::newRow("missing font") << "/12/qt/qml/EpubReader/resources/fonts/Nothing-Regular.ttf" << "failed";
 }
 

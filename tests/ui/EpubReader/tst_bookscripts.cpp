@@ -1,8 +1,8 @@
-// A book's own scripts never run beside the reader, in a real web page under
-// the program's own scheme registration: each chapter below tries one way to
-// run a script of the book, which would mark the reader page and call its
-// bridge; the reader's own script (carrying the nonce) must run and reach
-// the bridge in the same chapter.
+// A book's own scripts never run beside the reader, in the real reader page
+// under the program's own scheme registration: each chapter below tries one
+// way to run a script of the book, which would mark the reader page and call
+// its bridge; the reader's own scripts (carrying the nonce) must run and
+// reach the bridge in the same chapter.
 
 #include "AppStorage/epub/epubutils.h"
 #include "bookschemehandler.h"
@@ -30,7 +30,19 @@ public:
     QStringList bookCalls;
 
     Q_INVOKABLE void rootHtmlReady() { pageReady = true; }
-    Q_INVOKABLE void readerScriptRan(const QString &path) { readerCalls.append(path); }
+    Q_INVOKABLE void rootHtmlUnloaded() {}
+    Q_INVOKABLE void rootHtmlUpdateScroll(double, double, bool) {}
+    // The reader's chapter scripts ask for their start-up properties as the
+    // chapter loads: proof that they ran in it. (This page has no view, so
+    // it never paints and the later report of the laid-out chapter, which
+    // waits for a frame, does not come.)
+    Q_INVOKABLE QVariantMap initChapterProperties()
+    {
+        readerCalls.append(QStringLiteral("initChapterProperties"));
+        return {{QStringLiteral("isReflowableLayoutPaginatedMode"), false}, {QStringLiteral("cssProps"), QVariantMap()}};
+    }
+    Q_INVOKABLE void didLoadDocument(const QVariantMap &) {}
+    Q_INVOKABLE void log(const QVariant &) {}
     Q_INVOKABLE void bookScriptRan(const QString &tag) { bookCalls.append(tag); }
 };
 
@@ -274,7 +286,7 @@ void TestBookScripts::bookScriptsDoNotRun()
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->pageReady, 10000);
 
     const QString path = QStringLiteral("OEBPS/") + file;
-    const QStringList readerCall{QStringLiteral("/%1/%2").arg(bookId).arg(path)};
+    const QStringList readerCall{QStringLiteral("initChapterProperties")};
     run(QStringLiteral("window.chapterLoaded = false;"
                        "var f = document.createElement('iframe'); f.name = 'chapter';"
                        "f.onload = function () { window.chapterLoaded = true; };"
@@ -289,6 +301,9 @@ void TestBookScripts::bookScriptsDoNotRun()
                  .toString(),
              QString("Chapter text"));
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->readerCalls, readerCall, 5000);
+    QVERIFY(run("!!(frames[0].Paperloom && frames[0].Paperloom.RangeOffsetUtils && frames[0].Paperloom.CFI)").toBool());
+    QCOMPARE(run("frames[0].Paperloom.RangeOffsetUtils.createRangeByOffsets(0, 7).toString()").toString(),
+             QString("Chapter"));
     // The frame of the chapter, when it has one, shows the book's document.
     if (!inner.isEmpty())
         QTRY_COMPARE_WITH_TIMEOUT(run("(function(){var w=frames[0].frames[0];return w.document.documentElement"

@@ -1,0 +1,74 @@
+// The element of a media overlay being heard, and where narrated elements
+// begin in the chapter's text.
+Paperloom.MediaOverlay = (function () {
+    let activeClass = '-epub-media-overlay-active';
+    let audioElementIds = [];
+
+    function unhighlightActiveAudio() {
+        for (const element of Array.from(document.getElementsByClassName(activeClass)))
+            element.classList.remove(activeClass);
+    }
+
+    function highlightActiveAudio(elementId) {
+        unhighlightActiveAudio();
+        const element = document.getElementById(elementId);
+        if (element)
+            element.classList.add(activeClass);
+    }
+
+    // One walk over the body serves every id: word-level narration names
+    // thousands of fragments in a chapter.
+    function fragmentOffsets(ids) {
+        const wanted = new Set(ids || []);
+        const answer = {};
+        const body = document.body;
+        if (!body)
+            return answer;
+        let count = 0;
+        const walker = document.createTreeWalker(body,
+            NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT | NodeFilter.SHOW_CDATA_SECTION);
+        for (let node = walker.currentNode; node; node = walker.nextNode()) {
+            if (node.nodeType === Node.ELEMENT_NODE) {
+                const id = node.getAttribute('id');
+                if (id !== null && wanted.has(id))
+                    answer[id] = count;
+            } else {
+                count += node.data.length;
+            }
+        }
+        return answer;
+    }
+
+    function originIn(id, rect) {
+        const element = document.getElementById(id);
+        if (!element)
+            return false;
+        const r = Paperloom.Common.getRectForElement(element);
+        return r.x >= rect.x && r.x < rect.x + rect.width && r.y >= rect.y && r.y < rect.y + rect.height;
+    }
+
+    function getFirstAudioElementId(visibleRect) {
+        for (const id of audioElementIds) {
+            if (originIn(id, visibleRect))
+                return id;
+        }
+        return undefined;
+    }
+
+    function getClosestAudioElement(elementId, visibleRect) {
+        if (audioElementIds.indexOf(elementId) >= 0 && originIn(elementId, visibleRect))
+            return elementId;
+        return undefined;
+    }
+
+    return {
+        highlightActiveAudio: highlightActiveAudio,
+        unhighlightActiveAudio: unhighlightActiveAudio,
+        fragmentOffsets: fragmentOffsets,
+        setAudioElementIds: function (ids) { audioElementIds = (ids || []).slice(); },
+        setMediaActiveClass: function (className) { activeClass = className; },
+        getFirstAudioElementId: getFirstAudioElementId,
+        getClosestAudioElement: getClosestAudioElement,
+        originIn: originIn
+    };
+})();
