@@ -4,6 +4,7 @@
 // supertonicmodel/generate.py (see there for what each model computes).
 
 #include <QtCore/qdir.h>
+#include <QtCore/qdiriterator.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qprocess.h>
@@ -29,6 +30,29 @@ inline QString generate(const QString &dir, const QString &baseUrl = {})
         return QStringLiteral("generate.py did not finish: ") + python.errorString();
     if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
         return QString::fromLocal8Bit(python.readAllStandardError());
+    return {};
+}
+
+// Writes the model into dir with its addresses under baseUrl and hands each
+// of its files but the faulty variants to serve(relativePath, bytes), for a
+// fake service to answer; empty answer on success, else the reason.
+template <typename Serve>
+QString generateServed(const QString &dir, const QString &baseUrl, Serve serve)
+{
+    const QString error = generate(dir, baseUrl);
+    if (!error.isEmpty())
+        return error;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(dir).relativeFilePath(path);
+        if (relative.startsWith(QLatin1String("variants/")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("could not read ") + path;
+        serve(relative, file.readAll());
+    }
     return {};
 }
 

@@ -531,15 +531,11 @@ private slots:
         fake.setRequireToken(false);
         const QString base = fake.url("files").toString();
         QTemporaryDir served;
-        const QString error = SupertonicFixture::generate(served.filePath("m"), base);
+        const QString error = SupertonicFixture::generateServed(
+            served.filePath("m"), base, [&fake](const QString &relative, const QByteArray &bytes) {
+                fake.setFile("files/supertonic/" + relative, bytes, "application/octet-stream");
+            });
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QDirIterator it(served.filePath("m"), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString relative = QDir(served.filePath("m")).relativeFilePath(path);
-            if (!relative.startsWith("variants/"))
-                fake.setFile("files/supertonic/" + relative, readFile(path), "application/octet-stream");
-        }
         QSettings().setValue("tts/modelsUrl", base);
 
         LocalTtsModelsController *controller = LocalTtsModelsController::instance();
