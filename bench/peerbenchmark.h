@@ -38,11 +38,51 @@ inline void printComparison(const std::string &what, double ours, const std::str
 
 #ifdef QT_CORE_LIB
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+
+// The sample books' folder (with epub/, pdf/, comic/ below it):
+// PAPERLOOM_CORPUS_DIR, else the shared corpus beside the clone or beside
+// its parent; empty when there is none.
+inline QString corpusDir()
+{
+    for (const QString &dir : {qEnvironmentVariable("PAPERLOOM_CORPUS_DIR"),
+                               QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
+                               QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus"),
+                               QStringLiteral("/work/shared/corpus")}) {
+        if (!dir.isEmpty() && QFileInfo(dir + QStringLiteral("/epub")).isDir())
+            return QDir(dir).absolutePath();
+    }
+    return {};
+}
+
+// A sample book of the corpus by its path below the corpus folder
+// ("epub/moby-dick.epub"); empty when it is not there.
+inline QString corpusFile(const QString &relative)
+{
+    const QString dir = corpusDir();
+    const QString path = dir + QLatin1Char('/') + relative;
+    return !dir.isEmpty() && QFileInfo::exists(path) ? path : QString();
+}
+
+// The largest EPUB of the corpus, else of `fallbackDir`; empty when neither has one.
+inline QString largestCorpusEpub(const QString &fallbackDir = {})
+{
+    const QString corpus = corpusDir();
+    for (const QString &dir : {corpus.isEmpty() ? QString() : corpus + QStringLiteral("/epub"), fallbackDir}) {
+        if (dir.isEmpty())
+            continue;
+        const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.epub")}, QDir::Files, QDir::Size);
+        if (!files.isEmpty())
+            return files.first().absoluteFilePath();
+    }
+    return {};
+}
 
 // Keeps the time per iteration of every run, by benchmark name.
 class RatioReporter : public benchmark::ConsoleReporter

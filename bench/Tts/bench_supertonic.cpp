@@ -42,17 +42,7 @@ std::shared_ptr<Style> g_style;
 
 QString corpusBook()
 {
-    const QByteArray env = qgetenv("PAPERLOOM_CORPUS_DIR");
-    QStringList candidates;
-    if (!env.isEmpty())
-        candidates << QString::fromLocal8Bit(env) + QStringLiteral("/epub/moby-dick.epub");
-    candidates << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus/epub/moby-dick.epub")
-               << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus/epub/moby-dick.epub")
-               << QStringLiteral("/work/shared/corpus/epub/moby-dick.epub");
-    for (const QString &c : candidates)
-        if (QFileInfo::exists(c))
-            return c;
-    return {};
+    return corpusFile(QStringLiteral("epub/moby-dick.epub"));
 }
 
 // The paragraphs' text of the first chapters, cut after ".", "!" or "?"

@@ -21,19 +21,7 @@ namespace {
 
 QString largestSampleEpub()
 {
-    QStringList dirs;
-    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
-    if (!env.isEmpty())
-        dirs << env + "/epub";
-    dirs << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus/epub")
-         << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus/epub")
-         << QStringLiteral("/work/shared/corpus/epub") << QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/zip");
-    for (const QString &dir : dirs) {
-        const QFileInfoList files = QDir(dir).entryInfoList({"*.epub"}, QDir::Files, QDir::Size);
-        if (!files.isEmpty())
-            return files.first().absoluteFilePath();
-    }
-    return QString();
+    return largestCorpusEpub(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/zip"));
 }
 
 QString generatedArchive(const QTemporaryDir &tmp)

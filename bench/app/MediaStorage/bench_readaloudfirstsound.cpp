@@ -58,15 +58,7 @@ QString g_chapterFile;
 
 QString corpusBook()
 {
-    for (const QString &c : {qEnvironmentVariable("PAPERLOOM_CORPUS_DIR"),
-                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus"),
-                             QStringLiteral("/work/shared/corpus")}) {
-        const QString path = c + QStringLiteral("/epub/moby-dick.epub");
-        if (!c.isEmpty() && QFileInfo::exists(path))
-            return path;
-    }
-    return {};
+    return corpusFile(QStringLiteral("epub/moby-dick.epub"));
 }
 
 // The chapter's text without markup, whitespace folded.

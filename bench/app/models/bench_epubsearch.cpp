@@ -26,16 +26,7 @@ namespace {
 
 QString corpusBook()
 {
-    QStringList dirs;
-    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
-    if (!env.isEmpty())
-        dirs << env + "/epub";
-    dirs << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus/epub")
-         << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus/epub") << QStringLiteral("/work/shared/corpus/epub");
-    for (const QString &dir : dirs)
-        if (QFileInfo::exists(dir + "/moby-dick.epub"))
-            return QDir(dir).absoluteFilePath("moby-dick.epub");
-    return QString();
+    return corpusFile(QStringLiteral("epub/moby-dick.epub"));
 }
 
 EpubDataModel *openBook()

@@ -31,16 +31,7 @@ const int height = 700;
 
 QString mobyDick()
 {
-    QStringList dirs;
-    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
-    if (!env.isEmpty())
-        dirs << env + "/epub";
-    dirs << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus/epub")
-         << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus/epub") << QStringLiteral("/work/shared/corpus/epub");
-    for (const QString &dir : dirs)
-        if (QFileInfo::exists(dir + "/moby-dick.epub"))
-            return dir + "/moby-dick.epub";
-    return {};
+    return corpusFile(QStringLiteral("epub/moby-dick.epub"));
 }
 
 ReaderPageHost *host = nullptr;

@@ -30,15 +30,8 @@ QStringList sampleBooks()
 {
     QStringList dirs{QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/zip"), QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/comic"),
                      QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf")};
-    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
-    for (const QString &corpus : {env, QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                                  QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus"),
-                                  QStringLiteral("/work/shared/corpus")}) {
-        if (!corpus.isEmpty() && QFileInfo(corpus + "/epub").isDir()) {
-            dirs << corpus + "/epub";
-            break;
-        }
-    }
+    if (const QString corpus = corpusDir(); !corpus.isEmpty())
+        dirs << corpus + "/epub";
     QStringList books;
     for (const QString &dir : dirs) {
         const QFileInfoList files =
