@@ -65,8 +65,9 @@ TestCase {
         ring.progress = 80
         verify(ring._filled < 80)
         tryCompare(ring, "_filled", 80, 3000)
-        // A change that keeps the rounded value changes nothing.
-        compare(arc.sweepAngle, 288)
+        // A change that keeps the rounded value changes nothing. The arc
+        // holds its angle in single precision.
+        fuzzyCompare(arc.sweepAngle, 288, 0.001)
         ring.progress = 79.2
         compare(ring._shown, 80)
         compare(ring._filled, 80)
