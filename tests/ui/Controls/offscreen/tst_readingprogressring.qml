@@ -66,7 +66,7 @@ TestCase {
         verify(ring._filled < 80)
         tryCompare(ring, "_filled", 80, 3000)
         // A change that keeps the rounded value changes nothing. The arc
-        // holds its angle in single precision.
+        // animation may stop a hair short of its target.
         fuzzyCompare(arc.sweepAngle, 288, 0.001)
         ring.progress = 79.2
         compare(ring._shown, 80)
