@@ -139,7 +139,8 @@ FocusScope {
         x: root.side === "left" ? root.panelWidth : d.panelX - width
         width: Theme.size.dockEdge
         height: root.height
-        activeFocusOnTab: visible
+        // Hidden, it drops out of the Tab chain by itself.
+        activeFocusOnTab: true
 
         Accessible.role: Accessible.Separator
         Accessible.name: qsTr("Resize panel")
