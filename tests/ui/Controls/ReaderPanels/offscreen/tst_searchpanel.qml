@@ -114,4 +114,59 @@ TestCase {
         verify(second)
         compare(findChild(second, "searchField").text, "kept")
     }
+
+    Component {
+        id: bookComponent
+        Item {
+            property alias panel: panel
+            property alias search: bookSearch
+            property alias book: book
+            anchors.fill: parent
+            EpubDataModel {
+                id: book
+                source: Qt.resolvedUrl("../../../../data/zip/childrens-literature.epub")
+            }
+            EpubSearch {
+                id: bookSearch
+                book: book
+            }
+            SearchPanel {
+                id: panel
+                anchors.fill: parent
+                search: bookSearch
+                titleOf: result => "<b>x</b><img src=\"image://recording/title\">"
+            }
+        }
+    }
+
+    // Rows over a real book: the caller's title stays literal text, the
+    // snippet's bold markup renders, and Not Found stays away.
+    function test_rowsOverABook() {
+        const host = createTemporaryObject(bookComponent, testCase)
+        tryVerify(() => host.book.ready, 10000)
+        const results = findChild(host.panel, "searchResults")
+        host.panel.searchFor("the")
+        tryVerify(() => host.search.complete, 10000)
+        verify(host.search.count > 0)
+        verify(!findChild(host.panel, "searchNotFound").visible)
+        tryVerify(() => findChild(results, "searchResult") !== null)
+        const row = findChild(results, "searchResult")
+        const title = findChild(row, "searchResultTitle")
+        compare(title.text, "<b>x</b><img src=\"image://recording/title\">")
+        compare(title.textFormat, Text.PlainText)
+        const text = findChild(row, "searchResultText")
+        compare(text.textFormat, Text.StyledText)
+        verify(text.text.indexOf("<b>") >= 0)
+        verify(row.Accessible.name.startsWith("<b>x</b><img src=\"image://recording/title\">: "))
+        const rest = row.Accessible.name.slice(title.text.length + 2)
+        verify(rest.length > 0)
+        verify(rest.indexOf("<") < 0, "no markup in the row's name: " + rest)
+        const chosen = []
+        host.panel.resultChosen.connect(result => chosen.push(result))
+        mouseClick(row)
+        compare(chosen.length, 1)
+        compare(chosen[0].chapterIndex, row.chapterIndex)
+        compare(chosen[0].startOffset, row.startOffset)
+        verify(chosen[0].snippet.length > 0)
+    }
 }
