@@ -1,0 +1,227 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import PaperloomStyle
+import PaperloomDesktop
+import Controls
+import Themes
+
+// Searches the open book and lists what was found. The panel owns no search
+// state: the query, the rows and the flags live in the ReaderSearch it is
+// given; it shows them and calls search, loadMore and get. Results load a
+// batch at a time, only while the end of the list is in view.
+FocusScope {
+    id: root
+
+    required property ReaderSearch search
+    // The title shown over a result: given {chapterIndex, startOffset, rects}.
+    property var titleOf: result => ""
+
+    signal resultChosen(var result)
+
+    // Ready for typing: whatever is typed next replaces the last query.
+    function focusField() {
+        field.forceActiveFocus()
+        field.selectAll()
+    }
+
+    function searchFor(query) {
+        field.text = query
+        search.search(query)
+    }
+
+    Item {
+        id: form
+        x: Theme.spacing.l
+        y: Theme.spacing.l
+        width: root.width - 2 * Theme.spacing.l
+        height: field.height + Theme.size.searchFormBottom + Theme.size.border
+
+        TextField {
+            id: field
+            objectName: "searchField"
+            width: form.width
+            height: Theme.size.controlSmall
+            focus: true
+            leftPadding: Theme.spacing.m + Theme.size.searchIcon + Theme.spacing.s
+            rightPadding: Theme.spacing.m
+            placeholderText: qsTr("Search")
+            selectByMouse: true
+            Accessible.name: qsTr("Search the book")
+
+            Component.onCompleted: text = root.search.query
+
+            Keys.onReturnPressed: event => {
+                root.search.search(text)
+                event.accepted = true
+            }
+            Keys.onEnterPressed: event => {
+                root.search.search(text)
+                event.accepted = true
+            }
+
+            background: Rectangle {
+                radius: height / 2
+                color: field.ThemeScope.color.fieldFill
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -Theme.size.focusRing
+                    radius: height / 2
+                    color: "transparent"
+                    border.width: Theme.size.focusRing
+                    border.color: field.ThemeScope.color.focusRing
+                    visible: field.activeFocus
+                }
+                ColorImage {
+                    x: Theme.spacing.m
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Theme.size.searchIcon
+                    height: Theme.size.searchIcon
+                    sourceSize: Qt.size(Theme.size.searchIcon, Theme.size.searchIcon)
+                    source: "qrc:/qt/qml/PaperloomStyle/resources/icons/search.svg"
+                    color: field.ThemeScope.color.text
+                }
+            }
+        }
+
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: Theme.size.border
+            color: root.ThemeScope.color.border
+        }
+    }
+
+    ListView {
+        id: results
+        objectName: "searchResults"
+        anchors.top: form.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        leftMargin: Theme.spacing.l
+        rightMargin: Theme.spacing.l
+        visible: (root.search?.query ?? "") !== ""
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: root.search
+
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Search results")
+
+        ScrollBar.vertical: ScrollBar {}
+
+        // The next batch is asked for only while the end of the list is in
+        // view, so a long book is not searched ahead of the reader.
+        function loadMoreInView() {
+            if (visible && atYEnd && !root.search.searching && !root.search.complete)
+                root.search.loadMore()
+        }
+        onAtYEndChanged: loadMoreInView()
+        onHeightChanged: loadMoreInView()
+        Connections {
+            target: root.search
+            function onSearchingChanged() { results.loadMoreInView() }
+        }
+
+        delegate: AbstractButton {
+            id: result
+            objectName: "searchResult"
+
+            required property int index
+            required property int chapterIndex
+            required property int startOffset
+            required property string snippet
+            required property var rects
+            readonly property string chapterTitle: root.titleOf({ chapterIndex: chapterIndex,
+                                                                   startOffset: startOffset,
+                                                                   rects: rects })
+            readonly property color tint: hovered ? ThemeScope.color.accent : ThemeScope.color.text
+
+            width: results.width - results.leftMargin - results.rightMargin
+            topPadding: Theme.size.searchResultPadding
+            bottomPadding: Theme.size.searchResultPadding
+            hoverEnabled: true
+            focusPolicy: Qt.TabFocus
+
+            Accessible.role: Accessible.Button
+            Accessible.name: (chapterTitle !== "" ? chapterTitle + ": " : "") + resultText.text.replace(/<[^>]*>/g, "")
+
+            onClicked: root.resultChosen(root.search.get(index))
+
+            HoverHandler {
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            contentItem: Column {
+                spacing: Theme.spacing.xs
+
+                Label {
+                    objectName: "searchResultTitle"
+                    width: parent.width
+                    visible: text !== ""
+                    text: result.chapterTitle
+                    textStyle: Theme.typography.searchChapter
+                    color: result.tint
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+                Label {
+                    id: resultText
+                    objectName: "searchResultText"
+                    width: parent.width
+                    // Escaped by the search: only the match's bold markup
+                    // and character references are left to render.
+                    text: result.snippet
+                    textFormat: Text.StyledText
+                    textStyle: Theme.typography.searchResult
+                    color: result.tint
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+            }
+
+            background: Item {
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: Theme.size.border
+                    color: result.ThemeScope.color.border
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -Theme.size.focusRing
+                    radius: Theme.radius.small + Theme.size.focusRing
+                    color: "transparent"
+                    border.width: Theme.size.focusRing
+                    border.color: result.ThemeScope.color.focusRing
+                    visible: result.visualFocus
+                }
+            }
+        }
+
+        Label {
+            objectName: "searchNotFound"
+            parent: results
+            x: Theme.spacing.l
+            y: Theme.size.searchResultPadding
+            width: results.width - 2 * Theme.spacing.l
+            text: qsTr("Not Found")
+            textStyle: Theme.typography.searchResult
+            color: root.ThemeScope.color.text
+            visible: (root.search?.complete ?? false) && root.search.count === 0
+        }
+
+        footer: Item {
+            objectName: "searchFooter"
+            width: results.width - results.leftMargin - results.rightMargin
+            height: (root.search?.searching ?? false) ? Theme.size.loadingDot + 2 * Theme.spacing.xxl : Theme.spacing.xs
+
+            LoadingDots {
+                anchors.centerIn: parent
+                visible: root.search?.searching ?? false
+            }
+        }
+    }
+}
