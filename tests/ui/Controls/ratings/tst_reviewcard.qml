@@ -56,7 +56,9 @@ TestCase {
         const text = findChild(card, "reviewText")
         const body = text.parent
         compare(body.y, findChild(card, "reviewRating").parent.y)
-        verify(body.height >= text.implicitHeight - 8)
+        const stars = findChild(card, "reviewRating")
+        compare(text.y, stars.height + Theme.size.reviewRatingGap)
+        compare(body.height, text.y + text.height)
         compare(card.implicitHeight, Math.max(cover.y + cover.height, body.y + body.height) + Theme.spacing.l)
         // The body stands beside the cover.
         verify(text.mapToItem(card, 0, 0).x >= cover.x + cover.width + Theme.spacing.l)
