@@ -1,0 +1,89 @@
+import QtQuick
+import QtTest
+import Controls
+
+// The details popup's head row in a window: the one button shown with its
+// text and the focus, the loan-ended text, the removal of an expired copy
+// and a double click on Read.
+TestCase {
+    id: testCase
+    name: "BookSearchDetailsPopup"
+    width: 1000
+    height: 800
+    visible: true
+    when: windowShown
+
+    Component { id: popupComponent; BookSearchDetailsPopup {} }
+
+    readonly property string past: "2020-01-01T00:00:00Z"
+    readonly property string future: "2999-01-01T00:00:00Z"
+
+    function init() {
+        failOnWarning(/.?/)
+    }
+
+    function make(props) {
+        const popup = createTemporaryObject(popupComponent, testCase, Object.assign({ title: "A Book" }, props))
+        verify(popup)
+        return popup
+    }
+    function openAndWait(popup) {
+        popup.open()
+        tryVerify(() => popup.opened)
+    }
+    function shownButtons(popup) {
+        return ["readButton", "downloadButton", "borrowAgainButton", "openInLibraryButton"]
+            .filter(name => findChild(popup.contentItem, name).visible)
+    }
+
+    function test_states_data() {
+        const library = { type: "library", book_id: 42 }
+        return [
+            { tag: "downloaded", props: { isDownloaded: true }, button: "readButton", text: "Read", ended: "", removed: 0 },
+            { tag: "not downloaded", props: {}, button: "downloadButton", text: "Download", ended: "", removed: 0 },
+            { tag: "downloading", props: { downloading: true }, button: "downloadButton", text: "Downloading", ended: "", removed: 0 },
+            { tag: "garbage date", props: { isDownloaded: true, expires_at: "soon" }, button: "readButton", text: "Read", ended: "", removed: 0 },
+            { tag: "future date", props: { isDownloaded: true, expires_at: future }, button: "readButton", text: "Read", ended: "", removed: 0 },
+            { tag: "expired, downloaded, no loan", props: { isDownloaded: true, expires_at: past }, button: "", ended: "This book is no longer available.", removed: 1 },
+            { tag: "expired, not downloaded", props: { expires_at: past, loanSource: library }, button: "openInLibraryButton",
+              text: "Open in Library", ended: "Your loan has ended. Open the book in its library to borrow it again.", removed: 0 },
+            { tag: "expired, borrowable", props: { expires_at: past, loanSource: Object.assign({ borrow: { title: "Borrow Again" } }, library) },
+              button: "borrowAgainButton", text: "Borrow Again", ended: "Your loan has ended. Borrow the book again to read it.", removed: 0 },
+            { tag: "expired, borrowing", props: { expires_at: past, borrowing: true, loanSource: Object.assign({ borrow: {} }, library) },
+              button: "borrowAgainButton", text: "Borrow", ended: "Your loan has ended. Borrow the book again to read it.", removed: 0, disabled: true },
+        ]
+    }
+    function test_states(data) {
+        const popup = make(data.props)
+        const removed = signalSpy.createObject(testCase, { target: popup, signalName: "cancelOrRemoveFromDevice" })
+        openAndWait(popup)
+        compare(shownButtons(popup), data.button === "" ? [] : [data.button])
+        if (data.button !== "") {
+            const button = findChild(popup.contentItem, data.button)
+            compare(button.text, data.text)
+            compare(button.enabled, !data.disabled)
+            // A disabled button (a loan asked for) can't hold the focus.
+            if (!data.disabled)
+                tryVerify(() => button.activeFocus)
+        }
+        const ended = findChild(popup.contentItem, "loanEnded")
+        compare(ended.visible, data.ended !== "")
+        if (data.ended !== "")
+            compare(ended.text, data.ended)
+        compare(removed.count, data.removed)
+        removed.destroy()
+    }
+
+    function test_readOnce() {
+        const popup = make({ isDownloaded: true })
+        const reads = signalSpy.createObject(testCase, { target: popup, signalName: "startReading" })
+        openAndWait(popup)
+        const read = findChild(popup.contentItem, "readButton")
+        mouseDoubleClickSequence(read)
+        compare(reads.count, 1)
+        tryVerify(() => !popup.visible)
+        reads.destroy()
+    }
+
+    Component { id: signalSpy; SignalSpy {} }
+}
