@@ -74,6 +74,24 @@ TestCase {
         removed.destroy()
     }
 
+    function test_liveChanges() {
+        const popup = make({ expires_at: future })
+        const removed = signalSpy.createObject(testCase, { target: popup, signalName: "cancelOrRemoveFromDevice" })
+        openAndWait(popup)
+        // A finished download swaps Download for Read and the focus follows.
+        popup.isDownloaded = true
+        compare(shownButtons(popup), ["readButton"])
+        tryVerify(() => findChild(popup.contentItem, "readButton").activeFocus)
+        compare(removed.count, 0)
+        // The loan's end moved into the past: the copy goes, once.
+        popup.expires_at = past
+        compare(shownButtons(popup), [])
+        compare(removed.count, 1)
+        popup.title = "Other"
+        compare(removed.count, 1)
+        removed.destroy()
+    }
+
     function test_readOnce() {
         const popup = make({ isDownloaded: true })
         const reads = signalSpy.createObject(testCase, { target: popup, signalName: "startReading" })
@@ -83,6 +101,56 @@ TestCase {
         compare(reads.count, 1)
         tryVerify(() => !popup.visible)
         reads.destroy()
+    }
+
+    function test_upload_data() {
+        return [
+            { tag: "uploaded book", props: { remoteId: 7, upload: { status: "failed" } }, shown: false },
+            { tag: "nothing to upload", props: { remoteId: -1 }, shown: false },
+            { tag: "waiting", props: { remoteId: -1, upload: { status: "waiting" } }, shown: true,
+              text: "Waiting to upload to your library", button: "cancelUploadButton", signal: "cancelUpload" },
+            { tag: "uploading", props: { remoteId: -1, upload: { status: "failed" }, uploading: true, uploadProgress: 0.456 }, shown: true,
+              text: "Uploading to your library: 46%", button: "cancelUploadButton", signal: "cancelUpload" },
+            { tag: "failed", props: { remoteId: -1, upload: { status: "failed", error: { code: "x", message: "<b>Too big</b>" } } }, shown: true,
+              text: "Not uploaded: <b>Too big</b>", button: "retryUploadButton", signal: "retryUpload" },
+            { tag: "canceled", props: { remoteId: -1, upload: { status: "canceled" } }, shown: true,
+              text: "Not uploaded: the upload was canceled.", button: "retryUploadButton", signal: "retryUpload" },
+        ]
+    }
+    function test_upload(data) {
+        const popup = make(data.props)
+        openAndWait(popup)
+        const row = findChild(popup.contentItem, "uploadStatus")
+        compare(row.visible, data.shown)
+        if (!data.shown)
+            return
+        const label = findChild(row, "uploadStatusText")
+        compare(label.text, data.text)
+        compare(label.textFormat, Text.PlainText)
+        const other = data.button === "retryUploadButton" ? "cancelUploadButton" : "retryUploadButton"
+        verify(!findChild(row, other).visible)
+        const spy = signalSpy.createObject(testCase, { target: popup, signalName: data.signal })
+        mouseClick(findChild(row, data.button))
+        compare(spy.count, 1)
+        verify(popup.visible)
+        spy.destroy()
+    }
+
+    function test_downloadClick_data() {
+        return [
+            { tag: "idle", props: { downloadSize: 1024 }, signal: "downloadBook" },
+            { tag: "under way", props: { downloadSize: 1024, progressBytes: 512 }, signal: "cancelOrRemoveFromDevice" },
+            { tag: "asked for", props: { downloading: true }, signal: "cancelOrRemoveFromDevice" },
+        ]
+    }
+    function test_downloadClick(data) {
+        const popup = make(data.props)
+        const spy = signalSpy.createObject(testCase, { target: popup, signalName: data.signal })
+        openAndWait(popup)
+        mouseClick(findChild(popup.contentItem, "downloadButton"))
+        compare(spy.count, 1)
+        verify(popup.visible)
+        spy.destroy()
     }
 
     Component { id: signalSpy; SignalSpy {} }
