@@ -119,6 +119,7 @@ T.Popup {
             spacing: Theme.spacing.l
 
             BookCoverImage {
+                objectName: "detailsCover"
                 width: Theme.size.detailsCover
                 coverUrl: control.coverUrl
                 blurhash: control.blurhash
@@ -129,19 +130,43 @@ T.Popup {
                 width: details.width - Theme.size.detailsCover - Theme.spacing.l - closeButton.width
                 spacing: Theme.spacing.xs
 
-                Style.Label {
-                    objectName: "detailsAuthor"
+                // Keeps its height with or without a tag, and the tag stops
+                // short of the close icon.
+                Item {
                     width: parent.width
+                    height: Theme.typography.tag.lineHeight
+
+                    TextTag {
+                        objectName: "detailsCategory"
+                        readonly property var first: Array.isArray(control.categories) && control.categories.length > 0
+                                                     ? control.categories[0] : null
+                        text: first && first.name ? String(first.name) : ""
+                        visible: text.length > 0
+                        horizontalPadding: Theme.size.detailsCategoryPadding
+                        width: Math.min(implicitWidth, parent.width)
+                    }
+                }
+                Style.Label {
+                    objectName: "detailsAuthors"
+                    width: parent.width
+                    visible: text.length > 0
+                    textStyle: Theme.typography.value
+                    color: control.ThemeScope.color.text
+                    textFormat: Text.PlainText
                     text: control.authorName
-                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                 }
                 Style.Label {
                     objectName: "detailsTitle"
                     width: parent.width
-                    text: control.title
+                    textStyle: Theme.typography.title
                     color: control.ThemeScope.color.text
-                    font.pixelSize: 20
-                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: control.title
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
                 }
 
                 // One button at most; the one shown holds the focus, so no

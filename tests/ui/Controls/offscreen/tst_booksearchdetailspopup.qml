@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Controls
+import Themes
 
 // The details popup's head row in a window: the one button shown with its
 // text and the focus, the loan-ended text, the removal of an expired copy
@@ -72,6 +73,33 @@ TestCase {
             compare(ended.text, data.ended)
         compare(removed.count, data.removed)
         removed.destroy()
+    }
+
+    function test_category_data() {
+        return [
+            { tag: "missing", categories: undefined, text: "" },
+            { tag: "empty", categories: [], text: "" },
+            { tag: "first without name", categories: [{ id: 1 }, { name: "Second" }], text: "" },
+            { tag: "first", categories: [{ name: "Fantasy" }, { name: "Second" }], text: "Fantasy" },
+            { tag: "long", categories: [{ name: "A very long category ".repeat(20) }], text: "A very long category ".repeat(20) },
+        ]
+    }
+    function test_category(data) {
+        const popup = make({ categories: data.categories })
+        openAndWait(popup)
+        const tag = findChild(popup.contentItem, "detailsCategory")
+        compare(tag.text, data.text)
+        compare(tag.visible, data.text !== "")
+        compare(tag.parent.height, Theme.typography.tag.lineHeight)
+        verify(tag.width <= tag.parent.width)
+    }
+
+    function test_authors() {
+        const popup = make({ authorName: "" })
+        openAndWait(popup)
+        verify(!findChild(popup.contentItem, "detailsAuthors").visible)
+        popup.authorName = "Ann Lee, Bob"
+        verify(findChild(popup.contentItem, "detailsAuthors").visible)
     }
 
     function test_liveChanges() {
