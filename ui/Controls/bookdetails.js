@@ -109,3 +109,14 @@ function uploadAction(s) {
         return { kind: "retry", text: qsTranslate("BookSearchDetailsPopup", "Try Again") }
     return { kind: "cancel", text: qsTranslate("BookSearchDetailsPopup", "Cancel") }
 }
+
+// The host name of an address, as the Website field shows it; the address
+// itself when it can't be parsed or names no host (mailto:), never "".
+function host(url) {
+    try {
+        const name = new URL(url).hostname
+        return name && name.length > 0 ? name : url
+    } catch (e) {
+        return url
+    }
+}

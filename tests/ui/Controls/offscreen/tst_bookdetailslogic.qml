@@ -104,4 +104,17 @@ TestCase {
         compare(action.kind, data.action)
         compare(action.text, data.actionText)
     }
+
+    function test_host_data() {
+        return [
+            { tag: "web", url: "https://www.example.org/a/b?c=1", want: "www.example.org" },
+            { tag: "port", url: "http://example.org:8080/x", want: "example.org" },
+            { tag: "mailto", url: "mailto:someone@example.org", want: "mailto:someone@example.org" },
+            { tag: "no scheme", url: "example.org/page", want: "example.org/page" },
+            { tag: "empty", url: "", want: "" },
+        ]
+    }
+    function test_host(data) {
+        compare(Details.host(data.url), data.want)
+    }
 }
