@@ -13,8 +13,8 @@ import "bookdetails.js" as Details
 T.Popup {
     id: control
 
-    property int remoteId: -1
-    property int localId: -1
+    property int remoteId: 0
+    property int localId: 0
     property string title
     property string authorName
     property string summary
@@ -27,13 +27,13 @@ T.Popup {
     property string blurhash
     property bool isArticle: false
     property string sourceUrl
-    property var categories: []
-    property var tags: []
+    property var categories
+    property var tags
     property var series: []
     property bool isForExport: false
     property bool isDownloaded: false
     property string expires_at
-    property int downloadSize: -1
+    property int downloadSize: 0
     property var loanSource: ({})
     property bool returnable: false
     property int progressBytes: -1
