@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import PaperloomStyle as Style
 import Themes
+import Core
+import "bookdetails.js" as Details
 
 // The book's details as a modal over the whole window. This holds the
 // popup's whole interface (the book's properties, the live download, upload
@@ -11,8 +13,8 @@ import Themes
 T.Popup {
     id: control
 
-    property int remoteId: -1
-    property int localId: -1
+    property int remoteId: 0
+    property int localId: 0
     property string title
     property string authorName
     property string summary
@@ -25,13 +27,13 @@ T.Popup {
     property string blurhash
     property bool isArticle: false
     property string sourceUrl
-    property var categories: []
-    property var tags: []
+    property var categories
+    property var tags
     property var series: []
     property bool isForExport: false
     property bool isDownloaded: false
     property string expires_at
-    property int downloadSize: -1
+    property int downloadSize: 0
     property var loanSource: ({})
     property bool returnable: false
     property int progressBytes: -1
@@ -52,6 +54,29 @@ T.Popup {
     signal returnBook()
     signal openInLibrary(int lendingBookId)
     signal borrowAgain(int lendingBookId)
+
+    // Worked out when the popup is made and again when the loan's end
+    // changes, not as time passes.
+    readonly property bool expired: Utils.isDateExpired(expires_at)
+    readonly property var _state: Details.derived({ expired: expired, loanSource: loanSource, remoteId: remoteId,
+                                                     upload: upload, uploading: uploading })
+    readonly property bool inLibrary: _state.inLibrary
+    readonly property bool borrowable: _state.borrowable
+    readonly property bool notUploaded: _state.notUploaded
+    readonly property bool uploadFailed: _state.uploadFailed
+    readonly property bool uploadCanceled: _state.uploadCanceled
+    readonly property string _button: Details.shownButton({ expired: expired, isDownloaded: isDownloaded,
+                                                            loanSource: loanSource })
+    readonly property int _lendingBookId: loanSource && loanSource.book_id > 0 ? loanSource.book_id : 0
+
+    // A book whose loan is over can't be read, so its downloaded copy goes.
+    function removeIfExpired() {
+        if (opened && isDownloaded && expired)
+            cancelOrRemoveFromDevice()
+    }
+    onOpened: removeIfExpired()
+    onIsDownloadedChanged: removeIfExpired()
+    onExpiredChanged: removeIfExpired()
 
     // Shown in the window's overlay wherever the card that made it lies.
     parent: T.Overlay.overlay
@@ -94,6 +119,7 @@ T.Popup {
             spacing: Theme.spacing.l
 
             BookCoverImage {
+                objectName: "detailsCover"
                 width: Theme.size.detailsCover
                 coverUrl: control.coverUrl
                 blurhash: control.blurhash
@@ -104,19 +130,147 @@ T.Popup {
                 width: details.width - Theme.size.detailsCover - Theme.spacing.l - closeButton.width
                 spacing: Theme.spacing.xs
 
-                Style.Label {
-                    objectName: "detailsAuthor"
+                // Keeps its height with or without a tag, and the tag stops
+                // short of the close icon.
+                Item {
                     width: parent.width
+                    height: Theme.typography.tag.lineHeight
+
+                    TextTag {
+                        objectName: "detailsCategory"
+                        readonly property var first: Array.isArray(control.categories) && control.categories.length > 0
+                                                     ? control.categories[0] : null
+                        text: first && first.name ? String(first.name) : ""
+                        visible: text.length > 0
+                        horizontalPadding: Theme.size.detailsCategoryPadding
+                        width: Math.min(implicitWidth, parent.width)
+                    }
+                }
+                Style.Label {
+                    objectName: "detailsAuthors"
+                    width: parent.width
+                    visible: text.length > 0
+                    textStyle: Theme.typography.value
+                    color: control.ThemeScope.color.text
+                    textFormat: Text.PlainText
                     text: control.authorName
-                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                 }
                 Style.Label {
                     objectName: "detailsTitle"
                     width: parent.width
-                    text: control.title
+                    textStyle: Theme.typography.title
                     color: control.ThemeScope.color.text
-                    font.pixelSize: 20
-                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: control.title
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+
+                // One button at most; the one shown holds the focus, so no
+                // key ever acts on a hidden one.
+                Row {
+                    id: buttons
+                    width: parent.width
+                    spacing: Theme.spacing.xs
+
+                    Style.Button {
+                        id: readButton
+                        objectName: "readButton"
+                        width: buttons.width
+                        size: "small"
+                        visible: control._button === "read"
+                        focus: visible
+                        text: qsTr("Read")
+                        onClicked: {
+                            console.debug("Read button clicked")
+                            control.startReading()
+                            enabled = false
+                            control.close()
+                        }
+                    }
+                    DownloadProgressButton {
+                        objectName: "downloadButton"
+                        width: buttons.width
+                        visible: control._button === "download"
+                        focus: visible
+                        progress: Details.downloadProgress(control.progressBytes, control.downloadSize)
+                        text: Details.downloadText(control, size => Qt.locale().formattedDataSize(size, 1, Locale.DataSizeTraditionalFormat))
+                        onClicked: {
+                            console.debug("DownLoad button clicked, progressBytes: ", control.progressBytes,
+                                          " downloadSize: ", control.downloadSize)
+                            if (Details.downloadCancels(control))
+                                control.cancelOrRemoveFromDevice()
+                            else
+                                control.downloadBook()
+                        }
+                    }
+                    Style.Button {
+                        objectName: "borrowAgainButton"
+                        width: buttons.width
+                        size: "small"
+                        visible: control._button === "borrow"
+                        focus: visible
+                        enabled: !control.borrowing
+                        loading: control.borrowing
+                        text: Details.borrowText(control.loanSource)
+                        onClicked: control.borrowAgain(control._lendingBookId)
+                    }
+                    Style.Button {
+                        objectName: "openInLibraryButton"
+                        width: buttons.width
+                        size: "small"
+                        visible: control._button === "openInLibrary"
+                        focus: visible
+                        text: qsTr("Open in Library")
+                        onClicked: {
+                            control.openInLibrary(control._lendingBookId)
+                            control.close()
+                        }
+                    }
+                }
+
+                Style.Label {
+                    objectName: "loanEnded"
+                    width: parent.width
+                    visible: control.expired
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    color: control.ThemeScope.color.textSubtle
+                    text: Details.loanEndedText(control)
+                }
+
+                Row {
+                    objectName: "uploadStatus"
+                    width: parent.width
+                    spacing: Theme.spacing.xs
+                    visible: control.notUploaded
+
+                    Style.Label {
+                        objectName: "uploadStatusText"
+                        width: parent.width - (retryUpload.visible ? retryUpload.width : cancelUpload.width) - parent.spacing
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        textFormat: Text.PlainText
+                        color: control.uploadFailed ? control.ThemeScope.color.danger : control.ThemeScope.color.textSubtle
+                        text: Details.uploadStatusText(control)
+                    }
+                    Style.Button {
+                        id: retryUpload
+                        objectName: "retryUploadButton"
+                        variant: "link"
+                        visible: control.uploadFailed || control.uploadCanceled
+                        text: control.uploadCanceled ? qsTr("Upload") : qsTr("Try Again")
+                        onClicked: control.retryUpload()
+                    }
+                    Style.Button {
+                        id: cancelUpload
+                        objectName: "cancelUploadButton"
+                        variant: "link"
+                        visible: !retryUpload.visible
+                        text: qsTr("Cancel")
+                        onClicked: control.cancelUpload()
+                    }
                 }
             }
         }
