@@ -38,6 +38,8 @@ inline void printComparison(const std::string &what, double ours, const std::str
 
 #ifdef QT_CORE_LIB
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMap>
@@ -45,6 +47,23 @@ inline void printComparison(const std::string &what, double ours, const std::str
 #include <QtCore/QStandardPaths>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QTimer>
+
+#include <functional>
+
+// Runs the event loop until done() holds, as the GUI thread receives a
+// worker's answers; false after a minute without it. The wait sleeps until an
+// event comes: polling in a loop would take a core from the worker it waits
+// for, which the program's own GUI thread never does.
+inline bool runUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(60000);
+    QTimer wake; // looks at the deadline now and then
+    wake.start(1000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
 
 // The sample books' folder (with epub/, pdf/, comic/ below it):
 // PAPERLOOM_CORPUS_DIR, else the shared corpus beside the clone or beside

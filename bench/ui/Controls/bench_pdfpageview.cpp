@@ -76,21 +76,6 @@ QList<QRect> firstScreenTiles()
     return tiles;
 }
 
-bool runUntil(const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    poll.start(0);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 bool openPaper(PdfStore &store)
 {
     bool ready = false;

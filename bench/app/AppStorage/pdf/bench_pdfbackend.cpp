@@ -58,20 +58,6 @@ QSize pixelSize(QSizeF points)
     return (points * kDpi / 72.0).toSize();
 }
 
-// Runs the event loop until done() holds, as the GUI thread receives the
-// worker's answers; false after a minute without it. The wait sleeps until an
-// event comes: polling in a loop would take a core from the worker it waits
-// for, which the program's own GUI thread never does.
-bool runUntil(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(60000);
-    QTimer wake; // looks at the deadline now and then
-    wake.start(1000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
-
 bool openPaper(PdfBackend &backend)
 {
     bool ready = false;
