@@ -14,13 +14,24 @@ T.Menu {
     readonly property real _verticalPadding: Theme.spacing.l - Theme.spacing.xs
     // The attached Window is only available on items, so it is read through
     // the list.
-    // Measured with the room that the paddings or the list's margins take in
-    // the state the menu is in, so a menu that sets paddings of its own
-    // does not flip between the two states.
+    // Whether the items and the room above and below them (the paddings
+    // while it fits, the list's margins while it scrolls: the same in both
+    // states) need more than the menu's height. Measured from the items'
+    // own heights and that fixed room only: the list's content height is
+    // estimated anew as a long list lays itself out, and the paddings
+    // follow this very value, so reading either here looped through the
+    // popup's positioning as soon as a long menu opened.
     readonly property bool _scrolls: contentListView.Window.window
-                                     ? contentListView.contentHeight + topPadding + bottomPadding
-                                       + contentListView.topMargin + contentListView.bottomMargin > height
+                                     ? _itemsHeight + 2 * _verticalPadding > height
                                      : false
+    readonly property real _itemsHeight: {
+        let sum = 0
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            sum += item ? item.height : 0
+        }
+        return sum
+    }
 
     ThemeScope.popover: true
 
