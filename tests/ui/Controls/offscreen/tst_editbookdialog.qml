@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Controls
 import Themes
@@ -553,5 +554,43 @@ TestCase {
         // The window doesn't grow with the text.
         const area = child(dialog, "summaryArea")
         compare(area.height, child(dialog, "summaryArea").children[0].implicitHeight + flick.height + Theme.spacing.m + Theme.spacing.xxs)
+    }
+
+    // The authors' hint tells why by a tool tip, on hover and on Tab.
+    function test_authorsHint() {
+        const dialog = make()
+        openFor(dialog, owned)
+        const hint = findChild(child(dialog, "authorsField"), "hintButton")
+        compare(hint.text, "Enter authors' names separated by comma.")
+        compare(hint.focusPolicy, Qt.TabFocus)
+        verify(!hint.ToolTip.visible)
+        mouseMove(hint)
+        tryVerify(() => hint.ToolTip.visible)
+        compare(hint.ToolTip.text, "Enter authors' names separated by comma.")
+        mouseMove(testCase, 1, 1)
+        tryVerify(() => !hint.ToolTip.visible)
+        hint.forceActiveFocus(Qt.TabFocusReason)
+        tryVerify(() => hint.ToolTip.visible)
+    }
+
+    // Leaving the index dialog leaves the edit dialog open as it was.
+    function test_indexDialogClosesAlone() {
+        const dialog = make()
+        openFor(dialog, owned)
+        mouseClick(child(dialog, "tab:Series"))
+        const panel = child(dialog, "seriesPanel")
+        mouseClick(findChild(findChild(panel, "option:First Saga"), "optionAction"))
+        const indexDialog = child(dialog, "indexDialog")
+        tryVerify(() => indexDialog.opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !indexDialog.visible)
+        verify(dialog.visible)
+        compare(child(dialog, "panels").currentIndex, 2)
+        mouseClick(findChild(findChild(panel, "option:First Saga"), "optionAction"))
+        tryVerify(() => indexDialog.opened)
+        mouseClick(testCase, 2, testCase.height - 2)
+        tryVerify(() => !indexDialog.visible)
+        verify(dialog.visible)
+        compare(dialog._seriesIndexes[12], "2")
     }
 }
