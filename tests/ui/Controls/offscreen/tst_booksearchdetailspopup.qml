@@ -328,6 +328,21 @@ TestCase {
         verify(popup.visible)
     }
 
+    // Tab reaches a value only when it is a link.
+    function test_tabReachesLinksOnly() {
+        const popup = make({ isArticle: true, isDownloaded: true, sourceUrl: "https://example.org/a", publisherName: "Acme" })
+        openAndWait(popup)
+        const read = findChild(popup.contentItem, "readButton")
+        tryVerify(() => read.activeFocus)
+        keyClick(Qt.Key_Tab)
+        const value = valueOf(popup, "website")
+        verify(value.activeFocus)
+        verify(value.font.underline)
+        keyClick(Qt.Key_Tab)
+        verify(!value.font.underline)
+        verify(findChild(popup.contentItem, "reviewButton").activeFocus)
+    }
+
     function test_websiteMailto() {
         const popup = make({ isArticle: true, sourceUrl: "mailto:desk@example.org" })
         openAndWait(popup)
