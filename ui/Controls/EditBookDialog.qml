@@ -686,6 +686,7 @@ Modal {
 
     FileDialog {
         id: coverDialog
+        objectName: "coverDialog"
         title: qsTr("Choose a Cover")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Images (*.jpg *.jpeg *.png *.gif)")]

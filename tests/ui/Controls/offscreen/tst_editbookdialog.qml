@@ -158,6 +158,8 @@ TestCase {
         verify(!findChild(select, "languageMenu").visible)
         const cover = child(dialog, "coverButton")
         verify(!cover.enabled)
+        mouseClick(cover)
+        verify(!child(dialog, "coverDialog").visible)
         mouseMove(cover)
         verify(!child(dialog, "coverShade").visible)
         verify(!child(dialog, "removeCoverButton").visible)
@@ -184,6 +186,15 @@ TestCase {
         verify(!child(dialog, "coverShade").visible)
         mouseMove(child(dialog, "coverButton"))
         tryVerify(() => child(dialog, "coverShade").visible)
+        // A click asks for an image file.
+        const files = child(dialog, "coverDialog")
+        compare(files.title, "Choose a Cover")
+        compare(files.nameFilters, ["Images (*.jpg *.jpeg *.png *.gif)"])
+        mouseClick(child(dialog, "coverButton"))
+        tryVerify(() => files.visible)
+        files.reject()
+        tryVerify(() => !files.visible)
+        compare(dialog._cover, undefined)
     }
 
     // A refused Confirm: the messages under their fields, the General tab
