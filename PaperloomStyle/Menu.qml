@@ -14,13 +14,38 @@ T.Menu {
     readonly property real _verticalPadding: Theme.spacing.l - Theme.spacing.xs
     // The attached Window is only available on items, so it is read through
     // the list.
-    // Measured with the room that the paddings or the list's margins take in
-    // the state the menu is in, so a menu that sets paddings of its own
-    // does not flip between the two states.
+    // Whether the items and the room above and below them while the menu
+    // fits (its paddings then, the style's or its user's) need more than
+    // the menu's height. Measured from the items' own heights and that room
+    // as last seen while fitting: the list's content height is estimated
+    // anew as a long list lays itself out, and the default paddings follow
+    // this very value, so reading either here looped through the popup's
+    // positioning as soon as a long menu opened.
     readonly property bool _scrolls: contentListView.Window.window
-                                     ? contentListView.contentHeight + topPadding + bottomPadding
-                                       + contentListView.topMargin + contentListView.bottomMargin > height
+                                     ? _itemsHeight + _fitTopPadding + _fitBottomPadding > height
                                      : false
+    readonly property real _itemsHeight: {
+        let sum = 0
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            sum += item ? item.height : 0
+        }
+        return sum
+    }
+    property real _fitTopPadding: _verticalPadding
+    property real _fitBottomPadding: _verticalPadding
+    onTopPaddingChanged: {
+        if (!_scrolls)
+            _fitTopPadding = topPadding
+    }
+    onBottomPaddingChanged: {
+        if (!_scrolls)
+            _fitBottomPadding = bottomPadding
+    }
+    Component.onCompleted: {
+        _fitTopPadding = topPadding
+        _fitBottomPadding = bottomPadding
+    }
 
     ThemeScope.popover: true
 

@@ -125,10 +125,10 @@ QtObject {
     readonly property int coverChoice: 88
     readonly property int coverChoiceHeight: 126
     readonly property int coverChoiceIcon: 24
-    readonly property int coverClearOffset: 8
-    readonly property int inlineHint: 16
-    readonly property int inlineHintIcon: 10
-    readonly property int inlineHintOffset: 8
+    readonly property int coverClearOffset: 4
+    readonly property int inlineHint: 22
+    readonly property int inlineHintIcon: 12
+    readonly property int inlineHintOffset: 12
     readonly property int summaryRows: 5
     readonly property int noteRows: 5
     readonly property int multilinePadding: 9

@@ -44,6 +44,16 @@ TestCase {
 
     Component { id: emptyComponent; Menu {} }
 
+    Component {
+        id: veryLongMenuComponent
+        Menu {
+            Repeater {
+                model: 200
+                MenuItem { required property int index; text: "Entry " + index }
+            }
+        }
+    }
+
     function fade(menu, name) {
         const list = menu.contentItem
         for (let i = 0; i < list.children.length; ++i) {
@@ -190,5 +200,24 @@ TestCase {
         openAndSettle(menu)
         mouseClick(menu.itemAt(1))
         tryCompare(menu, "visible", false)
+    }
+
+    // A list far taller than the window, capped and then moved about:
+    // deciding to scroll never feeds back into itself.
+    function test_veryLongMenuSettles() {
+        failOnWarning(/Binding loop/)
+        const menu = createTemporaryObject(veryLongMenuComponent, testCase)
+        menu.height = 320
+        openAndSettle(menu)
+        compare(menu._scrolls, true)
+        compare(menu.height, 320)
+        compare(menu.topPadding, 0)
+        compare(menu.contentItem.topMargin, 16)
+        menu.contentItem.positionViewAtIndex(120, ListView.Center)
+        menu.height = 200 * 36 + 32
+        compare(menu._scrolls, false)
+        compare(menu.topPadding, 16)
+        menu.height = 320
+        compare(menu._scrolls, true)
     }
 }

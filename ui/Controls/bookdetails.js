@@ -120,3 +120,21 @@ function host(url) {
         return url
     }
 }
+
+// Whether a description holds any text once its markup is taken out (every
+// "<" up to the next ">"); character references stay and count as text.
+function hasDescription(summary) {
+    return String(summary === undefined || summary === null ? "" : summary).replace(/<[^>]*>/g, "").trim() !== ""
+}
+
+// A series tag: its title, and "#" and the index read as a number when it
+// has one (03 shows as 3, 2.50 as 2.5).
+function seriesTagText(series) {
+    const s = _map(series)
+    const title = s.title === undefined || s.title === null ? "" : String(s.title)
+    if (s.index === undefined || s.index === null || s.index === "")
+        return title
+    // In one pass, so that a "%2" inside the title stays as typed.
+    const number = String(Number(s.index))
+    return qsTranslate("BookSearchDetailsPopup", "%1 #%2").replace(/%[12]/g, m => m === "%1" ? title : number)
+}

@@ -226,3 +226,78 @@ function changes(state) {
 
     return result
 }
+
+// What the series index dialog makes of a typed index: { ok, text }, text
+// being the index text to store ("" takes the index away). Only plain
+// decimals with at most two places pass (2, 2.5, 007); signs, commas,
+// exponents and bare points do not.
+function indexInput(typed) {
+    const t = _text(typed).trim()
+    if (t.length === 0)
+        return { ok: true, text: "" }
+    if (!/^\d+(\.\d{1,2})?$/.test(t))
+        return { ok: false, text: "" }
+    return { ok: true, text: indexText(t) }
+}
+
+function _byText(a, b) {
+    return String(a.text).localeCompare(String(b.text))
+}
+
+function _matches(text, filter) {
+    return String(text).toLowerCase().includes(_text(filter).toLowerCase())
+}
+
+// The shelf options: the user's shelves, the book's own shelves that list
+// lacks, then the shelves added in the dialog ("new:" keys); filtered by
+// the search as reported (not trimmed) and sorted by name.
+function shelfOptions(shelves, bookShelves, newShelves, filter) {
+    const own = _list(shelves)
+    const all = own.concat(_list(bookShelves).filter(b => b && !own.some(s => s && s.id === b.id)))
+    const options = all.filter(s => s).map(s => ({ key: s.id, text: _text(s.name) }))
+                       .concat(_list(newShelves).map(name => ({ key: "new:" + name, text: String(name) })))
+    return options.filter(o => _matches(o.text, filter)).sort(_byText)
+}
+
+// The category options: every category, and the book's own that the list
+// lacks; filtered and sorted like the shelves. Nothing can be added.
+function categoryOptions(categories, bookCategories, filter) {
+    const own = _list(categories)
+    const all = own.concat(_list(bookCategories).filter(b => b && !own.some(c => c && c.id === b.id)))
+    return all.filter(c => c).map(c => ({ key: c.id, text: _text(c.name) }))
+              .filter(o => _matches(o.text, filter)).sort(_byText)
+}
+
+// The opening choices of the series panel from the book's series: the keys
+// in order, the index texts and the titles by key.
+function seriesChoices(bookSeries) {
+    const keys = []
+    const indexes = {}
+    const labels = {}
+    for (const s of _list(bookSeries)) {
+        const key = seriesKeyOf(s)
+        keys.push(key)
+        indexes[key] = indexText(s && s.index)
+        labels[key] = _text(s && s.title)
+    }
+    return { keys: keys, indexes: indexes, labels: labels }
+}
+
+// A page of series from the holder as panel options.
+function seriesOptions(series) {
+    const out = []
+    const list = series || []
+    for (let i = 0; i < (list.length || 0); ++i) {
+        const s = list[i] || {}
+        out.push({ key: seriesKeyOf(s), text: s.title })
+    }
+    return out
+}
+
+// The index button of a checked series.
+function indexActionText(indexes, key) {
+    const index = (indexes || {})[key]
+    if (index === undefined || index === null || index === "")
+        return qsTranslate("EditBookDialog", "Update Index")
+    return qsTranslate("EditBookDialog", "Update Index (%1)").arg(index)
+}

@@ -117,4 +117,36 @@ TestCase {
     function test_host(data) {
         compare(Details.host(data.url), data.want)
     }
+
+    function test_hasDescription_data() {
+        return [
+            { tag: "empty", summary: "", want: false },
+            { tag: "undefined", summary: undefined, want: false },
+            { tag: "markup and blanks only", summary: "<p> </p>\n<br/>", want: false },
+            { tag: "several tags removed", summary: "<div><p>\t</p></div>", want: false },
+            { tag: "entity stays", summary: "<p>&nbsp;</p>", want: true },
+            { tag: "lone <", summary: "<p> a < </p>", want: true },
+            { tag: "unclosed tag", summary: "<p", want: true },
+            { tag: "text", summary: "<p>A book.</p>", want: true },
+        ]
+    }
+    function test_hasDescription(data) {
+        compare(Details.hasDescription(data.summary), data.want)
+    }
+
+    function test_seriesTagText_data() {
+        return [
+            { tag: "number", series: { title: "Saga", index: 2 }, want: "Saga #2" },
+            { tag: "empty index", series: { title: "Saga", index: "" }, want: "Saga" },
+            { tag: "null index", series: { title: "Saga", index: null }, want: "Saga" },
+            { tag: "no index", series: { title: "Saga" }, want: "Saga" },
+            { tag: "zero", series: { title: "Saga", index: 0 }, want: "Saga #0" },
+            { tag: "text 03", series: { title: "Saga", index: "03" }, want: "Saga #3" },
+            { tag: "text 2.50", series: { title: "Saga", index: "2.50" }, want: "Saga #2.5" },
+            { tag: "placeholder in title", series: { title: "%2 Saga", index: 1 }, want: "%2 Saga #1" },
+        ]
+    }
+    function test_seriesTagText(data) {
+        compare(Details.seriesTagText(data.series), data.want)
+    }
 }

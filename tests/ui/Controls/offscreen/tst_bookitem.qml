@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Controls
+import Themes
 
 TestCase {
     id: testCase
@@ -204,7 +205,7 @@ TestCase {
         compare(overlay.width, testCase.width)
         // It lies inside the window, centred, not at the 0 × 0 item.
         compare(popup.x, Math.round((testCase.width - popup.width) / 2))
-        compare(popup.y, 50)
+        compare(popup.y, Math.floor(Math.min(Theme.size.modalTop, (overlay.height - popup.height) / 2) + 0.5))
         closeAndWait(item)
     }
 

@@ -229,4 +229,83 @@ TestCase {
         compare(Edit.changes({ book: undefined, owned: true, shown: {}, fields: {} }), {})
         compare(Edit.changes({ book: {}, owned: true, shown: {}, fields: {}, tagsSelected: ["x"] }), { tags: ["x"] })
     }
+
+    function test_indexInput_data() {
+        return [
+            { tag: "2", typed: "2", ok: true, text: "2" },
+            { tag: "2.50 with blanks", typed: " 2.50 ", ok: true, text: "2.5" },
+            { tag: "007", typed: "007", ok: true, text: "7" },
+            { tag: "3.00", typed: "3.00", ok: true, text: "3" },
+            { tag: "0", typed: "0", ok: true, text: "0" },
+            { tag: "empty", typed: "", ok: true, text: "" },
+            { tag: "blanks", typed: "  ", ok: true, text: "" },
+            { tag: "three decimals", typed: "2.555", ok: false },
+            { tag: "bare point first", typed: ".5", ok: false },
+            { tag: "bare point last", typed: "2.", ok: false },
+            { tag: "minus", typed: "-1", ok: false },
+            { tag: "plus", typed: "+2", ok: false },
+            { tag: "comma", typed: "1,5", ok: false },
+            { tag: "exponent", typed: "1e3", ok: false },
+            { tag: "arabic-indic digits", typed: "\u0662", ok: false },
+        ]
+    }
+    function test_indexInput(data) {
+        const got = Edit.indexInput(data.typed)
+        compare(got.ok, data.ok)
+        if (data.ok)
+            compare(got.text, data.text)
+    }
+
+    function test_shelfOptions_data() {
+        const shelves = [{ id: 1, name: "fiction" }, { id: 2, name: "Classics" }]
+        return [
+            { tag: "all, sorted", filter: "", book: [{ id: 2, name: "Classics!" }, { id: 7, name: "Attic" }], added: [],
+              want: [{ key: 7, text: "Attic" }, { key: 2, text: "Classics" }, { key: 1, text: "fiction" }] },
+            { tag: "added shelves", filter: "", book: [], added: ["Travel"],
+              want: [{ key: 2, text: "Classics" }, { key: 1, text: "fiction" }, { key: "new:Travel", text: "Travel" }] },
+            { tag: "filter any case", filter: "CLASS", book: [], added: [], want: [{ key: 2, text: "Classics" }] },
+            { tag: "filter untrimmed", filter: " fic", book: [], added: [], want: [] },
+            { tag: "missing book list", filter: "", book: undefined, added: undefined,
+              want: [{ key: 2, text: "Classics" }, { key: 1, text: "fiction" }] },
+            { tag: "strict ids", filter: "", book: [{ id: "1", name: "Text one" }], added: [],
+              want: [{ key: 2, text: "Classics" }, { key: 1, text: "fiction" }, { key: "1", text: "Text one" }] },
+        ]
+    }
+    function test_shelfOptions(data) {
+        const shelves = [{ id: 1, name: "fiction" }, { id: 2, name: "Classics" }]
+        compare(Edit.shelfOptions(shelves, data.book, data.added, data.filter), data.want)
+    }
+
+    function test_categoryOptions() {
+        const categories = [{ id: 10, name: "Art" }, { id: 11, name: "Martial Arts" }, { id: 12, name: "Science" }]
+        const own = [{ id: 11, name: "Martial Arts" }, { id: 40, name: "Craft" }]
+        compare(Edit.categoryOptions(categories, own, "").map(o => o.text), ["Art", "Craft", "Martial Arts", "Science"])
+        compare(Edit.categoryOptions(categories, own, "art").map(o => o.key), [10, 11])
+        compare(Edit.categoryOptions(categories, own, " art").map(o => o.key), [11])
+        compare(Edit.categoryOptions(undefined, undefined, ""), [])
+    }
+
+    function test_seriesChoices() {
+        const got = Edit.seriesChoices([{ id: 12, title: "First Saga", index: 2 }, { title: " Second Saga ", index: "1.50" },
+                                        { id: 0, title: "Zero", index: null }])
+        compare(got.keys, [12, "title:Second Saga", "title:Zero"])
+        compare(got.indexes, { "12": "2", "title:Second Saga": "1.5", "title:Zero": "" })
+        compare(got.labels, { "12": "First Saga", "title:Second Saga": " Second Saga ", "title:Zero": "Zero" })
+        compare(Edit.seriesChoices(undefined), { keys: [], indexes: {}, labels: {} })
+    }
+
+    function test_seriesOptions() {
+        compare(Edit.seriesOptions([{ id: 3, title: "Saga" }, { title: " Local " }, { id: -2, title: "Mine" }]),
+                [{ key: 3, text: "Saga" }, { key: "title:Local", text: " Local " }, { key: -2, text: "Mine" }])
+        // Anything list-like is taken.
+        compare(Edit.seriesOptions({ length: 1, 0: { id: 4, title: "Four" } }), [{ key: 4, text: "Four" }])
+        compare(Edit.seriesOptions(null), [])
+    }
+
+    function test_indexActionText() {
+        const indexes = { "12": "2.5", "title:A": "" }
+        compare(Edit.indexActionText(indexes, 12), "Update Index (2.5)")
+        compare(Edit.indexActionText(indexes, "title:A"), "Update Index")
+        compare(Edit.indexActionText(indexes, 99), "Update Index")
+    }
 }
