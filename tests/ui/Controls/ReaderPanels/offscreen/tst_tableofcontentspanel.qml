@@ -84,7 +84,7 @@ TestCase {
         goSpy.clear()
         goSpy.target = host.panel
         const tree = findChild(host.panel, "tocTree")
-        waitForRendering(tree)
+        tree.forceLayout()
         return host
     }
 
@@ -191,10 +191,10 @@ TestCase {
         ]
         compare(tree.rows, expected.length)
         tree.positionViewAtRow(0, TableView.AlignTop)
-        waitForRendering(tree)
+        tree.forceLayout()
         for (let row = 0; row < expected.length; ++row) {
             tree.positionViewAtRow(row, TableView.Contain)
-            waitForRendering(tree)
+            tree.forceLayout()
             const entry = entryAt(host, row)
             verify(entry, "row " + row)
             const title = findChild(entry, "tocTitle")
@@ -259,7 +259,7 @@ TestCase {
         compare(row, 31)
         compare(tree.currentRow, row)
         verify(tree.selectionModel.isSelected(wanted))
-        waitForRendering(tree)
+        tree.forceLayout()
         const entry = entryAt(host, row)
         verify(entry)
         verify(entry.current)
@@ -270,7 +270,7 @@ TestCase {
 
         // The reader scrolls away; the same entry again changes nothing.
         tree.contentY = tree.originY
-        waitForRendering(tree)
+        tree.forceLayout()
         const spy = createTemporaryObject(signalSpyComponent, testCase,
                                           { target: tree.selectionModel, signalName: "currentChanged" })
         host.panel.showEntry(host.toc.index(0, 0, host.toc.index(30, 0)))
