@@ -244,8 +244,7 @@ Item {
                     objectName: "tocToggle"
                     visible: entry.hasChildren
                     source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-triangle.svg"
-                    height: Theme.size.shelfToggle
-                    width: Theme.size.shelfToggle * 7 / 9
+                    // Drawn as tall as the toggle, its width in proportion.
                     sourceSize.height: Theme.size.shelfToggle
                     color: entry.ThemeScope.color.accent
                     x: entry.indent

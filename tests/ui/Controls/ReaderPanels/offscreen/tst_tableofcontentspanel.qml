@@ -209,6 +209,10 @@ TestCase {
             const toggle = findChild(entry, "tocToggle")
             compare(toggle.visible, entry.hasChildren)
             compare(toggle.x, entry.indent)
+            // A triangle pointing right, as tall as the toggle.
+            compare(toggle.height, Theme.size.shelfToggle)
+            verify(toggle.width < toggle.height)
+            tryCompare(toggle, "rotation", entry.expanded ? 90 : 0)
             compare(toggle.y, entry.gapAbove + (Theme.typography.tocItem.lineHeight - toggle.height) / 2)
         }
     }
