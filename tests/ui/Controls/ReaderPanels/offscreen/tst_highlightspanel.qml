@@ -6,6 +6,7 @@ import Controls
 import PaperloomDesktop
 import Themes
 import ReaderPanelsTest
+import Core
 
 // The highlights panel over a real highlights model and table of contents:
 // its column, sorting and tag filtering through the proxy, the entry's
@@ -431,5 +432,48 @@ TestCase {
         compare(empty.x, listOf(host).x + Theme.spacing.l)
         compare(empty.y, listOf(host).y)
         verify(!findChild(host.panel, "highlightsTagsFilter").visible)
+    }
+
+    // Tags and the two action buttons take the keyboard focus; a focused
+    // tag chooses itself on Return, a focused button turns the accent colour.
+    function test_keyboard() {
+        const host = make()
+        tryVerify(() => listOf(host).count === 4)
+        const entry = entryFor(host, 1)
+        const tag = findChild(entry, "highlightTag:b")
+        tag.forceActiveFocus(Qt.TabFocusReason)
+        verify(tag.activeFocus)
+        keyClick(Qt.Key_Return)
+        compare(host.panel.tagFilter, ["b"])
+        const current = entryFor(host, 1)
+        const note = findChild(current, "highlightNoteButton")
+        compare(note.icon.color, current.ThemeScope.color.text)
+        note.forceActiveFocus(Qt.TabFocusReason)
+        verify(note.visualFocus)
+        compare(note.icon.color, current.ThemeScope.color.accent)
+        compare(note.Accessible.name, "Edit your note")
+        keyClick(Qt.Key_Tab)
+        const menuButton = findChild(current, "highlightMenuButton")
+        verify(menuButton.activeFocus)
+        compare(menuButton.Accessible.name, "Menu")
+        compare(menuButton.icon.color, current.ThemeScope.color.accent)
+        keyClick(Qt.Key_Space)
+        const loader = findChild(current, "highlightMenuLoader")
+        tryVerify(() => loader.item !== null && loader.item.opened)
+        keyClick(Qt.Key_Escape)
+        tryCompare(loader, "active", false)
+    }
+
+    function test_timeAndItsTooltip() {
+        const host = make()
+        tryVerify(() => listOf(host).count === 4)
+        const entry = entryFor(host, 4)
+        const time = findChild(entry, "highlightTime")
+        compare(time.text, Utils.timeAgoUserFriendly(entry.addedAt))
+        compare(time.ToolTip.text, Utils.localizedDateTime(entry.addedAt))
+        compare(time.ToolTip.delay, Theme.duration.slow)
+        verify(!time.ToolTip.visible)
+        mouseMove(time, 2, 2)
+        tryVerify(() => time.ToolTip.visible)
     }
 }

@@ -438,4 +438,31 @@ TestCase {
         compare(markedTitle(host), "Five two")
         compare(tree.rows, 7)
     }
+
+    // Titles wrap at word boundaries to the tree's width, which follows the
+    // panel's docking at once; the row grows by its lines.
+    function test_longTitlesWrap() {
+        const longTitle = "A title of many words that cannot fit on one line of a narrow panel at all"
+        const host = make([ { title: longTitle, pageIndex: 0, children: [ { title: "Child", pageIndex: 1 } ] } ])
+        host.anchors.fill = undefined
+        host.width = 300
+        host.height = 500
+        const tree = treeOf(host)
+        tree.forceLayout()
+        let entry = entryAt(host, 0)
+        let title = findChild(entry, "tocTitle")
+        compare(title.wrapMode, Text.WordWrap)
+        verify(title.lineCount > 1, "lines: " + title.lineCount)
+        compare(entry.height, title.implicitHeight)
+        compare(title.implicitHeight, title.lineCount * Theme.typography.tocChapter.lineHeight)
+        const toggle = findChild(entry, "tocToggle")
+        compare(toggle.y, (Theme.typography.tocItem.lineHeight - toggle.height) / 2)
+        const coveringWidth = entry.width
+        host.panel.docked = !host.panel.docked
+        tree.forceLayout()
+        entry = entryAt(host, 0)
+        compare(entry.width, tree.width - tree.leftMargin - tree.rightMargin)
+        verify(entry.width !== coveringWidth || Theme.spacing.l === Theme.size.panelGutter)
+        compare(entry.height, findChild(entry, "tocTitle").implicitHeight)
+    }
 }
