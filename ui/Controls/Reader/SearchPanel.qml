@@ -122,7 +122,13 @@ FocusScope {
         onHeightChanged: loadMoreInView()
         Connections {
             target: root.search
-            function onSearchingChanged() { results.loadMoreInView() }
+            // The last rows of a batch and its end come in one turn of the
+            // event loop, before the list has laid them out: lay out first,
+            // or the end of the list would seem still in view.
+            function onSearchingChanged() {
+                results.forceLayout()
+                results.loadMoreInView()
+            }
         }
 
         delegate: AbstractButton {

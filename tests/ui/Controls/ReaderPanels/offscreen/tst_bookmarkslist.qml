@@ -1,0 +1,245 @@
+import QtQuick
+import QtTest
+import Controls
+import PaperloomDesktop
+import Themes
+
+// The bookmarks page of the contents panel over the program's bookmark store,
+// kept in the test database: the list follows the store and removes by key.
+TestCase {
+    id: testCase
+    name: "BookmarksList"
+    width: 500
+    height: 600
+    visible: true
+    when: windowShown
+
+    readonly property var store: DataStore.bookmarks
+    property int nextBook: 100
+
+    Component {
+        id: panelComponent
+        TableOfContentsPanel {
+            anchors.fill: parent
+            tocModel: TableOfContentsModel {}
+        }
+    }
+
+    SignalSpy {
+        id: chosenSpy
+        signalName: "bookmarkChosen"
+    }
+
+    function initTestCase() {
+        tryVerify(() => DataStore.ready, 10000)
+        DataStore.settings.userId = 7
+    }
+
+    // A book of its own for each test, opened in the store and loaded.
+    function openBook() {
+        const book = ++nextBook
+        const revision = store.revision
+        store.open(book)
+        tryVerify(() => store.revision > revision, 5000)
+        return book
+    }
+
+    function make(book, properties) {
+        const props = Object.assign({ localBookId: book }, properties || {})
+        const panel = createTemporaryObject(panelComponent, testCase, props)
+        verify(panel)
+        chosenSpy.clear()
+        chosenSpy.target = panel
+        mouseClick(findChild(panel, "bookmarksTab"))
+        const list = findChild(panel, "bookmarkList")
+        verify(list.visible)
+        return panel
+    }
+
+    // The row at index once the list is laid out, named by its index.
+    function rowAt(list, index) {
+        list.forceLayout()
+        const row = list.itemAtIndex(index)
+        verify(row, "row " + index)
+        compare(row.objectName, "bookmark" + index)
+        return row
+    }
+
+    function titles(panel) {
+        const list = findChild(panel, "bookmarkList")
+        const out = []
+        for (let i = 0; i < list.count; ++i) {
+            out.push(findChild(rowAt(list, i), "bookmarkTitle").text)
+        }
+        return out
+    }
+
+    function test_emptyText_data() {
+        return [
+            { tag: "no book", open: false, docked: false },
+            { tag: "a book without bookmarks, docked", open: true, docked: true }
+        ]
+    }
+    function test_emptyText(data) {
+        const book = data.open ? openBook() : -1
+        const panel = make(book, { docked: data.docked })
+        const list = findChild(panel, "bookmarkList")
+        compare(list.count, 0)
+        const empty = findChild(panel, "bookmarksEmpty")
+        verify(empty.visible)
+        compare(empty.text, "No bookmarks found.")
+        compare(empty.x, panel.gutter)
+        compare(empty.y, 0)
+        compare(list.leftMargin, panel.gutter)
+    }
+
+    function test_storeOrder() {
+        const book = openBook()
+        store.add(book, { title: "Half", page_position_in_book: 0.5, chapter_index: 3 })
+        store.add(book, { title: "Fifth A", page_position_in_book: 0.2, chapter_index: 1 })
+        store.add(book, { title: "Unplaced", chapter_index: 9 })
+        store.add(book, { title: "Fifth B", page_position_in_book: 0.2, chapter_index: 1 })
+        const panel = make(book)
+        compare(panel.bookmarks.length, 4)
+        tryCompare(findChild(panel, "bookmarkList"), "count", 4)
+        compare(titles(panel), ["Fifth A", "Fifth B", "Half", "Unplaced"])
+        verify(!findChild(panel, "bookmarksEmpty").visible)
+    }
+
+    function test_followsStore() {
+        const book = openBook()
+        const panel = make(book, { docked: true })
+        const list = findChild(panel, "bookmarkList")
+        compare(list.count, 0)
+        const laterKey = store.add(book, { title: "Later", page_position_in_book: 0.8 })
+        compare(list.count, 1)
+        store.add(book, { title: "Earlier", page_position_in_book: 0.1 })
+        compare(list.count, 2)
+        compare(titles(panel), ["Earlier", "Later"])
+        store.remove(book, laterKey)
+        compare(list.count, 1)
+        compare(titles(panel), ["Earlier"])
+        // A key the store does not know changes nothing.
+        const revision = store.revision
+        store.remove(book, "no-such-key")
+        compare(store.revision, revision)
+        compare(list.count, 1)
+        // Another book's bookmarks are not this list's.
+        const other = openBook()
+        store.add(other, { title: "Elsewhere", page_position_in_book: 0.3 })
+        compare(titles(panel), ["Earlier"])
+        panel.localBookId = other
+        compare(titles(panel), ["Elsewhere"])
+    }
+
+    function test_crossDeletesAtOnce() {
+        const book = openBook()
+        store.add(book, { title: "First", page_position_in_book: 0.1 })
+        store.add(book, { title: "Second", page_position_in_book: 0.2 })
+        const panel = make(book)
+        const list = findChild(panel, "bookmarkList")
+        tryCompare(list, "count", 2)
+        const row = rowAt(list, 0)
+        const cross = findChild(row, "bookmarkDelete")
+        compare(cross.opacity, 0)
+        compare(cross.Accessible.name, "Delete Bookmark")
+        compare(cross.implicitWidth, Theme.size.bookmarkDeleteIcon + 2 * Theme.spacing.xxs)
+        const title = findChild(row, "bookmarkTitle")
+        const titleWidth = title.width
+        mouseMove(title, 5, title.height / 2)
+        tryCompare(cross, "opacity", 1)
+        compare(title.width, titleWidth)
+        mouseClick(cross)
+        compare(list.count, 1)
+        compare(titles(panel), ["Second"])
+        compare(store.bookmarks(book).length, 1)
+        compare(store.bookmarks(book)[0].title, "Second")
+        verify(!cross.activeFocus)
+        const last = rowAt(list, 0)
+        mouseMove(last, 5, last.height / 2)
+        mouseClick(findChild(last, "bookmarkDelete"))
+        compare(list.count, 0)
+        verify(findChild(panel, "bookmarksEmpty").visible)
+        compare(chosenSpy.count, 0)
+    }
+
+    function test_chooseAndLiteralTitles() {
+        const book = openBook()
+        const markup = "<b>x</b><img src=\"image://recording/bookmark\">"
+        const key = store.add(book, { title: markup, page_position_in_book: 0.4, cfi: "/6/2" })
+        store.add(book, { page: 3, page_position_in_book: 0.6 })
+        const panel = make(book)
+        const list = findChild(panel, "bookmarkList")
+        tryCompare(list, "count", 2)
+        const title = findChild(rowAt(list, 0), "bookmarkTitle")
+        compare(title.text, markup)
+        compare(title.contentItem.text, markup)
+        compare(title.contentItem.textFormat, Text.PlainText)
+        compare(title.Accessible.name, markup)
+        mouseClick(title)
+        compare(chosenSpy.count, 1)
+        const chosen = chosenSpy.signalArguments[0][0]
+        compare(chosen.title, markup)
+        compare(chosen.cfi, "/6/2")
+        compare(store.key(chosen), key)
+        // A bookmark without a title (a comic's) shows an empty row that can
+        // still be chosen.
+        const untitled = findChild(rowAt(list, 1), "bookmarkTitle")
+        compare(untitled.text, "")
+        mouseClick(untitled, untitled.width / 2, untitled.height / 2)
+        compare(chosenSpy.count, 2)
+        compare(chosenSpy.signalArguments[1][0].page, 3)
+        compare(store.bookmarks(book).length, 2)
+    }
+
+    function test_rowWidth_data() {
+        return [
+            { tag: "narrow", width: 400 },
+            { tag: "wide", width: Theme.size.bookmarkListWidth + 2 * Theme.size.panelGutter + 300 }
+        ]
+    }
+    function test_rowWidth(data) {
+        const book = openBook()
+        store.add(book, { title: "A title long enough to be cut short when the panel is narrow, ".repeat(3),
+                          page_position_in_book: 0.1 })
+        const panel = make(book)
+        panel.anchors.fill = undefined
+        panel.width = data.width
+        panel.height = 400
+        const list = findChild(panel, "bookmarkList")
+        tryCompare(list, "count", 1)
+        const row = rowAt(list, 0)
+        compare(row.width, Math.min(list.width - 2 * panel.gutter, Theme.size.bookmarkListWidth))
+        compare(row.mapToItem(list, 0, 0).x, panel.gutter)
+        const label = findChild(row, "bookmarkTitle").contentItem
+        compare(label.elide, Text.ElideRight)
+        compare(label.maximumLineCount, 1)
+        verify(label.truncated)
+    }
+
+    function test_keyboard() {
+        const book = openBook()
+        store.add(book, { title: "Keyed", page_position_in_book: 0.1 })
+        const panel = make(book)
+        const list = findChild(panel, "bookmarkList")
+        tryCompare(list, "count", 1)
+        const row = rowAt(list, 0)
+        const title = findChild(row, "bookmarkTitle")
+        const cross = findChild(row, "bookmarkDelete")
+        // A click gives neither button focus.
+        mouseClick(title)
+        verify(!title.activeFocus)
+        mouseMove(testCase, testCase.width - 1, testCase.height - 1)
+        tryCompare(cross, "opacity", 0)
+        title.forceActiveFocus(Qt.TabFocusReason)
+        verify(title.visualFocus)
+        compare(cross.opacity, 1)
+        keyClick(Qt.Key_Tab)
+        verify(cross.activeFocus)
+        verify(cross.visualFocus)
+        compare(cross.opacity, 1)
+        keyClick(Qt.Key_Space)
+        compare(list.count, 0)
+        compare(store.bookmarks(book).length, 0)
+    }
+}

@@ -1,0 +1,461 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import PaperloomStyle
+import PaperloomDesktop
+import Controls
+import Core
+import SortFilterProxyModel
+import Themes
+
+// The highlights of the open book, in the reader's side panel: sorted by
+// place in the book or by date, narrowed to chosen tags. The panel keeps only
+// its sort and tag choice; every change (note, tags, deletion) and every
+// navigation goes to the host as a signal. Only Copy acts by itself.
+Item {
+    id: root
+
+    property BookHighlightsModel highlightsModel: null
+    required property TableOfContentsModel tocModel
+    property bool docked: false
+    // Room at the end of the header row kept free for the side panel's chip.
+    property real chipRoom: 0
+    // "positionPercentage" (shown as Progress) or "addedAt" (shown as Date).
+    property string sortRole: "positionPercentage"
+    property int sortOrder: Qt.AscendingOrder
+    property var tagFilter: []
+
+    signal goToLocation(int pageIndex, int localId, real poxX, real invertedY, real startOffset)
+    signal goToChapterPath(int pageIndex, var chapterPath)
+    signal noteUpdateRequested(int localHighlightId, string noteText)
+    signal highlightDeleteRequested(int localHighlightId)
+    signal tagsEditRequested(int localHighlightId)
+
+    function go(entry) {
+        goToLocation(entry.chapterIndex, entry.localId, entry.startX, entry.startY, entry.startOffset)
+    }
+
+    // The same sort again reverses it; Date starts from the newest, Progress
+    // from the start of the book.
+    function chooseSort(value) {
+        if (value === sortRole) {
+            sortOrder = sortOrder === Qt.AscendingOrder ? Qt.DescendingOrder : Qt.AscendingOrder
+            return
+        }
+        sortRole = value
+        sortOrder = value === "addedAt" ? Qt.DescendingOrder : Qt.AscendingOrder
+    }
+
+    Component.onDestruction: highlightsList.model = null
+
+    Item {
+        id: header
+        x: Theme.spacing.l
+        y: Theme.spacing.xs
+        width: root.width - 2 * Theme.spacing.l - root.chipRoom
+        height: Theme.size.toolButton
+
+        HighlightTagsFilter {
+            objectName: "highlightsTagsFilter"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, header.width - sortSelect.width - Theme.spacing.m)
+            visible: (root.highlightsModel?.tags ?? []).length > 0 || (root.tagFilter || []).length > 0
+            tags: root.highlightsModel?.tags ?? []
+            selected: root.tagFilter
+            onChosen: selected => root.tagFilter = selected
+        }
+
+        MenuSelect {
+            id: sortSelect
+            objectName: "highlightsSort"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            options: [
+                { value: "positionPercentage", text: qsTr("Progress") },
+                { value: "addedAt", text: qsTr("Date") }
+            ]
+            currentValue: root.sortRole
+            marker: "\u00a0" + (root.sortOrder === Qt.AscendingOrder ? "\u2191" : "\u2193")
+            onChosen: value => root.chooseSort(value)
+        }
+    }
+
+    SortFilterProxyModel {
+        id: proxy
+        sourceModel: root.highlightsModel
+        dynamicSortFilter: true
+        // A burst of changes (rows, tags, sort) is sorted and filtered once.
+        delayed: true
+
+        readonly property bool byPosition: root.sortRole === "positionPercentage"
+        readonly property int reversed: root.sortOrder === Qt.AscendingOrder ? Qt.DescendingOrder : Qt.AscendingOrder
+
+        filters: [
+            ExpressionFilter {
+                enabled: (root.tagFilter || []).length > 0
+                // Any one of the chosen tags, compared exactly.
+                expression: {
+                    const wanted = root.tagFilter || []
+                    const tags = model.tags || []
+                    for (let i = 0; i < tags.length; ++i) {
+                        if (wanted.indexOf(tags[i]) >= 0)
+                            return true
+                    }
+                    return false
+                }
+            }
+        ]
+        // The stored percentage is never a key: clients store different ones
+        // for the same place. A PDF's start y counts from the page's bottom.
+        sorters: [
+            RoleSorter { enabled: !proxy.byPosition; roleName: root.sortRole; sortOrder: root.sortOrder },
+            RoleSorter { enabled: proxy.byPosition; roleName: "chapterIndex"; sortOrder: root.sortOrder },
+            RoleSorter { enabled: proxy.byPosition; roleName: "startOffset"; sortOrder: root.sortOrder },
+            RoleSorter { enabled: proxy.byPosition; roleName: "startY"; sortOrder: proxy.reversed },
+            RoleSorter { enabled: proxy.byPosition; roleName: "startX"; sortOrder: root.sortOrder },
+            RoleSorter { enabled: proxy.byPosition; roleName: "cfi"; sortOrder: root.sortOrder }
+        ]
+    }
+
+    ListView {
+        id: highlightsList
+        objectName: "highlightsList"
+
+        readonly property real columnWidth: root.docked ? root.width
+                                                        : Math.min(root.width, Theme.size.highlightList + 2 * Theme.spacing.l)
+
+        x: Math.floor((root.width - columnWidth) / 2 + 0.5)
+        width: columnWidth
+        anchors.top: header.bottom
+        anchors.topMargin: Theme.spacing.xl
+        anchors.bottom: parent.bottom
+        leftMargin: Theme.spacing.l
+        rightMargin: Theme.spacing.l
+        bottomMargin: Theme.spacing.m
+        spacing: Theme.spacing.l
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: proxy
+
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Highlight list")
+
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: ColumnLayout {
+            id: entry
+            objectName: "highlight"
+
+            required property int localId
+            required property var chapterPath
+            required property int chapterIndex
+            required property string quoteText
+            required property var addedAt
+            required property string color
+            required property string note
+            required property real positionPercentage
+            required property real startOffset
+            required property real startY
+            required property real startX
+            required property bool isAreaHighlight
+            required property string areaImageUrl
+            required property real areaImageWidth
+            required property real areaImageHeight
+            required property var tags
+
+            readonly property string chapterLabel: {
+                const path = chapterPath || []
+                if (path.length > 0)
+                    return path[path.length - 1]
+                return root.tocModel ? root.tocModel.pageLabelForFragmentId(chapterIndex, "") : ""
+            }
+
+            function editNote() {
+                noteDialog.highlightColor = color
+                noteDialog.quoteText = quoteText
+                noteDialog.quoteImageUrl = areaImageUrl
+                noteDialog.quoteImageWidth = areaImageWidth
+                noteDialog.quoteImageHeight = areaImageHeight
+                noteDialog.note = note
+                noteDialog.localId = String(localId)
+                noteDialog.active = true
+            }
+
+            width: highlightsList.width - highlightsList.leftMargin - highlightsList.rightMargin
+            spacing: Theme.spacing.xs
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: Theme.spacing.xs
+
+                Label {
+                    objectName: "highlightChapter"
+                    Layout.fillWidth: true
+                    text: entry.chapterLabel
+                    textStyle: Theme.typography.value
+                    color: chapterHover.hovered ? entry.ThemeScope.color.accent : entry.ThemeScope.color.text
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+
+                    HoverHandler {
+                        id: chapterHover
+                        cursorShape: Qt.PointingHandCursor
+                    }
+                    TapHandler {
+                        onTapped: root.go(entry)
+                    }
+                }
+
+                Label {
+                    objectName: "highlightTime"
+                    text: Utils.timeAgoUserFriendly(entry.addedAt)
+                    textStyle: Theme.typography.caption
+                    color: entry.ThemeScope.color.text
+
+                    ToolTip.visible: timeHover.hovered
+                    ToolTip.delay: Theme.duration.slow
+                    ToolTip.text: Utils.localizedDateTime(entry.addedAt)
+
+                    HoverHandler {
+                        id: timeHover
+                    }
+                }
+            }
+
+            Flow {
+                id: tagFlow
+                objectName: "highlightTags"
+                Layout.fillWidth: true
+                visible: (entry.tags || []).length > 0
+                spacing: Theme.spacing.xxs
+
+                Repeater {
+                    model: entry.tags || []
+
+                    TextTag {
+                        required property var modelData
+                        objectName: "highlightTag:" + modelData
+                        width: Math.min(implicitWidth, tagFlow.width)
+                        text: modelData
+                        textColor: Theme.tagColor(modelData)
+                        clickable: true
+                        onClicked: root.tagFilter = [modelData]
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: Theme.spacing.m
+
+                // Placed by a positioner, not a layout: the quote's and the
+                // picture's heights follow their widths, which nested layouts
+                // here left unsettled in new entries.
+                Column {
+                    id: quoteColumn
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    Layout.preferredHeight: implicitHeight
+                    spacing: Theme.spacing.s
+
+                    Item {
+                        id: quoteRow
+                        width: quoteColumn.width
+                        height: quoteBox.height
+
+                        Rectangle {
+                            objectName: "highlightBar"
+                            width: Theme.size.highlightBar
+                            height: quoteBox.height
+                            radius: width / 2
+                            color: entry.color
+                        }
+
+                        // The quote, or for a highlight of an area of a page
+                        // its picture.
+                        Item {
+                            id: quoteBox
+
+                            // As wide as the area was, or as the room is.
+                            readonly property real pictureWidth: Math.min(width, entry.areaImageWidth)
+                            readonly property real pictureHeight: entry.areaImageWidth > 0
+                                                                  ? pictureWidth * entry.areaImageHeight / entry.areaImageWidth
+                                                                  : entry.areaImageHeight
+
+                            x: Theme.size.highlightBar + Theme.spacing.m
+                            width: quoteRow.width - x
+                            height: entry.isAreaHighlight ? pictureHeight : quote.implicitHeight
+
+                            Label {
+                                id: quote
+                                objectName: "highlightQuote"
+                                width: quoteBox.width
+                                visible: !entry.isAreaHighlight
+                                text: entry.quoteText
+                                textStyle: Theme.typography.highlightQuote
+                                color: entry.ThemeScope.color.text
+                                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+
+                                HoverHandler {
+                                    cursorShape: Qt.PointingHandCursor
+                                }
+                                TapHandler {
+                                    onTapped: root.go(entry)
+                                }
+                            }
+
+                            Loader {
+                                id: picture
+                                objectName: "highlightPictureLoader"
+                                active: entry.isAreaHighlight
+                                visible: entry.isAreaHighlight
+
+                                sourceComponent: Image {
+                                    objectName: "highlightPicture"
+                                    width: quoteBox.pictureWidth
+                                    height: quoteBox.pictureHeight
+                                    source: entry.areaImageUrl
+                                    fillMode: Image.PreserveAspectFit
+                                    horizontalAlignment: Image.AlignLeft
+                                    smooth: true
+
+                                    HoverHandler {
+                                        cursorShape: Qt.PointingHandCursor
+                                    }
+                                    TapHandler {
+                                        onTapped: root.go(entry)
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    RowLayout {
+                        objectName: "highlightNote"
+                        // Centres the icon under the bar.
+                        x: Theme.size.highlightBar / 2 - Theme.size.icon / 2
+                        width: quoteColumn.width - x
+                        visible: entry.note !== ""
+                        spacing: Theme.spacing.xs
+
+                        ColorImage {
+                            Layout.alignment: Qt.AlignTop
+                            Layout.preferredWidth: Theme.size.icon
+                            source: "qrc:/qt/qml/PaperloomStyle/resources/icons/highlight-note.svg"
+                            sourceSize.height: Theme.size.icon
+                            fillMode: Image.Pad
+                            color: entry.ThemeScope.color.accent
+                        }
+
+                        Label {
+                            objectName: "highlightNoteText"
+                            Layout.fillWidth: true
+                            text: entry.note
+                            textStyle: Theme.typography.highlightNote
+                            color: entry.ThemeScope.color.textMuted
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+
+                            HoverHandler {
+                                cursorShape: Qt.PointingHandCursor
+                            }
+                            TapHandler {
+                                onTapped: entry.editNote()
+                            }
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignTop
+                    spacing: Theme.spacing.m
+
+                    DetailsActionButton {
+                        objectName: "highlightNoteButton"
+                        Layout.preferredWidth: Theme.size.icon
+                        Layout.preferredHeight: Theme.size.icon
+                        actionIconName: "highlight-note"
+                        icon.color: hovered || visualFocus ? entry.ThemeScope.color.accent : entry.ThemeScope.color.text
+                        Accessible.name: qsTr("Edit your note")
+                        ToolTip.visible: hovered
+                        ToolTip.delay: Theme.duration.slow
+                        ToolTip.text: Accessible.name
+                        onClicked: entry.editNote()
+                    }
+
+                    DetailsActionButton {
+                        id: menuButton
+                        objectName: "highlightMenuButton"
+                        Layout.preferredWidth: Theme.size.icon
+                        Layout.preferredHeight: Theme.size.icon
+                        actionIconName: "icon-ellipsis"
+                        contentItem.rotation: 90
+                        icon.color: hovered || visualFocus || menuLoader.active
+                                    ? entry.ThemeScope.color.accent : entry.ThemeScope.color.text
+                        Accessible.name: qsTr("Menu")
+                        onClicked: menuLoader.active = !menuLoader.active
+
+                        // Made on the click that opens it, dropped when it closes.
+                        Loader {
+                            id: menuLoader
+                            objectName: "highlightMenuLoader"
+                            active: false
+                            onLoaded: item.open()
+
+                            sourceComponent: Menu {
+                                objectName: "highlightMenu"
+                                parent: menuButton
+                                x: menuButton.width - width
+                                y: menuButton.height + Theme.spacing.xs
+                                // A press on the button is its own toggle.
+                                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                                onClosed: menuLoader.active = false
+
+                                MenuItem {
+                                    objectName: "highlightCopy"
+                                    actionIconName: "copy"
+                                    text: qsTr("Copy")
+                                    enabled: entry.quoteText !== ""
+                                    onTriggered: Utils.copyToClipboard(entry.quoteText)
+                                }
+                                MenuItem {
+                                    objectName: "highlightEditTags"
+                                    actionIconName: "tag"
+                                    text: qsTr("Edit Tags")
+                                    onTriggered: root.tagsEditRequested(entry.localId)
+                                }
+                                MenuItem {
+                                    objectName: "highlightDelete"
+                                    actionIconName: "icon-trash-alt-solid"
+                                    text: qsTr("Delete")
+                                    onTriggered: deletion.openForId(entry.localId)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Label {
+        objectName: "highlightsEmpty"
+        x: highlightsList.x + highlightsList.leftMargin
+        y: highlightsList.y
+        visible: highlightsList.count === 0
+        text: qsTr("No highlights found.")
+        textStyle: Theme.typography.value
+        color: root.ThemeScope.color.text
+    }
+
+    NoteCreateEditPopup {
+        id: noteDialog
+        onNoteUpdateRequested: (localId, note) => root.noteUpdateRequested(parseInt(localId, 10), note)
+    }
+
+    ConfirmationForHighlightDeletionLoader {
+        id: deletion
+        onHighlightDeleteRequested: localId => root.highlightDeleteRequested(localId)
+    }
+}

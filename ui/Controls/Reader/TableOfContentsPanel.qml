@@ -1,0 +1,433 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import QtQml.Models
+import PaperloomStyle
+import PaperloomDesktop
+import Controls
+import Themes
+
+// The reader's Contents and Bookmarks panel. Contents shows the book's table
+// of contents as a tree and marks the entry under the reading position;
+// Bookmarks lists the book's bookmarks from the bookmark store. The panel
+// only shows and reports: going somewhere is the reader's business.
+Item {
+    id: root
+
+    property alias tocModel: tocTreeView.model
+    property bool docked: false
+    // Room kept free at the end of the line under the tabs, for the side
+    // panel's chip when it sits there.
+    property real chipRoom: 0
+    property int localBookId: -1
+    // Reads the store's revision inside the expression, so that every change
+    // of the store (and of the book) lists the bookmarks again.
+    readonly property var bookmarks: DataStore.bookmarks.revision >= 0
+                                     ? DataStore.bookmarks.bookmarks(localBookId) : []
+    readonly property int gutter: docked ? Theme.spacing.l : Theme.size.panelGutter
+
+    signal goToLocation(int pageIndex, point locationOnPage, string href)
+    signal bookmarkChosen(var bookmark)
+
+    // Marks the entry at a model index of tocModel as the reading position's,
+    // opens it and the entries above it and centres it. Nothing changes while
+    // the mark stays on the same entry, so a reader looking through the
+    // contents is not scrolled back on every page turn.
+    function showEntry(index) {
+        // The newest place wins over a search still waiting to run.
+        d.findPending = false
+        d.mark(index)
+    }
+
+    // Marks the entry that a place in a page-based book lies under. The
+    // reading position changes on every page, so the calls of one turn of the
+    // event loop run a single search, for the newest place.
+    function findTocEntry(pageIdxToFind, locationOnPageToFind) {
+        d.findPage = pageIdxToFind
+        d.findLocation = locationOnPageToFind
+        d.findPending = true
+        Qt.callLater(d.runFind)
+    }
+
+    QtObject {
+        id: d
+
+        property bool findPending: false
+        property int findPage: 0
+        property point findLocation: Qt.point(0, 0)
+
+        readonly property ItemSelectionModel selection: tocTreeView.selectionModel
+
+        function mark(index) {
+            const model = root.tocModel
+            if (!model || !selection)
+                return
+            const current = selection.currentIndex
+            const valid = !!index && index.valid
+            const currentValid = !!current && current.valid
+            if (!valid && !currentValid)
+                return
+            if (valid && currentValid && index.internalId === current.internalId)
+                return
+            if (!valid) {
+                selection.clear()
+                return
+            }
+            selection.setCurrentIndex(index, ItemSelectionModel.SelectCurrent)
+            tocTreeView.expandToIndex(index)
+            tocTreeView.expand(tocTreeView.rowAtIndex(index))
+            tocTreeView.forceLayout()
+            tocTreeView.positionViewAtRow(tocTreeView.rowAtIndex(index), TableView.AlignVCenter)
+        }
+
+        function runFind() {
+            if (!findPending)
+                return
+            findPending = false
+            const model = root.tocModel
+            if (!model)
+                return
+            const y = findLocation.y < 0 ? 0 : findLocation.y
+            if (findIn(model, null, findPage, y))
+                return
+            if (model.rowCount() > 0)
+                mark(model.index(0, 0))
+        }
+
+        // The last child of parent at or before (page, y), searched into
+        // while it lies strictly before the place.
+        function findIn(model, parent, page, y) {
+            const count = parent ? model.rowCount(parent) : model.rowCount()
+            for (let row = count - 1; row >= 0; --row) {
+                const child = parent ? model.index(row, 0, parent) : model.index(row, 0)
+                const p = model.data(child, TableOfContentsModel.PageIndex)
+                const at = model.data(child, TableOfContentsModel.Location)
+                const childY = at ? at.y : 0
+                if (!(p < page || (p === page && childY <= y)))
+                    continue
+                const before = p < page || childY < y
+                if (before && model.hasChildren(child) && findIn(model, child, page, y))
+                    return true
+                mark(child)
+                return true
+            }
+            return false
+        }
+    }
+
+    component PanelTab: Tab {
+        width: implicitWidth
+        underlined: false
+        textStyle: root.docked ? Theme.typography.panelTabDocked : Theme.typography.panelTab
+        leftPadding: Theme.size.panelTabPadding
+        rightPadding: Theme.size.panelTabPadding
+        bottomPadding: Theme.size.panelTabBottom
+    }
+
+    // The line under the tabs; the current tab's cursor lies over it.
+    Rectangle {
+        objectName: "tabsLine"
+        x: root.gutter
+        y: tabBar.y + tabBar.height
+        width: root.width - 2 * root.gutter - root.chipRoom
+        height: Theme.size.border
+        color: root.ThemeScope.color.border
+    }
+
+    Tabs {
+        id: tabBar
+        objectName: "tocTabs"
+        x: root.gutter
+        y: Theme.spacing.m
+        width: implicitWidth
+        spacing: root.docked ? Theme.spacing.l : Theme.size.panelTabGap
+
+        PanelTab {
+            objectName: "contentsTab"
+            text: qsTr("Contents")
+        }
+        PanelTab {
+            objectName: "bookmarksTab"
+            text: qsTr("Bookmarks")
+        }
+    }
+
+    StackLayout {
+        id: pages
+        anchors.top: tabBar.bottom
+        anchors.topMargin: Theme.size.border + Theme.spacing.m
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        currentIndex: tabBar.currentIndex
+
+        TreeView {
+            id: tocTreeView
+            objectName: "tocTree"
+
+            // The room before a title for the triangle and the gap after it.
+            readonly property real entryToggleWidth: Theme.size.shelfToggle + Theme.spacing.xs
+
+            leftMargin: root.gutter - entryToggleWidth
+            rightMargin: root.gutter
+            bottomMargin: Theme.spacing.m
+            clip: true
+            alternatingRows: false
+            // Only an entry's own tap and showEntry make a row current: the
+            // current entry is the one last gone to, never a toggled one.
+            pointerNavigationEnabled: false
+            selectionBehavior: TableView.SelectRows
+            selectionModel: ItemSelectionModel {
+                model: tocTreeView.model
+            }
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.StopAtBounds
+
+            Accessible.role: Accessible.Tree
+            Accessible.name: qsTr("Table of contents")
+
+            ScrollBar.vertical: ScrollBar {}
+
+            // Titles wrap to the width: their heights change with it.
+            onWidthChanged: forceLayout()
+
+            Keys.onReturnPressed: event => {
+                event.accepted = true
+                const index = modelIndex(Qt.point(0, currentRow))
+                if (!index.valid)
+                    return
+                const model = tocTreeView.model
+                const href = model.data(index, TableOfContentsModel.HRef)
+                root.goToLocation(model.data(index, TableOfContentsModel.PageIndex),
+                                  model.data(index, TableOfContentsModel.Location),
+                                  href === undefined || href === null ? "" : href)
+            }
+
+            Label {
+                objectName: "tocEmpty"
+                parent: tocTreeView
+                x: root.gutter
+                y: 0
+                visible: tocTreeView.rows === 0
+                text: qsTr("Table of contents not found.")
+                textStyle: Theme.typography.value
+                color: root.ThemeScope.color.text
+            }
+
+            delegate: Item {
+                id: entry
+                objectName: "tocEntry"
+
+                required property TreeView treeView
+                required property bool expanded
+                required property bool hasChildren
+                required property int depth
+                required property int row
+                required property bool current
+                required property bool selected
+                required property var model
+
+                readonly property bool highlighted: current || selected || hover.hovered
+                readonly property real indent: Math.min(4, Math.max(0, depth - 1)) * Theme.size.tocIndent
+                readonly property real textX: indent + tocTreeView.entryToggleWidth
+                readonly property real gapAbove: depth === 0 && row > 0 ? Theme.spacing.m : 0
+
+                implicitWidth: tocTreeView.width - tocTreeView.leftMargin - tocTreeView.rightMargin
+                implicitHeight: gapAbove + title.implicitHeight
+
+                Accessible.role: Accessible.TreeItem
+                Accessible.name: title.text
+                Accessible.selected: selected
+
+                ColorImage {
+                    objectName: "tocToggle"
+                    visible: entry.hasChildren
+                    source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-triangle.svg"
+                    // Drawn as tall as the toggle, its width in proportion.
+                    sourceSize.height: Theme.size.shelfToggle
+                    color: entry.ThemeScope.color.accent
+                    x: entry.indent
+                    y: entry.gapAbove + (Theme.typography.tocItem.lineHeight - height) / 2
+                    rotation: entry.expanded ? 90 : 0
+
+                    Behavior on rotation {
+                        NumberAnimation {
+                            duration: Theme.duration.fast
+                            easing.type: Easing.Linear
+                        }
+                    }
+                }
+
+                // Plain text: titles come from the book.
+                Label {
+                    id: title
+                    objectName: "tocTitle"
+                    x: entry.textX
+                    y: entry.gapAbove
+                    width: entry.width - x - (pageNumber.visible ? pageNumber.width + Theme.spacing.s : 0)
+                    text: entry.model.display ?? ""
+                    wrapMode: Text.WordWrap
+                    textStyle: entry.depth === 0 ? Theme.typography.tocChapter : Theme.typography.tocItem
+                    color: entry.highlighted ? entry.ThemeScope.color.accent : entry.ThemeScope.color.text
+                }
+
+                Label {
+                    id: pageNumber
+                    objectName: "tocPageNumber"
+                    readonly property int pageIndex: entry.model.pageindex ?? -1
+                    visible: pageIndex >= 0
+                    anchors.right: parent.right
+                    y: entry.gapAbove
+                    text: String(pageIndex + 1)
+                    textStyle: Theme.typography.tocItem
+                    color: title.color
+                }
+
+                HoverHandler {
+                    id: hover
+                    cursorShape: Qt.PointingHandCursor
+                }
+
+                TapHandler {
+                    onTapped: eventPoint => {
+                        if (entry.hasChildren && eventPoint.position.x < entry.textX) {
+                            tocTreeView.toggleExpanded(entry.row)
+                            return
+                        }
+                        tocTreeView.selectionModel.setCurrentIndex(tocTreeView.modelIndex(Qt.point(0, entry.row)),
+                                                                   ItemSelectionModel.SelectCurrent)
+                        const href = entry.model.href
+                        root.goToLocation(entry.model.pageindex, entry.model.location,
+                                          href === undefined || href === null ? "" : href)
+                    }
+                }
+            }
+        }
+
+        ListView {
+            id: bookmarkList
+            objectName: "bookmarkList"
+
+            leftMargin: root.gutter
+            rightMargin: root.gutter
+            bottomMargin: Theme.spacing.m
+            spacing: Theme.spacing.m
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.bookmarks
+
+            Accessible.role: Accessible.List
+            Accessible.name: qsTr("Bookmarks")
+
+            ScrollBar.vertical: ScrollBar {}
+
+            Label {
+                objectName: "bookmarksEmpty"
+                parent: bookmarkList
+                x: root.gutter
+                y: 0
+                visible: bookmarkList.count === 0
+                text: qsTr("No bookmarks found.")
+                textStyle: Theme.typography.value
+                color: root.ThemeScope.color.text
+            }
+
+            delegate: RowLayout {
+                id: bookmarkRow
+
+                required property var modelData
+                required property int index
+                readonly property bool active: rowHover.hovered || titleButton.visualFocus || deleteButton.visualFocus
+
+                objectName: "bookmark" + index
+                width: Math.min(bookmarkList.width - 2 * root.gutter, Theme.size.bookmarkListWidth)
+                spacing: Theme.spacing.xs
+
+                HoverHandler {
+                    id: rowHover
+                }
+
+                AbstractButton {
+                    id: titleButton
+                    objectName: "bookmarkTitle"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                    text: bookmarkRow.modelData.title ?? ""
+                    focusPolicy: Qt.TabFocus
+                    hoverEnabled: true
+
+                    Accessible.role: Accessible.Link
+                    Accessible.name: text
+
+                    onClicked: root.bookmarkChosen(bookmarkRow.modelData)
+
+                    HoverHandler {
+                        cursorShape: Qt.PointingHandCursor
+                    }
+
+                    contentItem: Label {
+                        text: titleButton.text
+                        textStyle: Theme.typography.tocItem
+                        color: titleButton.hovered ? titleButton.ThemeScope.color.accent : titleButton.ThemeScope.color.text
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                    }
+
+                    background: Rectangle {
+                        radius: Theme.radius.small
+                        color: "transparent"
+                        border.width: Theme.size.focusRing
+                        border.color: titleButton.ThemeScope.color.focusRing
+                        visible: titleButton.visualFocus
+                    }
+                }
+
+                AbstractButton {
+                    id: deleteButton
+                    objectName: "bookmarkDelete"
+                    Layout.alignment: Qt.AlignVCenter
+                    implicitWidth: Theme.size.bookmarkDeleteIcon + 2 * Theme.spacing.xxs
+                    implicitHeight: implicitWidth
+                    // Unseen but in place, so the title keeps its width.
+                    opacity: bookmarkRow.active ? 1 : 0
+                    text: qsTr("Delete Bookmark")
+                    focusPolicy: Qt.TabFocus
+                    hoverEnabled: true
+
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+
+                    onClicked: DataStore.bookmarks.remove(root.localBookId,
+                                                          DataStore.bookmarks.key(bookmarkRow.modelData))
+
+                    HoverHandler {
+                        cursorShape: Qt.PointingHandCursor
+                    }
+
+                    contentItem: Item {
+                        ColorImage {
+                            anchors.centerIn: parent
+                            width: Theme.size.bookmarkDeleteIcon
+                            height: Theme.size.bookmarkDeleteIcon
+                            sourceSize: Qt.size(Theme.size.bookmarkDeleteIcon, Theme.size.bookmarkDeleteIcon)
+                            source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-close.svg"
+                            color: deleteButton.hovered || deleteButton.visualFocus
+                                   ? deleteButton.ThemeScope.color.accent : deleteButton.ThemeScope.color.textMuted
+                        }
+                    }
+
+                    background: Rectangle {
+                        radius: Theme.radius.small
+                        color: "transparent"
+                        border.width: Theme.size.focusRing
+                        border.color: deleteButton.ThemeScope.color.focusRing
+                        visible: deleteButton.visualFocus
+                    }
+                }
+            }
+        }
+    }
+}
