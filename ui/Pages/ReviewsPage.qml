@@ -312,8 +312,7 @@ Item {
             if (root.online) {
                 root.libraryReviews.search(requestId, page, query)
             } else {
-                const userId = DataStore.settings.userId
-                root._whenReady(() => DataStore.searchLocalReviews(userId, query, page, requestId))
+                root._whenReady(() => DataStore.searchLocalReviews(DataStore.settings.userId, query, page, requestId))
             }
         }
     }

@@ -494,4 +494,155 @@ TestCase {
         page.open({ id: 1 }, 42, 778, true)
         tryVerify(() => page._opening === null, 5000)
     }
+
+    // ---- layout and dialogs
+
+    function test_layout() {
+        const page = makePage({ pageTop: 40 })
+        const title = findChild(page, "highlightsTitle")
+        compare(title.text, "My Highlights & Comments")
+        const row = title.parent
+        compare(row.x, 24)
+        compare(row.y, 40 - 8)
+        compare(row.width, page.width - 48)
+        compare(row.height, 48)
+        const list = view(page)
+        compare(list.x, 24)
+        compare(list.y, row.y + row.height + 8)
+        compare(list.width, page.width - 24)
+        compare(list.height, page.height - list.y)
+        compare(list.Accessible.name, "Highlights")
+        compare(findChild(page, "highlightsSearch").placeholderText, "Find a highlight...")
+        // The colour filter sits at the right end, before the search.
+        const filter = findChild(page, "highlightColorFilter")
+        page.colors = ["#ff0000"]
+        verify(filter.visible)
+        const search = findChild(page, "highlightsSearch")
+        tryVerify(() => Math.abs(search.x + search.width - row.width) < 1)
+        verify(filter.x + filter.width <= search.x)
+        // A colour chosen stays clearable when the colours go.
+        page.colorFilter = "#ff0000"
+        page.colors = []
+        verify(filter.visible)
+    }
+
+    function test_loadingDotsWhileFetching() {
+        fake.delay("POST", "highlights/search", 600)
+        const page = makePage({ active: true })
+        const model = view(page).model
+        tryVerify(() => model.isFetching, 3000)
+        const footer = view(page).footerItem
+        compare(footer.height, 48)
+        verify(!findChild(page, "noHighlights").visible)
+        loaded(page)
+        compare(footer.height, 0)
+        verify(findChild(page, "noHighlights").visible)
+    }
+
+    function test_filterDialog() {
+        fake.setCollection("highlights/categories", [{ id: 4, name: "Art" }, { id: 9, name: "Bio" }])
+        fake.setCollection("highlights/authors", ["Ann"])
+        fake.setCollection("highlights/tags", ["red"])
+        const page = makePage({ active: true })
+        loaded(page)
+        const dialog = findChild(page, "highlightsFilterDialog")
+        verify(dialog.typeShown)
+        findChild(page, "highlightsSearch").filtersRequested()
+        tryVerify(() => dialog.opened, 3000)
+        // Online: the service's categories, its authors and tags a page at a time.
+        tryCompare(page, "categories", [{ id: 4, name: "Art" }, { id: 9, name: "Bio" }], 3000)
+        compare(dialog.categories, page.categories)
+        tryVerify(() => fake.requestCount("GET", "highlights/authors") === 1
+                  && fake.requestCount("GET", "highlights/tags") === 1, 3000)
+        dialog.applied({ types: [], categories: [{ id: 9, name: "Bio" }], authors: [], tags: ["red"] })
+        verify(page.filtered)
+        compare(findChild(page, "highlightsSearch").filtered, true)
+        tryVerify(() => lastQuery().category_ids !== undefined, 3000)
+        compare(lastQuery(), { query: "", category_ids: [9], tags: ["red"] })
+        const selected = findChild(page, "highlightsSelectedFilters")
+        verify(selected.visible)
+        compare(selected.filters, page.filters)
+        dialog.close()
+        tryVerify(() => !dialog.visible, 3000)
+        page.contentType = "article"
+        verify(!dialog.typeShown)
+    }
+
+    function test_filterDialogOffline() {
+        keepHighlight(1, 101, 11, 900)
+        TestStore.sql("UPDATE books SET metadata = :m WHERE local_id = 1;",
+                      { ":m": TestStore.json({ id: 101, title: "Kept 1", authors: [{ name: "Kept Author" }],
+                                               categories: [{ id: 3, name: "Local category" }] }) })
+        const page = makePage({ online: false, active: true })
+        loaded(page)
+        const dialog = findChild(page, "highlightsFilterDialog")
+        compare(dialog.categories, [])
+        dialog.open()
+        tryVerify(() => dialog.opened, 3000)
+        // Its first pages of authors and tags bring the local facets.
+        tryCompare(dialog, "categories", [{ id: 3, name: "Local category" }], 3000)
+        compare(fake.requestCount("GET", "highlights/categories"), 0)
+        dialog.close()
+        tryVerify(() => !dialog.visible, 3000)
+    }
+
+    function test_tagsDialogAsksForItsNames() {
+        fake.setCollection("highlights", [serviceHighlight(5, { tags: ["red"] })])
+        fake.setCollection("highlights/tags", ["red", "green"])
+        const page = makePage({ active: true })
+        loaded(page)
+        card(page, 0).tagsEditRequested()
+        const dialog = tagsDialogOf(page)
+        tryVerify(() => dialog.opened, 3000)
+        tryVerify(() => fake.requestCount("GET", "highlights/tags") >= 1, 3000)
+        // The answer reaches the dialog: its list shows both names.
+        const panel = findChild(dialog.contentItem, "highlightTagsPanel")
+        verify(panel)
+        tryVerify(() => panel.loaded.length === 2, 3000)
+        compare(panel.loaded.map(r => r.key), ["red", "green"])
+        compare(panel.total, 2)
+        compare(panel.selected, ["red"])
+        dialog.close()
+        tryVerify(() => !dialog.visible, 3000)
+    }
+
+    function test_noteOfAnAreaHighlight() {
+        fake.setCollection("highlights", [serviceHighlight(6, { quote_image_url: "image://recording/area",
+                                                                quote_image_width: 120, quote_image_height: 80,
+                                                                note: "old" })])
+        const page = makePage({ active: true })
+        loaded(page)
+        const c = card(page, 0)
+        verify(c.isAreaHighlight)
+        c.noteEditRequested()
+        const notes = Array.from(page.children).filter(ch => ch.noteUpdateRequested !== undefined)[0]
+        verify(notes.active)
+        compare(notes.quoteText, "")
+        compare(String(notes.quoteImageUrl), "image://recording/area")
+        compare(notes.quoteImageWidth, 120)
+        compare(notes.note, "old")
+        notes.noteUpdateRequested("ignored", "new")
+        tryVerify(() => fake.requestCount("PATCH", "highlights/6") === 1, 3000)
+        compare(fake.bodies("PATCH", "highlights/6")[0], { note: "new" })
+        notes.active = false
+    }
+
+    function test_offlineSearchAndFilters_data() {
+        return [
+            { tag: "text", props: { searchText: "alpha" }, count: 1 },
+            { tag: "colour", props: { colorFilter: "#00ffff" }, count: 1 },
+            { tag: "tag", props: { filters: { types: [], categories: [], authors: [], tags: ["t1"] } }, count: 1 },
+            { tag: "nothing matches", props: { searchText: "zzz" }, count: 0 },
+            { tag: "none", props: {}, count: 2 },
+        ]
+    }
+
+    function test_offlineSearchAndFilters(data) {
+        keepHighlight(1, 101, 11, 900, { quote_text: "alpha beta" })
+        keepHighlight(1, 101, 12, -1, { quote_text: "gamma", color: "#00ffff", tags: ["t1"] })
+        const page = makePage(Object.assign({ online: false, active: true }, data.props))
+        loaded(page)
+        compare(view(page).count, data.count)
+        compare(findChild(page, "noHighlights").visible, data.count === 0)
+    }
 }

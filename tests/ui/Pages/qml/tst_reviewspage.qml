@@ -502,4 +502,74 @@ TestCase {
         tryVerify(() => loader.active, 3000)
         loader.active = false
     }
+
+    // ---- layout, loading, offline search
+
+    function test_layout() {
+        const page = makePage({ pageTop: 40 })
+        const title = findChild(page, "reviewsTitle")
+        compare(title.text, "Reviews")
+        const row = title.parent
+        compare(row.x, 24)
+        compare(row.y, 32)
+        compare(row.height, 48)
+        const search = findChild(page, "reviewsSearch")
+        compare(search.placeholderText, "Find a review...")
+        compare(search.filtersShown, false)
+        const list = view(page)
+        compare(list.y, row.y + row.height + 8)
+        compare(list.width, page.width - 24)
+        compare(list.Accessible.name, "Reviews")
+        const select = findChild(page, "reviewsSortSelect")
+        tryVerify(() => Math.abs(search.x + search.width - row.width) < 1)
+        verify(select.x + select.width <= search.x)
+    }
+
+    function test_loadingDotsWhileFetching() {
+        fake.delay("POST", "reviews/search", 600)
+        const page = makePage({ active: true })
+        const model = view(page).model
+        tryVerify(() => model.isFetching, 3000)
+        const footer = view(page).footerItem
+        compare(footer.height, 48)
+        verify(!findChild(page, "reviewsLoadMore").visible)
+        verify(!findChild(page, "noReviews").visible)
+        loaded(page)
+        compare(footer.height, 0)
+        verify(findChild(page, "noReviews").visible)
+    }
+
+    function titlesShown(page) {
+        const out = []
+        for (let i = 0; i < view(page).count; ++i)
+            out.push(card(page, i).bookTitle)
+        return out
+    }
+
+    function test_offlineSearchAndSort_data() {
+        return [
+            { tag: "rating, highest first", sort: "rating", search: "", titles: ["Kept 2", "Kept 3", "Kept 1"] },
+            { tag: "title", sort: "title", search: "", titles: ["Kept 1", "Kept 2", "Kept 3"] },
+            { tag: "search", sort: "", search: "middle", titles: ["Kept 3"] },
+        ]
+    }
+
+    function test_offlineSearchAndSort(data) {
+        addBook(1, 101, true)
+        addBook(2, 102, true)
+        addBook(3, 103, true)
+        keepReview(1, 901, 0, { rating: 1, text: "first" })
+        keepReview(2, 902, 0, { rating: 5, text: "second" })
+        keepReview(3, 903, 0, { rating: 3, text: "the middle one" })
+        const page = makePage({ online: false, active: true })
+        loaded(page)
+        compare(view(page).count, 3)
+        if (data.sort !== "")
+            page.chooseSort(data.sort)
+        page.searchText = data.search
+        tryVerify(() => view(page).model.query.sort === page._sort && view(page).model.query.query === data.search, 3000)
+        loaded(page)
+        tryCompare(view(page), "count", data.titles.length, 3000)
+        compare(titlesShown(page), data.titles)
+    }
 }
