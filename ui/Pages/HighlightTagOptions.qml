@@ -43,7 +43,7 @@ QtObject {
         if (localFacets === null || localFacets === undefined) {
             // While requests wait, the facets are asked for only once.
             if (_waiting.length === 0)
-                DataStore.requestLocalHighlightFacets(DataStore.settings.userId)
+                _askFacets()
             _waiting = _waiting.concat([{ kind: kind, name: name, page: page }])
             return
         }
@@ -54,6 +54,30 @@ QtObject {
             : all.filter(n => String(n).toLowerCase().indexOf(needle) !== -1)
         const from = Math.max(0, (page - 1) * perPage)
         namesFound(kind, name, page, kept.slice(from, Math.max(from, page * perPage)), kept.length)
+    }
+
+    // Asked once the database is open: it may still be opening when the
+    // bookshelf starts offline.
+    property var _readyHandler: null
+
+    function _askFacets() {
+        if (DataStore.ready) {
+            DataStore.requestLocalHighlightFacets(DataStore.settings.userId)
+            return
+        }
+        if (_readyHandler)
+            return
+        _readyHandler = function () {
+            DataStore.readyChanged.disconnect(root._readyHandler)
+            root._readyHandler = null
+            root._askFacets()
+        }
+        DataStore.readyChanged.connect(_readyHandler)
+    }
+
+    Component.onDestruction: {
+        if (_readyHandler)
+            DataStore.readyChanged.disconnect(_readyHandler)
     }
 
     function reset() {

@@ -130,7 +130,29 @@ Item {
         if (online)
             libraryHighlights.requestColors(DataStore.settings.userId)
         else
+            _localColors()
+    }
+
+    // The database may still be opening when the page loads offline at
+    // start: the colours kept here are asked for once it is open (one
+    // waiting ask is enough, the latest answer wins anyway).
+    property var _colorsHandler: null
+    // The pages waiting for the database, each with its own handler.
+    property var _readyHandlers: []
+
+    function _localColors() {
+        if (DataStore.ready) {
             DataStore.requestLocalHighlightColors(DataStore.settings.userId)
+            return
+        }
+        if (_colorsHandler)
+            return
+        _colorsHandler = function () {
+            DataStore.readyChanged.disconnect(root._colorsHandler)
+            root._colorsHandler = null
+            root._localColors()
+        }
+        DataStore.readyChanged.connect(_colorsHandler)
     }
 
     function _find(query, local) {
@@ -145,8 +167,10 @@ Item {
         if (!DataStore.ready) {
             const handler = function () {
                 DataStore.readyChanged.disconnect(handler)
+                root._readyHandlers = root._readyHandlers.filter(h => h !== handler)
                 root._searchLocally(page, requestId, query)
             }
+            _readyHandlers = _readyHandlers.concat([handler])
             DataStore.readyChanged.connect(handler)
             return
         }
@@ -185,6 +209,12 @@ Item {
     onActiveChanged: refresh()
     onOnlineChanged: refresh()
     Component.onCompleted: refresh()
+    Component.onDestruction: {
+        for (const h of _readyHandlers)
+            DataStore.readyChanged.disconnect(h)
+        if (_colorsHandler)
+            DataStore.readyChanged.disconnect(_colorsHandler)
+    }
 
     HighlightTagOptions {
         id: tagOptions
@@ -457,7 +487,7 @@ Item {
         }
         function onColorsFailed(userId) {
             if (userId === DataStore.settings.userId)
-                DataStore.requestLocalHighlightColors(userId)
+                root._localColors()
         }
         function onCategoriesFound(categories) {
             root.categories = root._list(categories)

@@ -60,6 +60,8 @@ Item {
     property var _reviewing: null
     // Positive and growing; the reviews sync's ids are negative.
     property real _reviewRequestId: 0
+    // What waits for the database to open, each with its own handler.
+    property var _readyHandlers: []
 
     signal startReadingAt(int localBookId, BookSearchModel model, var highlight)
     signal notify(string text)
@@ -132,8 +134,10 @@ Item {
         }
         const handler = function () {
             DataStore.readyChanged.disconnect(handler)
+            root._readyHandlers = root._readyHandlers.filter(h => h !== handler)
             root._whenReady(action)
         }
+        _readyHandlers = _readyHandlers.concat([handler])
         DataStore.readyChanged.connect(handler)
     }
 
@@ -220,6 +224,10 @@ Item {
     onActiveChanged: _shown()
     onOnlineChanged: _shown()
     Component.onCompleted: _shown()
+    Component.onDestruction: {
+        for (const h of _readyHandlers)
+            DataStore.readyChanged.disconnect(h)
+    }
 
     BookshelfModel {
         id: openedBook
