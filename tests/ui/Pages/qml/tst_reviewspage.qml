@@ -572,4 +572,32 @@ TestCase {
         tryCompare(view(page), "count", data.titles.length, 3000)
         compare(titlesShown(page), data.titles)
     }
+
+    function test_deleteKeptReviewOnlineSendsAtOnce() {
+        addBook(1, 101, true)
+        keepReview(1, 900, 0)
+        fake.setCollection("reviews", [serviceReview(900, 101)])
+        const page = makePage({ active: true })
+        loaded(page)
+        const c = card(page, 0)
+        compare(c.localBookId, 1)
+        page._delete(c.target)
+        compare(view(page).count, 0)
+        compare(page.reviewsSync.sends, 1)
+        tryVerify(() => reviewRow(1)[1] === 2, 3000)
+        wait(100)
+        compare(fake.requestCount("DELETE", "reviews/*"), 0)
+    }
+
+    function test_reviewOfAnotherUserNotOpened() {
+        addBook(6, 106, true)
+        keepReview(6, 906, 0)
+        const page = makePage({ online: false })
+        page.reviewBook(6, 106, true, "Six")
+        // The user changes before the database answers.
+        TestStore.setUserId(user + 1)
+        wait(200)
+        verify(!dialogOf(page).active)
+        TestStore.setUserId(user)
+    }
 }
