@@ -311,6 +311,8 @@ Item {
             objectName: "highlightsSearch"
             filtered: root.filtered
             placeholderText: qsTr("Find a highlight...")
+            // Smart queries search books, not these lists.
+            smartQueryShown: false
             onSearchRequested: text => root.searchText = text.trim()
             onFiltersRequested: filterDialog.open()
         }

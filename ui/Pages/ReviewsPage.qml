@@ -309,6 +309,8 @@ Item {
             objectName: "reviewsSearch"
             filtersShown: false
             placeholderText: qsTr("Find a review...")
+            // Smart queries search books, not these lists.
+            smartQueryShown: false
             onSearchRequested: text => root.searchText = text.trim()
         }
     }

@@ -513,6 +513,7 @@ TestCase {
         compare(list.height, page.height - list.y)
         compare(list.Accessible.name, "Highlights")
         compare(findChild(page, "highlightsSearch").placeholderText, "Find a highlight...")
+        compare(findChild(page, "highlightsSearch").smartQueryShown, false)
         // The colour filter sits at the right end, before the search.
         const filter = findChild(page, "highlightColorFilter")
         page.colors = ["#ff0000"]

@@ -516,6 +516,7 @@ TestCase {
         const search = findChild(page, "reviewsSearch")
         compare(search.placeholderText, "Find a review...")
         compare(search.filtersShown, false)
+        compare(search.smartQueryShown, false)
         const list = view(page)
         compare(list.y, row.y + row.height + 8)
         compare(list.width, page.width - 24)
