@@ -646,4 +646,38 @@ TestCase {
         compare(view(page).count, data.count)
         compare(findChild(page, "noHighlights").visible, data.count === 0)
     }
+
+    // ---- by pointer
+
+    function test_pointer() {
+        keepHighlight(3, 103, 31, 930, { tags: ["red"] })
+        const page = makePage({ online: false, active: true })
+        loaded(page)
+        const c = card(page, 0)
+        waitForRendering(c)
+        const starts = spy(page, "startReadingAt")
+        mouseClick(findChild(c, "highlightCover"))
+        starts.wait(3000)
+        compare(starts.signalArguments[0][0], 3)
+        // A tag shows that tag's highlights alone.
+        page.searchText = "kept"
+        compare(Array.from(c.tags), ["red"])
+        let tag = null
+        tryVerify(() => (tag = findChild(c, "highlightTag:red")) !== null, 3000)
+        mouseClick(tag)
+        compare(page.searchText, "")
+        compare(page.filters.tags, ["red"])
+        // The note button edits the note.
+        tryVerify(() => view(page).model.query.tags !== undefined, 3000)
+        loaded(page)
+        const again = card(page, 0)
+        waitForRendering(again)
+        let button = null
+        tryVerify(() => (button = findChild(again, "highlightNoteButton")) !== null, 3000)
+        mouseClick(button)
+        const notes = Array.from(page.children).filter(ch => ch.noteUpdateRequested !== undefined)[0]
+        tryVerify(() => notes.active, 3000)
+        compare(notes.target.localId, 31)
+        notes.active = false
+    }
 }

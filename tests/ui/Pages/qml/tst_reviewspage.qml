@@ -601,4 +601,28 @@ TestCase {
         verify(!dialogOf(page).active)
         TestStore.setUserId(user)
     }
+
+    // ---- by pointer
+
+    function test_pointer() {
+        addBook(5, 105, true)
+        keepReview(5, 905, 0, { text: "By pointer" })
+        const page = makePage({ online: false, active: true })
+        loaded(page)
+        const c = card(page, 0)
+        waitForRendering(c)
+        const starts = spy(page, "startReadingAt")
+        mouseClick(findChild(c, "reviewCover"))
+        starts.wait(3000)
+        compare(starts.signalArguments[0][0], 5)
+        mouseClick(findChild(c, "reviewMenuButton"))
+        const menu = findChild(c, "reviewMenu")
+        tryCompare(menu, "opened", true)
+        mouseClick(findChild(menu.contentItem, "reviewEdit") || findChild(c, "reviewEdit"))
+        const dialog = dialogOf(page)
+        tryVerify(() => dialog.active, 3000)
+        compare(dialog.text, "By pointer")
+        compare(dialog.bookTitle, "Kept 5")
+        dialog.active = false
+    }
 }
