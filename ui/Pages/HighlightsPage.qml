@@ -37,8 +37,8 @@ Item {
     property string colorFilter: ""
     property var colors: []
     property var filters: _noFilters()
-    readonly property bool filtered: _count(filters.categories) + _count(filters.authors)
-                                     + _count(filters.tags) > 0
+    readonly property bool filtered: !!filters && _count(filters.categories) + _count(filters.authors)
+                                                  + _count(filters.tags) > 0
     property var categories: []
 
     readonly property var _query: _makeQuery(searchText, colorFilter, contentType, filters)
@@ -100,14 +100,15 @@ Item {
     }
 
     function _count(list) {
-        return Array.isArray(list) ? list.length : (list && list.length ? list.length : 0)
+        return list && list.length ? list.length : 0
     }
 
     function _list(value) {
         return value ? Array.from(value) : []
     }
 
-    function _makeQuery(text, color, type, f) {
+    function _makeQuery(text, color, type, filtersSet) {
+        const f = filtersSet || {}
         const q = { query: text }
         if (color !== "")
             q.color = color
