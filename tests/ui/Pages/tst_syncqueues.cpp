@@ -1293,45 +1293,80 @@ private slots:
         QCOMPARE(scalar("SELECT COUNT(*) FROM reviews WHERE remote_id > 0;").toInt(), 2);
     }
 
-    void reviewsRemovalTrouble_data() { addTroubleRows(); }
-
-    // A deletion made here, then a review written: a refused deletion is
-    // forgotten and the sending goes on; no answer stops it until the next
-    // sendPending.
-    void reviewsRemovalTrouble()
+    void reviewsSendTrouble_data()
     {
+        QTest::addColumn<bool>("removal");
+        QTest::addColumn<Trouble>("trouble");
+        for (bool removal : {false, true}) {
+            for (auto [name, trouble] : {std::pair{"refused", Trouble::Refused}, std::pair{"dropped", Trouble::Dropped},
+                                         std::pair{"late", Trouble::Late}, std::pair{"broken", Trouble::Broken}})
+                QTest::addRow("%s %s", removal ? "removal" : "save", name) << removal << trouble;
+        }
+    }
+
+    // A review of book 13 changed here (written, or deleted when the
+    // service has it), then one of book 14 written. A refusal forgets the
+    // first here and the sending goes on; no answer stops the sending until
+    // the next sendPending, which sends both.
+    void reviewsSendTrouble()
+    {
+        QFETCH(bool, removal);
         QFETCH(Trouble, trouble);
         fx->fake().setCollection("reviews", QJsonArray{QJsonObject{{"id", 5}, {"book_id", 13}, {"text", "old"}}});
         const int a = addBook(13, User, "A");
         const int b = addBook(14, User, "B");
-        sql("INSERT INTO reviews (local_id, remote_id, timestamp, sync_status, metadata) VALUES (:l, 5, 1, 0, '{\"text\":\"old\"}');",
-            {{":l", a}});
-        store->removeReview(a, 5);
+        if (removal) {
+            sql("INSERT INTO reviews (local_id, remote_id, timestamp, sync_status, metadata) "
+                "VALUES (:l, 5, 1, 0, '{\"text\":\"old\"}');",
+                {{":l", a}});
+            store->removeReview(a, 5);
+        } else {
+            store->saveReview(a, {{"text", "changed"}, {"rating", 3}});
+        }
         QTest::qWait(5);
         store->saveReview(b, {{"text", "new"}});
         QVERIFY(settle());
-        fx->fake().on("DELETE", "reviews/*", [trouble](const FakeRequest &) { return troubled(trouble); });
+        if (removal) {
+            fx->fake().on("DELETE", "reviews/*", [trouble](const FakeRequest &) { return troubled(trouble); });
+        } else {
+            fx->fake().on("PUT", "books/*/review", [trouble](const FakeRequest &request) {
+                if (request.path.at(1) == QLatin1String("13"))
+                    return troubled(trouble);
+                QJsonObject saved = request.json().toObject();
+                saved.insert("book_id", request.path.at(1).toInt());
+                saved.insert("id", 77);
+                return FakeResponse::json(saved);
+            });
+        }
         auto queue = makeQueue("ReviewsSync", "libraryReviews", reviewsApi);
+        auto sentFor = [this](int book) {
+            int n = 0;
+            for (const FakeRequest &r : sent("PUT", "books/*/review"))
+                n += r.path.at(1).toInt() == book ? 1 : 0;
+            return n;
+        };
         call(queue.get(), "sendPending");
-        QTRY_COMPARE_WITH_TIMEOUT(sent("DELETE", "reviews/*").size() >= 1, true, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent(removal ? "DELETE" : "PUT", removal ? "reviews/*" : "books/*/review").size() >= 1,
+                                  true, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(js(queue->property("_sending")).isNull(), 5000);
         QTest::qWait(200);
         QTRY_VERIFY(js(queue->property("_sending")).isNull());
         QVERIFY(settle());
         if (trouble == Trouble::Refused) {
-            QCOMPARE(sent("PUT", "books/*/review").size(), 1);
+            QCOMPARE(sentFor(14), 1);
             QCOMPARE(scalar("SELECT COUNT(*) FROM reviews WHERE local_id = :l;", {{":l", a}}).toInt(), 0);
             QCOMPARE(scalar("SELECT COUNT(*) FROM reviews WHERE sync_status != 0;").toInt(), 0);
             return;
         }
-        QCOMPARE(sent("PUT", "books/*/review").size(), 0);
+        QCOMPARE(sentFor(14), 0);
         QCOMPARE(scalar("SELECT COUNT(*) FROM reviews WHERE sync_status != 0;").toInt(), 2);
         fx->fake().clearOverrides();
         call(queue.get(), "sendPending");
-        QTRY_COMPARE_WITH_TIMEOUT(sent("PUT", "books/*/review").size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentFor(14), 1, 5000);
         QTRY_VERIFY(js(queue->property("_sending")).isNull());
         QVERIFY(settle());
         QCOMPARE(scalar("SELECT COUNT(*) FROM reviews WHERE sync_status != 0;").toInt(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM reviews;").toInt(), removal ? 1 : 2);
     }
 
     void reviewsSearchesSplitAndFailedReads()
