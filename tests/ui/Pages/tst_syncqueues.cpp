@@ -489,6 +489,16 @@ private slots:
         fx->fake().delay("POST", "shelves", 400);
         call(queue.get(), "add", {QVariantMap{{"name", "Mine"}}});
         QTRY_COMPARE_WITH_TIMEOUT(sent("POST", "shelves").size(), 1, 5000);
+        // An answer naming the shelf being sent but another user is not its.
+        QSignalSpy refused(queue.get(), SIGNAL(refused(QString, bool, QString, QVariant)));
+        const QVariant localId = js(queue->property("_sending")).toObject().value("local_id").toVariant();
+        QVERIFY(localId.toInt() > 0);
+        QMetaObject::invokeMethod(shelvesApi, "notSaved", Q_ARG(int, OtherUser), Q_ARG(QVariant, localId),
+                                  Q_ARG(QString, "refused"), Q_ARG(QString, "x"), Q_ARG(QVariant, QVariant(QVariantList())));
+        QVERIFY(settle());
+        QCOMPARE(refused.count(), 0);
+        QVERIFY(!js(queue->property("_sending")).isNull());
+        QVERIFY(!entryNamed(arrayOf(queue.get(), "shelves"), "name", "Mine").isEmpty());
         // Another user signs in while the creation is out: the run is
         // forgotten and its answer is not stored as the new user's.
         switchUser(OtherUser);
@@ -1056,6 +1066,49 @@ private slots:
         emit store->pendingUploadsReady(OtherUser, QJsonArray{QJsonObject{{"local_id", 1}, {"upload", QJsonObject{{"status", "waiting"}}}}});
         QTest::qWait(50);
         QCOMPARE(recorder->property("uploads").toInt(), 500);
+    }
+
+    // Answers that overtake the database's list: a book answered stays
+    // handed over until a list drops it or shows its new state.
+    void uploadAnswerBeforeTheList()
+    {
+        auto recorder = make("import QtQml\nimport Network\nBookUploads {\n"
+                             "    property var calls: []\n"
+                             "    function upload(localId, book) { calls = calls.concat(['upload ' + localId]) }\n"
+                             "    function update(localId, book) { calls = calls.concat(['update ' + localId]) }\n"
+                             "    function cancel(localId) { calls = calls.concat(['cancel ' + localId]) }\n"
+                             "}\n");
+        QVERIFY(recorder);
+        auto queue = makeQueue("UploadQueue", "uploads", recorder.get());
+        auto waiting = [](int localId) {
+            return QJsonObject{{"local_id", localId}, {"remote_id", -1}, {"title", "T"},
+                               {"upload", QJsonObject{{"status", "waiting"}}}};
+        };
+        const QJsonArray both{waiting(900001), waiting(900002)};
+        emit store->pendingUploadsReady(User, both);
+        QTRY_COMPARE(arrayOf(queue.get(), "books").size(), 2);
+        QCOMPARE(js(recorder->property("calls")).toArray(), (QJsonArray{"upload 900001", "upload 900002"}));
+        // Answered before the database has listed the answer: the list on
+        // its way still shows both waiting.
+        QMetaObject::invokeMethod(recorder.get(), "uploaded", Q_ARG(int, 900001),
+                                  Q_ARG(QVariant, QVariant(QVariantMap{{"id", 5}})), Q_ARG(bool, false),
+                                  Q_ARG(QVariant, QVariant(QVariantMap())));
+        QMetaObject::invokeMethod(recorder.get(), "failed", Q_ARG(int, 900002), Q_ARG(QString, QString()),
+                                  Q_ARG(QString, QStringLiteral("no answer")));
+        emit store->pendingUploadsReady(User, both);
+        QTest::qWait(50);
+        QCOMPARE(js(recorder->property("calls")).toArray().size(), 2);
+        // The failure's own list, and a start() that tries it again.
+        QJsonObject failed = waiting(900002);
+        failed.insert("upload", QJsonObject{{"status", "failed"}, {"error", QJsonObject{{"code", ""}, {"message", "m"}}}});
+        emit store->pendingUploadsReady(User, QJsonArray{failed});
+        QTest::qWait(50);
+        QCOMPARE(js(recorder->property("calls")).toArray(),
+                 (QJsonArray{"upload 900001", "upload 900002", "cancel 900001", "cancel 900002"}));
+        queue->setProperty("online", false);
+        queue->setProperty("online", true); // back online: tried again once
+        QCOMPARE(js(recorder->property("calls")).toArray().last().toString(), QStringLiteral("upload 900002"));
+        QCOMPARE(js(recorder->property("calls")).toArray().size(), 5);
     }
 
     // ================================================================ reading time
