@@ -528,7 +528,50 @@ private slots:
         QVERIFY(!mine.value("pending").toBool());
     }
 
+    void shelvesSmartShelfRefusedWithItsErrors()
+    {
+        auto queue = makeQueue("ShelvesSync", "library", shelvesApi);
+        const QJsonArray errors{QJsonObject{{"code", "unclosed"}, {"start", 0}, {"end", 1}}};
+        fx->fake().refuse("POST", "shelves", 422, "invalid_smart_query", "Not a query", errors);
+        QSignalSpy refused(queue.get(), SIGNAL(refused(QString, bool, QString, QVariant)));
+        call(queue.get(), "add", {QVariantMap{{"name", "Smart"}, {"smart_query", "("}, {"group_by", ""}}});
+        QVERIFY(refused.wait(5000));
+        QCOMPARE(refused.first().at(0).toString(), QStringLiteral("Smart"));
+        QVERIFY(refused.first().at(1).toBool());
+        QCOMPARE(refused.first().at(2).toString(), QStringLiteral("Not a query"));
+        QCOMPARE(js(refused.first().at(3)).toArray().first().toObject().value("code").toString(), QStringLiteral("unclosed"));
+        QVERIFY(idle(queue.get(), "_doing", QString()));
+        QCOMPARE(arrayOf(queue.get(), "shelves").size(), 0); // made here: it goes
+        QVERIFY(js(call(queue.get(), "shelf", {-1})).isNull());
+    }
+
     // ================================================================ series
+
+    void seriesOfTheUserBefore()
+    {
+        auto queue = makeQueue("SeriesSync", "library", seriesApi);
+        QSignalSpy linked(queue.get(), SIGNAL(linked(int, int)));
+        fx->fake().delay("POST", "series", 400);
+        call(queue.get(), "add", {QStringLiteral("Mine")});
+        QTRY_COMPARE_WITH_TIMEOUT(sent("POST", "series").size(), 1, 5000);
+        switchUser(OtherUser);
+        QTRY_COMPARE(arrayOf(queue.get(), "series").size(), 0);
+        QTest::qWait(600);
+        QVERIFY(settle());
+        QCOMPARE(linked.count(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM series WHERE user_id = 2;").toInt(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM series WHERE user_id = 1 AND remote_id IS NULL;").toInt(), 1);
+        // Back as the first user: the service's list holds the series made
+        // by the answer that was dropped, and links it by its token.
+        fx->fake().clearOverrides();
+        switchUser(User);
+        QVERIFY(settle());
+        call(queue.get(), "sync");
+        QVERIFY(idle(queue.get(), "_doing", QString()));
+        QCOMPARE(linked.count(), 1);
+        QCOMPARE(sent("POST", "series").size(), 1);
+        QVERIFY(arrayOf(queue.get(), "series").first().toObject().value("id").toInt() > 0);
+    }
 
     void seriesMadeRenamedRemoved()
     {
