@@ -735,6 +735,23 @@ private slots:
         QVERIFY(!stored.contains("local_changes"));
     }
 
+    void editOfflineThenOnline()
+    {
+        fx->fake().setCollection("books", QJsonArray{QJsonObject{{"id", 68}, {"title", "Old"}}});
+        const int local = addBook(68, User, "Old");
+        auto queue = makeQueue("EditQueue", "edits", editsApi, {{"online", false}});
+        QSignalSpy saved(queue.get(), SIGNAL(saved(QVariant, QVariant)));
+        call(queue.get(), "edit", {QVariantMap{{"local_id", local}}, QVariantMap{{"title", "Offline"}}});
+        QVERIFY(settle());
+        QCOMPARE(bookMetadata(local).value("title").toString(), QStringLiteral("Offline")); // shown at once
+        QCOMPARE(sent("PATCH", "books/*").size(), 0);
+        queue->setProperty("online", true);
+        QVERIFY(saved.wait(5000));
+        QVERIFY(settle());
+        QVERIFY(!bookMetadata(local).contains("local_changes"));
+        QCOMPARE(sent("PATCH", "books/*").size(), 1);
+    }
+
     void editTrouble_data() { addTroubleRows(); }
 
     void editTrouble()
@@ -1387,6 +1404,24 @@ private slots:
         QCOMPARE(puts.at(1).path.at(1), QStringLiteral("12"));
         QCOMPARE(scalar("SELECT COUNT(*) FROM reviews WHERE sync_status != 0;").toInt(), 0);
         QCOMPARE(scalar("SELECT COUNT(*) FROM reviews WHERE remote_id > 0;").toInt(), 2);
+
+        // Should the database list the review answered last unchanged (its
+        // answer not kept), it is not sent again as it was.
+        const QStringList key = queue->property("_answered").toString().split(':');
+        QCOMPARE(key.size(), 3);
+        QCOMPARE(key.at(0).toInt(), b);
+        const QJsonObject again{{"local_book_id", b}, {"book_id", 12}, {"timestamp", key.at(1).toLongLong()},
+                                {"removed", false}, {"text", "second"}, {"rating", 2.5}};
+        emit store->reviewsToSendReady(User, QJsonArray{again});
+        QTest::qWait(100);
+        QCOMPARE(sent("PUT", "books/*/review").size(), 2);
+        QVERIFY(js(queue->property("_sending")).isNull());
+        // Changed here since, it goes.
+        QJsonObject changed = again;
+        changed.insert("timestamp", key.at(1).toLongLong() + 1);
+        emit store->reviewsToSendReady(User, QJsonArray{changed});
+        QTRY_COMPARE_WITH_TIMEOUT(sent("PUT", "books/*/review").size(), 3, 5000);
+        QTRY_VERIFY(js(queue->property("_sending")).isNull());
     }
 
     void reviewsSendTrouble_data()
