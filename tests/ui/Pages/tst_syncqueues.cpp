@@ -744,6 +744,7 @@ private slots:
         call(queue.get(), "edit", {QVariantMap{{"local_id", local}}, QVariantMap{{"title", "Offline"}}});
         QVERIFY(settle());
         QCOMPARE(bookMetadata(local).value("title").toString(), QStringLiteral("Offline")); // shown at once
+        QVERIFY(settle()); // the offer made offline has come and gone
         QCOMPARE(sent("PATCH", "books/*").size(), 0);
         queue->setProperty("online", true);
         QVERIFY(saved.wait(5000));
