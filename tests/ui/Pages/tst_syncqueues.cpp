@@ -34,8 +34,8 @@ namespace {
 const int User = 1;
 const int OtherUser = 2;
 // The holder's bound of a request's silence, and an answer well past it.
-const int Timeout = 700;
-const int PastTimeout = 1600;
+const int Timeout = 1500;
+const int PastTimeout = 3500;
 
 // What goes wrong with one request.
 enum class Trouble { Refused, Dropped, Late, Broken };
@@ -501,10 +501,10 @@ private slots:
         QVERIFY(!entryNamed(arrayOf(queue.get(), "shelves"), "name", "Mine").isEmpty());
         // Another user signs in while the creation is out: the run is
         // forgotten and its answer is not stored as the new user's.
+        QSignalSpy answered(shelvesApi, SIGNAL(saved(int, QVariant, QVariant, QVariant)));
         switchUser(OtherUser);
         QCOMPARE(queue->property("_doing").toString(), QString());
-        QVERIFY(QTest::qWaitFor([&] { return fx->fake().requests().size() > 0; }));
-        QTest::qWait(600);
+        QVERIFY(answered.wait(5000)); // the first user's answer comes
         QVERIFY(settle());
         QCOMPARE(arrayOf(queue.get(), "shelves").size(), 0);
         QCOMPARE(scalar("SELECT COUNT(*) FROM shelves WHERE user_id = 2;").toInt(), 0);
@@ -554,9 +554,10 @@ private slots:
         fx->fake().delay("POST", "series", 400);
         call(queue.get(), "add", {QStringLiteral("Mine")});
         QTRY_COMPARE_WITH_TIMEOUT(sent("POST", "series").size(), 1, 5000);
+        QSignalSpy answered(seriesApi, SIGNAL(created(int, QVariant, QVariant, QString)));
         switchUser(OtherUser);
         QTRY_COMPARE(arrayOf(queue.get(), "series").size(), 0);
-        QTest::qWait(600);
+        QVERIFY(answered.wait(5000));
         QVERIFY(settle());
         QCOMPARE(linked.count(), 0);
         QCOMPARE(scalar("SELECT COUNT(*) FROM series WHERE user_id = 2;").toInt(), 0);
@@ -741,7 +742,10 @@ private slots:
         const int local = addBook(68, User, "Old");
         auto queue = makeQueue("EditQueue", "edits", editsApi, {{"online", false}});
         QSignalSpy saved(queue.get(), SIGNAL(saved(QVariant, QVariant)));
+        QSignalSpy updated(store, &DataStore::bookUpdatedInDb);
         call(queue.get(), "edit", {QVariantMap{{"local_id", local}}, QVariantMap{{"title", "Offline"}}});
+        // An edit passes the worker pool before the database thread.
+        QVERIFY(updated.wait(5000));
         QVERIFY(settle());
         QCOMPARE(bookMetadata(local).value("title").toString(), QStringLiteral("Offline")); // shown at once
         QVERIFY(settle()); // the offer made offline has come and gone
@@ -794,11 +798,14 @@ private slots:
         const int local = addBook(62, User, "Old");
         auto queue = makeQueue("EditQueue", "edits", editsApi);
         QSignalSpy saved(queue.get(), SIGNAL(saved(QVariant, QVariant)));
-        fx->fake().delay("PATCH", "books/*", 300);
+        fx->fake().delay("PATCH", "books/*", 800);
         call(queue.get(), "edit", {QVariantMap{{"local_id", local}}, QVariantMap{{"title", "First"}}});
         QTRY_COMPARE_WITH_TIMEOUT(sent("PATCH", "books/*").size(), 1, 5000);
+        QSignalSpy updated(store, &DataStore::bookUpdatedInDb);
         call(queue.get(), "edit", {QVariantMap{{"local_id", local}}, QVariantMap{{"subtitle", "Second"}}});
+        QVERIFY(updated.wait(5000)); // kept, and offered while the first save is out
         QVERIFY(settle());
+        QCOMPARE(saved.count(), 0);
         QCOMPARE(sent("PATCH", "books/*").size(), 1); // never two saves of one book
         QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 2, 5000);
         QVERIFY(settle());
@@ -935,8 +942,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sent("PATCH", "books/*").size(), 1, 5000);
         QVERIFY(settle());
         updated.clear();
+        QSignalSpy answered(editsApi, SIGNAL(saved(int, QVariant)));
         switchUser(OtherUser);
-        QTest::qWait(700);
+        QVERIFY(answered.wait(5000));
         QVERIFY(settle());
         // The first user's answer is stored for nobody.
         QCOMPARE(saved.count(), 0);
