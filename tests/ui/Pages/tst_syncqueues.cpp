@@ -1321,6 +1321,13 @@ private slots:
             all << id;
         call(queue.get(), "syncBooks", {QVariant::fromValue(all)});
         QTRY_COMPARE_WITH_TIMEOUT(sent("POST", "highlights/changes").size(), 1, 5000);
+        // Answers to no request out are ignored: the request stays out and
+        // nothing waiting is dropped.
+        QMetaObject::invokeMethod(highlightsApi, "changesFailed", Q_ARG(QVariant, QVariant(12345)));
+        QMetaObject::invokeMethod(highlightsApi, "changesReceived", Q_ARG(QVariant, QVariant(0)), Q_ARG(int, User),
+                                  Q_ARG(QVariant, QVariant()), Q_ARG(QString, QStringLiteral("2026-01-01T00:00:00.000Z")));
+        QVERIFY(!js(queue->property("_current")).isNull());
+        QCOMPARE(js(queue->property("_groups")).toArray().size(), 1);
         call(queue.get(), "syncBook", {140});
         call(queue.get(), "syncBooks", {QVariant::fromValue(QList<int>{5, 140})}); // waiting already
         call(queue.get(), "syncBook", {0});                                         // not uploaded: nothing
