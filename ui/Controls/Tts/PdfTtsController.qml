@@ -220,6 +220,16 @@ TtsController {
         root.wordEndOffset = endOffset
     }
 
+    // The document service outlives the table: an answer awaited when the
+    // table goes must not reach a handler of a controller that is gone.
+    Component.onDestruction: {
+        cancelPendingStart()
+        if (d.pendingOffsetHandleer) {
+            PdfStore.offsetForLocationReady.disconnect(d.pendingOffsetHandleer)
+            d.pendingOffsetHandleer = null
+        }
+    }
+
     // The voice reads on (or back) into a page whose text is not held: the
     // text is asked for without turning to the page, and reading goes on
     // there once it is in.

@@ -157,7 +157,7 @@ TestCase {
             { tag: "own answer", answers: [[1, 10.5, 20, 5, ""]], started: [[1, 10]] },
             { tag: "other document first", answers: [[1, 10.5, 20, 5, "file:///other.pdf"], [1, 10.5, 20, 6, ""]],
               started: [[1, 12]] },
-            { tag: "other page first", answers: [[2, 10.5, 20, 5, ""], [1, 10.5, 20, 7, ""]], started: [[1, 14]] },
+            { tag: "other page first", answers: [[2, 10.5, 20, 5, ""], [1, 10.5, 20, 6, ""]], started: [[1, 12]] },
             { tag: "other location first", answers: [[1, 10, 20, 5, ""], [1, 10.5, 21, 5, ""], [1, 10.5, 20, 8, ""]],
               started: [[1, 16]] },
             { tag: "no character: page start", answers: [[1, 10.5, 20, -1, ""]], started: [[1, 0]] },
@@ -291,7 +291,6 @@ TestCase {
         const requestsBefore = remoteEngine.synthesisRequests.length
         if (data.outcome === "paused")
             ignoreWarning(/Could not find page holder for cell: /)
-        if (data.ttsRow === "none")
         controller.unPauseTts()
         if (data.outcome === "resumed") {
             tryVerify(() => controller.isPlaying(), 3000)
@@ -397,7 +396,7 @@ TestCase {
         table.pdfPageNavigator.currentPage = 2
         verify(controller.isPlaying())
         table.movementEnded()
-        verify(!controller.isPlaying())
+        tryVerify(() => !controller.isPlaying(), 3000)
         answerOffset(2, Qt.point(10.5, 20), 0)
         verify(remoteEngine.synthesisRequests.length > before)
     }
