@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQml
 import QtQml.Models
 import QtQuick
@@ -20,6 +19,11 @@ import Themes
 // stored one. While a picker exists it is the one place where synthesised
 // preview audio reaches the media store, and where the speech engines'
 // general errors are shown.
+//
+// Not bound component behaviour: the lists and the error dialog are made by
+// loaders that the dialog's frame creates apart from this document, and a
+// bound component refuses to be made there. The rows still take model data
+// only through their required properties.
 Modal {
     id: root
 
@@ -186,7 +190,12 @@ Modal {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: Style.ScrollBar {}
 
-            Component.onCompleted: Qt.callLater(() => localVoicesTreeView.expandRecursively())
+            Component.onCompleted: Qt.callLater(localVoicesTreeView.expandAll)
+
+            // Right after the current event: the tree may be gone by then.
+            function expandAll() {
+                localVoicesTreeView.expandRecursively()
+            }
 
             delegate: DelegateChooser {
                 id: localDelegateChooser

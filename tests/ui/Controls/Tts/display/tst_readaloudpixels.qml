@@ -128,7 +128,9 @@ TestCase {
         tryVerify(() => (tree = findChild(picker.contentItem, "localVoicesTreeView")) !== null, 3000)
         let modelRow = null
         tryVerify(() => {
-            for (const item of tree.contentItem.children) {
+            const items = tree.contentItem.children
+            for (let i = 0; i < items.length; ++i) {
+                const item = items[i]
                 if (item.name === "Supertonic")
                     modelRow = item
             }

@@ -140,12 +140,13 @@ TestCase {
     }
 
     function localRow(picker, name) {
-        const tree = findChild(picker.contentItem, "localVoicesTreeView")
-        verify(tree)
+        let tree = null
+        tryVerify(() => (tree = findChild(picker.contentItem, "localVoicesTreeView")) !== null, 3000, "tree")
         let found = null
         tryVerify(() => {
             const items = tree.contentItem.children
-            for (const item of items) {
+            for (let i = 0; i < items.length; ++i) {
+                const item = items[i]
                 if (item.name === name && item.visible) {
                     found = item
                     return true
@@ -157,11 +158,13 @@ TestCase {
     }
 
     function remoteRow(picker, identifier) {
-        const list = findChild(picker.contentItem, "advancedVoicesListView")
-        verify(list)
+        let list = null
+        tryVerify(() => (list = findChild(picker.contentItem, "advancedVoicesListView")) !== null, 3000, "list")
         let found = null
         tryVerify(() => {
-            for (const item of list.contentItem.children) {
+            const items = list.contentItem.children
+            for (let i = 0; i < items.length; ++i) {
+                const item = items[i]
                 if (item.identifier === identifier) {
                     found = item
                     return true
