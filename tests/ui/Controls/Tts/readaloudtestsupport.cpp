@@ -146,14 +146,20 @@ public:
         return QUrl::fromLocalFile(path);
     }
 
-    // The PDF thread, as start-up starts it; stopped when the run ends.
-    Q_INVOKABLE void startPdfStore()
+    // The PDF thread of the store that QML sees (`store`, the singleton),
+    // as start-up starts it; stopped when the run ends.
+    Q_INVOKABLE void startPdfStore(QObject *store)
     {
-        if (m_pdfStarted)
+        auto *pdfStore = qobject_cast<PdfStore *>(store);
+        if (m_pdfStarted || !pdfStore)
             return;
         m_pdfStarted = true;
-        PdfStore::instance()->init();
-        qAddPostRoutine([] { PdfStore::instance()->shutdown(); });
+        s_startedStore = pdfStore;
+        pdfStore->init();
+        qAddPostRoutine([] {
+            if (s_startedStore)
+                s_startedStore->shutdown();
+        });
     }
 
     void install()
@@ -182,6 +188,7 @@ private:
     QList<QPointer<UrlBackend>> m_urlBackends;
     QTemporaryDir m_temp;
     bool m_pdfStarted = false;
+    static inline QPointer<PdfStore> s_startedStore;
 };
 
 // A file server on loopback that sends the start of every file and then holds

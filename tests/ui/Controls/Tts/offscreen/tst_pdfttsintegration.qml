@@ -166,7 +166,7 @@ TestCase {
     SignalSpy { id: readySpy; target: PdfStore; signalName: "documentReady" }
 
     function initTestCase() {
-        ReadAloudAudio.startPdfStore()
+        ReadAloudAudio.startPdfStore(PdfStore)
         LocalTtsModelsController.registerTtsEngine(remoteEngine)
         voices.setVoices([{ "identifier": "v1", "lang": "en-US", "name": "Ada", "langs": [] }])
         DataStore.settings.setTtsVoiceIdentifierForLanguage("v1", "en", "remote")
