@@ -96,7 +96,13 @@ TestCase {
     }
 
     function cleanup() {
-        SystemAppearance.dark = false
+        Theme.appearance = "light"
+        tryCompare(Theme, "dark", false)
+    }
+
+    function setDark(dark) {
+        Theme.appearance = dark ? "dark" : "light"
+        tryCompare(Theme, "dark", dark)
     }
 
     function windowImage() {
@@ -112,7 +118,7 @@ TestCase {
     }
 
     function test_picker(data) {
-        SystemAppearance.dark = data.dark
+        setDark(data.dark)
         const picker = createTemporaryObject(pickerComponent, testCase)
         picker.open()
         tryVerify(() => picker.isOpened, 3000)
@@ -154,7 +160,7 @@ TestCase {
     }
 
     function test_menu(data) {
-        SystemAppearance.dark = data.dark
+        setDark(data.dark)
         const host = createTemporaryObject(menuHostComponent, testCase)
         const menu = host.menu
         menu.open()
