@@ -142,6 +142,10 @@ TestCase {
     function localRow(picker, name) {
         let tree = null
         tryVerify(() => (tree = findChild(picker.contentItem, "localVoicesTreeView")) !== null, 3000, "tree")
+        // Expanded (two models and two voices) and laid out, so that rows
+        // stay where they are while the test clicks them.
+        tryCompare(tree, "rows", 4, 5000)
+        waitForRendering(tree)
         let found = null
         tryVerify(() => {
             const items = tree.contentItem.children
