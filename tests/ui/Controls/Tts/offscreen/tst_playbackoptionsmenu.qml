@@ -169,6 +169,29 @@ TestCase {
         compare(select.height > 0, data.shown)
     }
 
+    // A hidden Select Voice row takes no room: Audio Source follows Turn
+    // Pages Automatically without a gap; once the host applies "tts" the
+    // row shows in the open menu.
+    function test_hiddenSelectVoiceLeavesNoGap() {
+        const host = openMenu({ narration: true, source: "narration" })
+        const turn = row(host, "turnPagesAutomatically")
+        const audio = row(host, "audioSource")
+        compare(row(host, "selectVoice").height, 0)
+        compare(audio.y, turn.y + turn.height)
+        host.source = "tts"
+        verify(row(host, "selectVoice").visible)
+        tryCompare(audio, "y", turn.y + turn.height + row(host, "selectVoice").height)
+    }
+
+    function test_audioSourceKeysClose() {
+        const host = openMenu({ narration: true, source: "narration" })
+        const audio = row(host, "audioSource")
+        audio.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        tryCompare(host.menu, "visible", false)
+        compare(host.sources, [])
+    }
+
     function test_audioSourceSwitch() {
         const host = openMenu({ narration: true, source: "narration" })
         const audio = row(host, "audioSource")
