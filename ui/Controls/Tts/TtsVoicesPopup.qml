@@ -257,8 +257,25 @@ Modal {
                     }
                 }
                 currentlyActiveVoiceIndex = index
-                if (index > 0)
-                    Qt.callLater(() => advancedVoicesListView.positionViewAtIndex(index, ListView.Center))
+                if (index > 0) {
+                    _pendingPosition = index
+                    Qt.callLater(advancedVoicesListView._applyPosition)
+                }
+            }
+
+            // The list is made asynchronously and fills before it has its
+            // final height (the page grows with the list): the voice is
+            // centred again while the height settles, until the user moves
+            // the list.
+            property int _pendingPosition: -1
+            onHeightChanged: {
+                if (_pendingPosition > 0)
+                    Qt.callLater(advancedVoicesListView._applyPosition)
+            }
+            onMovementStarted: _pendingPosition = -1
+            function _applyPosition() {
+                if (_pendingPosition > 0 && height > 0)
+                    positionViewAtIndex(_pendingPosition, ListView.Center)
             }
 
             delegate: RemoteTtsDelegate {

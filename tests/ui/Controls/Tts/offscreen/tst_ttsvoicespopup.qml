@@ -6,6 +6,7 @@ import PaperloomDesktop
 import PaperloomTest
 import ReadAloudTest
 import SortFilterProxyModel
+import Themes
 import Tts
 
 // The voice picker with its rows over the real model controller (with the
@@ -378,6 +379,48 @@ TestCase {
         compare(picker.selectedVoice.identifier, data.identifier)
         compare(picker.selectedVoice.lang, "fr")
         compare(picker.selectedVoice.providerName, "remote")
+    }
+
+    // The service's list is positioned once, on the stored voice, when it
+    // first fills; a voice in row 0 or in no row leaves it at its top.
+    function test_listPositionedOnStoredVoice_data() {
+        return [
+            { tag: "row 7", id: "r7", index: 7, moved: true },
+            { tag: "row 0", id: "r0", index: 0, moved: false },
+            { tag: "no row", id: "gone", index: 0, moved: false },
+        ]
+    }
+
+    function test_listPositionedOnStoredVoice(data) {
+        const many = []
+        for (let i = 0; i < 12; ++i)
+            many.push({ "identifier": "r" + i, "lang": "fr-FR", "name": "Voice " + i, "langs": [] })
+        remoteVoices.setVoices(many)
+        DataStore.settings.setTtsVoiceIdentifierForLanguage(data.id, "fr", "remote")
+        const picker = openPicker()
+        compare(findChild(picker.contentItem, "voiceTabs").currentIndex, 1)
+        let list = null
+        tryVerify(() => (list = findChild(picker.contentItem, "advancedVoicesListView")) !== null, 3000)
+        tryCompare(list, "currentlyActiveVoiceIndex", data.index, 3000)
+        if (data.moved) {
+            // Centred once the page has grown to its height.
+            tryVerify(() => {
+                const item = list.itemAtIndex(7)
+                if (!item || list.height < Theme.size.voiceList - 1)
+                    return false
+                const middle = item.y + item.height / 2 - list.contentY
+                return Math.abs(middle - list.height / 2) < item.height / 2
+            }, 3000, "row 7 in the middle of the list")
+        } else {
+            wait(50)
+            compare(list.contentY, list.originY - list.topMargin)
+        }
+        // The page is capped at the list height and scrolls.
+        verify(findChild(picker.contentItem, "voicePages").height <= Theme.size.voiceList)
+        remoteVoices.setVoices([
+            { "identifier": "v1", "lang": "fr-FR", "name": "Ada", "langs": [] },
+            { "identifier": "mul1", "lang": "mul", "name": "Many", "langs": ["fr", "de", "en"] }
+        ])
     }
 
     // --- opening, Select and Cancel -----------------------------------------
