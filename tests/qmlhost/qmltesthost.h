@@ -15,7 +15,9 @@ class QQmlEngine;
 //   tests read through the singleton ImageRequests of module PaperloomTest;
 // - LoopbackServer of module PaperloomTest, which counts what reaches it;
 // - a recorder of the URLs handed to the desktop (OpenedUrls), so that no
-//   test starts a browser, and TestLocale to run under another default locale.
+//   test starts a browser, and TestLocale to run under another default locale;
+// - ScriptableTtsEngine, a speech engine that records its calls and answers
+//   on command, for the model controller's providers.
 class PaperloomQmlTestSetup : public QObject
 {
     Q_OBJECT

@@ -49,6 +49,9 @@ private Q_SLOTS:
     void sorting();
     void delayedRefilter();
     void getAndCount();
+    void treePassesThrough();
+    void treeFilters_data();
+    void treeFilters();
 };
 
 void TestSortFilterProxyModel::roleFilter_data()
@@ -237,6 +240,127 @@ void TestSortFilterProxyModel::getAndCount()
     QVERIFY(!proxy.get(0, u"nope"_qs).isValid());
     QCOMPARE(proxy.mapToSource(1), 1);
     QCOMPARE(proxy.mapFromSource(7), -1);
+}
+
+namespace {
+
+// Two providers with voices under them: ("p1": "a", "b"), ("p2": "c").
+std::unique_ptr<QStandardItemModel> makeTree()
+{
+    auto model = std::make_unique<QStandardItemModel>();
+    model->setItemRoleNames({{kPageRole, "page"}, {kNameRole, "name"}});
+    auto row = [](int page, const QString &name) {
+        auto *item = new QStandardItem;
+        item->setData(page, kPageRole);
+        item->setData(name, kNameRole);
+        return item;
+    };
+    QStandardItem *p1 = row(0, u"p1"_qs);
+    p1->appendRow(row(1, u"a"_qs));
+    p1->appendRow(row(2, u"b"_qs));
+    QStandardItem *p2 = row(0, u"p2"_qs);
+    p2->appendRow(row(1, u"c"_qs));
+    model->appendRow(p1);
+    model->appendRow(p2);
+    return model;
+}
+
+// The proxy's tree as "parent(child child) parent(...)".
+QString treeText(const QAbstractItemModel &model)
+{
+    QStringList parts;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QModelIndex parent = model.index(r, 0);
+        QStringList children;
+        for (int c = 0; c < model.rowCount(parent); ++c)
+            children << model.index(c, 0, parent).data(kNameRole).toString();
+        parts << parent.data(kNameRole).toString() + u'(' + children.join(u' ') + u')';
+    }
+    return parts.join(u' ');
+}
+
+} // namespace
+
+// The voice picker's Local tab shows a tree of models and their voices
+// through this proxy: parents and children, and every change under a parent,
+// reach the view.
+void TestSortFilterProxyModel::treePassesThrough()
+{
+    auto source = makeTree();
+    SortFilterProxyModel proxy;
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.setSourceModel(source.get());
+    QCOMPARE(treeText(proxy), u"p1(a b) p2(c)"_qs);
+    QCOMPARE(proxy.count(), 2);
+
+    const QModelIndex p1 = proxy.index(0, 0);
+    QVERIFY(proxy.hasChildren(p1));
+    QCOMPARE(proxy.parent(proxy.index(1, 0, p1)), p1);
+    QCOMPARE(proxy.index(1, 0, p1).data(kNameRole).toString(), u"b"_qs);
+    QCOMPARE(proxy.roleNames().value(kNameRole), QByteArray("name"));
+
+    // Children inserted, changed and removed under a parent.
+    QSignalSpy inserted(&proxy, &QAbstractItemModel::rowsInserted);
+    auto *d = new QStandardItem;
+    d->setData(3, kPageRole);
+    d->setData(u"d"_qs, kNameRole);
+    source->item(1)->appendRow(d);
+    QCOMPARE(treeText(proxy), u"p1(a b) p2(c d)"_qs);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.at(0).at(0).value<QModelIndex>(), proxy.index(1, 0));
+
+    QSignalSpy changed(&proxy, &QAbstractItemModel::dataChanged);
+    source->item(0)->child(0)->setData(u"a2"_qs, kNameRole);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), proxy.index(0, 0, proxy.index(0, 0)));
+    QCOMPARE(treeText(proxy), u"p1(a2 b) p2(c d)"_qs);
+
+    source->item(0)->removeRows(0, 2);
+    QCOMPARE(treeText(proxy), u"p1() p2(c d)"_qs);
+    QVERIFY(!proxy.hasChildren(proxy.index(0, 0)));
+
+    // A whole new tree (the controller refreshes the model with a reset).
+    source->clear();
+    QCOMPARE(proxy.rowCount(), 0);
+    auto again = makeTree();
+    proxy.setSourceModel(again.get());
+    QCOMPARE(treeText(proxy), u"p1(a b) p2(c)"_qs);
+}
+
+void TestSortFilterProxyModel::treeFilters_data()
+{
+    QTest::addColumn<QVariant>("page");
+    QTest::addColumn<QVariant>("minimum");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no filter") << QVariant() << QVariant() << u"p1(a b) p2(c)"_qs;
+    // A role filter applies at every level: the parents need the value too.
+    QTest::newRow("role 0 keeps parents only") << QVariant(0) << QVariant() << u"p1() p2()"_qs;
+    QTest::newRow("role 1 hides the parents") << QVariant(1) << QVariant() << u""_qs;
+    // An index filter counts rows within each parent.
+    QTest::newRow("index from 1") << QVariant() << QVariant(1) << u"p2()"_qs;
+}
+
+void TestSortFilterProxyModel::treeFilters()
+{
+    QFETCH(QVariant, page);
+    QFETCH(QVariant, minimum);
+    QFETCH(QString, expected);
+
+    auto source = makeTree();
+    SortFilterProxyModel proxy;
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.setSourceModel(source.get());
+    if (page.isValid()) {
+        proxy.setFilterRoleName(u"page"_qs);
+        proxy.setFilterValue(page);
+    }
+    if (minimum.isValid()) {
+        auto *filter = new IndexFilter(&proxy);
+        filter->setMinimumIndex(minimum);
+        proxy.addFilter(filter);
+    }
+    QCOMPARE(treeText(proxy), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSortFilterProxyModel)

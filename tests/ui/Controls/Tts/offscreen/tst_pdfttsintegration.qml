@@ -1,0 +1,225 @@
+import QtQuick
+import QtTest
+import Controls
+import Core
+import Leafwork
+import PaperloomDesktop
+import PaperloomTest
+import ReadAloudTest
+import Tts
+
+// Reading a PDF aloud over the real page table, the real document service
+// and a four-page PDF written for the test: reading starts at the reader's
+// position, the highlights appear on the page being read, and reading goes
+// on into the next page. The rows stand in for the page holder: each page
+// carries the sentence and word highlights as the page view places them.
+TestCase {
+    id: testCase
+    name: "PdfTtsIntegration"
+    width: 800
+    height: 700
+    visible: true
+    when: windowShown
+
+    property url pdfUrl
+    readonly property var pageLines: [
+        ["Page one starts the book.", "It has a second sentence."],
+        ["The second page is short.", "Reading starts on this line."],
+        ["The third page follows on.", "It ends the reading here."],
+        ["The fourth page closes it."]
+    ]
+
+    ScriptableTtsEngine {
+        id: remoteEngine
+        providerName: "remote"
+        answerAtOnce: true
+    }
+
+    RemoteTtsVoicesModel { id: voices }
+    PdfPagesModel { id: pages }
+    PdfPageNavigator { id: navigator }
+    PdfTextSelectionModel { id: textModel }
+
+    Component {
+        id: tableComponent
+        PdfTableView {
+            id: view
+            width: 800
+            height: 700
+            source: testCase.pdfUrl
+            remoteId: -1
+            localId: 11
+            languageCode: "en"
+            rotationNorm: 0
+            minScale: 0.1
+            maxScale: 8
+            firstPagePointSize: Qt.size(595, 842)
+            docStatus: 2
+            maxPageHeight: 842
+            maxPageWidth: 595
+            pdfPageNavigator: navigator
+            textSelectionModel: textModel
+            highlightsModel: null
+            tocModel: null
+            highlightColorsModel: null
+            remoteVoicesModel: voices
+            filteredVoicesModel: null
+            pageCount: 4
+            pageSizes: [Qt.size(595, 842), Qt.size(595, 842), Qt.size(595, 842), Qt.size(595, 842)]
+            // Small pages: all four rows are laid out at once.
+            renderScale: 0.25
+
+            property PdfTtsController reader: PdfTtsController {
+                tableView: view
+                localBookId: view.localId
+                turnPagesAutomatically: true
+            }
+
+            delegate: Item {
+                id: holder
+                required property var pageIndices
+                required property int row
+                readonly property int pageIndex: pageIndices.length > 0 ? pageIndices[0] : -1
+                implicitWidth: 595
+                implicitHeight: 842
+                property alias sentence: sentenceHighlight
+                property alias word: wordHighlight
+
+                function visibleTextOffsetsForPageIndex(page) {
+                    if (page !== pageIndex)
+                        return null
+                    if (page !== view.currentPage)
+                        return { "startOffsetInPlainText": -1, "endOffsetInPlainText": -1 }
+                    return { "startOffsetInPlainText": 0, "endOffsetInPlainText": 100000 }
+                }
+
+                Item {
+                    id: paper
+                    anchors.fill: parent
+
+                    PdfTtsHighlight {
+                        id: sentenceHighlight
+                        objectName: "sentenceHighlight"
+                        pageIndex: holder.pageIndex
+                        effectiveScale: 1
+                        ttsController: view.reader
+                        textSelectionModel: textModel
+                        function setupRects() {
+                            if (pageIndex < 0 || !textSelectionModel.areSentencesReadyForPage(pageIndex)
+                                    || ttsController.chapterIndex !== pageIndex
+                                    || ttsController.sentenceStartOffset < 0) {
+                                clearRects()
+                                return
+                            }
+                            rects = textSelectionModel.sentenceRectsForOffset(pageIndex,
+                                                                              ttsController.sentenceStartOffset)
+                        }
+                    }
+
+                    PdfTtsHighlight {
+                        id: wordHighlight
+                        objectName: "wordHighlight"
+                        pageIndex: holder.pageIndex
+                        effectiveScale: 1
+                        ttsController: view.reader
+                        textSelectionModel: textModel
+                        function setupRects() {
+                            if (pageIndex < 0 || ttsController.wordStartOffset < 0) {
+                                clearRects()
+                                return
+                            }
+                            rects = textSelectionModel.wordRectsForOffset(pageIndex, ttsController.wordStartOffset,
+                                                                          ttsController.wordEndOffset)
+                        }
+                    }
+
+                    Connections {
+                        target: view.reader
+                        function onSentenceStartOffsetChanged() {
+                            sentenceHighlight.setupRects()
+                        }
+                        function onWordHighlightRequested(chapterIndex) {
+                            if (chapterIndex === holder.pageIndex)
+                                wordHighlight.setupRects()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The reader view's part: a page's text goes to the text model and to
+    // the controller, for this document only.
+    Connections {
+        target: PdfStore
+        function onPageSentencesDataReady(url, pageIndex, data) {
+            if (!Utils.areUrlsEqual(url, testCase.pdfUrl) || !testCase.view)
+                return
+            textModel.setPageSentencesForPage(pageIndex, data)
+            testCase.view.reader.setParagraphsForChapter(pageIndex, data.paragraphData)
+            remoteEngine.setChapterText(pageIndex, data.paragraphData.plainText)
+        }
+    }
+
+    property var view: null
+
+    SignalSpy { id: readySpy; target: PdfStore; signalName: "documentReady" }
+
+    function initTestCase() {
+        ReadAloudAudio.startPdfStore(PdfStore)
+        LocalTtsModelsController.registerTtsEngine(remoteEngine)
+        voices.setVoices([{ "identifier": "v1", "lang": "en-US", "name": "Ada", "langs": [] }])
+        DataStore.settings.setTtsVoiceIdentifierForLanguage("v1", "en", "remote")
+        pdfUrl = ReadAloudAudio.writePdf("four.pdf", pageLines)
+        PdfStore.requestDocument(11, -1, pdfUrl)
+        tryVerify(() => readySpy.count > 0, 10000)
+        pages.setData([[0], [1], [2], [3]])
+    }
+
+    function cleanupTestCase() {
+        if (view)
+            view.reader.stopPlayerAndClearCachesAndRequests()
+        PdfStore.closeDocument(pdfUrl)
+    }
+
+    function holderOf(page) {
+        return view.itemAtCell(Qt.point(0, view.getCellYOfPageIndex(page)))
+    }
+
+    function test_readsFromPositionIntoNextPage() {
+        view = createTemporaryObject(tableComponent, testCase, { pagesModel: pages })
+        verify(view)
+        waitForRendering(view)
+        tryVerify(() => holderOf(0) && holderOf(1) && holderOf(2), 3000, "rows laid out")
+        // The reader is on page 2 (index 1), its top-left corner at the
+        // second line of the page.
+        navigator.update(1, Qt.point(44, 77), 1)
+        compare(navigator.currentPage, 1)
+        view.reader.startTtsFromReadingPosition()
+        // The first sentence read is the one at the reader's position.
+        tryVerify(() => remoteEngine.synthesisRequests.length > 0, 10000)
+        const first = remoteEngine.synthesisRequests[0]
+        compare(first.chapterIndex, 1)
+        verify(first.text.indexOf("Reading starts") === 0, first.text)
+        tryCompare(view.reader, "chapterIndex", 1, 5000)
+        verify(view.reader.sentenceStartOffset >= 0)
+        // The page being read shows the sentence; the others do not.
+        tryVerify(() => holderOf(1) && holderOf(1).sentence.rects.length > 0, 5000)
+        const rect = holderOf(1).sentence.rects[0]
+        verify(rect.y > 64 && rect.y < 100, "the second line: " + rect.y)
+        if (holderOf(0))
+            compare(holderOf(0).sentence.rects.length, 0)
+        // The voice goes on into the next page, whose text is asked for.
+        tryVerify(() => {
+            ReadAloudAudio.tick(200)
+            return view.reader.chapterIndex === 2
+        }, 20000, "reading reached page 3")
+        const onNext = remoteEngine.synthesisRequests.filter(r => r.chapterIndex === 2)
+        verify(onNext.length > 0)
+        compare(onNext[0].startOffset, 0)
+        verify(onNext[0].text.indexOf("The third page") === 0, onNext[0].text)
+        // The highlight moved with it.
+        tryVerify(() => holderOf(2) && holderOf(2).sentence.rects.length > 0, 5000)
+        compare(holderOf(1).sentence.rects.length, 0)
+    }
+}

@@ -1,0 +1,325 @@
+import QtQml
+import QtQml.Models
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt.labs.qmlmodels
+import PaperloomDesktop
+import Core
+import Tts
+import PaperloomStyle as Style
+import Controls
+import SortFilterProxyModel
+import Themes
+
+// "Select Voice": the reader chooses the voice that reads the books of one
+// language, among the voices of the speech models on this computer (Local, a
+// tree of models and their voices) and the service's voices (Advanced).
+// Select stores the marked voice for the book's language; Cancel leaves the
+// stored one. While a picker exists it is the one place where synthesised
+// preview audio reaches the media store, and where the speech engines'
+// general errors are shown.
+//
+// Not bound component behaviour: the lists and the error dialog are made by
+// loaders that the dialog's frame creates apart from this document, and a
+// bound component refuses to be made there. The rows still take model data
+// only through their required properties.
+Modal {
+    id: root
+
+    required property SortFilterProxyModel filteredRemoteVoicesModel
+    required property SortFilterProxyModel filteredLocalVoicesMetadataModel
+    required property string langCode
+    property var selectedVoice: ({ "lang": "en-US", "identifier": "kokoro.af_aoede", "providerName": "remote" })
+    property var initialVoice: ({})
+    property bool isOpened: false
+    property string lastGeneralError: ""
+    readonly property bool advancedTab: voicesTabs.currentIndex === 1
+
+    readonly property Connections localTtsModelsControllerConnecitons: Connections {
+        target: LocalTtsModelsController
+        function onGeneralError(errorMessage) {
+            root.lastGeneralError = errorMessage
+            root.ttsErrorDialogLoader.active = true
+            root.ttsErrorDialogLoader.item.open()
+        }
+        function onPreviewDataReceived(previewId, pcmData, sampleRate) {
+            MediaStore.playTtsPreviewPcm(previewId, pcmData, sampleRate)
+        }
+        function onPreviewDataStreamReceived(previewId, audioData, isFirstChunk) {
+            MediaStore.playTtsPreview(previewId, audioData, isFirstChunk)
+        }
+    }
+
+    readonly property Loader ttsErrorDialogLoader: Loader {
+        active: false
+        sourceComponent: ConfirmationDialog {
+            objectName: "ttsErrorDialog"
+            // Held outside the item tree, the dialog takes the picker's
+            // overlay to centre itself in the window.
+            parent: root.parent
+            title: qsTr("TTS Engine Error")
+            // The body is rich text; the engine's message is not ours.
+            mainText: escaped(root.lastGeneralError)
+            acceptButtonText: qsTr("OK")
+            implicitWidth: 400
+            onAccepted: close()
+            onClosed: {
+                root.lastGeneralError = ""
+                root.ttsErrorDialogLoader.active = false
+            }
+        }
+    }
+
+    component VoicePage: Item {
+        id: page
+
+        property alias sourceComponent: pageLoader.sourceComponent
+        readonly property Flickable view: pageLoader.item as Flickable
+        readonly property bool empty: !view || view.contentHeight <= 0
+
+        clip: true
+        implicitHeight: empty ? emptyLabel.implicitHeight + 2 * Theme.spacing.l
+                              : view.contentHeight + view.topMargin + view.bottomMargin
+
+        Loader {
+            id: pageLoader
+            anchors.fill: parent
+            anchors.leftMargin: Theme.spacing.xxs
+            anchors.rightMargin: Theme.spacing.xxs
+            active: root.isOpened
+            asynchronous: true
+        }
+
+        Style.Label {
+            id: emptyLabel
+            objectName: "noVoicesLabel"
+            anchors.centerIn: parent
+            textStyle: Theme.typography.modalText
+            color: root.ThemeScope.color.textMuted
+            text: qsTr("No voices available")
+            visible: page.empty && pageLoader.status === Loader.Ready
+        }
+    }
+
+    Style.Label {
+        Layout.fillWidth: true
+        Layout.rightMargin: Theme.size.icon + Theme.spacing.m
+        Layout.bottomMargin: Theme.spacing.xl
+        textStyle: Theme.typography.title
+        color: root.ThemeScope.color.text
+        elide: Text.ElideRight
+        text: qsTr("Select Voice")
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+
+    Tabs {
+        id: voicesTabs
+        objectName: "voiceTabs"
+        Layout.fillWidth: true
+
+        Tab { text: qsTr("Local") }
+        Tab { text: qsTr("Advanced") }
+    }
+
+    StackLayout {
+        id: pages
+        objectName: "voicePages"
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(Theme.size.voiceList,
+                                         currentIndex === 0 ? localPage.implicitHeight : advancedPage.implicitHeight)
+        currentIndex: voicesTabs.currentIndex
+
+        VoicePage {
+            id: localPage
+            objectName: "localVoices"
+            sourceComponent: localVoicesComponent
+        }
+
+        VoicePage {
+            id: advancedPage
+            objectName: "advancedVoices"
+            sourceComponent: advancedVoicesComponent
+        }
+    }
+
+    Divider {
+        Layout.fillWidth: true
+    }
+
+    RowLayout {
+        objectName: "voiceActions"
+        Layout.fillWidth: true
+        Layout.topMargin: Theme.spacing.xl
+        spacing: Theme.spacing.xs
+
+        Style.Button {
+            id: applyVoiceButton
+            objectName: "selectVoiceButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            text: qsTr("Select")
+            // While the dialog fades in the stored voice is not read yet:
+            // Select would store the default record's voice.
+            enabled: root.isOpened
+            onClicked: root.applySelectedVoice()
+        }
+
+        Style.Button {
+            id: cancelButton
+            objectName: "cancelVoiceButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            variant: "outline"
+            text: qsTr("Cancel")
+            onClicked: root.close()
+        }
+    }
+
+    Component {
+        id: localVoicesComponent
+
+        TreeView {
+            id: localVoicesTreeView
+            objectName: "localVoicesTreeView"
+            model: root.filteredLocalVoicesMetadataModel
+            topMargin: Theme.spacing.l
+            bottomMargin: Theme.spacing.l
+            rowSpacing: Theme.spacing.xs
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: Style.ScrollBar {}
+
+            Component.onCompleted: Qt.callLater(localVoicesTreeView.expandAll)
+
+            // Right after the current event: the tree may be gone by then.
+            function expandAll() {
+                localVoicesTreeView.expandRecursively()
+            }
+
+            delegate: DelegateChooser {
+                id: localDelegateChooser
+                role: "isProvider"
+
+                DelegateChoice {
+                    roleValue: true
+                    LocalTtsProviderDelegate {
+                        selectedIdentifier: root.selectedVoice.identifier ?? ""
+                        selectedLang: root.selectedVoice.lang ?? ""
+                        bookLang: root.langCode
+                    }
+                }
+
+                DelegateChoice {
+                    roleValue: false
+                    LocalTtsEntryDelegate {
+                        selectedIdentifier: root.selectedVoice.identifier ?? ""
+                        selectedLang: root.selectedVoice.lang ?? ""
+                        bookLang: root.langCode
+                        onVoiceSelected: (identifier, lang, providerName) => {
+                            root.selectedVoice = { "identifier": identifier, "lang": lang,
+                                                   "providerName": providerName }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: advancedVoicesComponent
+
+        ListView {
+            id: advancedVoicesListView
+            objectName: "advancedVoicesListView"
+
+            property int currentlyActiveVoiceIndex: -1
+
+            model: root.filteredRemoteVoicesModel
+            topMargin: Theme.spacing.l
+            bottomMargin: Theme.spacing.l
+            spacing: Theme.spacing.xs
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: Style.ScrollBar {}
+
+            // Positioned once, when the list first fills: voices that arrive
+            // later do not move it.
+            onCountChanged: {
+                if (count <= 0 || currentlyActiveVoiceIndex !== -1)
+                    return
+                let index = 0
+                for (let i = 0; i < count; ++i) {
+                    const value = root.filteredRemoteVoicesModel.data(root.filteredRemoteVoicesModel.index(i, 0),
+                                                                      RemoteTtsVoicesModel.Identifier)
+                    if (value === root.selectedVoice.identifier) {
+                        index = i
+                        break
+                    }
+                }
+                currentlyActiveVoiceIndex = index
+                if (index > 0) {
+                    _pendingPosition = index
+                    Qt.callLater(advancedVoicesListView._applyPosition)
+                }
+            }
+
+            // The list is made asynchronously and fills before it has its
+            // final height (the page grows with the list): the voice is
+            // centred again while the height settles, until the user moves
+            // the list.
+            property int _pendingPosition: -1
+            onHeightChanged: {
+                if (_pendingPosition > 0)
+                    Qt.callLater(advancedVoicesListView._applyPosition)
+            }
+            onMovementStarted: _pendingPosition = -1
+            function _applyPosition() {
+                if (_pendingPosition > 0 && height > 0)
+                    positionViewAtIndex(_pendingPosition, ListView.Center)
+            }
+
+            delegate: RemoteTtsDelegate {
+                selectedIdentifier: root.selectedVoice.identifier ?? ""
+                selectedLang: root.selectedVoice.lang ?? ""
+                bookLang: root.langCode
+                onVoiceSelected: (identifier, langCode) => {
+                    root.selectedVoice = { "identifier": identifier, "lang": langCode, "providerName": "remote" }
+                }
+                onPreviewVoiceRequested: (identifier, langCode) => {
+                    const id = LocalTtsModelsController.generatePreviewAsync(identifier, "remote", langCode)
+                    MediaStore.expectTtsPreview(id)
+                }
+            }
+        }
+    }
+
+    onOpened: {
+        const record = {
+            "lang": langCode,
+            "identifier": DataStore.settings.ttsVoiceIdentifierForLanguage(langCode),
+            "providerName": DataStore.settings.ttsProviderNameForLanguage(langCode)
+        }
+        selectedVoice = record
+        initialVoice = record
+        voicesTabs.currentIndex = record.providerName === "remote" ? 1 : 0
+        // Last: the lists are made only now, with the selection in place.
+        isOpened = true
+    }
+
+    onClosed: {
+        isOpened = false
+        initialVoice = ({})
+    }
+
+    function applySelectedVoice() {
+        if (!isOpened)
+            return
+        // Stored under the book's language, not the record's: a voice model
+        // may speak several languages.
+        if (selectedVoice.identifier !== initialVoice.identifier
+                || selectedVoice.providerName !== initialVoice.providerName)
+            DataStore.settings.setTtsVoiceIdentifierForLanguage(selectedVoice.identifier, langCode,
+                                                               selectedVoice.providerName)
+        close()
+    }
+}
