@@ -3,6 +3,7 @@
 #include "loopbackserver.h"
 #include "openedurls.h"
 #include "recordingimageprovider.h"
+#include "testpdf.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QLocale>
@@ -39,6 +40,7 @@ void PaperloomQmlTestSetup::applicationAvailable()
     OpenedUrls::install();
     OpenedUrls::registerType();
     TestLocale::registerType();
+    TestPdf::registerType();
 }
 
 void PaperloomQmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)

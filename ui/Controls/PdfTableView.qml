@@ -584,8 +584,8 @@ PdfTableViewCpp {
     delegate: PdfPageHolder {
         id: holder
         tableView: root
-        indexFilter: indexFilter
-        selectionBand: selectionBand
+        indexFilter: root.indexFilter
+        selectionBand: root.selectionBand
         ttsController: root.ttsController
         textSelectionModel: root.textSelectionModel
 
