@@ -174,18 +174,15 @@ Rectangle {
         function setupRects() {
         }
 
+        // Called when the controller moves on to another page.
+        function followChapter() {
+            if (ttsController && pageIndex !== ttsController.chapterIndex)
+                clearRects()
+        }
+
         model: rects
         Component.onCompleted: marks.setupRects()
         onPageIndexChanged: marks.setupRects()
-
-        Connections {
-            target: marks.ttsController
-            ignoreUnknownSignals: true
-            function onChapterIndexChanged() {
-                if (marks.pageIndex !== marks.ttsController.chapterIndex)
-                    marks.clearRects()
-            }
-        }
 
         delegate: Rectangle {
             required property var modelData
@@ -285,8 +282,8 @@ Rectangle {
                 }
                 const first = textSelectionModel.firstVisibleTextSelectionForPage(pageIndex, topLeft)
                 const last = textSelectionModel.lastVisibleTextSelectionForPage(pageIndex, bottomRight)
-                const firstIndex = first.isValid ? first.startIndex : 0
-                const lastIndex = last.isValid ? last.startIndex : 0
+                const firstIndex = first.valid ? first.startIndex : 0
+                const lastIndex = last.valid ? last.startIndex : 0
                 return {
                     "startOffsetInPlainText": textSelectionModel.plainTextOffsetForPdfiumOffset(pageIndex, firstIndex),
                     "endOffsetInPlainText": textSelectionModel.plainTextOffsetForPdfiumOffset(pageIndex, lastIndex)
@@ -893,12 +890,6 @@ Rectangle {
                         textSelectionModel.pageSentencesDataReady.disconnect(waiting)
                 }
 
-                Connections {
-                    target: pageHolder.ttsController
-                    ignoreUnknownSignals: true
-                    function onSentenceStartOffsetChanged() { pageRectsForSentenceHighlight.setupRects() }
-                    function onChapterIndexChanged() { pageRectsForSentenceHighlight.setupRects() }
-                }
             }
 
             TtsMarks {
@@ -923,13 +914,26 @@ Rectangle {
                         paper.ensureTtsHighlightVisible(rects, effectiveScale)
                 }
 
-                Connections {
-                    target: pageHolder.ttsController
-                    ignoreUnknownSignals: true
-                    function onWordHighlightRequested(chapterIndex, startOffset, endOffset) {
-                        if (chapterIndex === wordRectsForTtsHighlight.pageIndex)
-                            wordRectsForTtsHighlight.setupRects()
-                    }
+            }
+
+            // The marks follow the controller: a word for this page, a new
+            // sentence, another page being read. The sentence is also worked
+            // out again on a new page, whose first sentence may start where
+            // the last one did.
+            Connections {
+                target: pageHolder.ttsController
+                ignoreUnknownSignals: true
+                function onSentenceStartOffsetChanged() {
+                    pageRectsForSentenceHighlight.setupRects()
+                }
+                function onChapterIndexChanged() {
+                    pageRectsForSentenceHighlight.followChapter()
+                    wordRectsForTtsHighlight.followChapter()
+                    pageRectsForSentenceHighlight.setupRects()
+                }
+                function onWordHighlightRequested(chapterIndex, startOffset, endOffset) {
+                    if (chapterIndex === wordRectsForTtsHighlight.pageIndex)
+                        wordRectsForTtsHighlight.setupRects()
                 }
             }
 
@@ -998,7 +1002,7 @@ Rectangle {
                     band.endPointInPageCoord = end
                     const whole = paper.textSelectionModel.pageRectsForPage(pageIndex)
                     let bounds = []
-                    if (whole.isValid) {
+                    if (whole.valid) {
                         const r = whole.boundingRect
                         const clamp = p => Qt.point(Math.min(Math.max(p.x, r.left), r.right),
                                                     Math.min(Math.max(p.y, r.top), r.bottom))

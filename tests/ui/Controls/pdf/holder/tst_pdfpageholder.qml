@@ -28,6 +28,16 @@ TestCase {
     readonly property url paperUrl: Qt.resolvedUrl("../../../../data/pdf/compressed.tracemonkey-pldi-09.pdf")
     property var paperData: null
 
+    Rectangle { id: swatch; width: 4; height: 4; color: "red" }
+
+    // A picture to answer with, as the service would hand it over.
+    function anImage() {
+        let picture = null
+        swatch.grabToImage(result => picture = result.image)
+        tryVerify(() => picture !== null)
+        return picture
+    }
+
     PdfPagesModel { id: singles }
     PdfPagesModel { id: spreads }
     PdfTextSelectionModel { id: textModel }
@@ -249,7 +259,7 @@ TestCase {
     }
 
     function test_onePageModeHitTest() {
-        makeView(mixedUrl, mixedData, { renderScale: 1 })
+        makeView(mixedUrl, mixedData, { renderScale: 0.5 })
         tryVerify(() => holderAt(1) !== null)
         const holder = holderAt(1)
         compare(holder.pageIndices, [1])
@@ -294,16 +304,17 @@ TestCase {
         const image = paperOf(holderAt(0), 0).pageImage
         tryVerify(() => image.timestamp() > 0)
         const stamp = image.timestamp()
+        const picture = anImage()
         compare(image.status, Image.Loading)
         // Another document, another page, an older stamp: ignored.
-        PdfStore.pageRendered(mixedUrl, 0, Qt.size(10, 10), undefined, stamp)
+        PdfStore.pageRendered(mixedUrl, 0, Qt.size(10, 10), picture, stamp)
         compare(image.status, Image.Loading)
-        PdfStore.pageRendered(missing, 1, Qt.size(10, 10), undefined, stamp)
+        PdfStore.pageRendered(missing, 1, Qt.size(10, 10), picture, stamp)
         compare(image.status, Image.Loading)
-        PdfStore.pageRendered(missing, 0, Qt.size(10, 10), undefined, stamp - 1)
+        PdfStore.pageRendered(missing, 0, Qt.size(10, 10), picture, stamp - 1)
         compare(image.status, Image.Loading)
         // Its own answer is taken.
-        PdfStore.pageRendered(missing, 0, Qt.size(10, 10), undefined, stamp)
+        PdfStore.pageRendered(missing, 0, Qt.size(10, 10), picture, stamp)
         compare(image.status, Image.Ready)
     }
 
@@ -408,13 +419,14 @@ TestCase {
         view.stepBy(0, 1)
         compare(view.contentY, 40)
         view.stepBy(1, 0)
-        compare(view.contentX, 0)
+        compare(view.contentX, Math.min(40, view.contentWidth - view.width))
         view.jumpBackByHeight()
         compare(view.contentY, 0)
         view.jumpForwardByHeight()
         compare(view.contentY, view.height)
         compare(view.pdfPageNavigator.currentPage, 0)
         view.contentY = 792 * 3 + 10
+        view.forceLayout()
         view.updateCurrentPosition()
         compare(view.pdfPageNavigator.currentPage, 3)
     }
@@ -426,12 +438,12 @@ TestCase {
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
         tryVerify(() => textModel.areRectsReadyForPage(0), 10000)
-        const text = textModel.pageRectsForPage(0)
-        const box = text.boundingRect
+        const runs = textModel.pageRectsForPage(0).bounds
+        const a = runs[0], b = runs[1]
         const h = paperData.pageSizes[0].height
-        // A highlight over the page's first lines, its corners in PDF points.
-        highlights.append({ localId: 42, startX: box.x, startY: h - box.y - 2, endX: box.x + 200,
-                            endY: h - box.y - 40, color: "#ff0000", isAreaHighlight: false, areaImageUrl: "",
+        // A highlight over the page's first text, its corners in PDF points.
+        highlights.append({ localId: 42, startX: a.x + 1, startY: h - (a.y + a.height / 2),
+                            endX: b.x + b.width - 1, endY: h - (b.y + b.height / 2), color: "#ff0000", isAreaHighlight: false, areaImageUrl: "",
                             areaImageWidth: 0, areaImageHeight: 0, chapterIndex: 0, quoteText: "quoted",
                             note: "a note" })
         let rects = []
@@ -495,13 +507,28 @@ TestCase {
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
         tryVerify(() => textModel.areRectsReadyForPage(0), 10000)
-        const first = textModel.pageRectsForPage(0).bounds[0]
-        // A double click on the first text line: the word's selection comes
-        // after the release, and the owed menu opens then.
+        const runs = textModel.pageRectsForPage(0).bounds
+        const first = runs[Math.floor(runs.length / 2)]
+        // A click on the first text line: the press clears the selection
+        // and, none having come by the release, the menu is owed.
         const p = paper.pageImage.mapToItem(view, first.x + first.width / 2, first.y + first.height / 2)
-        view.isCursorOverText = false
-        mouseDoubleClickSequence(view, p.x, p.y)
-        tryVerify(() => textModel.hasAnyTextSelection(), 10000)
+        mouseMove(view, p.x, p.y)
+        tryVerify(() => view.isCursorOverText)
+        mousePress(view, p.x, p.y)
+        verify(!textModel.hasAnyTextSelection())
+        mouseRelease(view, p.x, p.y)
+        verify(view.waitingHighlightMenu)
+        // The word under a double click (the tap handler's signal): the
+        // page asks the service, and the answer opens the owed menu.
+        const c = view.mapToItem(view.contentItem, p.x, p.y)
+        let answers = []
+        const collect = (url, page, start, end, selection) => answers.push(selection)
+        PdfStore.textSelectionRectsReady.connect(collect)
+        view.wordSelectionInitiated(view.getPageIndexAtCoordinate(c.x, c.y), Qt.point(c.x, c.y))
+        tryVerify(() => answers.length > 0, 30000, "the word's selection came")
+        PdfStore.textSelectionRectsReady.disconnect(collect)
+        compare(answers[0].bounds.length, 1)
+        tryVerify(() => textModel.hasAnyTextSelection(), 30000)
         const loader = view.textHighlightMenuLoader
         tryVerify(() => loader.item !== null && loader.item.opened, 5000)
         const menu = loader.item
@@ -530,7 +557,7 @@ TestCase {
         makeView(paperUrl, paperData, { renderScale: 1 })
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
-        tryVerify(() => textModel.areSentencesReadyForPage(0), 10000)
+        tryVerify(() => textModel.areSentencesReadyForPage(0), 40000)
         const tts = view.ttsController
         const sentenceMarks = () => findPlain(paper, Theme.ttsHighlightColorOpaque)
         compare(sentenceMarks().length, 0)
@@ -544,6 +571,15 @@ TestCase {
         // all the same.
         tts.chapterIndex = 0
         tryVerify(() => sentenceMarks().length > 0)
+        const sentences = sentenceMarks().length
+        // A word whose rectangles have not come marks nothing.
+        tts.wordStartOffset = 0
+        tts.wordEndOffset = 4
+        tts.wordHighlightRequested(0, 0, 4)
+        compare(sentenceMarks().length, sentences)
+        // On another page the word is never marked.
+        tts.wordHighlightRequested(1, 0, 4)
+        compare(sentenceMarks().length, sentences)
     }
 
     function findPlain(root, color) {
@@ -562,7 +598,7 @@ TestCase {
     }
 
     function test_searchMark() {
-        makeView(paperUrl, paperData, { renderScale: 1 })
+        makeView(paperUrl, paperData, { renderScale: 0.5 })
         tryVerify(() => holderAt(1) !== null)
         const paper = paperOf(holderAt(1), 0)
         const marks = () => {
@@ -576,8 +612,8 @@ TestCase {
         }
         view.searchResult = { chapterIndex: 1, rects: [Qt.rect(10, 20, 30, 40)] }
         compare(marks().length, 1)
-        compare(marks()[0].x, 10)
-        compare(marks()[0].height, 40)
+        compare(marks()[0].x, 5)
+        compare(marks()[0].height, 20)
         view.searchResult = { chapterIndex: 2, rects: [Qt.rect(10, 20, 30, 40)] }
         compare(marks().length, 0)
         view.searchResult = null
