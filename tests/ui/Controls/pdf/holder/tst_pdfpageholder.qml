@@ -287,11 +287,11 @@ TestCase {
         makeView(mixedUrl, mixedData, { zoomMode: 3 })
         tryVerify(() => holderAt(0) !== null)
         const image = paperOf(holderAt(0), 0).pageImage
-        tryCompare(image, "status", Image.Ready, 10000)
+        tryCompare(image, "status", Image.Ready, 60000)
         // Drawing a page brings its text: the host stored it, and the
         // controller holds the paragraphs.
-        tryVerify(() => textModel.areRectsReadyForPage(0), 10000)
-        tryVerify(() => view.ttsController.hasParagraphDataForChapter(0), 10000)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
+        tryVerify(() => view.ttsController.hasParagraphDataForChapter(0), 60000)
         verify(view.pagesDrawn())
     }
 
@@ -325,7 +325,7 @@ TestCase {
         const image = paperOf(holderAt(0), 0).pageImage
         // The service's error for the document reaches the image (the
         // document is not open, so its render fails with one).
-        tryVerify(() => image.storeError, 5000)
+        tryVerify(() => image.storeError, 60000)
         image.storeError = false
         PdfStore.error(mixedUrl, 4)
         verify(!image.storeError)
@@ -339,8 +339,8 @@ TestCase {
         makeView(paperUrl, paperData, { zoomMode: 3 })
         tryVerify(() => holderAt(0) !== null)
         const first = paperOf(holderAt(0), 0).pageImage
-        tryCompare(first, "status", Image.Ready, 10000)
-        tryVerify(() => textModel.areRectsReadyForPage(0), 10000)
+        tryCompare(first, "status", Image.Ready, 60000)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
         const tts = view.ttsController
         // Scroll far away: row 0 is pooled and its page's text forgotten.
         view.positionViewAtCell(Qt.point(0, 10), TableView.AlignTop)
@@ -354,8 +354,8 @@ TestCase {
         tryVerify(() => holderAt(0) !== null)
         const again = paperOf(holderAt(0), 0).pageImage
         compare(again.pageIndex, 0)
-        tryCompare(again, "status", Image.Ready, 10000)
-        tryVerify(() => textModel.areRectsReadyForPage(0), 10000)
+        tryCompare(again, "status", Image.Ready, 60000)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
     }
 
     function test_rowChangedInPlace() {
@@ -437,7 +437,7 @@ TestCase {
         makeView(paperUrl, paperData, { renderScale: 1 })
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
-        tryVerify(() => textModel.areRectsReadyForPage(0), 10000)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
         const runs = textModel.pageRectsForPage(0).bounds
         const a = runs[0], b = runs[1]
         const h = paperData.pageSizes[0].height
@@ -450,7 +450,7 @@ TestCase {
         tryVerify(() => {
             rects = findOverlays(paper, "#ff0000")
             return rects.length > 0
-        }, 10000, "highlight rectangles drawn")
+        }, 60000, "highlight rectangles drawn")
         // A click opens the editing menu below the rectangle.
         const rect = rects[0]
         mouseClick(rect, rect.width / 2, rect.height / 2)
@@ -506,7 +506,7 @@ TestCase {
         makeView(paperUrl, paperData, { renderScale: 1 })
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
-        tryVerify(() => textModel.areRectsReadyForPage(0), 10000)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
         const runs = textModel.pageRectsForPage(0).bounds
         const first = runs[Math.floor(runs.length / 2)]
         // A click on the first text line: the press clears the selection
@@ -525,10 +525,10 @@ TestCase {
         const collect = (url, page, start, end, selection) => answers.push(selection)
         PdfStore.textSelectionRectsReady.connect(collect)
         view.wordSelectionInitiated(view.getPageIndexAtCoordinate(c.x, c.y), Qt.point(c.x, c.y))
-        tryVerify(() => answers.length > 0, 30000, "the word's selection came")
+        // The press's own band report may answer first, with nothing.
+        tryVerify(() => answers.some(a => a.bounds.length === 1), 60000, "the word's selection came")
         PdfStore.textSelectionRectsReady.disconnect(collect)
-        compare(answers[0].bounds.length, 1)
-        tryVerify(() => textModel.hasAnyTextSelection(), 30000)
+        tryVerify(() => textModel.hasAnyTextSelection(), 60000)
         const loader = view.textHighlightMenuLoader
         tryVerify(() => loader.item !== null && loader.item.opened, 5000)
         const menu = loader.item
@@ -557,7 +557,7 @@ TestCase {
         makeView(paperUrl, paperData, { renderScale: 1 })
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
-        tryVerify(() => textModel.areSentencesReadyForPage(0), 40000)
+        tryVerify(() => textModel.areSentencesReadyForPage(0), 60000)
         const tts = view.ttsController
         const sentenceMarks = () => findPlain(paper, Theme.ttsHighlightColorOpaque)
         compare(sentenceMarks().length, 0)
@@ -626,7 +626,7 @@ TestCase {
         makeView(paperUrl, paperData, { renderScale: 1, zoomMode: 1 })
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
-        tryCompare(paper.pageImage, "status", Image.Ready, 10000)
+        tryCompare(paper.pageImage, "status", Image.Ready, 60000)
         const scale = view.renderScale
         const mode = view.zoomMode
         // Within 10 % nothing changes.

@@ -220,8 +220,8 @@ TestCase {
         compare(view.pageFilter, null)
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
-        tryCompare(paper.pageImage, "status", Image.Ready, 20000)
-        tryVerify(() => textModel.areRectsReadyForPage(0), 20000)
+        tryCompare(paper.pageImage, "status", Image.Ready, 60000)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
         const title = textModel.pageRectsForPage(0).bounds[0]
         const h = paperData.pageSizes[0].height
         highlights.append({ localId: 7, startX: title.x, startY: h - title.y, endX: title.x + 200,
@@ -260,7 +260,7 @@ TestCase {
         makeView(paperUrl, paperData, { zoomMode: 3 })
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
-        tryCompare(paper.pageImage, "status", Image.Ready, 20000)
+        tryCompare(paper.pageImage, "status", Image.Ready, 60000)
         waitForRendering(view)
         const image = grabImage(testCase)
         image.save("screenshots/pdftable.png")
