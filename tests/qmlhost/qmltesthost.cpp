@@ -4,6 +4,7 @@
 #include "openedurls.h"
 #include "recordingimageprovider.h"
 #include "scriptablettsengine.h"
+#include "testpdf.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QLocale>
@@ -41,6 +42,7 @@ void PaperloomQmlTestSetup::applicationAvailable()
     OpenedUrls::registerType();
     TestLocale::registerType();
     ScriptableTtsEngine::registerType();
+    TestPdf::registerType();
 }
 
 void PaperloomQmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)

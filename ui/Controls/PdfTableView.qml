@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQml.Models
 import Controls
+import Core
 import Leafwork
+import PaperloomDesktop
 import SortFilterProxyModel
 import Themes
 import "pdftablelayout.js" as Layout
@@ -37,9 +39,13 @@ PdfTableViewCpp {
 
     readonly property int currentPage: pdfPageNavigator ? pdfPageNavigator.currentPage : 0
     property real pageRotation: 0
-    // The highlight menu loader and the read-aloud controller are the
-    // component's own; they come with the page holder's menus and read-aloud.
-    readonly property var textHighlightMenuLoader: null
+    // The highlight menu, the deletion confirmation and the note popup are
+    // the table's own; the page holders reach them through these.
+    readonly property alias textHighlightMenuLoader: highlightMenuLoader
+    readonly property alias confirmDeleteDialogLoader: confirmDeleteLoader
+    readonly property alias noteCreationEditLoader: noteLoader
+    readonly property alias selectionBand: selectionBand
+    readonly property alias errorDialog: errorDialog
     property int pageCount: 0
     property PdfPagesModel pagesModel: null
     property real renderScale: 1.0
@@ -73,7 +79,9 @@ PdfTableViewCpp {
                                                         maxAutoZoomPageWidth, height, isTwoColumns,
                                                         isOddSpread, rot90, verticalScrollingEnabled,
                                                         docStatus, pagesModel, pageSizes)
-    readonly property var ttsController: null
+    // The document's read-aloud controller: handed to every page holder,
+    // told of voice and speed changes, its errors shown in a dialog.
+    property var ttsController: null
     readonly property var playerId: ttsController ? ttsController.playerId : undefined
 
     // For the page holders and tests: the filter of paginated mode.
@@ -108,7 +116,11 @@ PdfTableViewCpp {
     clip: true
 
     ScrollBar.horizontal: ScrollBar {}
-    ScrollBar.vertical: ScrollBar { id: vscroll }
+    ScrollBar.vertical: ScrollBar {
+        id: vscroll
+        // The user pressed the bar since it was last inactive.
+        property bool didUserTouchIndicator: false
+    }
 
     LoggingCategory {
         id: multiPageViewLog
@@ -249,7 +261,16 @@ PdfTableViewCpp {
         const holder = itemAtCell(cell)
         if (holder && typeof holder.getPageIndexAtPosition === "function") {
             const page = holder.getPageIndexAtPosition(contentItem.mapToItem(holder, x, y))
-            return page < 0 ? 0 : page
+            if (page >= 0)
+                return page
+            // Beside or below the pages of a spread: the row's first page,
+            // not the document's, so a position read there stays in the row.
+            const indices = holder.pageIndices || []
+            for (const entry of indices) {
+                if (entry >= 0)
+                    return entry
+            }
+            return 0
         }
         return isTwoColumns ? 2 * cell.y : cell.y
     }
@@ -384,5 +405,561 @@ PdfTableViewCpp {
                 return false
         }
         return true
+    }
+
+    // --- Pages, positions and coordinates -------------------------------------
+
+    // The page under a point of the view, with that point in the page image;
+    // null beside the pages.
+    function pageAt(position) {
+        const c = mapToItem(contentItem, position.x, position.y)
+        const holder = itemAtCell(cellAtPosition(Qt.point(c.x, c.y)))
+        if (!holder || typeof holder.getPageIndexAtPosition !== "function")
+            return null
+        const pageIndex = holder.getPageIndexAtPosition(contentItem.mapToItem(holder, c.x, c.y))
+        if (pageIndex < 0)
+            return null
+        const page = holder.pageImageFor(pageIndex)
+        if (!page)
+            return null
+        const p = mapToItem(page, position.x, position.y)
+        if (p.x < 0 || p.y < 0 || p.x > page.width || p.y > page.height)
+            return null
+        return { "pageIndex": pageIndex, "page": page, "position": p }
+    }
+
+    // Follows the pointer: its place in its row anchors the next zoom, the
+    // row's pages say whether it is over text, and the cursor shows it.
+    function updateMousePositionInCellAndPdfPage(positionInContentItem) {
+        const v = contentItem.mapToItem(root, positionInContentItem.x, positionInContentItem.y)
+        const cell = cellAtPosition(Qt.point(positionInContentItem.x, positionInContentItem.y))
+        const holder = itemAtCell(cell)
+        if (!holder)
+            return
+        const inCell = mapToItem(holder, v.x, v.y)
+        if (zoomingCompleted && holder.width > 0 && holder.height > 0)
+            barioPointInCell = Qt.point(inCell.x / holder.width, inCell.y / holder.height)
+        mousePositionUpdated(inCell, cell.y)
+        if (!dragging && !pointHandler.isLeftButtonPressed) {
+            if (isCursorOverText)
+                Utils.setCursorShape(root, Qt.IBeamCursor)
+            else
+                Utils.unsetCursorShape(root)
+        }
+    }
+
+    // Zooms to `newScale` keeping the row point last tracked under the
+    // pointer at the view position of `originPoint`.
+    function scaleContentsAroundPoint(originPoint, newScale) {
+        const v = contentItem.mapToItem(root, originPoint.x, originPoint.y)
+        const cell = cellAtPosition(Qt.point(originPoint.x, originPoint.y))
+        if (!itemAtCell(cell)) {
+            console.warn("No Current Page")
+            return
+        }
+        renderScale = newScale
+        resetZoomMode()
+        forceLayout()
+        const holder = itemAtCell(cell)
+        const w = holder ? holder.width : 0
+        const h = holder ? holder.height : 0
+        zoomingCompleted = false
+        animate = false
+        positionViewAtCell(cell, TableView.AlignLeft | TableView.AlignTop,
+                           Qt.point(w * barioPointInCell.x - v.x, h * barioPointInCell.y - v.y))
+        Qt.callLater(updateLayoutInternal)
+    }
+
+    function _placeAt(x, y) {
+        const cell = cellAtPosition(Qt.point(x, y))
+        const holder = itemAtCell(cell)
+        const page = getPageIndexAtCoordinate(x, y)
+        if (!holder)
+            return { "found": false, "page": page, "location": Qt.point(0, 0) }
+        const scales = cell.y >= 0 && cell.y < rows ? effectiveRenderScalesForRow(cell.y) : [renderScale, renderScale]
+        let scale = scales[0]
+        if (!scale)
+            scale = scales[1]
+        if (!scale)
+            scale = renderScale
+        return {
+            "found": true,
+            "page": page,
+            "location": Qt.point((x - holder.x + jumpLocationMargin.x) / scale,
+                                 (y - holder.y + jumpLocationMargin.y) / scale)
+        }
+    }
+
+    // Tells the navigator the page and place at the visible top-left.
+    function updateCurrentPosition() {
+        returnToBounds()
+        const place = _placeAt(contentX, contentY)
+        if (!place.found || !pdfPageNavigator)
+            return
+        pdfPageNavigator.update(place.page, place.location, renderScale)
+    }
+
+    function jumpBackByHeight() {
+        contentY = Math.max(0, contentY - height)
+        updateCurrentPosition()
+    }
+
+    function jumpForwardByHeight() {
+        contentY = Math.min(contentHeight - height, contentY + height)
+        updateCurrentPosition()
+    }
+
+    function stepBy(dx, dy) {
+        if (dx !== 0)
+            contentX = Math.max(0, Math.min(contentWidth - width, contentX + dx * scrollStep))
+        if (dy !== 0)
+            contentY = Math.max(0, Math.min(contentHeight - height, contentY + dy * scrollStep))
+        updateCurrentPosition()
+    }
+
+    NumberAnimation {
+        id: wheelGlide
+        target: root
+        property: "contentY"
+        duration: 300
+        easing.type: Easing.OutExpo
+        onRunningChanged: {
+            if (!running)
+                root.updateCurrentPosition()
+        }
+    }
+
+    Timer {
+        id: autoScrollTimer
+        interval: 16
+        repeat: true
+        running: viewDragHandler.autoScrolling
+        onTriggered: {
+            const speed = viewDragHandler.scrollSpeed
+            if ((root.atYEnd && speed > 0) || (root.atYBeginning && speed < 0))
+                return
+            root.contentY += speed
+            viewDragHandler.postUpdateSelectionBand()
+        }
+    }
+
+    // The pages of the rows either side of the one on screen (paginated
+    // mode), never seen: their renders wait in the service's store, so a
+    // turn shows the next row at once.
+    Repeater {
+        id: neighborImages
+        model: root.neighborPages
+        delegate: AsyncPdfPageImage {
+            id: neighborPage
+            required property var modelData
+            opacity: 0
+            source: root.source
+            pageIndex: modelData.pageIndex
+            width: modelData.width
+            height: modelData.height
+            asynchronous: true
+            onRequestPage: function (pageNumber, imageSize, timestamp) {
+                if (pageNumber > -1)
+                    PdfStore.requestPage(root.source, pageNumber, imageSize, timestamp)
+            }
+            onCancelRequestPage: function (timestamp) {
+                PdfStore.cancelPageRequest(root.source, neighborPage.pageIndex, timestamp)
+            }
+            Connections {
+                target: PdfStore
+                function onPageRendered(url, pageIndex, size, img, timestamp) {
+                    if (pageIndex === neighborPage.pageIndex && Utils.areUrlsEqual(url, root.source))
+                        neighborPage.renderPage(pageIndex, size, img, timestamp)
+                }
+                function onError(url, status) {
+                    if (Utils.areUrlsEqual(url, root.source))
+                        neighborPage.storeError = true
+                }
+            }
+        }
+    }
+
+    // --- Rows -------------------------------------------------------------------
+
+    delegate: PdfPageHolder {
+        id: holder
+        tableView: root
+        indexFilter: root.indexFilter
+        selectionBand: root.selectionBand
+        ttsController: root.ttsController
+        textSelectionModel: root.textSelectionModel
+
+        onNoteEditRequested: function (options) {
+            noteLoader.highlightColor = options.highlightColor
+            noteLoader.quoteText = options.quoteText
+            noteLoader.quoteImageUrl = options.quoteImageUrl
+            noteLoader.quoteImageWidth = options.quoteImageWidth
+            noteLoader.quoteImageHeight = options.quoteImageHeight
+            noteLoader.note = options.note
+            noteLoader.localId = String(options.localId)
+            noteLoader.active = options.active
+        }
+
+        TableView.onPooled: {
+            const indices = holder.pageIndices || []
+            for (const page of indices) {
+                if (page === -1 || page === undefined)
+                    continue
+                if (holder.textSelectionModel)
+                    holder.textSelectionModel.clearSelectionForPageIndex(page)
+                if (holder.ttsController)
+                    holder.ttsController.clearParagraphsForChapterIndex(page)
+            }
+            holder.inPool = true
+            holder.pooled()
+        }
+        TableView.onReused: {
+            holder.inPool = false
+            holder.reused()
+        }
+    }
+
+    // --- Selection band and input -------------------------------------------------
+
+    SelectionBand {
+        id: selectionBand
+        z: 2
+        x: Math.min(startPointInContentItem.x, endPointInContentItem.x)
+        y: Math.min(startPointInContentItem.y, endPointInContentItem.y)
+        width: Math.abs(endPointInContentItem.x - startPointInContentItem.x)
+        height: Math.abs(endPointInContentItem.y - startPointInContentItem.y)
+    }
+
+    HoverHandler {
+        id: hoverHandler
+        parent: root.contentItem
+        enabled: !pointHandler.isLeftButtonPressed
+        onPointChanged: root.updateMousePositionInCellAndPdfPage(point.position)
+    }
+
+    DragHandler {
+        id: viewDragHandler
+        parent: root.contentItem
+        target: null
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.Stylus
+        acceptedButtons: Qt.LeftButton
+        enabled: (pointHandler.isLeftButtonPressed && root.isCursorOverText) || active
+
+        property bool autoScrolling: false
+        property real scrollSpeed: 0
+        property bool postponeSelectionUpdate: false
+
+        readonly property real edge: 10
+        readonly property real maxSpeed: 30
+
+        onCentroidChanged: {
+            const viewY = root.mapFromItem(null, centroid.scenePosition.x, centroid.scenePosition.y).y
+            if (active) {
+                if (viewY < edge) {
+                    autoScrolling = true
+                    scrollSpeed = -Math.min(maxSpeed, (edge - viewY) / 2)
+                } else if (viewY > root.height - edge) {
+                    autoScrolling = true
+                    scrollSpeed = Math.min(maxSpeed, (viewY - (root.height - edge)) / 2)
+                } else {
+                    autoScrolling = false
+                }
+            }
+            postUpdateSelectionBand()
+        }
+        onActiveChanged: {
+            if (!active)
+                autoScrolling = false
+        }
+
+        function postUpdateSelectionBand() {
+            if (root.zoomingCompleted) {
+                postponeSelectionUpdate = false
+                doUpdateSelectionBand()
+            } else {
+                postponeSelectionUpdate = true
+            }
+        }
+
+        // The band's end follows the pointer, where it is in the content now
+        // (the content moves under a held pointer while auto-scrolling).
+        function doUpdateSelectionBand() {
+            if ((centroid.pressedButtons & Qt.LeftButton) === Qt.LeftButton) {
+                const p = root.contentItem.mapFromItem(null, centroid.scenePosition.x, centroid.scenePosition.y)
+                const end = selectionBand.endPointInContentItem
+                if (Math.abs(end.x - p.x) < 0.1 && Math.abs(end.y - p.y) < 0.1)
+                    return
+                selectionBand.endPointInContentItem = Qt.point(p.x, p.y)
+                root.updateMousePositionInCellAndPdfPage(Qt.point(p.x, p.y))
+            }
+            root.selectionBoundsUpdated(selectionBand.startPageIdx, selectionBand.startPointInContentItem,
+                                        selectionBand.endPointInContentItem)
+        }
+    }
+
+    Connections {
+        id: tableViewConnections
+        target: root
+        function onZoomingCompletedChanged() {
+            if (root.zoomingCompleted && viewDragHandler.postponeSelectionUpdate) {
+                viewDragHandler.postponeSelectionUpdate = false
+                viewDragHandler.doUpdateSelectionBand()
+            }
+        }
+    }
+
+    PointHandler {
+        id: pointHandler
+        parent: root.contentItem
+        acceptedButtons: Qt.LeftButton
+        readonly property bool isLeftButtonPressed: (point.pressedButtons & Qt.LeftButton) === Qt.LeftButton
+        property bool isLeftButtonPressedOutsideText: false
+
+        cursorShape: viewDragHandler.active ? Qt.IBeamCursor
+                     : (root.dragging || isLeftButtonPressedOutsideText) ? Qt.ClosedHandCursor : undefined
+        onCursorShapeChanged: Utils.setCursorShape(root, cursorShape)
+
+        onIsLeftButtonPressedChanged: {
+            if (isLeftButtonPressed)
+                root._leftPressed(point.pressPosition, point.position)
+            else
+                root._leftReleased()
+        }
+    }
+
+    function _leftPressed(pressPosition, position) {
+        pointHandler.isLeftButtonPressedOutsideText = !isCursorOverText
+        waitingHighlightMenu = false
+        if (textSelectionModel)
+            textSelectionModel.clearSelection()
+        if (!isCursorOverText)
+            return
+        const pressedDelegate = itemAtCell(cellAtPosition(pressPosition))
+        const currentDelegate = itemAtCell(cellAtPosition(position))
+        if (!pressedDelegate || !currentDelegate) {
+            console.warn("No current or pressed delegate found for selection band")
+            return
+        }
+        const a = pressedDelegate.getPageIndexAtPosition(contentItem.mapToItem(pressedDelegate, pressPosition.x,
+                                                                                pressPosition.y))
+        const b = currentDelegate.getPageIndexAtPosition(contentItem.mapToItem(currentDelegate, position.x, position.y))
+        selectionBand.startPageIdx = Math.min(a, b)
+        selectionBand.endPageIdx = Math.max(a, b)
+        selectionBand.startTaken = false
+        selectionBand.startPointInContentItem = Qt.point(position.x, position.y)
+    }
+
+    function _leftReleased() {
+        pointHandler.isLeftButtonPressedOutsideText = false
+        if (textSelectionModel && textSelectionModel.hasAnyTextSelection()) {
+            highlightMenuLoader.requestMenuForNewHighlight()
+            selectionBand.startPointInPageCoord = Qt.point(0, 0)
+            selectionBand.endPointInPageCoord = Qt.point(0, 0)
+            selectionBand.startPointInContentItem = Qt.point(0, 0)
+            selectionBand.endPointInContentItem = Qt.point(0, 0)
+        } else {
+            waitingHighlightMenu = true
+        }
+        selectionBand.startTaken = false
+    }
+
+    TapHandler {
+        parent: root.contentItem
+        acceptedButtons: Qt.RightButton
+        onTapped: function (eventPoint) {
+            const p = root.contentItem.mapToItem(root, eventPoint.position.x, eventPoint.position.y)
+            const found = root.pageAt(p)
+            if (found)
+                root.pageMenuRequested(found.pageIndex, found.page, found.position)
+        }
+    }
+
+    TapHandler {
+        id: wordOrRowSeletion
+        parent: root.contentItem
+        acceptedButtons: Qt.LeftButton
+        onTapped: function (eventPoint) {
+            const p = eventPoint.position
+            if (tapCount === 2)
+                root.wordSelectionInitiated(root.getPageIndexAtCoordinate(p.x, p.y), Qt.point(p.x, p.y))
+            else if (tapCount === 3)
+                root.rowSelectionInitiated(root.getPageIndexAtCoordinate(p.x, p.y), Qt.point(p.x, p.y))
+        }
+    }
+
+    WheelHandler {
+        id: wheelHandler
+        parent: root.contentItem
+        orientation: Qt.Vertical
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        onWheel: function (event) {
+            event.accepted = true
+            root.readingPositionUpdateRequested()
+            root.handleWheel(event.modifiers, event.angleDelta, event.pixelDelta,
+                             Qt.point(event.x, event.y))
+        }
+    }
+
+    // One wheel event: Ctrl zooms about the pointer (content position),
+    // pixels scroll at once, notches glide.
+    function handleWheel(modifiers, angleDelta, pixelDelta, position) {
+        if (modifiers & Qt.ControlModifier) {
+            scaleContentsAroundPoint(position, renderScale * Math.exp(angleDelta.y / 1000))
+            return
+        }
+        if (pixelDelta.y !== 0) {
+            wheelGlide.stop()
+            if (!(contentY <= 0 && pixelDelta.y > 0)) {
+                contentY -= pixelDelta.y
+                updateCurrentPosition()
+            }
+            return
+        }
+        if (angleDelta.y !== 0) {
+            const step = angleDelta.y / 120 * Qt.styleHints.wheelScrollLines * 24
+            const from = wheelGlide.running ? wheelGlide.to : contentY
+            wheelGlide.to = Math.max(0, Math.min(contentHeight - height, from - step))
+            wheelGlide.restart()
+        }
+    }
+
+    // Where the scroll bar left the view: a step in the history when the user
+    // let go of it, an update of the place when the view came to rest.
+    Connections {
+        target: vscroll
+        function onPressedChanged() {
+            if (vscroll.pressed) {
+                vscroll.didUserTouchIndicator = true
+                return
+            }
+            const place = root._placeAt(root.contentX, root.contentY)
+            if (root.pdfPageNavigator) {
+                if (place.page !== root.pdfPageNavigator.currentPage)
+                    root.pdfPageNavigator.jump(place.page, place.location, root.renderScale)
+                else
+                    root.pdfPageNavigator.update(place.page, place.location, root.renderScale)
+            }
+            root.readingPositionUpdateRequested()
+        }
+        function onActiveChanged() {
+            if (vscroll.active)
+                return
+            if (vscroll.didUserTouchIndicator) {
+                vscroll.didUserTouchIndicator = false
+                return
+            }
+            const place = root._placeAt(root.contentX, root.contentY)
+            if (root.pdfPageNavigator)
+                root.pdfPageNavigator.update(place.page, place.location, root.renderScale)
+        }
+    }
+
+    // --- Highlight menu, deletion and notes -----------------------------------------
+
+    TextHighlightMenuLoader {
+        id: highlightMenuLoader
+        parent: root
+        areaHighlightVisible: true
+        highlightColorsModel: root.highlightColorsModel
+    }
+
+    ConfirmationForHighlightDeletionLoader {
+        id: confirmDeleteLoader
+        parent: root
+        active: false
+        onHighlightDeleteRequested: function (localId) {
+            root.highlightDeleteRequested(localId)
+        }
+    }
+
+    NoteCreateEditPopup {
+        id: noteLoader
+        parent: root
+        x: (root.width - width) / 2
+        y: (root.height - height) / 2
+        onNoteUpdateRequested: function (localId, note) {
+            root.highlightUpdateRequested(parseInt(localId), { "note": note })
+        }
+    }
+
+    // --- Read-aloud -------------------------------------------------------------
+
+    Binding {
+        target: root.ttsController
+        when: root.ttsController !== null
+        property: "localBookId"
+        value: root.localId
+    }
+    Binding {
+        target: root.ttsController
+        when: root.ttsController !== null
+        property: "tableView"
+        value: root
+    }
+    Binding {
+        target: root.ttsController
+        when: root.ttsController !== null
+        property: "turnPagesAutomatically"
+        value: root.turnPagesAutomatically
+    }
+
+    Connections {
+        target: root.ttsController
+        ignoreUnknownSignals: true
+        function onVoiceNeeded() { root.voiceNeeded() }
+        function onErrorOccurred(error) { root.handleTtsError(error) }
+    }
+
+    Connections {
+        target: DataStore.settings
+        ignoreUnknownSignals: true
+        function onTtsVoiceIdentifierChanged(newTtsVoiceIdentifier, language, providerName) {
+            root.updateVoiceParameters()
+        }
+        function onTtsSpeedChanged() {
+            root.updateVoiceParameters()
+        }
+    }
+
+    function updateVoiceParameters() {
+        if (!ttsController)
+            return
+        const voices = remoteVoicesModel ? remoteVoicesModel.voices() : []
+        ttsController.handleVoiceParametersChanges(DataStore.calculateVoiceParameters(voices, languageCode))
+    }
+
+    function handleTtsError(error) {
+        console.error("TTS controller error: " + error)
+        if (ttsController)
+            ttsController.stopPlayerAndClearCachesAndRequests()
+        errorLabel.text = error
+        if (!errorDialog.opened)
+            errorDialog.open()
+    }
+
+    Dialog {
+        id: errorDialog
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Text-to-Speech Error")
+        standardButtons: Dialog.Close
+        closePolicy: Popup.CloseOnEscape
+
+        Column {
+            anchors.fill: parent
+            TextEdit {
+                id: errorLabel
+                width: parent.width
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                color: errorDialog.ThemeScope.color.text
+                font.pixelSize: Theme.mediumFontSize
+                font.weight: Font.DemiBold
+                font.family: Theme.baseFontFamily
+            }
+        }
     }
 }

@@ -89,6 +89,10 @@ struct PdfBackend::WorkerState
 {
     Documents documents;
     QMap<QUrl, QHash<int, QString>> pageTextCache;
+    // The sentence data of each page already split, by document and
+    // language: every page shown asks for them, and a page shown again
+    // should cost nothing.
+    QMap<QUrl, QHash<QString, QHash<int, PdfHelpers::PdfPageData>>> sentenceCache;
 
     // The document held for a URL when it can serve a job; otherwise the code
     // to report: its error when one is held, -1 when none.
@@ -371,6 +375,7 @@ void PdfBackend::closeDocumentJob(WorkerState &state, const JobCloseDoc &job)
     const auto removed = state.documents.remove(job.url);
     qDebug() << "Removed documents count: " << removed;
     state.pageTextCache.remove(job.url);
+    state.sentenceCache.remove(job.url);
     document->close();
 }
 
@@ -411,7 +416,18 @@ void PdfBackend::requestPage(const QUrl &url, int pageIndex, const QSize &imageS
     job->pageIndex = pageIndex;
     job->imageSize = imageSize;
     job->timestamp = timestamp;
-    pushJob(std::move(job));
+    {
+        // A render goes ahead of the page text jobs waiting at the end of the
+        // queue (each costs far more than a render), behind tiles and the
+        // renders already queued; it never passes an open, a close or a
+        // selection.
+        std::lock_guard lock(m_mutex);
+        auto at = m_jobs.end();
+        while (at != m_jobs.begin() && (*std::prev(at))->type == RequestPageParagraphData)
+            --at;
+        m_jobs.insert(at, std::move(job));
+    }
+    m_condition.notify_all();
 }
 
 void PdfBackend::requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect,
@@ -737,10 +753,13 @@ void PdfBackend::pageParagraphData(WorkerState &state, const JobRequestPageParag
     if (lcPdfBackend().isDebugEnabled())
         qCDebug(lcPdfBackend) << "getting all text selection took: " << timer.elapsed() << "ms";
     timer.restart();
-    const PdfHelpers::PdfPageData data = document->getSentencesSelectionsByOffset(job.pageIndex, job.localeName);
+    auto &pages = state.sentenceCache[job.url][job.localeName];
+    auto cached = pages.constFind(job.pageIndex);
+    if (cached == pages.constEnd())
+        cached = pages.insert(job.pageIndex, document->getSentencesSelectionsByOffset(job.pageIndex, job.localeName));
     if (lcPdfBackend().isDebugEnabled())
         qCDebug(lcPdfBackend) << "extracting sentences took " << timer.elapsed() << "ms";
-    Q_EMIT pageSentencesDataReady(job.url, job.pageIndex, data);
+    Q_EMIT pageSentencesDataReady(job.url, job.pageIndex, *cached);
 }
 
 void PdfBackend::offsetForLocation(WorkerState &state, const JobRequestOffsetForLocation &job)

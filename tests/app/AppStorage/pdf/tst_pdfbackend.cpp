@@ -32,6 +32,8 @@ QString describe(const PdfBackend::Job &job)
         const auto &page = static_cast<const PdfBackend::JobRenderPage &>(job);
         return QStringLiteral("p%1@%2").arg(page.pageIndex).arg(page.timestamp);
     }
+    case PdfBackend::RequestPageParagraphData:
+        return QStringLiteral("d%1").arg(static_cast<const PdfBackend::JobRequestPageParagraphData &>(job).pageIndex);
     case PdfBackend::RequestTextSelection: {
         const auto &selection = static_cast<const PdfBackend::JobRequestTextSelection &>(job);
         return selection.selectionType == PdfBackend::Highlight ? QStringLiteral("h") : QStringLiteral("s");
@@ -60,6 +62,10 @@ void post(PdfBackend &backend, const QStringList &words, const QUrl &url)
             tile->url = url;
             tile->tileId = word.mid(1).toInt();
             backend.pushJob(std::move(tile));
+        } else if (word == QLatin1String("s")) {
+            backend.requestTextSelection(url, 0, QPointF(1, 1), QPointF(2, 2), {}, PdfBackend::Text);
+        } else if (word.startsWith(QLatin1Char('d'))) {
+            backend.requestPageData(url, QStringLiteral("en"), word.mid(1).toInt());
         } else {
             const QStringList parts = word.mid(1).split(QLatin1Char('@'));
             backend.requestPage(url, parts.at(0).toInt(), QSize(10, 10), parts.at(1).toLongLong());
@@ -150,6 +156,9 @@ class TestPdfBackend : public QObject
 private Q_SLOTS:
     void cleanup() { Leafwork::Testing::clearFaults(); }
 
+    void rendersGoAheadOfPageData_data();
+    void rendersGoAheadOfPageData();
+    void pageDataKeptPerDocumentAndLanguage();
     void tilesJumpAhead_data();
     void tilesJumpAhead();
     void cancelPages_data();
@@ -829,6 +838,56 @@ void TestPdfBackend::searchKeepsPageTexts()
     backend.closeDocument(paperUrl());
     QVERIFY(openOn(backend, paperUrl()));
     QCOMPARE(searchOnce(backend, QStringLiteral("qzqzq"), 0, 10).nextPage, 1);
+    backend.stopThread();
+}
+
+void TestPdfBackend::rendersGoAheadOfPageData_data()
+{
+    QTest::addColumn<QStringList>("posted");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("render after page data") << QStringList{"d1", "d2", "p3@5"} << QStringList{"p3@5", "d1", "d2"};
+    QTest::newRow("behind earlier renders") << QStringList{"p1@1", "d1", "p2@2"} << QStringList{"p1@1", "p2@2", "d1"};
+    QTest::newRow("behind tiles") << QStringList{"t1", "d1", "p2@2"} << QStringList{"t1", "p2@2", "d1"};
+    QTest::newRow("renders keep their order")
+        << QStringList{"d0", "p1@1", "d1", "p2@2", "p3@3"} << QStringList{"p1@1", "p2@2", "p3@3", "d0", "d1"};
+    QTest::newRow("page data in turn") << QStringList{"d3", "d1", "d2"} << QStringList{"d3", "d1", "d2"};
+    QTest::newRow("one page text job")
+        << QStringList{"d1", "p2@2"} << QStringList{"p2@2", "d1"};
+    QTest::newRow("not past a selection") << QStringList{"d1", "s", "p2@2"} << QStringList{"d1", "s", "p2@2"};
+}
+
+// A page's text costs far more than its image: renders wait only for tiles
+// and earlier renders, never behind queued page text.
+void TestPdfBackend::rendersGoAheadOfPageData()
+{
+    QFETCH(QStringList, posted);
+    QFETCH(QStringList, expected);
+    PdfBackend backend;
+    post(backend, posted, paperUrl());
+    QCOMPARE(queue(backend), expected);
+}
+
+// A page's sentence data are split once per document and language: asking
+// again loads nothing; another language is split afresh.
+void TestPdfBackend::pageDataKeptPerDocumentAndLanguage()
+{
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    QSignalSpy sentences(&backend, &PdfBackend::pageSentencesDataReady);
+    backend.requestPageData(paperUrl(), QStringLiteral("en"), 2);
+    QVERIFY(caught(sentences));
+    const auto first = sentences.takeFirst().at(2).value<PdfHelpers::PdfPageData>();
+    QVERIFY(!first.paragraphData().plainText().isEmpty());
+
+    Leafwork::Testing::resetPageTextLoads();
+    backend.requestPageData(paperUrl(), QStringLiteral("en"), 2);
+    QVERIFY(caught(sentences));
+    QCOMPARE(Leafwork::Testing::pageTextLoads(), quint64(0));
+    QVERIFY(sentences.takeFirst().at(2).value<PdfHelpers::PdfPageData>() == first);
+
+    backend.requestPageData(paperUrl(), QStringLiteral("de"), 2);
+    QVERIFY(caught(sentences));
+    QVERIFY(Leafwork::Testing::pageTextLoads() > 0);
     backend.stopThread();
 }
 

@@ -1,0 +1,640 @@
+import QtQuick
+import QtTest
+import Controls
+import Core
+import Leafwork
+import PaperloomDesktop
+import PaperloomTest
+import PaperloomPdfTest
+import Themes
+
+// The real page table with its page holders over the real document service:
+// a written document of mixed page sizes (one landscape), and the 14-page
+// paper of the test data. Late and foreign answers are injected through the
+// store's own signals.
+TestCase {
+    id: testCase
+    name: "PdfPageHolder"
+    width: 1000
+    height: 700
+    visible: true
+    when: windowShown
+
+    // Points: portrait letter, a narrow page, a landscape page, small, letter.
+    readonly property var mixedSizes: [Qt.size(612, 792), Qt.size(300, 400), Qt.size(792, 612),
+                                       Qt.size(400, 300), Qt.size(612, 792)]
+    property url mixedUrl: ""
+    property var mixedData: null
+    readonly property url paperUrl: Qt.resolvedUrl("../../../../data/pdf/compressed.tracemonkey-pldi-09.pdf")
+    property var paperData: null
+
+    Rectangle { id: swatch; width: 4; height: 4; color: "red" }
+
+    // A picture to answer with, as the service would hand it over.
+    function anImage() {
+        let picture = null
+        swatch.grabToImage(result => picture = result.image)
+        tryVerify(() => picture !== null)
+        return picture
+    }
+
+    PdfPagesModel { id: singles }
+    PdfPagesModel { id: spreads }
+    PdfTextSelectionModel { id: textModel }
+    ListModel { id: highlights }
+    ListModel {
+        id: colors
+        ListElement { color: "#ffd700" }
+        ListElement { color: "#ff0000" }
+    }
+
+    Component { id: navigatorComponent; PdfPageNavigator {} }
+    Component { id: ttsComponent; TtsDouble {} }
+
+    SignalSpy { id: readySpy; target: PdfStore; signalName: "documentReady" }
+
+    // What the reader view does with the service's answers for its document.
+    Connections {
+        target: PdfStore
+        function onPageRectsReady(url, pageIndex, selection) {
+            if (testCase.view && Utils.areUrlsEqual(url, testCase.view.source))
+                textModel.setPageRectsForPage(pageIndex, selection)
+        }
+        function onPageSentencesDataReady(url, pageIndex, data) {
+            if (!testCase.view || !Utils.areUrlsEqual(url, testCase.view.source))
+                return
+            textModel.setPageSentencesForPage(pageIndex, data)
+            testCase.view.ttsController.setParagraphsForChapter(pageIndex, data.paragraphData)
+        }
+        function onTextSelectionRectsReady(url, pageIndex, start, end, selection) {
+            if (!testCase.view || !Utils.areUrlsEqual(url, testCase.view.source))
+                return
+            textModel.setTextSelection(pageIndex, selection)
+            if (testCase.view.waitingHighlightMenu && textModel.hasAnyTextSelection())
+                testCase.view.textHighlightMenuLoader.requestMenuForNewHighlight()
+        }
+    }
+
+    property var view: null
+
+    Component {
+        id: viewComponent
+        PdfTableView {
+            width: 1000
+            height: 700
+            remoteId: 1
+            localId: 2
+            languageCode: "en"
+            rotationNorm: 0
+            minScale: 0.1
+            maxScale: 8
+            firstPagePointSize: pageSizes.length > 0 ? pageSizes[0] : Qt.size(1, 1)
+            docStatus: PdfStore.Ready
+            maxPageHeight: 792
+            maxPageWidth: 792
+            textSelectionModel: textModel
+            highlightsModel: highlights
+            tocModel: null
+            highlightColorsModel: colors
+            remoteVoicesModel: null
+            filteredVoicesModel: null
+        }
+    }
+
+    function openDocument(url) {
+        readySpy.clear()
+        PdfStore.requestDocument(2, 1, url)
+        tryVerify(() => {
+            for (let i = 0; i < readySpy.count; ++i) {
+                if (Utils.areUrlsEqual(readySpy.signalArguments[i][0], url))
+                    return true
+            }
+            return false
+        }, 10000, "document opened")
+        for (let i = 0; i < readySpy.count; ++i) {
+            if (Utils.areUrlsEqual(readySpy.signalArguments[i][0], url))
+                return readySpy.signalArguments[i][1]
+        }
+        return null
+    }
+
+    function initTestCase() {
+        verify(PdfStoreStarter.start(PdfStore))
+        mixedUrl = TestPdf.write("/tmp/paperloom-holder-mixed-" + Date.now() + ".pdf", mixedSizes)
+        verify(mixedUrl.toString() !== "")
+        mixedData = openDocument(mixedUrl)
+        compare(mixedData.pageCount, 5)
+        paperData = openDocument(paperUrl)
+        compare(paperData.pageCount, 14)
+    }
+
+    function rows(count, two, odd) {
+        const list = []
+        if (!two) {
+            for (let i = 0; i < count; ++i)
+                list.push([i])
+            return list
+        }
+        if (odd) {
+            for (let i = 0; i < Math.ceil(count / 2); ++i)
+                list.push([2 * i, 2 * i + 1 < count ? 2 * i + 1 : -1])
+        } else {
+            for (let i = 0; i < Math.ceil(count / 2); ++i)
+                list.push([2 * i - 1, 2 * i < count ? 2 * i : -1])
+            if (count % 2 === 0)
+                list.push([count - 1, -1])
+        }
+        return list
+    }
+
+    // A table over one of the two documents; `two` for odd spreads.
+    function makeView(url, data, props) {
+        const all = Object.assign({
+            source: url,
+            pdfPageNavigator: createTemporaryObject(navigatorComponent, testCase),
+            ttsController: createTemporaryObject(ttsComponent, testCase),
+            pageCount: data.pageCount,
+            pageSizes: data.pageSizes,
+            maxPageWidth: data.maxPageWidth,
+            maxPageHeight: data.maxPageHeight,
+            zoomMode: 0
+        }, props || {})
+        const two = all.isTwoColumns === true
+        const model = two ? spreads : singles
+        model.setData(rows(data.pageCount, two, all.isOddSpread !== false))
+        all.pagesModel = model
+        const v = createTemporaryObject(viewComponent, testCase, all)
+        verify(v)
+        view = v
+        waitForRendering(v)
+        return v
+    }
+
+    function holderAt(row) {
+        return view.itemAtCell(Qt.point(0, row))
+    }
+
+    function paperOf(holder, slot) {
+        // The two page slots are the holder's children with a pageImage.
+        const found = []
+        for (let i = 0; i < holder.children.length; ++i) {
+            const child = holder.children[i]
+            if (child.pageImage !== undefined)
+                found.push(child)
+        }
+        return found[slot]
+    }
+
+    function init() {
+        highlights.clear()
+        textModel.clearSelection()
+        for (let i = 0; i < 14; ++i)
+            textModel.clearSelectionForPageIndex(i)
+    }
+
+    function cleanup() {
+        view = null
+    }
+
+    // --- Layout and hit test ---------------------------------------------------
+
+    function test_spreadSeamAtMiddle() {
+        makeView(mixedUrl, mixedData, { isTwoColumns: true, renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        const holder = holderAt(0)
+        compare(holder.pageIndices, [0, 1])
+        const left = paperOf(holder, 0)
+        const right = paperOf(holder, 1)
+        compare(left.width, 612)
+        compare(right.width, 300)
+        // The seam lies at the holder's middle however unequal the pages.
+        compare(left.x + left.width, holder.width / 2)
+        compare(right.x, holder.width / 2)
+        compare(left.y, 0)
+        compare(right.y, 0)
+
+        // Hit test: the left page takes what lies left of it, the right page
+        // what lies right of it; below the shorter page nothing.
+        const mid = holder.width / 2
+        compare(holder.getPageIndexAtPosition(Qt.point(mid - 10, 100)), 0)
+        compare(holder.getPageIndexAtPosition(Qt.point(mid, 100)), 0)
+        compare(holder.getPageIndexAtPosition(Qt.point(mid + 10, 100)), 1)
+        compare(holder.getPageIndexAtPosition(Qt.point(2, 100)), 0)
+        compare(holder.getPageIndexAtPosition(Qt.point(holder.width - 2, 100)), 1)
+        compare(holder.getPageIndexAtPosition(Qt.point(mid + 10, 500)), -1)
+        // Below the shorter page of a spread the table answers the row's
+        // first page, not the document's page 0.
+        compare(view.getPageIndexAtCoordinate(holder.x + mid + 10, holder.y + 500), 0)
+    }
+
+    function test_rowWithMissingPage() {
+        makeView(mixedUrl, mixedData, { isTwoColumns: true, renderScale: 0.5 })
+        // Row 2 of odd spreads over five pages is [4, -1].
+        view.positionViewAtCell(Qt.point(0, 2), TableView.AlignTop)
+        tryVerify(() => holderAt(2) !== null)
+        const holder = holderAt(2)
+        compare(holder.pageIndices, [4, -1])
+        const page = paperOf(holder, 0)
+        verify(page.visible)
+        verify(!paperOf(holder, 1).visible)
+        // The lone page is centred.
+        fuzzyCompare(page.x + page.width / 2, holder.width / 2, 0.5)
+        compare(holder.getPageIndexAtPosition(Qt.point(2, 10)), 4)
+        compare(holder.getPageIndexAtPosition(Qt.point(holder.width - 2, 10)), -1)
+        // The table turns "no page" into the row's own page.
+        compare(view.getPageIndexAtCoordinate(holder.x + holder.width - 2, holder.y + 10), 4)
+        compare(view.pageAt(Qt.point(2, holder.y - view.contentY + 10)), null)
+    }
+
+    function test_evenSpreadRows() {
+        makeView(mixedUrl, mixedData, { isTwoColumns: true, isOddSpread: false, renderScale: 0.5 })
+        tryVerify(() => holderAt(0) !== null)
+        const holder = holderAt(0)
+        compare(holder.pageIndices, [-1, 0])
+        const page = paperOf(holder, 1)
+        fuzzyCompare(page.x + page.width / 2, holder.width / 2, 0.5)
+        compare(holder.getPageIndexAtPosition(Qt.point(2, 10)), -1)
+        compare(holder.getPageIndexAtPosition(Qt.point(holder.width - 2, 10)), 0)
+        compare(view.getPageIndexAtCoordinate(2, 10), 0)
+    }
+
+    function test_onePageModeHitTest() {
+        makeView(mixedUrl, mixedData, { renderScale: 0.5 })
+        tryVerify(() => holderAt(1) !== null)
+        const holder = holderAt(1)
+        compare(holder.pageIndices, [1])
+        const page = paperOf(holder, 0)
+        fuzzyCompare(page.x + page.width / 2, holder.width / 2, 0.5)
+        compare(holder.getPageIndexAtPosition(Qt.point(1, 1)), 1)
+        compare(holder.getPageIndexAtPosition(Qt.point(holder.width - 1, holder.height - 1)), 1)
+        compare(holder.pageImageFor(1), page.pageImage)
+        compare(holder.pageImageFor(0), null)
+    }
+
+    function test_landscapePageSized() {
+        makeView(mixedUrl, mixedData, { renderScale: 1 })
+        view.positionViewAtCell(Qt.point(0, 2), TableView.AlignTop)
+        tryVerify(() => holderAt(2) !== null)
+        const page = paperOf(holderAt(2), 0)
+        compare(page.width, 792)
+        compare(page.height, 612)
+        compare(page.pageImage.pagePointSize, Qt.size(792, 612))
+    }
+
+    // --- Page answers --------------------------------------------------------------
+
+    function test_pagesDrawnAndTextAsked() {
+        makeView(mixedUrl, mixedData, { zoomMode: 3 })
+        tryVerify(() => holderAt(0) !== null)
+        const image = paperOf(holderAt(0), 0).pageImage
+        tryCompare(image, "status", Image.Ready, 60000)
+        // Drawing a page brings its text: the host stored it, and the
+        // controller holds the paragraphs.
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
+        tryVerify(() => view.ttsController.hasParagraphDataForChapter(0), 60000)
+        verify(view.pagesDrawn())
+    }
+
+    // A table over a document the service does not hold: its renders never
+    // come, so answers can be injected through the store's signal.
+    function test_staleAndForeignAnswersDropped() {
+        const missing = "file:///tmp/paperloom-holder-not-open.pdf"
+        makeView(missing, mixedData, { renderScale: 0.5 })
+        tryVerify(() => holderAt(0) !== null)
+        const image = paperOf(holderAt(0), 0).pageImage
+        tryVerify(() => image.timestamp() > 0)
+        const stamp = image.timestamp()
+        const picture = anImage()
+        compare(image.status, Image.Loading)
+        // Another document, another page, an older stamp: ignored.
+        PdfStore.pageRendered(mixedUrl, 0, Qt.size(10, 10), picture, stamp)
+        compare(image.status, Image.Loading)
+        PdfStore.pageRendered(missing, 1, Qt.size(10, 10), picture, stamp)
+        compare(image.status, Image.Loading)
+        PdfStore.pageRendered(missing, 0, Qt.size(10, 10), picture, stamp - 1)
+        compare(image.status, Image.Loading)
+        // Its own answer is taken.
+        PdfStore.pageRendered(missing, 0, Qt.size(10, 10), picture, stamp)
+        compare(image.status, Image.Ready)
+    }
+
+    function test_storeErrorPassedToImages() {
+        const missing = "file:///tmp/paperloom-holder-error.pdf"
+        makeView(missing, mixedData, { renderScale: 0.5 })
+        tryVerify(() => holderAt(0) !== null)
+        const image = paperOf(holderAt(0), 0).pageImage
+        // The service's error for the document reaches the image (the
+        // document is not open, so its render fails with one).
+        tryVerify(() => image.storeError, 60000)
+        image.storeError = false
+        PdfStore.error(mixedUrl, 4)
+        verify(!image.storeError)
+        PdfStore.error(missing, 4)
+        verify(image.storeError)
+    }
+
+    // --- Pooling and reuse ---------------------------------------------------------
+
+    function test_poolingForgetsTextAndReuseAsksAgain() {
+        makeView(paperUrl, paperData, { zoomMode: 3 })
+        tryVerify(() => holderAt(0) !== null)
+        const first = paperOf(holderAt(0), 0).pageImage
+        tryCompare(first, "status", Image.Ready, 60000)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
+        const tts = view.ttsController
+        // Scroll far away: row 0 is pooled and its page's text forgotten.
+        view.positionViewAtCell(Qt.point(0, 10), TableView.AlignTop)
+        tryVerify(() => holderAt(10) !== null)
+        tryVerify(() => !textModel.areRectsReadyForPage(0))
+        verify(tts.callsOf("clearParagraphsForChapterIndex").some(c => c.args[0] === 0))
+        verify(!tts.hasParagraphDataForChapter(0))
+        // Back again: the page is asked for afresh, text included, and drawn
+        // (from the service's store of recent renders).
+        view.positionViewAtCell(Qt.point(0, 0), TableView.AlignTop)
+        tryVerify(() => holderAt(0) !== null)
+        const again = paperOf(holderAt(0), 0).pageImage
+        compare(again.pageIndex, 0)
+        tryCompare(again, "status", Image.Ready, 60000)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
+    }
+
+    function test_rowChangedInPlace() {
+        makeView(mixedUrl, mixedData, { isTwoColumns: true, renderScale: 0.5 })
+        tryVerify(() => holderAt(0) !== null)
+        const holder = holderAt(0)
+        const right = paperOf(holder, 1)
+        compare(right.pageIndex, 1)
+        const seen = []
+        right.pageImage.pageIndexChanged.connect(() => seen.push(right.pageImage.pageIndex))
+        const changed = rows(5, true, true)
+        changed[0] = [0, 3]
+        spreads.setData(changed)
+        tryCompare(right, "pageIndex", 3)
+        // The slot passes through -1, as on reuse, so the page is asked anew.
+        compare(seen, [-1, 3])
+        compare(paperOf(holder, 0).pageIndex, 0)
+    }
+
+    // --- Coordinates, zoom and input -----------------------------------------------
+
+    function test_zoomAboutPointKeepsPlace() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        view.contentY = 200
+        view.updateMousePositionInCellAndPdfPage(Qt.point(view.contentX + 300, view.contentY + 250))
+        const holder = view.itemAtCell(view.cellAtPosition(Qt.point(view.contentX + 300, view.contentY + 250)))
+        const fx = view.barioPointInCell.x, fy = view.barioPointInCell.y
+        view.scaleContentsAroundPoint(Qt.point(view.contentX + 300, view.contentY + 250), 2)
+        compare(view.renderScale, 2)
+        compare(view.zoomMode, 0)
+        verify(!view.zoomingCompleted)
+        tryVerify(() => view.zoomingCompleted)
+        const h = view.itemAtCell(Qt.point(0, holder.index))
+        // The same row point lies under the same view point.
+        fuzzyCompare(h.x + h.width * fx - view.contentX, 300, 1.5)
+        fuzzyCompare(h.y + h.height * fy - view.contentY, 250, 1.5)
+    }
+
+    function test_wheelNotchesGlide() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        const lines = Qt.styleHints.wheelScrollLines
+        const start = view.contentY
+        let requested = 0
+        view.readingPositionUpdateRequested.connect(() => ++requested)
+        mouseWheel(view, 400, 300, 0, -120)
+        mouseWheel(view, 400, 300, 0, -120)
+        compare(requested, 2)
+        tryCompare(view, "contentY", start + 2 * lines * 24, 2000)
+        // Ctrl with a notch zooms by e^0.12 about the pointer.
+        const scale = view.renderScale
+        mouseWheel(view, 400, 300, 0, 120, Qt.NoButton, Qt.ControlModifier)
+        fuzzyCompare(view.renderScale, scale * Math.exp(0.12), 1e-9)
+        compare(requested, 3)
+    }
+
+    function test_stepsAndJumps() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        view.stepBy(0, 1)
+        compare(view.contentY, 40)
+        view.stepBy(1, 0)
+        compare(view.contentX, Math.min(40, view.contentWidth - view.width))
+        view.jumpBackByHeight()
+        compare(view.contentY, 0)
+        view.jumpForwardByHeight()
+        compare(view.contentY, view.height)
+        compare(view.pdfPageNavigator.currentPage, 0)
+        view.contentY = 792 * 3 + 10
+        view.forceLayout()
+        view.updateCurrentPosition()
+        compare(view.pdfPageNavigator.currentPage, 3)
+    }
+
+    // --- Highlights and menus ---------------------------------------------------------
+
+    function test_highlightDrawnMenuDeleteAndNote() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        const paper = paperOf(holderAt(0), 0)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
+        const runs = textModel.pageRectsForPage(0).bounds
+        const a = runs[0], b = runs[1]
+        const h = paperData.pageSizes[0].height
+        // A highlight over the page's first text, its corners in PDF points.
+        highlights.append({ localId: 42, startX: a.x + 1, startY: h - (a.y + a.height / 2),
+                            endX: b.x + b.width - 1, endY: h - (b.y + b.height / 2), color: "#ff0000", isAreaHighlight: false, areaImageUrl: "",
+                            areaImageWidth: 0, areaImageHeight: 0, chapterIndex: 0, quoteText: "quoted",
+                            note: "a note" })
+        let rects = []
+        tryVerify(() => {
+            rects = findOverlays(paper, "#ff0000")
+            return rects.length > 0
+        }, 60000, "highlight rectangles drawn")
+        // A click opens the editing menu below the rectangle.
+        const rect = rects[0]
+        mouseClick(rect, rect.width / 2, rect.height / 2)
+        const loader = view.textHighlightMenuLoader
+        tryVerify(() => loader.item !== null && loader.item.opened)
+        const menu = loader.item
+        verify(menu.highlightEditingMode)
+        let deleted = []
+        view.highlightDeleteRequested.connect(id => deleted.push(id))
+        menu.deleteRequested()
+        verify(view.confirmDeleteDialogLoader.active)
+        view.confirmDeleteDialogLoader.highlightDeleteRequested(42)
+        compare(deleted, [42])
+        // Create or edit note: the note popup takes the highlight's fields.
+        menu.noteUpdateRequested()
+        const note = view.noteCreationEditLoader
+        verify(note.active)
+        compare(note.quoteText, "quoted")
+        compare(note.note, "a note")
+        compare(note.localId, "42")
+        let updates = []
+        view.highlightUpdateRequested.connect((id, patch) => updates.push([id, patch]))
+        note.noteUpdateRequested("42", "new text")
+        compare(updates.length, 1)
+        compare(updates[0][0], 42)
+        compare(JSON.stringify(updates[0][1]), JSON.stringify({ "note": "new text" }))
+        note.active = false
+        // A colour chosen and the menu closed: one update with the colour.
+        updates = []
+        menu.selectedColor = "#00ff00"
+        menu.close()
+        compare(updates.length, 1)
+        compare(updates[0][0], 42)
+        compare(updates[0][1].color, "#00ff00")
+    }
+
+    function findOverlays(root, color) {
+        const found = []
+        const walk = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.overlayColor !== undefined && child.width > 0
+                        && Qt.colorEqual(child.overlayColor, color))
+                    found.push(child)
+                walk(child)
+            }
+        }
+        walk(root)
+        return found
+    }
+
+    function test_newHighlightFromWordSelection() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        const paper = paperOf(holderAt(0), 0)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
+        const runs = textModel.pageRectsForPage(0).bounds
+        const first = runs[Math.floor(runs.length / 2)]
+        // A click on the first text line: the press clears the selection
+        // and, none having come by the release, the menu is owed.
+        const p = paper.pageImage.mapToItem(view, first.x + first.width / 2, first.y + first.height / 2)
+        mouseMove(view, p.x, p.y)
+        tryVerify(() => view.isCursorOverText)
+        mousePress(view, p.x, p.y)
+        verify(!textModel.hasAnyTextSelection())
+        mouseRelease(view, p.x, p.y)
+        verify(view.waitingHighlightMenu)
+        // The word under a double click (the tap handler's signal): the
+        // page asks the service, and the answer opens the owed menu.
+        const c = view.mapToItem(view.contentItem, p.x, p.y)
+        let answers = []
+        const collect = (url, page, start, end, selection) => answers.push(selection)
+        PdfStore.textSelectionRectsReady.connect(collect)
+        view.wordSelectionInitiated(view.getPageIndexAtCoordinate(c.x, c.y), Qt.point(c.x, c.y))
+        // The press's own band report may answer first, with nothing.
+        tryVerify(() => answers.some(a => a.bounds.length === 1), 60000, "the word's selection came")
+        PdfStore.textSelectionRectsReady.disconnect(collect)
+        tryVerify(() => textModel.hasAnyTextSelection(), 60000)
+        const loader = view.textHighlightMenuLoader
+        tryVerify(() => loader.item !== null && loader.item.opened, 5000)
+        const menu = loader.item
+        let created = []
+        view.highlightCreatedRequested.connect(d => created.push(d))
+        menu.selectedColor = "#123456"
+        const preview = findOverlays(paper, "#123456")
+        verify(preview.length > 0, "the selection previews the colour")
+        menu.close()
+        compare(created.length, 1)
+        const record = created[0]
+        compare(record.chapter_index, 0)
+        compare(record.color, "#123456")
+        compare(record.note, "")
+        compare(record.tags, [])
+        verify(record.quote_text.length > 0)
+        verify(/\.000Z$/.test(record.added_at))
+        compare(record.added_at, record.updated_at)
+        fuzzyCompare(record.position_percentage, 0, 1e-9)
+        verify(!textModel.hasAnyTextSelection())
+    }
+
+    // --- Read-aloud marks and search mark ---------------------------------------------
+
+    function test_readAloudMarks() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        const paper = paperOf(holderAt(0), 0)
+        tryVerify(() => textModel.areSentencesReadyForPage(0), 60000)
+        const tts = view.ttsController
+        const sentenceMarks = () => findPlain(paper, Theme.ttsHighlightColorOpaque)
+        compare(sentenceMarks().length, 0)
+        tts.chapterIndex = 0
+        tts.sentenceStartOffset = 0
+        tryVerify(() => sentenceMarks().length > 0)
+        // Another page being read clears the marks here.
+        tts.chapterIndex = 1
+        compare(sentenceMarks().length, 0)
+        // A new page whose first sentence starts at the same offset is marked
+        // all the same.
+        tts.chapterIndex = 0
+        tryVerify(() => sentenceMarks().length > 0)
+        const sentences = sentenceMarks().length
+        // A word whose rectangles have not come marks nothing.
+        tts.wordStartOffset = 0
+        tts.wordEndOffset = 4
+        tts.wordHighlightRequested(0, 0, 4)
+        compare(sentenceMarks().length, sentences)
+        // On another page the word is never marked.
+        tts.wordHighlightRequested(1, 0, 4)
+        compare(sentenceMarks().length, sentences)
+    }
+
+    function findPlain(root, color) {
+        const found = []
+        const walk = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.color !== undefined && child.opacity > 0.29 && child.opacity < 0.31
+                        && child.width > 0 && Qt.colorEqual(child.color, color))
+                    found.push(child)
+                walk(child)
+            }
+        }
+        walk(root)
+        return found
+    }
+
+    function test_searchMark() {
+        makeView(paperUrl, paperData, { renderScale: 0.5 })
+        tryVerify(() => holderAt(1) !== null)
+        const paper = paperOf(holderAt(1), 0)
+        const marks = () => {
+            const found = []
+            for (let i = 0; i < paper.children.length; ++i) {
+                const c = paper.children[i]
+                if (c.color !== undefined && Qt.colorEqual(c.color, paper.ThemeScope.color.selection) && c.width > 0)
+                    found.push(c)
+            }
+            return found
+        }
+        view.searchResult = { chapterIndex: 1, rects: [Qt.rect(10, 20, 30, 40)] }
+        compare(marks().length, 1)
+        compare(marks()[0].x, 5)
+        compare(marks()[0].height, 20)
+        view.searchResult = { chapterIndex: 2, rects: [Qt.rect(10, 20, 30, 40)] }
+        compare(marks().length, 0)
+        view.searchResult = null
+        compare(marks().length, 0)
+    }
+
+    // --- Pinch ---------------------------------------------------------------------
+
+    function test_pinchFoldsIntoRenderScale() {
+        makeView(paperUrl, paperData, { renderScale: 1, zoomMode: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        const paper = paperOf(holderAt(0), 0)
+        tryCompare(paper.pageImage, "status", Image.Ready, 60000)
+        const scale = view.renderScale
+        const mode = view.zoomMode
+        // Within 10 % nothing changes.
+        paper.pinchEnded(Qt.point(100, 100), 1.05)
+        compare(view.renderScale, scale)
+        compare(view.zoomMode, mode)
+        paper.pinchEnded(Qt.point(100, 100), 2)
+        fuzzyCompare(view.renderScale, scale * 2, 1e-9)
+        compare(view.zoomMode, 0)
+    }
+}
