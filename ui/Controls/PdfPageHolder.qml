@@ -154,49 +154,6 @@ Rectangle {
         }
     }
 
-    // The place of one read-aloud mark on a page: a list of rectangles in
-    // page points drawn as translucent boxes. Users fill `rects` in their
-    // own setupRects().
-    component TtsMarks: Repeater {
-        id: marks
-
-        required property int pageIndex
-        required property real effectiveScale
-        required property var ttsController
-        required property var textSelectionModel
-        property var rects: []
-
-        function clearRects() {
-            if (rects.length > 0)
-                rects = []
-        }
-
-        function setupRects() {
-        }
-
-        // Called when the controller moves on to another page.
-        function followChapter() {
-            if (ttsController && pageIndex !== ttsController.chapterIndex)
-                clearRects()
-        }
-
-        model: rects
-        Component.onCompleted: marks.setupRects()
-        onPageIndexChanged: marks.setupRects()
-
-        delegate: Rectangle {
-            required property var modelData
-            readonly property real scale_: marks.effectiveScale
-            function n(v) { return isFinite(v) ? v : 0 }
-            x: n(modelData.x * scale_)
-            y: n(modelData.y * scale_)
-            width: n(modelData.width * scale_)
-            height: n(modelData.height * scale_)
-            color: Theme.ttsHighlightColorOpaque
-            opacity: 0.3
-        }
-    }
-
     Repeater {
         id: pageRepeater
         model: 2
@@ -827,8 +784,9 @@ Rectangle {
 
             // --- Read-aloud marks ------------------------------------------
 
-            TtsMarks {
+            PdfTtsHighlight {
                 id: pageRectsForSentenceHighlight
+                objectName: "sentenceHighlight"
                 pageIndex: pdfPageImage.pageIndex
                 effectiveScale: pdfPageImage.effectiveScale
                 ttsController: pageHolder.ttsController
@@ -892,8 +850,9 @@ Rectangle {
 
             }
 
-            TtsMarks {
+            PdfTtsHighlight {
                 id: wordRectsForTtsHighlight
+                objectName: "wordHighlight"
                 pageIndex: pdfPageImage.pageIndex
                 effectiveScale: pdfPageImage.effectiveScale
                 ttsController: pageHolder.ttsController
@@ -927,8 +886,6 @@ Rectangle {
                     pageRectsForSentenceHighlight.setupRects()
                 }
                 function onChapterIndexChanged() {
-                    pageRectsForSentenceHighlight.followChapter()
-                    wordRectsForTtsHighlight.followChapter()
                     pageRectsForSentenceHighlight.setupRects()
                 }
                 function onWordHighlightRequested(chapterIndex, startOffset, endOffset) {

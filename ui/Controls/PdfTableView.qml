@@ -81,8 +81,13 @@ PdfTableViewCpp {
                                                         docStatus, pagesModel, pageSizes)
     // The document's read-aloud controller: handed to every page holder,
     // told of voice and speed changes, its errors shown in a dialog.
-    property var ttsController: null
-    readonly property var playerId: ttsController ? ttsController.playerId : undefined
+    // One read-aloud controller per open document, living as long as the table.
+    readonly property PdfTtsController ttsController: PdfTtsController {
+        tableView: root
+        localBookId: root.localId
+        turnPagesAutomatically: root.turnPagesAutomatically
+    }
+    readonly property var playerId: ttsController.playerId
 
     // For the page holders and tests: the filter of paginated mode.
     readonly property alias indexFilter: indexFilter
@@ -883,25 +888,6 @@ PdfTableViewCpp {
     }
 
     // --- Read-aloud -------------------------------------------------------------
-
-    Binding {
-        target: root.ttsController
-        when: root.ttsController !== null
-        property: "localBookId"
-        value: root.localId
-    }
-    Binding {
-        target: root.ttsController
-        when: root.ttsController !== null
-        property: "tableView"
-        value: root
-    }
-    Binding {
-        target: root.ttsController
-        when: root.ttsController !== null
-        property: "turnPagesAutomatically"
-        value: root.turnPagesAutomatically
-    }
 
     Connections {
         target: root.ttsController

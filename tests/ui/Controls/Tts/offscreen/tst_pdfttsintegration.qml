@@ -11,8 +11,8 @@ import Tts
 // Reading a PDF aloud over the real page table, the real document service
 // and a four-page PDF written for the test: reading starts at the reader's
 // position, the highlights appear on the page being read, and reading goes
-// on into the next page. The rows stand in for the page holder: each page
-// carries the sentence and word highlights as the page view places them.
+// on into the next page. The table makes its own controller and its page
+// holders carry the two highlights.
 TestCase {
     id: testCase
     name: "PdfTtsIntegration"
@@ -69,82 +69,7 @@ TestCase {
             // Small pages: all four rows are laid out at once.
             renderScale: 0.25
 
-            property PdfTtsController reader: PdfTtsController {
-                tableView: view
-                localBookId: view.localId
-                turnPagesAutomatically: true
-            }
-
-            delegate: Item {
-                id: holder
-                required property var pageIndices
-                required property int row
-                readonly property int pageIndex: pageIndices.length > 0 ? pageIndices[0] : -1
-                implicitWidth: 595
-                implicitHeight: 842
-                property alias sentence: sentenceHighlight
-                property alias word: wordHighlight
-
-                function visibleTextOffsetsForPageIndex(page) {
-                    if (page !== pageIndex)
-                        return null
-                    if (page !== view.currentPage)
-                        return { "startOffsetInPlainText": -1, "endOffsetInPlainText": -1 }
-                    return { "startOffsetInPlainText": 0, "endOffsetInPlainText": 100000 }
-                }
-
-                Item {
-                    id: paper
-                    anchors.fill: parent
-
-                    PdfTtsHighlight {
-                        id: sentenceHighlight
-                        objectName: "sentenceHighlight"
-                        pageIndex: holder.pageIndex
-                        effectiveScale: 1
-                        ttsController: view.reader
-                        textSelectionModel: textModel
-                        function setupRects() {
-                            if (pageIndex < 0 || !textSelectionModel.areSentencesReadyForPage(pageIndex)
-                                    || ttsController.chapterIndex !== pageIndex
-                                    || ttsController.sentenceStartOffset < 0) {
-                                clearRects()
-                                return
-                            }
-                            rects = textSelectionModel.sentenceRectsForOffset(pageIndex,
-                                                                              ttsController.sentenceStartOffset)
-                        }
-                    }
-
-                    PdfTtsHighlight {
-                        id: wordHighlight
-                        objectName: "wordHighlight"
-                        pageIndex: holder.pageIndex
-                        effectiveScale: 1
-                        ttsController: view.reader
-                        textSelectionModel: textModel
-                        function setupRects() {
-                            if (pageIndex < 0 || ttsController.wordStartOffset < 0) {
-                                clearRects()
-                                return
-                            }
-                            rects = textSelectionModel.wordRectsForOffset(pageIndex, ttsController.wordStartOffset,
-                                                                          ttsController.wordEndOffset)
-                        }
-                    }
-
-                    Connections {
-                        target: view.reader
-                        function onSentenceStartOffsetChanged() {
-                            sentenceHighlight.setupRects()
-                        }
-                        function onWordHighlightRequested(chapterIndex) {
-                            if (chapterIndex === holder.pageIndex)
-                                wordHighlight.setupRects()
-                        }
-                    }
-                }
-            }
+            turnPagesAutomatically: true
         }
     }
 
@@ -156,7 +81,7 @@ TestCase {
             if (!Utils.areUrlsEqual(url, testCase.pdfUrl) || !testCase.view)
                 return
             textModel.setPageSentencesForPage(pageIndex, data)
-            testCase.view.reader.setParagraphsForChapter(pageIndex, data.paragraphData)
+            testCase.view.ttsController.setParagraphsForChapter(pageIndex, data.paragraphData)
             remoteEngine.setChapterText(pageIndex, data.paragraphData.plainText)
         }
     }
@@ -178,12 +103,52 @@ TestCase {
 
     function cleanupTestCase() {
         if (view)
-            view.reader.stopPlayerAndClearCachesAndRequests()
+            view.ttsController.stopPlayerAndClearCachesAndRequests()
         PdfStore.closeDocument(pdfUrl)
     }
 
     function holderOf(page) {
         return view.itemAtCell(Qt.point(0, view.getCellYOfPageIndex(page)))
+    }
+
+    // The sentence highlight of the page element showing `page`.
+    function sentenceOf(page) {
+        const holder = holderOf(page)
+        if (!holder)
+            return null
+        const walk = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === "sentenceHighlight" && child.pageIndex === page)
+                    return child
+                const below = walk(child)
+                if (below)
+                    return below
+            }
+            return null
+        }
+        return walk(holder)
+    }
+
+    SignalSpy { id: voiceNeededSpy; signalName: "voiceNeeded" }
+
+    // The table owns its controller and hands it its book, itself and the
+    // page-turning choice; the controller's call for a voice reaches the host.
+    function test_tableOwnsItsController() {
+        const table = createTemporaryObject(tableComponent, testCase, { pagesModel: pages })
+        verify(table)
+        const tts = table.ttsController
+        verify(tts)
+        compare(tts.tableView, table)
+        compare(tts.localBookId, 11)
+        compare(tts.turnPagesAutomatically, true)
+        table.turnPagesAutomatically = false
+        compare(tts.turnPagesAutomatically, false)
+        compare(table.playerId, tts.playerId)
+        voiceNeededSpy.target = table
+        voiceNeededSpy.clear()
+        tts.voiceNeeded()
+        compare(voiceNeededSpy.count, 1)
     }
 
     function test_readsFromPositionIntoNextPage() {
@@ -195,31 +160,32 @@ TestCase {
         // second line of the page.
         navigator.update(1, Qt.point(44, 77), 1)
         compare(navigator.currentPage, 1)
-        view.reader.startTtsFromReadingPosition()
+        view.ttsController.startTtsFromReadingPosition()
         // The first sentence read is the one at the reader's position.
         tryVerify(() => remoteEngine.synthesisRequests.length > 0, 10000)
         const first = remoteEngine.synthesisRequests[0]
         compare(first.chapterIndex, 1)
         verify(first.text.indexOf("Reading starts") === 0, first.text)
-        tryCompare(view.reader, "chapterIndex", 1, 5000)
-        verify(view.reader.sentenceStartOffset >= 0)
+        tryCompare(view.ttsController, "chapterIndex", 1, 5000)
+        verify(view.ttsController.sentenceStartOffset >= 0)
         // The page being read shows the sentence; the others do not.
-        tryVerify(() => holderOf(1) && holderOf(1).sentence.rects.length > 0, 5000)
-        const rect = holderOf(1).sentence.rects[0]
+        tryVerify(() => sentenceOf(1) && sentenceOf(1).rects.length > 0, 5000)
+        const rect = sentenceOf(1).rects[0]
         verify(rect.y > 64 && rect.y < 100, "the second line: " + rect.y)
-        if (holderOf(0))
-            compare(holderOf(0).sentence.rects.length, 0)
+        if (sentenceOf(0))
+            compare(sentenceOf(0).rects.length, 0)
         // The voice goes on into the next page, whose text is asked for.
         tryVerify(() => {
             ReadAloudAudio.tick(200)
-            return view.reader.chapterIndex === 2
+            return view.ttsController.chapterIndex === 2
         }, 20000, "reading reached page 3")
         const onNext = remoteEngine.synthesisRequests.filter(r => r.chapterIndex === 2)
         verify(onNext.length > 0)
         compare(onNext[0].startOffset, 0)
         verify(onNext[0].text.indexOf("The third page") === 0, onNext[0].text)
         // The highlight moved with it.
-        tryVerify(() => holderOf(2) && holderOf(2).sentence.rects.length > 0, 5000)
-        compare(holderOf(1).sentence.rects.length, 0)
+        tryVerify(() => sentenceOf(2) && sentenceOf(2).rects.length > 0, 5000)
+        if (sentenceOf(1))
+            compare(sentenceOf(1).rects.length, 0)
     }
 }

@@ -49,7 +49,6 @@ TestCase {
     }
 
     Component { id: navigatorComponent; PdfPageNavigator {} }
-    Component { id: ttsComponent; TtsDouble {} }
 
     SignalSpy { id: readySpy; target: PdfStore; signalName: "documentReady" }
 
@@ -152,7 +151,6 @@ TestCase {
         const all = Object.assign({
             source: url,
             pdfPageNavigator: createTemporaryObject(navigatorComponent, testCase),
-            ttsController: createTemporaryObject(ttsComponent, testCase),
             pageCount: data.pageCount,
             pageSizes: data.pageSizes,
             maxPageWidth: data.maxPageWidth,
@@ -342,11 +340,11 @@ TestCase {
         tryCompare(first, "status", Image.Ready, 60000)
         tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
         const tts = view.ttsController
+        tryVerify(() => tts.hasParagraphDataForChapter(0), 60000)
         // Scroll far away: row 0 is pooled and its page's text forgotten.
         view.positionViewAtCell(Qt.point(0, 10), TableView.AlignTop)
         tryVerify(() => holderAt(10) !== null)
         tryVerify(() => !textModel.areRectsReadyForPage(0))
-        verify(tts.callsOf("clearParagraphsForChapterIndex").some(c => c.args[0] === 0))
         verify(!tts.hasParagraphDataForChapter(0))
         // Back again: the page is asked for afresh, text included, and drawn
         // (from the service's store of recent renders).

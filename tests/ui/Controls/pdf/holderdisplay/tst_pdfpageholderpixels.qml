@@ -49,7 +49,6 @@ TestCase {
     }
 
     Component { id: navigatorComponent; PdfPageNavigator {} }
-    Component { id: ttsComponent; TtsDouble {} }
 
     SignalSpy { id: readySpy; target: PdfStore; signalName: "documentReady" }
 
@@ -148,7 +147,6 @@ TestCase {
         const all = Object.assign({
             source: url,
             pdfPageNavigator: createTemporaryObject(navigatorComponent, testCase),
-            ttsController: createTemporaryObject(ttsComponent, testCase),
             pageCount: data.pageCount,
             pageSizes: data.pageSizes,
             maxPageWidth: data.maxPageWidth,
