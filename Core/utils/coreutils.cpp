@@ -3,6 +3,7 @@
 #include "segmenter.h" // the sentence splitter's C interface
 
 #include <limits>
+#include <type_traits>
 
 namespace CoreUtils {
 
@@ -10,7 +11,14 @@ QList<int> sentencesFromChapter(QAnyStringView text, const QString &languageCode
 {
     if (text.isEmpty())
         return {};
-    const QByteArray bytes = text.toString().toUtf8();
+    // A UTF-16 view is converted as it stands; only the other encodings go
+    // through a QString first.
+    const QByteArray bytes = text.visit([&text](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>)
+            return view.toUtf8();
+        else
+            return text.toString().toUtf8();
+    });
     const QByteArray language = languageCode.isEmpty() ? QByteArrayLiteral("en") : languageCode.toUtf8();
 
     const SentenceSpanArray answer =
