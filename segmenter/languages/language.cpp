@@ -200,7 +200,6 @@ bool LanguageRules::starts_like_continuation(std::string_view text) const
 std::vector<EnclosedSpan> LanguageRules::collect_spans(std::string_view text) const
 {
     std::vector<EnclosedSpan> spans;
-    spans.reserve(std::max<std::size_t>(1, text.size() / 200));
     for (const RegexMatch &m : quotes_matches(text)) {
         const QuotePair *pair = quote_pair_for_opener(text.substr(m.start));
         if (!pair)
@@ -417,12 +416,24 @@ namespace {
 template<typename Emit>
 void split_text(const LanguageRules &rules, std::string_view text, Emit &&emit)
 {
-    std::vector<TextRange> paragraphs;
-    std::vector<TextRange> breaks;
+    // The working lists are kept per thread: the splitter is called for each
+    // paragraph of a chapter, most of them short, where allocating them
+    // afresh costs as much as the splitting.
+    struct Scratch
+    {
+        std::vector<TextRange> paragraphs;
+        std::vector<TextRange> breaks;
+        std::vector<TerminatorMatch> candidates;
+        std::vector<uint64_t> boundaries;
+    };
+    thread_local Scratch scratch;
+    std::vector<TextRange> &paragraphs = scratch.paragraphs;
+    std::vector<TextRange> &breaks = scratch.breaks;
+    std::vector<TerminatorMatch> &candidates = scratch.candidates;
+    std::vector<uint64_t> &boundaries = scratch.boundaries;
+    paragraphs.clear();
+    breaks.clear();
     cut_paragraphs(text, paragraphs, &breaks);
-
-    std::vector<TerminatorMatch> candidates;
-    std::vector<uint64_t> boundaries;
     for (std::size_t pi = 0; pi < paragraphs.size(); ++pi) {
         if (pi > 0) {
             const TextRange &br = breaks[pi - 1];

@@ -165,7 +165,6 @@ void scan_line_for_list_markers(std::string_view text, std::size_t line_start, s
 std::vector<uint64_t> find_list_markers(std::string_view text)
 {
     std::vector<ListMarkerCandidate> candidates;
-    candidates.reserve(std::max<std::size_t>(1, text.size() / 50));
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t nl = text.find('\n', start);

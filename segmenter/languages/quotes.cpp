@@ -141,6 +141,8 @@ EnclosedSpans::Index &EnclosedSpans::index() const
 
 bool EnclosedSpans::any_starts_at(uint64_t position) const
 {
+    if (m_items.empty())
+        return false;
     const auto &s = index().starts;
     return std::binary_search(s.begin(), s.end(), position);
 }
@@ -201,6 +203,9 @@ const EnclosedSpan *EnclosedSpans::first_symmetric_span_ending_by(std::string_vi
 
 std::optional<std::size_t> EnclosedSpans::next_span_around(uint64_t position, std::size_t from) const
 {
+    // Most paragraphs enclose nothing: no index to build for them.
+    if (m_items.empty())
+        return std::nullopt;
     Index &idx = index();
     const auto limit =
         static_cast<std::size_t>(std::lower_bound(idx.starts.begin(), idx.starts.end(), position) - idx.starts.begin());
