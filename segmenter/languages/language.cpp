@@ -8,6 +8,7 @@
 #include "unicode_text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace segmenter {
 
@@ -271,6 +272,15 @@ std::optional<std::size_t> LanguageRules::offset_after_quote(std::string_view af
 uint64_t LanguageRules::extend_over_closing_quote(std::string_view text, uint64_t p, const EnclosedSpans &spans) const
 {
     if (spans.any_starts_at(p))
+        return p;
+    // The first bytes of the closers: any other byte at p starts none.
+    static const std::array<bool, 256> closerLeads = [] {
+        std::array<bool, 256> l{};
+        for (const std::string_view c : CLOSING_QUOTES())
+            l[static_cast<unsigned char>(c[0])] = true;
+        return l;
+    }();
+    if (p < text.size() && !closerLeads[static_cast<unsigned char>(text[p])])
         return p;
     std::string_view closer;
     for (const std::string_view c : CLOSING_QUOTES()) {

@@ -75,14 +75,27 @@ bool isParagraphKind(TagKind kind)
     return kind == TagKind::Paragraph || kind == TagKind::Preformatted;
 }
 
+// Each CR LF pair, and then each line feed left, becomes one space.
 QString lineBreaksToSpaces(QString text)
 {
-    // Both replacements need a line feed.
-    if (!text.contains(QLatin1Char('\n')))
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+    if (lf < 0)
         return text;
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+    QString out;
+    out.reserve(text.size());
+    out.append(QStringView(text).left(lf > 0 && text.at(lf - 1) == QLatin1Char('\r') ? lf - 1 : lf));
+    for (qsizetype i = out.size(); i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            out.append(QLatin1Char(' '));
+            ++i;
+        } else if (c == QLatin1Char('\n')) {
+            out.append(QLatin1Char(' '));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
 }
 
 // What trimmed().isEmpty() answers, without the trimmed copy.
