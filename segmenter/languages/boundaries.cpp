@@ -67,9 +67,12 @@ bool ends_with_question_exclamation_or_ellipsis(std::string_view text, const Ter
 void collect_terminator_matches(std::string_view text, const Regex &pattern, std::vector<TerminatorMatch> &out)
 {
     out.clear();
-    const std::vector<RegexMatch> matches =
-        &pattern == &DEFAULT_TERMINATOR_REGEX() ? default_terminator_matches(text) : pattern.find_all(text);
-    for (const RegexMatch &m : matches) {
+    thread_local std::vector<RegexMatch> scanned;
+    if (&pattern == &DEFAULT_TERMINATOR_REGEX())
+        default_terminator_matches_into(text, scanned);
+    else
+        scanned = pattern.find_all(text);
+    for (const RegexMatch &m : scanned) {
         if (!out.empty()) {
             TerminatorMatch &last = out.back();
             if (m.start > last.end && ends_with_question_exclamation_or_ellipsis(text, last)
@@ -212,6 +215,13 @@ bool is_regex_digit(char32_t c)
 std::vector<RegexMatch> default_terminator_matches(std::string_view text)
 {
     std::vector<RegexMatch> out;
+    default_terminator_matches_into(text, out);
+    return out;
+}
+
+void default_terminator_matches_into(std::string_view text, std::vector<RegexMatch> &out)
+{
+    out.clear();
     std::size_t p = 0;
     while (p < text.size()) {
         const auto b = static_cast<unsigned char>(text[p]);
@@ -229,7 +239,6 @@ std::vector<RegexMatch> default_terminator_matches(std::string_view text)
         }
         p += length;
     }
-    return out;
 }
 
 std::optional<RegexMatch> default_terminator_match_at(std::string_view text, std::size_t at)

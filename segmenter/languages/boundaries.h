@@ -51,6 +51,7 @@ std::size_t leading_space_length(std::string_view text);
 // DEFAULT_TERMINATOR_REGEX: all matches, left to right, and the match that
 // begins exactly at `at` (what Regex::match_at answers).
 std::vector<RegexMatch> default_terminator_matches(std::string_view text);
+void default_terminator_matches_into(std::string_view text, std::vector<RegexMatch> &out);
 std::optional<RegexMatch> default_terminator_match_at(std::string_view text, std::size_t at);
 // CONTINUATION_REGEX().is_match(text) and SPACE_LOWERCASE_REGEX().is_match(text).
 bool starts_as_continuation(std::string_view text);
