@@ -118,6 +118,9 @@ const SupportedLanguage *supported(std::string_view tag)
 
 const SupportedLanguage &resolve(std::string_view code)
 {
+    // Nearly every call names a language with rules of its own.
+    if (const SupportedLanguage *l = supported(code))
+        return *l;
     std::unordered_set<std::string_view> visited;
     std::string_view current = code;
     for (;;) {
@@ -150,6 +153,21 @@ std::string_view resolved_language_code(std::string_view code)
 std::unique_ptr<const LanguageRules> rule_set_for_language(std::string_view code)
 {
     return resolve(code).make();
+}
+
+const LanguageRules &rules_for_language(std::string_view code)
+{
+    // Rule sets hold no state, so one of each serves every thread; the
+    // splitter is called once per paragraph and would otherwise make one
+    // for each.
+    static const auto *shared = [] {
+        auto *all = new std::array<std::unique_ptr<const LanguageRules>, kSupported.size()>();
+        for (std::size_t i = 0; i < kSupported.size(); ++i)
+            (*all)[i] = kSupported[i].make();
+        return all;
+    }();
+    const SupportedLanguage &l = resolve(code);
+    return *(*shared)[static_cast<std::size_t>(&l - kSupported.data())];
 }
 
 // --- chunking -------------------------------------------------------------------
@@ -259,9 +277,9 @@ extern "C" SentenceSpanArray segmenter_split_sentences(const uint8_t *language, 
     if (!accept_input(language, language_length, text, text_length))
         return {nullptr, 0};
     try {
-        const auto rules = segmenter::rule_set_for_language(view(language, language_length));
+        const segmenter::LanguageRules &rules = segmenter::rules_for_language(view(language, language_length));
         const std::string_view t = view(text, text_length);
-        const std::vector<std::string_view> slices = segmenter::split_sentences_chunked(*rules, t);
+        const std::vector<std::string_view> slices = segmenter::split_sentences_chunked(rules, t);
         if (slices.empty())
             return placeholder<SentenceSpanArray, SentenceSpan>();
         auto *spans = static_cast<SentenceSpan *>(std::malloc(slices.size() * sizeof(SentenceSpan)));
@@ -292,9 +310,9 @@ extern "C" TaggedSentenceSpanArray segmenter_split_sentences_tagged(const uint8_
     if (!accept_input(language, language_length, text, text_length))
         return {nullptr, 0};
     try {
-        const auto rules = segmenter::rule_set_for_language(view(language, language_length));
+        const segmenter::LanguageRules &rules = segmenter::rules_for_language(view(language, language_length));
         const std::vector<segmenter::SpanRecord> records =
-            segmenter::split_segments_chunked(*rules, view(text, text_length));
+            segmenter::split_segments_chunked(rules, view(text, text_length));
         if (records.empty())
             return placeholder<TaggedSentenceSpanArray, TaggedSentenceSpan>();
         auto *spans = static_cast<TaggedSentenceSpan *>(std::malloc(records.size() * sizeof(TaggedSentenceSpan)));

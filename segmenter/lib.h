@@ -23,6 +23,8 @@ struct Chunk
 // The rule set for a language code (never null; unknown codes end in
 // English).
 std::unique_ptr<const LanguageRules> rule_set_for_language(std::string_view code);
+// The same rule set, made once per process and shared.
+const LanguageRules &rules_for_language(std::string_view code);
 // The code's entry of the fallback table, or null.
 const std::vector<std::string_view> *fallback_chain(std::string_view tag);
 std::size_t fallback_table_size();

@@ -3,16 +3,20 @@
 #include "segmenter.h" // the sentence splitter's C interface
 
 #include <limits>
+#include <type_traits>
 
 namespace CoreUtils {
 
-QList<int> sentencesFromChapter(QAnyStringView text, const QString &languageCode, int baseOffset)
-{
-    if (text.isEmpty())
-        return {};
-    const QByteArray bytes = text.toString().toUtf8();
-    const QByteArray language = languageCode.isEmpty() ? QByteArrayLiteral("en") : languageCode.toUtf8();
+namespace {
 
+QByteArray languageBytes(const QString &languageCode)
+{
+    return languageCode.isEmpty() ? QByteArrayLiteral("en") : languageCode.toUtf8();
+}
+
+// The sentence starts of UTF-8 text, as UTF-16 offsets from baseOffset.
+QList<int> sentencesFromUtf8(const QByteArray &bytes, const QByteArray &language, int baseOffset)
+{
     const SentenceSpanArray answer =
         segmenter_split_sentences(reinterpret_cast<const uint8_t *>(language.constData()), uint64_t(language.size()),
                                   reinterpret_cast<const uint8_t *>(bytes.constData()), uint64_t(bytes.size()));
@@ -52,15 +56,36 @@ QList<int> sentencesFromChapter(QAnyStringView text, const QString &languageCode
     return offsets;
 }
 
+} // namespace
+
+QList<int> sentencesFromChapter(QAnyStringView text, const QString &languageCode, int baseOffset)
+{
+    if (text.isEmpty())
+        return {};
+    // A UTF-16 view is converted as it stands; only the other encodings go
+    // through a QString first.
+    const QByteArray bytes = text.visit([&text](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>)
+            return view.toUtf8();
+        else
+            return text.toString().toUtf8();
+    });
+    return sentencesFromUtf8(bytes, languageBytes(languageCode), baseOffset);
+}
+
 ParagraphData calculateSentenceOffsetsAndPlainText(const QMap<int, QString> &paragraphs, const QString &languageCode)
 {
     QString plainText;
     QList<int> offsets;
+    if (!paragraphs.isEmpty())
+        plainText.reserve(qMax(paragraphs.lastKey(), 0) + paragraphs.last().size());
+    const QByteArray language = languageBytes(languageCode);
     for (auto it = paragraphs.cbegin(); it != paragraphs.cend(); ++it) {
         if (plainText.size() < it.key())
             plainText.append(QString(it.key() - plainText.size(), QLatin1Char(' ')));
         plainText.append(it.value());
-        offsets.append(sentencesFromChapter(it.value(), languageCode, it.key()));
+        if (!it.value().isEmpty())
+            offsets.append(sentencesFromUtf8(it.value().toUtf8(), language, it.key()));
     }
     return ParagraphData(plainText, offsets);
 }

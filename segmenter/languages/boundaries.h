@@ -43,4 +43,21 @@ bool is_sentence_continuation(std::string_view text, const std::string_view *wor
 // LEADING_SPACE_REGEX's match, without running a pattern.
 std::size_t leading_space_length(std::string_view text);
 
+// The answers of the shared patterns above, given by plain code that reads
+// each character once. The boundary test asks them for every candidate, and
+// a pattern match costs far more than the few characters it looks at (the
+// pattern is bound to the text and reset each time).
+//
+// DEFAULT_TERMINATOR_REGEX: all matches, left to right, and the match that
+// begins exactly at `at` (what Regex::match_at answers).
+std::vector<RegexMatch> default_terminator_matches(std::string_view text);
+void default_terminator_matches_into(std::string_view text, std::vector<RegexMatch> &out);
+std::optional<RegexMatch> default_terminator_match_at(std::string_view text, std::size_t at);
+// CONTINUATION_REGEX().is_match(text) and SPACE_LOWERCASE_REGEX().is_match(text).
+bool starts_as_continuation(std::string_view text);
+bool starts_with_space_and_lowercase(std::string_view text);
+// The end of CITATION_REGEX's match at the start of the text; 0 when there is
+// none.
+std::size_t citation_length(std::string_view text);
+
 } // namespace segmenter

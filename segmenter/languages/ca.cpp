@@ -23,7 +23,7 @@ const WordSet &CatalanRules::abbreviations() const
 
 bool starts_with_continuation_pattern(std::string_view text)
 {
-    return CONTINUATION_REGEX().is_match(text);
+    return starts_as_continuation(text);
 }
 
 bool CatalanRules::starts_like_continuation(std::string_view text) const

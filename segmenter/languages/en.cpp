@@ -1,5 +1,8 @@
 #include "languages/en.h"
 
+#include "languages/boundaries.h"
+#include "unicode_text.h"
+
 namespace segmenter {
 
 std::string_view english_sentence_starter_list()
@@ -253,6 +256,18 @@ const Regex &english_pronoun_i_regex()
     return *re;
 }
 
+bool starts_with_pronoun_i(std::string_view text)
+{
+    // ^\s+I(?:[\s'\x{2019}]|$), without running the pattern.
+    const std::size_t n = leading_space_length(text);
+    if (n == 0 || n >= text.size() || text[n] != 'I')
+        return false;
+    if (n + 1 == text.size())
+        return true;
+    const char32_t next = decode_at(text, n + 1);
+    return is_white_space(next) || next == U'\'' || next == U'\u2019';
+}
+
 const WordSet &EnglishRules::abbreviations() const
 {
     return english_abbreviation_set();
@@ -265,7 +280,7 @@ const WordSet &EnglishRules::sentence_starters() const
 
 bool EnglishRules::starts_with_space_then_lowercase(std::string_view text) const
 {
-    return LanguageRules::starts_with_space_then_lowercase(text) || english_pronoun_i_regex().is_match(text);
+    return LanguageRules::starts_with_space_then_lowercase(text) || starts_with_pronoun_i(text);
 }
 
 } // namespace segmenter

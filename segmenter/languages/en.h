@@ -12,6 +12,8 @@ const WordSet &english_abbreviation_set();
 const WordSet &english_sentence_starter_set();
 std::string_view english_sentence_starter_list();
 const Regex &english_pronoun_i_regex();
+// english_pronoun_i_regex().is_match(text), in plain code.
+bool starts_with_pronoun_i(std::string_view text);
 
 class EnglishRules : public LanguageRules
 {

@@ -8,6 +8,7 @@
 #include "unicode_text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace segmenter {
 
@@ -181,7 +182,7 @@ std::string_view LanguageRules::lookahead_window(std::string_view text, uint64_t
 
 bool LanguageRules::starts_with_space_then_lowercase(std::string_view text) const
 {
-    return SPACE_LOWERCASE_REGEX().is_match(text);
+    return starts_with_space_and_lowercase(text);
 }
 
 bool LanguageRules::starts_like_continuation(std::string_view text) const
@@ -200,7 +201,6 @@ bool LanguageRules::starts_like_continuation(std::string_view text) const
 std::vector<EnclosedSpan> LanguageRules::collect_spans(std::string_view text) const
 {
     std::vector<EnclosedSpan> spans;
-    spans.reserve(std::max<std::size_t>(1, text.size() / 200));
     for (const RegexMatch &m : quotes_matches(text)) {
         const QuotePair *pair = quote_pair_for_opener(text.substr(m.start));
         if (!pair)
@@ -253,7 +253,7 @@ std::optional<std::size_t> LanguageRules::offset_after_quote(std::string_view af
 {
     if (starts_like_continuation(trim_white_space(after)))
         return std::nullopt;
-    if (CONTINUATION_REGEX().is_match(after))
+    if (starts_as_continuation(after))
         return std::nullopt;
     std::size_t count = 0;
     std::size_t pos = 0;
@@ -272,6 +272,15 @@ std::optional<std::size_t> LanguageRules::offset_after_quote(std::string_view af
 uint64_t LanguageRules::extend_over_closing_quote(std::string_view text, uint64_t p, const EnclosedSpans &spans) const
 {
     if (spans.any_starts_at(p))
+        return p;
+    // The first bytes of the closers: any other byte at p starts none.
+    static const std::array<bool, 256> closerLeads = [] {
+        std::array<bool, 256> l{};
+        for (const std::string_view c : CLOSING_QUOTES())
+            l[static_cast<unsigned char>(c[0])] = true;
+        return l;
+    }();
+    if (p < text.size() && !closerLeads[static_cast<unsigned char>(text[p])])
         return p;
     std::string_view closer;
     for (const std::string_view c : CLOSING_QUOTES()) {
@@ -295,8 +304,9 @@ uint64_t LanguageRules::extend_over_closing_quote(std::string_view text, uint64_
     uint64_t q = p + closer.size();
     q += leading_space_length(text.substr(q));
     const Regex &terminators = terminator_regex();
+    const bool defaultTerminators = &terminators == &DEFAULT_TERMINATOR_REGEX();
     while (q < text.size()) {
-        const auto m = terminators.match_at(text, q);
+        const auto m = defaultTerminators ? default_terminator_match_at(text, q) : terminators.match_at(text, q);
         if (!m || m->start != q || m->end <= q)
             break;
         q = m->end;
@@ -314,8 +324,8 @@ BoundaryDecision LanguageRules::check_boundary(std::string_view text, uint64_t s
     const std::string_view W = lookahead_window(text, end);
     const bool hasPrevious = start > 0;
 
-    if (const auto c = CITATION_REGEX().find(W); c && c->start == 0)
-        return {true, end + c->end};
+    if (const std::size_t citation = citation_length(W))
+        return {true, end + citation};
 
     std::size_t firstLen = 0;
     if (!m.empty())
@@ -336,7 +346,7 @@ BoundaryDecision LanguageRules::check_boundary(std::string_view text, uint64_t s
             const char ch = m[0];
             const char before = hasPrevious ? text[start - 1] : '\0';
             if ((ch == '!' || ch == '?') && hasPrevious && (before == ' ' || before == '\t')
-                && CONTINUATION_REGEX().is_match(W))
+                && starts_as_continuation(W))
                 return reject;
             if (ch == '.' && hasPrevious && before >= '0' && before <= '9' && !W.empty()) {
                 const char32_t first = decode_at(W, 0);
@@ -362,9 +372,7 @@ BoundaryDecision LanguageRules::check_boundary(std::string_view text, uint64_t s
     if (is_exclamation_word(w))
         return reject;
 
-    if (const auto s = LEADING_SPACE_REGEX().find(W); s && s->start == 0)
-        return {true, end + s->end};
-    return {true, end};
+    return {true, end + leading_space_length(W)};
 }
 
 // --- the engine ---------------------------------------------------------------
@@ -410,39 +418,44 @@ std::optional<std::string> terminator_before(std::string_view paragraph, std::si
 
 } // namespace
 
-std::vector<SpanRecord> LanguageRules::split_segments(std::string_view text) const
+namespace {
+
+// The engine: cuts the text into paragraphs and each paragraph into
+// sentences, handing every piece to `emit(byteStart, byteEnd, isBreak,
+// paragraph, endInParagraph)` in order.
+template<typename Emit>
+void split_text(const LanguageRules &rules, std::string_view text, Emit &&emit)
 {
-    std::vector<SpanRecord> records;
-    if (text.empty())
-        return records;
-    records.reserve(std::max<std::size_t>(1, text.size() / 50));
-
-    std::vector<TextRange> paragraphs;
-    std::vector<TextRange> breaks;
+    // The working lists are kept per thread: the splitter is called for each
+    // paragraph of a chapter, most of them short, where allocating them
+    // afresh costs as much as the splitting.
+    struct Scratch
+    {
+        std::vector<TextRange> paragraphs;
+        std::vector<TextRange> breaks;
+        std::vector<TerminatorMatch> candidates;
+        std::vector<uint64_t> boundaries;
+    };
+    thread_local Scratch scratch;
+    std::vector<TextRange> &paragraphs = scratch.paragraphs;
+    std::vector<TextRange> &breaks = scratch.breaks;
+    std::vector<TerminatorMatch> &candidates = scratch.candidates;
+    std::vector<uint64_t> &boundaries = scratch.boundaries;
+    paragraphs.clear();
+    breaks.clear();
     cut_paragraphs(text, paragraphs, &breaks);
-    CharCounter chars(text);
-
-    std::vector<TerminatorMatch> candidates;
-    std::vector<uint64_t> boundaries;
     for (std::size_t pi = 0; pi < paragraphs.size(); ++pi) {
         if (pi > 0) {
             const TextRange &br = breaks[pi - 1];
-            SpanRecord r;
-            r.text = text.substr(br.start, br.end - br.start);
-            r.byte_start = br.start;
-            r.byte_end = br.end;
-            r.char_start = chars.at(br.start);
-            r.char_end = chars.at(br.end);
-            r.is_paragraph_break = 1;
-            records.push_back(std::move(r));
+            emit(br.start, br.end, true, std::string_view(), 0);
         }
         const TextRange &para = paragraphs[pi];
         const std::string_view p = text.substr(para.start, para.end - para.start);
         const uint64_t len = p.size();
 
         boundaries.assign(1, 0);
-        collect_terminator_matches(p, terminator_regex(), candidates);
-        std::vector<EnclosedSpan> spanList = collect_spans(p);
+        collect_terminator_matches(p, rules.terminator_regex(), candidates);
+        std::vector<EnclosedSpan> spanList = rules.collect_spans(p);
         const std::vector<uint64_t> markers = find_list_markers(p);
         if (!markers.empty()) {
             for (std::size_t i = 0; i < markers.size(); ++i) {
@@ -455,20 +468,20 @@ std::vector<SpanRecord> LanguageRules::split_segments(std::string_view text) con
         const EnclosedSpans spans(p, std::move(spanList));
 
         for (const TerminatorMatch &cand : candidates) {
-            const BoundaryDecision d = check_boundary(p, cand.start, cand.end);
+            const BoundaryDecision d = rules.check_boundary(p, cand.start, cand.end);
             if (!d.accepted)
                 continue;
             const uint64_t position = d.position;
             const EnclosedSpan *blocker = nullptr;
             for (auto i = spans.next_span_around(position, 0); i; i = spans.next_span_around(position, *i + 1)) {
                 const EnclosedSpan &s = spans.items()[*i];
-                if (!span_allows_boundary(p, s, cand.start, cand.end)) {
+                if (!rules.span_allows_boundary(p, s, cand.start, cand.end)) {
                     blocker = &s;
                     break;
                 }
             }
             if (!blocker) {
-                push_boundary_position(boundaries, extend_over_closing_quote(p, position, spans));
+                push_boundary_position(boundaries, rules.extend_over_closing_quote(p, position, spans));
                 continue;
             }
             if (blocker->kind != SpanKind::Quotation)
@@ -485,7 +498,7 @@ std::vector<SpanRecord> LanguageRules::split_segments(std::string_view text) con
             }
             if (!beforeCloser)
                 continue;
-            const auto k = offset_after_quote(lookahead_window(p, blocker->end));
+            const auto k = rules.offset_after_quote(rules.lookahead_window(p, blocker->end));
             if (!k)
                 continue;
             push_boundary_position(boundaries, blocker->end + *k);
@@ -507,28 +520,48 @@ std::vector<SpanRecord> LanguageRules::split_segments(std::string_view text) con
                 continue;
             if (floor_boundary(p, a) != a || floor_boundary(p, b) != b)
                 throw InternalError("sentence boundary off a character boundary");
-            SpanRecord r;
-            r.text = p.substr(a, b - a);
-            r.byte_start = para.start + a;
-            r.byte_end = para.start + b;
-            r.char_start = chars.at(r.byte_start);
-            r.char_end = chars.at(r.byte_end);
-            r.terminator = terminator_before(p, b);
-            records.push_back(std::move(r));
+            emit(para.start + a, para.start + b, false, p, b);
         }
     }
+}
+
+} // namespace
+
+std::vector<SpanRecord> LanguageRules::split_segments(std::string_view text) const
+{
+    std::vector<SpanRecord> records;
+    if (text.empty())
+        return records;
+    records.reserve(std::max<std::size_t>(1, text.size() / 50));
+    CharCounter chars(text);
+    split_text(*this, text,
+               [&](std::size_t start, std::size_t end, bool isBreak, std::string_view paragraph, uint64_t b) {
+                   SpanRecord r;
+                   r.text = text.substr(start, end - start);
+                   r.byte_start = start;
+                   r.byte_end = end;
+                   r.char_start = chars.at(start);
+                   r.char_end = chars.at(end);
+                   if (isBreak)
+                       r.is_paragraph_break = 1;
+                   else
+                       r.terminator = terminator_before(paragraph, b);
+                   records.push_back(std::move(r));
+               });
     return records;
 }
 
 std::vector<std::string_view> LanguageRules::sentence_slices(std::string_view text) const
 {
+    // The same pieces as split_segments, without the character counts and
+    // terminators that only the tagged answer carries.
     std::vector<std::string_view> out;
-    const std::vector<SpanRecord> records = split_segments(text);
-    out.reserve(records.size());
-    for (const SpanRecord &r : records) {
-        if (!r.text.empty())
-            out.push_back(r.text);
-    }
+    if (text.empty())
+        return out;
+    split_text(*this, text, [&](std::size_t start, std::size_t end, bool, std::string_view, uint64_t) {
+        if (end > start)
+            out.push_back(text.substr(start, end - start));
+    });
     return out;
 }
 

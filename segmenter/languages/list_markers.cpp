@@ -131,6 +131,16 @@ void scan_line_for_list_markers(std::string_view text, std::size_t line_start, s
                 candidates.push_back({line_start, static_cast<uint8_t>(text[p]), m->kind, 1});
         }
     }
+    // A marker inside the line is kept only when it is a bullet character
+    // (its first byte 0xE0 or more) or it ends with ")": a line with neither
+    // holds none, and its words need not be tried one by one.
+    bool mayHoldMarker = false;
+    for (std::size_t i = p; i < line_end && !mayHoldMarker; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        mayHoldMarker = b == ')' || b >= 0xE0;
+    }
+    if (!mayHoldMarker)
+        return;
     std::size_t q = p;
     while (q < line_end) {
         std::size_t blank = q;
@@ -165,7 +175,6 @@ void scan_line_for_list_markers(std::string_view text, std::size_t line_start, s
 std::vector<uint64_t> find_list_markers(std::string_view text)
 {
     std::vector<ListMarkerCandidate> candidates;
-    candidates.reserve(std::max<std::size_t>(1, text.size() / 50));
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t nl = text.find('\n', start);

@@ -3,6 +3,7 @@
 #include "unicode_text.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace segmenter {
@@ -40,8 +41,17 @@ bool is_symmetric_mark(std::string_view mark)
 
 std::string_view strip_leading_quotes(std::string_view text)
 {
+    // The first bytes of the symmetric pairs' openers: any other first byte
+    // starts no opener, and the pairs need not be tried.
+    static const std::array<bool, 256> leads = [] {
+        std::array<bool, 256> l{};
+        for (const QuotePair &p : QUOTE_PAIRS())
+            if (p.symmetric())
+                l[static_cast<unsigned char>(p.opener[0])] = true;
+        return l;
+    }();
     const std::string_view t = trim_start_white_space(text);
-    if (t.empty())
+    if (t.empty() || !leads[static_cast<unsigned char>(t[0])])
         return t;
     for (const QuotePair &p : QUOTE_PAIRS()) {
         if (p.symmetric() && t.substr(0, p.opener.size()) == p.opener)
@@ -141,6 +151,8 @@ EnclosedSpans::Index &EnclosedSpans::index() const
 
 bool EnclosedSpans::any_starts_at(uint64_t position) const
 {
+    if (m_items.empty())
+        return false;
     const auto &s = index().starts;
     return std::binary_search(s.begin(), s.end(), position);
 }
@@ -201,6 +213,9 @@ const EnclosedSpan *EnclosedSpans::first_symmetric_span_ending_by(std::string_vi
 
 std::optional<std::size_t> EnclosedSpans::next_span_around(uint64_t position, std::size_t from) const
 {
+    // Most paragraphs enclose nothing: no index to build for them.
+    if (m_items.empty())
+        return std::nullopt;
     Index &idx = index();
     const auto limit =
         static_cast<std::size_t>(std::lower_bound(idx.starts.begin(), idx.starts.end(), position) - idx.starts.begin());
@@ -242,7 +257,9 @@ bool is_closing_symmetric_quote(std::string_view text, uint64_t position, std::s
 
 void collect_quote_spans(std::string_view text, std::vector<EnclosedSpan> &spans)
 {
-    if (text.find_first_of("'`") == std::string_view::npos)
+    // Two plain searches: find_first_of tries every character of the set at
+    // every position.
+    if (text.find('\'') == std::string_view::npos && text.find('`') == std::string_view::npos)
         return;
     // Running maximum of the quotation ends over the list's prefixes, kept in
     // step with the list as spans are appended, so the covered test is one

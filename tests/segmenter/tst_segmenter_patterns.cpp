@@ -1,6 +1,7 @@
 // The shared patterns and tables of the splitter: every pattern compiles,
-// ICU's classes are the ones the rules assume, and the linear scanners give
-// exactly the matches of the patterns they stand in for.
+// ICU's classes are the ones the rules assume, and the linear scanners and
+// the boundary test's plain code give exactly the matches of the patterns
+// they stand in for.
 #include "constants.h"
 #include "languages/boundaries.h"
 #include "languages/en.h"
@@ -157,6 +158,77 @@ private slots:
             QVERIFY2(show(bracket_matches(text)) == show(BRACKETS_REGEX().find_all(text)), text.c_str());
             QVERIFY2(show(email_matches(text)) == show(EMAIL_REGEX().find_all(text)), text.c_str());
         }
+    }
+
+    // The boundary test's own patterns and the plain code that answers for
+    // them: texts over an alphabet of terminators, blanks, White_Space that
+    // is not a blank, word and non-word characters, digits of other scripts
+    // and brackets.
+    void boundaryScannersMatchPatterns()
+    {
+        static const std::vector<std::string> alphabet = {
+            ".", ".", ".", "!", "?", "\u2026", " ", " ", "\t", "\n", "\u00A0", "\u2003", "\u0085", "\u000B",
+            "a", "z", "I", "A", "0", "9", "_", "\u00E9", "\u0301", "\u0663", "\u0967", "\uFF13", "[", "]",
+            "'", "\u2019", "\"", "(", ",", "\u3002", "\uFF01", "\u0964", "\u061F", "\u00BF", "\U00011238",
+            "\u0430", "\u200D", "-", ";"};
+        std::mt19937 rng(36);
+        std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+        auto regexMatchAt = [](const Regex &re, std::string_view text, std::size_t at) {
+            const auto m = re.match_at(text, at);
+            return m ? QStringLiteral("[%1,%2)").arg(m->start).arg(m->end) : QStringLiteral("none");
+        };
+        for (int round = 0; round < 6000; ++round) {
+            std::string text;
+            const int length = 1 + round % 24;
+            for (int i = 0; i < length; ++i)
+                text += alphabet[pick(rng)];
+            const char *shown = text.c_str();
+            QVERIFY2(show(default_terminator_matches(text)) == show(DEFAULT_TERMINATOR_REGEX().find_all(text)), shown);
+            for (std::size_t at = 0; at <= text.size(); at = ceil_boundary(text, at + 1)) {
+                const auto ours = default_terminator_match_at(text, at);
+                const QString oursShown =
+                    ours ? QStringLiteral("[%1,%2)").arg(ours->start).arg(ours->end) : QStringLiteral("none");
+                QVERIFY2(oursShown == regexMatchAt(DEFAULT_TERMINATOR_REGEX(), text, at), shown);
+                if (at == text.size())
+                    break;
+            }
+            QVERIFY2(starts_as_continuation(text) == CONTINUATION_REGEX().is_match(text), shown);
+            QVERIFY2(starts_with_space_and_lowercase(text) == SPACE_LOWERCASE_REGEX().is_match(text), shown);
+            QVERIFY2(starts_with_pronoun_i(text) == english_pronoun_i_regex().is_match(text), shown);
+            const auto citation = CITATION_REGEX().find(text);
+            QVERIFY2(citation_length(text) == (citation && citation->start == 0 ? citation->end : 0), shown);
+            const auto space = LEADING_SPACE_REGEX().find(text);
+            QVERIFY2(leading_space_length(text) == (space && space->start == 0 ? space->end : 0), shown);
+        }
+    }
+
+    void boundaryScannerExamples_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("dot runs") << QByteArray("a. . . b .. c . . d. .");
+        QTest::newRow("question runs") << QByteArray("what? ! ?? x !\t? \u2026 \u2026 y\u2026");
+        QTest::newRow("mixed") << QByteArray("end?. . . more!!. x\u3002\u3002 y\uFF01?");
+        QTest::newRow("citations") << QByteArray(" [1] [23][4] x");
+        QTest::newRow("citation, other digits") << QByteArray("[\u0663\u0664] [5]");
+        QTest::newRow("unclosed citation") << QByteArray(" [1] [2");
+        QTest::newRow("continuation after marks") << QByteArray("\u201C\u2014 and so");
+        QTest::newRow("continuation after a mark") << QByteArray("\u0301a");
+        QTest::newRow("pronoun") << QByteArray("  I\u2019m");
+        QTest::newRow("pronoun at the end") << QByteArray(" I");
+        QTest::newRow("not the pronoun") << QByteArray(" In");
+        QTest::newRow("space and lowercase") << QByteArray("\u00A0 x");
+    }
+
+    void boundaryScannerExamples()
+    {
+        QFETCH(QByteArray, text);
+        const std::string_view t(text.constData(), static_cast<std::size_t>(text.size()));
+        QCOMPARE(show(default_terminator_matches(t)), show(DEFAULT_TERMINATOR_REGEX().find_all(t)));
+        QCOMPARE(starts_as_continuation(t), CONTINUATION_REGEX().is_match(t));
+        QCOMPARE(starts_with_space_and_lowercase(t), SPACE_LOWERCASE_REGEX().is_match(t));
+        QCOMPARE(starts_with_pronoun_i(t), english_pronoun_i_regex().is_match(t));
+        const auto citation = CITATION_REGEX().find(t);
+        QCOMPARE(citation_length(t), citation && citation->start == 0 ? citation->end : std::size_t(0));
     }
 
     void patternExamples()

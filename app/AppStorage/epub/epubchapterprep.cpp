@@ -34,7 +34,7 @@ QByteArray styleBlock(bool isFixedLayout)
     return block;
 }
 
-QByteArray scriptBlock(bool isFixedLayout, const QString &nonce)
+QByteArray buildScriptBlock(bool isFixedLayout, const QString &nonce)
 {
     static const char *const scripts[] = {"common.js",    "futurepress/epub.js", "futurepress/epubcfi.js",
                                           "audio.js",     "bookmarks.js",        "cfi.js",
@@ -52,6 +52,27 @@ QByteArray scriptBlock(bool isFixedLayout, const QString &nonce)
     if (!isFixedLayout)
         block += styleLink(QStringLiteral("Paperloom-after.css"));
     return block;
+}
+
+// The same block serves every chapter of a book: the last one built on this
+// thread is kept.
+QByteArray scriptBlock(bool isFixedLayout, const QString &nonce)
+{
+    struct Last
+    {
+        bool isFixedLayout = false;
+        QString nonce;
+        QByteArray block;
+        bool valid = false;
+    };
+    thread_local Last last;
+    if (!last.valid || last.isFixedLayout != isFixedLayout || last.nonce != nonce) {
+        last.block = buildScriptBlock(isFixedLayout, nonce);
+        last.isFixedLayout = isFixedLayout;
+        last.nonce = nonce;
+        last.valid = true;
+    }
+    return last.block;
 }
 
 QSizeF viewBoxSize(const QString &viewBox)

@@ -7,6 +7,9 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace EpubUtils {
 
 namespace {
@@ -25,11 +28,80 @@ const QSet<QString> &containerTags()
     return tags;
 }
 
+enum class TagKind { Other, Paragraph, Preformatted, Container };
+
+// What an element's name makes it. Names are compared as lower case; an
+// ASCII name, as every real one is, is lowered in place instead of through a
+// new string and a hash lookup, since this runs for every element of every
+// chapter served.
+TagKind tagKind(QStringView name)
+{
+    static const char *const paragraphs[] = {"p",   "h1", "h2", "h3", "h4", "h5",         "h6",     "li",
+                                             "blockquote", "dt", "dd", "td", "th", "figcaption", "caption"};
+    static const char *const containers[] = {"div",   "article", "section", "aside", "main", "nav", "header", "footer",
+                                             "table", "tbody",   "thead",   "tr",    "ul",   "ol",  "dl",     "figure"};
+    char lower[16];
+    bool ascii = name.size() < qsizetype(sizeof lower);
+    for (qsizetype i = 0; ascii && i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 0x80 || c == 0) {
+            ascii = false;
+            break;
+        }
+        lower[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    if (!ascii) {
+        const QString lowered = name.toString().toLower();
+        if (lowered == QLatin1String("pre"))
+            return TagKind::Preformatted;
+        if (paragraphTags().contains(lowered))
+            return TagKind::Paragraph;
+        return containerTags().contains(lowered) ? TagKind::Container : TagKind::Other;
+    }
+    lower[name.size()] = '\0';
+    if (std::strcmp(lower, "pre") == 0)
+        return TagKind::Preformatted;
+    for (const char *tag : paragraphs)
+        if (std::strcmp(lower, tag) == 0)
+            return TagKind::Paragraph;
+    for (const char *tag : containers)
+        if (std::strcmp(lower, tag) == 0)
+            return TagKind::Container;
+    return TagKind::Other;
+}
+
+bool isParagraphKind(TagKind kind)
+{
+    return kind == TagKind::Paragraph || kind == TagKind::Preformatted;
+}
+
+// Each CR LF pair, and then each line feed left, becomes one space.
 QString lineBreaksToSpaces(QString text)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+    if (lf < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    out.append(QStringView(text).left(lf > 0 && text.at(lf - 1) == QLatin1Char('\r') ? lf - 1 : lf));
+    for (qsizetype i = out.size(); i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            out.append(QLatin1Char(' '));
+            ++i;
+        } else if (c == QLatin1Char('\n')) {
+            out.append(QLatin1Char(' '));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+// What trimmed().isEmpty() answers, without the trimmed copy.
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
 struct ParagraphState
@@ -41,7 +113,7 @@ struct ParagraphState
 
     void flushParagraph()
     {
-        if (!pendingText.trimmed().isEmpty())
+        if (!isBlank(pendingText))
             paragraphs.insert(pendingStart, pendingText);
         pendingText.clear();
     }
@@ -53,10 +125,10 @@ struct ParagraphState
             pendingStart = textOffset;
         pendingText += text;
     }
-    void storeParagraph(const QString &name, const QString &gathered)
+    void storeParagraph(TagKind kind, const QString &gathered)
     {
-        if (!gathered.trimmed().isEmpty())
-            paragraphs.insert(textOffset, name == QLatin1String("pre") ? gathered : lineBreaksToSpaces(gathered));
+        if (!isBlank(gathered))
+            paragraphs.insert(textOffset, kind == TagKind::Preformatted ? gathered : lineBreaksToSpaces(gathered));
         textOffset += int(gathered.size());
     }
 };
@@ -205,8 +277,8 @@ QMap<int, QString> extractParagraphsFromXhtml(const QByteArray &chapter, QString
         while (inBody && !xml.atEnd()) {
             switch (xml.readNext()) {
             case QXmlStreamReader::StartElement: {
-                const QString name = xml.name().toString().toLower();
-                if (paragraphTags().contains(name)) {
+                const TagKind kind = tagKind(xml.name());
+                if (isParagraphKind(kind)) {
                     state.flushParagraph();
                     QString gathered;
                     int open = 1;
@@ -219,9 +291,9 @@ QMap<int, QString> extractParagraphsFromXhtml(const QByteArray &chapter, QString
                         else if (token == QXmlStreamReader::Characters)
                             gathered += xml.text();
                     }
-                    state.storeParagraph(name, gathered);
+                    state.storeParagraph(kind, gathered);
                 } else {
-                    if (containerTags().contains(name))
+                    if (kind == TagKind::Container)
                         state.flushParagraph();
                     ++depth;
                 }
@@ -297,14 +369,14 @@ QMap<int, QString> extractParagraphsFromHtml(const QByteArray &chapter)
             state.addLooseText(text);
             state.textOffset += int(text.size());
         } else if (isElement(node)) {
-            const QString name = tagName(node);
-            if (paragraphTags().contains(name)) {
+            const TagKind kind = tagKind(tagName(node));
+            if (isParagraphKind(kind)) {
                 state.flushParagraph();
                 QString gathered;
                 collectNodeText(node, gathered);
-                state.storeParagraph(name, gathered);
+                state.storeParagraph(kind, gathered);
             } else {
-                if (containerTags().contains(name))
+                if (kind == TagKind::Container)
                     state.flushParagraph();
                 pushChildren(stack, node);
             }

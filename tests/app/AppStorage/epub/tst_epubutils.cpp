@@ -360,6 +360,13 @@ void TestEpubUtils::paragraphs_data()
     QTest::newRow("blank paragraph") << QByteArray("<p>  </p><p>X</p>") << Paragraphs{{2, "X"}} << Paragraphs{{2, "X"}};
     QTest::newRow("pre keeps line breaks") << QByteArray("<pre>a\nb</pre><p>a\nb</p>")
                                            << Paragraphs{{0, "a\nb"}, {3, "a b"}} << Paragraphs{{0, "a\nb"}, {3, "a b"}};
+    // Each CR LF pair, then each line feed left, becomes one space; a lone CR stays.
+    QTest::newRow("line breaks in paragraphs")
+        << QByteArray("<p>a&#13;&#10;b&#13;&#13;&#10;c&#10;&#13;d</p><p>x&#13;y</p>")
+        << Paragraphs{{0, "a b\r c \rd"}, {11, "x\ry"}} << Paragraphs{{0, "a b\r c \rd"}, {11, "x\ry"}};
+    QTest::newRow("line breaks in loose text")
+        << QByteArray("<div>a&#13;&#10;b</div>c&#10;d<p>e</p>")
+        << Paragraphs{{0, "a\r\nbc\nd"}, {7, "e"}} << Paragraphs{{0, "a bc d"}, {7, "e"}};
     QTest::newRow("script inside paragraph") << QByteArray("<p>A<script>abcd</script>B</p><p>Z</p>")
                                              << Paragraphs{{0, "AB"}, {2, "Z"}} << Paragraphs{{0, "AabcdB"}, {6, "Z"}};
     QTest::newRow("undeclared entity") << QByteArray("<p>One</p><p>Two</p><p>Th&bogus;ree</p><p>Four</p>")
