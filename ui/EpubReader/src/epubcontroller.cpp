@@ -55,6 +55,26 @@ QString simplifiedHead(const QString &script)
     return script.simplified().left(80);
 }
 
+// Clips written in script (plain objects with the clip's fields) convert to
+// the clip type, so the QML layer can hand them to the clip tables.
+void registerClipConversion()
+{
+    static const bool registered = [] {
+        if (!QMetaType::hasRegisteredConverterFunction<QVariantMap, SmilChapterEntry>())
+            QMetaType::registerConverter<QVariantMap, SmilChapterEntry>([](const QVariantMap &map) {
+                SmilChapterEntry entry;
+                entry.fragmentId = map.value(QStringLiteral("fragmentId")).toString();
+                entry.audioSrc = map.value(QStringLiteral("audioSrc")).toString();
+                entry.clipBegin = map.value(QStringLiteral("clipBegin"), 0).toLongLong();
+                entry.clipEnd = map.value(QStringLiteral("clipEnd"), -1).toLongLong();
+                entry.chapterIndex = map.value(QStringLiteral("chapterIndex"), -1).toInt();
+                return entry;
+            });
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 } // namespace
 
 EpubController::EpubController(QObject *parent)
@@ -62,6 +82,7 @@ EpubController::EpubController(QObject *parent)
     , m_ttsController(new TtsController(this))
     , m_runner(std::make_unique<WebViewScriptRunner>())
 {
+    registerClipConversion();
 }
 
 EpubController::~EpubController() = default;
@@ -367,6 +388,22 @@ void EpubController::onViewDestroyed(QObject *view)
         abandonRunningJob("web view destroyed");
     if (m_mainWebView.isNull())
         emit webViewChanged();
+}
+
+QVariantList EpubController::numberList(const QVariant &list) const
+{
+    QVariantList numbers;
+    if (list.metaType() == QMetaType::fromType<QList<quint64>>()) {
+        for (quint64 n : list.value<QList<quint64>>())
+            numbers.append(double(n));
+        return numbers;
+    }
+    const QVariant plain = plainData(list);
+    if (plain.canConvert<QVariantList>()) {
+        for (const QVariant &item : plain.value<QVariantList>())
+            numbers.append(item.toDouble());
+    }
+    return numbers;
 }
 
 // ---- Media overlays ----------------------------------------------------------

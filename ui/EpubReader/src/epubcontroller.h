@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <QtQml/QJSValue>
+#include <QtQml/QQmlListProperty>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -33,6 +34,9 @@ class EpubController : public QObject
     Q_OBJECT
     QML_NAMED_ELEMENT(EpubCppController)
     Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
+    // The QML layer declares its helpers (timers, connections) as children.
+    Q_CLASSINFO("DefaultProperty", "data")
+    Q_PROPERTY(QQmlListProperty<QObject> data READ data CONSTANT FINAL)
     Q_PROPERTY(bool jobQueueEnabled READ jobQueueEnabled WRITE setJobQueueEnabled NOTIFY jobQueueEnabledChanged FINAL)
     Q_PROPERTY(QObject *mainWebView READ mainWebView WRITE setMainWebView NOTIFY webViewChanged FINAL)
     Q_PROPERTY(bool isVerticalScrollingEnabled READ isVerticalScrollingEnabled WRITE setIsVerticalScrollingEnabled
@@ -68,6 +72,7 @@ public:
     double scrollPositionY() const { return m_scrollPositionY; }
     void setScrollPositionY(double value);
     TtsController *ttsController() const { return m_ttsController; }
+    QQmlListProperty<QObject> data() { return QQmlListProperty<QObject>(this, &m_data); }
 
     // The seam to the page; the web view runner unless a test gives another.
     void setScriptRunner(std::unique_ptr<EpubScriptRunner> runner);
@@ -94,6 +99,11 @@ public:
     static QString guardedScript(const QString &script);
     // The script that runs a chapter job from the main frame (see the class comment).
     static QString chapterDispatchScript(const QString &frameName, const QString &script);
+
+    // A list of numbers of any list type (the book model's 64-bit counts
+    // included, which QML would otherwise see as an opaque value) as a list
+    // that QML reads as an array.
+    Q_INVOKABLE QVariantList numberList(const QVariant &list) const;
 
     // Media overlays.
     Q_INVOKABLE void setSmilEntriesForChapterIndex(int chapterIndex, const QList<SmilChapterEntry> &entries);
@@ -132,6 +142,7 @@ private:
     void connectView(QObject *view);
     bool playable(const SmilChapterEntry &entry);
 
+    QList<QObject *> m_data;
     QPointer<QObject> m_mainWebView;
     QList<ScriptJob> m_jobQueue;
     double m_scrollPositionX = 0;
