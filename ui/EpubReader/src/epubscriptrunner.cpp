@@ -35,10 +35,18 @@ void WebViewScriptRunner::run(QObject *view, const QString &script, Completion c
         return;
     }
     auto *target = new EpubScriptCompletion(std::move(completion));
-    // The script value keeps the object alive until the page answers; once
-    // answered (or the view dropped the callback) the engine collects it.
+    // The callback is a closure over the object's script wrapper: the wrapper
+    // (and with it the object, owned by the engine) lives exactly as long as
+    // the view keeps the callback, and is collected after the page answered
+    // or the view dropped it. A bare method value would not keep it alive.
     QJSEngine::setObjectOwnership(target, QJSEngine::JavaScriptOwnership);
-    const QJSValue callback = engine->newQObject(target).property(QStringLiteral("done"));
+    QJSValue factory = engine->property("_paperloomCompletionFactory").value<QJSValue>();
+    if (!factory.isCallable()) {
+        factory = engine->evaluate(QStringLiteral(
+            "(function (target) { return function (result) { target.done(result); }; })"));
+        engine->setProperty("_paperloomCompletionFactory", QVariant::fromValue(factory));
+    }
+    const QJSValue callback = factory.call({engine->newQObject(target)});
 
     const QMetaObject *meta = view->metaObject();
     int index = meta->indexOfMethod("runJavaScript(QString,uint,QJSValue)");

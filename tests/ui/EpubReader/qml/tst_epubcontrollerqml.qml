@@ -600,4 +600,54 @@ TestCase {
         c.ttsController.errorOccurred("engine failed")
         compare(errors.count, 1)
     }
+
+    function test_handOverAndPlayerEvents() {
+        const c = make()
+        book.hasMediaOverlays = true
+        book.mediaOverlayChapters = [4]
+        book.metadataChanged()
+        c.audioSource = "mixed"
+        const requested = spy(c, "mediaPlayWithParamsRequested")
+        const unload = spy(c, "unloadAllChaptersAndLoadNeededRequested")
+        const clip = function (id, begin) {
+            return { fragmentId: id, audioSrc: "a.mp3", clipBegin: begin, clipEnd: begin + 100, chapterIndex: 4 }
+        }
+        // The voice reaches a narrated chapter whose clips are not loaded: narration waits, the page goes there.
+        c.narration.handOver(4, true)
+        verify(c.narration.waitsForPage)
+        compare(unload.count, 1)
+        compare(unload.signalArguments[0][0], 4)
+        // Loaded: forward from its first clip going on by itself, backward from its last, as asked for.
+        c.setSmilEntriesForChapterIndex(4, [clip("a", 0), clip("b", 100)])
+        c.setSmilFragmentOffsets(4, { a: 0, b: 40 })
+        c.narration.handOver(4, true)
+        compare(requested.count, 1)
+        compare(requested.signalArguments[0][0].fragmentId, "a")
+        compare(requested.signalArguments[0][1], false)
+        verify(c.isMediaPlaying)
+        c.narration.handOver(4, false)
+        compare(requested.signalArguments[1][0].fragmentId, "b")
+        compare(requested.signalArguments[1][1], true)
+
+        // The narration player playing a clip marks its element in the page.
+        c.isMediaPlaying = false
+        MediaStore.playerPlaying(c.playerId, c.smilEntryAtOffset(4, 40))
+        verify(c.isMediaPlaying)
+        verify(c.narrating)
+        tryVerify(() => view.scriptsOf("Paperloom.MediaOverlay.highlightActiveAudio").length === 1)
+        const mark = view.scriptsOf("Paperloom.MediaOverlay.highlightActiveAudio")[0]
+        compare(mark.frame, "chapter-frame-4")
+        compare(view.argsOf(mark, "Paperloom.MediaOverlay.highlightActiveAudio"), ["b"])
+        // The voice's player starting: not narrating any more, the mark goes.
+        MediaStore.playerPlaying(c.ttsController.playerId, c.smilEntryAtOffset(99, 0))
+        verify(!c.narrating)
+        tryVerify(() => view.scriptsOf("Paperloom.MediaOverlay.unhighlightActiveAudio").length === 1)
+        // A stop is confirmed 100 ms later, when nothing of the book reads aloud.
+        MediaStore.playerStopped(c.playerId)
+        verify(c.isMediaPlaying)
+        tryCompare(c, "isMediaPlaying", false, 1000)
+        // Another player's events are not the book's.
+        MediaStore.playerPlaying(MediaStore.createPlayerId(), c.smilEntryAtOffset(4, 0))
+        verify(!c.isMediaPlaying)
+    }
 }
