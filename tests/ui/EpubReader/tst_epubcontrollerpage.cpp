@@ -18,6 +18,8 @@
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExpression>
+#include <QtQml/QQmlContext>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -267,6 +269,14 @@ private slots:
         QVERIFY(position);
         // The QML layer reads the 64-bit counts as an array with a length.
         QCOMPARE(controller->numberList(QVariant::fromValue(counts)).size(), counts.size());
+        QQmlExpression direct(m_engine->contextForObject(owner.get()), owner.get(),
+                              QStringLiteral("String(epubDataModel.characterCountsPerChapter().length)"));
+        QQmlExpression throughList(m_engine->contextForObject(owner.get()), owner.get(),
+                                   QStringLiteral("numberList(epubDataModel.characterCountsPerChapter()).length"));
+        qInfo() << "characterCountsPerChapter() length as QML reads it:" << direct.evaluate()
+                << "through numberList:" << throughList.evaluate();
+        QCOMPARE(throughList.evaluate().toInt(), counts.size());
+        QCOMPARE(call(position, "chapterWeights").toMap().value("counts").toList().size(), counts.size());
 
         // Page on twice, as the page buttons do.
         for (int i = 0; i < 2; ++i) {
