@@ -650,4 +650,10 @@ TestCase {
         MediaStore.playerPlaying(MediaStore.createPlayerId(), c.smilEntryAtOffset(4, 0))
         verify(!c.isMediaPlaying)
     }
+
+    function test_chapterLoadingKinds() {
+        compare(EpubCppController.TypeOfChapterLoading.Top, 0)
+        compare(EpubCppController.TypeOfChapterLoading.Bottom, 1)
+        compare(EpubController.TypeOfChapterLoading.Paginated, 2)
+    }
 }
