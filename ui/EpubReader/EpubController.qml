@@ -96,7 +96,7 @@ EpubCppController {
             root.ensureChapterVisible(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
         }
         onChapterIndexChanged: {
-            if (chapterIndex < -1) {
+            if (chapterIndex < 0) {
                 console.error("chapterIndex out of bounds:", chapterIndex)
                 console.trace()
             }
