@@ -558,6 +558,7 @@ private slots:
         auto *source = new CountingItem;
         auto *target = new CountingItem;
         source->setParentItem(window.contentItem());
+        source->setParent(window.contentItem());
         target->setParentItem(window.contentItem());
         source->setSize({100, 100});
         target->setSize({100, 100});
