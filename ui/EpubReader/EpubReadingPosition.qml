@@ -1,0 +1,309 @@
+import QtQuick
+
+import "ReadingMath.js" as ReadingMath
+
+// Where the reader is in an EPUB book: turns a scroll position into a
+// reading position (chapter, share, position in the book, progress by
+// characters, page number, CFI and page label), publishes it once scrolling
+// has settled and applies stored positions newer than its own.
+QtObject {
+    id: root
+
+    property int currentPage: -1
+    property int currentScreenInChapter: -1
+    property int screensInChapter: -1
+    property string chapterName: ""
+    property int chapterIndex: -1
+    property int pageCount: 1000
+    property bool epubReady: false
+    property var epubDataModel: null
+    property var tocModel: null
+    property var epubController: null
+    property bool isFirstPageOfFirstChapter: false
+    property bool isLastPageOfLastChapter: false
+    property bool isFixedLayout: false
+    property bool isReflowableLayoutPaginatedMode: false
+    property bool isFixedLayoutPaginatedMode: false
+    property real zoomAdjustedWidth: 0
+    property var onscreenChaptersMetaInfo: []
+
+    readonly property real pagePositionInBook: d.pagePositionInBook
+    readonly property real readingProgressInPercent: d.readingProgressInPercent
+    readonly property string cfi: d.cfi
+    property string pageLabel: ""
+    property string fragmentId: ""
+    property int currentSliderPosition: currentPage
+
+    // Test seam for timing: the clock that stamps published positions.
+    property var now: function () { return new Date() }
+
+    signal updateReadingPosition(var data)
+    signal waitingForBookReadyFinished()
+    signal readingPositionDeferred()
+    signal ensureChapterVisibleRequested(int chapterIndex, real positionInBook, string cfi, string fragmentId,
+                                         int startOffset)
+
+    readonly property QtObject d: QtObject {
+        property string cfi: ""
+        property real pagePositionInBook: -1
+        property real readingProgressInPercent: 0
+        property date updatedAt: new Date(0)
+        property bool blockReadingPositionChange: false
+        property date timeStampOfReadingPositionInProgress: new Date(0)
+        property bool isRetrievingPageLabel: false
+        property var pendingPageLabelRetrieval: ({})
+        property var pendingApply: null
+
+        readonly property Timer debounceTimer: Timer {
+            interval: 1000
+            repeat: false
+            onTriggered: root._publish()
+        }
+        readonly property Timer readingPositionWaitingTimer: Timer {
+            interval: 5000
+            repeat: false
+            onTriggered: root.waitingForBookReadyFinished()
+        }
+    }
+
+    readonly property Timer debounceTimer: d.debounceTimer
+    readonly property Timer readingPositionWaitingTimer: d.readingPositionWaitingTimer
+
+    onEpubReadyChanged: {
+        if (epubReady && d.blockReadingPositionChange) {
+            console.log("Reading position waiting timer started")
+            d.readingPositionWaitingTimer.start()
+        } else {
+            console.log("Reading position waiting timer stopped")
+            d.readingPositionWaitingTimer.stop()
+        }
+    }
+
+    function _axis() {
+        return isReflowableLayoutPaginatedMode ? "width" : "height"
+    }
+
+    function _chaptersCount() {
+        return epubDataModel ? epubDataModel.chaptersCount() : 0
+    }
+
+    function chapterWeights() {
+        const counts = epubDataModel ? epubController.numberList(epubDataModel.characterCountsPerChapter()) : []
+        return ReadingMath.chapterWeights(counts)
+    }
+
+    function calculateRatioInChapterFromPositionInBook(chapterIndex, positionInBook, chaptersCount) {
+        return ReadingMath.ratioInChapterFromPositionInBook(chapterIndex, positionInBook, chaptersCount)
+    }
+
+    function calculatePageNumberFromReadingPosition(chapterIndex, readingProgressInPercent, isFirst, isLast) {
+        return ReadingMath.pageNumber(isFixedLayout, isReflowableLayoutPaginatedMode, chapterIndex,
+                                      readingProgressInPercent, pageCount, !!isFirst, !!isLast)
+    }
+
+    function calculatePositionInBookForProgressValue(progress, pageCount) {
+        return ReadingMath.positionInBookForProgressValue(progress, pageCount, chapterWeights(), isFixedLayout)
+    }
+
+    function _chapterAt(currentScrollPositionX, currentScrollPositionY) {
+        const axis = _axis()
+        const found = ReadingMath.chapterAtScrollPosition(onscreenChaptersMetaInfo,
+                                                          axis === "width" ? currentScrollPositionX
+                                                                           : currentScrollPositionY, axis)
+        if (found.waiting)
+            console.log("Stopping calculateReadingPosition. Waiting for chapter to fully load: "
+                        + JSON.stringify(found.waitingEntry))
+        return found
+    }
+
+    function calculateReadingPosition(currentScrollPositionX, currentScrollPositionY) {
+        const found = _chapterAt(currentScrollPositionX, currentScrollPositionY)
+        if (!found.success) {
+            if (found.waiting)
+                console.log("calculateReadingPosition: a chapter shown is still loading, returning")
+            else
+                console.warn("calculateReadingPosition: could not calculate reading position, returning")
+            return { chapterName: "", chapterIndex: -1, positionInRatioOfHeight: -1, pagePositionInBook: -1,
+                     readingProgressInPercent: -1, currentPage: -1 }
+        }
+        const chapters = _chaptersCount()
+        const weights = chapterWeights()
+        if (weights.counts.length > 0 && weights.counts.length !== chapters)
+            console.error("calculateReadingPosition: characterCountsPerChapter length doesn't match chapters count")
+        const position = ReadingMath.pagePositionInBook(isFixedLayout, found.chapterIndex, found.ratio, chapters)
+        const percent = ReadingMath.readingProgressPercent(weights, found.chapterIndex, found.ratio)
+        return {
+            chapterName: found.chapterName,
+            chapterIndex: found.chapterIndex,
+            positionInRatioOfHeight: found.ratio,
+            pagePositionInBook: position,
+            readingProgressInPercent: percent,
+            currentPage: calculatePageNumberFromReadingPosition(found.chapterIndex, percent, false, false)
+        }
+    }
+
+    function calculatePagePositionInBook(currentScrollPositionX, currentScrollPositionY) {
+        const found = _chapterAt(currentScrollPositionX, currentScrollPositionY)
+        if (!found.success) {
+            console.warn("Could not calculate page position in book, not updating value: ",
+                         currentScrollPositionX, currentScrollPositionY)
+            return
+        }
+        d.pagePositionInBook = ReadingMath.pagePositionInBook(false, found.chapterIndex, found.ratio,
+                                                              _chaptersCount())
+    }
+
+    function calculateAndUpdateReadingPosition(currentScrollPositionX, currentScrollPositionY) {
+        const position = calculateReadingPosition(currentScrollPositionX, currentScrollPositionY)
+        if (position.chapterIndex === -1) {
+            root.readingPositionDeferred()
+            return
+        }
+        const frameName = epubController.frameNameFromIndex(position.chapterIndex)
+        const script = epubController.scriptCall("Paperloom.CFI.setCFIBasePath",
+                                                 [epubDataModel.cfiPathForChapterIndex(position.chapterIndex)])
+                + epubController.scriptCall("Paperloom.CFI.getCFIForPosition", [position.positionInRatioOfHeight])
+        epubController.postJsJob(frameName, script, function (result) {
+            console.log("CFI calculation result: ", result)
+            d.cfi = typeof result === "string" ? result : ""
+            root.chapterName = position.chapterName
+            root.chapterIndex = position.chapterIndex
+            d.pagePositionInBook = position.pagePositionInBook
+            d.readingProgressInPercent = position.readingProgressInPercent
+            root.currentPage = calculatePageNumberFromReadingPosition(position.chapterIndex,
+                                                                      position.readingProgressInPercent,
+                                                                      isFirstPageOfFirstChapter,
+                                                                      isLastPageOfLastChapter)
+            _retrievePageLabel(frameName, position.positionInRatioOfHeight)
+            d.debounceTimer.restart()
+        })
+    }
+
+    function _publish() {
+        if (d.blockReadingPositionChange) {
+            console.log("blockReadingPositionChange is true, skipping reading position update")
+            return
+        }
+        d.updatedAt = ReadingMath.wholeSecond(root.now())
+        const record = {
+            "chapter_index": chapterIndex,
+            "page_position_in_book": d.pagePositionInBook,
+            "percentage": d.readingProgressInPercent,
+            "updated_at": d.updatedAt.toISOString()
+        }
+        if (d.cfi !== "")
+            record["cfi"] = d.cfi
+        console.log("about to update reading position from reader: " + JSON.stringify(record))
+        root.updateReadingPosition(record)
+    }
+
+    function updateScreensInChapter(scrollPositionXorYInChapter, widthOrHeightOfCurrentChapter) {
+        if (isFixedLayoutPaginatedMode) {
+            if (currentScreenInChapter !== -1 || screensInChapter !== -1)
+                console.error("updateScreensInChapter: should not be called in fixed layout mode, currentScreenInChapter:",
+                              currentScreenInChapter)
+            return
+        }
+        const screens = ReadingMath.screensInChapter(scrollPositionXorYInChapter, widthOrHeightOfCurrentChapter,
+                                                     zoomAdjustedWidth)
+        currentScreenInChapter = screens.current
+        screensInChapter = screens.count
+    }
+
+    function _retrievePageLabel(frameName, positionInRatioOfHeight) {
+        if (d.isRetrievingPageLabel) {
+            d.pendingPageLabelRetrieval = { frameName: frameName, positionInRatioOfHeight: positionInRatioOfHeight }
+            return
+        }
+        d.isRetrievingPageLabel = true
+        const script = epubController.scriptCall("Paperloom.Navigation.getNavigationLabelByLocation",
+                                                 [{ progress: positionInRatioOfHeight }])
+        epubController.postJsJob(frameName, script, function (answer) {
+            d.isRetrievingPageLabel = false
+            const pending = d.pendingPageLabelRetrieval
+            d.pendingPageLabelRetrieval = ({})
+            if (pending.frameName !== undefined) {
+                _retrievePageLabel(pending.frameName, pending.positionInRatioOfHeight)
+                return
+            }
+            root.fragmentId = typeof answer === "string" ? answer : ""
+            root.pageLabel = tocModel ? tocModel.pageLabelForFragmentId(root.chapterIndex, root.fragmentId) : ""
+        })
+    }
+
+    function applyReadingPosition(readingPosFromStorage) {
+        console.log("Applying reading position", JSON.stringify(readingPosFromStorage))
+        const record = readingPosFromStorage
+        if (!record || record["chapter_index"] === null || record["chapter_index"] === undefined) {
+            console.error("page data missing")
+            return
+        }
+        if (!record["updated_at"]) {
+            console.log("Missing updated at entry!")
+            return
+        }
+        const stamp = new Date(record["updated_at"])
+        if (isNaN(stamp.getTime()) || stamp.getTime() <= d.updatedAt.getTime()) {
+            console.log("Reading position is outdated or already applied, skipping update")
+            return
+        }
+        if (d.blockReadingPositionChange && d.timeStampOfReadingPositionInProgress.getTime() >= stamp.getTime()) {
+            console.log("blockReadingPositionChange is true, skipping reading position update")
+            return
+        }
+        d.timeStampOfReadingPositionInProgress = stamp
+        d.blockReadingPositionChange = true
+        const apply = function () { _goToStoredPlace(record, stamp) }
+        if (epubReady) {
+            apply()
+        } else {
+            // Applied in the order they came once the book is ready.
+            const waiting = function () {
+                if (!root.epubReady) {
+                    console.error("epub ready not ready yet")
+                    return
+                }
+                root.epubReadyChanged.disconnect(waiting)
+                apply()
+            }
+            root.epubReadyChanged.connect(waiting)
+        }
+    }
+
+    function _goToStoredPlace(record, stamp) {
+        d.readingPositionWaitingTimer.stop()
+        const chapters = _chaptersCount()
+        let index = Number(record["chapter_index"])
+        if (!(index >= 0 && index < chapters)) {
+            console.error("Invalid chapter index in reading position: ", record["chapter_index"])
+            index = 0
+        }
+        let position = record["page_position_in_book"]
+        if (position === undefined || position === null || !(Number(position) >= 0)) {
+            console.error("Invalid position in book in reading position: ", position)
+            position = 0
+        }
+        position = Number(position)
+        const storedCfi = typeof record["cfi"] === "string" ? record["cfi"] : ""
+        root.ensureChapterVisibleRequested(index, position, storedCfi, "", -1)
+        root.chapterIndex = index
+        root.chapterName = epubController.frameNameFromIndex(index)
+        d.updatedAt = stamp
+        d.pagePositionInBook = position
+        d.readingProgressInPercent = Number(record["percentage"]) || 0
+        d.blockReadingPositionChange = false
+        d.timeStampOfReadingPositionInProgress = new Date(0)
+        root.currentPage = calculatePageNumberFromReadingPosition(index, d.readingProgressInPercent,
+                                                                  isFirstPageOfFirstChapter, isLastPageOfLastChapter)
+        d.cfi = storedCfi
+        const pending = d.pendingPageLabelRetrieval
+        const ratio = pending.frameName !== undefined
+                ? pending.positionInRatioOfHeight
+                : calculateRatioInChapterFromPositionInBook(index, position, chapters)
+        _retrievePageLabel(root.chapterName, ratio)
+    }
+
+    function waitForReadingPosAgain() {
+        d.readingPositionWaitingTimer.start()
+    }
+}
