@@ -93,7 +93,7 @@ signals:
     void readingPositionForBookDoesNotExist(int localBookId);
     void readingPositionForSyncFound(QJsonObject book, QJsonObject readingPosition);
     void readingPositionsRemoved(QList<int> localIds);
-    void bookChangesForSyncFound(QJsonObject book, QJsonObject changes);
+    void bookChangesForSyncFound(int userId, QJsonObject book, QJsonObject changes);
     void localShelvesReady(int userId, QJsonArray shelves);
     void seriesReady(int userId, QJsonArray series);
     void seriesAdded(int userId, int id);

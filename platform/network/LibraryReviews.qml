@@ -10,7 +10,7 @@ ApiObject {
     signal saved(int userId, int bookId, var review, var fields)
     signal notSaved(int userId, int bookId, var fields, bool refused)
     signal removed(int userId, int id)
-    signal notRemoved(int userId, int id)
+    signal notRemoved(int userId, int id, string code, string message)
 
     function search(requestId, page, query) {
         call("POST", ["reviews", "search"], undefined, { page: page, query: query || {} }, function (r) {
@@ -46,7 +46,7 @@ ApiObject {
             if (r.ok || r.code === "http_404")
                 removed(userId, remoteId)
             else
-                notRemoved(userId, remoteId)
+                notRemoved(userId, remoteId, r.code, r.message)
         })
     }
 }

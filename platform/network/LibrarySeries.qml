@@ -10,7 +10,7 @@ ApiObject {
     signal renamed(int userId, var series, string title)
     signal notRenamed(int userId, int id, string title, string code, string message)
     signal removed(int userId, int id)
-    signal notRemoved(int userId, int id)
+    signal notRemoved(int userId, int id, string code, string message)
 
     function requestAll(userId) {
         const askedAt = now()
@@ -22,8 +22,19 @@ ApiObject {
         })
     }
 
+    // Only the series' own fields go: the id that names it on this computer
+    // is not the service's.
+    function _created(series) {
+        const body = {}
+        for (const key of ["title", "creation_token", "added_at", "updated_at"]) {
+            if (series && series[key] !== undefined)
+                body[key] = series[key]
+        }
+        return body
+    }
+
     function create(userId, id, series) {
-        call("POST", ["series"], undefined, series, function (r) {
+        call("POST", ["series"], undefined, _created(series), function (r) {
             if (r.ok && r.body && r.body.id !== undefined)
                 created(userId, id, r.body, series ? (series.title || "") : "")
             else
@@ -46,7 +57,7 @@ ApiObject {
             if (r.ok || r.code === "http_404")
                 removed(userId, remoteId)
             else
-                notRemoved(userId, remoteId)
+                notRemoved(userId, remoteId, r.code, r.message)
         })
     }
 }

@@ -8,7 +8,7 @@ ApiObject {
     signal saved(int userId, var localId, var shelf, var sent)
     signal notSaved(int userId, var localId, string code, string message, var errors)
     signal removed(int userId, var localId)
-    signal notRemoved(int userId, var localId)
+    signal notRemoved(int userId, var localId, string code, string message)
 
     function requestAll(userId) {
         const askedAt = now()
@@ -42,7 +42,7 @@ ApiObject {
             if (r.ok || r.code === "http_404")
                 removed(userId, localId)
             else
-                notRemoved(userId, localId)
+                notRemoved(userId, localId, r.code, r.message)
         })
     }
 }

@@ -268,7 +268,7 @@ signals:
     void readingPositionForBookUpdated(int localBookId, QVariantMap readingPosition);
     void readingPositionForBookDoesNotExist(int localBookId);
     void readingPositionForSyncFound(QJsonObject book, QJsonObject readingPosition);
-    void bookChangesForSyncFound(QJsonObject book, QJsonObject changes);
+    void bookChangesForSyncFound(int userId, QJsonObject book, QJsonObject changes);
     void localShelvesReady(int userId, QJsonArray shelves);
     void seriesReady(int userId, QJsonArray series);
     void seriesAdded(int userId, int id);
@@ -569,7 +569,7 @@ signals:
     void readingPositionForBookUpdated(int localBookId, QVariantMap readingPosition);
     void readingPositionForBookDoesNotExist(int localBookId);
     void readingPositionForSyncFound(QJsonObject book, QJsonObject readingPosition);
-    void bookChangesForSyncFound(QJsonObject book, QJsonObject changes);
+    void bookChangesForSyncFound(int userId, QJsonObject book, QJsonObject changes);
     void localShelvesReady(int userId, QJsonArray shelves);
     void seriesReady(int userId, QJsonArray series);
     void seriesAdded(int userId, int id);

@@ -368,7 +368,7 @@ void DataBase::storeEditedBook(int userId, QJsonObject book, const QJsonObject &
     emit bookUpated(book);
     const QJsonObject changes = book.value(QStringLiteral("local_changes")).toObject();
     if (book.contains(QStringLiteral("local_changes")))
-        emit bookChangesForSyncFound(book, changes.value(QStringLiteral("fields")).toObject());
+        emit bookChangesForSyncFound(userId, book, changes.value(QStringLiteral("fields")).toObject());
 }
 
 void DataBase::storeLocalBookPath(int remoteBookId, int userId, const QString &localPath, QJsonObject metadata)

@@ -166,7 +166,7 @@ void DataBase::replaceShelf(int userId, int localShelfId, const QJsonObject &she
         emit bookUpated(out);
         const QJsonObject fields = row.book.value(LocalChangesKey).toObject().value(Fields).toObject();
         if (!row.remoteId.isNull() && !fields.isEmpty())
-            emit bookChangesForSyncFound(out, fields);
+            emit bookChangesForSyncFound(userId, out, fields);
         pendingUploadChanged = pendingUploadChanged || row.remoteId.isNull();
     }
     if (pendingUploadChanged)
@@ -213,7 +213,7 @@ void DataBase::editBook(int localBookId, const QJsonObject &changes)
     if (remoteId.isNull())
         emit pendingUploadsReady(userId, pendingUploads(userId));
     else
-        emit bookChangesForSyncFound(book, book.value(LocalChangesKey).toObject().value(Fields).toObject());
+        emit bookChangesForSyncFound(userId, book, book.value(LocalChangesKey).toObject().value(Fields).toObject());
     if (shelvesEdited)
         emit localShelvesReady(userId, localShelves(userId));
     if (seriesEdited)
@@ -286,6 +286,6 @@ void DataBase::requestBookChangesForSync(int userId)
         if (fields.isEmpty())
             continue;
         emit bookChangesForSyncFound(
-            withColumns(book, query.value(0).toInt(), query.value(1), query.value(2).toString()), fields);
+            userId, withColumns(book, query.value(0).toInt(), query.value(1), query.value(2).toString()), fields);
     }
 }

@@ -58,6 +58,8 @@ void DataBase::requestReadingTimeForSync(int userId)
     query.bindValue(QStringLiteral(":userId"), userId);
     if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "Could not read the reading time to send:" << query.lastError().text();
+        // An empty batch ends the sender's run rather than leaving it busy.
+        emit readingTimeForSyncFound(userId, QJsonArray());
         return;
     }
     QJsonArray records;

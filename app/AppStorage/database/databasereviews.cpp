@@ -182,6 +182,9 @@ void DataBase::requestReviewsToSend(int userId)
     query.bindValue(QStringLiteral(":synced"), int(Utils::Synced));
     if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "error: in retrieving the reviews to send:" << query.lastError().text();
+        // An answer all the same: the sender waiting for it goes idle
+        // instead of waiting for ever.
+        emit reviewsToSendReady(userId, QJsonArray());
         return;
     }
     QJsonArray reviews;

@@ -270,7 +270,7 @@ void DataBase::changeBooksSeries(int userId, const std::function<QJsonArray(cons
         const QJsonObject fields =
             book.record.value(LocalChangesKey).toObject().value(QStringLiteral("fields")).toObject();
         if (!local && !fields.isEmpty() && fields != oldFields)
-            announce([this, announced, fields] { emit bookChangesForSyncFound(announced, fields); });
+            announce([this, userId, announced, fields] { emit bookChangesForSyncFound(userId, announced, fields); });
         localChanged = localChanged || local;
     }
     if (localChanged)

@@ -245,7 +245,7 @@ QJsonObject DataBase::linkUploadedBook(int localBookId, QJsonObject book, const 
 
     if (book.contains(QStringLiteral("local_changes")))
         emit bookChangesForSyncFound(
-            book, book.value(QStringLiteral("local_changes")).toObject().value(QStringLiteral("fields")).toObject());
+            userId, book, book.value(QStringLiteral("local_changes")).toObject().value(QStringLiteral("fields")).toObject());
 
     read = true;
     QSqlQuery review = run(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :ours;").arg(SyncStatus, Reviews, LocalId),

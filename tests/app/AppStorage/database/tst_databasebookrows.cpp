@@ -249,7 +249,8 @@ private slots:
         m_db->storeEditedBook(5, {{"id", 60}, {"title", "New"}, {"subtitle", "T"}},
                               {{"title", "New"}, {"subtitle", "T"}});
         QCOMPARE(changes.count(), 1);
-        QCOMPARE(changes.at(0).at(1).toJsonObject(), (QJsonObject{{"subtitle", "U"}}));
+        QCOMPARE(changes.at(0).at(0).toInt(), 5);
+        QCOMPARE(changes.at(0).at(2).toJsonObject(), (QJsonObject{{"subtitle", "U"}}));
         const QJsonObject row = storedBook(6);
         QCOMPARE(row.value("subtitle").toString(), QStringLiteral("U"));
         QCOMPARE(fieldsOf(row), (QJsonObject{{"subtitle", "U"}}));
@@ -751,8 +752,9 @@ private slots:
         QSignalSpy changes(m_db.get(), &DataBase::bookChangesForSyncFound);
         m_db->requestBookChangesForSync(5);
         QCOMPARE(changes.count(), 1);
-        QCOMPARE(changes.at(0).at(0).toJsonObject().value("local_id").toInt(), 1);
-        QCOMPARE(changes.at(0).at(1).toJsonObject(), (QJsonObject{{"title", "A2"}}));
+        QCOMPARE(changes.at(0).at(0).toInt(), 5);
+        QCOMPARE(changes.at(0).at(1).toJsonObject().value("local_id").toInt(), 1);
+        QCOMPARE(changes.at(0).at(2).toJsonObject(), (QJsonObject{{"title", "A2"}}));
     }
 
     // ---- shelves named in books ----

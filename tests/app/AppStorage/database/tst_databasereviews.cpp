@@ -326,6 +326,26 @@ private slots:
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM reading_time;").toInt(), 2);
     }
 
+    // A read that fails still answers, with an empty list, so that the
+    // sender waiting for it goes idle.
+    void failedReadsAnswerEmpty()
+    {
+        f.db->addReadingTime(5, {{"local_book_id", 1}, {"logged_at", "t"}, {"duration", 12}});
+        QVERIFY(f.exec("ALTER TABLE reading_time RENAME TO reading_time_away;"));
+        QVERIFY(f.exec("ALTER TABLE reviews RENAME TO reviews_away;"));
+        QSignalSpy time(f.db.get(), &DataBase::readingTimeForSyncFound);
+        QSignalSpy reviews(f.db.get(), &DataBase::reviewsToSendReady);
+        f.db->requestReadingTimeForSync(5);
+        f.db->requestReviewsToSend(5);
+        QVERIFY(f.exec("ALTER TABLE reading_time_away RENAME TO reading_time;"));
+        QVERIFY(f.exec("ALTER TABLE reviews_away RENAME TO reviews;"));
+        QCOMPARE(time.count(), 1);
+        QCOMPARE(time.at(0).at(0).toInt(), 5);
+        QCOMPARE(time.at(0).at(1).toJsonArray().size(), 0);
+        QCOMPARE(reviews.count(), 1);
+        QCOMPARE(reviews.at(0).at(1).toJsonArray().size(), 0);
+    }
+
     void refusedBeforeInit()
     {
         DataBase db(":memory:"); // never initialised

@@ -1,0 +1,273 @@
+import QtQml
+import PaperloomDesktop
+import Network
+
+// The books added on this computer that the service doesn't have yet, and
+// their uploads. The database keeps each book's upload state; the uploads
+// object sends one file at a time. A book waiting is handed over once each
+// time it comes to wait, and told about again only when its record changed,
+// so a burst of lists (an import of many files lists every book after each
+// one) costs a few calls per book, not one per book per list.
+QtObject {
+    id: root
+
+    required property BookUploads uploads
+    property bool online: true
+    // The current user's books not uploaded yet, the first added first.
+    property var books: []
+    // How much of the file being uploaded is sent, 0 to 1; -1 before any.
+    property real progress: -1
+
+    // The next hand-over also tries again the uploads that got no answer.
+    property bool _retryFailed: false
+    // The books the uploads object holds, by local id: the record as last
+    // handed over or updated, as text.
+    property var _handed: ({})
+    // The latest list not taken yet; a burst is taken once.
+    property var _pending: null
+    property var _readyHandler: null
+
+    signal notAdded(string fileName, string reason)
+    signal uploaded(var book, int localId)
+    signal foundInLibrary(var book, int localId)
+    signal refused(var book, string message)
+
+    function start() {
+        _retryFailed = true
+        DataStore.requestPendingUploads(DataStore.settings.userId)
+    }
+
+    function add(urls) {
+        DataStore.addBookFiles(DataStore.settings.userId, urls)
+    }
+
+    function retry(localId) {
+        const book = _book(localId)
+        if (!book)
+            return
+        _setUpload(book, { status: "waiting" })
+        if (!_onLocalShelf(book))
+            _hand(book)
+    }
+
+    function cancel(localId) {
+        _release(localId)
+        const book = _book(localId)
+        if (book)
+            _setUpload(book, { status: "canceled" })
+    }
+
+    function remove(localId) {
+        _release(localId)
+        const book = _book(localId)
+        DataStore.removeLocalBookPath(localId, book ? book : {})
+    }
+
+    function _book(localId) {
+        for (let i = 0; i < books.length; ++i) {
+            if (books[i].local_id === localId)
+                return books[i]
+        }
+        return null
+    }
+
+    function _setUpload(book, changes) {
+        const upload = Object.assign({}, book.upload || {}, changes)
+        const error = changes.error
+        if (!error || (typeof error === "object" && Object.keys(error).length === 0))
+            delete upload.error
+        DataStore.setUploadState(book.local_id, upload)
+    }
+
+    function _onLocalShelf(book) {
+        const shelves = Array.isArray(book.bookshelves) ? book.bookshelves : []
+        for (let i = 0; i < shelves.length; ++i) {
+            if (shelves[i] && Number(shelves[i].id) < 0)
+                return true
+        }
+        const series = Array.isArray(book.series) ? book.series : []
+        for (let j = 0; j < series.length; ++j) {
+            if (series[j] && Number(series[j].id) < 0)
+                return true
+        }
+        return false
+    }
+
+    // What the upload sends of a book; its upload state is not part of it.
+    function _recordText(book) {
+        const copy = Object.assign({}, book)
+        delete copy.upload
+        return JSON.stringify(copy)
+    }
+
+    function _isHanded(localId) {
+        return _handed.hasOwnProperty(String(localId))
+    }
+
+    function _hand(book) {
+        _handed[String(book.local_id)] = _recordText(book)
+        uploads.upload(book.local_id, book)
+    }
+
+    function _release(localId) {
+        delete _handed[String(localId)]
+        uploads.cancel(localId)
+    }
+
+    function _uploadWaiting() {
+        if (!online)
+            return
+        const retryFailed = _retryFailed
+        _retryFailed = false
+        for (let i = 0; i < books.length; ++i) {
+            const book = books[i]
+            const upload = book.upload || {}
+            const code = upload.error && upload.error.code ? String(upload.error.code) : ""
+            const goes = upload.status === "waiting" || (retryFailed && upload.status === "failed" && code === "")
+            if (!goes || _onLocalShelf(book))
+                continue
+            if (upload.status === "failed")
+                _setUpload(book, { status: "waiting" })
+            if (!_isHanded(book.local_id))
+                _hand(book)
+        }
+    }
+
+    function _takeList() {
+        const list = _pending
+        _pending = null
+        if (list === null)
+            return
+        const ids = {}
+        for (let i = 0; i < list.length; ++i)
+            ids[String(list[i].local_id)] = true
+        // Gone from the list (uploaded, removed, found in the library): the
+        // uploads object lets go of it.
+        for (const key in _handed) {
+            if (!ids.hasOwnProperty(key))
+                _release(Number(key))
+        }
+        books = list
+        for (let j = 0; j < list.length; ++j) {
+            const book = list[j]
+            const key = String(book.local_id)
+            if (!_handed.hasOwnProperty(key))
+                continue
+            const status = book.upload ? book.upload.status : undefined
+            if (status !== "waiting") {
+                // Failed or canceled: the uploads object has let go of it,
+                // and it is handed over again when it waits again.
+                if (uploads.current !== book.local_id)
+                    _release(book.local_id)
+                else
+                    delete _handed[key]
+                continue
+            }
+            if (_onLocalShelf(book)) {
+                // It waits for its shelf or series, unless it is on its way.
+                if (uploads.current !== book.local_id)
+                    _release(book.local_id)
+                continue
+            }
+            const text = _recordText(book)
+            if (text !== _handed[key]) {
+                _handed[key] = text
+                uploads.update(book.local_id, book)
+            }
+        }
+        _uploadWaiting()
+    }
+
+    onOnlineChanged: {
+        if (online) {
+            _retryFailed = true
+            _uploadWaiting()
+        }
+    }
+
+    Component.onCompleted: {
+        if (DataStore.ready) {
+            DataStore.requestPendingUploads(DataStore.settings.userId)
+            return
+        }
+        _readyHandler = function () {
+            if (!DataStore.ready)
+                return
+            DataStore.readyChanged.disconnect(root._readyHandler)
+            root._readyHandler = null
+            DataStore.requestPendingUploads(DataStore.settings.userId)
+        }
+        DataStore.readyChanged.connect(_readyHandler)
+    }
+
+    Component.onDestruction: {
+        if (_readyHandler)
+            DataStore.readyChanged.disconnect(_readyHandler)
+    }
+
+    readonly property Connections _user: Connections {
+        target: DataStore.settings
+
+        function onUserIdChanged() {
+            // The previous user's uploads stop before the new user's books
+            // are listed; they stay waiting in the database for that user.
+            root.books = []
+            root._pending = null
+            root._handed = {}
+            root.uploads.cancelAll()
+            root.progress = -1
+            if (DataStore.ready)
+                DataStore.requestPendingUploads(DataStore.settings.userId)
+        }
+    }
+
+    readonly property Connections _database: Connections {
+        target: DataStore
+
+        function onPendingUploadsReady(userId, books) {
+            if (userId !== DataStore.settings.userId)
+                return
+            const first = root._pending === null
+            root._pending = Array.from(books)
+            if (first)
+                Qt.callLater(root._takeList)
+        }
+
+        function onBookFileNotAdded(fileName, reason) {
+            root.notAdded(fileName, reason)
+        }
+    }
+
+    readonly property Connections _uploads: Connections {
+        target: root.uploads
+
+        function onCurrentChanged() {
+            root.progress = -1
+        }
+
+        function onProgress(localId, sent, total) {
+            if (total > 0)
+                root.progress = sent / total
+        }
+
+        // A book answered stays marked as handed over until the database
+        // lists it without it (linked) or with its new state (failed): a
+        // list on its way meanwhile must not hand it over again.
+        function onUploaded(localId, book, duplicate, sent) {
+            DataStore.linkUploadedBook(localId, book, sent)
+            if (duplicate)
+                root.foundInLibrary(book, localId)
+            else
+                root.uploaded(book, localId)
+        }
+
+        function onFailed(localId, code, message) {
+            const book = root._book(localId)
+            if (!book)
+                return
+            root._setUpload(book, { status: "failed", error: { code: code, message: message } })
+            if (code !== "")
+                root.refused(book, message)
+        }
+    }
+}
