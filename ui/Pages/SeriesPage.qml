@@ -118,7 +118,9 @@ Item {
         target: page.seriesSync
         function onSeriesChanged() {
             page._updateRows()
-            if (page.series && !page._seriesById[page.series.id])
+            // Read the list itself: the map may not have followed it yet.
+            const shown = page.series
+            if (shown && !(page.seriesSync.series || []).some(s => s.id === shown.id))
                 page.showList()
         }
         function onLinked(id, remoteId) {

@@ -35,6 +35,8 @@ Modal {
     property string _nameError: ""
     property string _groupBy: ""
     property bool _printing: false
+    readonly property alias _valuesDialog: valuesDialog
+    readonly property alias _helpDialog: helpDialog
     readonly property var _properties: SmartQueries.filterProperties()
     readonly property var _groupOptions: {
         const options = [{ value: "", text: qsTr("Don’t group") }]
@@ -419,7 +421,7 @@ Modal {
             objectName: "smartQueryChoice"
             Layout.fillWidth: true
             visible: row.takesValue && row.input === "select"
-            options: visible ? SmartQueryText.choices(row.modelData.property) : []
+            options: row.takesValue && row.input === "select" ? SmartQueryText.choices(row.modelData.property) : []
             text: {
                 const option = options.find(o => row._values.length > 0 && o.value === row._values[0])
                 return option ? option.text : ""

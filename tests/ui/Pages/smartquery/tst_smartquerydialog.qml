@@ -303,7 +303,7 @@ TestCase {
         opened(dialog)
         const row = item(dialog, "smartQueryFilter:series")
         mouseClick(findChild(row, "smartQueryValues"))
-        const values = findChild(testCase.Window.window.contentItem.parent, "smartQueryValuesDialog")
+        const values = dialog._valuesDialog
         tryCompare(values, "opened", true)
         compare(values.title, "Series")
         const panel = findChild(values.contentItem, "smartQueryNames")
@@ -331,7 +331,7 @@ TestCase {
         mouseClick(findChild(row, "smartQueryValues"))
         compare(requested.count, 1)
         compare(requested.signalArguments[0], ["tags", "", 1])
-        const values = findChild(testCase.Window.window.contentItem.parent, "smartQueryValuesDialog")
+        const values = dialog._valuesDialog
         const remote = findChild(values.contentItem, "smartQueryRemoteNames")
         verify(remote.visible)
         dialog.addNames("authors", "", 1, ["Ann"], 1)
@@ -352,7 +352,7 @@ TestCase {
         dialog.openQuery("", "")
         opened(dialog)
         mouseClick(item(dialog, "smartQueryHelpButton"))
-        const help = findChild(testCase.Window.window.contentItem.parent, "smartQueryHelp")
+        const help = dialog._helpDialog
         tryCompare(help, "opened", true)
         const list = findChild(help.contentItem, "smartQueryHelpProperties")
         verify(list.text.startsWith("title, summary, tags, authors"), list.text)
