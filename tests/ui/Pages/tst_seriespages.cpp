@@ -296,9 +296,12 @@ private slots:
         QVERIFY(found.wait(5000));
         QCOMPARE(found.first().at(1).toLongLong(), qlonglong(first));
         QTRY_VERIFY(!groups->property("loading").toBool());
-        QCOMPARE(js(groups->property("groups")),
-                 QJsonValue(QJsonArray{QJsonObject{{"key", "Ann"}, {"count", 2}},
-                                       QJsonObject{{"key", "Unknown"}, {"count", 1}}}));
+        const QJsonArray got = js(groups->property("groups")).toArray();
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got.at(0).toObject().value("key").toString(), QStringLiteral("Ann"));
+        QCOMPARE(got.at(0).toObject().value("count").toInt(), 2);
+        QCOMPARE(got.at(1).toObject().value("key").toString(), QStringLiteral("Unknown"));
+        QCOMPARE(got.at(1).toObject().value("count").toInt(), 1);
         groups->setProperty("query", map(R"({"group_by":"tags"})"));
         QCOMPARE(requestId(groups.get()), first + 1);
     }
@@ -312,7 +315,6 @@ private slots:
         groups->setProperty("query", map(R"({"group_by":"authors","smart_query":""})"));
         QCOMPARE(requestId(groups.get()), id);
         // The same fields in another order are another JSON text.
-        QVariantMap reordered;
         QJSValue object = fx->engine().evaluate(QStringLiteral("({smart_query: '', group_by: 'authors'})"));
         groups->setProperty("query", QVariant::fromValue(object));
         QCOMPARE(requestId(groups.get()), id + 1);
@@ -332,33 +334,38 @@ private slots:
     {
         QTest::addColumn<bool>("offline");
         QTest::addColumn<QByteArray>("query");
-        QTest::addColumn<bool>("server");
-        QTest::newRow("online") << false << QByteArray(R"({"group_by":"tags","smart_query":"tags:*"})") << true;
+        QTest::addColumn<QString>("key");
+        QTest::newRow("online") << false << QByteArray(R"({"group_by":"tags","smart_query":"tags:*"})")
+                                << QString("theirs");
+        // The books of a shelf made here: none are on it.
         QTest::newRow("online, shelf made here") << false << QByteArray(R"({"group_by":"tags","bookshelf_id":-5})")
-                                                 << false;
+                                                 << QString();
         QTest::newRow("online, null shelf") << false << QByteArray(R"({"group_by":"tags","bookshelf_id":null})")
-                                            << true;
-        QTest::newRow("offline") << true << QByteArray(R"({"group_by":"tags","bookshelf_id":7})") << false;
+                                            << QString("theirs");
+        QTest::newRow("offline") << true << QByteArray(R"({"group_by":"tags","smart_query":"tags:*"})")
+                                 << QString("mine");
     }
 
     void groupsRouteOnlineAndLocal()
     {
         QFETCH(bool, offline);
         QFETCH(QByteArray, query);
-        QFETCH(bool, server);
+        QFETCH(QString, key);
+        const bool server = key == QLatin1String("theirs");
         addBook(1, {{"tags", QJsonArray{"mine"}}});
         fx->fake().setCollection("books/groups", QJsonArray{QJsonObject{{"key", "theirs"}, {"count", 4}}});
         auto groups = makeGroups({{"offline", offline}});
         groups->setProperty("query", map(query));
         QTRY_VERIFY_WITH_TIMEOUT(!groups->property("loading").toBool(), 5000);
-        const QString key = js(groups->property("groups")).toArray().first().toObject().value("key").toString();
-        QCOMPARE(key, server ? QStringLiteral("theirs") : QStringLiteral("mine"));
+        const QJsonArray got = js(groups->property("groups")).toArray();
+        QCOMPARE(got.isEmpty() ? QString() : got.first().toObject().value("key").toString(), key);
         QCOMPARE(fx->fake().requestCount("POST", "books/groups"), server ? 1 : 0);
     }
 
     void groupsIgnoreStaleAnswers()
     {
         auto groups = makeGroups();
+        fx->fake().setCollection("books/groups", QJsonArray());
         fx->fake().delay("POST", "books/groups", 400);
         groups->setProperty("query", map(R"({"group_by":"tags"})"));
         const double first = requestId(groups.get());
@@ -366,12 +373,12 @@ private slots:
         const double second = requestId(groups.get());
         QCOMPARE(second, first + 1);
         // An answer for the older id, arriving first or last, is dropped.
-        QMetaObject::invokeMethod(search, "groupsReady", Q_ARG(QVariant, QVariant(first)),
-                                  Q_ARG(QVariant, QVariant::fromValue(QVariantList{QVariantMap{{"key", "old"}, {"count", 1}}})));
+        const QVariant oldGroups = QVariantList{QVariantMap{{"key", "old"}, {"count", 1}}};
+        const QVariant newGroups = QVariantList{QVariantMap{{"key", "new"}, {"count", 2}}};
+        QMetaObject::invokeMethod(search, "groupsReady", Q_ARG(QVariant, QVariant(first)), Q_ARG(QVariant, oldGroups));
         QVERIFY(groups->property("loading").toBool());
         QCOMPARE(js(groups->property("groups")), QJsonValue(QJsonArray()));
-        QMetaObject::invokeMethod(search, "groupsReady", Q_ARG(QVariant, QVariant(second)),
-                                  Q_ARG(QVariant, QVariant::fromValue(QVariantList{QVariantMap{{"key", "new"}, {"count", 2}}})));
+        QMetaObject::invokeMethod(search, "groupsReady", Q_ARG(QVariant, QVariant(second)), Q_ARG(QVariant, newGroups));
         QVERIFY(!groups->property("loading").toBool());
         QCOMPARE(js(groups->property("groups")).toArray().first().toObject().value("key").toString(), QStringLiteral("new"));
         QMetaObject::invokeMethod(search, "groupsFailed", Q_ARG(QVariant, QVariant(first)), Q_ARG(QString, "x"),
@@ -554,9 +561,9 @@ private slots:
             book.insert("remote_id", local == none ? 11 : local == keeps ? 12 : 13);
             books << book;
         }
-        QMetaObject::invokeMethod(set.page, "_addBooks",
-                                  Q_ARG(QVariant, QVariantMap{{"id", target}, {"title", "Target"}}),
-                                  Q_ARG(QVariant, books));
+        const QVariant series = QVariantMap{{"id", target}, {"title", "Target"}};
+        const QVariant chosen = books;
+        QMetaObject::invokeMethod(set.page, "_addBooks", Q_ARG(QVariant, series), Q_ARG(QVariant, chosen));
         settle();
         QTRY_COMPARE_WITH_TIMEOUT(bookMetadata(none).value("series").toArray().size(), 1, 5000);
         QCOMPARE(bookMetadata(none).value("series").toArray(),
@@ -572,11 +579,12 @@ private slots:
     {
         auto set = makePage();
         QSignalSpy reloads(set.page, SIGNAL(booksChanged()));
-        QMetaObject::invokeMethod(set.edits.get(), "saved", Q_ARG(QVariant, QVariantMap{{"id", 1}}),
-                                  Q_ARG(QVariant, QVariantMap{{"title", "x"}}));
+        const QVariant book = QVariantMap{{"id", 1}};
+        const QVariant title = QVariantMap{{"title", "x"}};
+        const QVariant series = QVariantMap{{"series", QVariantList()}};
+        QMetaObject::invokeMethod(set.edits.get(), "saved", Q_ARG(QVariant, book), Q_ARG(QVariant, title));
         QCOMPARE(reloads.count(), 0);
-        QMetaObject::invokeMethod(set.edits.get(), "saved", Q_ARG(QVariant, QVariantMap{{"id", 1}}),
-                                  Q_ARG(QVariant, QVariantMap{{"series", QVariantList()}}));
+        QMetaObject::invokeMethod(set.edits.get(), "saved", Q_ARG(QVariant, book), Q_ARG(QVariant, series));
         QCOMPARE(reloads.count(), 1);
     }
 

@@ -128,13 +128,14 @@ TestCase {
         const dialog = make()
         dialog.openQuery("tags:a", "")
         const filters = dialog._filters
-        // An unknown property late in the text and a missing value early.
-        const text = "tags: and colour:red"
+        // Two unknown properties: the message names the one met first.
+        const text = "colour:red and flavour:sweet"
         area(dialog).text = text
         verify(dialog._unreadable)
         const errors = SmartQueries.errors(text)
         verify(errors.length >= 2)
         compare(dialog._error, SmartQueryText.errorIn(errors[0], text))
+        verify(dialog._error.startsWith("Unknown property colour."), dialog._error)
         verify(dialog._filters === filters)
         verify(!item(dialog, "smartQueryFilters").enabled)
         compare(item(dialog, "smartQueryFilters").opacity, 0.5)
@@ -213,7 +214,7 @@ TestCase {
         compare(item(dialog, "smartQueryGroup").text, "Group: ")
         mouseClick(item(dialog, "confirmSmartQuery"))
         compare(saved.count, 1)
-        compare(saved.signalArguments[0], ["Mine", "tags:a", "colour"])
+        compare(Array.from(saved.signalArguments[0]), ["Mine", "tags:a", "colour"])
     }
 
     function test_editWithoutQuery() {
@@ -330,7 +331,7 @@ TestCase {
         const row = item(dialog, "smartQueryFilter:tags")
         mouseClick(findChild(row, "smartQueryValues"))
         compare(requested.count, 1)
-        compare(requested.signalArguments[0], ["tags", "", 1])
+        compare(Array.from(requested.signalArguments[0]), ["tags", "", 1])
         const values = dialog._valuesDialog
         const remote = findChild(values.contentItem, "smartQueryRemoteNames")
         verify(remote.visible)

@@ -131,7 +131,7 @@ TestCase {
     // The library counts UTF-16 code units: a character outside the Basic
     // Multilingual Plane before the error moves it by two.
     function test_errorInAfterSurrogatePair() {
-        const query = "title:\"\u{1F600}\" and colour:red"
+        const query = "title:\"\uD83D\uDE00\" and colour:red"
         const errors = SmartQueries.errors(query)
         verify(errors.length > 0)
         const e = errors[0]
