@@ -140,6 +140,19 @@ class TestSeriesPages : public QObject
         return result;
     }
 
+    // Delegates are visual children only: walk the item tree.
+    static QQuickItem *findItem(QQuickItem *root, const QString &name)
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        return nullptr;
+    }
+
     static double requestId(QObject *groups) { return groups->property("_requestId").toDouble(); }
 
     // A window holding the series page with its queues, as the bookshelf
@@ -162,6 +175,7 @@ class TestSeriesPages : public QObject
         settle();
         set.window = make("import QtQuick\nimport Pages\n"
                           "Window {\n"
+                          "    id: win\n"
                           "    width: 1000; height: 800; visible: true\n"
                           "    required property var sync\n"
                           "    required property var edits\n"
@@ -174,7 +188,7 @@ class TestSeriesPages : public QObject
                           "        seriesSync: sync\n"
                           "        editQueue: edits\n"
                           "        booksSearch: search\n"
-                          "        online: parent.online\n"
+                          "        online: win.online\n"
                           "    }\n"
                           "}\n",
                           {{"sync", QVariant::fromValue(set.sync.get())},
@@ -321,6 +335,7 @@ private slots:
         // Going offline or online reloads always.
         groups->setProperty("offline", false);
         QCOMPARE(requestId(groups.get()), id + 2);
+        QTRY_COMPARE(fx->fake().requestCount("POST", "books/groups"), 1);
         groups->setProperty("offline", true);
         QCOMPARE(requestId(groups.get()), id + 3);
         // A null query clears and sends nothing.
@@ -446,11 +461,13 @@ private slots:
         store->settings()->setBookshelfSort("series", QString());
         auto set = makePage();
         QVERIFY(set.page);
-        for (const char *title : {"abc", "Zeta", "ABC", "Fantasy Saga"})
+        // Series of one title in another case are one series; accents make
+        // another one, which sorts as equal at base strength.
+        for (const char *title : {"résumé", "Zeta", "Resume", "Fantasy Saga"})
             addSeries(set.sync.get(), QString::fromUtf8(title));
-        const int abc = seriesId(set.sync.get(), "abc");
+        const int abc = seriesId(set.sync.get(), QString::fromUtf8("résumé"));
         const int zeta = seriesId(set.sync.get(), "Zeta");
-        const int ABC = seriesId(set.sync.get(), "ABC");
+        const int ABC = seriesId(set.sync.get(), "Resume");
         const int saga = seriesId(set.sync.get(), "Fantasy Saga");
         QVERIFY(abc < 0 && ABC < 0 && abc != ABC);
 
@@ -464,11 +481,11 @@ private slots:
 
         call(set.page, "chooseSort", {"title"});
         QCOMPARE(set.page->property("sort").toString(), QStringLiteral("title-asc"));
-        // abc and ABC are equal at base strength: ids decide, ascending.
+        // résumé and Resume are equal at base strength: ids decide, ascending.
         const QList<int> tie = abc < ABC ? QList<int>{abc, ABC} : QList<int>{ABC, abc};
-        QCOMPARE(rows(set.page), (QList<int>{tie[0], tie[1], saga, zeta}));
+        QCOMPARE(rows(set.page), (QList<int>{saga, tie[0], tie[1], zeta}));
         call(set.page, "chooseSort", {"title"});
-        QCOMPARE(rows(set.page), (QList<int>{zeta, saga, tie[1], tie[0]}));
+        QCOMPARE(rows(set.page), (QList<int>{zeta, tie[1], tie[0], saga}));
 
         // A search trims and ignores case.
         set.page->setProperty("searchText", "  SAG ");
@@ -618,8 +635,14 @@ private slots:
 
         // A book in the series is disabled.
         QQuickItem *charlie = nullptr;
-        QTRY_VERIFY((charlie = dialog->findChild<QQuickItem *>("selectBook:Charlie")) != nullptr);
+        auto *content = dialog->property("contentItem").value<QQuickItem *>();
+        QTRY_VERIFY((charlie = findItem(content, "selectBook:Charlie")) != nullptr);
         QVERIFY(!charlie->isEnabled());
+        QVERIFY(!charlie->activeFocusOnTab() || !charlie->isEnabled());
+        QQuickItem *alpha = findItem(content, "selectBook:Alpha");
+        QVERIFY(alpha && alpha->isEnabled());
+        // Tab goes from tile to tile and passes the one in the series by.
+        QVERIFY(alpha->nextItemInFocusChain(true) != charlie);
 
         QMetaObject::invokeMethod(dialog, "_toggle", Q_ARG(QVariant, b), Q_ARG(QVariant, 21));
         QMetaObject::invokeMethod(dialog, "_toggle", Q_ARG(QVariant, a), Q_ARG(QVariant, 22));
