@@ -655,6 +655,25 @@ private slots:
         QCOMPARE(picked.at(0).toObject().value("local_id").toInt(), qMin(a, b));
         QCOMPARE(picked.at(1).toObject().value("local_id").toInt(), qMax(a, b));
         QVERIFY(QQmlProperty::read(books, "query").isNull() || !js(QQmlProperty::read(books, "query")).isObject());
+
+        // Each opening asks again, nothing chosen.
+        addBook(24, {{"title", "Delta"}});
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        call(dialog, "openFor", {QVariantMap{{"id", target}, {"title", "Pick"}}});
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(QQmlProperty::read(books, "totalBooks").toInt(), 4, 5000);
+        QCOMPARE(dialog->property("_count").toInt(), 0);
+
+        // Five columns in the wide dialog, fewer in a narrow window.
+        QQuickItem *grid = findItem(content, "selectBooksGrid");
+        QVERIFY(grid);
+        QCOMPARE(grid->property("columnCount").toInt(), 5);
+        QCOMPARE(grid->property("cellWidth").toInt(), 109);
+        QCOMPARE(grid->property("cellHeight").toInt(), 224);
+        QCOMPARE(findItem(content, "selectBook:Alpha")->width(), 97.0);
+        set.window->setProperty("width", 396);
+        QTRY_COMPARE(grid->property("columnCount").toInt(), 2);
+        QCOMPARE(grid->property("cellWidth").toInt(), 148);
     }
 };
 
