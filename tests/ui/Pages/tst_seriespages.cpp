@@ -257,6 +257,8 @@ private slots:
 
     void init()
     {
+        // Any warning of the QML under test fails the case.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|\\.qml")));
         fx->fake().clearOverrides();
         fx->fake().clearRequests();
         if (store->ready()) {
@@ -508,6 +510,44 @@ private slots:
         QCOMPARE(rowsChanged.count(), 0);
         addSeries(set.sync.get(), "Three");
         QCOMPARE(rowsChanged.count(), 1);
+    }
+
+    void rowsOpenFirstAndKeepToggles()
+    {
+        store->settings()->setBookshelfSort("series", QString());
+        auto set = makePage();
+        auto *root = set.page->property("visible").isValid() ? qobject_cast<QQuickItem *>(set.page) : nullptr;
+        QVERIFY(root);
+        QQuickItem *empty = nullptr;
+        QTRY_VERIFY((empty = findItem(root, "noSeries")) != nullptr);
+        QVERIFY(empty->isVisible());
+        QCOMPARE(js(empty->property("lines")), QJsonValue(QJsonArray{"No series at the moment."}));
+
+        addSeries(set.sync.get(), "Older");
+        addSeries(set.sync.get(), "Newer");
+        const int older = seriesId(set.sync.get(), "Older");
+        const int newer = seriesId(set.sync.get(), "Newer");
+        QQuickItem *first = nullptr;
+        QTRY_VERIFY((first = findItem(root, "seriesRow:Newer")) != nullptr);
+        QQuickItem *second = findItem(root, "seriesRow:Older");
+        QVERIFY(second);
+        QVERIFY(first->property("expanded").toBool());
+        QVERIFY(!second->property("expanded").toBool());
+        QVERIFY(!empty->isVisible());
+
+        // Toggling stores the inverse of what the row showed.
+        QMetaObject::invokeMethod(first, "toggled");
+        QMetaObject::invokeMethod(second, "toggled");
+        QCOMPARE(js(set.page->property("openRows")),
+                 QJsonValue(QJsonObject{{QString::number(newer), false}, {QString::number(older), true}}));
+        QVERIFY(!first->property("expanded").toBool());
+        QVERIFY(second->property("expanded").toBool());
+
+        // View all shows the grid of that series.
+        QMetaObject::invokeMethod(second, "viewAllClicked");
+        QCOMPARE(js(set.page->property("series")).toObject().value("id").toInt(), older);
+        QTRY_VERIFY(findItem(root, "seriesBooksView") != nullptr);
+        QCOMPARE(findItem(root, "seriesTitle")->property("text").toString(), QStringLiteral("Older"));
     }
 
     void shownSeriesDeletedBringsBackTheList()
