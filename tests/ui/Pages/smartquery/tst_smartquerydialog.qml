@@ -17,7 +17,7 @@ TestCase {
     Component { id: dialogComponent; SmartQueryDialog {} }
     Component { id: spyComponent; SignalSpy {} }
 
-    function initTestCase() {
+    function init() {
         failOnWarning(/.?/)
     }
 

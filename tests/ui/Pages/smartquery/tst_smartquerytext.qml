@@ -7,7 +7,7 @@ import PaperloomDesktop
 TestCase {
     name: "SmartQueryText"
 
-    function initTestCase() {
+    function init() {
         failOnWarning(/.?/)
     }
 

@@ -15,6 +15,10 @@ TestCase {
 
     Component { id: dialogComponent; SmartQueryDialog {} }
 
+    function init() {
+        failOnWarning(/.?/)
+    }
+
     function test_dialogWithFilters() {
         const dialog = createTemporaryObject(dialogComponent, testCase)
         dialog.openQuery("tags:fiction and not lists:completed and added:>\"7 days ago\"", "authors")
