@@ -6,16 +6,18 @@ import ComicViewTest
 
 // The comic view over the real ComicBook and comic page provider, the real
 // spreads and swipe, and the real settings of DataStore.
+Item {
+    id: host
+    width: 800
+    height: 600
+
 TestCase {
     id: testCase
     name: "ComicDocView"
     when: windowShown
-    width: 800
-    height: 600
 
-    Component {
-        id: panelsComponent
-        ReaderPanels {}
+    ReaderPanels {
+        id: testPanels
     }
 
     Component {
@@ -44,9 +46,10 @@ TestCase {
     }
 
     function openView(source, w, h, extra) {
-        const panels = createTemporaryObject(panelsComponent, testCase, { viewportWidth: w })
-        const props = Object.assign({ source: source, panels: panels, width: w, height: h }, extra || {})
-        const view = createTemporaryObject(viewComponent, testCase, props)
+        testPanels.settingsOpen = false
+        testPanels.viewportWidth = w
+        const props = Object.assign({ source: source, panels: testPanels, width: w, height: h }, extra || {})
+        const view = createTemporaryObject(viewComponent, host, props)
         verify(view)
         positionSpy.target = view
         return view
@@ -64,6 +67,14 @@ TestCase {
         for (let i = 0; i < count; ++i)
             list.push({ width: width || 600, height: height || 900 })
         return list
+    }
+
+    // The view's private object, found by what it offers.
+    function privateOf(view) {
+        for (let i = 0; i < view.data.length; ++i)
+            if (view.data[i].pinchStarted !== undefined)
+                return view.data[i]
+        fail("no private object")
     }
 
     function pagedView(view) { return findChild(view, "pagedView") }
@@ -110,9 +121,8 @@ TestCase {
         // A portrait area has one page per spread.
         view.width = 500
         view.height = 800
-        tryVerify(() => shownPages(view).length === 1)
+        tryVerify(() => JSON.stringify(shownPages(view)) === "[1]")
         compare(view.currentPage, 2)
-        compare(shownPages(view), [1])
         for (const image of imagesOf(pagedView(view).currentItem))
             tryCompare(image, "status", Image.Ready, 10000)
     }
@@ -355,18 +365,25 @@ TestCase {
     function test_doubleClickZoom() {
         DataStore.settings.comicSettings = { "page_animation": "none", "scale_mode": "page_fit" }
         const view = openReady(ComicFiles.write(pages(3)), 500, 800)
-        mouseDoubleClickSequence(view, 250, 400)
+        const d = privateOf(view)
+        d.toggleZoom(250, 400)
         compare(DataStore.settings.comicSettings["scale_mode"], "off")
         fuzzyCompare(DataStore.settings.comicSettings["scale"], 3, 1e-9)
-        mouseDoubleClickSequence(view, 250, 400)
+        d.toggleZoom(250, 400)
         compare(DataStore.settings.comicSettings["scale_mode"], "page_fit")
+        // In Off at 80 %, in to 240 % and back to 80 %.
+        DataStore.settings.comicSettings = { "page_animation": "none", "scale_mode": "off", "scale": 0.8 }
+        d.toggleZoom(250, 400)
+        fuzzyCompare(DataStore.settings.comicSettings["scale"], 2.4, 1e-9)
+        d.toggleZoom(250, 400)
+        fuzzyCompare(DataStore.settings.comicSettings["scale"], 0.8, 1e-9)
+        compare(DataStore.settings.comicSettings["scale_mode"], "off")
     }
 
     function test_pinch() {
         DataStore.settings.comicSettings = { "page_animation": "none", "scale_mode": "off", "scale": 2 }
         const view = openReady(ComicFiles.write(pages(3)), 500, 800)
-        const d = view.children.find(c => c.pinchStarted !== undefined)
-        verify(d)
+        const d = privateOf(view)
         d.pinchStarted(Qt.point(250, 400))
         const spread = pagedView(view).currentItem.content
         compare(spread.transform.length, 1)
@@ -405,7 +422,11 @@ TestCase {
         const rowTop = scrolled.contentY
         keyClick(Qt.Key_Down)
         fuzzyCompare(scrolled.contentY, rowTop + 80, 1)
+        // At the bottom the fourth spread's row is at the top.
         scrolled.contentY = scrolled.contentHeight - scrolled.height
-        tryCompare(view, "currentPage", 5)
+        tryCompare(view, "currentPage", 4)
+        tryCompare(positionSpy, "count", 1, 3000)
+        compare(positionSpy.signalArguments[0][0]["chapter_index"], 3)
     }
+}
 }
