@@ -28,8 +28,10 @@ FocusScope {
     property real bottomInset: 0
     property bool fullScreen: false
 
-    // Where the settings sheet of a fixed-layout book comes from: the reader
-    // host hands in its sheet component; without one the view shows none.
+    // The settings sheet of a fixed-layout book belongs to the reader host's
+    // module, which this one can't import: the host hands its sheet in here.
+    // The view creates it while settings are open, sizes it and opens it;
+    // without one no sheet shows.
     property Component fixedLayoutSettingsSheet: null
 
     readonly property bool hasText: false
@@ -49,7 +51,7 @@ FocusScope {
     readonly property bool hasMedia: false
     readonly property bool speaks: false
     readonly property bool turnPagesAutomatically: false
-    readonly property bool keysToBook: !panels.bookCovered && !d.contentsFocused
+    readonly property bool keysToBook: !panels.bookCovered && !contentsPanel.activeFocus
     readonly property bool isRtl: Comic.isRtl(readingDirection, comicBook.direction)
     readonly property var readingTheme: Theme.readingTheme(colorScheme, {})
 
@@ -132,7 +134,6 @@ FocusScope {
         property int page: 0
         property date positionUpdatedAt: new Date(0)
         property var pendingPosition: null
-        property bool contentsFocused: false
 
         // zoom
         readonly property int zoomMode: DataStore.settings.scaleModeFromString(
@@ -686,6 +687,105 @@ FocusScope {
         sequences: ["End", StandardKey.MoveToEndOfDocument]
         enabled: root.keysToBook && comicBook.ready
         onActivated: d.goToPage(spreads.primaryPage(spreads.spreads.length - 1))
+    }
+
+    ReaderPanel {
+        id: contentsPanel
+        objectName: "contentsPanel"
+        panels: root.panels
+        panel: "contents"
+
+        Loader {
+            id: tocLoader
+            anchors.fill: parent
+            active: contentsPanel.shown
+            asynchronous: false
+            sourceComponent: TableOfContentsPanel {
+                tocModel: tocModel
+                docked: contentsPanel.docked
+                localBookId: root.localId
+                chipRoom: contentsPanel.docked || !root.panels.canDock ? 0 : Theme.spacing.l
+            }
+            onLoaded: showCurrentEntry()
+
+            function showCurrentEntry() {
+                if (item)
+                    item.findTocEntry(d.page, Qt.point(0, 0))
+            }
+
+            Connections {
+                target: d
+                enabled: tocLoader.status === Loader.Ready
+                function onPageChanged() { tocLoader.showCurrentEntry() }
+            }
+            Connections {
+                target: tocLoader.item
+                function onGoToLocation(pageIndex, locationOnPage, href) {
+                    d.jump(pageIndex)
+                    root.panels.dismiss()
+                }
+                function onBookmarkChosen(bookmark) {
+                    root.goToBookmark(bookmark)
+                    root.panels.dismiss()
+                }
+            }
+        }
+    }
+
+    ReaderPanel {
+        id: highlightsPanel
+        objectName: "highlightsPanel"
+        panels: root.panels
+        panel: "highlights"
+
+        Loader {
+            id: highlightsLoader
+            anchors.fill: parent
+            active: highlightsPanel.shown
+            asynchronous: true
+            sourceComponent: HighlightsPanel {
+                tocModel: tocModel
+                highlightsModel: root.highlightsModel
+                docked: highlightsPanel.docked
+                chipRoom: highlightsPanel.docked || !root.panels.canDock ? 0 : Theme.size.toolButton + Theme.spacing.m
+            }
+
+            Connections {
+                target: highlightsLoader.item
+                function onGoToLocation(pageIndex, localHighlightId, startX, invertedY, startOffset) {
+                    d.jump(pageIndex)
+                    root.panels.dismiss()
+                }
+                function onNoteUpdateRequested(localHighlightId, noteText) {
+                    root.highlightUpdateRequested(localHighlightId, { "note": noteText })
+                }
+                function onHighlightDeleteRequested(localHighlightId) {
+                    root.highlightDeleteRequested(localHighlightId)
+                }
+                function onTagsEditRequested(localHighlightId) {
+                    root.highlightTagsEditRequested(localHighlightId)
+                }
+            }
+        }
+    }
+
+    Loader {
+        id: settingsLoader
+        objectName: "settingsLoader"
+        active: root.panels.settingsOpen && root.fixedLayoutSettingsSheet !== null
+        asynchronous: false
+        width: Theme.size.settingsSheet
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: root.panels.top
+        anchors.bottom: parent.bottom
+        sourceComponent: root.fixedLayoutSettingsSheet
+        onLoaded: {
+            item.width = width
+            item.height = height
+            if (item.open)
+                item.open()
+        }
     }
 
     component PageImage: RetainingImage {

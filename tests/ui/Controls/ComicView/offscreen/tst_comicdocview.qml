@@ -29,6 +29,15 @@ TestCase {
         }
     }
 
+    // Stands in for the reader host's sheet.
+    Component {
+        id: sheetComponent
+        Item {
+            property bool opened: false
+            function open() { opened = true }
+        }
+    }
+
     SignalSpy {
         id: positionSpy
         signalName: "updateReadingPosition"
@@ -427,6 +436,46 @@ TestCase {
         tryCompare(view, "currentPage", 4)
         tryCompare(positionSpy, "count", 1, 3000)
         compare(positionSpy.signalArguments[0][0]["chapter_index"], 3)
+    }
+
+    function test_panelsOpenWithoutStoring() {
+        const view = openReady(ComicFiles.write(pages(6)), 500, 800)
+        const before = JSON.stringify(DataStore.settings.comicSettings)
+        const contents = findChild(view, "contentsPanel")
+        const highlights = findChild(view, "highlightsPanel")
+        testPanels.open("contents")
+        tryVerify(() => contents.shown)
+        testPanels.open("highlights")
+        tryVerify(() => highlights.shown)
+        wait(200)
+        compare(JSON.stringify(DataStore.settings.comicSettings), before)
+        compare(positionSpy.count, 0)
+        testPanels.closeAll()
+    }
+
+    function test_keysOffWhileContentsFocused() {
+        const view = openReady(ComicFiles.write(pages(4)), 500, 800)
+        const contents = findChild(view, "contentsPanel")
+        testPanels.open("contents")
+        tryVerify(() => contents.shown)
+        contents.forceActiveFocus()
+        verify(!view.keysToBook)
+        testPanels.closeAll()
+        // The focus moving elsewhere gives the keys back.
+        host.forceActiveFocus()
+        tryVerify(() => view.keysToBook)
+    }
+
+    function test_settingsSheetHook() {
+        const view = openReady(ComicFiles.write(pages(3)), 500, 800, { fixedLayoutSettingsSheet: sheetComponent })
+        const loader = findChild(view, "settingsLoader")
+        verify(!loader.active)
+        testPanels.settingsOpen = true
+        tryVerify(() => loader.item !== null)
+        compare(loader.item.opened, true)
+        compare(loader.item.width, 248)
+        testPanels.settingsOpen = false
+        tryVerify(() => loader.item === null)
     }
 }
 }
