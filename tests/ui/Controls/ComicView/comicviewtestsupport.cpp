@@ -1,0 +1,112 @@
+// What the comic view's QML tests need beside the shared host (module
+// ComicViewTest): the program's DataStore on a database in a temporary
+// folder, the comic page provider on the test's engine, and comics written
+// at test time.
+
+#include "AppStorage/database/databasebackend.h"
+#include "AppStorage/datastore.h"
+#include "imageproviders/comicpageimageprovider.h"
+#include "utils/qzip/qzip.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtQml/QJSValue>
+#include <QtQml/QQmlEngine>
+#include <QtQml/qqml.h>
+
+#include <optional>
+
+namespace {
+
+QVariant plain(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return value.value<QJSValue>().toVariant();
+    return value;
+}
+
+QByteArray png(int width, int height, const QColor &colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class ComicFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ComicFiles(QQmlEngine *engine)
+    {
+        // The program adds the provider at start; the test engine gets it
+        // the first time a test asks for this object.
+        if (engine && !engine->imageProvider(QStringLiteral("comic")))
+            engine->addImageProvider(QStringLiteral("comic"), new ComicPageImageProvider());
+    }
+
+    // A CBZ of the pages given as { width, height, broken }: a broken page is
+    // an entry that is no image. `rtl` writes ComicInfo's manga flag.
+    Q_INVOKABLE QUrl write(const QVariantList &pages, bool rtl = false, const QString &suffix = QStringLiteral("cbz"))
+    {
+        static QTemporaryDir dir;
+        static int written = 0;
+        const QString path = dir.filePath(QStringLiteral("comic%1.%2").arg(++written).arg(suffix));
+        Helpers::QZipWriter writer(path);
+        for (int i = 0; i < pages.size(); ++i) {
+            const QVariantMap page = plain(pages.at(i)).toMap();
+            const QString name = QStringLiteral("%1.png").arg(i, 3, 10, QLatin1Char('0'));
+            if (page.value(QStringLiteral("broken")).toBool())
+                writer.addFile(name, QByteArray("this is no picture"));
+            else
+                writer.addFile(name, png(page.value(QStringLiteral("width")).toInt(),
+                                         page.value(QStringLiteral("height")).toInt(),
+                                         QColor::fromHsv((i * 40) % 360, 160, 200)));
+        }
+        if (rtl)
+            writer.addFile(QStringLiteral("ComicInfo.xml"),
+                           "<?xml version=\"1.0\"?><ComicInfo><Manga>YesAndRightToLeft</Manga></ComicInfo>");
+        writer.close();
+        return QUrl::fromLocalFile(path);
+    }
+
+    // A copy of a file of the test data under another name.
+    Q_INVOKABLE QUrl testData(const QString &relative) const
+    {
+        return QUrl::fromLocalFile(QStringLiteral(PAPERLOOM_SOURCE_DIR "/tests/data/") + relative);
+    }
+};
+
+namespace {
+
+void registerComicViewTestTypes()
+{
+    qmlRegisterSingletonType<ComicFiles>("ComicViewTest", 1, 0, "ComicFiles",
+                                         [](QQmlEngine *engine, QJSEngine *) { return new ComicFiles(engine); });
+}
+Q_CONSTRUCTOR_FUNCTION(registerComicViewTestTypes)
+
+void startDatabase()
+{
+    static const QByteArray key(32, '\x5a');
+    DataBase::setKeySource({[] { return std::optional<QByteArray>(key); },
+                            [] { return std::optional<QByteArray>(key); }, [] { return QByteArray(); }});
+    static QTemporaryDir databaseDir;
+    DataStore::instance()->openDatabase(databaseDir.path());
+    qAddPostRoutine([] { DataStore::instance()->databaseThread()->stopThread(); });
+}
+Q_COREAPP_STARTUP_FUNCTION(startDatabase)
+
+} // namespace
+
+#include "comicviewtestsupport.moc"

@@ -1,0 +1,481 @@
+import QtQuick
+import QtTest
+import Controls
+import PaperloomDesktop
+import ComicViewTest
+
+// The comic view over the real ComicBook and comic page provider, the real
+// spreads and swipe, and the real settings of DataStore.
+Item {
+    id: host
+    width: 800
+    height: 600
+
+TestCase {
+    id: testCase
+    name: "ComicDocView"
+    when: windowShown
+
+    ReaderPanels {
+        id: testPanels
+    }
+
+    Component {
+        id: viewComponent
+        ComicDocView {
+            remoteId: -1
+            localId: 1
+            highlightsModel: null
+        }
+    }
+
+    // Stands in for the reader host's sheet.
+    Component {
+        id: sheetComponent
+        Item {
+            property bool opened: false
+            function open() { opened = true }
+        }
+    }
+
+    SignalSpy {
+        id: positionSpy
+        signalName: "updateReadingPosition"
+    }
+
+    function initTestCase() {
+        tryVerify(() => DataStore.ready, 10000)
+        // Touching the object installs the comic provider on this engine.
+        verify(ComicFiles !== null)
+    }
+
+    function init() {
+        DataStore.settings.comicSettings = { "page_animation": "none" }
+        positionSpy.clear()
+    }
+
+    function openView(source, w, h, extra) {
+        testPanels.settingsOpen = false
+        testPanels.viewportWidth = w
+        const props = Object.assign({ source: source, panels: testPanels, width: w, height: h }, extra || {})
+        const view = createTemporaryObject(viewComponent, host, props)
+        verify(view)
+        positionSpy.target = view
+        return view
+    }
+
+    function openReady(source, w, h, extra) {
+        const view = openView(source, w, h, extra)
+        tryVerify(() => view.ready, 10000)
+        wait(50)
+        return view
+    }
+
+    function pages(count, width, height) {
+        const list = []
+        for (let i = 0; i < count; ++i)
+            list.push({ width: width || 600, height: height || 900 })
+        return list
+    }
+
+    // The view's private object, found by what it offers.
+    function privateOf(view) {
+        for (let i = 0; i < view.data.length; ++i)
+            if (view.data[i].pinchStarted !== undefined)
+                return view.data[i]
+        fail("no private object")
+    }
+
+    function pagedView(view) { return findChild(view, "pagedView") }
+
+    function shownPages(view) {
+        const item = pagedView(view).currentItem
+        verify(item)
+        const result = []
+        for (const name of ["firstPage", "secondPage"]) {
+            const image = findChild(item, name)
+            if (image && image.visible)
+                result.push(image.page)
+        }
+        return result
+    }
+
+    function imagesOf(item) {
+        const result = []
+        for (const name of ["firstPage", "secondPage"]) {
+            const image = findChild(item, name)
+            if (image && image.visible)
+                result.push(image)
+        }
+        return result
+    }
+
+    function test_corpusComics_data() {
+        return [
+            { tag: "cbz", file: "comic/Captain_Science__001.cbz" },
+            { tag: "cbr", file: "comic/Captain_Science__001-cix-cbi.cbr" },
+        ]
+    }
+    function test_corpusComics(data) {
+        const view = openReady(ComicFiles.testData(data.file), 800, 600)
+        compare(view.pageCount, 5)
+        compare(view.currentPage, 1)
+        compare(shownPages(view), [0])
+        keyClick(Qt.Key_Right)
+        tryCompare(view, "currentPage", 2)
+        tryVerify(() => shownPages(view).length === 2)
+        compare(shownPages(view), [1, 2])
+        for (const image of imagesOf(pagedView(view).currentItem))
+            tryCompare(image, "status", Image.Ready, 10000)
+        // A portrait area has one page per spread.
+        view.width = 500
+        view.height = 800
+        tryVerify(() => JSON.stringify(shownPages(view)) === "[1]")
+        compare(view.currentPage, 2)
+        for (const image of imagesOf(pagedView(view).currentItem))
+            tryCompare(image, "status", Image.Ready, 10000)
+    }
+
+    function test_unreadableComic() {
+        const view = openView(ComicFiles.testData("comic/Captain_Science__001-cix.cbt"), 800, 600)
+        const label = findChild(view, "comicError")
+        tryVerify(() => label.visible, 10000)
+        compare(label.text, "This comic can't be opened.")
+        verify(!view.ready)
+        view.jumpToPosition(2)
+        compare(view.currentPage, 1)
+        compare(findChild(view, "nextPageButton").visible, false)
+    }
+
+    function test_brokenPage() {
+        const url = ComicFiles.write([{ width: 600, height: 900 }, { broken: true }])
+        const view = openReady(url, 500, 800)
+        view.jumpToPosition(2)
+        tryCompare(view, "currentPage", 2)
+        const image = findChild(pagedView(view).currentItem, "firstPage")
+        tryCompare(image, "status", Image.Error, 10000)
+        const message = findChild(image, "") // the label is the image's only Label child
+        let shown = null
+        for (let i = 0; i < image.children.length; ++i)
+            if (image.children[i].text !== undefined)
+                shown = image.children[i]
+        verify(shown)
+        verify(shown.visible)
+        compare(shown.text, "This page can't be shown.")
+    }
+
+    function test_decodeSize() {
+        // A large page fitted into 400 x 300: zoom 0.1, decoded at 1/8.
+        const url = ComicFiles.write(pages(2, 2000, 3000))
+        const view = openReady(url, 300, 400)
+        const image = findChild(pagedView(view).currentItem, "firstPage")
+        fuzzyCompare(image.pageZoom, 400 / 3000, 1e-9)
+        compare(image.decodeScale, 0.125 * 2) // 0.133 is past the first eighth
+        compare(image.width, Math.round(2000 * 400 / 3000))
+        compare(image.decodeSize, Qt.size(500, 750))
+        compare(image.sourceSize, Qt.size(500, 750))
+        tryCompare(image, "status", Image.Ready, 10000)
+    }
+
+    function test_positionSavedOnceAfterQuickTurns() {
+        const view = openReady(ComicFiles.write(pages(6)), 500, 800)
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Right)
+        compare(view.currentPage, 4)
+        compare(positionSpy.count, 0)
+        tryCompare(positionSpy, "count", 1, 3000)
+        wait(1200)
+        compare(positionSpy.count, 1)
+        const record = positionSpy.signalArguments[0][0]
+        compare(record["chapter_index"], 3)
+        fuzzyCompare(record["percentage"], 50, 1e-9)
+        verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.000Z$/.test(record["updated_at"]))
+    }
+
+    function test_closeViewFlushes() {
+        const view = openReady(ComicFiles.write(pages(4)), 500, 800)
+        view.closeView()
+        compare(positionSpy.count, 0)
+        keyClick(Qt.Key_Right)
+        view.closeView()
+        compare(positionSpy.count, 1)
+        compare(positionSpy.signalArguments[0][0]["chapter_index"], 1)
+        wait(1200)
+        compare(positionSpy.count, 1)
+    }
+
+    function test_positionsApplied() {
+        const view = openReady(ComicFiles.write(pages(10)), 500, 800)
+        view.applyReadingPosition({ "chapter_index": 250, "updated_at": "2026-01-01T10:00:00.000Z" })
+        compare(view.currentPage, 10)
+        // Not later than the one on screen: ignored.
+        view.applyReadingPosition({ "chapter_index": 3, "updated_at": "2026-01-01T10:00:00.000Z" })
+        compare(view.currentPage, 10)
+        view.applyReadingPosition({ "chapter_index": -3, "updated_at": "2026-01-01T10:00:01.000Z" })
+        compare(view.currentPage, 1)
+        view.applyReadingPosition({ "updated_at": "2026-01-01T11:00:00.000Z" })
+        compare(view.currentPage, 1)
+        wait(1200)
+        compare(positionSpy.count, 0)
+    }
+
+    function test_earlyPositionsNewestWins_data() {
+        return [
+            { tag: "newer last", first: ["2026-01-01T10:00:00.000Z", 2], second: ["2026-01-02T10:00:00.000Z", 5] },
+            { tag: "newer first", first: ["2026-01-02T10:00:00.000Z", 5], second: ["2026-01-01T10:00:00.000Z", 2] },
+        ]
+    }
+    function test_earlyPositionsNewestWins(data) {
+        const view = openView(ComicFiles.write(pages(8)), 500, 800)
+        verify(!view.ready)
+        view.applyReadingPosition({ "chapter_index": data.first[1], "updated_at": data.first[0] })
+        view.applyReadingPosition({ "chapter_index": data.second[1], "updated_at": data.second[0] })
+        tryVerify(() => view.ready, 10000)
+        tryCompare(view, "currentPage", 6)
+        tryCompare(findChild(view, "pagedView"), "currentIndex", 5)
+    }
+
+    function test_directionPerLocalBook() {
+        DataStore.settings.setReadingDirection(101, "rtl")
+        DataStore.settings.setReadingDirection(102, "ltr")
+        const url = ComicFiles.write(pages(3), true)
+        const first = openReady(url, 500, 800, { localId: 101 })
+        const second = openReady(url, 500, 800, { localId: 102 })
+        const third = openReady(url, 500, 800, { localId: 103 })
+        compare(first.isRtl, true)
+        compare(second.isRtl, false)
+        // No choice: the book's own (manga) direction.
+        compare(third.isRtl, true)
+        DataStore.settings.setReadingDirection(101, "")
+        DataStore.settings.setReadingDirection(102, "")
+    }
+
+    function test_keysFollowDirection_data() {
+        return [
+            { tag: "ltr", rtl: false, on: Qt.Key_Right, back: Qt.Key_Left },
+            { tag: "rtl", rtl: true, on: Qt.Key_Left, back: Qt.Key_Right },
+        ]
+    }
+    function test_keysFollowDirection(data) {
+        const view = openReady(ComicFiles.write(pages(4), data.rtl), 500, 800)
+        compare(view.isRtl, data.rtl)
+        keyClick(data.back)
+        compare(view.currentPage, 1)
+        keyClick(data.on)
+        compare(view.currentPage, 2)
+        keyClick(Qt.Key_PageDown)
+        compare(view.currentPage, 3)
+        keyClick(Qt.Key_Space)
+        compare(view.currentPage, 4)
+        keyClick(Qt.Key_Space)
+        compare(view.currentPage, 4)
+        keyClick(data.back)
+        compare(view.currentPage, 3)
+        keyClick(Qt.Key_Home)
+        compare(view.currentPage, 1)
+        keyClick(Qt.Key_End)
+        compare(view.currentPage, 4)
+        keyClick(Qt.Key_Up)
+        compare(view.currentPage, 3)
+        keyClick(Qt.Key_Down)
+        compare(view.currentPage, 4)
+        verify(!view.backEnabled)
+    }
+
+    function test_keysOffWhileCovered() {
+        const view = openReady(ComicFiles.write(pages(4)), 500, 800)
+        view.panels.settingsOpen = true
+        keyClick(Qt.Key_Right)
+        compare(view.currentPage, 1)
+        view.panels.settingsOpen = false
+        keyClick(Qt.Key_Right)
+        compare(view.currentPage, 2)
+    }
+
+    function test_buttons_data() {
+        return [
+            { tag: "ltr", rtl: false },
+            { tag: "rtl", rtl: true },
+        ]
+    }
+    function test_buttons(data) {
+        const view = openReady(ComicFiles.write(pages(3), data.rtl), 500, 800)
+        const prev = findChild(view, "prevPageButton")
+        const next = findChild(view, "nextPageButton")
+        verify(prev.visible && next.visible)
+        verify(!prev.enabled)
+        verify(next.enabled)
+        compare(next.x, data.rtl ? 16 : 500 - 16 - 16)
+        compare(prev.x, data.rtl ? 500 - 16 - 16 : 16)
+        mouseClick(next)
+        compare(view.currentPage, 2)
+        verify(prev.enabled)
+        mouseClick(next)
+        compare(view.currentPage, 3)
+        verify(!next.enabled)
+        mouseClick(prev)
+        compare(view.currentPage, 2)
+    }
+
+    function test_jumpHistory() {
+        const view = openReady(ComicFiles.write(pages(6)), 500, 800)
+        view.jumpToPosition(5)
+        compare(view.currentPage, 5)
+        verify(view.backEnabled)
+        view.back()
+        compare(view.currentPage, 1)
+        verify(view.forwardEnabled)
+        view.forward()
+        compare(view.currentPage, 5)
+        view.jumpToPosition(60)
+        compare(view.currentPage, 5)
+        view.goToBookmark({ page: 2 })
+        compare(view.currentPage, 2)
+        verify(view.bookmarkInView({ "chapter_index": 1 }))
+        verify(!view.bookmarkInView({ page: 3 }))
+        compare(view.bookmarkHere(), { "chapter_index": 1, "page_position_in_chapter": 0,
+                                       "page_position_in_book": 1 / 6, "page": 2 })
+    }
+
+    function test_zoomButtons() {
+        DataStore.settings.comicSettings = { "page_animation": "none", "scale_mode": "page_fit" }
+        const view = openReady(ComicFiles.write(pages(3)), 500, 800)
+        view.zoomIn()
+        compare(DataStore.settings.comicSettings["scale_mode"], "off")
+        fuzzyCompare(DataStore.settings.comicSettings["scale"], 1.1, 1e-9)
+        const image = findChild(pagedView(view).currentItem, "firstPage")
+        fuzzyCompare(image.pageZoom, Math.min(500 / 600, 800 / 900) * 1.1, 1e-9)
+        view.zoomOut()
+        view.zoomOut()
+        fuzzyCompare(DataStore.settings.comicSettings["scale"], 0.9, 1e-9)
+    }
+
+    function test_wheelZoom() {
+        DataStore.settings.comicSettings = { "page_animation": "none", "scale_mode": "off", "scale": 1 }
+        const view = openReady(ComicFiles.write(pages(3)), 500, 800)
+        mouseWheel(view, 250, 400, 0, 360, Qt.NoButton, Qt.ControlModifier)
+        tryVerify(() => Math.abs(DataStore.settings.comicSettings["scale"] - 1.3) < 1e-9)
+        compare(view.currentPage, 1)
+    }
+
+    function test_wheelTurns() {
+        const view = openReady(ComicFiles.write(pages(3)), 500, 800)
+        mouseWheel(view, 250, 400, 0, -120)
+        compare(view.currentPage, 2)
+        // The cooldown drops the next notch.
+        mouseWheel(view, 250, 400, 0, -120)
+        compare(view.currentPage, 2)
+        wait(350)
+        mouseWheel(view, 250, 400, 0, 120)
+        compare(view.currentPage, 1)
+    }
+
+    function test_doubleClickZoom() {
+        DataStore.settings.comicSettings = { "page_animation": "none", "scale_mode": "page_fit" }
+        const view = openReady(ComicFiles.write(pages(3)), 500, 800)
+        const d = privateOf(view)
+        d.toggleZoom(250, 400)
+        compare(DataStore.settings.comicSettings["scale_mode"], "off")
+        fuzzyCompare(DataStore.settings.comicSettings["scale"], 3, 1e-9)
+        d.toggleZoom(250, 400)
+        compare(DataStore.settings.comicSettings["scale_mode"], "page_fit")
+        // In Off at 80 %, in to 240 % and back to 80 %.
+        DataStore.settings.comicSettings = { "page_animation": "none", "scale_mode": "off", "scale": 0.8 }
+        d.toggleZoom(250, 400)
+        fuzzyCompare(DataStore.settings.comicSettings["scale"], 2.4, 1e-9)
+        d.toggleZoom(250, 400)
+        fuzzyCompare(DataStore.settings.comicSettings["scale"], 0.8, 1e-9)
+        compare(DataStore.settings.comicSettings["scale_mode"], "off")
+    }
+
+    function test_pinch() {
+        DataStore.settings.comicSettings = { "page_animation": "none", "scale_mode": "off", "scale": 2 }
+        const view = openReady(ComicFiles.write(pages(3)), 500, 800)
+        const d = privateOf(view)
+        d.pinchStarted(Qt.point(250, 400))
+        const spread = pagedView(view).currentItem.content
+        compare(spread.transform.length, 1)
+        d.pinchScaled(10)
+        compare(spread.transform[0].xScale, 2)
+        d.pinchFinished()
+        compare(spread.transform.length, 0)
+        fuzzyCompare(DataStore.settings.comicSettings["scale"], 4, 1e-9)
+        d.pinchStarted(Qt.point(250, 400))
+        d.pinchScaled(1.005)
+        d.pinchFinished()
+        fuzzyCompare(DataStore.settings.comicSettings["scale"], 4, 1e-9)
+    }
+
+    function test_slide() {
+        DataStore.settings.comicSettings = { "page_animation": "slide" }
+        const view = openReady(ComicFiles.write(pages(3)), 500, 800)
+        const list = pagedView(view)
+        keyClick(Qt.Key_Right)
+        // The reading page is the new one from the start of the slide.
+        compare(view.currentPage, 2)
+        verify(list.contentX < 500)
+        tryCompare(list, "contentX", 500, 2000)
+        tryCompare(list, "currentIndex", 1)
+    }
+
+    function test_scrolled() {
+        DataStore.settings.comicSettings = { "page_animation": "none", "scrolling_view": true }
+        const view = openReady(ComicFiles.write(pages(5)), 500, 800)
+        const scrolled = findChild(view, "scrolledView")
+        verify(scrolled.visible)
+        verify(!findChild(view, "nextPageButton").visible)
+        keyClick(Qt.Key_PageDown)
+        compare(view.currentPage, 2)
+        tryVerify(() => scrolled.contentY > 0)
+        const rowTop = scrolled.contentY
+        keyClick(Qt.Key_Down)
+        fuzzyCompare(scrolled.contentY, rowTop + 80, 1)
+        // At the bottom the fourth spread's row is at the top.
+        scrolled.contentY = scrolled.contentHeight - scrolled.height
+        tryCompare(view, "currentPage", 4)
+        tryCompare(positionSpy, "count", 1, 3000)
+        compare(positionSpy.signalArguments[0][0]["chapter_index"], 3)
+    }
+
+    function test_panelsOpenWithoutStoring() {
+        const view = openReady(ComicFiles.write(pages(6)), 500, 800)
+        const before = JSON.stringify(DataStore.settings.comicSettings)
+        const contents = findChild(view, "contentsPanel")
+        const highlights = findChild(view, "highlightsPanel")
+        testPanels.open("contents")
+        tryVerify(() => contents.shown)
+        testPanels.open("highlights")
+        tryVerify(() => highlights.shown)
+        wait(200)
+        compare(JSON.stringify(DataStore.settings.comicSettings), before)
+        compare(positionSpy.count, 0)
+        testPanels.closeAll()
+    }
+
+    function test_keysOffWhileContentsFocused() {
+        const view = openReady(ComicFiles.write(pages(4)), 500, 800)
+        const contents = findChild(view, "contentsPanel")
+        testPanels.open("contents")
+        tryVerify(() => contents.shown)
+        contents.forceActiveFocus()
+        verify(!view.keysToBook)
+        testPanels.closeAll()
+        // The focus moving elsewhere gives the keys back.
+        host.forceActiveFocus()
+        tryVerify(() => view.keysToBook)
+    }
+
+    function test_settingsSheetHook() {
+        const view = openReady(ComicFiles.write(pages(3)), 500, 800, { fixedLayoutSettingsSheet: sheetComponent })
+        const loader = findChild(view, "settingsLoader")
+        verify(!loader.active)
+        testPanels.settingsOpen = true
+        tryVerify(() => loader.item !== null)
+        compare(loader.item.opened, true)
+        compare(loader.item.width, 248)
+        testPanels.settingsOpen = false
+        tryVerify(() => loader.item === null)
+    }
+}
+}
