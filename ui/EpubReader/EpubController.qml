@@ -167,7 +167,7 @@ EpubCppController {
             try {
                 return { ok: true, value: JSON.parse(text) }
             } catch (e) {
-                console.error(what + ": refusing text that is not valid JSON:", String(text).substring(0, 80))
+                console.warn(what + ": refusing text that is not valid JSON:", String(text).substring(0, 80))
                 return { ok: false, value: null }
             }
         }

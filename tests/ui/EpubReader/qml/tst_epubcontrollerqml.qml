@@ -175,6 +175,9 @@ TestCase {
 
     function test_invalidStyleRefused() {
         const c = make()
+        // Each refusal is logged, once.
+        for (let i = 0; i < 3; ++i)
+            ignoreWarning(/refusing text that is not valid JSON/)
         c.setHighlightStyle("chapter-frame-2", 7, "{backgroundColor: 'red'}); alert(1); ({")
         c.addHighlight("chapter-frame-2", -1, { startOffset: 1, endOffset: 4, cfi: "" }, "not json")
         c.setHighlightsForChapter("chapter-frame-2", "[{\"id\": 1")

@@ -414,9 +414,9 @@ TestCase {
         const notices = spy(page, "notify")
         // The sync's own refusals are not this page's.
         serviceReviews.notSaved(user, 202, {}, true)
-        serviceReviews.notRemoved(user, 900)
+        serviceReviews.notRemoved(user, 900, "", "")
         page._removing = { "901": true }
-        serviceReviews.notRemoved(user + 1, 901)
+        serviceReviews.notRemoved(user + 1, 901, "", "")
         compare(page._removing, {})
         wait(100)
         compare(notices.count, 0)
