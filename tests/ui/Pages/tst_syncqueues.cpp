@@ -9,6 +9,7 @@
 #include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
 #include "networktestsupport.h"
+#include "storesql.h"
 #include "qzip/qzip.h"
 #include "restservice.h"
 
@@ -112,41 +113,17 @@ class TestSyncQueues : public QObject
 
     // ---- the database
 
+    // Also delivers the answers queued on the GUI thread.
     static bool settle()
     {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        QObject *receiver = DataStore::instance();
-        DataStore::instance()->databaseThread()->call([receiver, done](DataBase *) {
-            QMetaObject::invokeMethod(receiver, [done] { *done = true; }, Qt::QueuedConnection);
-        });
-        const bool ok = QTest::qWaitFor([&] { return done->load(); }, 10000);
+        const bool ok = StoreSql::settle();
         QCoreApplication::processEvents();
         return ok;
     }
 
     static QList<QVariantList> sql(const QString &statement, const QVariantMap &binds = {})
     {
-        auto result = std::make_shared<std::promise<QList<QVariantList>>>();
-        std::future<QList<QVariantList>> future = result->get_future();
-        DataStore::instance()->databaseThread()->call([statement, binds, result](DataBase *db) {
-            QSqlQuery query(db->connection());
-            query.prepare(statement);
-            for (auto it = binds.cbegin(); it != binds.cend(); ++it)
-                query.bindValue(it.key(), it.value());
-            QList<QVariantList> rows;
-            if (!query.exec())
-                qWarning() << "test SQL failed:" << statement << query.lastError().text();
-            while (query.next()) {
-                QVariantList row;
-                for (int i = 0; i < query.record().count(); ++i)
-                    row << query.value(i);
-                rows << row;
-            }
-            result->set_value(rows);
-        });
-        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
-            return {};
-        return future.get();
+        return StoreSql::sql(statement, binds);
     }
 
     static QVariant scalar(const QString &statement, const QVariantMap &binds = {})
