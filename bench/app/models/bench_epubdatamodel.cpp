@@ -3,6 +3,7 @@
 // of 2000 chapters; bsdtar -xOf (libarchive) extracting every entry is the
 // peer. Prints the times and the ratios.
 
+#include "epubtestbooks.h"
 #include "models/epubdatamodel.h"
 #include "qzip/qzip.h"
 
@@ -33,28 +34,9 @@ QString generatedBook(const QTemporaryDir &tmp)
     Helpers::QZipWriter writer(path);
     writer.setCompressionPolicy(Helpers::QZipWriter::CompressAuto);
     writer.addFile("mimetype", "application/epub+zip");
-    writer.addFile("META-INF/container.xml",
-                   "<container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>");
-    QByteArray manifest, spine, nav;
-    for (int i = 0; i < 2000; ++i) {
-        const QByteArray id = "c" + QByteArray::number(i);
-        const QByteArray href = "Text/ch" + QByteArray::number(i) + ".xhtml";
-        manifest += "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"application/xhtml+xml\"/>";
-        spine += "<itemref idref=\"" + id + "\"/>";
-        nav += "<li><a href=\"" + href + "\">Chapter " + QByteArray::number(i) + "</a></li>";
-        QByteArray body;
-        for (int p = 0; p < 10 + i % 30; ++p)
-            body += "<p>Paragraph " + QByteArray::number(p) + " of chapter " + QByteArray::number(i)
-                    + ". It has two sentences. Here is the second one.</p>\n";
-        writer.addFile("OEBPS/" + href, "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
-                                        "<title>c</title></head><body>" + body + "</body></html>");
-    }
-    writer.addFile("OEBPS/content.opf",
-                   "<package><metadata><title>Generated</title></metadata><manifest>"
-                   "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" media-type=\"application/xhtml+xml\"/>"
-                   + manifest + "</manifest><spine>" + spine + "</spine></package>");
-    writer.addFile("OEBPS/nav.xhtml", "<html><body><nav epub:type=\"toc\" xmlns:epub=\"e\"><ol>" + nav
-                                          + "</ol></nav></body></html>");
+    const QMap<QString, QByteArray> entries = EpubTest::manyChaptersEntries();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        writer.addFile(it.key(), it.value());
     writer.close();
     return path;
 }

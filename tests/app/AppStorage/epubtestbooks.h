@@ -24,6 +24,37 @@ inline QString writeEpub(const QTemporaryDir &dir, const QString &name, const QM
     return path;
 }
 
+// The entries (all but "mimetype") of a book of 2000 short chapters of 10 to
+// 39 paragraphs each, the one the serving benchmark reads.
+inline QMap<QString, QByteArray> manyChaptersEntries()
+{
+    QMap<QString, QByteArray> entries;
+    entries.insert(QStringLiteral("META-INF/container.xml"),
+                   "<container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>");
+    QByteArray manifest, spine, nav;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray id = "c" + QByteArray::number(i);
+        const QByteArray href = "Text/ch" + QByteArray::number(i) + ".xhtml";
+        manifest += "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"" + id + "\"/>";
+        nav += "<li><a href=\"" + href + "\">Chapter " + QByteArray::number(i) + "</a></li>";
+        QByteArray body;
+        for (int p = 0; p < 10 + i % 30; ++p)
+            body += "<p>Paragraph " + QByteArray::number(p) + " of chapter " + QByteArray::number(i)
+                    + ". It has two sentences. Here is the second one.</p>\n";
+        entries.insert(QString::fromLatin1("OEBPS/" + href),
+                       "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                       "<title>c</title></head><body>" + body + "</body></html>");
+    }
+    entries.insert(QStringLiteral("OEBPS/content.opf"),
+                   "<package><metadata><title>Generated</title></metadata><manifest>"
+                   "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" media-type=\"application/xhtml+xml\"/>"
+                       + manifest + "</manifest><spine>" + spine + "</spine></package>");
+    entries.insert(QStringLiteral("OEBPS/nav.xhtml"), "<html><body><nav epub:type=\"toc\" xmlns:epub=\"e\"><ol>" + nav
+                                                          + "</ol></nav></body></html>");
+    return entries;
+}
+
 inline QByteArray container(const QByteArray &opfPath)
 {
     return "<?xml version=\"1.0\"?><container version=\"1.0\" "
