@@ -4,6 +4,7 @@
 
 #include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
+#include "storesql.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
@@ -18,6 +19,9 @@
 
 #include <future>
 #include <optional>
+
+using StoreSql::settle;
+using StoreSql::sql;
 
 namespace {
 
@@ -55,45 +59,6 @@ class TestDataStore : public QObject
         if (waitReady && !QTest::qWaitFor([&] { return store->ready(); }, 10000))
             return nullptr;
         return store;
-    }
-
-    // Returns once every job queued so far has run and its answers have been
-    // delivered here.
-    static bool settle(DataStore *store)
-    {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        QObject *receiver = store;
-        store->databaseThread()->call([receiver, done](DataBase *) {
-            QMetaObject::invokeMethod(receiver, [done] { *done = true; }, Qt::QueuedConnection);
-        });
-        return QTest::qWaitFor([&] { return done->load(); }, 10000);
-    }
-
-    // Runs SQL on the database thread, between the store's own jobs; answers
-    // the rows, each as a list of column values.
-    static QList<QVariantList> sql(DataStore *store, const QString &statement, const QVariantMap &binds = {})
-    {
-        auto result = std::make_shared<std::promise<QList<QVariantList>>>();
-        std::future<QList<QVariantList>> future = result->get_future();
-        store->databaseThread()->call([statement, binds, result](DataBase *db) {
-            QSqlQuery query(db->connection());
-            query.prepare(statement);
-            for (auto it = binds.cbegin(); it != binds.cend(); ++it)
-                query.bindValue(it.key(), it.value());
-            QList<QVariantList> rows;
-            if (!query.exec())
-                qWarning() << "test SQL failed:" << statement << query.lastError().text();
-            while (query.next()) {
-                QVariantList row;
-                for (int i = 0; i < query.record().count(); ++i)
-                    row << query.value(i);
-                rows << row;
-            }
-            result->set_value(rows);
-        });
-        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
-            return {};
-        return future.get();
     }
 
     static QVariant sqlValue(DataStore *store, const QString &statement, const QVariantMap &binds = {})

@@ -1,8 +1,9 @@
 #pragma once
 
-// Direct access to the data store's database from tests that run the real
-// DataStore: statements run on its own database thread, so they see and
-// change exactly what the program would.
+// Direct access to a data store's database from tests that run the real
+// DataStore: statements run on its own database thread, between its own jobs,
+// so they see and change exactly what the program would. Without a store the
+// program's one is meant.
 
 #include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
@@ -20,23 +21,28 @@ namespace StoreSql {
 
 // Waits until every job queued on the database thread so far has run and
 // its queued answers have been posted back.
-inline bool settle()
+inline bool settle(DataStore *store)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    QObject *receiver = DataStore::instance();
-    DataStore::instance()->databaseThread()->call([receiver, done](DataBase *) {
+    QObject *receiver = store;
+    store->databaseThread()->call([receiver, done](DataBase *) {
         QMetaObject::invokeMethod(receiver, [done] { *done = true; }, Qt::QueuedConnection);
     });
     return QTest::qWaitFor([&] { return done->load(); }, 10000);
 }
 
+inline bool settle()
+{
+    return settle(DataStore::instance());
+}
+
 // Runs one statement with named binds; answers its rows (none on failure,
 // which is logged, or when the thread does not answer within 10 s).
-inline QList<QVariantList> sql(const QString &statement, const QVariantMap &binds = {})
+inline QList<QVariantList> sql(DataStore *store, const QString &statement, const QVariantMap &binds = {})
 {
     auto result = std::make_shared<std::promise<QList<QVariantList>>>();
     std::future<QList<QVariantList>> future = result->get_future();
-    DataStore::instance()->databaseThread()->call([statement, binds, result](DataBase *db) {
+    store->databaseThread()->call([statement, binds, result](DataBase *db) {
         QSqlQuery query(db->connection());
         query.prepare(statement);
         for (auto it = binds.cbegin(); it != binds.cend(); ++it)
@@ -55,6 +61,11 @@ inline QList<QVariantList> sql(const QString &statement, const QVariantMap &bind
     if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
         return {};
     return future.get();
+}
+
+inline QList<QVariantList> sql(const QString &statement, const QVariantMap &binds = {})
+{
+    return sql(DataStore::instance(), statement, binds);
 }
 
 } // namespace StoreSql
