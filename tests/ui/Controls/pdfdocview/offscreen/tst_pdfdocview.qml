@@ -536,6 +536,8 @@ TestCase {
         view.forceActiveFocus()
         verify(!findChild(view, "prevIdxButton").visible)
         verify(!findChild(view, "nextIdxButton").visible)
+        verify(!findChild(view, "pageSwipe").enabled)
+        verify(!view.privateState.slidesPages)
         const height = view.tableView.height
         keyClick(Qt.Key_PageDown)
         tryCompare(view.tableView, "contentY", height)
@@ -771,6 +773,58 @@ TestCase {
         wait(300)
         compare(created.count, 0)
         compare(view.areaHighlight.tileId, 0)
+    }
+
+    function test_areaFromPageMenu() {
+        const view = openView(pdfOf(2))
+        const page = pageImageOf(view, 0)
+        const menu = findChild(view, "pdfPageMenu")
+        view.tableView.pageMenuRequested(0, page, Qt.point(150, 50))
+        compare(menu.pageIndex, 0)
+        compare(menu.page, page)
+        compare(menu.position, Qt.point(150, 50))
+        tryVerify(() => menu.opened)
+        const item = findChild(menu.contentItem, "areaHighlightPageMenuItem")
+        verify(item)
+        compare(item.text, "Area highlight")
+        item.triggered()
+        const select = findChild(view, "areaSelect")
+        verify(select.visible)
+        // 200 x 150 with the pointer at the middle of its bottom edge, moved
+        // down onto the page.
+        const corner = page.mapToItem(select, 50, 0)
+        compare(select.area, Qt.rect(corner.x, corner.y, 200, 150))
+        const loader = findChild(view, "areaMenuLoader")
+        verify(loader.active)
+        // Picked "transparent", then a press away: nothing is made.
+        const created = spy(view, "highlightCreated")
+        loader.item.selectedColor = "transparent"
+        select.pressedAway()
+        verify(!select.visible)
+        wait(200)
+        compare(created.count, 0)
+    }
+
+    function test_keysToBookFollowsPanelFocus() {
+        readerPanels.preference = "docked"
+        const view = openView(pdfOf(2))
+        verify(view.keysToBook)
+        view.openSearch()
+        tryVerify(() => readerPanels.isShown("search"))
+        const panel = findChild(view, "searchPanel")
+        panel.forceActiveFocus()
+        verify(panel.activeFocus)
+        verify(!view.keysToBook)
+        view.tableView.forceActiveFocus()
+        verify(view.keysToBook)
+    }
+
+    function test_closeViewReleasesPlayer() {
+        const view = openView(pdfOf(1))
+        const id = view.tableView.playerId
+        view.closeView()
+        verify(MediaStore.isStopped(id))
+        verify(!MediaStore.isPaused(id))
     }
 
     // --- Read-aloud ----------------------------------------------------------
