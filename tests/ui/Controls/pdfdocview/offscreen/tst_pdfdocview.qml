@@ -249,6 +249,28 @@ TestCase {
         compare(errors.signalArguments[0][1], -1)
     }
 
+    function test_readyWithOtherStatusBuildsRows() {
+        const view = openView(pdfOf(2))
+        PdfStore.documentReady(view.source, { pageCount: 3, pageSizes: [Qt.size(612, 792), Qt.size(612, 792),
+                                                                        Qt.size(612, 792)],
+                                              maxPageWidth: 612, maxPageHeight: 792,
+                                              firstPagePointSize: Qt.size(612, 792) }, PdfStore.Loading)
+        compare(view.privateState._status, PdfStore.Loading)
+        compare(rowsOf(view.privateState.singlePageModel), [[0], [1], [2]])
+        compare(rowsOf(view.privateState.twoPageModel), [[0, 1], [2, -1]])
+        verify(findChild(view, "loadingPopupLoader").active)
+        compare(view.tableView.firstPagePointSize, Qt.size(1, 1))
+    }
+
+    function test_noReadingPositionWithoutPages() {
+        const view = makeView(notPdfUrl)
+        const positions = spy(view, "updateReadingPosition")
+        view.tableView.readingPositionUpdateRequested()
+        verify(view.pageDebounceTimer.running)
+        tryVerify(() => !view.pageDebounceTimer.running, 3000)
+        compare(positions.count, 0)
+    }
+
     // --- Navigation and reading position -----------------------------------
 
     function test_jumpBeforeRowsReplayedOnce() {
@@ -569,6 +591,47 @@ TestCase {
         tryVerify(() => view.tableView.paginatedRow() === 2)
         mouseClick(prev)
         tryVerify(() => view.tableView.paginatedRow() === 1)
+    }
+
+    // Line and character keys step within a row and turn at its edge.
+    function test_pagedEdgeKeys() {
+        const view = pagedView(5)
+        const table = view.tableView
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => table.paginatedRow() === 1)
+        wait(100)
+        if (table.contentY + table.height + 40 >= table.contentHeight) {
+            keyClick(Qt.Key_Down)
+            tryVerify(() => table.paginatedRow() === 2)
+        } else {
+            const y = table.contentY
+            keyClick(Qt.Key_Down)
+            tryCompare(table, "contentY", y + 40)
+            compare(table.paginatedRow(), 1)
+        }
+        tryVerify(() => table.paginatedRow() >= 1)
+        const row = table.paginatedRow()
+        // The row is no wider than the table: Right turns at once.
+        verify(table.contentX + table.width + 40 >= table.contentWidth)
+        keyClick(Qt.Key_Right)
+        tryVerify(() => table.paginatedRow() === row + 1)
+        // At the top of the row Up turns back.
+        table.contentY = 0
+        keyClick(Qt.Key_Up)
+        tryVerify(() => table.paginatedRow() === row)
+    }
+
+    function test_arrowsInFullScreen() {
+        const view = pagedView(5)
+        const next = findChild(view, "nextIdxButton")
+        compare(next.opacity, 1)
+        view.fullScreen = true
+        compare(next.opacity, 0)
+        compare(next.width, 16)
+        compare(next.height, view.height)
+        compare(next.Accessible.name, "Next Chapter")
+        compare(findChild(view, "prevIdxButton").Accessible.name, "Previous Chapter")
+        compare(findChild(view, "prevIdxButton").rotation, 180)
     }
 
     function test_keysNotToBookWhileCovered() {
@@ -918,6 +981,24 @@ TestCase {
         sheet.close()
         tryVerify(() => !readerPanels.settingsOpen)
         verify(!loader.active)
+    }
+
+    function test_sheetMadeAnewEachOpening() {
+        const view = openView(pdfOf(4))
+        readerPanels.open("settings")
+        const first = view.settingsLoader.item
+        verify(first !== null)
+        compare(first.showsTwoPages, false)
+        readerPanels.open("contents")
+        verify(!readerPanels.settingsOpen)
+        verify(view.settingsLoader.item === null)
+        view.privateState.twoColumns = true
+        readerPanels.open("settings")
+        const second = view.settingsLoader.item
+        verify(second !== null)
+        compare(second.showsTwoPages, true)
+        compare(second.twoColumns, true)
+        verify(findChild(second.contentItem, "spreadsLoader").active)
     }
 
     function test_sheetZoomButtons() {
