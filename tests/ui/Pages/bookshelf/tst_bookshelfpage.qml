@@ -475,6 +475,10 @@ TestCase {
         const tags = []
         for (let i = 0; i < 60; ++i)
             tags.push((i % 2 ? "Sci " : "other ") + i)
+        // The page's own facets from the database come first, again after
+        // the upload queue's first list.
+        tryVerify(() => page._localFacets !== null, 5000)
+        wait(600)
         DataStore.localFacetsReady(user, { bookshelves: [], categories: [], authors: ["Ann"], tags: tags })
         const filter = findChild(page, "filterDialog")
         filter.open()
@@ -589,7 +593,8 @@ TestCase {
     }
 
     function test_editDialogReachesTheEditQueue() {
-        addBook(60, 160, { metadata: { title: "Edited", permissions: { update_metadata: true } } })
+        addBook(60, 160, { path: TestStore.booksFolder + "/60.epub",
+                           metadata: { title: "Edited", permissions: { update_metadata: true } } })
         const page = makePage()
         tryVerify(() => page.bookModel.rowCount() > 0, 5000)
         const book = card(page, { localId: 60, remoteId: 160, title: "Edited", bookModel: page.bookModel })
@@ -692,13 +697,15 @@ TestCase {
         DataStore.startGuestSession()
         const page = makePage()
         verify(page.guest)
+        wait(300)
+        fake.clearRequests()
         const requested = spy(page, "refreshRequested")
         const changed = spy(page, "localBooksChanged")
         page.refresh()
         compare(requested.count, 0)
         compare(changed.count, 1)
-        wait(200)
-        compare(fake.requestCount("GET", "shelves"), 0)
+        wait(300)
+        compare(fake.requestCount("", "**"), 0)
         const dialog = addBooksDialog(page)
         compare(dialog.books, [])
     }
