@@ -384,7 +384,7 @@ TestCase {
         const page = makePage({ online: true })
         const changed = spy(page, "libraryShelvesChanged")
         const lent = card(page, { localId: 40, remoteId: 140, loanSource: { book_id: 77 } })
-        page.returnBook({ remoteId: 140 })
+        lent.returnBook()
         compare(page._returning, 140)
         // Another book's answers (the libraries page's own) are not taken.
         serviceLending.returned(999, { title: "Someone else's" })
@@ -396,7 +396,7 @@ TestCase {
         compare(changed.count, 1)
         compare(page.uploadQueue.notices, ["“Back %1” is returned."])
 
-        page.borrowAgain(77)
+        lent.borrowAgain(77)
         verify(lent.borrowing)
         serviceLending.borrowed(78, { title: "Not this one" })
         verify(lent.borrowing)
@@ -418,13 +418,22 @@ TestCase {
 
     function test_offlineBurstReloadsOnce() {
         const page = makePage()
+        wait(400)
         const changed = spy(page, "localBooksChanged")
         const facets = spy(DataStore, "localFacetsReady")
+        const series = spy(DataStore, "seriesReady")
+        const ids = spy(DataStore, "downloadedBookIdsReady")
         for (let i = 0; i < 5; ++i)
             DataStore.bookUpdatedInDb({})
         wait(400)
         compare(changed.count, 1)
-        tryVerify(() => facets.count >= 1, 3000)
+        tryCompare(facets, "count", 1, 3000)
+        // The downloaded ids are asked for each time, the series once.
+        tryCompare(ids, "count", 5, 3000)
+        tryCompare(series, "count", 1, 3000)
+        wait(200)
+        compare(series.count, 1)
+        compare(facets.count, 1)
         // Online, each change is told at once.
         page.bookModel.offline = false
         changed.clear()
