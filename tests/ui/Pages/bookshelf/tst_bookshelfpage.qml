@@ -242,6 +242,58 @@ TestCase {
         tryVerify(() => searches().some(b => b.query.bookshelf_id === 9), 5000)
     }
 
+    function test_startPageAndCurrentlyReading() {
+        fake.setCollection("books", [{ id: 701, title: "One" }, { id: 702, title: "Two" }])
+        const page = makePage({ online: true })
+        verify(!page._hasBooks)
+        tryVerify(() => page._hasBooks, 5000)
+        const reading = () => searches().filter(b => b.query.list === "currently_reading")
+        tryVerify(() => reading().length === 1, 5000)
+        compare(reading()[0].query, { list: "currently_reading", sort: "last_read_at-desc", per_page: 10 })
+        page.chooseContentType("article")
+        tryVerify(() => reading().length === 2, 5000)
+        compare(reading()[1].query.types, ["article"])
+        // The start page's query follows the kind too.
+        compare(page.bookModel.query, { sort: "added_at-desc", types: ["article"] })
+        // Reloads keep the page as it was meanwhile.
+        fake.delay("POST", "books/search", 500)
+        page.bookModel.refreshBooks()
+        verify(page._hasBooks)
+    }
+
+    function test_reloadsOfTheBrowsedBooks() {
+        const page = makePage({ online: true })
+        page.showList("favorites")
+        const favorites = () => searches().filter(b => b.query.list === "favorites").length
+        tryCompare(page, "browsing", true)
+        tryVerify(() => favorites() === 1, 5000)
+        page.libraryShelvesChanged()
+        tryVerify(() => favorites() === 2, 5000)
+        page.uploadQueue.uploaded({ id: 900, title: "Up" }, 90)
+        tryVerify(() => favorites() === 3, 5000)
+        page.refresh()
+        tryVerify(() => favorites() === 4, 5000)
+        // Back on the start page the browsed books are not loaded again.
+        page.showStart()
+        page.libraryShelvesChanged()
+        wait(300)
+        compare(favorites(), 4)
+        // Going offline asks for the local facets, which then count.
+        const facets = spy(DataStore, "localFacetsReady")
+        page.bookModel.offline = true
+        tryCompare(facets, "count", 1, 3000)
+        verify(page._localFacets !== null)
+    }
+
+    function test_narrowPage() {
+        const page = makePage()
+        compare(page._narrow, false)
+        compare(page._pageTop, 32)
+        page.width = 1000
+        compare(page._narrow, true)
+        compare(page._pageTop, 16)
+    }
+
     function test_smartQueryAndGroups() {
         const page = makePage({ online: true })
         page.applySmartQuery("title:dune", "author")
