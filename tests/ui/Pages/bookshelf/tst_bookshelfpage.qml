@@ -564,13 +564,19 @@ TestCase {
         const stack = createTemporaryObject(stackComponent, testCase)
         stack.push(page)
         tryVerify(() => stack.currentItem === page)
-        fake.clearRequests()
+        const reading = () => searches().filter(b => b.query.list === "currently_reading")
+        // Made and shown: Currently Reading loads once.
+        tryVerify(() => reading().length === 1, 5000)
+        wait(200)
+        compare(reading().length, 1)
         stack.push(plainPage)
         tryVerify(() => page._reading, 3000)
         stack.pop()
         tryVerify(() => !page._reading, 3000)
-        tryVerify(() => searches().some(b => b.query.list === "currently_reading"), 5000)
-        compare(searches().filter(b => b.query.list === "currently_reading")[0].query.per_page, 10)
+        tryVerify(() => reading().length === 2, 5000)
+        compare(reading()[1].query.per_page, 10)
+        wait(200)
+        compare(reading().length, 2)
     }
 
     // ---- dialogs, menu and queues
@@ -698,6 +704,9 @@ TestCase {
         const page = makePage({ online: true })
         const dialog = addBooksDialog(page)
         verify(dialog)
+        // The shelves asked for as the page was made come first.
+        tryVerify(() => fake.requestCount("GET", "shelves") === 1, 5000)
+        wait(200)
         fake.clearRequests()
         page.uploadQueue.uploaded({ id: 300, title: "Up" }, 70)
         tryVerify(() => fake.requestCount("GET", "shelves") === 1, 5000)
