@@ -285,6 +285,49 @@ TestCase {
         verify(page._localFacets !== null)
     }
 
+    function test_smallStateFunctions() {
+        const page = makePage()
+        const shelves = page.openShelves
+        page.toggleShelf(4)
+        compare(page.openShelves, { "4": true })
+        verify(page.openShelves !== shelves)
+        page.toggleShelf(4)
+        compare(page.openShelves, { "4": false })
+        const groups = page.openGroups
+        page.toggleGroup("Ann", false)
+        compare(page.openGroups, { Ann: false })
+        verify(page.openGroups !== groups)
+        page.applyFilters({ types: [], categories: [{ id: 1, name: "A" }], authors: ["X", "Y"], tags: ["t"] })
+        page.removeFilter("authors", "X")
+        compare(page.filters.authors, ["Y"])
+        page.removeFilters("tags")
+        compare(page.filters.tags, [])
+        compare(page.filters.categories, [{ id: 1, name: "A" }])
+        compare(page._shelfQuery({ id: 3, name: "S" }), { bookshelf_id: 3 })
+        compare(page._shelfQuery({ id: 4, name: "Q", smart: true, smart_query: "a" }), { smart_query: "a" })
+        compare(page._smartQueryErrorLines([]), null)
+        page.applySmartQuery("title:(", "")
+        const error = { message: "Missing )", start: 6, end: 7 }
+        compare(page._smartQueryErrorLines([error]),
+                ["This smart query can't be read.", SmartQueryText.errorIn(error, "title:(")])
+        // Not a smart shelf: the dialog opens on the query browsed.
+        const dialog = findChild(page, "smartQueryDialog")
+        page._editSmartQuery()
+        tryVerify(() => dialog.visible, 3000)
+        compare(dialog.mode, "query")
+        dialog.applied("author:ann", "tags")
+        compare(page.smartQuery, "author:ann")
+        compare(page.smartGroupBy, "tags")
+        verify(page.showsGroups)
+        dialog.close()
+        tryVerify(() => !dialog.visible, 3000)
+        page.showStart()
+        compare(page.browsing, false)
+        compare(page.smartQuery, "")
+        compare(page.filters, { types: [], categories: [], authors: [], tags: [] })
+        compare(page.openShelves, { "4": false })
+    }
+
     function test_narrowPage() {
         const page = makePage()
         compare(page._narrow, false)
