@@ -328,6 +328,45 @@ TestCase {
         compare(page.openShelves, { "4": false })
     }
 
+    // Online the dialogs' names come from the service, 25 a page, and reach
+    // the dialog that shows.
+    function test_onlineFacetsReachTheDialogs() {
+        fake.setCollection("categories", [{ id: 2, name: "Zed" }, { id: 1, name: "Alpha" }])
+        const tags = []
+        for (let i = 0; i < 30; ++i)
+            tags.push("tag " + i)
+        fake.setCollection("tags", tags)
+        fake.setCollection("authors", ["Ann", "Bob"])
+        fake.setCollection("shelves", [{ id: 5, name: "Read", smart: false }, { id: 6, name: "Q", smart: true }])
+        const page = makePage({ online: true })
+        tryCompare(page, "shelves", [{ id: 5, name: "Read" }], 5000)
+
+        const filter = findChild(page, "filterDialog")
+        filter.open()
+        tryCompare(page, "categories", [{ id: 1, name: "Alpha" }, { id: 2, name: "Zed" }], 5000)
+        const tagsPanel = findChild(filter, "tagsPanel")
+        const authorsPanel = findChild(filter, "authorsPanel")
+        tryCompare(tagsPanel, "total", 30, 5000)
+        // Asked 25 a page.
+        compare(tagsPanel.loaded.length, 25)
+        tryCompare(authorsPanel, "total", 2, 5000)
+        filter.close()
+        tryVerify(() => !filter.visible, 3000)
+
+        const edit = findChild(page, "editBookDialog")
+        edit.book = { local_id: 1, id: 10, title: "T" }
+        edit.open()
+        tryCompare(page, "allCategories", [{ id: 1, name: "Alpha" }, { id: 2, name: "Zed" }], 5000)
+        compare(edit.categories, page.allCategories)
+        compare(edit.shelves, [{ id: 5, name: "Read" }])
+        edit.close()
+        tryVerify(() => !edit.visible, 3000)
+
+        const smart = findChild(page, "smartQueryDialog")
+        compare(smart.names.shelves, ["Read"])
+        compare(smart.names.categories, ["Alpha", "Zed"])
+    }
+
     function test_narrowPage() {
         const page = makePage()
         compare(page._narrow, false)
