@@ -380,7 +380,7 @@ FocusScope {
         function takeOverFixedZoom() {
             if (!epubController.isFixedLayout || root.fixedZoomMode === Settings.Off)
                 return
-            root.currentZoomPercent = M.clampPercent(Math.round(webView.zoomFactor * 100))
+            root.currentZoomPercent = Math.round(webView.zoomFactor * 100)
             root.fixedZoomMode = Settings.Off
         }
         function fixedZoomFactor() {

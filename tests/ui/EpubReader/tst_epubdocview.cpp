@@ -63,6 +63,16 @@ class DocViewTestTools : public QObject
 {
     Q_OBJECT
 public:
+    // Starts keeping the log, from inside a running test: after the test
+    // framework's own handler, which then still gets every message.
+    Q_INVOKABLE void startRecording()
+    {
+        static bool installed = false;
+        if (!installed) {
+            installed = true;
+            previousHandler = qInstallMessageHandler(recordMessage);
+        }
+    }
     Q_INVOKABLE int logCount() const
     {
         QMutexLocker lock(&logMutex);
@@ -87,6 +97,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         PaperloomQmlTestSetup::qmlEngineAvailable(engine);
+
         engine->rootContext()->setContextProperty(QStringLiteral("corpusDir"), corpusDir());
         engine->rootContext()->setContextProperty(QStringLiteral("testDataDir"),
                                                   QStringLiteral(PAPERLOOM_TEST_DATA_DIR));
@@ -102,7 +113,6 @@ private:
 
 int main(int argc, char **argv)
 {
-    previousHandler = qInstallMessageHandler(recordMessage);
     BookSchemeHandler::registerScheme();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -130,7 +130,9 @@ TestCase {
             { tag: "page-blanche", file: "page-blanche.epub" },
             { tag: "regime-anticancer-arabic", file: "regime-anticancer-arabic.epub" },
             { tag: "georgia-cfi", file: "georgia-cfi.epub" },
-            { tag: "wasteland-otf-obf", file: "wasteland-otf-obf.epub" },
+            // Its front matter paints a background of its own, which the
+            // white scheme leaves to the book.
+            { tag: "wasteland-otf-obf", file: "wasteland-otf-obf.epub", ownBackground: true },
             { tag: "internallinks", file: "internallinks.epub" },
             { tag: "moby-dick-mo", file: "moby-dick-mo.epub" },
         ]
@@ -140,7 +142,8 @@ TestCase {
         compare(position().chapterIndex, 0)
         const look = paperAndInk(view.readingTheme.paper)
         verify(look.ink > 0, "something drawn on the page")
-        verify(look.paper > 0.2, "the paper colour shows: " + look.paper)
+        if (!data.ownBackground)
+            verify(look.paper > 0.2, "the paper colour shows: " + look.paper)
 
         const fixed = view.isFixedLayout
         const next = child("nextChapterButton")
@@ -289,7 +292,8 @@ TestCase {
         // A+ takes the fitted zoom over first.
         view.zoomIn()
         compare(view.fixedZoomMode, 0)
-        compare(view.currentZoomPercent, Math.min(400, 10 * Math.floor((Math.round(first * 100) + 10) / 10)))
+        compare(view.currentZoomPercent,
+                Math.max(50, Math.min(400, 10 * Math.floor((Math.round(first * 100) + 10) / 10))))
         settle()
     }
 
@@ -363,9 +367,9 @@ TestCase {
     function test_j_jump_while_loading_runs_later() {
         open("moby-dick.epub")
         const count = controller().epubDataModel.chaptersCount()
-        const c = controller()
-        c.ensureChapterVisible(5, -1, "", "", -1)
-        c.ensureChapterVisible(9, -1, "", "", -1)
+        // The second jump comes while the first one's chapter loads.
+        view.goToHighlight({ "chapter_index": 5 })
+        view.goToHighlight({ "chapter_index": 9 })
         tryCompare(position(), "chapterIndex", 9, 30000)
         settle()
         verify(count > 9)
@@ -403,6 +407,7 @@ TestCase {
 
     function test_m_selection_text_stays_out_of_the_log() {
         open("childrens-literature.epub")
+        testTools.startRecording()
         const from = testTools.logCount()
         bridge().didFinishSelectText({ text: "UNLOGGEDSECRET words", html: "<b>x</b>", x: 10, y: 20, width: 50,
                                        height: 12, startOffset: 0, endOffset: 20, frameName: "chapter-frame-0" })
