@@ -32,6 +32,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 Q_IMPORT_QML_PLUGIN(PaperloomDesktopPlugin)
 Q_IMPORT_QML_PLUGIN(EpubReaderPlugin)
 Q_IMPORT_QML_PLUGIN(PagesPlugin)
@@ -116,13 +119,17 @@ int firstPage(int argc, char **argv, const QString &book)
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
         if (frames < 0 && root->property("shown").toBool())
             frames = 0;
-        if (frames >= 0 && ++frames >= 2)
-            QCoreApplication::exit(0);
+        // Ends at once: the time measured is to the page drawn, not the
+        // web engine's teardown.
+        if (frames >= 0 && ++frames >= 2) {
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
     });
     QTimer update;
     QObject::connect(&update, &QTimer::timeout, window, &QQuickWindow::update);
     update.start(16);
-    QTimer::singleShot(60000, &app, [] { QCoreApplication::exit(3); });
+    QTimer::singleShot(60000, &app, [] { std::_Exit(3); });
     return app.exec();
 }
 

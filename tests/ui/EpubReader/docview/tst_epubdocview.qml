@@ -64,7 +64,8 @@ TestCase {
         const localId = extra && extra.localId !== undefined ? extra.localId : nextLocalId++
         const props = {
             source: bookPath(file), remoteId: -1, localId: localId, title: file, languageCode: "en", index: 0,
-            highlightsModel: createTemporaryObject(highlightsComponent, testCase),
+            highlightsModel: createTemporaryObject(highlightsComponent, testCase,
+                                                   { lists: extra && extra.highlights ? extra.highlights : {} }),
             highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
             filteredVoicesModel: null, panels: panels, width: testCase.width, height: testCase.height
         }
@@ -440,6 +441,28 @@ TestCase {
         verify(record["position_percentage"] >= 0 && record["position_percentage"] <= 100)
         wait(300)
         compare(created.count, 1)
+    }
+
+    function test_q_highlight_redrawn_after_relayout() {
+        const highlight = "[{\"id\":5,\"range\":{\"startOffset\":200,\"endOffset\":260},"
+                          + "\"style\":{\"backgroundColor\":\"#ffd54f\"}}]"
+        open("childrens-literature.epub", { highlights: { 2: highlight } })
+        view.goToHighlight({ "chapter_index": 2, "start_offset": 200 })
+        tryCompare(position(), "chapterIndex", 2, 20000)
+        settle()
+        const count = "String(document.querySelectorAll('.plm-highlight').length)"
+        tryVerify(() => Number(runInChapter(2, count)) > 0, 10000, "the highlight drawn")
+        const top = "String(document.querySelector('.plm-highlight').getBoundingClientRect().top)"
+        const before = Number(runInChapter(2, top))
+        view.zoomIn()
+        view.zoomIn()
+        wait(300)
+        settle()
+        tryVerify(() => Number(runInChapter(2, count)) > 0, 10000, "the highlight drawn again")
+        verify(Number(runInChapter(2, top)) !== before, "drawn where the larger text put it")
+        view.zoomOut()
+        view.zoomOut()
+        settle()
     }
 
     // ---- Keys ------------------------------------------------------------------
