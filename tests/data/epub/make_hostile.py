@@ -74,3 +74,40 @@ with zipfile.ZipFile(out, "w") as z:
     z.writestr("OEBPS/c2.xhtml", c2, compress_type=zipfile.ZIP_DEFLATED)
     z.writestr("OEBPS/inner.html", inner, compress_type=zipfile.ZIP_DEFLATED)
     z.writestr("OEBPS/evil.js", mark, compress_type=zipfile.ZIP_DEFLATED)
+
+# nosize.epub: a fixed-layout book of three pages whose first page declares
+# no size and holds no picture to take one from.
+out2 = os.path.join(os.path.dirname(os.path.abspath(__file__)), "nosize.epub")
+opf2 = """<?xml version="1.0" encoding="UTF-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
+<metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
+<dc:identifier id="id">urn:uuid:nosize-book</dc:identifier>
+<dc:title>No size</dc:title><dc:language>en</dc:language>
+<meta property="dcterms:modified">2024-01-01T00:00:00Z</meta>
+<meta property="rendition:layout">pre-paginated</meta>
+<meta property="rendition:spread">none</meta>
+</metadata>
+<manifest>
+<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>
+<item id="p1" href="p1.xhtml" media-type="application/xhtml+xml"/>
+<item id="p2" href="p2.xhtml" media-type="application/xhtml+xml"/>
+<item id="p3" href="p3.xhtml" media-type="application/xhtml+xml"/>
+</manifest>
+<spine><itemref idref="p1"/><itemref idref="p2"/><itemref idref="p3"/></spine>
+</package>"""
+nav2 = """<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops"><head><title>Nav</title></head>
+<body><nav epub:type="toc"><ol><li><a href="p1.xhtml">One</a></li></ol></nav></body></html>"""
+def page(text, sized):
+    meta = '<meta name="viewport" content="width=600, height=800"/>' if sized else ''
+    return """<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>P</title>%s</head>
+<body><p style="font-size:40px">%s</p></body></html>""" % (meta, text)
+with zipfile.ZipFile(out2, "w") as z:
+    z.writestr(zipfile.ZipInfo("mimetype"), "application/epub+zip", compress_type=zipfile.ZIP_STORED)
+    z.writestr("META-INF/container.xml", container, compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr("OEBPS/content.opf", opf2, compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr("OEBPS/nav.xhtml", nav2, compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr("OEBPS/p1.xhtml", page("A page of no declared size", False), compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr("OEBPS/p2.xhtml", page("Second page", True), compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr("OEBPS/p3.xhtml", page("Third page", True), compress_type=zipfile.ZIP_DEFLATED)

@@ -465,6 +465,46 @@ TestCase {
         settle()
     }
 
+    function test_r_page_without_size_does_not_hold_the_view() {
+        const from = testTools.logCount()
+        open(testDataDir + "/epub/nosize.epub")
+        verify(view.isFixedLayout)
+        compare(position().chapterIndex, 0)
+        verify(!view.navigationInProgress)
+        // The page that could not be measured took the view's size.
+        const entry = controller().loadedChaptersMetaInfo.find(e => e.index === 0)
+        verify(entry && entry.ready)
+        // And the book still turns on.
+        keyClick(Qt.Key_Right)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        keyClick(Qt.Key_Left)
+        tryCompare(position(), "chapterIndex", 0, 20000)
+    }
+
+    Item { id: elsewhere; width: 10; height: 10 }
+
+    function test_s_space_turns_only_with_the_focus_in_the_view() {
+        open("childrens-literature.epub")
+        mouseClick(child("nextChapterButton"))
+        settle()
+        const x = controller().scrollPositionX
+        elsewhere.forceActiveFocus()
+        verify(!view.activeFocus)
+        keyClick(Qt.Key_Space)
+        wait(500)
+        compare(controller().scrollPositionX, x)
+        // Shift+Space turns back whenever the keys go to the book.
+        keyClick(Qt.Key_Space, Qt.ShiftModifier)
+        tryVerify(() => controller().scrollPositionX < x, 10000, "Shift+Space turned back")
+        settle()
+        view.forceActiveFocus()
+        const back = controller().scrollPositionX
+        keyClick(Qt.Key_Space)
+        tryVerify(() => controller().scrollPositionX > back, 10000, "Space turned on")
+        settle()
+    }
+
     // ---- Keys ------------------------------------------------------------------
 
     function test_o_keys_scroll_while_scrolling() {
