@@ -505,6 +505,27 @@ TestCase {
         settle()
     }
 
+    // ---- Narration through the player's signals ------------------------------
+
+    function test_t_narration_clip_marked_in_the_page() {
+        open("moby-dick-mo.epub")
+        const c = controller()
+        verify(view.hasNarration)
+        compare(view.listening, "tts")
+        const narrated = c.epubDataModel.mediaOverlayChapters
+        verify(narrated.length > 0)
+        const chapter = Number(narrated[0])
+        view.goToHighlight({ "chapter_index": chapter })
+        tryCompare(position(), "chapterIndex", chapter, 20000)
+        settle()
+        tryVerify(() => c.smilFragmentIds(chapter).length > 0, 10000, "the chapter's clips handed to the controller")
+        // The player says it plays the chapter's first clip.
+        MediaStore.playerPlaying(c.playerId, c.smilEntryAtOffset(chapter, 0))
+        tryVerify(() => c.currentlyHighlightedMedia.chapterIndex === chapter, 10000, "the clip marked")
+        compare(view.listening, "media_overlay")
+        MediaStore.playerStopped(c.playerId)
+    }
+
     // ---- Keys ------------------------------------------------------------------
 
     function test_o_keys_scroll_while_scrolling() {
