@@ -290,11 +290,24 @@ TestCase {
         const webView = child("webView")
         tryVerify(() => webView.zoomFactor > 0.25 && webView.zoomFactor <= 5)
         const first = webView.zoomFactor
+        // In a window wider than tall the pages pair into spreads: the
+        // cover alone, then two pages side by side, both on screen.
+        keyClick(Qt.Key_Right)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        tryVerify(() => controller().onscreenChaptersMetaInfo(controller().loadedChaptersMetaInfo).length === 2,
+                  10000, "a spread of two pages shown")
+        verify(view.bookmarkInView({ "chapter_index": 1 }))
+        verify(view.bookmarkInView({ "chapter_index": 2 }))
+        verify(!view.bookmarkInView({ "chapter_index": 3 }))
+        const look = paperAndInk(view.readingTheme.paper)
+        verify(look.ink > 0)
         // A+ takes the fitted zoom over first.
+        const shown = webView.zoomFactor
         view.zoomIn()
         compare(view.fixedZoomMode, 0)
         compare(view.currentZoomPercent,
-                Math.max(50, Math.min(400, 10 * Math.floor((Math.round(first * 100) + 10) / 10))))
+                Math.max(50, Math.min(400, 10 * Math.floor((Math.round(shown * 100) + 10) / 10))))
         settle()
     }
 
