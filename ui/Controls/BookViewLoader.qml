@@ -102,12 +102,17 @@ Loader {
 
     onPathChanged: d.choose()
     onContentTypeChanged: d.choose()
-    Component.onCompleted: d.choose()
+    Component.onCompleted: {
+        d.completed = true
+        d.choose()
+    }
 
     QtObject {
         id: d
 
         property string kind: ""
+        // The choice waits for every property the reader page gives.
+        property bool completed: false
 
         // Calls an optional function of the view; the fall-back where there
         // is no view or no such function.
@@ -139,6 +144,8 @@ Loader {
         }
 
         function choose() {
+            if (!d.completed)
+                return
             const kind = Choice.viewFor(Utils, root.path, root.contentType)
             // The same kind keeps its view.
             if (kind === d.kind && (kind === "" || root.status !== Loader.Null))

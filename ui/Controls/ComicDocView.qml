@@ -388,6 +388,9 @@ FocusScope {
             const position = d.pendingPosition
             d.pendingPosition = null
             Qt.callLater(function () {
+                // The view may be gone by then (a book closed at once).
+                if (!d)
+                    return
                 if (position !== null)
                     root.applyReadingPosition(position)
                 else

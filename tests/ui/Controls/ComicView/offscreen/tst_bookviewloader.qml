@@ -42,7 +42,7 @@ TestCase {
         }
     }
 
-    function data(relative) { return ComicFiles.testData(relative).toString().replace("file://", "") }
+    function testFile(relative) { return ComicFiles.testData(relative).toString().replace("file://", "") }
 
     function spy(target, signalName) {
         return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
@@ -61,11 +61,11 @@ TestCase {
     // they hold.
     function test_choice_data() {
         const misnamed = ComicFiles.write([{ width: 20, height: 30 }], false, "epub").toString().replace("file://", "")
-        const cbz = data("comic/Captain_Science__001.cbz")
-        const cbr = data("comic/Captain_Science__001-cix-cbi.cbr")
-        const pdf = data("pdf/basicapi.pdf")
-        const notPdf = data("pdf/not-a-pdf.pdf")
-        const book = data("zip/regime-anticancer-arabic.epub")
+        const cbz = testFile("comic/Captain_Science__001.cbz")
+        const cbr = testFile("comic/Captain_Science__001-cix-cbi.cbr")
+        const pdf = testFile("pdf/basicapi.pdf")
+        const notPdf = testFile("pdf/not-a-pdf.pdf")
+        const book = testFile("zip/regime-anticancer-arabic.epub")
         return [
             { tag: "cbz", path: cbz, type: "", kind: "comic" },
             { tag: "cbz recorded as epub", path: cbz, type: "application/epub+zip", kind: "comic" },
@@ -73,7 +73,7 @@ TestCase {
             { tag: "zip comic named .epub", path: misnamed, type: "application/epub+zip", kind: "comic" },
             { tag: "cbr", path: cbr, type: "application/vnd.rar", kind: "comic" },
             { tag: "cbr recorded as epub", path: cbr, type: "application/epub+zip", kind: "comic" },
-            { tag: "cbt is no view's", path: data("comic/Captain_Science__001-cix.cbt"), type: "", kind: "" },
+            { tag: "cbt is no view's", path: testFile("comic/Captain_Science__001-cix.cbt"), type: "", kind: "" },
             { tag: "pdf", path: pdf, type: "application/pdf", kind: "pdf" },
             { tag: "pdf by content recorded as epub", path: pdf, type: "application/epub+zip", kind: "pdf" },
             { tag: "pdf by content, no type", path: pdf, type: "", kind: "pdf" },
@@ -142,7 +142,7 @@ TestCase {
 
     function test_noView_data() {
         return [
-            { tag: "unknown file", path: data("comic/Captain_Science__001-cix.cbt"), type: "" },
+            { tag: "unknown file", path: testFile("comic/Captain_Science__001-cix.cbt"), type: "" },
             { tag: "missing file", path: "/nonexistent/book.cbz", type: "" },
         ]
     }
@@ -154,7 +154,7 @@ TestCase {
 
     function test_comicThroughTheLoader() {
         const loader = createTemporaryObject(loaderComponent, host,
-                                             { path: data("comic/Captain_Science__001.cbz"), contentType: "" })
+                                             { path: testFile("comic/Captain_Science__001.cbz"), contentType: "" })
         const progress = spy(loader, "updateBookProgress")
         compare(loader.viewKind, "comic")
         verify(loader.item)
@@ -187,10 +187,11 @@ TestCase {
         compare(deleted.signalArguments[0][0], 12)
         const updated = spy(loader, "highlightUpdateRequested")
         loader.item.highlightUpdateRequested(4, { note: "n" })
-        compare(updated.signalArguments[0], [4, { note: "n" }])
+        compare(updated.signalArguments[0][0], 4)
+        compare(updated.signalArguments[0][1], { note: "n" })
 
         // Another file of no view's takes the comic away: the defaults return.
-        loader.path = data("comic/Captain_Science__001-cix.cbt")
+        loader.path = testFile("comic/Captain_Science__001-cix.cbt")
         compare(loader.viewKind, "")
         checkFallbacks(loader)
         compare(loader.backEnabled, false)
@@ -198,7 +199,7 @@ TestCase {
 
     function test_sameKindKeepsTheView() {
         const loader = createTemporaryObject(loaderComponent, host,
-                                             { path: data("comic/Captain_Science__001.cbz"), contentType: "" })
+                                             { path: testFile("comic/Captain_Science__001.cbz"), contentType: "" })
         const view = loader.item
         verify(view)
         loader.contentType = "application/zip"
@@ -209,9 +210,9 @@ TestCase {
     // view and the loader keeps its defaults.
     function test_absentViewsFailSoftly_data() {
         return [
-            { tag: "pdf", path: data("pdf/basicapi.pdf"), type: "application/pdf", kind: "pdf",
+            { tag: "pdf", path: testFile("pdf/basicapi.pdf"), type: "application/pdf", kind: "pdf",
               url: "qrc:/qt/qml/Controls/NoSuchPdfView.qml" },
-            { tag: "epub", path: data("zip/regime-anticancer-arabic.epub"), type: "application/epub+zip", kind: "epub",
+            { tag: "epub", path: testFile("zip/regime-anticancer-arabic.epub"), type: "application/epub+zip", kind: "epub",
               url: "qrc:/qt/qml/EpubReader/NoSuchEpubView.qml" },
         ]
     }

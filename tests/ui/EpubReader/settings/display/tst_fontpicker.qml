@@ -67,6 +67,8 @@ TestCase {
         waitForRendering(picker.list.contentItem)
         const labelFamily = Theme.typography.settingLabel.family
         for (let i = 0; i < picker.options.length; ++i) {
+            picker.list.contentItem.positionViewAtIndex(i, ListView.Contain)
+            waitForRendering(picker.list.contentItem)
             const option = findChild(picker.list.contentItem, "pickerOption" + i)
             verify(option, "option " + i)
             const name = picker.options[i].value

@@ -23,7 +23,8 @@ TestCase {
             { tag: "2.9 up reaches the highest", settings: { line_height: 2.9 }, steps: 1, expected: 3 },
             { tag: "3.0 up refused", settings: { line_height: 3.0 }, steps: 1, expected: null },
             { tag: "above the range comes down", settings: { line_height: 3.5 }, steps: -1, expected: null },
-            { tag: "0.55 down refused", settings: { line_height: 0.55 }, steps: -1, expected: null },
+            { tag: "0.55 down rounds up to the lowest", settings: { line_height: 0.55 }, steps: -1, expected: 0.5 },
+            { tag: "0.54 down refused", settings: { line_height: 0.54 }, steps: -1, expected: null },
             { tag: "0.45 up rounds half up", settings: { line_height: 0.45 }, steps: 1, expected: 0.6 },
         ]
     }

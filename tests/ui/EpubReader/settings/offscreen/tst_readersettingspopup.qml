@@ -251,14 +251,14 @@ TestCase {
         const chosen = spy(popup, "textSettingsChosen")
         click(popup, picker)
         tryVerify(() => picker.list.opened)
-        const lora = findChild(picker.list.contentItem, "pickerOption10")
-        verify(lora)
-        mouseClick(lora)
+        const openSans = findChild(picker.list.contentItem, "pickerOption4")
+        verify(openSans)
+        mouseClick(openSans)
         compare(chosen.count, 1)
-        compare(chosen.signalArguments[0][0], { font_family: "Lora" })
-        popup.textSettings = { font_family: "Lora" }
-        compare(picker.currentValue, "Lora")
-        compare(picker.text, "Lora")
+        compare(chosen.signalArguments[0][0], { font_family: "Open Sans" })
+        popup.textSettings = { font_family: "Open Sans" }
+        compare(picker.currentValue, "Open Sans")
+        compare(picker.text, "Open Sans")
     }
 
     function test_schemeDirectionAnimationAndZoom() {
@@ -335,20 +335,32 @@ TestCase {
         const saved = spy(popup, "presetSaved")
         organizer.saved("Morning", "")
         compare(saved.count, 1)
-        compare(saved.signalArguments[0], ["Morning", ""])
+        compare([saved.signalArguments[0][0], saved.signalArguments[0][1]], ["Morning", ""])
         organizer.deleted("5")
         tryVerify(() => DataStore.settings.readerPresets.every(p => p.id !== 5))
     }
 
     // ---- the custom colour, once per pause and on close
 
+    // Opens the colour picker of an entry; `close()` of the result closes it
+    // again by its swatch.
     function openPicker(popup, name) {
-        const section = openSection(popup, "colorsSection")
-        click(popup, findChild(section, "customColor_" + name))
-        const picker = findChild(section, "colorPicker_" + name)
-        const pickerPopup = findChild(section, "customColorPopup_" + name)
-        tryCompare(pickerPopup, "opened", true)
-        return { section: section, picker: picker, popup: pickerPopup }
+        const section = child(popup, "colorsSection")
+        if (!section.expanded)
+            openSection(popup, "colorsSection")
+        const swatch = findChild(section, "customColor_" + name)
+        const entry = findChild(section, "customColorEntry_" + name)
+        click(popup, swatch)
+        const pickerItem = entry.picker.parent
+        tryCompare(pickerItem, "visible", true)
+        return {
+            picker: entry.picker,
+            item: pickerItem,
+            close: function() {
+                mouseClick(swatch)
+                tryCompare(pickerItem, "visible", false)
+            }
+        }
     }
 
     function test_customColorOncePerPause() {
@@ -363,13 +375,13 @@ TestCase {
         wait(100)
         compare(chosen.count, 0)
         tryCompare(chosen, "count", 1, 1000)
-        compare(chosen.signalArguments[0], ["text", "#304050"])
+        compare([chosen.signalArguments[0][0], chosen.signalArguments[0][1]], ["text", "#304050"])
         wait(popup.customColorPause + 200)
         compare(chosen.count, 1)
         // A second pause passes the next colour on.
         opened.picker.color = "#405060"
         tryCompare(chosen, "count", 2, 1000)
-        compare(chosen.signalArguments[1], ["text", "#405060"])
+        compare([chosen.signalArguments[1][0], chosen.signalArguments[1][1]], ["text", "#405060"])
     }
 
     function test_customColorOnPickerClose() {
@@ -379,17 +391,15 @@ TestCase {
         opened.picker.color = "#aabbcc"
         opened.picker.color = "#abcdef"
         compare(chosen.count, 0)
-        opened.popup.close()
-        tryCompare(opened.popup, "opened", false)
+        opened.close()
         compare(chosen.count, 1)
-        compare(chosen.signalArguments[0], ["paper", "#abcdef"])
+        compare([chosen.signalArguments[0][0], chosen.signalArguments[0][1]], ["paper", "#abcdef"])
         // Nothing is left for the pause to pass on.
         wait(popup.customColorPause + 200)
         compare(chosen.count, 1)
         // Closing a picker in which nothing changed passes nothing on.
         const again = openPicker(popup, "link")
-        again.popup.close()
-        tryCompare(again.popup, "opened", false)
+        again.close()
         compare(chosen.count, 1)
     }
 
@@ -400,7 +410,7 @@ TestCase {
         opened.picker.color = "#123456"
         popup.close()
         compare(chosen.count, 1)
-        compare(chosen.signalArguments[0], ["link", "#123456"])
+        compare([chosen.signalArguments[0][0], chosen.signalArguments[0][1]], ["link", "#123456"])
     }
 
     // ---- written as the view writes them, read back from the settings
@@ -442,8 +452,7 @@ TestCase {
         createTemporaryObject(storingComponent, testCase, { target: popup })
         const opened = openPicker(popup, "text")
         opened.picker.color = "#224466"
-        opened.popup.close()
-        tryCompare(opened.popup, "opened", false)
+        opened.close()
         compare(DataStore.settings.epubReflowableSettings["custom_colors"], { text: "#224466" })
         click(popup, findChild(child(popup, "colorSchemes"), "colorScheme_sepia"))
         compare(DataStore.settings.epubReflowableSettings["color_scheme"], "sepia")
