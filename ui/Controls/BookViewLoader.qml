@@ -31,6 +31,9 @@ Loader {
 
     property real bottomInset: 0
     property bool fullScreen: false
+    // The settings sheet that the comic view shows, handed in by the reader
+    // page, whose module holds it (see ComicDocView).
+    property Component fixedLayoutSettingsSheet: null
 
     // Mirrored from the view while there is one.
     property bool ready: false
@@ -180,6 +183,7 @@ Loader {
             panels: root.panels
             bottomInset: root.bottomInset
             fullScreen: root.fullScreen
+            fixedLayoutSettingsSheet: root.fixedLayoutSettingsSheet
             clip: true
             focus: true
         }

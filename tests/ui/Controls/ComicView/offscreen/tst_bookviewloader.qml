@@ -4,6 +4,7 @@ import Controls
 import Core
 import PaperloomDesktop
 import ComicViewTest
+import EpubReader
 import "../../../../../ui/Controls/bookviewchoice.js" as Choice
 
 // The book view loader: the view chosen for real files and recorded types,
@@ -22,6 +23,7 @@ TestCase {
     ReaderPanels { id: testPanels }
 
     Component { id: spyComponent; SignalSpy {} }
+    Component { id: sheetComponent; EpubReaderSettingsPopup {} }
 
     Component {
         id: loaderComponent
@@ -222,6 +224,24 @@ TestCase {
         const loader = createTemporaryObject(loaderComponent, host, props)
         compare(loader.viewKind, data.kind)
         checkFallbacks(loader)
+    }
+
+    // The reader page's sheet reaches the comic view through the loader.
+    function test_comicSettingsSheetThroughTheLoader() {
+        const loader = createTemporaryObject(loaderComponent, host, {
+            path: testFile("comic/Captain_Science__001.cbz"), contentType: "",
+            fixedLayoutSettingsSheet: sheetComponent })
+        tryCompare(loader, "ready", true, 10000)
+        const before = JSON.stringify(DataStore.settings.comicSettings)
+        testPanels.settingsOpen = true
+        const settingsLoader = findChild(loader.item, "settingsLoader")
+        tryVerify(() => settingsLoader.item !== null)
+        compare(settingsLoader.item.objectName, "epubReaderSettingsPopup")
+        compare(settingsLoader.item.showsPresets, false)
+        compare(settingsLoader.item.isFixedLayout, true)
+        wait(100)
+        compare(JSON.stringify(DataStore.settings.comicSettings), before)
+        testPanels.settingsOpen = false
     }
 }
 }

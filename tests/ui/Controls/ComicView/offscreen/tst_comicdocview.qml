@@ -619,7 +619,7 @@ TestCase {
         DataStore.settings.setReadingDirection(1, "")
     }
 
-    function test_settingsSheetClosedByEscape() {
+    function test_settingsSheetClosingClosesSettings() {
         const view = openReady(ComicFiles.write(pages(3)), 900, 600, { fixedLayoutSettingsSheet: sheetComponent })
         const sheet = openSheet(view)
         sheet.close()
