@@ -1698,7 +1698,8 @@ Rectangle {
                 // Keys that the page top's controls leave pass through here
                 // too: only the grid's own are the grid's.
                 if (!grid._ownFocus) {
-                    event.accepted = false
+                    // Moving through the books is not for keys typed there.
+                    event.accepted = Views.isNavigationKey(event.key)
                     return
                 }
                 grid.keyboardNavigation = true

@@ -232,6 +232,15 @@ function dropText(books) {
                  : qsTr("Only EPUB, PDF, CBZ and CBR books can be added")
 }
 
+// Keys that move a view's current item (Qt.Key_Left, Up, Right, Down,
+// PageUp, PageDown, Home, End).
+var navigationKeys = [0x01000012, 0x01000013, 0x01000014, 0x01000015, 0x01000016, 0x01000017,
+                      0x01000010, 0x01000011]
+
+function isNavigationKey(key) {
+    return navigationKeys.indexOf(key) >= 0
+}
+
 // The sidebar stands beside the shelf below this width no more.
 var sidebarBreakpoint = 1024
 

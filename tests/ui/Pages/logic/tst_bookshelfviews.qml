@@ -279,6 +279,14 @@ TestCase {
         compare(Views.dropText(false), "Only EPUB, PDF, CBZ and CBR books can be added")
     }
 
+    function test_navigationKeys() {
+        for (const key of [Qt.Key_Left, Qt.Key_Up, Qt.Key_Right, Qt.Key_Down, Qt.Key_PageUp, Qt.Key_PageDown,
+                           Qt.Key_Home, Qt.Key_End])
+            verify(Views.isNavigationKey(key), key)
+        for (const key of [Qt.Key_Return, Qt.Key_Enter, Qt.Key_Space, Qt.Key_Escape, Qt.Key_A, Qt.Key_Tab])
+            verify(!Views.isNavigationKey(key), key)
+    }
+
     function test_narrow() {
         verify(!Views.narrow(1024))
         verify(Views.narrow(1023))

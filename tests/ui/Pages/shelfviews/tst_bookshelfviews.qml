@@ -348,6 +348,7 @@ TestCase {
         waitForGrid(page, 3)
         const view = grid(page)
         view.forceActiveFocus()
+        tryVerify(() => view._ownFocus)
         keyClick(data.key)
         // The key is the grid's: the details of the current book open.
         const details = findChild(view.currentItem, "detailsLoader")
@@ -534,6 +535,8 @@ TestCase {
         fake.setCollection("books", serviceBookList(4))
         const page = makePage()
         tryCompare(page, "_hasBooks", true, 5000)
+        // The library's own (empty) list of shelves comes first.
+        wait(300)
         page.shelves = [{ id: 5, name: "<b>x</b>" }, { id: 9, name: "Smart", smart: true, smart_query: "tag:a", group_by: "author" },
                         { id: -2, name: "Here", local_id: 3 }]
         tryVerify(() => findChild(page, "shelvesView") !== null)
@@ -565,40 +568,60 @@ TestCase {
         tryVerify(() => fake.bodies("POST", "books/search").length > 0, 5000)
         compare(sortedJson(fake.bodies("POST", "books/search")[0].query),
                 sortedJson({ smart_query: "tag:a", sort: "added_at-desc", per_page: 30 }))
-        // A refresh clears and reloads the open rows; a library change
-        // reloads them keeping their books.
-        const literalModel = findChild(view, "shelfRow:<b>x</b>").parent.books
-        tryCompare(literalModel, "totalBooks", 4, 5000)
-        fake.clearRequests()
-        page.refreshRequested()
-        compare(literalModel.rowCount(), 0)
-        tryCompare(literalModel, "totalBooks", 4, 5000)
-        tryVerify(() => fake.bodies("POST", "books/search").length >= 2, 5000)
-        fake.clearRequests()
-        tryVerify(() => literalModel.rowCount() === 4, 5000)
-        page.libraryShelvesChanged()
-        compare(literalModel.rowCount(), 4)
-        tryVerify(() => fake.bodies("POST", "books/search").length >= 2, 5000)
         // A shelf made on this computer is answered from the database, and
         // only it reloads when the books on this computer change.
         const local = findChild(view, "shelfRow:Here")
         local.toggled()
         tryVerify(() => local.expanded)
-        verify(findChild(view, "shelfRow:Here").parent.books.offline)
-        verify(!literalModel.offline)
+        verify(local.parent.books.offline)
+        verify(!literal.parent.books.offline)
+        tryCompare(literal.parent.books, "totalBooks", 4, 5000)
+        wait(200)
         fake.clearRequests()
         page.localBooksChanged()
-        wait(200)
+        wait(300)
         compare(fake.bodies("POST", "books/search").length, 0)
-        // Closing keeps the books and asks for nothing.
-        literal.toggled()
-        tryVerify(() => !literal.expanded)
-        compare(literalModel.query, null)
-        compare(literalModel.rowCount(), 4)
         // View all.
         smartRow.viewAllClicked()
         compare(page.browsing, true)
         compare(page.bookshelf.id, 9)
+    }
+
+    // The open rows follow the page's refresh and the library's changes;
+    // the shelves are the library's, so that a refresh keeps the same rows.
+    function test_shelvesViewReloads() {
+        fake.setCollection("books", serviceBookList(4))
+        fake.setCollection("shelves", [{ id: 5, name: "Kept" }])
+        const page = makePage()
+        tryCompare(page, "_hasBooks", true, 5000)
+        tryVerify(() => findChild(page, "shelfRow:Kept") !== null, 5000)
+        const row = findChild(page, "shelfRow:Kept")
+        row.toggled()
+        const books = row.parent.books
+        tryCompare(books, "totalBooks", 4, 5000)
+        wait(200)
+        // A refresh clears the row at once and loads its first page again.
+        fake.clearRequests()
+        page.refresh()
+        compare(books.rowCount(), 0)
+        tryVerify(() => books.rowCount() === 4, 5000)
+        verify(fake.bodies("POST", "books/search").some(b => b.query.bookshelf_id === 5))
+        compare(findChild(page, "shelfRow:Kept"), row)
+        wait(200)
+        // A change of the library's shelves reloads it keeping its books.
+        fake.clearRequests()
+        page.libraryShelvesChanged()
+        compare(books.rowCount(), 4)
+        tryVerify(() => fake.bodies("POST", "books/search").some(b => b.query.bookshelf_id === 5), 5000)
+        // Closing keeps the books and asks for nothing.
+        row.toggled()
+        tryVerify(() => !row.expanded)
+        compare(books.query, null)
+        compare(books.rowCount(), 4)
+        // Opening again asks anew.
+        fake.clearRequests()
+        row.toggled()
+        tryVerify(() => fake.bodies("POST", "books/search").some(b => b.query.bookshelf_id === 5), 5000)
     }
 
     function test_shelvesViewAddTile_data() {
