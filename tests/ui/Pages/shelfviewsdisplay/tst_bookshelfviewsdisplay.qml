@@ -91,7 +91,8 @@ TestCase {
         tryVerify(() => findChild(view, "shelfRow:Science") !== null)
         const all = findChild(view, "shelfRow:All Books")
         tryCompare(all.view, "count", 6, 10000)
-        wait(300)
+        // Cards fade in as they come.
+        wait(1200)
         let image = grabImage(page)
         image.save("screenshots/bookshelf-shelves.png")
         // The header's surface at its top, the books section's surface under
