@@ -231,6 +231,103 @@ TestCase {
         compare(page.list, "")
     }
 
+    // The libraries page is made the first time the stack shows it; a
+    // build without it leaves the place empty.
+    function test_librariesPageMadeOnFirstShow() {
+        const page = makePage({ offline: true })
+        const pages = findChild(page, "pages")
+        const loader = pages.children[1]
+        compare(loader.active, false)
+        compare(loader.item, null)
+        mouseClick(findChild(page, "librariesNavItem"))
+        compare(pages.currentIndex, 1)
+        verify(findChild(page, "librariesNavItem").active)
+        verify(!findChild(page, "shelfNavItem").active)
+        compare(loader.active, true)
+        if (loader.item)
+            compare(loader.item.objectName, "librariesPage")
+        // The logo: back to the bookshelf's start page; the page stays.
+        const made = loader.item
+        page.section = "series"
+        findChild(page, "appHeader").logoClicked()
+        compare(pages.currentIndex, 0)
+        compare(page.section, "shelf")
+        pages.currentIndex = 1
+        compare(loader.item, made)
+    }
+
+    // ---- Page top
+
+    function test_pageTopPlaces_data() {
+        return [
+            { tag: "wide", width: 1280, rowTop: 24 },
+            { tag: "narrow", width: 1000, rowTop: 8 }
+        ]
+    }
+
+    function test_pageTopPlaces(data) {
+        const page = makePage({ offline: true, page: { width: data.width } })
+        tryVerify(() => grid(page) !== null)
+        const top = grid(page).headerItem
+        const row = findChild(top, "titleRow")
+        compare(row.y, data.rowTop)
+        compare(row.height, 48)
+        compare(top.sectionTop, data.rowTop + 48 + 8)
+        compare(top.implicitHeight, top.sectionTop + 24)
+        verify(!findChild(top, "continueReading").visible)
+        // The page top spans the area from its left edge, its title row
+        // 24 px in.
+        compare(row.mapToItem(findChild(page, "shelfMain"), 0, 0).x, 24)
+        compare(findChild(top, "bookshelfSearch").width, 226)
+    }
+
+    function test_sortOptions() {
+        const page = makePage({ offline: true })
+        tryVerify(() => grid(page) !== null)
+        let select = findChild(grid(page).headerItem, "sortSelect")
+        compare(select.options.map(o => o.value),
+                ["added_at", "last_read_at", "author", "title", "reading_progress", "file_size", "published_at"])
+        compare(select.currentValue, "added_at")
+        compare(select.marker, "\u00a0\u2193")
+        page.chooseSort("added_at")
+        compare(select.marker, "\u00a0\u2191")
+        page.search("  rivers ")
+        tryVerify(() => grid(page) !== null)
+        select = findChild(grid(page).headerItem, "sortSelect")
+        compare(select.options[0].value, "relevance")
+        compare(select.currentValue, "relevance")
+        compare(findChild(grid(page).headerItem, "bookshelfSearch").text, "rivers")
+    }
+
+    // The tabs fold into a menu as the row narrows, at one width and
+    // without going back and forth.
+    function test_compactTabs() {
+        const page = makePage({ offline: true, page: { width: 1600 } })
+        tryVerify(() => grid(page) !== null)
+        const tabs = findChild(grid(page).headerItem, "listTabs")
+        verify(!tabs.compact)
+        let switches = 0
+        const folded = []
+        const onChange = () => { switches += 1 }
+        tabs.compactChanged.connect(onChange)
+        for (let w = 1600; w >= 1024; w -= 8) {
+            page.width = w
+            folded.push(tabs.compact)
+        }
+        tabs.compactChanged.disconnect(onChange)
+        verify(tabs.compact)
+        compare(switches, 1)
+        const first = folded.indexOf(true)
+        verify(first > 0)
+        verify(folded.slice(first).every(c => c))
+        // A smart query: the tabs keep their place, transparent and disabled.
+        page.applySmartQuery("tag:a", "")
+        tryVerify(() => grid(page) !== null)
+        const smartTabs = findChild(grid(page).headerItem, "listTabs")
+        compare(smartTabs.opacity, 0)
+        verify(!smartTabs.enabled)
+    }
+
     // ---- Sections and the sidebar
 
     function test_breakpoint_data() {
@@ -349,12 +446,16 @@ TestCase {
         const view = grid(page)
         view.forceActiveFocus()
         tryVerify(() => view._ownFocus)
-        keyClick(data.key)
-        // The key is the grid's: the details of the current book open.
+        // The key is the grid's: the details of the current book open (and
+        // may close again as the popup takes the focus offscreen).
         const details = findChild(view.currentItem, "detailsLoader")
         verify(details)
-        tryCompare(details, "active", true)
-        compare(findChild(view.itemAtIndex(1), "detailsLoader").active, false)
+        const opened = spy(details, "activeChanged")
+        const other = spy(findChild(view.itemAtIndex(1), "detailsLoader"), "activeChanged")
+        keyClick(data.key)
+        tryVerify(() => opened.count >= 1)
+        compare(other.count, 0)
+        verify(view.keyboardNavigation)
     }
 
     function test_gridCellsFollowWidth_data() {
@@ -533,7 +634,8 @@ TestCase {
 
     function test_shelvesViewRowsAndQueries() {
         fake.setCollection("books", serviceBookList(4))
-        const page = makePage()
+        // Tall enough for every row to be made while several are open.
+        const page = makePage({ page: { height: 2400 } })
         tryCompare(page, "_hasBooks", true, 5000)
         // The library's own (empty) list of shelves comes first.
         wait(300)
