@@ -96,7 +96,8 @@ Rectangle {
 
     // ---- Derived from the state
 
-    readonly property bool online: !bookModel.offline
+    // The model goes before the page as the window closes.
+    readonly property bool online: !!bookModel && !bookModel.offline
     readonly property bool guest: DataStore.settings.guest
     readonly property string _defaultSort: Shelf.defaultSort
     readonly property string sort: Shelf.currentSort(searchText, searchSort, sorts, list)
@@ -331,9 +332,15 @@ Rectangle {
         localBooksChanged()
     }
 
-    function _addLocalNames(kind, name, page) {
+    // asker: the dialog that asked, when known. A dialog asks for its first
+    // page as it opens, before it shows, and the answer must reach it then.
+    function _addLocalNames(kind, name, page, asker) {
         const answer = Shelf.localNamesPage(_localFacets, kind, name, page)
-        if (editDialog.visible)
+        if (asker === editDialog)
+            editDialog.addTags(name, page, answer.names, answer.total)
+        else if (asker)
+            asker.addNames(kind, name, page, answer.names, answer.total)
+        else if (editDialog.visible)
             editDialog.addTags(name, page, answer.names, answer.total)
         else if (smartQueryDialog.visible)
             smartQueryDialog.addNames(kind, name, page, answer.names, answer.total)
@@ -451,9 +458,9 @@ Rectangle {
         editDialog.addSeries(title, page, answer.items, answer.total)
     }
 
-    function _namesRequested(kind, name, page) {
+    function _namesRequested(kind, name, page, asker) {
         if (!online)
-            _addLocalNames(kind, name, page)
+            _addLocalNames(kind, name, page, asker)
         else if (!libraryFacetsRestApi)
             return
         else if (kind === "authors")
@@ -2105,7 +2112,7 @@ Rectangle {
         }
         onTagsRequested: (name, page) => {
             if (!root.online)
-                root._addLocalNames("tags", name, page)
+                root._addLocalNames("tags", name, page, editDialog)
             else if (root.libraryFacetsRestApi)
                 root.libraryFacetsRestApi.requestTags(name, page, Shelf.namesPerPage)
         }
@@ -2128,7 +2135,7 @@ Rectangle {
             if (root.online && root.libraryFacetsRestApi)
                 root.libraryFacetsRestApi.requestCategories()
         }
-        onNamesRequested: (kind, name, page) => root._namesRequested(kind, name, page)
+        onNamesRequested: (kind, name, page) => root._namesRequested(kind, name, page, smartQueryDialog)
         onApplied: (query, groupBy) => root.applySmartQuery(query, groupBy)
         onSaved: (name, query, groupBy) => root._saveSmartShelf(name, query, groupBy)
     }
@@ -2201,7 +2208,7 @@ Rectangle {
             if (root.online && root.libraryFacetsRestApi)
                 root.libraryFacetsRestApi.requestCategories()
         }
-        onNamesRequested: (kind, name, page) => root._namesRequested(kind, name, page)
+        onNamesRequested: (kind, name, page) => root._namesRequested(kind, name, page, filterDialog)
         onApplied: filters => root.applyFilters(filters)
     }
 
