@@ -2310,6 +2310,8 @@ Rectangle {
         }
 
         uploads: !DataStore.settings.guest
+        // Not a role of the books' models: a shelf's card is never an export.
+        isForExport: false
     }
 
     // ==== The book cards the sections take

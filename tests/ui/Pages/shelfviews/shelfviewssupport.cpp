@@ -17,6 +17,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <memory>
+
 class ShelfViewsTest : public QObject
 {
     Q_OBJECT
@@ -59,7 +61,6 @@ public:
         const bool entered = enter.isAccepted();
         QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QGuiApplication::sendEvent(window, &move);
-        m_lastOverlayCheck = move.isAccepted();
         bool dropped = false;
         if (drop) {
             QDropEvent dropEvent(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -106,7 +107,6 @@ public:
 private:
     QQuickWindow *m_window = nullptr;
     std::unique_ptr<QMimeData> m_data;
-    bool m_lastOverlayCheck = false;
 };
 
 static void registerShelfViewsTestTypes()
