@@ -879,6 +879,22 @@ TestCase {
         compare(OpenedUrls.list, [])
     }
 
+    // A book file and a text file dropped together: both go to the store,
+    // which adds the book and refuses the text with a notice naming it.
+    function test_dropBookAndText() {
+        const page = makePage({ offline: true })
+        const area = findChild(page, "bookDropArea")
+        const refusals = spy(page.uploadQueue, "notAdded")
+        const book = Qt.resolvedUrl("../../../data/zip/childrens-literature.epub").toString()
+        const text = Qt.resolvedUrl("../../../data/SOURCES.md").toString()
+        const before = TestStore.sql("SELECT COUNT(*) FROM books WHERE user_id = " + user + ";")[0][0]
+        compare(ShelfViewsTest.drag(area, 300, 300, [book, text], "", true), "entered,dropped")
+        tryCompare(refusals, "count", 1, 10000)
+        compare(refusals.signalArguments[0][0], "SOURCES.md")
+        tryVerify(() => TestStore.sql("SELECT COUNT(*) FROM books WHERE user_id = " + user + ";")[0][0] === before + 1,
+                  10000)
+    }
+
     function test_dropOnlyOverTheShelf() {
         const page = makePage({ offline: true })
         const area = findChild(page, "bookDropArea")
