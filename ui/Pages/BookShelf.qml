@@ -1,12 +1,15 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import PaperloomStyle as Style
 import PaperloomDesktop
 import Network
 import Controls
+import Core
 import Themes
 import "bookshelf.js" as Shelf
+import "bookshelfviews.js" as Views
 
 // The main window's first page: the user's library beside the sidebar, or
 // the series, highlights, reviews, libraries or settings. The page keeps what
@@ -397,8 +400,8 @@ Rectangle {
         // The libraries page is the stack's page MainWindow.PageType.Libraries.
         if (typeof pages !== "undefined" && pages)
             pages.currentIndex = 1
-        if (typeof librariesPage !== "undefined" && librariesPage)
-            librariesPage.openBookById(lendingBookId)
+        if (typeof librariesPage !== "undefined" && librariesPage && librariesPage.item)
+            librariesPage.item.openBookById(lendingBookId)
     }
 
     function addBooks() {
@@ -525,6 +528,1295 @@ Rectangle {
 
         anchors.fill: parent
         spacing: 0
+
+        // The header's picture: the profile is asked for as the page opens.
+        Component.onCompleted: root._loadProfile()
+
+        AppHeader {
+            id: appHeader
+            objectName: "appHeader"
+
+            Layout.fillWidth: true
+
+            onLogoClicked: root._showShelfPage()
+
+            navigation: [
+                AppHeader.NavItem {
+                    objectName: "shelfNavItem"
+                    text: qsTr("Shelf")
+                    active: pages.currentIndex === pageType.bookShelf
+                    onClicked: root._showShelfPage()
+                },
+                AppHeader.NavItem {
+                    objectName: "librariesNavItem"
+                    text: qsTr("Libraries")
+                    active: pages.currentIndex === pageType.libraries
+                    onClicked: {
+                        if (librariesPage.item && pages.currentIndex === pageType.libraries) {
+                            librariesPage.item.showList()
+                            librariesPage.item.refresh()
+                        }
+                        pages.currentIndex = pageType.libraries
+                    }
+                }
+            ]
+
+            Style.Button {
+                objectName: "addBooksButton"
+                text: qsTr("Add Books")
+                onClicked: root.addBooks()
+            }
+
+            Style.Button {
+                objectName: "signInButton"
+                variant: "outline"
+                text: qsTr("Sign In")
+                visible: root.guest
+                onClicked: root.signInRequested()
+            }
+
+            Item {
+                id: offlineIndicator
+                objectName: "offlineIndicator"
+
+                implicitWidth: Theme.size.icon
+                implicitHeight: Theme.size.icon
+                visible: !root.online && !root.guest
+
+                Accessible.role: Accessible.Indicator
+                Accessible.name: qsTr("Offline")
+
+                ColorImage {
+                    anchors.fill: parent
+                    source: "qrc:/qt/qml/PaperloomStyle/resources/icons/wifi-slash-solid-full.svg"
+                    sourceSize.width: Theme.size.icon
+                    sourceSize.height: Theme.size.icon
+                    color: offlineIndicator.ThemeScope.color.textMuted
+                }
+
+                HoverHandler {
+                    id: offlineHover
+                }
+
+                ToolTip.text: qsTr("Offline: showing the books on this computer. Refresh the shelf to go online.")
+                ToolTip.delay: Theme.duration.slow
+                ToolTip.visible: offlineHover.hovered
+            }
+
+            IconButton {
+                id: userButton
+                objectName: "userMenuButton"
+
+                size: "normal"
+                flat: true
+                text: qsTr("User Menu")
+                icon.source: userAvatar.ready ? "" : "qrc:/qt/qml/PaperloomStyle/resources/icons/circle-user-solid.svg"
+                icon.width: Theme.size.avatar
+                icon.height: Theme.size.avatar
+                ToolTip.visible: false
+                onClicked: userMenu.open()
+
+                UserAvatar {
+                    id: userAvatar
+                    objectName: "userAvatar"
+                    anchors.centerIn: parent
+                    width: Theme.size.avatar
+                    height: Theme.size.avatar
+                    source: root.guest ? "" : DataStore.settings.avatarUrl
+                }
+
+                Style.Menu {
+                    id: userMenu
+                    objectName: "userMenu"
+
+                    x: userButton.width - width
+                    y: userButton.height + Theme.spacing.xxs
+
+                    Style.MenuItem {
+                        objectName: "settingsMenuItem"
+                        text: qsTr("Settings")
+                        onTriggered: pages.currentIndex = pageType.settings
+                    }
+                    Style.MenuItem {
+                        objectName: root.guest ? "signInMenuItem" : "signOutMenuItem"
+                        text: root.guest ? qsTr("Sign In") : qsTr("Sign Out")
+                        onTriggered: {
+                            if (root.guest) {
+                                root.signInRequested()
+                            } else {
+                                console.debug("Sign Out clicked")
+                                root.logoutRequested()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        StackLayout {
+            id: pages
+            objectName: "pages"
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: pageType.bookShelf
+
+            onCurrentIndexChanged: {
+                if (currentIndex === pageType.libraries)
+                    root._makeLibrariesPage()
+            }
+
+            Item {
+                id: bookShelfPage
+                objectName: "bookShelfPage"
+                clip: true
+
+                ShelfSidebar {
+                    id: sidebar
+                    objectName: "shelfSidebar"
+
+                    z: 1
+                    compact: root._narrow
+                    contentType: root.contentType
+                    section: root.section
+                    width: compact ? bookShelfPage.width : implicitWidth
+                    height: compact ? implicitHeight : bookShelfPage.height
+
+                    onContentTypeChosen: type => root.chooseContentType(type)
+                    onSectionChosen: chosen => root._chooseSection(chosen)
+                }
+
+                Item {
+                    id: shelfMain
+                    objectName: "shelfMain"
+
+                    anchors.fill: parent
+                    anchors.leftMargin: sidebar.compact ? 0 : sidebar.width + Theme.spacing.xl - Theme.spacing.l
+                    anchors.topMargin: sidebar.compact ? sidebar.height : 0
+                    clip: sidebar.compact
+                    visible: root.section === "shelf"
+
+                    Accessible.role: Accessible.Pane
+                    Accessible.name: qsTr("Shelf Pane")
+
+                    // One rounded corner at the top left: a larger rounded
+                    // rectangle clipped to the section, its other corners
+                    // falling outside.
+                    Item {
+                        id: sectionBackground
+                        objectName: "sectionBackground"
+
+                        x: Theme.spacing.l
+                        y: booksView.item ? booksView.item.sectionY : 0
+                        width: shelfMain.width - x
+                        height: Math.max(0, shelfMain.height - y)
+                        clip: true
+
+                        Rectangle {
+                            width: parent.width + radius
+                            height: parent.height + radius
+                            radius: Theme.radius.section
+                            color: sectionBackground.ThemeScope.color.surface
+                        }
+                    }
+
+                    Loader {
+                        id: booksView
+                        objectName: "booksViewLoader"
+
+                        anchors.fill: parent
+                        sourceComponent: {
+                            switch (Views.viewChoice(root.browsing, root.shelves.length, root._hasBooks,
+                                                     root.showsGroups)) {
+                            case "shelves": return shelvesComponent
+                            case "groups": return groupsComponent
+                            default: return gridComponent
+                            }
+                        }
+                    }
+
+                    DropArea {
+                        id: dropArea
+                        objectName: "bookDropArea"
+
+                        property bool _books: false
+
+                        anchors.fill: parent
+
+                        onEntered: drag => {
+                            if (!drag.hasUrls) {
+                                drag.accepted = false
+                                return
+                            }
+                            _books = Views.hasBookFile(drag.urls)
+                            drag.accepted = true
+                        }
+                        onDropped: drop => {
+                            if (!drop.hasUrls)
+                                return
+                            if (root.uploadQueue)
+                                root.uploadQueue.add(drop.urls)
+                            drop.acceptProposedAction()
+                        }
+
+                        Rectangle {
+                            objectName: "dropOverlay"
+
+                            anchors.fill: parent
+                            anchors.margins: Theme.spacing.l
+                            visible: dropArea.containsDrag
+                            radius: Theme.radius.section
+                            color: ThemeScope.color.accentSoft
+                            border.width: Theme.size.border
+                            border.color: ThemeScope.color.accentBorder
+
+                            Style.Label {
+                                objectName: "dropText"
+                                anchors.centerIn: parent
+                                width: parent.width - 2 * Theme.spacing.l
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.WordWrap
+                                textStyle: Theme.typography.subheading
+                                color: ThemeScope.color.accent
+                                text: Views.dropText(dropArea._books)
+                            }
+                        }
+                    }
+                }
+
+                SeriesPage {
+                    id: seriesPage
+                    objectName: "seriesPage"
+
+                    x: shelfMain.x
+                    y: shelfMain.y
+                    width: shelfMain.width
+                    height: shelfMain.height
+                    visible: root.section === "series"
+                    seriesSync: root.seriesSync
+                    booksSearch: root.booksSearchRestApi
+                    editQueue: root.editQueue
+                    online: root.online
+                    contentType: root.contentType
+                    pageTop: root._pageTop
+                    rowDelegate: seriesRowBook
+                    gridDelegate: seriesGridBook
+                    pendingUploads: root.online && root.uploadQueue ? root.uploadQueue.books : []
+                    onBooksLoadFailed: root.booksLoadFailed()
+                }
+
+                HighlightsPage {
+                    id: highlightsPage
+                    objectName: "highlightsPage"
+
+                    x: shelfMain.x
+                    y: shelfMain.y
+                    width: shelfMain.width
+                    height: shelfMain.height
+                    visible: root.section === "highlights"
+                    active: visible
+                    libraryHighlights: root.libraryHighlightsRestApi
+                    booksSearch: root.booksSearchRestApi
+                    online: root.online
+                    guest: root.guest
+                    contentType: root.contentType
+                    pageTop: root._pageTop
+                    bookDelegate: highlightsBook
+                    onStartReadingAt: (localBookId, model, highlight) => root.startReadingAt(localBookId, model, highlight)
+                    onNotify: text => root._notify(text)
+                }
+
+                ReviewsPage {
+                    id: reviewsPage
+                    objectName: "reviewsPage"
+
+                    x: shelfMain.x
+                    y: shelfMain.y
+                    width: shelfMain.width
+                    height: shelfMain.height
+                    visible: root.section === "reviews"
+                    active: visible
+                    libraryReviews: root.libraryReviewsRestApi
+                    reviewsSync: root.reviewsSync
+                    booksSearch: root.booksSearchRestApi
+                    online: root.online
+                    guest: root.guest
+                    contentType: root.contentType
+                    pageTop: root._pageTop
+                    downloadedIds: root.downloadedIds
+                    bookDelegate: reviewsBook
+                    onStartReadingAt: (localBookId, model, highlight) => root.startReadingAt(localBookId, model, null)
+                    onNotify: text => root._notify(text)
+                }
+            }
+
+            // Made the first time the stack shows it (_makeLibrariesPage),
+            // then kept with the pages it has open.
+            Loader {
+                id: librariesPage
+
+                active: false
+
+                onLoaded: {
+                    item.objectName = "librariesPage"
+                    item.lendingLibraries = Qt.binding(() => root.lendingLibrariesRestApi)
+                    item.lendingBooks = Qt.binding(() => root.lendingBooksRestApi)
+                    item.booksSearch = Qt.binding(() => root.booksSearchRestApi)
+                    item.guest = Qt.binding(() => root.guest)
+                    item.active = Qt.binding(() => pages.currentIndex === pageType.libraries)
+                    item.pageTop = Qt.binding(() => root._pageTop)
+                    item.narrow = Qt.binding(() => root._narrow)
+                    item.shelfBookDelegate = loanBook
+                }
+
+                Connections {
+                    target: librariesPage.item
+                    ignoreUnknownSignals: true
+
+                    function onSignInRequested() { root.signInRequested() }
+                    function onLoansChanged() { root.libraryShelvesChanged() }
+                    function onNotify(text) { root._notify(text) }
+                }
+            }
+
+            // The place of a store page that isn't built.
+            Item {
+                objectName: "storePage"
+            }
+
+            Flickable {
+                id: settingsPage
+                objectName: "settingsPage"
+
+                readonly property real columnWidth: Views.settingsColumnWidth(width, Theme.spacing.l)
+
+                clip: true
+                flickableDirection: Flickable.VerticalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                contentWidth: width
+                contentHeight: settingsContent.implicitHeight
+                ScrollBar.vertical: Style.ScrollBar {}
+
+                onVisibleChanged: {
+                    if (visible)
+                        root._loadProfile()
+                }
+
+                Column {
+                    id: settingsContent
+                    objectName: "settingsContent"
+
+                    x: Theme.spacing.l
+                    width: settingsPage.width - 2 * Theme.spacing.l
+                    topPadding: Theme.spacing.xl
+                    bottomPadding: Theme.spacing.xl
+                    spacing: Theme.spacing.l
+
+                    Style.Label {
+                        objectName: "settingsTitle"
+                        textStyle: Theme.typography.heading
+                        color: ThemeScope.color.text
+                        text: qsTr("Settings")
+                    }
+
+                    Row {
+                        spacing: Theme.spacing.l
+
+                        Column {
+                            objectName: "settingsFirstColumn"
+                            width: settingsPage.columnWidth
+                            spacing: Theme.spacing.l
+
+                            SettingsCard {
+                                id: personalInformationCard
+                                objectName: "personalInformationCard"
+
+                                property bool failed: false
+                                property bool offline: false
+
+                                title: qsTr("Personal Information")
+                                visible: !root.guest
+
+                                PersonalInformation {
+                                    id: personalInformation
+                                    objectName: "personalInformation"
+                                    Layout.fillWidth: true
+                                    visible: profile !== null
+                                    onSaveRequested: changes => {
+                                        saving = true
+                                        root.userProfileRestApi.save(changes)
+                                    }
+                                }
+
+                                LoadingDots {
+                                    objectName: "profileLoading"
+                                    Layout.alignment: Qt.AlignHCenter
+                                    visible: personalInformation.profile === null && !personalInformationCard.failed
+                                }
+
+                                ConnectionProblem {
+                                    objectName: "profileProblem"
+                                    Layout.fillWidth: true
+                                    visible: personalInformation.profile === null && personalInformationCard.failed
+                                    offline: personalInformationCard.offline
+                                    detail: qsTr("Your profile needs an internet connection.")
+                                    onRetryRequested: root._loadProfile()
+                                }
+                            }
+
+                            AppearanceCard {
+                                objectName: "guestAppearanceCard"
+                                visible: root.guest
+                                stacked: settingsPage.width < Theme.size.breakpointLg
+                            }
+                        }
+
+                        Column {
+                            objectName: "settingsSecondColumn"
+                            width: settingsPage.columnWidth
+                            spacing: Theme.spacing.l
+
+                            AppearanceCard {
+                                objectName: "appearanceCard"
+                                visible: !root.guest
+                                stacked: settingsPage.width < Theme.size.breakpointLg
+                            }
+
+                            SettingsCard {
+                                id: aboutCard
+                                objectName: "aboutCard"
+                                title: qsTr("About")
+
+                                Style.Label {
+                                    objectName: "appVersion"
+                                    Layout.fillWidth: true
+                                    textStyle: Theme.typography.value
+                                    color: ThemeScope.color.text
+                                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                                    textFormat: Text.PlainText
+                                    text: AppCapabilities.displayName + " " + AppCapabilities.versionDescription
+                                }
+
+                                RowLayout {
+                                    spacing: Theme.spacing.s
+
+                                    Style.Label {
+                                        textStyle: Theme.typography.value
+                                        color: ThemeScope.color.text
+                                        text: qsTr("Updates:")
+                                    }
+
+                                    MenuSelect {
+                                        objectName: "updateChannelSelect"
+                                        options: Views.channelOptions(DataStore.settings.updateCanaryKey)
+                                        currentValue: DataStore.settings.updateChannel
+                                        onChosen: value => {
+                                            DataStore.settings.updateChannel = value
+                                            root.updateChannelChosen()
+                                        }
+                                    }
+                                }
+
+                                Style.Label {
+                                    objectName: "updateChannelNote"
+                                    Layout.fillWidth: true
+                                    visible: text !== ""
+                                    textStyle: Theme.typography.caption
+                                    color: ThemeScope.color.textMuted
+                                    wrapMode: Text.WordWrap
+                                    text: Views.channelNote(DataStore.settings.updateChannel,
+                                                            root.canaryUpdatesUnavailable)
+                                }
+
+                                Style.Button {
+                                    objectName: "checkForUpdatesButton"
+                                    variant: "outline"
+                                    text: qsTr("Check for updates")
+                                    Accessible.name: qsTr("Check for updates button")
+                                    onClicked: root.checkForUpdatesRequested()
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The stack's pages by index, as the main window numbers them.
+    QtObject {
+        id: pageType
+
+        readonly property int bookShelf: 0
+        readonly property int libraries: 1
+        readonly property int store: 2
+        readonly property int settings: 3
+    }
+
+    // ---- The views' own functions
+
+    // The header's logo and its Shelf item: the bookshelf's start page,
+    // whatever page or section showed.
+    function _showShelfPage() {
+        pages.currentIndex = pageType.bookShelf
+        showStart()
+    }
+
+    function _chooseSection(chosen) {
+        if (chosen === "shelf") {
+            showStart()
+            return
+        }
+        const already = section === chosen
+        section = chosen
+        if (chosen === "highlights" && already)
+            highlightsPage.refresh()
+        else if (chosen === "reviews" && already)
+            reviewsPage.refresh()
+        else if (chosen === "series") {
+            seriesPage.showList()
+            if (seriesSync)
+                seriesSync.sync()
+        }
+    }
+
+    // The libraries page is made within the change of the stack's index, so
+    // that whoever set the index can use the page in its next statement. A
+    // build without the page leaves the place empty.
+    function _makeLibrariesPage() {
+        if (librariesPage.active)
+            return
+        const url = Qt.resolvedUrl("LibrariesPage.qml")
+        const component = Qt.createComponent(url)
+        if (component.status !== Component.Ready) {
+            console.warn("The libraries page is not available:", component.errorString())
+            librariesPage.active = true
+            return
+        }
+        librariesPage.active = true
+        librariesPage.setSource(url, {
+            lendingLibraries: lendingLibrariesRestApi,
+            lendingBooks: lendingBooksRestApi,
+            booksSearch: booksSearchRestApi
+        })
+    }
+
+    // Asks for the profile, unless there is no account or no profile object,
+    // or the form holds changes that an answer would overwrite.
+    function _loadProfile() {
+        if (guest || !userProfileRestApi || personalInformation.changed)
+            return
+        personalInformationCard.failed = false
+        userProfileRestApi.request()
+    }
+
+    function _showProfile(profile) {
+        const url = profile && typeof profile.avatar_url === "string" ? profile.avatar_url : ""
+        DataStore.settings.avatarUrl = url
+        personalInformation.avatarGenerated = userProfileRestApi.generatedAvatar(url)
+        personalInformation.profile = profile
+    }
+
+    Connections {
+        target: root.userProfileRestApi
+
+        function onReady(profile) {
+            personalInformationCard.failed = false
+            root._showProfile(profile)
+        }
+        function onRequestFailed(offline) {
+            if (personalInformation.profile !== null)
+                return
+            personalInformationCard.offline = offline
+            personalInformationCard.failed = true
+        }
+        function onSaved(profile) {
+            personalInformation.saving = false
+            root._showProfile(profile)
+            personalInformation.message = qsTr("Your profile is updated.")
+        }
+        function onSaveFailed(errors) {
+            personalInformation.saving = false
+            personalInformation.errors = errors
+        }
+    }
+
+    Connections {
+        target: DataStore.settings
+
+        function onUserIdChanged() {
+            root._loadProfile()
+        }
+    }
+
+    // ---- Settings cards
+
+    component SettingsCard: Rectangle {
+        id: card
+
+        property string title
+        default property alias content: cardColumn.data
+
+        width: parent ? parent.width : implicitWidth
+        implicitWidth: cardColumn.implicitWidth + 2 * Theme.spacing.l
+        implicitHeight: cardColumn.implicitHeight + 2 * Theme.spacing.l
+        radius: Theme.radius.section
+        color: ThemeScope.color.surface
+
+        ColumnLayout {
+            id: cardColumn
+
+            anchors.fill: parent
+            anchors.margins: Theme.spacing.l
+            spacing: Theme.spacing.m
+
+            Style.Label {
+                objectName: "settingsCardTitle"
+                Layout.bottomMargin: Theme.spacing.l - Theme.spacing.m
+                textStyle: Theme.typography.subheading
+                color: card.ThemeScope.color.text
+                text: card.title
+            }
+        }
+    }
+
+    component AppearanceCard: SettingsCard {
+        id: appearanceCard
+
+        property bool stacked: false
+
+        title: qsTr("Appearance")
+
+        AppearanceOptions {
+            objectName: "appearanceOptions"
+            Layout.fillWidth: true
+            stacked: appearanceCard.stacked
+            currentValue: DataStore.settings.appearance
+            onChosen: value => DataStore.settings.appearance = value
+        }
+    }
+
+    // ---- The page top: Currently Reading, the title row and the filters set
+
+    component PageTop: Item {
+        id: pageTop
+
+        property real originX: 0
+        property real pageWidth: width
+        property real booksGap: Theme.spacing.l
+        readonly property real sectionTop: titleRow.y + titleRow.height + Theme.spacing.xs
+        readonly property bool showsReading: !root.browsing && readingBooks.totalBooks > 0
+        readonly property bool _smartBrowsed: root.browsedSmartQuery !== ""
+        readonly property real _fixedWidth: Views.fixedRowWidth({
+            back: backButton.visible ? backButton.width : 0,
+            create: createShelfButton.visible ? createShelfButton.width : 0,
+            smart: smartShelfActions.visible ? smartShelfActions.width : 0,
+            title: titleLabel.implicitWidth,
+            refresh: refreshButton.width,
+            sort: sortSelect.implicitWidth,
+            search: searchField.implicitWidth
+        }, titleRow.spacing)
+
+        implicitHeight: sectionTop + (selectedFilters.visible ? selectedFilters.implicitHeight : 0) + booksGap
+
+        ContinueReadingList {
+            objectName: "continueReading"
+            x: pageTop.originX + Theme.spacing.l
+            y: root._pageTop
+            width: pageTop.pageWidth - 2 * Theme.spacing.l
+            height: Theme.size.readingStrip
+            visible: pageTop.showsReading
+            model: readingBooks
+            delegate: readingCard
+        }
+
+        RowLayout {
+            id: titleRow
+            objectName: "titleRow"
+
+            x: pageTop.originX + Theme.spacing.l
+            y: root._pageTop - Theme.spacing.xs
+               + (pageTop.showsReading ? Theme.size.readingStrip + Theme.size.readingStripGap : 0)
+            width: pageTop.pageWidth - 2 * Theme.spacing.l
+            height: Theme.size.shelfHeader
+            spacing: Theme.spacing.m
+
+            IconButton {
+                id: backButton
+                objectName: "backButton"
+                text: qsTr("Back")
+                icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/chevron-left-regular.svg"
+                visible: root.browsing
+                onClicked: {
+                    if (root.group !== "")
+                        root.showGroup("")
+                    else
+                        root.showStart()
+                }
+            }
+
+            IconButton {
+                id: createShelfButton
+                objectName: "createShelfButton"
+                text: qsTr("Create Shelf")
+                icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/plus.svg"
+                visible: !root.browsing
+                onClicked: root.createShelf()
+            }
+
+            Style.Label {
+                id: titleLabel
+                objectName: "bookshelfTitle"
+                Layout.maximumWidth: root.browsing && root.bookshelf ? Theme.size.shelfTitle : Number.POSITIVE_INFINITY
+                textStyle: Theme.typography.heading
+                color: ThemeScope.color.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                text: Views.title(root.browsing, root.group, root.bookshelf)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            IconButton {
+                id: smartShelfActions
+                objectName: "smartShelfActions"
+                text: qsTr("More actions")
+                icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-ellipsis.svg"
+                visible: root.browsing && !!root.bookshelf && root.bookshelf.smart === true
+                onClicked: smartShelfMenu.openFor(root.bookshelf, smartShelfActions)
+            }
+
+            IconButton {
+                id: refreshButton
+                objectName: "refreshButton"
+                text: qsTr("Refresh Shelf")
+                icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/rotate-right-solid.svg"
+                onClicked: root.refresh()
+
+                RotationAnimator {
+                    objectName: "refreshTurn"
+                    target: refreshButton.contentItem
+                    from: 0
+                    to: 360
+                    duration: 1000
+                    loops: Animation.Infinite
+                    alwaysRunToEnd: true
+                    running: (!!root.bookModel && root.bookModel.isFetching) || browsedBooks.isFetching
+                }
+            }
+
+            ListTabs {
+                id: listTabs
+                objectName: "listTabs"
+                Layout.fillWidth: true
+                lists: root._lists
+                currentValue: root.list
+                compact: Views.compactTabs(titleRow.width, pageTop._fixedWidth, tabsWidth)
+                indicatorOffset: (titleRow.height - height) / 2 + Theme.spacing.xs
+                opacity: pageTop._smartBrowsed ? 0 : 1
+                enabled: !pageTop._smartBrowsed
+                onActivated: value => root.showList(value)
+            }
+
+            MenuSelect {
+                id: sortSelect
+                objectName: "sortSelect"
+                options: Views.sortOptions(root._sortFields, root.searchText)
+                currentValue: Views.sortField(root.sort)
+                marker: Views.sortMarker(root.sort)
+                onChosen: value => root.chooseSort(value)
+            }
+
+            BookshelfSearch {
+                id: searchField
+                objectName: "bookshelfSearch"
+                text: root.searchText
+                filtered: root.filtered
+                smartQueryActive: root.browsedSmartQuery !== ""
+                onSearchRequested: text => root.search(text)
+                onFiltersRequested: filterDialog.open()
+                onSmartQueryRequested: smartQueryDialog.openQuery(root.browsedSmartQuery, root.browsedGroupBy)
+
+                Connections {
+                    target: root
+                    function onSearchTextChanged() {
+                        searchField.text = root.searchText
+                    }
+                }
+            }
+        }
+
+        SelectedFilters {
+            id: selectedFilters
+            objectName: "selectedFilters"
+            x: pageTop.originX + 2 * Theme.spacing.l
+            y: pageTop.sectionTop
+            width: pageTop.pageWidth - 3 * Theme.spacing.l
+            visible: root.browsing && root.filtered
+            filters: root.filters
+            onRemoved: (kind, value) => root.removeFilter(kind, value)
+            onRemovedAll: kind => root.removeFilters(kind)
+        }
+    }
+
+    Component {
+        id: readingCard
+
+        ContinueReadingCard {
+            id: card
+
+            readonly property BookActions bookActions: BookActions {
+                book: card
+                model: readingBooks
+            }
+
+            isForExport: false
+            uploads: !root.guest
+        }
+    }
+
+    // ---- Shelves view: every book, then a row per shelf
+
+    Component {
+        id: shelvesComponent
+
+        ListView {
+            id: shelvesView
+            objectName: "shelvesView"
+
+            readonly property real sectionY: headerItem ? headerItem.y - contentY + headerItem.sectionTop : 0
+            property bool _atTop: true
+
+            Accessible.name: qsTr("Shelves")
+            Accessible.role: Accessible.List
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: Style.ScrollBar {}
+            model: Views.shelfRows(root.contentType, root.shelves)
+
+            onContentYChanged: _atTop = contentY - originY < 1
+            onOriginYChanged: {
+                if (_atTop)
+                    contentY = originY
+            }
+
+            header: PageTop {
+                width: shelvesView.width
+                booksGap: 0
+            }
+
+            footer: Item {
+                width: shelvesView.width
+                height: Theme.spacing.l
+            }
+
+            delegate: Item {
+                id: shelf
+
+                required property var modelData
+                required property int index
+
+                readonly property bool allBooks: index === 0
+                readonly property bool open: allBooks || root.openShelves[modelData.id] === true
+                readonly property bool smart: modelData.smart === true
+                readonly property bool local: !smart && modelData.id < 0
+                readonly property int count: allBooks && root.bookModel ? root.bookModel.totalBooks : -1
+                readonly property BookshelfModel books: shelfBooks
+
+                width: shelvesView.width
+                height: row.height
+
+                BookshelfModel {
+                    id: shelfBooks
+                    objectName: "shelfBooks:" + shelf.modelData.name
+
+                    booksSearch: root.booksSearchRestApi
+                    offline: !root.online || shelf.local
+                    pendingUploads: root.online && !shelf.local && root.uploadQueue ? root.uploadQueue.books : []
+                    query: !shelf.allBooks && shelf.open
+                           ? root._typed(Object.assign(root._shelfQuery(shelf.modelData),
+                                                       { sort: root.homeSort, per_page: 30 }))
+                           : null
+                    onLoadFailed: root.booksLoadFailed()
+                }
+
+                Connections {
+                    target: root
+
+                    function onRefreshRequested() {
+                        if (shelfBooks.query)
+                            shelfBooks.resetAndRequestBooks()
+                    }
+                    function onLibraryShelvesChanged() {
+                        if (shelfBooks.query)
+                            shelfBooks.refreshBooks()
+                    }
+                    function onLocalBooksChanged() {
+                        if (shelfBooks.query && shelfBooks.offline)
+                            shelfBooks.refreshBooks()
+                    }
+                }
+
+                Rectangle {
+                    x: 2 * Theme.spacing.l
+                    width: row.width
+                    height: Theme.size.border
+                    color: shelf.ThemeScope.color.separator
+                    visible: shelf.index > 0
+                }
+
+                ShelfRow {
+                    id: row
+                    objectName: "shelfRow:" + shelf.modelData.name
+
+                    x: 2 * Theme.spacing.l
+                    width: shelf.width - 3 * Theme.spacing.l
+                    title: shelf.modelData.name
+                    count: shelf.count
+                    expanded: shelf.open
+                    collapsible: !shelf.allBooks
+                    smart: shelf.smart
+                    hasMenu: shelf.smart
+                    model: shelf.allBooks ? root.bookModel : shelfBooks
+                    delegate: ShelfBook {
+                        isForExport: false
+                        width: Theme.size.bookColumn
+                        bookModel: shelf.allBooks ? root.bookModel : shelfBooks
+                    }
+                    footer: shelf.allBooks && root.contentType !== "article" ? addBooksFooter : null
+
+                    onToggled: root.toggleShelf(shelf.modelData.id)
+                    onMenuRequested: button => smartShelfMenu.openFor(shelf.modelData, button)
+                    onViewAllClicked: {
+                        if (shelf.allBooks)
+                            root.showList("")
+                        else
+                            root.showShelf(shelf.modelData)
+                    }
+                }
+
+                Component {
+                    id: addBooksFooter
+
+                    Item {
+                        width: Theme.spacing.l + tile.width
+                        height: tile.height
+                        visible: !!root.bookModel && row.view.count >= root.bookModel.totalBooks
+
+                        AddBooksTile {
+                            id: tile
+                            objectName: "shelfAddBooksTile"
+                            x: Theme.spacing.l
+                            width: Theme.size.bookColumn
+                            contentType: root.contentType
+                            onClicked: root.addBooks()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- Groups view: a row per group of a grouped smart query
+
+    Component {
+        id: groupsComponent
+
+        ListView {
+            id: groupsView
+            objectName: "groupsView"
+
+            readonly property real sectionY: headerItem ? headerItem.y - contentY + headerItem.sectionTop : 0
+
+            Accessible.name: qsTr("Groups")
+            Accessible.role: Accessible.List
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: Style.ScrollBar {}
+            model: browsedGroups.groups
+
+            header: PageTop {
+                width: groupsView.width
+                booksGap: 0
+            }
+
+            footer: Item {
+                width: groupsView.width
+                height: (noGroups.visible ? noGroups.implicitHeight : 0) + Theme.spacing.l
+
+                EmptyState {
+                    id: noGroups
+                    objectName: "noGroups"
+
+                    readonly property var errorLines: root._smartQueryErrorLines(browsedGroups.smartQueryErrors)
+
+                    x: 2 * Theme.spacing.l
+                    width: groupsView.width - 4 * Theme.spacing.l
+                    visible: !browsedGroups.loading && groupsView.count === 0
+                    lines: errorLines ? errorLines
+                                      : [root.contentType === "article" ? qsTr("No articles found.")
+                                                                       : qsTr("No content found.")]
+
+                    Style.Button {
+                        objectName: "editSmartQueryButton"
+                        visible: browsedGroups.smartQueryErrors.length > 0
+                        text: Views.emptyButtons({ bookshelf: root.bookshelf }, true).editSmartQueryText
+                        onClicked: root._editSmartQuery()
+                    }
+                }
+            }
+
+            delegate: Item {
+                id: groupItem
+
+                required property var modelData
+                required property int index
+
+                readonly property bool open: Views.groupOpen(root.openGroups, modelData.key, index)
+                readonly property BookshelfModel books: groupBooks
+
+                width: groupsView.width
+                height: groupRow.height
+
+                BookshelfModel {
+                    id: groupBooks
+                    objectName: "groupBooks:" + groupItem.modelData.key
+
+                    booksSearch: root.booksSearchRestApi
+                    offline: !root.online
+                    query: groupItem.open ? Views.groupQuery(root.browsingQuery, groupItem.modelData.key) : null
+                    onLoadFailed: root.booksLoadFailed()
+                }
+
+                Rectangle {
+                    x: 2 * Theme.spacing.l
+                    width: groupRow.width
+                    height: Theme.size.border
+                    color: groupItem.ThemeScope.color.separator
+                    visible: groupItem.index > 0
+                }
+
+                ShelfRow {
+                    id: groupRow
+                    objectName: "groupRow:" + groupItem.modelData.key
+
+                    x: 2 * Theme.spacing.l
+                    width: groupItem.width - 3 * Theme.spacing.l
+                    title: groupItem.modelData.key
+                    count: groupItem.modelData.count
+                    expanded: groupItem.open
+                    model: groupBooks
+                    delegate: ShelfBook {
+                        isForExport: false
+                        width: Theme.size.bookColumn
+                        bookModel: groupBooks
+                    }
+
+                    onToggled: root.toggleGroup(groupItem.modelData.key, !groupItem.open)
+                    onViewAllClicked: root.showGroup(groupItem.modelData.key)
+                }
+            }
+        }
+    }
+
+    // ---- Books grid: a run of books in equal cells
+
+    Component {
+        id: gridComponent
+
+        GridView {
+            id: grid
+            objectName: "booksView"
+
+            readonly property int columnGap: Theme.spacing.l
+            readonly property int rowGap: Theme.spacing.xxl
+            readonly property var _cells: Views.gridCells(width - leftMargin, {
+                columnGap: columnGap,
+                rowGap: rowGap,
+                bookColumn: Theme.size.bookColumn,
+                coverAspect: Theme.size.coverAspect,
+                authorGap: Theme.spacing.xs,
+                authorLine: Theme.typography.bookAuthor.lineHeight,
+                titleGap: Theme.spacing.xxs,
+                titleLine: Theme.typography.bookTitle.lineHeight
+            })
+            readonly property int columnCount: _cells.columnCount
+            readonly property int columnWidth: cellWidth - columnGap
+            property bool keyboardNavigation: false
+            // The grid or its current book has the focus, not a control of
+            // its page top (which lies inside the view).
+            readonly property bool _ownFocus: activeFocus && !_inHeader(Window.activeFocusItem)
+
+            function _inHeader(item) {
+                for (let it = item; it && it !== grid; it = it.parent) {
+                    if (it === headerItem)
+                        return true
+                }
+                return false
+            }
+            readonly property bool loaded: !model || !model.isFetching
+            readonly property real sectionY: headerItem ? headerItem.y - contentY + headerItem.sectionTop : 0
+            property bool _atTop: true
+            property bool addsBooks: false
+            readonly property var _failed: model ? model.failed : false
+            readonly property var _smartQueryErrors: model && model.smartQueryErrors ? model.smartQueryErrors : []
+
+            Accessible.name: qsTr("Shelf Grid View")
+            model: root.browsing ? browsedBooks : root.bookModel
+            leftMargin: Theme.spacing.l
+            bottomMargin: Theme.spacing.l - rowGap
+            cellWidth: _cells.cellWidth
+            cellHeight: _cells.cellHeight
+            boundsBehavior: Flickable.StopAtBounds
+            // Focus by Tab and by a press (Qt 6.4 items have no focusPolicy).
+            activeFocusOnTab: true
+
+            ScrollBar.vertical: Style.ScrollBar {
+                parent: grid.parent
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.right: parent.right
+            }
+
+            // Delayed: the tile's row lays the view out again at once, which
+            // can load books and change the count while the value is set.
+            Binding on addsBooks {
+                delayed: true
+                value: {
+                    const shown = grid.count
+                    const total = grid.model ? grid.model.totalBooks : 0
+                    return Views.addsBooks(shown, total, {
+                        browsing: root.browsing,
+                        list: root.list,
+                        bookshelf: root.bookshelf,
+                        searchText: root.searchText,
+                        filtered: root.filtered,
+                        browsedSmartQuery: root.browsedSmartQuery,
+                        contentType: root.contentType
+                    })
+                }
+            }
+
+            onContentYChanged: _atTop = contentY - originY < 1
+            onOriginYChanged: {
+                if (_atTop)
+                    contentY = originY
+            }
+
+            Keys.onPressed: event => {
+                // Keys that the page top's controls leave pass through here
+                // too: only the grid's own are the grid's.
+                if (!grid._ownFocus) {
+                    // Moving through the books is not for keys typed there.
+                    event.accepted = Views.isNavigationKey(event.key)
+                    return
+                }
+                grid.keyboardNavigation = true
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                    if (grid.currentItem)
+                        grid.currentItem.openDetails()
+                    event.accepted = true
+                } else {
+                    event.accepted = false
+                }
+            }
+
+            PointHandler {
+                onActiveChanged: {
+                    if (active) {
+                        grid.keyboardNavigation = false
+                        grid.forceActiveFocus(Qt.MouseFocusReason)
+                    }
+                }
+            }
+
+            header: PageTop {
+                width: grid.width - grid.leftMargin
+                originX: -grid.leftMargin
+                pageWidth: grid.width
+            }
+
+            delegate: ShelfBook {
+                isForExport: false
+                width: grid.cellWidth
+                height: grid.cellHeight - grid.rowGap
+                leftInset: grid.columnGap
+                bookModel: grid.model
+                keyboardFocused: grid._ownFocus && grid.keyboardNavigation && GridView.isCurrentItem
+            }
+
+            footer: Item {
+                width: grid.width - grid.leftMargin
+                height: (emptyState.visible ? emptyState.implicitHeight : 0)
+                        + Views.footerGrowth(grid.addsBooks, grid.count, grid.columnCount, grid.cellHeight, grid.rowGap)
+
+                EmptyState {
+                    id: emptyState
+                    objectName: "emptyShelf"
+
+                    readonly property var _state: ({
+                        browsing: root.browsing,
+                        bookshelf: root.bookshelf,
+                        contentType: root.contentType,
+                        guest: root.guest,
+                        online: root.online
+                    })
+                    readonly property bool welcomes: Views.welcomes(_state)
+                    readonly property var _buttons: Views.emptyButtons(_state, grid._smartQueryErrors.length > 0)
+
+                    x: grid.columnGap
+                    width: grid.width - grid.leftMargin - 2 * Theme.spacing.l
+                    visible: Views.emptyVisible(grid.count, grid.loaded, grid._failed, root.online)
+                    lines: Views.emptyLines(_state, grid._smartQueryErrors.length > 0
+                                                    ? root._smartQueryErrorLines(grid._smartQueryErrors) : null)
+
+                    Style.Button {
+                        objectName: "editSmartQueryButton"
+                        visible: emptyState._buttons.editSmartQuery
+                        text: emptyState._buttons.editSmartQueryText
+                        onClicked: root._editSmartQuery()
+                    }
+                    Style.Button {
+                        objectName: "emptyShelfAddBooksButton"
+                        visible: emptyState._buttons.addBooks
+                        text: qsTr("Add Books")
+                        onClicked: root.addBooks()
+                    }
+                    Style.Button {
+                        objectName: "emptyShelfSignInButton"
+                        variant: "secondary"
+                        visible: emptyState._buttons.signIn
+                        text: qsTr("Sign In")
+                        onClicked: root.signInRequested()
+                    }
+                    Style.Button {
+                        objectName: "visitStoreButton"
+                        visible: emptyState._buttons.visitStore
+                        text: qsTr("Visit Store")
+                        onClicked: Utils.openUrlInBrowser(Views.webPage(AppCapabilities.webUrl.toString(), "/books"))
+                    }
+                    Style.Button {
+                        objectName: "browseLibrariesButton"
+                        visible: emptyState._buttons.browseLibraries
+                        text: qsTr("Browse Libraries")
+                        onClicked: Utils.openUrlInBrowser(Views.webPage(AppCapabilities.webUrl.toString(), "/libraries"))
+                    }
+                }
+            }
+
+            AddBooksTile {
+                objectName: "addBooksTile"
+
+                readonly property var _place: Views.tilePlace(grid.count, grid.columnCount, grid.cellWidth,
+                                                              grid.cellHeight, grid.columnGap)
+
+                parent: grid.contentItem
+                x: _place.x
+                y: _place.y
+                width: grid.columnWidth
+                visible: grid.addsBooks
+                contentType: root.contentType
+                onClicked: root.addBooks()
+            }
+        }
     }
 
     // ==== Models
@@ -1018,6 +2310,8 @@ Rectangle {
         }
 
         uploads: !DataStore.settings.guest
+        // Not a role of the books' models: a shelf's card is never an export.
+        isForExport: false
     }
 
     // ==== The book cards the sections take
