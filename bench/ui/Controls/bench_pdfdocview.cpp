@@ -7,6 +7,14 @@
 // beside `mutool draw -F pnm -o /dev/null` of one page of the same document at
 // the size the view draws it (PNM: no image encoding is timed; the peer's time
 // includes starting the process, as the view's includes opening the file).
+// - scrolling the paper and the generated document a screen at a time, one
+//   screen per frame, from the top to the end: the time until the last screen
+//   is drawn, the frames that took over 20 ms, and what the view asked of the
+//   document service (pages, of them from its cache, tiles, page data, and
+//   cancellations), beside mutool drawing every page passed at the same pixel
+//   size. At device-pixel ratios 1 and 2: the program runs itself again with
+//   QT_SCALE_FACTOR=2 for the second. Run it under xvfb-run with
+//   QT_QPA_PLATFORM=xcb to scroll on an X server; offscreen otherwise.
 
 #include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
@@ -60,6 +68,7 @@ struct Fixture
 Fixture *fixture = nullptr;
 double firstPageSeconds = 0, mutoolFirstSeconds = 0;
 double turnSeconds = 0, mutoolTurnSeconds = 0;
+const QString kPaper = QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/compressed.tracemonkey-pldi-09.pdf");
 
 // A page of text per page: a title and a column of lines, as a report is.
 QString writeDocument(const QString &dir)
@@ -87,9 +96,9 @@ int paginatedRow(QObject *view)
     return row.toInt();
 }
 
-QObject *createView()
+QObject *createView(const QString &pdf = {})
 {
-    QVariantMap properties{{QStringLiteral("source"), QUrl::fromLocalFile(fixture->pdf)},
+    QVariantMap properties{{QStringLiteral("source"), QUrl::fromLocalFile(pdf.isEmpty() ? fixture->pdf : pdf)},
                            {QStringLiteral("remoteId"), 1},
                            {QStringLiteral("localId"), 2},
                            {QStringLiteral("title"), QStringLiteral("Generated")},
@@ -212,6 +221,170 @@ void BM_MutoolMiddlePage(benchmark::State &state)
     mutoolTurnSeconds = timeMutool(state, kPages / 2);
 }
 
+
+struct ScrollRun
+{
+    double seconds = 0;
+    int frames = 0;
+    int slowFrames = 0;
+    int screens = 0;
+    QSize drawnPage;
+    PdfStore::RequestCounts counts;
+};
+
+PdfStore::RequestCounts operator-(const PdfStore::RequestCounts &a, const PdfStore::RequestCounts &b)
+{
+    return {a.pages - b.pages, a.cachedPages - b.cachedPages, a.tiles - b.tiles,
+            a.pageData - b.pageData, a.pageCancels - b.pageCancels, a.tileCancels - b.tileCancels};
+}
+
+// The size a page of the view's first row is drawn at, in device pixels.
+QSize drawnPageSize(QObject *view, const QSizeF &points)
+{
+    auto *table = view->property("tableView").value<QObject *>();
+    const qreal scale = table->property("renderScale").toReal();
+    QVariant effective;
+    QMetaObject::invokeMethod(table, "effectiveRenderScalesForRow", Q_RETURN_ARG(QVariant, effective),
+                              Q_ARG(QVariant, 0));
+    const QVariantList scales = effective.toList();
+    const qreal pageScale = scales.isEmpty() || scales.first().toReal() <= 0 ? scale : scales.first().toReal();
+    const qreal ratio = fixture->window->effectiveDevicePixelRatio();
+    return QSize(qRound(points.width() * pageScale * ratio), qRound(points.height() * pageScale * ratio));
+}
+
+// From the top to the end, one screen per frame shown; then until the last
+// screen is drawn.
+std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoints)
+{
+    setPdfSettings({{QStringLiteral("scrolling_view"), true}, {QStringLiteral("two_columns"), false},
+                    {QStringLiteral("page_animation"), QStringLiteral("none")}});
+    QObject *view = createView(pdf);
+    if (!view || !runUntil([view] { return pagesDrawn(view); })) {
+        delete view;
+        return std::nullopt;
+    }
+    ScrollRun run;
+    run.drawnPage = drawnPageSize(view, pagePoints);
+    auto *table = view->property("tableView").value<QObject *>();
+    auto *store = PdfStore::instance();
+    const PdfStore::RequestCounts before = store->requestCounts();
+    QQuickWindow *window = fixture->window.get();
+
+    QElapsedTimer clock;
+    qint64 lastFrame = -1;
+    bool atEnd = false;
+    const auto step = [&] {
+        const qreal height = table->property("height").toReal();
+        const qreal end = table->property("contentHeight").toReal() - height
+                          + table->property("originY").toReal();
+        const qreal next = std::min(table->property("contentY").toReal() + height, end);
+        table->setProperty("contentY", next);
+        ++run.screens;
+        atEnd = next >= end - 0.5;
+    };
+    const QMetaObject::Connection swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const qint64 now = clock.elapsed();
+        if (lastFrame >= 0) {
+            ++run.frames;
+            run.slowFrames += now - lastFrame > 20;
+        }
+        lastFrame = now;
+        if (!atEnd)
+            step();
+    }, Qt::DirectConnection);
+    clock.start();
+    step();
+    window->update();
+    const bool done = runUntil([&] { return atEnd && pagesDrawn(view); });
+    run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    QObject::disconnect(swapped);
+    run.counts = store->requestCounts() - before;
+    if (!done)
+        std::fprintf(stderr, "scrolling stopped: %s after %d screens, last screen %s\n",
+                     atEnd ? "at the end" : "short of the end", run.screens,
+                     pagesDrawn(view) ? "drawn" : "not drawn");
+    dispose(view);
+    setPdfSettings({});
+    if (!done)
+        return std::nullopt;
+    return run;
+}
+
+// mutool drawing every page of the document at the size the view drew them.
+double mutoolAllPages(const QString &pdf, int pages, const QSize &size)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+    if (tool.isEmpty())
+        return 0;
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.start(tool, {QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("pnm"), QStringLiteral("-o"),
+                         QStringLiteral("/dev/null"), QStringLiteral("-w"), QString::number(size.width()),
+                         QStringLiteral("-h"), QString::number(size.height()), pdf,
+                         QStringLiteral("1-%1").arg(pages)});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return 0;
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// Scrolls both documents and prints one comparison line each, with what the
+// view asked for.
+void printScrolls()
+{
+    const qreal ratio = fixture->window->effectiveDevicePixelRatio();
+    struct Document
+    {
+        const char *name;
+        QString path;
+        int pages;
+        QSizeF points;
+    };
+    for (const Document &document : {Document{"the 14-page paper", kPaper, 14, QSizeF(612, 792)},
+                                     Document{"the generated 200-page PDF", fixture->pdf, kPages, QSizeF(612, 792)}}) {
+        const std::optional<ScrollRun> run = scrollThrough(document.path, document.points);
+        char what[300];
+        if (!run) {
+            std::printf("ratio: scrolling %s at ratio %g: the view never drew its last screen, no ratio\n",
+                        document.name, ratio);
+            continue;
+        }
+        const double peer = mutoolAllPages(document.path, document.pages, run->drawnPage);
+        std::snprintf(what, sizeof what, "scrolling %s a screen per frame at ratio %g (%dx%d pages), until the last "
+                      "screen is drawn", document.name, ratio, run->drawnPage.width(), run->drawnPage.height());
+        printComparison(what, run->seconds * 1000, "mutool draw -F pnm (every page)", peer * 1000, "ms");
+        std::printf("  %d screens, %d frames, %d over 20 ms; asked: %llu pages (%llu from the cache), %llu tiles, "
+                    "%llu page data; cancelled: %llu pages, %llu tiles\n",
+                    run->screens, run->frames, run->slowFrames, qulonglong(run->counts.pages),
+                    qulonglong(run->counts.cachedPages), qulonglong(run->counts.tiles),
+                    qulonglong(run->counts.pageData), qulonglong(run->counts.pageCancels),
+                    qulonglong(run->counts.tileCancels));
+        std::fflush(stdout);
+    }
+}
+
+// The second pass, at ratio 2, in a process of its own (the ratio is fixed
+// when the application starts); its lines are passed on as they are.
+void printScrollsAtRatio2(const QString &program)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, {QStringLiteral("--scroll-only")});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::printf("ratio: scrolling at ratio 2: the second pass failed, no ratio\n");
+        return;
+    }
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("ratio: scrolling") || line.startsWith("  "))
+            std::printf("%s\n", line.constData());
+    }
+    std::fflush(stdout);
+}
+
 BENCHMARK(BM_ViewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_MutoolFirstPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ViewPagedTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -244,6 +417,10 @@ void startDatabase(const QString &dir)
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bool scrollOnly = false;
+    for (int i = 1; i < argc; ++i)
+        scrollOnly = scrollOnly || qstrcmp(argv[i], "--scroll-only") == 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -304,10 +481,15 @@ int main(int argc, char **argv)
         dispose(view);
     }
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!scrollOnly) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
 
+    if (scrollOnly) {
+        printScrolls();
+    } else {
     char what[200];
     std::snprintf(what, sizeof what, "first page of a %d-page PDF from source to drawn (%dx%d)", kPages,
                   state.drawnPage.width(), state.drawnPage.height());
@@ -315,6 +497,9 @@ int main(int argc, char **argv)
     std::snprintf(what, sizeof what, "paged turn, key press to next row drawn, neighbours cached (%dx%d)",
                   state.drawnPage.width(), state.drawnPage.height());
     printComparison(what, turnSeconds * 1000, "mutool draw -F pnm (one page)", mutoolTurnSeconds * 1000, "ms");
+    printScrolls();
+    printScrollsAtRatio2(QCoreApplication::applicationFilePath());
+    }
 
     state.window.reset();
     hostObject.reset();
