@@ -118,6 +118,7 @@ ApplicationWindow {
 
     Shortcut {
         id: quitShortcut
+        objectName: "quitShortcut"
         sequences: [StandardKey.Quit, "Ctrl+Q"]
         context: Qt.ApplicationShortcut
         onActivated: Qt.quit()
@@ -127,6 +128,7 @@ ApplicationWindow {
 
     BookshelfModel {
         id: bookSearchModel
+        objectName: "bookSearchModel"
 
         property bool syncDue: true
         property bool serverAnswered: false
@@ -215,6 +217,7 @@ ApplicationWindow {
 
     DownloadedBooksSync {
         id: downloadedBooksSync
+        objectName: "downloadedBooksSync"
         booksSearch: root.booksSearchRestApi
         highlightsSync: highlightsSync
         reviewsSync: reviewsSync
@@ -222,16 +225,19 @@ ApplicationWindow {
 
     HighlightsSync {
         id: highlightsSync
+        objectName: "highlightsSync"
         highlights: root.highlightsRestApi
     }
 
     ReviewsSync {
         id: reviewsSync
+        objectName: "reviewsSync"
         libraryReviews: root.libraryReviewsRestApi
     }
 
     UploadQueue {
         id: uploadQueue
+        objectName: "uploadQueue"
 
         // The notices showing in the window tool tip, the newest last.
         property var notices: []
@@ -268,6 +274,7 @@ ApplicationWindow {
 
     SeriesSync {
         id: seriesSync
+        objectName: "seriesSync"
         library: root.librarySeriesRestApi
         online: !bookSearchModel.offline
         onRenameRefused: (title, message) => {
@@ -277,6 +284,7 @@ ApplicationWindow {
 
     ShelvesSync {
         id: shelvesSync
+        objectName: "shelvesSync"
         library: root.libraryShelvesRestApi
         online: !bookSearchModel.offline
         onRefused: (name, smart, message, errors) => {
@@ -290,6 +298,7 @@ ApplicationWindow {
 
     EditQueue {
         id: editQueue
+        objectName: "editQueue"
         edits: root.bookEditsRestApi
         online: !bookSearchModel.offline
         onRefused: (book, message) => {
@@ -303,11 +312,13 @@ ApplicationWindow {
 
     ReadingTimeQueue {
         id: readingTimeQueue
+        objectName: "readingTimeQueue"
         readingTime: root.readingTimeRestApi
         online: !bookSearchModel.offline
     }
 
     ReadingTimeTracker {
+        objectName: "readingTimeTracker"
         window: root
         // The reader page reports the open book; until a reader can be
         // pushed nothing is being read.
@@ -320,6 +331,7 @@ ApplicationWindow {
 
     ReadingPositionModel {
         id: readingPosModel
+        objectName: "readingPosModel"
 
         onUploadUnsyncedPosition: (localId, metadata) => {
             const bookEntry = BookCatalog.metadataForLocalId(localId)
@@ -412,7 +424,7 @@ ApplicationWindow {
             // The download belongs to the user it was started for; once
             // another account is signed in it is not recorded for anyone.
             if (!(userId > 0) || userId !== DataStore.settings.userId) {
-                console.info(root._log, "A download finished for a user no longer signed in; not recorded: " + remoteBookId)
+                console.warn(root._log, "A download finished for a user no longer signed in; not recorded: " + remoteBookId)
                 return
             }
             if (!LocalFiles.isRegularFileInside(fullpath, root.libraryBooksRestApi.downloadFolder)) {
@@ -461,6 +473,7 @@ ApplicationWindow {
 
     Item {
         id: highlightColors
+        objectName: "highlightColors"
 
         property ListModel highlightColorsModel: ListModel {}
 
@@ -501,6 +514,7 @@ ApplicationWindow {
 
     Loader {
         id: expiredBookDialogLoader
+        objectName: "expiredBookDialogLoader"
 
         function open(returnDate) {
             active = true
