@@ -5,6 +5,7 @@ import Core
 import Controls
 import Network
 import Pages
+import PaperloomDesktop
 import PaperloomStyle
 import Themes
 
@@ -219,8 +220,8 @@ ApplicationWindow {
         id: downloadedBooksSync
         objectName: "downloadedBooksSync"
         booksSearch: root.booksSearchRestApi
-        highlightsSync: highlightsSync
-        reviewsSync: reviewsSync
+        highlightsSync: queues.highlights
+        reviewsSync: queues.reviews
     }
 
     HighlightsSync {
@@ -482,7 +483,7 @@ ApplicationWindow {
 
             function onHighlightColorsReady(userId, colors) {
                 if (userId !== DataStore.settings.userId) {
-                    console.info(root._log, "User ID for color highlights mismatch " + DataStore.settings.userId
+                    console.warn(root._log, "User ID for color highlights mismatch " + DataStore.settings.userId
                                  + " != " + userId)
                     return
                 }
@@ -574,11 +575,57 @@ ApplicationWindow {
         value: stackView.currentItem ? stackView.currentItem.ThemeScope.color : Theme.color
     }
 
+    // The queues under names that no property of the objects given them
+    // shadows (inside an object, its own property wins over an id).
+    QtObject {
+        id: queues
+        readonly property HighlightsSync highlights: highlightsSync
+        readonly property UploadQueue upload: uploadQueue
+        readonly property EditQueue edit: editQueue
+        readonly property SeriesSync series: seriesSync
+        readonly property ShelvesSync shelves: shelvesSync
+        readonly property ReviewsSync reviews: reviewsSync
+    }
+
     StackView {
         id: stackView
         objectName: "stackView"
         anchors.fill: parent
         focus: true
+        initialItem: bookShelf
+
+        Component {
+            id: bookShelf
+
+            BookShelf {
+                objectName: "bookShelf"
+                height: StackView.view.height
+                width: StackView.view.width
+                bookModel: bookSearchModel
+                booksSearchRestApi: root.booksSearchRestApi
+                libraryBooksRestApi: root.libraryBooksRestApi
+                libraryFacetsRestApi: root.libraryFacetsRestApi
+                libraryHighlightsRestApi: root.libraryHighlightsRestApi
+                libraryReviewsRestApi: root.libraryReviewsRestApi
+                lendingLibrariesRestApi: root.lendingLibrariesRestApi
+                lendingBooksRestApi: root.lendingBooksRestApi
+                userProfileRestApi: root.userProfileRestApi
+                uploadQueue: queues.upload
+                editQueue: queues.edit
+                seriesSync: queues.series
+                shelvesSync: queues.shelves
+                reviewsSync: queues.reviews
+                canaryUpdatesUnavailable: root.canaryUpdatesUnavailable
+
+                onLogoutRequested: root.signOut()
+                onSignInRequested: root.signInRequested()
+                onCheckForUpdatesRequested: root.checkForUpdatesRequested()
+                onUpdateChannelChosen: root.updateChannelChosen()
+                // The next page the service answers synchronises the library.
+                onRefreshRequested: bookSearchModel.syncDue = true
+                onBooksLoadFailed: windowToolTip.show(qsTr("Could not fetch more books. Please refresh the shelf"), 5000)
+            }
+        }
 
         onCurrentItemChanged: {
             if (currentItem)

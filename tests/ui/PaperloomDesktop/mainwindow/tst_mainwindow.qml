@@ -72,13 +72,18 @@ TestCase {
 
     // A window and its service objects; `user` is the user the service
     // objects were made for.
-    function makeWindow(serviceUser) {
+    // The window waits 5000 ms for its first books when the system is
+    // online and 100 ms when not; the runs here give the fake service and the
+    // database the long wait unless a test watches the wait itself.
+    function makeWindow(serviceUser, shortWait) {
         const harness = createTemporaryObject(harnessComponent, testCase,
                                               { user: serviceUser === undefined ? user : serviceUser })
         verify(harness)
         const win = createTemporaryObject(windowComponent, testCase,
                                           Object.assign({ harness: harness }, harness.windowProperties))
         verify(win)
+        if (!shortWait)
+            part(win, "bookSearchModel").waitForBooksTimer.interval = 5000
         return win
     }
 
@@ -98,8 +103,8 @@ TestCase {
     }
 
     function requestsOfSync() {
-        return fake.requestCount("GET", "series") + fake.requestCount("GET", "shelves")
-                + fake.requestCount("GET", "friend-lists")
+        // (The bookshelf page asks for the shelves itself.)
+        return fake.requestCount("GET", "series") + fake.requestCount("GET", "friend-lists")
     }
 
     // ---- The first synchronisation ----
@@ -147,7 +152,6 @@ TestCase {
         verify(seenAtPresets !== null)
         compare(seenAtPresets.syncDue, false)
         tryVerify(() => fake.requestCount("GET", "series") === 1, 5000)
-        tryVerify(() => fake.requestCount("GET", "shelves") === 1, 5000)
         tryVerify(() => fake.requestCount("GET", "friend-lists") === 1, 5000)
 
         // Later pages and user changes do not run it again.
@@ -185,7 +189,7 @@ TestCase {
     function test_waitForBooksEndsInTheOfflineShelf() {
         fake.setCollection("books", serviceBooks(2))
         fake.delay("POST", "books/search", 8000)
-        const win = makeWindow()
+        const win = makeWindow(user, true)
         const model = part(win, "bookSearchModel")
         const timer = model.waitForBooksTimer
         compare(timer.interval, AppCapabilities.isOnline ? 5000 : 100)
@@ -333,11 +337,11 @@ TestCase {
 
         // The service's colours for another account are not stored.
         const ready = spy(DataStore, "highlightColorsReady")
-        win.harness.highlightColors.colorsReady(otherUser, [{ timestamp: 9, color: "#999999" }])
+        win.highlightColorsRestApi.colorsReady(otherUser, [{ timestamp: 9, color: "#999999" }])
         wait(300)
         compare(ready.count, 0)
         compare(TestStore.sql("SELECT COUNT(*) FROM highlight_colors WHERE color = '#999999';")[0][0], 0)
-        win.harness.highlightColors.colorsReady(user, [{ timestamp: 9, color: "#999999" }])
+        win.highlightColorsRestApi.colorsReady(user, [{ timestamp: 9, color: "#999999" }])
         tryCompare(ready, "count", 1, 5000)
         compare(ready.signalArguments[0][0], user)
         verify(Array.from({ length: list.count }, (v, i) => list.get(i).color).indexOf("#999999") >= 0)
@@ -365,8 +369,11 @@ TestCase {
         const path = TestStore.booksFolder + "/positions.pdf"
         TestPdf.write(path, [Qt.size(200, 300)])
         addBook(31, 310, path)
+        // The library has the book, so the sync of the books on this
+        // computer keeps it.
+        fake.setCollection("books", [serviceBook(310)])
         const win = makeWindow()
-        const position = win.harness.readingPosition
+        const position = win.readerPositionRestApi
         const data = { cfi: "epubcfi(/6/2)", updated_at: "2026-01-02T03:04:05.000Z" }
 
         position.readingPositionReceived({ local_id: 31, remote_id: 310 }, otherUser, data)
@@ -400,13 +407,15 @@ TestCase {
 
     function test_finishedDownloads() {
         const win = makeWindow()
-        const books = win.harness.libraryBooks
-        const folder = TestStore.booksFolder + "/downloads"
+        const books = win.libraryBooksRestApi
+        const folder = TestStore.booksFolder
         books.downloadFolder = folder
         const inside = folder + "/Book_51.pdf"
-        TestPdf.write(inside, [Qt.size(100, 100)])
-        const outside = TestStore.booksFolder + "/outside_52.pdf"
-        TestPdf.write(outside, [Qt.size(100, 100)])
+        verify(String(TestPdf.write(inside, [Qt.size(100, 100)])).length > 0)
+        // Beside the download folder, in the folder that holds it.
+        const outside = folder.replace(/\/books$/, "") + "/outside_52.pdf"
+        verify(outside !== folder + "/outside_52.pdf")
+        verify(String(TestPdf.write(outside, [Qt.size(100, 100)])).length > 0)
         const updated = spy(DataStore, "bookUpdatedInDb")
 
         // Started for another account, finished after the change.
@@ -440,7 +449,7 @@ TestCase {
         TestStore.sql("INSERT INTO highlights (local_id, remote_id, timestamp, added_at, sync_status, local_book_id, metadata) "
                       + "VALUES (601, 6001, 1, 1, 0, 61, '{}');")
         const win = makeWindow()
-        const highlights = win.harness.highlights
+        const highlights = win.highlightsRestApi
         highlights.highlightRemoved(601, otherUser)
         wait(300)
         compare(TestStore.sql("SELECT COUNT(*) FROM highlights WHERE local_id = 601;")[0][0], 1)
@@ -535,6 +544,36 @@ TestCase {
         compare(MainWindow.PageType.Libraries, 1)
         compare(MainWindow.PageType.Store, 2)
         compare(MainWindow.PageType.Settings, 3)
+    }
+
+    function test_objectsHandedOn() {
+        const win = makeWindow()
+        const downloaded = part(win, "downloadedBooksSync")
+        verify(downloaded.highlightsSync === part(win, "highlightsSync"))
+        verify(downloaded.reviewsSync === part(win, "reviewsSync"))
+        const stack = part(win, "stackView")
+        const shelf = stack.currentItem
+        verify(shelf)
+        compare(shelf.objectName, "bookShelf")
+        verify(shelf.bookModel === part(win, "bookSearchModel"))
+        for (const name of ["uploadQueue", "editQueue", "seriesSync", "shelvesSync", "reviewsSync"])
+            verify(shelf[name] === part(win, name), name)
+        verify(shelf.libraryBooksRestApi === win.libraryBooksRestApi)
+        compare(shelf.width, stack.width)
+        // The page's refresh arms the next synchronisation.
+        const model = part(win, "bookSearchModel")
+        tryCompare(model, "syncDue", false, 5000)
+        shelf.refreshRequested()
+        compare(model.syncDue, true)
+        // A page's failure shows the load notice.
+        shelf.booksLoadFailed()
+        const tip = windowToolTip(win)
+        tryVerify(() => tip.visible, 2000)
+        compare(tip.text, "Could not fetch more books. Please refresh the shelf")
+        // Sign-out asked for by the page.
+        const logouts = spy(win, "logoutRequested")
+        shelf.logoutRequested()
+        compare(logouts.count, 1)
     }
 
     function test_initialQueryFollowsTheSettings() {

@@ -43,6 +43,7 @@ TestCase {
         win.requestActivate()
         tryVerify(() => win.active, 3000)
         const shortcut = Array.from(win.data).find(o => o && o.objectName === "quitShortcut")
+                || findChild(win.contentItem, "quitShortcut")
         verify(shortcut)
         compare(shortcut.context, Qt.ApplicationShortcut)
         const loader = findChild(win.contentItem, "expiredBookDialogLoader")
