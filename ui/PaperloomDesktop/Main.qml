@@ -5,6 +5,7 @@ import Controls
 import Core
 import LoginWizard
 import Network
+import PaperloomDesktop
 import PaperloomStyle
 import Themes
 import Tts
@@ -44,7 +45,9 @@ QtObject {
     // The window that is up, over which dialogs of the root open.
     readonly property var upWindow: mainWindowLoader.item ? mainWindowLoader.item
                                                           : (loginWizardLoader.item ? loginWizardLoader.item : null)
-    readonly property var upOverlay: upWindow ? upWindow.overlay : null
+    // Dialogs of the root open over it: a popup given an item of a window
+    // opens in that window's overlay.
+    readonly property var upOverlay: upWindow ? upWindow.contentItem : null
 
     // Why the local library could not be opened; set once the store has
     // stopped reporting errors without becoming ready.
@@ -613,8 +616,12 @@ QtObject {
 
     property Loader mainWindowLoader: Loader {
         id: mainWindowLoader
+        // The two conditions exclude each other; waiting for the other
+        // loader to let go of its window keeps the two from overlapping
+        // while the bindings settle within one change.
         active: root.storeReady
                 && (DataStore.settings.token !== "" || (DataStore.settings.guest && !root.signingIn))
+                && loginWizardLoader.item === null
         sourceComponent: MainWindow {
             id: mainWindow
             objectName: "mainWindow"
@@ -662,6 +669,7 @@ QtObject {
         id: loginWizardLoader
         active: root.storeReady && DataStore.settings.token === ""
                 && (!DataStore.settings.guest || root.signingIn) && !root.signingInWithLink
+                && mainWindowLoader.item === null
         sourceComponent: LoginWizardWindow {
             objectName: "signInWindow"
             auth: authentication
@@ -763,6 +771,10 @@ QtObject {
                 adoptionDialog.answered = true
                 root._adoptionAnswered(true)
             }
+            onRejected: {
+                adoptionDialog.answered = true
+                root._adoptionAnswered(false)
+            }
             onClosed: {
                 if (!adoptionDialog.answered) {
                     adoptionDialog.answered = true
@@ -791,6 +803,10 @@ QtObject {
             onAccepted: {
                 canaryDialog.answered = true
                 root._canaryAnswered(true)
+            }
+            onRejected: {
+                canaryDialog.answered = true
+                root._canaryAnswered(false)
             }
             onClosed: {
                 if (!canaryDialog.answered) {

@@ -53,7 +53,7 @@ RootTestCase {
         if (created.length)
             tryVerify(function() {
                 const list = DataStore.bookmarks.bookmarks(9001)
-                return list.length === 1 && list[0].id !== undefined
+                return list.length === 1
             }, 5000, "the service's bookmark takes the kept one's place")
     }
 

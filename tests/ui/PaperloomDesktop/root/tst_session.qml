@@ -178,7 +178,7 @@ RootTestCase {
         openLink(fake.issueLinkToken(id))
         tryVerify(function() { return root.adoptionQuestionLoader.item !== null }, 5000, "the question is asked")
         const question = root.adoptionQuestionLoader.item
-        tryVerify(function() { return question.opened }, 2000)
+        tryVerify(function() { return question.visible }, 2000)
         verify(question.mainText.indexOf("adopt@example.org") >= 0, "naming the account")
         // Nothing has moved yet.
         compare(DataStore.settings.token, "")
@@ -204,7 +204,7 @@ RootTestCase {
         openLink(fake.issueLinkToken(id))
         tryVerify(function() { return root.adoptionQuestionLoader.item !== null }, 5000)
         const question = root.adoptionQuestionLoader.item
-        tryVerify(function() { return question.opened }, 2000)
+        tryVerify(function() { return question.visible }, 2000)
         question.reject()
         compare(root.services.authentication.token, "")
         compare(DataStore.settings.token, "")
