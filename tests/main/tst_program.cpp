@@ -138,8 +138,8 @@ private slots:
         // The program asked the fake service, not the built-in address.
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("app/versions")) >= 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("updates/release/latest.json")) >= 1, 20000);
-        QVERIFY2(!seen.contains("is not a type") && !seen.contains("qrc:/qt/qml/PaperloomDesktop/Main.qml:"),
-                 seen.constData());
+        for (const char *fault : {"is not a type", "unavailable", "ReferenceError", "TypeError"})
+            QVERIFY2(!seen.contains(fault), seen.constData());
         stop(app);
     }
 
@@ -181,8 +181,9 @@ private slots:
         QByteArray seen;
         QVERIFY2(waitForOutput(app, seen, "The library cannot be opened:", 90000), seen.constData());
         QVERIFY2(waitForOutput(app, seen, "Splash shown", 30000), seen.constData());
-        const QByteArray line = seen.mid(seen.indexOf("The library cannot be opened:"));
-        QVERIFY2(line.left(line.indexOf('\n')).contains("Failed to create DB connection"), line.constData());
+        const QByteArray reason = seen.mid(seen.indexOf("The library cannot be opened:"), 400);
+        QVERIFY2(reason.contains("unable to open database file") && reason.contains("Failed to create DB connection"),
+                 reason.constData());
         QVERIFY(!seen.contains("Window shown: sign-in window"));
         QVERIFY(!seen.contains("Window shown: main window"));
         QCOMPARE(app.state(), QProcess::Running);
@@ -262,6 +263,9 @@ private slots:
             if (!renew && share < 0.02)
                 break;
         }
+        QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/bookshelf-link-signin.log"));
+        if (output.open(QIODevice::WriteOnly))
+            output.write(seen);
         QVERIFY2(!picture.isNull(), "the window could be grabbed");
         QVERIFY(picture.save(artefact));
         if (renew) {
