@@ -93,7 +93,8 @@ Rectangle {
 
     // ---- Derived from the state
 
-    readonly property bool online: !bookModel.offline
+    // The model goes before the page as the window closes.
+    readonly property bool online: !!bookModel && !bookModel.offline
     readonly property bool guest: DataStore.settings.guest
     readonly property string _defaultSort: Shelf.defaultSort
     readonly property string sort: Shelf.currentSort(searchText, searchSort, sorts, list)
@@ -328,9 +329,15 @@ Rectangle {
         localBooksChanged()
     }
 
-    function _addLocalNames(kind, name, page) {
+    // asker: the dialog that asked, when known. A dialog asks for its first
+    // page as it opens, before it shows, and the answer must reach it then.
+    function _addLocalNames(kind, name, page, asker) {
         const answer = Shelf.localNamesPage(_localFacets, kind, name, page)
-        if (editDialog.visible)
+        if (asker === editDialog)
+            editDialog.addTags(name, page, answer.names, answer.total)
+        else if (asker)
+            asker.addNames(kind, name, page, answer.names, answer.total)
+        else if (editDialog.visible)
             editDialog.addTags(name, page, answer.names, answer.total)
         else if (smartQueryDialog.visible)
             smartQueryDialog.addNames(kind, name, page, answer.names, answer.total)
@@ -448,9 +455,9 @@ Rectangle {
         editDialog.addSeries(title, page, answer.items, answer.total)
     }
 
-    function _namesRequested(kind, name, page) {
+    function _namesRequested(kind, name, page, asker) {
         if (!online)
-            _addLocalNames(kind, name, page)
+            _addLocalNames(kind, name, page, asker)
         else if (!libraryFacetsRestApi)
             return
         else if (kind === "authors")
@@ -813,7 +820,7 @@ Rectangle {
         }
         onTagsRequested: (name, page) => {
             if (!root.online)
-                root._addLocalNames("tags", name, page)
+                root._addLocalNames("tags", name, page, editDialog)
             else if (root.libraryFacetsRestApi)
                 root.libraryFacetsRestApi.requestTags(name, page, Shelf.namesPerPage)
         }
@@ -836,7 +843,7 @@ Rectangle {
             if (root.online && root.libraryFacetsRestApi)
                 root.libraryFacetsRestApi.requestCategories()
         }
-        onNamesRequested: (kind, name, page) => root._namesRequested(kind, name, page)
+        onNamesRequested: (kind, name, page) => root._namesRequested(kind, name, page, smartQueryDialog)
         onApplied: (query, groupBy) => root.applySmartQuery(query, groupBy)
         onSaved: (name, query, groupBy) => root._saveSmartShelf(name, query, groupBy)
     }
@@ -909,7 +916,7 @@ Rectangle {
             if (root.online && root.libraryFacetsRestApi)
                 root.libraryFacetsRestApi.requestCategories()
         }
-        onNamesRequested: (kind, name, page) => root._namesRequested(kind, name, page)
+        onNamesRequested: (kind, name, page) => root._namesRequested(kind, name, page, filterDialog)
         onApplied: filters => root.applyFilters(filters)
     }
 

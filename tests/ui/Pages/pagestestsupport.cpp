@@ -146,6 +146,8 @@ public:
     Q_INVOKABLE bool isOpenRequested() const { return m_opened; }
 
     Q_INVOKABLE void setUserId(int userId) { DataStore::instance()->settings()->setUserId(userId); }
+    // Used without an account (true) or with one (false).
+    Q_INVOKABLE void setGuest(bool guest) { DataStore::instance()->settings()->setGuestSession(guest); }
 
     // Runs one statement on the database thread after every job queued
     // before it, and gives the rows back as lists of values.

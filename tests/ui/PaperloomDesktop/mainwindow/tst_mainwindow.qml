@@ -6,6 +6,7 @@ import Pages
 import PaperloomDesktop
 import PaperloomTest
 import PagesTest
+import Themes
 
 // The main window with the real service objects against the fake service and
 // the real DataStore on an encrypted test database: when the library
@@ -560,6 +561,8 @@ TestCase {
             verify(shelf[name] === part(win, name), name)
         verify(shelf.libraryBooksRestApi === win.libraryBooksRestApi)
         compare(shelf.width, stack.width)
+        // The title bar follows the page on top.
+        verify(Theme.windowColor === shelf.ThemeScope.color)
         // The page's refresh arms the next synchronisation.
         const model = part(win, "bookSearchModel")
         tryCompare(model, "syncDue", false, 5000)
