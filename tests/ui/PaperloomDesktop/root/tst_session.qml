@@ -42,6 +42,19 @@ RootTestCase {
         verify(LogRecorder.text().indexOf(DataStore.settings.token) < 0, "nor the session's")
     }
 
+    function test_linkWhileTheSignInWindowIsUp() {
+        const id = fake.addUser("running@example.org", "password1")
+        const root = makeRoot()
+        start(root)
+        const signIn = waitForSignInWindow(root)
+        openLink(fake.issueLinkToken(id))
+        verify(!root.signingInWithLink, "a window is up: no waiting splash")
+        waitForMainWindow(root)
+        compare(signInWindow(root), null)
+        tryCompare(DataStore.settings, "userId", id)
+        compare(root.adoptionQuestionLoader.item, null, "no guest to ask about")
+    }
+
     function test_twoLinksBeforeReadyOnlyTheSecondIsUsed() {
         const id = fake.addUser("second@example.org", "password1")
         const root = makeRoot()

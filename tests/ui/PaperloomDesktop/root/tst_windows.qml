@@ -120,6 +120,19 @@ RootTestCase {
         compare(both, 0)
     }
 
+    function test_reloadHookReachesTheCapabilitiesAndTheMainWindow() {
+        keptSession("reload@example.org")
+        const root = makeRoot()
+        start(root)
+        const window = waitForMainWindow(root)
+        const appSpy = createTemporaryObject(spyComponent, testCase, { target: AppCapabilities, signalName: "reloadQml" })
+        const windowSpy = createTemporaryObject(spyComponent, testCase, { target: window, signalName: "reloadQml" })
+        root.reloadQml()
+        compare(appSpy.count, 1)
+        compare(windowSpy.count, 1)
+        verify(mainWindow(root) === window, "nothing else changes")
+    }
+
     function test_databaseErrorWindow() {
         const root = makeRoot()
         DataStore.error("file is not a database")
