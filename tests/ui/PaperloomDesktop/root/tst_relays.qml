@@ -41,7 +41,14 @@ RootTestCase {
         api.bookmarkCreated.connect(keepCreated)
         api.bookmarkNotCreated.connect(keepNot)
         // A bookmark made here goes out and its answer comes back with its key.
+        const received = []
+        const keepReceived = function(userId, bookId, bookmarks) { received.push(bookId) }
+        api.bookmarksReceived.connect(keepReceived)
         DataStore.bookmarks.open(9001, 78)
+        // The refresh that opening asks for is answered first (an older
+        // refresh landing after a creation is the store's business).
+        tryVerify(function() { return received.length >= 1 }, 5000)
+        api.bookmarksReceived.disconnect(keepReceived)
         const key = DataStore.bookmarks.add(9001, { chapter_index: 2, position: 0.25, title: "Here" })
         tryVerify(function() { return created.length + notCreated.length >= 1 }, 5000)
         api.bookmarkCreated.disconnect(keepCreated)
