@@ -83,8 +83,10 @@ ApplicationWindow {
     // instead of taking the next value's place.
     function _fill(text, values) {
         return String(text).replace(/%([1-9])/g, (match, n) => {
+            if (Number(n) > values.length)
+                return match
             const value = values[Number(n) - 1]
-            return value === undefined ? match : String(value)
+            return value === undefined || value === null ? "" : String(value)
         })
     }
 
@@ -109,6 +111,13 @@ ApplicationWindow {
 
     function _shelfReason(message, errors) {
         return errors && errors.length > 0 ? SmartQueryText.error(errors[0]) : message
+    }
+
+    // The local id an answer about a book carries; -1 when it has none (a
+    // missing id and 0 alike).
+    function _localIdOf(bookEntry) {
+        const id = bookEntry ? Number(bookEntry.local_id) : 0
+        return id > 0 ? id : -1
     }
 
     Component.onCompleted: {
@@ -341,11 +350,6 @@ ApplicationWindow {
             console.info(root._log, "About to upload reading pos for: " + localId)
             root.readerPositionRestApi.uploadReadingPosition(bookEntry, metadata)
         }
-    }
-
-    function _localIdOf(bookEntry) {
-        const id = bookEntry ? Number(bookEntry.local_id) : 0
-        return id && id !== 0 && !isNaN(id) ? id : -1
     }
 
     Connections {
