@@ -187,7 +187,18 @@ private slots:
         QVERIFY(!seen.contains("Window shown: sign-in window"));
         QVERIFY(!seen.contains("Window shown: main window"));
         QCOMPARE(app.state(), QProcess::Running);
-        stop(app);
+
+        // Quit, pressed as a person would: the window takes the keyboard and
+        // its one button answers the space bar.
+        const WId window = visibleWindow();
+        QVERIFY(window);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                     QString::number(window)});
+        QTest::qWait(300);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+        QVERIFY2(app.waitForFinished(15000), "the program quits");
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
     }
 
     // Opened with a sign-in link as the desktop hands one over: the fake

@@ -858,6 +858,8 @@ QtObject {
                 }
                 Button {
                     objectName: "quitButton"
+                    // The window's only action takes the keyboard at once.
+                    focus: true
                     Layout.alignment: Qt.AlignRight
                     text: qsTr("Quit")
                     onClicked: root._quit()
