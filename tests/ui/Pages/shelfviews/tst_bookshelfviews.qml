@@ -358,6 +358,27 @@ TestCase {
         }
     }
 
+    // The smart-query button of the search field in the page top opens the
+    // dialog on what is browsed; the series section shows the user's series.
+    function test_smartQueryButtonAndSeriesSection() {
+        const page = makePage({ offline: true })
+        tryVerify(() => grid(page) !== null)
+        const button = findChild(grid(page), "smartQueryButton")
+        verify(button, "the page top's search field has its smart-query button")
+        tryCompare(button, "visible", true)
+        const dialog = findChild(page, "smartQueryDialog")
+        verify(!dialog.opened)
+        mouseClick(button)
+        tryCompare(dialog, "opened", true)
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+
+        findChild(page, "shelfSidebar").sectionChosen("series")
+        const series = findChild(page, "seriesPage")
+        verify(series.visible)
+        tryVerify(() => findChild(series, "seriesView") !== null)
+    }
+
     function test_sections() {
         const page = makePage({ offline: true })
         const sidebar = findChild(page, "shelfSidebar")
