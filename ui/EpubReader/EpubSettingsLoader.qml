@@ -103,15 +103,25 @@ Loader {
             if (key !== "")
                 DataStore.settings.updateEpubSettingsWithEntries({ "preset": key }, root.isFixedLayout)
         }
-        function onZoomModeChanged() { root.zoomModeChosen(root.item.zoomMode) }
+        // A value the view pushed in is its own already and goes nowhere.
+        function onZoomModeChanged() {
+            const mode = root.item.zoomMode
+            if (mode !== root.zoomMode)
+                root.zoomModeChosen(mode)
+        }
         function onIsVerticalScrollingEnabledChanged() {
-            root.verticalScrollingChosen(root.item.isVerticalScrollingEnabled)
+            const scrolling = root.item.isVerticalScrollingEnabled
+            if (scrolling !== root.isVerticalScrollingEnabled)
+                root.verticalScrollingChosen(scrolling)
         }
         function onTwoColumnsChanged() {
-            const columns = root.item.twoColumns
+            const chosen = root.item.twoColumns
+            const columns = chosen === true || chosen === false ? chosen : null
+            const current = root.twoColumns === true || root.twoColumns === false ? root.twoColumns : null
+            if (columns === current)
+                return
             root.twoColumnsChosen(columns)
-            DataStore.settings.updateEpubColumnMode(columns === true || columns === false ? columns : null,
-                                                    root.isFixedLayout)
+            DataStore.settings.updateEpubColumnMode(columns, root.isFixedLayout)
         }
     }
 }

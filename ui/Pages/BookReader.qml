@@ -341,7 +341,6 @@ FocusScope {
                 bottomInset: root.fullScreen ? Theme.size.readerStrip : Theme.size.readerFooter
                 fullScreen: root.fullScreen
                 focus: true
-                focusPolicy: Qt.StrongFocus
                 path: page.path
                 title: page.bookTitle
                 contentType: page.contentType
@@ -723,11 +722,12 @@ FocusScope {
                             Item { Layout.fillWidth: true }
                             Label {
                                 objectName: "pagesLeft"
-                                readonly property int left: bookViewLoader.screensInChapter
-                                                            - bookViewLoader.currentScreenInChapter - 1
+                                readonly property int screensLeft: bookViewLoader.screensInChapter
+                                                                   - bookViewLoader.currentScreenInChapter - 1
                                 visible: bookViewLoader.screensInChapter > 0
-                                text: left <= 0 ? qsTr("Last page")
-                                                : left === 1 ? qsTr("1 page left") : qsTr("%1 pages left").arg(left)
+                                text: screensLeft <= 0 ? qsTr("Last page")
+                                      : screensLeft === 1 ? qsTr("1 page left")
+                                      : qsTr("%1 pages left").arg(screensLeft)
                                 textStyle: Theme.typography.pagination
                                 color: root.ThemeScope.color.text
                             }

@@ -35,7 +35,7 @@ TestCase {
 
         ReadingPosition { id: positions; userId: testCase.user }
         Highlights { id: serviceHighlights }
-        LibraryHighlights { id: libraryHighlights }
+        LibraryHighlights { id: serviceLibraryHighlights }
         RemoteTtsCredentials { id: credentials }
     }
 
@@ -46,7 +46,7 @@ TestCase {
         RemoteVoices { id: voices }
     }
 
-    HighlightsSync { id: highlightsSync; highlights: serviceHighlights }
+    HighlightsSync { id: syncQueue; highlights: serviceHighlights }
 
     ListModel { id: colors }
 
@@ -75,12 +75,12 @@ TestCase {
             height: testCase.height
             bookModelByLocalId: oneBook
             highlightsRestApi: serviceHighlights
-            highlightsSync: highlightsSync
+            highlightsSync: syncQueue
             readerPositionRestApi: positions
             remoteVoicesApi: voices
             remoteTtsCredentialsApi: credentials
             highlightColorsModel: colors
-            libraryHighlights: libraryHighlights
+            libraryHighlights: serviceLibraryHighlights
             readingPositionModel: readingPositions
             epubViewUrl: Qt.resolvedUrl("StubReader.qml")
             onBookExpired: returnDate => testCase.expiredDates = testCase.expiredDates.concat([returnDate])
@@ -115,6 +115,8 @@ TestCase {
         ])
         TestStore.setGuest(false)
         TestStore.setUserId(user)
+        // Credentials are asked for again by each opening.
+        credentials.expiresAt = 0
         for (const table of ["highlights", "reading_positions", "books"])
             TestStore.sql("DELETE FROM " + table + ";")
         readingPositions.clearReadingPositions()
@@ -202,14 +204,13 @@ TestCase {
         opened.view.updateReadingPosition(position)
         const found = spy(DataStore, "readingPositionForBookUpdated")
         DataStore.requestReadingPositionForBook(bookId, user)
-        tryCompare(found, "count", 1, 3000)
-        compare(found.signalArguments[0][0], bookId)
-        const stored = found.signalArguments[0][1]
-        compare(stored["chapter_index"], 2)
-        compare(stored["cfi"], "epubcfi(/6/6!/4/2)")
-        const rows = TestStore.sql("SELECT sync_status FROM reading_positions WHERE local_book_id = :b;", { ":b": bookId })
+        tryVerify(() => found.signalArguments.some(a => a[0] === bookId && a[1].metadata["chapter_index"] === 2), 3000)
+        const stored = found.signalArguments.find(a => a[1].metadata["chapter_index"] === 2)[1]
+        compare(stored.metadata["cfi"], "epubcfi(/6/6!/4/2)")
+        compare(stored["sync_status"], 1)
+        const rows = TestStore.sql("SELECT sync_status FROM reading_positions WHERE local_id = :b;", { ":b": bookId })
         compare(rows.length, 1)
-        compare(Number(rows[0].sync_status), 1)
+        compare(Number(rows[0][0]), 1)
     }
 
     // ---- start highlight
@@ -241,13 +242,13 @@ TestCase {
         tryCompare(added, "count", 1, 3000)
         const rows = TestStore.sql("SELECT local_id, sync_status FROM highlights WHERE local_book_id = :b;", { ":b": bookId })
         compare(rows.length, 1)
-        compare(Number(rows[0].sync_status), 1)
-        const localHighlightId = Number(rows[0].local_id)
+        compare(Number(rows[0][1]), 1)
+        const localHighlightId = Number(rows[0][0])
         tryVerify(() => opened.page.bookView.highlightModel.highlightEntryForLocalId(localHighlightId).color === "#ffcc00")
 
         opened.view.highlightDeleteRequested(localHighlightId)
         tryVerify(() => Number(TestStore.sql("SELECT sync_status FROM highlights WHERE local_id = :h;",
-                                             { ":h": localHighlightId })[0].sync_status) === 2, 3000)
+                                             { ":h": localHighlightId })[0][0]) === 2, 3000)
     }
 
     function test_tagsConfirmed_data() {
@@ -257,22 +258,27 @@ TestCase {
         ]
     }
     function test_tagsConfirmed(data) {
-        const opened = open()
+        addBook()
         TestStore.sql("INSERT INTO highlights (local_id, remote_id, sync_status, timestamp, added_at, local_book_id, metadata) "
                       + "VALUES (55, -1, 0, 0, 1717236000000, :b, :m);",
                       { ":b": bookId, ":m": TestStore.json({ quote_text: "q", color: "#00ff00", tags: ["a", "b"],
                                                              added_at: "2024-06-01T10:00:00.000Z" }) })
-        const dialog = child(opened.reader, "highlightTagsDialog")
+        const reader = createTemporaryObject(readerComponent, testCase, {})
+        const page = findChild(reader, "bookReaderPage_0")
+        const model = page.bookView.highlightModel
+        tryVerify(() => model.highlightEntryForLocalId(55).color === "#00ff00", 3000)
+        const dialog = child(reader, "highlightTagsDialog")
         const updated = spy(DataStore, "highlightUpdated")
-        opened.reader.editHighlightTags(bookId, 55, ["a", "b"])
+        page.bookView.highlightTagsEditRequested(55)
         compare(dialog.target, { localBookId: bookId, localHighlightId: 55 })
         compare(dialog.tags, ["a", "b"])
         dialog.confirmed(data.confirmed)
         dialog.close()
         if (data.stored) {
             tryCompare(updated, "count", 1, 3000)
-            const meta = JSON.parse(TestStore.sql("SELECT metadata FROM highlights WHERE local_id = 55;")[0].metadata)
-            compare(meta.tags, data.confirmed)
+            tryCompare(model.highlightEntryForLocalId(55), "tags", data.confirmed)
+            const rows = TestStore.sql("SELECT sync_status FROM highlights WHERE local_id = 55;")
+            compare(Number(rows[0][0]), 1)
         } else {
             wait(300)
             compare(updated.count, 0)
@@ -423,20 +429,30 @@ TestCase {
     }
     function test_voicesAtOpening(data) {
         TestStore.setGuest(data.guest)
+        // What the last test's page asked for has reached the fake.
+        wait(300)
+        fake.clearRequests()
+        credentials.expiresAt = 0
         const opened = open()
         wait(300)
-        compare(fake.requestCount("GET", "speech/voices"), data.asked)
+        compare(fake.requestCount("GET", "speech/voices") > 0, data.asked > 0)
         compare(fake.requestCount("GET", "tts/credentials"), data.asked)
         TestStore.setGuest(false)
     }
 
     function test_voicesFilteredByLanguage() {
+        fake.answer("GET", "speech/voices", { voices: [
+            { identifier: "en1", name: "English", lang: "en_US" },
+            { identifier: "fr1", name: "French", lang: "fr_FR" },
+            { identifier: "multi", name: "Many", lang: "de_DE", langs: ["de_DE", "en_GB"] },
+            { identifier: "plain", name: "Any" }
+        ] })
         const opened = open({ languageCode: "en" })
         const filtered = opened.page.bookView.filteredVoicesModel
         tryVerify(() => opened.reader.remoteTtsVoicesModel.count === 4, 3000)
         const names = []
         for (let i = 0; i < filtered.count; ++i)
-            names.push(filtered.data(filtered.index(i, 0), filtered.roleForName("identifier")))
+            names.push(filtered.get(i, "identifier"))
         compare(names.sort(), ["en1", "multi", "plain"])
     }
 

@@ -73,6 +73,11 @@ TestCase {
                 zoomMode: host.zoomMode
                 isVerticalScrollingEnabled: host.scrolling
                 twoColumns: host.twoColumns
+                colorScheme: {
+                    const settings = host.fixed ? DataStore.settings.epubFixedLayoutSettings
+                                                : DataStore.settings.epubReflowableSettings
+                    return settings["color_scheme"] || ""
+                }
                 textSettings: Object.assign({}, DataStore.settings.defaultEpubReflowableSettings,
                                             DataStore.settings.epubReflowableSettings)
                 combinedReaderSettings: Object.assign({}, defaultReaderSettings,
