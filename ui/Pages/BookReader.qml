@@ -54,6 +54,31 @@ FocusScope {
 
     readonly property RemoteTtsVoicesModel remoteTtsVoicesModel: RemoteTtsVoicesModel {}
 
+    // The small square buttons beside Play.
+    component MediaButton: AbstractButton {
+        id: mediaButton
+        property url iconSource
+        width: Theme.size.mediaButton
+        height: Theme.size.mediaButton
+        padding: 0
+        background: Rectangle {
+            radius: Theme.radius.tool
+            color: mediaButton.hovered || mediaButton.pressed
+                   ? mediaButton.ThemeScope.color.accentHover : mediaButton.ThemeScope.color.accentSoft
+        }
+        contentItem: Item {
+            ColorImage {
+                anchors.centerIn: parent
+                width: Theme.size.mediaIcon
+                height: Theme.size.mediaIcon
+                sourceSize: Qt.size(Theme.size.mediaIcon, Theme.size.mediaIcon)
+                source: mediaButton.iconSource
+                color: mediaButton.ThemeScope.color.accent
+            }
+        }
+    }
+
+
     signal backPressed()
     signal bookExpired(string returnDate)
     signal highlightColorsRequested()
@@ -589,7 +614,7 @@ FocusScope {
                 visible: bookViewLoader.ready && (!panels.bookCovered || panels.floatingShown)
                 z: panels.floatingShown ? -1 : 0
                 folded: root.fullScreen
-                held: slider.pressed || (optionsButton.menu !== null && optionsButton.menu.opened)
+                held: slider.pressed || optionsLoader.active
 
                 RowLayout {
                     anchors.fill: parent
@@ -599,69 +624,122 @@ FocusScope {
                     anchors.bottomMargin: parent.height - Theme.spacing.m - Theme.size.playButton
                     spacing: Theme.spacing.m
 
-                    // Read-aloud controls.
-                    Row {
+                    // Read-aloud controls; a comic has nothing to read aloud.
+                    Pane {
                         objectName: "readAloudControls"
                         visible: bookViewLoader.hasText
+                        padding: 0
+                        background: null
                         Layout.alignment: Qt.AlignTop
-                        spacing: Theme.spacing.xs
 
-                        ReaderToolButton {
-                            objectName: "previousMediaButton"
-                            visible: page.debouncedIsMediaPlaying
-                            text: qsTr("Previous")
-                            icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-backward-solid.svg"
-                            onClicked: bookViewLoader.startPreviousMedia()
-                        }
-                        ReaderToolButton {
-                            objectName: "playButton"
-                            width: Theme.size.playButton
-                            height: Theme.size.playButton
-                            enabled: bookViewLoader.speaks || bookViewLoader.hasMedia
-                            text: page.debouncedIsMediaPlaying ? qsTr("Pause") : qsTr("Play")
-                            icon.source: page.debouncedIsMediaPlaying
-                                         ? "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-pause.svg"
-                                         : "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-play.svg"
-                            onClicked: {
-                                if (bookViewLoader.isMediaPlaying)
-                                    bookViewLoader.pausePlayingMedia()
-                                else
-                                    bookViewLoader.startPlayingMedia()
-                            }
-                        }
-                        ReaderToolButton {
-                            objectName: "nextMediaButton"
-                            visible: page.debouncedIsMediaPlaying
-                            text: qsTr("Next")
-                            icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-forward-solid.svg"
-                            onClicked: bookViewLoader.startNextMedia()
-                        }
-                        ReaderToolButton {
-                            id: optionsButton
-                            objectName: "playbackOptionsButton"
-                            property PlaybackOptionsMenu menu: optionsLoader.item
-                            text: qsTr("Playback options")
-                            icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/playback-control-options.svg"
-                            onClicked: {
-                                optionsLoader.active = true
-                                optionsLoader.item.open()
-                            }
+                        Row {
+                            spacing: Theme.spacing.xs
 
-                            Loader {
-                                id: optionsLoader
-                                active: false
-                                sourceComponent: PlaybackOptionsMenu {
-                                    turnPagesAutomatically: bookViewLoader.turnPagesAutomatically
-                                    hasNarration: bookViewLoader.hasNarration
-                                    audioSource: bookViewLoader.audioSource
-                                    onSelectVoiceTriggered: page.selectVoice()
-                                    onTurnPagesAutomaticallyToggled: {
-                                        bookViewLoader.setTurnPagesAutomatically(!bookViewLoader.turnPagesAutomatically)
-                                    }
-                                    onAudioSourceSelected: source => bookViewLoader.setAudioSource(source)
-                                    onStartNextMedia: bookViewLoader.startNextMedia()
-                                    onStartPreviousMedia: bookViewLoader.startPreviousMedia()
+                            AbstractButton {
+                                id: playButton
+                                objectName: "playButton"
+                                width: Theme.size.playButton
+                                height: Theme.size.playButton
+                                padding: 0
+                                enabled: page.debouncedIsMediaPlaying || bookViewLoader.hasMedia || bookViewLoader.speaks
+                                Accessible.name: qsTr("Play or pause media")
+                                onClicked: {
+                                    if (page.debouncedIsMediaPlaying)
+                                        bookViewLoader.pausePlayingMedia()
+                                    else
+                                        bookViewLoader.startPlayingMedia()
                                 }
+
+                                background: Item {
+                                    RectangularShadow {
+                                        anchors.fill: parent
+                                        visible: playButton.enabled
+                                        offset.y: Theme.size.glowOffset
+                                        blur: Theme.size.glowBlur
+                                        radius: height / 2
+                                        color: root.ThemeScope.color.accentGlow
+                                    }
+                                    Rectangle {
+                                        anchors.fill: parent
+                                        radius: height / 2
+                                        color: playButton.enabled ? root.ThemeScope.color.accent
+                                                                  : root.ThemeScope.color.disabledFill
+                                    }
+                                    Rectangle {
+                                        anchors.fill: parent
+                                        anchors.margins: -Theme.size.focusRing
+                                        visible: playButton.visualFocus
+                                        radius: height / 2
+                                        color: "transparent"
+                                        border.width: Theme.size.focusRing
+                                        border.color: root.ThemeScope.color.focusRing
+                                    }
+                                }
+                                contentItem: Item {
+                                    ColorImage {
+                                        objectName: "playIcon"
+                                        anchors.centerIn: parent
+                                        width: Theme.size.playIcon
+                                        height: Theme.size.playIcon
+                                        sourceSize: Qt.size(Theme.size.playIcon, Theme.size.playIcon)
+                                        source: page.debouncedIsMediaPlaying
+                                                ? "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-pause.svg"
+                                                : "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-play.svg"
+                                        color: root.ThemeScope.color.textOnAccent
+                                    }
+                                    CircularProgressIndicator {
+                                        anchors.centerIn: parent
+                                        width: playButton.width * 0.75
+                                        height: width
+                                        visible: bookViewLoader.isTtsSynthInProgress && !bookViewLoader.isMediaPlaying
+                                        busyIndicator: true
+                                        showStopButton: false
+                                        progressColor: root.ThemeScope.color.surface
+                                    }
+                                }
+                            }
+
+                            MediaButton {
+                                id: optionsButton
+                                objectName: "playbackOptionsButton"
+                                Accessible.name: qsTr("Playback options")
+                                iconSource: "qrc:/qt/qml/PaperloomStyle/resources/icons/playback-control-options.svg"
+                                onClicked: optionsLoader.active = true
+
+                                Loader {
+                                    id: optionsLoader
+                                    active: false
+                                    sourceComponent: PlaybackOptionsMenu {
+                                        turnPagesAutomatically: bookViewLoader.turnPagesAutomatically
+                                        playbackSpeed: DataStore.settings.ttsSpeed
+                                        hasNarration: bookViewLoader.hasNarration
+                                        audioSource: bookViewLoader.audioSource
+                                        onClosed: optionsLoader.active = false
+                                        onSelectVoiceTriggered: page.selectVoice()
+                                        onTurnPagesAutomaticallyToggled: {
+                                            bookViewLoader.setTurnPagesAutomatically(!bookViewLoader.turnPagesAutomatically)
+                                        }
+                                        onPlaybackSpeedChangeRequested: speed => DataStore.settings.ttsSpeed = speed
+                                        onAudioSourceSelected: source => bookViewLoader.setAudioSource(source)
+                                        onStartNextMedia: bookViewLoader.startNextMedia()
+                                        onStartPreviousMedia: bookViewLoader.startPreviousMedia()
+                                    }
+                                    onLoaded: item.open()
+                                }
+                            }
+                            MediaButton {
+                                objectName: "previousMediaButton"
+                                visible: page.debouncedIsMediaPlaying
+                                Accessible.name: qsTr("Play previous media")
+                                iconSource: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-backward-solid.svg"
+                                onClicked: bookViewLoader.startPreviousMedia()
+                            }
+                            MediaButton {
+                                objectName: "nextMediaButton"
+                                visible: page.debouncedIsMediaPlaying
+                                Accessible.name: qsTr("Play next media")
+                                iconSource: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-forward-solid.svg"
+                                onClicked: bookViewLoader.startNextMedia()
                             }
                         }
                     }

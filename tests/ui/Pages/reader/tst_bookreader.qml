@@ -458,6 +458,7 @@ TestCase {
 
     function test_debouncedPlayingState() {
         const opened = open()
+        opened.view.ready = true
         opened.view.listening = "media_overlay"
         opened.view.isMediaPlaying = true
         compare(opened.reader.listening, "")
@@ -469,7 +470,15 @@ TestCase {
         verify(!opened.page.debouncedIsMediaPlaying)
         tryCompare(opened.page, "debouncedIsMediaPlaying", true, 1000)
         compare(opened.reader.listening, "media_overlay")
+        verify(String(child(opened.reader, "playIcon").source).endsWith("icon-pause.svg"))
+        verify(child(opened.reader, "previousMediaButton").visible)
+        verify(child(opened.reader, "nextMediaButton").visible)
+        waitForRendering(opened.reader)
+        mouseClick(child(opened.reader, "playButton"))
+        compare(opened.view.callsOf("pausePlayingMedia").length, 1)
         opened.view.isMediaPlaying = false
         tryCompare(opened.reader, "listening", "", 1000)
+        verify(String(child(opened.reader, "playIcon").source).endsWith("icon-play.svg"))
+        verify(!child(opened.reader, "previousMediaButton").visible)
     }
 }
