@@ -325,7 +325,9 @@ FocusScope {
 
             SortFilterProxyModel {
                 id: filteredLocalVoicesMetadataModel
-                sourceModel: LocalTtsModelsController.metaDataModel
+                // Set once: the controller is made on first use, and making
+                // it inside a binding reads as a binding loop.
+                Component.onCompleted: sourceModel = LocalTtsModelsController.metaDataModel
                 filters: ExpressionFilter {
                     expression: {
                         page.languageCode
