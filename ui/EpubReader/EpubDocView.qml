@@ -2055,6 +2055,41 @@ FocusScope {
         onShownChanged: if (shown) searchLoader.active = true
     }
 
+    // ---- Settings sheet ---------------------------------------------------------
+
+    // Shows the stored settings of the book's kind and the view's own state;
+    // the view follows a stored choice through its settings bindings above.
+    EpubSettingsLoader {
+        id: settingsLoader
+        panels: root.panels
+        localId: root.localId
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: root.panels.top
+        anchors.bottom: parent.bottom
+        navigationInProgress: root.navigationInProgress
+        isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled
+        twoColumns: epubController.twoColumns
+        isFixedLayout: root.isFixedLayout
+        zoomMode: root.fixedZoomMode
+        colorScheme: root.colorScheme
+        readingTheme: root.readingTheme
+        readingDirection: root.readingDirection
+        pageAnimation: root.pageAnimation
+        textSettings: root.textSettings
+        combinedReaderSettings: root.combinedReaderSettings
+        defaultReaderSettings: root.defaultReaderSettings
+        onZoomInRequested: root.zoomIn()
+        onZoomOutRequested: root.zoomOut()
+        onPresetRequested: key => d.applyPreset(key)
+        onZoomModeChosen: mode => root.fixedZoomMode = mode
+        onVerticalScrollingChosen: enabled => epubController.isVerticalScrollingEnabled = enabled
+        onTwoColumnsChosen: columns => {
+            if (epubController.twoColumns !== columns)
+                epubController.twoColumns = columns
+        }
+    }
+
     // ---- Highlight menu, note, deletion and errors ------------------------------
 
     TextHighlightMenuLoader {

@@ -8,6 +8,7 @@ import Pages
 import PaperloomDesktop
 import PaperloomStyle
 import Themes
+import SortFilterProxyModel
 
 // The application's main window: the page stack that starts on the
 // bookshelf, the bookshelf's book model and the queues that bring offline
@@ -330,10 +331,12 @@ ApplicationWindow {
     ReadingTimeTracker {
         objectName: "readingTimeTracker"
         window: root
-        // The reader page reports the open book; until a reader can be
-        // pushed nothing is being read.
-        localBookId: -1
-        listening: ""
+        // The reader page on top reports the open book and what reads it
+        // aloud; the bookshelf reads nothing.
+        localBookId: stackView.currentItem && stackView.currentItem.objectName === "bookReader"
+                     ? stackView.currentItem.readingLocalId : -1
+        listening: stackView.currentItem && stackView.currentItem.objectName === "bookReader"
+                   ? stackView.currentItem.listening : ""
         onRecorded: record => readingTimeQueue.add(record)
     }
 
@@ -628,7 +631,57 @@ ApplicationWindow {
                 // The next page the service answers synchronises the library.
                 onRefreshRequested: bookSearchModel.syncDue = true
                 onBooksLoadFailed: windowToolTip.show(qsTr("Could not fetch more books. Please refresh the shelf"), 5000)
+                onStartReading: (localBookId, model) => stackView.startReading(localBookId, model)
+                onStartReadingAt: (localBookId, model, highlight) => stackView.startReading(localBookId, model, highlight)
             }
+        }
+
+        Component {
+            id: bookReaderComponent
+
+            BookReader {
+                height: StackView.view ? StackView.view.height : 0
+                width: StackView.view ? StackView.view.width : 0
+                focus: true
+                // The push gives the model the book was opened from; a
+                // binding here would win over it.
+                bookModelByLocalId: SortFilterProxyModel {
+                    dynamicSortFilter: true
+                    filterRoleName: "localId"
+                }
+                highlightsRestApi: root.highlightsRestApi
+                highlightsSync: queues.highlights
+                readerPositionRestApi: root.readerPositionRestApi
+                remoteVoicesApi: root.remoteVoicesApi
+                remoteTtsCredentialsApi: root.remoteTtsCredentialsApi
+                libraryHighlights: root.libraryHighlightsRestApi
+                highlightColorsModel: highlightColors.highlightColorsModel
+                readingPositionModel: readingPosModel
+                online: !bookSearchModel.offline && !DataStore.settings.guest
+
+                onBackPressed: stackView.pop()
+                // Popped on the next turn, out of the page's own start-up,
+                // and then told.
+                onBookExpired: returnDate => Qt.callLater(function () {
+                    stackView.pop()
+                    expiredBookDialogLoader.open(returnDate)
+                })
+                onHighlightColorsRequested: {
+                    if (!DataStore.settings.guest)
+                        root.highlightColorsRestApi.requestHighlightColors(DataStore.settings.userId)
+                }
+            }
+        }
+
+        function startReading(localBookId, model, highlight) {
+            return stackView.push(bookReaderComponent, {
+                "bookModelByLocalId.sourceModel": model,
+                "bookModelByLocalId.filterValue": localBookId,
+                "startHighlight": highlight === undefined ? null : highlight,
+                "height": stackView.height,
+                "width": stackView.width,
+                "focus": true
+            })
         }
 
         onCurrentItemChanged: {

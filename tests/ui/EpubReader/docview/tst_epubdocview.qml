@@ -572,4 +572,46 @@ TestCase {
         const panel = child("searchPanel")
         verify(panel)
     }
+
+    // ---- The settings sheet hosted by the view --------------------------------
+
+    // A scheme and a line-spacing step chosen in the sheet are stored and
+    // reach the chapter's computed style; the sheet goes with the settings.
+    function test_v_settings_sheet_choices_reach_the_chapter() {
+        DataStore.settings.epubReflowableSettings = { "scrolling_view": false, "scale": 1, "page_animation": "none" }
+        open("moby-dick.epub")
+        const loader = child("settingsLoader")
+        compare(loader.item, null)
+        panels.settingsOpen = true
+        const sheet = loader.item
+        verify(sheet)
+        tryCompare(sheet, "opened", true)
+        verify(sheet.enabled)
+        compare(sheet.isFixedLayout, false)
+        const chapter = position().chapterIndex
+        const styleOf = "(function(){var s=getComputedStyle(document.body);return s.color+'|'+s.lineHeight;})()"
+        const before = runInChapter(chapter, styleOf).split("|")
+
+        sheet.colorSchemeChosen("sepia")
+        compare(DataStore.settings.epubReflowableSettings["color_scheme"], "sepia")
+        compare(view.readingTheme.name, "sepia")
+        compare(sheet.colorScheme, "sepia")
+        tryVerify(() => runInChapter(chapter, styleOf).split("|")[0] === "rgb(104, 68, 50)", 10000, "sepia text")
+
+        sheet.stepLineHeight(1)
+        const stored = DataStore.settings.epubReflowableSettings["line_height"]
+        verify(stored !== undefined && stored !== null)
+        tryVerify(() => runInChapter(chapter, styleOf).split("|")[1] !== before[1], 10000, "line height applied")
+
+        // Closing the settings unloads the sheet; Escape does the same.
+        panels.settingsOpen = false
+        compare(loader.item, null)
+        panels.settingsOpen = true
+        verify(loader.item && loader.item !== sheet)
+        tryCompare(loader.item, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(panels, "settingsOpen", false)
+        tryCompare(loader, "item", null)
+        DataStore.settings.epubReflowableSettings = { "scrolling_view": false, "scale": 1, "page_animation": "none" }
+    }
 }

@@ -593,4 +593,75 @@ TestCase {
         const second = makeWindow()
         compare(part(second, "bookSearchModel").query.sort, "added_at-desc")
     }
+
+    // ---- The reader page ----
+
+    // A book no view reads (no file), so that only the page is tested.
+    ListModel { id: readerBooks }
+
+    function addReaderBook(localId, expiresAt) {
+        readerBooks.clear()
+        readerBooks.append({ localId: localId, remoteId: -1, title: "Reader book " + localId, path: "", contentType: "",
+                             expires_at: expiresAt || "", language: "", languageCode: "",
+                             bookEntry: { local_id: localId, remote_id: -1 } })
+    }
+
+    function test_startReadingAndBack() {
+        const win = makeWindow()
+        win.show()
+        const stack = part(win, "stackView")
+        const tracker = part(win, "readingTimeTracker")
+        addReaderBook(71)
+        readerBooks.append({ localId: 72, remoteId: -1, title: "Other", path: "", contentType: "",
+                             expires_at: "", language: "", languageCode: "", bookEntry: { local_id: 72 } })
+        const highlight = { chapter_index: 2, start_offset: 4 }
+        const reader = stack.startReading(71, readerBooks, highlight)
+        verify(reader)
+        compare(stack.depth, 2)
+        compare(reader.objectName, "bookReader")
+        compare(reader.startHighlight, highlight)
+        compare(reader.bookModelByLocalId.count, 1)
+        tryCompare(reader, "readingLocalId", 71)
+        compare(tracker.localBookId, 71)
+        compare(tracker.listening, "")
+        reader.backPressed()
+        tryCompare(stack, "depth", 1)
+        compare(tracker.localBookId, -1)
+    }
+
+    function test_highlightColorsAskedByTheReader_data() {
+        return [
+            { tag: "signed in", guest: false, asked: 1 },
+            { tag: "guest", guest: true, asked: 0 },
+        ]
+    }
+    function test_highlightColorsAskedByTheReader(data) {
+        const win = makeWindow()
+        win.show()
+        const stack = part(win, "stackView")
+        addReaderBook(73)
+        const reader = stack.startReading(73, readerBooks)
+        verify(reader)
+        wait(300)
+        fake.clearRequests()
+        TestStore.setGuest(data.guest)
+        reader.highlightColorsRequested()
+        wait(300)
+        compare(fake.requestCount("GET", "highlight-colors"), data.asked)
+        TestStore.setGuest(false)
+    }
+
+    function test_expiredLoanPopsAndTells() {
+        const win = makeWindow()
+        win.show()
+        const stack = part(win, "stackView")
+        const loader = part(win, "expiredBookDialogLoader")
+        addReaderBook(74, "2001-05-06T10:00:00Z")
+        stack.startReading(74, readerBooks)
+        tryCompare(stack, "depth", 1, 3000)
+        tryVerify(() => loader.item && loader.item.opened, 3000)
+        compare(loader.item.returnDate, Utils.localizedDate("2001-05-06T10:00:00Z"))
+        loader.item.close()
+        tryCompare(loader, "active", false, 2000)
+    }
 }

@@ -30,25 +30,88 @@ TestCase {
         }
     }
 
-    // What the EPUB view does with each choice, for a reflowable book
-    // (fixed false) of local id 42.
+    // The EPUB view's own settings loader over real reader panels, for a
+    // book of local id 42. The host stands in for the view's state where
+    // the loader hands a choice back (zoom mode, scrolling, columns), and
+    // stores scrolling as the view's change handler does.
     Component {
-        id: storingComponent
-        Connections {
+        id: hostComponent
+        Item {
+            id: host
+            property alias panels: panels
+            property alias loader: loader
             property bool fixed: false
             property int localId: 42
-            function onColorSchemeChosen(name) { DataStore.settings.updateEpubColorScheme(name, fixed) }
-            function onCustomColorChosen(name, value) { DataStore.settings.updateEpubCustomColor(name, value) }
-            function onReadingDirectionChosen(direction) { DataStore.settings.setReadingDirection(localId, direction) }
-            function onPageAnimationChosen(animation) {
-                DataStore.settings.updateEpubSettingsWithEntries({ "page_animation": animation }, fixed)
+            property bool navigating: false
+            property int zoomMode: Settings.Page_Fit
+            property bool scrolling: false
+            property var twoColumns: null
+            property int zoomIns: 0
+            property int zoomOuts: 0
+            property var presetsApplied: []
+            width: 600
+            height: 1800
+
+            onScrollingChanged: DataStore.settings.updateScrollingModeEpub(scrolling, fixed)
+
+            ReaderPanels {
+                id: panels
+                viewportWidth: host.width
+                top: 20
             }
-            function onTextSettingsChosen(entries) { DataStore.settings.updateEpubReflowableSettingsWithEntries(entries) }
-            function onTwoColumnsChanged() { DataStore.settings.updateEpubColumnMode(target.twoColumns, fixed) }
-            function onIsVerticalScrollingEnabledChanged() {
-                DataStore.settings.updateScrollingModeEpub(target.isVerticalScrollingEnabled, fixed)
+
+            EpubSettingsLoader {
+                id: loader
+                panels: panels
+                localId: host.localId
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.topMargin: panels.top
+                anchors.bottom: parent.bottom
+                navigationInProgress: host.navigating
+                isFixedLayout: host.fixed
+                zoomMode: host.zoomMode
+                isVerticalScrollingEnabled: host.scrolling
+                twoColumns: host.twoColumns
+                colorScheme: {
+                    const settings = host.fixed ? DataStore.settings.epubFixedLayoutSettings
+                                                : DataStore.settings.epubReflowableSettings
+                    return settings["color_scheme"] || ""
+                }
+                textSettings: Object.assign({}, DataStore.settings.defaultEpubReflowableSettings,
+                                            DataStore.settings.epubReflowableSettings)
+                combinedReaderSettings: Object.assign({}, defaultReaderSettings,
+                                                      host.fixed ? DataStore.settings.epubFixedLayoutSettings
+                                                                 : DataStore.settings.epubReflowableSettings)
+                defaultReaderSettings: host.fixed ? DataStore.settings.defaultEpubFixedLayoutSettings
+                                                  : DataStore.settings.defaultEpubReflowableSettings
+                onZoomInRequested: host.zoomIns++
+                onZoomOutRequested: host.zoomOuts++
+                onPresetRequested: key => host.presetsApplied = host.presetsApplied.concat([key])
+                onZoomModeChosen: mode => host.zoomMode = mode
+                onVerticalScrollingChosen: enabled => host.scrolling = enabled
+                onTwoColumnsChosen: columns => host.twoColumns = columns
             }
         }
+    }
+
+    // Opens the settings through the panels and waits for the loaded sheet.
+    function makeHost(props) {
+        const host = createTemporaryObject(hostComponent, testCase, props || {})
+        verify(host)
+        compare(host.loader.item, null)
+        host.panels.open("settings")
+        openedSheet(host)
+        return host
+    }
+
+    function openedSheet(host) {
+        verify(host.panels.settingsOpen)
+        const popup = host.loader.item
+        verify(popup)
+        tryCompare(popup, "opened", true)
+        waitForRendering(popup.contentItem)
+        return popup
     }
 
     function spy(target, signalName) {
@@ -416,8 +479,8 @@ TestCase {
     // ---- written as the view writes them, read back from the settings
 
     function test_choicesStored() {
-        const popup = makePopup({ textSettings: {} })
-        createTemporaryObject(storingComponent, testCase, { target: popup })
+        const host = makeHost()
+        const popup = host.loader.item
 
         click(popup, child(popup, "lineHeightIncrease"))
         compare(DataStore.settings.epubReflowableSettings["line_height"], 1.3)
@@ -436,8 +499,10 @@ TestCase {
         const two = findChild(child(popup, "columnsOption"), "twoColumnButton")
         click(popup, two)
         compare(DataStore.settings.epubReflowableSettings["two_columns"], true)
+        compare(host.twoColumns, true)
         click(popup, two)
         compare(DataStore.settings.epubReflowableSettings["two_columns"], null)
+        compare(host.twoColumns, null)
 
         click(popup, findChild(child(popup, "verticalScrolling"), "settingsToggleSwitch"))
         compare(DataStore.settings.epubReflowableSettings["scrolling_view"], true)
@@ -448,8 +513,7 @@ TestCase {
     }
 
     function test_schemeDropsCustomColors() {
-        const popup = makePopup()
-        createTemporaryObject(storingComponent, testCase, { target: popup })
+        const popup = makeHost().loader.item
         const opened = openPicker(popup, "text")
         opened.picker.color = "#224466"
         opened.close()
@@ -461,17 +525,151 @@ TestCase {
 
     // Two books keep their own direction: it is stored by the local id.
     function test_directionUnderTheLocalId() {
-        const first = makePopup()
-        createTemporaryObject(storingComponent, testCase, { target: first, localId: 42 })
+        const first = makeHost({ localId: 42 }).loader.item
         click(first, findChild(openSection(first, "directionSection"), "option2"))
         first.close()
-        const second = makePopup()
-        createTemporaryObject(storingComponent, testCase, { target: second, localId: 43 })
+        const second = makeHost({ localId: 43 }).loader.item
         click(second, findChild(openSection(second, "directionSection"), "option1"))
         compare(DataStore.settings.readingDirection(42), "rtl")
         compare(DataStore.settings.readingDirection(43), "ltr")
         click(second, findChild(findChild(second.contentItem, "directionSection"), "option0"))
         compare(DataStore.settings.readingDirection(43), "")
         compare(DataStore.settings.readingDirection(42), "rtl")
+    }
+
+    // ---- the view's settings loader
+
+    function test_loaderFollowsTheSettingsPanel() {
+        const host = makeHost()
+        const first = host.loader.item
+        compare(first.width, Theme.size.settingsSheet)
+        compare(host.loader.y, 20)
+        compare(first.height, host.height - 20)
+        // Escape closes the sheet, which closes the settings and unloads it.
+        keyClick(Qt.Key_Escape)
+        tryCompare(host.panels, "settingsOpen", false)
+        tryCompare(host.loader, "item", null)
+        // Opening again makes a new sheet showing the current values.
+        DataStore.settings.updateEpubColorScheme("sepia", false)
+        host.panels.open("settings")
+        const second = openedSheet(host)
+        verify(second !== first)
+        compare(second.colorScheme, "sepia")
+        // Closing the settings from outside unloads it too.
+        host.panels.closeAll()
+        tryCompare(host.loader, "item", null)
+    }
+
+    // The custom colour held within its pause lands when the settings close
+    // from outside the sheet, before the sheet goes.
+    function test_customColorLandsWhenTheSettingsClose() {
+        const host = makeHost()
+        const opened = openPicker(host.loader.item, "paper")
+        opened.picker.color = "#c0ffee"
+        compare(DataStore.settings.epubReflowableSettings["custom_colors"], undefined)
+        host.panels.close("settings")
+        compare(host.loader.item, null)
+        compare(DataStore.settings.epubReflowableSettings["custom_colors"], { paper: "#c0ffee" })
+    }
+
+    function test_disabledWhileNavigating() {
+        const host = makeHost()
+        verify(host.loader.item.enabled)
+        host.navigating = true
+        verify(!host.loader.item.enabled)
+        host.navigating = false
+        verify(host.loader.item.enabled)
+    }
+
+    // Scheme and animation go to the set of the book's kind, text settings
+    // always to the reflowable set, and a fixed-layout theme keeps no custom
+    // colours.
+    function test_storedByKind_data() {
+        return [
+            { tag: "reflowable", fixed: false, own: "epubReflowableSettings", other: "epubFixedLayoutSettings" },
+            { tag: "fixed layout", fixed: true, own: "epubFixedLayoutSettings", other: "epubReflowableSettings" },
+        ]
+    }
+    function test_storedByKind(data) {
+        const host = makeHost({ fixed: data.fixed })
+        const popup = host.loader.item
+        popup.colorSchemeChosen("dark")
+        popup.pageAnimationChosen("none")
+        compare(DataStore.settings[data.own]["color_scheme"], "dark")
+        compare(DataStore.settings[data.own]["page_animation"], "none")
+        compare(DataStore.settings[data.other]["color_scheme"], undefined)
+        compare(DataStore.settings[data.other]["page_animation"], undefined)
+        popup.textSettingsChosen({ "font_family": "PT Sans" })
+        compare(DataStore.settings.epubReflowableSettings["font_family"], "PT Sans")
+        compare(DataStore.settings.epubFixedLayoutSettings["font_family"], undefined)
+        compare(popup.textSettings["font_family"], "PT Sans")
+    }
+
+    function test_columnsIntoTheViewAndStored_data() {
+        return [
+            { tag: "two", value: true, stored: true },
+            { tag: "one", value: false, stored: false },
+            { tag: "none", value: null, stored: null },
+        ]
+    }
+    function test_columnsIntoTheViewAndStored(data) {
+        DataStore.settings.updateEpubColumnMode(data.value === null ? true : null, false)
+        const host = makeHost({ twoColumns: data.value === null ? true : null })
+        host.loader.item.twoColumns = data.value
+        compare(host.twoColumns, data.value)
+        compare(DataStore.settings.epubReflowableSettings["two_columns"], data.stored)
+        // The view's value comes back into the sheet.
+        host.twoColumns = data.value === true ? false : true
+        compare(host.loader.item.twoColumns, host.twoColumns)
+    }
+
+    function test_viewStateAndRequests() {
+        const host = makeHost({ fixed: true })
+        const popup = host.loader.item
+        popup.zoomMode = Settings.Fill_Width
+        compare(host.zoomMode, Settings.Fill_Width)
+        host.zoomMode = Settings.Off
+        compare(popup.zoomMode, Settings.Off)
+        popup.isVerticalScrollingEnabled = true
+        verify(host.scrolling)
+        compare(DataStore.settings.epubFixedLayoutSettings["scrolling_view"], true)
+        popup.zoomIn()
+        popup.zoomIn()
+        popup.zoomOut()
+        compare([host.zoomIns, host.zoomOuts], [2, 1])
+        popup.presetChosen("")
+        popup.presetChosen("17")
+        compare(host.presetsApplied, ["", "17"])
+    }
+
+    function test_presetSaved_data() {
+        return [
+            { tag: "new preset", name: "Evening", selected: "", stored: true },
+            { tag: "empty name", name: "", selected: "", stored: false },
+            { tag: "blank name", name: "   ", selected: "", stored: false },
+            { tag: "into an existing one", name: "", selected: "5", stored: true },
+        ]
+    }
+    function test_presetSaved(data) {
+        DataStore.settings.userId = 9
+        DataStore.settings.setReaderPresets(9, [{ name: "Night", id: 5 }])
+        DataStore.settings.updateEpubReflowableSettingsWithEntries({ "line_height": 1.6 })
+        const host = makeHost()
+        if (!data.stored)
+            ignoreWarning(new RegExp("A new preset needs a name"))
+        host.loader.item.presetSaved(data.name, data.selected)
+        const key = DataStore.settings.epubReflowableSettings["preset"]
+        if (!data.stored) {
+            compare(key, undefined)
+            return
+        }
+        verify(key !== undefined && key !== "")
+        if (data.selected !== "")
+            compare(key, data.selected)
+        const preset = DataStore.settings.readerPresets.find(p => DataStore.settings.readerPresetKey(p) === key)
+        verify(preset)
+        compare(preset["line_height"], 1.6)
+        if (data.name !== "")
+            compare(preset.name, data.name)
     }
 }
