@@ -102,6 +102,13 @@ function(_paperloom_register_test name)
         ENVIRONMENT "${env}"
         LABELS "${labels}"
         TIMEOUT ${arg_TIMEOUT})
+    if(arg_DISPLAY)
+        # One X server serves every display test, and without a window
+        # manager the last window to ask for the keyboard takes it: a test
+        # whose window lost it to another test's would miss its own key
+        # presses. Display tests therefore take turns.
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x-server)
+    endif()
 endfunction()
 
 # paperloom_add_test(<name> SOURCES ... [LIBRARIES ...] [LABELS ...] [DISPLAY]
