@@ -470,14 +470,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the view never drew its first page\n");
             return 1;
         }
-        auto *table = view->property("tableView").value<QObject *>();
-        const qreal scale = table->property("renderScale").toReal();
-        QVariant effective;
-        QMetaObject::invokeMethod(table, "effectiveRenderScalesForRow", Q_RETURN_ARG(QVariant, effective),
-                                  Q_ARG(QVariant, 0));
-        const QVariantList scales = effective.toList();
-        const qreal pageScale = scales.isEmpty() || scales.first().toReal() <= 0 ? scale : scales.first().toReal();
-        state.drawnPage = QSize(qRound(612 * pageScale), qRound(792 * pageScale));
+        state.drawnPage = drawnPageSize(view, QSizeF(612, 792));
         dispose(view);
     }
 
