@@ -122,6 +122,46 @@ private:
         return double(differing) / double(qint64(x.width()) * x.height());
     }
 
+    // Grabs the program's window until it matches the committed picture
+    // `name` (or for 30 s), keeps this run's picture and the program's output
+    // as artefacts, and compares. PAPERLOOM_RENEW_REFERENCES=1 writes the
+    // reference instead.
+    static void compareWithReference(QProcess &app, QByteArray &seen, const QString &name)
+    {
+        const QString reference = QStringLiteral(PAPERLOOM_REFERENCE_DIR "/") + name + QStringLiteral(".png");
+        const QString artefact = QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".png");
+        QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+        const QImage expected(reference);
+        const bool renew = qEnvironmentVariableIntValue("PAPERLOOM_RENEW_REFERENCES") == 1;
+        QImage picture;
+        double share = 1.0;
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            QTest::qWait(1000);
+            seen += app.readAll();
+            const WId window = visibleWindow();
+            if (window)
+                picture = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+            share = differingShare(picture, expected);
+            if (!renew && share < 0.02)
+                break;
+        }
+        QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".log"));
+        if (output.open(QIODevice::WriteOnly))
+            output.write(seen);
+        QVERIFY2(!picture.isNull(), "the window could be grabbed");
+        QVERIFY(picture.save(artefact));
+        if (renew) {
+            QVERIFY(picture.save(reference));
+            qInfo() << "reference renewed:" << reference;
+            return;
+        }
+        QVERIFY2(!expected.isNull(), qPrintable(QStringLiteral("no reference picture; this run's is ") + artefact));
+        QVERIFY2(share < 0.02, qPrintable(QStringLiteral("%1% of the pixels differ; see %2")
+                                               .arg(share * 100, 0, 'f', 2)
+                                               .arg(artefact)));
+    }
+
 private slots:
     void freshProfileEndsItsSplashWithTheSignInWindow()
     {
@@ -201,6 +241,37 @@ private slots:
         QCOMPARE(app.exitCode(), 0);
     }
 
+    // Going on without an account as a person would, from the keyboard: the
+    // sign-in window's "Continue without an account" is the third stop of
+    // Tab. The guest's bookshelf is empty, with Add Books and Sign In.
+    void guestGetsAnEmptyBookshelf()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        Profile profile;
+        prepare(profile, fake);
+        QProcess app;
+        start(app, profile);
+        QByteArray seen;
+        QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
+        QTest::qWait(1000);
+        const WId window = visibleWindow();
+        QVERIFY(window);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                     QString::number(window)});
+        QTest::qWait(500);
+        for (int i = 0; i < 3; ++i) {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
+            QTest::qWait(150);
+        }
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 30000), seen.constData());
+        // A guest asks the service for nothing.
+        QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
+        compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
+        stop(app);
+    }
+
     // Opened with a sign-in link as the desktop hands one over: the fake
     // sees the link's sign-in and a book search with the account's token, and
     // the bookshelf shows the account's books.
@@ -256,41 +327,7 @@ private slots:
         QVERIFY(!seen.contains(token.toUtf8()));
 
         // The picture of the bookshelf, against the committed one.
-        const QString reference = QStringLiteral(PAPERLOOM_REFERENCE_DIR "/bookshelf-link-signin.png");
-        const QString artefact = QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/bookshelf-link-signin.png");
-        QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-        const QImage expected(reference);
-        const bool renew = qEnvironmentVariableIntValue("PAPERLOOM_RENEW_REFERENCES") == 1;
-        QImage picture;
-        double share = 1.0;
-        QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            QTest::qWait(1000);
-            seen += app.readAll();
-            const WId window = visibleWindow();
-            if (window)
-                picture = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
-            share = differingShare(picture, expected);
-            if (!renew && share < 0.02)
-                break;
-        }
-        QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/bookshelf-link-signin.log"));
-        if (output.open(QIODevice::WriteOnly))
-            output.write(seen);
-        QVERIFY2(!picture.isNull(), "the window could be grabbed");
-        QVERIFY(picture.save(artefact));
-        if (renew) {
-            QVERIFY(picture.save(reference));
-            qInfo() << "reference renewed:" << reference;
-        } else {
-            if (expected.isNull()) {
-                stop(app);
-                QSKIP(qPrintable(QStringLiteral("no reference picture yet; this run's is ") + artefact));
-            }
-            QVERIFY2(share < 0.02, qPrintable(QStringLiteral("%1% of the pixels differ; see %2")
-                                                   .arg(share * 100, 0, 'f', 2)
-                                                   .arg(artefact)));
-        }
+        compareWithReference(app, seen, QStringLiteral("bookshelf-link-signin"));
         stop(app);
     }
 };
