@@ -82,6 +82,13 @@ function(_paperloom_register_test name)
     cmake_parse_arguments(arg "" "TIMEOUT;DISPLAY;DEFAULT_LABEL" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
     if(TARGET ${name})
         set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
+        # Most test programs link the program's code statically; with its
+        # debug information each would weigh over 100 MB and the test
+        # programs together some 10 GB. The symbol table stays, so stack
+        # traces still name functions.
+        if(NOT PAPERLOOM_TEST_DEBUG_INFO)
+            target_link_options(${name} PRIVATE "LINKER:--strip-debug")
+        endif()
     endif()
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 300)
