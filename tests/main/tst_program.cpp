@@ -1,16 +1,13 @@
 #include "fakeservice.h"
+#include "programdriver.h"
 
-#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
-#include <QtGui/QGuiApplication>
-#include <QtGui/QImage>
-#include <QtGui/QScreen>
-#include <QtCore/QFile>
 #include <QtCore/QProcess>
-#include <QtCore/QSettings>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+
+using namespace ProgramDriver;
 
 // The built program on the test X server, on a fresh profile whose settings
 // point it at the fake service on loopback: what window ends the splash,
@@ -18,149 +15,6 @@
 class ProgramTest : public QObject
 {
     Q_OBJECT
-
-private:
-    struct Profile
-    {
-        QTemporaryDir home;
-        QString dataHome;
-    };
-
-    static QProcessEnvironment environment(const Profile &profile)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), profile.home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), profile.dataHome);
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), profile.home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile.home.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
-        return env;
-    }
-
-    // A fresh profile whose settings store names the fake service's addresses,
-    // as a user's own configuration would.
-    void prepare(Profile &profile, const FakeService &fake)
-    {
-        QVERIFY(profile.home.isValid());
-        profile.dataHome = profile.home.filePath(QStringLiteral("data"));
-        const QString runtime = profile.home.filePath(QStringLiteral("runtime"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QSettings settings(profile.home.filePath(QStringLiteral("config/Paperloom/Paperloom.conf")),
-                           QSettings::IniFormat);
-        settings.setValue(QStringLiteral("service/apiUrl"), fake.url().toString());
-        settings.setValue(QStringLiteral("service/webUrl"), fake.url().toString());
-        settings.setValue(QStringLiteral("updates/feedUrl"), fake.url(QStringLiteral("updates")).toString());
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
-    }
-
-    static void start(QProcess &app, const Profile &profile, const QStringList &arguments = {})
-    {
-        app.setProcessEnvironment(environment(profile));
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(PAPERLOOM_APP_PATH), arguments);
-        QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
-    }
-
-    // Waits until the program's output holds the text, or it ends; the event
-    // loop runs meanwhile so that the fake service answers.
-    static bool waitForOutput(QProcess &app, QByteArray &seen, const QByteArray &text, int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!seen.contains(text)) {
-            if (deadline.hasExpired() || app.state() == QProcess::NotRunning)
-                return false;
-            QTest::qWait(50);
-            seen += app.readAll();
-        }
-        return true;
-    }
-
-    static void stop(QProcess &app)
-    {
-        app.terminate();
-        if (!app.waitForFinished(5000)) {
-            app.kill();
-            app.waitForFinished(5000);
-        }
-    }
-
-    // The id of the visible top-level window named like the program, by
-    // asking the X server as any tool of the desktop would.
-    static WId visibleWindow()
-    {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"),
-                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                       QStringLiteral("^Paperloom$")});
-        if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
-            return 0;
-        const QList<QByteArray> ids = xdotool.readAllStandardOutput().trimmed().split('\n');
-        return ids.isEmpty() ? 0 : WId(ids.last().trimmed().toULongLong());
-    }
-
-    // The share of pixels that differ by more than a small amount in any
-    // channel; 1 when the sizes differ.
-    static double differingShare(const QImage &a, const QImage &b)
-    {
-        if (a.size() != b.size() || a.isNull())
-            return 1.0;
-        const QImage x = a.convertToFormat(QImage::Format_RGB32);
-        const QImage y = b.convertToFormat(QImage::Format_RGB32);
-        qint64 differing = 0;
-        for (int row = 0; row < x.height(); ++row) {
-            const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-            const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-            for (int col = 0; col < x.width(); ++col) {
-                if (qAbs(qRed(p[col]) - qRed(q[col])) > 40 || qAbs(qGreen(p[col]) - qGreen(q[col])) > 40
-                    || qAbs(qBlue(p[col]) - qBlue(q[col])) > 40)
-                    ++differing;
-            }
-        }
-        return double(differing) / double(qint64(x.width()) * x.height());
-    }
-
-    // Grabs the program's window until it matches the committed picture
-    // `name` (or for 30 s), keeps this run's picture and the program's output
-    // as artefacts, and compares. PAPERLOOM_RENEW_REFERENCES=1 writes the
-    // reference instead.
-    static void compareWithReference(QProcess &app, QByteArray &seen, const QString &name)
-    {
-        const QString reference = QStringLiteral(PAPERLOOM_REFERENCE_DIR "/") + name + QStringLiteral(".png");
-        const QString artefact = QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".png");
-        QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-        const QImage expected(reference);
-        const bool renew = qEnvironmentVariableIntValue("PAPERLOOM_RENEW_REFERENCES") == 1;
-        QImage picture;
-        double share = 1.0;
-        QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            QTest::qWait(1000);
-            seen += app.readAll();
-            const WId window = visibleWindow();
-            if (window)
-                picture = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
-            share = differingShare(picture, expected);
-            if (!renew && share < 0.02)
-                break;
-        }
-        QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".log"));
-        if (output.open(QIODevice::WriteOnly))
-            output.write(seen);
-        QVERIFY2(!picture.isNull(), "the window could be grabbed");
-        QVERIFY(picture.save(artefact));
-        if (renew) {
-            QVERIFY(picture.save(reference));
-            qInfo() << "reference renewed:" << reference;
-            return;
-        }
-        QVERIFY2(!expected.isNull(), qPrintable(QStringLiteral("no reference picture; this run's is ") + artefact));
-        QVERIFY2(share < 0.02, qPrintable(QStringLiteral("%1% of the pixels differ; see %2")
-                                               .arg(share * 100, 0, 'f', 2)
-                                               .arg(artefact)));
-    }
 
 private slots:
     void freshProfileEndsItsSplashWithTheSignInWindow()
@@ -232,11 +86,10 @@ private slots:
         // its one button answers the space bar.
         const WId window = visibleWindow();
         QVERIFY(window);
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                     QString::number(window)});
-        QTest::qWait(300);
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
-        QVERIFY2(app.waitForFinished(15000), "the program quits");
+        focusWindow(window);
+        pressKeys({QStringLiteral("space")});
+        // (waitForFinished answers false for a program that has already ended.)
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(15000), "the program quits");
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
     }
@@ -257,14 +110,9 @@ private slots:
         QTest::qWait(1000);
         const WId window = visibleWindow();
         QVERIFY(window);
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                     QString::number(window)});
-        QTest::qWait(500);
-        for (int i = 0; i < 3; ++i) {
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
-            QTest::qWait(150);
-        }
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+        focusWindow(window);
+        QTest::qWait(200);
+        pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
         QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 30000), seen.constData());
         // A guest asks the service for nothing.
         QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
