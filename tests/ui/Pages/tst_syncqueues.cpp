@@ -331,10 +331,7 @@ private slots:
         QCOMPARE(sent("GET", "shelves").size(), 2);
     }
 
-    void shelvesTrouble_data()
-    {
-        addChangeTroubleRows({"create", "change", "remove"});
-    }
+    void shelvesTrouble_data() { addChangeTroubleRows({"create", "change", "remove"}); }
 
     // A troubled change and, after it, a shelf made here. A refusal drops the
     // change here and the run goes on; no answer ends the run, and the next
@@ -554,10 +551,7 @@ private slots:
         QCOMPARE(scalar("SELECT COUNT(*) FROM series;").toInt(), 0);
     }
 
-    void seriesTrouble_data()
-    {
-        addChangeTroubleRows({"create", "rename", "remove"});
-    }
+    void seriesTrouble_data() { addChangeTroubleRows({"create", "rename", "remove"}); }
 
     void seriesTrouble()
     {
