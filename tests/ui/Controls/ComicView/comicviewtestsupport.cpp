@@ -3,34 +3,18 @@
 // folder, the comic page provider on the test's engine, and comics written
 // at test time.
 
+#include "comictestsupport.h"
 #include "imageproviders/comicpageimageprovider.h"
 #include "qmlvalues.h"
 #include "testdatabase.h"
 #include "utils/qzip/qzip.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QColor>
-#include <QtGui/QImage>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqml.h>
-
-namespace {
-
-QByteArray png(int width, int height, const QColor &colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 class ComicFiles : public QObject
 {
@@ -59,9 +43,9 @@ public:
             if (page.value(QStringLiteral("broken")).toBool())
                 writer.addFile(name, QByteArray("this is no picture"));
             else
-                writer.addFile(name, png(page.value(QStringLiteral("width")).toInt(),
-                                         page.value(QStringLiteral("height")).toInt(),
-                                         QColor::fromHsv((i * 40) % 360, 160, 200)));
+                writer.addFile(name, ComicTest::png(QSize(page.value(QStringLiteral("width")).toInt(),
+                                                          page.value(QStringLiteral("height")).toInt()),
+                                                    QColor::fromHsv((i * 40) % 360, 160, 200)));
         }
         if (rtl)
             writer.addFile(QStringLiteral("ComicInfo.xml"),
