@@ -1,4 +1,5 @@
 #include "cachedasyncimageprovider.h"
+#include "comictestsupport.h"
 #include "databasebackend.h"
 #include "datastore.h"
 #include "downloadmanager.h"
@@ -22,16 +23,7 @@
 
 namespace {
 
-QByteArray png(const QSize &size, QColor colour = Qt::darkMagenta)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using ComicTest::png;
 
 const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\" viewBox=\"0 0 100 50\">"
                        "<rect width=\"100\" height=\"50\" fill=\"#3366cc\"/></svg>";

@@ -7,6 +7,7 @@
 #include "epubutils.h"
 #include "models/epubdatamodel.h"
 #include "models/epubsearch.h"
+#include "readersearchtest.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFutureWatcher>
@@ -76,25 +77,12 @@ bool load(EpubDataModel &model, const QString &path)
 // Runs the whole book: search, then loadMore at every pause.
 bool searchAll(EpubSearch &search, const QString &phrase)
 {
-    search.search(phrase);
-    QElapsedTimer timer;
-    timer.start();
-    while (!search.complete()) {
-        if (timer.elapsed() > slowMs)
-            return false;
-        if (!search.searching())
-            search.loadMore();
-        QTest::qWait(5);
-    }
-    return true;
+    return ReaderSearchTest::searchAll(search, phrase, slowMs);
 }
 
 QList<int> chaptersOf(const ReaderSearch &search)
 {
-    QList<int> chapters;
-    for (int row = 0; row < search.count(); ++row)
-        chapters << search.get(row).value("chapterIndex").toInt();
-    return chapters;
+    return ReaderSearchTest::chapterIndexes(search);
 }
 
 QList<QFutureWatcherBase *> runningBatches(const EpubSearch &search)

@@ -4,6 +4,7 @@
 
 #include "models/pdfsearch.h"
 #include "pdfstore.h"
+#include "readersearchtest.h"
 
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
@@ -17,25 +18,12 @@ const QUrl other = QUrl::fromLocalFile(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/
 
 bool searchAll(PdfSearch &search, const QString &phrase)
 {
-    search.search(phrase);
-    QElapsedTimer timer;
-    timer.start();
-    while (!search.complete()) {
-        if (timer.elapsed() > slowMs)
-            return false;
-        if (!search.searching())
-            search.loadMore();
-        QTest::qWait(5);
-    }
-    return true;
+    return ReaderSearchTest::searchAll(search, phrase, slowMs);
 }
 
 QList<int> pagesOf(const ReaderSearch &search)
 {
-    QList<int> pages;
-    for (int row = 0; row < search.count(); ++row)
-        pages << search.get(row).value("chapterIndex").toInt();
-    return pages;
+    return ReaderSearchTest::chapterIndexes(search);
 }
 
 } // namespace

@@ -3,25 +3,13 @@
 // to the fake service on loopback, shared by the models and the sync, and the
 // one DataStore on an encrypted test database served by its thread.
 
-#include "AppStorage/database/databasebackend.h"
-#include "AppStorage/datastore.h"
 #include "fetchlessmodeltester.h"
-#include "networktestsupport.h"
-#include "storesql.h"
+#include "pagesnetworktest.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QTemporaryDir>
-#include <QtQml/QQmlComponent>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtSql/QSqlError>
-#include <QtSql/QSqlQuery>
-#include <QtSql/QSqlRecord>
 #include <QtTest/QtTest>
-
-#include <future>
 
 using StoreSql::settle;
 using StoreSql::sql;
@@ -95,10 +83,12 @@ class TestBookshelfModel : public QObject
 
     std::unique_ptr<NetworkFixture> fx;
     QObject *search = nullptr;
-    QTemporaryDir dataDir;
     DataStore *store = DataStore::instance();
 
     // ---- the database
+
+    // A path below the test database's folder ("books/..." is its books folder).
+    static QString dataPath(const QString &relative) { return QDir(TestDatabase::folder()).filePath(relative); }
 
     static int count(const QString &statement, const QVariantMap &binds = {})
     {
@@ -110,11 +100,7 @@ class TestBookshelfModel : public QObject
     // never found by a search.
     static void addBook(int remoteId, int userId, const QString &path)
     {
-        sql("INSERT INTO books (remote_id, user_id, path, metadata) VALUES (:r, :u, :p, :m);",
-            {{":r", remoteId},
-             {":u", userId},
-             {":p", path},
-             {":m", QJsonDocument(serviceBook(remoteId)).toJson(QJsonDocument::Compact)}});
+        PagesNetworkTest::addBook(remoteId, userId, serviceBook(remoteId), path);
     }
 
     static void addBooks(int from, int to, int userId)
@@ -136,12 +122,8 @@ class TestBookshelfModel : public QObject
 
     std::unique_ptr<QObject> make(const QByteArray &source, const QVariantMap &properties = {})
     {
-        QQmlComponent component(&fx->engine());
-        component.setData(source, QUrl(QStringLiteral("qrc:/bookshelf-tests/Probe.qml")));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
-        if (!object)
-            qWarning().noquote() << component.errorString();
-        return object;
+        return PagesNetworkTest::make(fx->engine(), source, QUrl(QStringLiteral("qrc:/bookshelf-tests/Probe.qml")),
+                                      properties);
     }
 
     std::unique_ptr<QObject> makeModel(const QVariant &query, bool offline = false)
@@ -213,23 +195,13 @@ class TestBookshelfModel : public QObject
     {
         if (store->ready())
             return;
-        store->openDatabase(dataDir.path());
-        QVERIFY(QTest::qWaitFor([&] { return store->ready(); }, 15000));
+        QVERIFY(TestDatabase::openAndWait());
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(dataDir.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        DataBase::setKeySource({[] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
-                                [] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
-                                [] { return QByteArray(); }});
-        DataBase::setBooksFolder(dataDir.filePath("books"));
-        QDir().mkpath(dataDir.filePath("books"));
-        fx = std::make_unique<NetworkFixture>();
-        fx->engine().addImportPath(QStringLiteral("qrc:/qt/qml"));
-        fx->fake().setRequireToken(false);
+        fx = PagesNetworkTest::start();
         search = fx->create("BooksSearch");
         QVERIFY2(search, qPrintable(fx->lastError()));
         fx->service()->setProperty("timeout", 5000);
@@ -251,8 +223,7 @@ private slots:
         fx.reset();
         // The store outlives the application; its database closes while the
         // application is still there.
-        store->databaseThread()->stopThread();
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+        TestDatabase::close();
     }
 
     // ---- the model (the store opens during the first case)
@@ -297,7 +268,7 @@ private slots:
     void servicePagesPassThroughTheDatabase()
     {
         fx->fake().setCollection("books", serviceBooks(1, 5));
-        addBook(2, User, dataDir.filePath("books/2.epub"));
+        addBook(2, User, dataPath("books/2.epub"));
         auto model = makeModel(jsonMap(J({"per_page":3})));
         QVERIFY(model);
         auto *list = qobject_cast<QAbstractItemModel *>(model.get());
@@ -311,7 +282,7 @@ private slots:
         for (int localId : localIds(list))
             QVERIFY(localId > 0);
         QCOMPARE(list->data(list->index(1, 0), list->roleNames().key("path")).toString(),
-                 dataDir.filePath("books/2.epub"));
+                 dataPath("books/2.epub"));
         QCOMPARE(model->property("totalBooks").toInt(), 5);
 
         QVERIFY(list->canFetchMore({}));
@@ -336,9 +307,9 @@ private slots:
         QFETCH(bool, offline);
         QFETCH(QVariantMap, query);
         fx->fake().setCollection("books", serviceBooks(1, 9));
-        addBook(7, User, dataDir.filePath("books/7.epub"));
-        addBook(8, User, dataDir.filePath("books/8.epub"));
-        addBook(9, OtherUser, dataDir.filePath("books/9.epub"));
+        addBook(7, User, dataPath("books/7.epub"));
+        addBook(8, User, dataPath("books/8.epub"));
+        addBook(9, OtherUser, dataPath("books/9.epub"));
         addBook(6, User, QString()); // not on this computer
         // A shelf made here has no books on the service's side: the local
         // answer of a shelf query is only checked for the service being left out.
@@ -493,7 +464,7 @@ private slots:
     {
         QFETCH(bool, offline);
         QFETCH(QVariantMap, query);
-        addBook(7, User, dataDir.filePath("books/7.epub"));
+        addBook(7, User, dataPath("books/7.epub"));
         auto model = makeModel(query, offline);
         QVERIFY(model);
         QSignalSpy loaded(model.get(), SIGNAL(pageLoaded()));
@@ -616,8 +587,8 @@ private slots:
         addBooks(1, 250, User);
         addBooks(1, 3, OtherUser);
         // A book file the program downloaded for this account lies in its folder.
-        QVERIFY(QDir().mkpath(dataDir.filePath(QStringLiteral("books/%1").arg(User))));
-        QFile file(dataDir.filePath(QStringLiteral("books/%1/5.epub").arg(User)));
+        QVERIFY(QDir().mkpath(dataPath(QStringLiteral("books/%1").arg(User))));
+        QFile file(dataPath(QStringLiteral("books/%1/5.epub").arg(User)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("epub");
         file.close();

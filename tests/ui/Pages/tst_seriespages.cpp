@@ -3,29 +3,18 @@
 // service on loopback, the real series and edit queues, and the one DataStore
 // on an encrypted test database served by its thread.
 
-#include "AppStorage/database/databasebackend.h"
-#include "AppStorage/datastore.h"
-#include "networktestsupport.h"
-#include "storesql.h"
+#include "pagesnetworktest.h"
 #include "restservice.h"
 #include "titlecollator.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QTemporaryDir>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlProperty>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtSql/QSqlError>
-#include <QtSql/QSqlQuery>
-#include <QtSql/QSqlRecord>
 #include <QtTest/QtTest>
 
-#include <future>
-
+using PagesNetworkTest::bookMetadata;
+using PagesNetworkTest::call;
 using StoreSql::settle;
 using StoreSql::sql;
 
@@ -57,39 +46,20 @@ class TestSeriesPages : public QObject
     QObject *search = nullptr;
     QObject *seriesApi = nullptr;
     QObject *editsApi = nullptr;
-    QTemporaryDir dataDir;
     DataStore *store = DataStore::instance();
 
     static int addBook(int remoteId, const QJsonObject &extra)
     {
-        QJsonObject metadata{{"id", remoteId},
-                             {"title", QStringLiteral("Book %1").arg(remoteId)},
-                             {"metadata_version", 2}};
+        QJsonObject metadata{{"title", QStringLiteral("Book %1").arg(remoteId)}, {"metadata_version", 2}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
             metadata.insert(it.key(), it.value());
-        sql("INSERT INTO books (remote_id, user_id, path, metadata) VALUES (:r, :u, :p, :m);",
-            {{":r", remoteId},
-             {":u", User},
-             {":p", QStringLiteral("/nowhere/%1.epub").arg(remoteId)},
-             {":m", QJsonDocument(metadata).toJson(QJsonDocument::Compact)}});
-        const auto rows = sql("SELECT local_id FROM books WHERE remote_id = :r;", {{":r", remoteId}});
-        return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
-    }
-
-    static QJsonObject bookMetadata(int localId)
-    {
-        const auto rows = sql("SELECT metadata FROM books WHERE local_id = :l;", {{":l", localId}});
-        return rows.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(rows.first().value(0).toByteArray()).object();
+        return PagesNetworkTest::addBook(remoteId, User, metadata, QStringLiteral("/nowhere/%1.epub").arg(remoteId));
     }
 
     std::unique_ptr<QObject> make(const QByteArray &source, const QVariantMap &properties = {})
     {
-        QQmlComponent component(&fx->engine());
-        component.setData(source, QUrl(QStringLiteral("qrc:/series-tests/Probe.qml")));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
-        if (!object)
-            qWarning().noquote() << component.errorString();
-        return object;
+        return PagesNetworkTest::make(fx->engine(), source, QUrl(QStringLiteral("qrc:/series-tests/Probe.qml")),
+                                      properties);
     }
 
     std::unique_ptr<QObject> makeGroups(const QVariantMap &more = {})
@@ -97,16 +67,6 @@ class TestSeriesPages : public QObject
         QVariantMap properties = more;
         properties.insert("booksSearch", QVariant::fromValue(search));
         return make("import QtQml\nimport Pages\nBookshelfGroups {}\n", properties);
-    }
-
-    static QVariant call(QObject *object, const char *method, const QVariantList &args = {})
-    {
-        QVariant result;
-        QGenericArgument a[4];
-        for (int i = 0; i < args.size() && i < 4; ++i)
-            a[i] = Q_ARG(QVariant, args.at(i));
-        QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result), a[0], a[1], a[2], a[3]);
-        return result;
     }
 
     // Delegates are visual children only: walk the item tree.
@@ -130,8 +90,7 @@ class TestSeriesPages : public QObject
             QSKIP("drawn on the X server by tst_seriespages_display");
         if (!store->ready()) {
             store->settings()->setUserId(User);
-            store->openDatabase(dataDir.path());
-            QVERIFY(QTest::qWaitFor([&] { return store->ready(); }, 15000));
+            QVERIFY(TestDatabase::openAndWait());
         }
     }
 
@@ -210,16 +169,7 @@ class TestSeriesPages : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(dataDir.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        DataBase::setKeySource({[] { return std::optional<QByteArray>(QByteArray(32, '\x4e')); },
-                                [] { return std::optional<QByteArray>(QByteArray(32, '\x4e')); },
-                                [] { return QByteArray(); }});
-        DataBase::setBooksFolder(dataDir.filePath("books"));
-        QDir().mkpath(dataDir.filePath("books"));
-        fx = std::make_unique<NetworkFixture>();
-        fx->engine().addImportPath(QStringLiteral("qrc:/qt/qml"));
-        fx->fake().setRequireToken(false);
+        fx = PagesNetworkTest::start();
         search = fx->create("BooksSearch");
         QVERIFY2(search, qPrintable(fx->lastError()));
 
@@ -255,8 +205,7 @@ private slots:
     {
         holder.reset();
         fx.reset();
-        store->databaseThread()->stopThread();
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+        TestDatabase::close();
     }
 
     // ================================================================ groups
@@ -272,8 +221,7 @@ private slots:
         groups->setProperty("query", map(R"({"group_by":"authors"})"));
         QVERIFY(groups->property("loading").toBool());
 
-        store->openDatabase(dataDir.path());
-        QVERIFY(QTest::qWaitFor([&] { return store->ready(); }, 15000));
+        QVERIFY(TestDatabase::openAndWait());
         QVERIFY(QTest::qWaitFor([&] { return !groups->property("loading").toBool(); }, 5000));
         QCOMPARE(js(groups->property("groups")), QJsonValue(QJsonArray()));
         QCOMPARE(errors.count(), 0);

@@ -6,26 +6,17 @@
 // past the time-out or answering broken JSON, and with the user changing
 // while a request is out.
 
-#include "AppStorage/database/databasebackend.h"
-#include "AppStorage/datastore.h"
-#include "networktestsupport.h"
-#include "storesql.h"
+#include "pagesnetworktest.h"
 #include "qzip/qzip.h"
 #include "restservice.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtQml/QQmlComponent>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtSql/QSqlError>
-#include <QtSql/QSqlQuery>
-#include <QtSql/QSqlRecord>
 #include <QtTest/QtTest>
 
-#include <future>
+using PagesNetworkTest::bookMetadata;
+using PagesNetworkTest::call;
 
 Q_IMPORT_QML_PLUGIN(PaperloomDesktopPlugin)
 Q_IMPORT_QML_PLUGIN(PagesPlugin)
@@ -74,6 +65,18 @@ void addTroubleRows()
     QTest::newRow("broken JSON") << Trouble::Broken;
 }
 
+// Each change with each trouble, as rows "<change> <trouble>".
+void addChangeTroubleRows(std::initializer_list<const char *> changes)
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<Trouble>("trouble");
+    for (const char *change : changes) {
+        for (auto [name, trouble] : {std::pair{"refused", Trouble::Refused}, std::pair{"dropped", Trouble::Dropped},
+                                     std::pair{"late", Trouble::Late}, std::pair{"broken", Trouble::Broken}})
+            QTest::addRow("%s %s", change, name) << QString::fromLatin1(change) << trouble;
+    }
+}
+
 QJsonValue js(const QVariant &v)
 {
     return toJson(v);
@@ -107,7 +110,6 @@ class TestSyncQueues : public QObject
     QObject *readingTimeApi = nullptr;
     QObject *highlightsApi = nullptr;
     QObject *reviewsApi = nullptr;
-    QTemporaryDir dataDir;
     QTemporaryDir filesDir;
     DataStore *store = DataStore::instance();
 
@@ -136,33 +138,26 @@ class TestSyncQueues : public QObject
     // answers its local id.
     static int addBook(int remoteId, int userId, const QString &title, const QString &path = QStringLiteral("/nowhere/b.epub"))
     {
-        const QJsonObject metadata{{"id", remoteId}, {"title", title}, {"metadata_version", 2}};
-        sql("INSERT INTO books (remote_id, user_id, path, metadata) VALUES (:r, :u, :p, :m);",
-            {{":r", remoteId},
-             {":u", userId},
-             {":p", path},
-             {":m", QJsonDocument(metadata).toJson(QJsonDocument::Compact)}});
-        return scalar("SELECT local_id FROM books WHERE remote_id = :r AND user_id = :u;", {{":r", remoteId}, {":u", userId}})
-            .toInt();
+        return PagesNetworkTest::addBook(remoteId, userId, {{"title", title}, {"metadata_version", 2}}, path);
     }
 
-    static QJsonObject bookMetadata(int localId)
+    // Books from..to of the user, each with a file of its own; answers their
+    // remote ids, which the queues take.
+    static QList<int> addBooks(int from, int to)
     {
-        return QJsonDocument::fromJson(scalar("SELECT metadata FROM books WHERE local_id = :l;", {{":l", localId}})
-                                           .toByteArray())
-            .object();
+        QList<int> ids;
+        for (int id = from; id <= to; ++id) {
+            addBook(id, User, "H", QStringLiteral("/nowhere/%1.epub").arg(id));
+            ids << id;
+        }
+        return ids;
     }
 
     // ---- QML objects
 
     std::unique_ptr<QObject> make(const QByteArray &source, const QVariantMap &properties = {})
     {
-        QQmlComponent component(&fx->engine());
-        component.setData(source, QUrl(QStringLiteral("qrc:/sync-tests/Probe.qml")));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
-        if (!object)
-            qWarning().noquote() << component.errorString();
-        return object;
+        return PagesNetworkTest::make(fx->engine(), source, QUrl(QStringLiteral("qrc:/sync-tests/Probe.qml")), properties);
     }
 
     std::unique_ptr<QObject> makeQueue(const QByteArray &type, const char *apiProperty, QObject *api,
@@ -174,16 +169,6 @@ class TestSyncQueues : public QObject
         // Whatever it asked the database as it was made has come back.
         settle();
         return queue;
-    }
-
-    static QVariant call(QObject *object, const char *method, const QVariantList &args = {})
-    {
-        QVariant result;
-        QGenericArgument a[4];
-        for (int i = 0; i < args.size() && i < 4; ++i)
-            a[i] = Q_ARG(QVariant, args.at(i));
-        QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result), a[0], a[1], a[2], a[3]);
-        return result;
     }
 
     QList<FakeRequest> sent(const QByteArray &method, const QString &pattern) const
@@ -240,17 +225,8 @@ class TestSyncQueues : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(dataDir.isValid());
         QVERIFY(filesDir.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        DataBase::setKeySource({[] { return std::optional<QByteArray>(QByteArray(32, '\x3c')); },
-                                [] { return std::optional<QByteArray>(QByteArray(32, '\x3c')); },
-                                [] { return QByteArray(); }});
-        DataBase::setBooksFolder(dataDir.filePath("books"));
-        QDir().mkpath(dataDir.filePath("books"));
-        fx = std::make_unique<NetworkFixture>();
-        fx->engine().addImportPath(QStringLiteral("qrc:/qt/qml"));
-        fx->fake().setRequireToken(false);
+        fx = PagesNetworkTest::start();
 
         QQmlComponent component(&fx->engine());
         component.setData(QByteArray("import QtQml\nimport Network\nRestService {\n    timeout: ")
@@ -274,8 +250,7 @@ private slots:
         reviewsApi = list.at(&list, 6);
         highlightsApi->setProperty("userId", User);
 
-        store->openDatabase(dataDir.path());
-        QVERIFY(QTest::qWaitFor([&] { return store->ready(); }, 15000));
+        QVERIFY(TestDatabase::openAndWait());
     }
 
     void init()
@@ -294,8 +269,7 @@ private slots:
     {
         holder.reset();
         fx.reset();
-        store->databaseThread()->stopThread();
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+        TestDatabase::close();
     }
 
     // ================================================================ shelves
@@ -357,16 +331,7 @@ private slots:
         QCOMPARE(sent("GET", "shelves").size(), 2);
     }
 
-    void shelvesTrouble_data()
-    {
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<Trouble>("trouble");
-        for (const char *change : {"create", "change", "remove"}) {
-            for (auto [name, trouble] : {std::pair{"refused", Trouble::Refused}, std::pair{"dropped", Trouble::Dropped},
-                                         std::pair{"late", Trouble::Late}, std::pair{"broken", Trouble::Broken}})
-                QTest::addRow("%s %s", change, name) << QString::fromLatin1(change) << trouble;
-        }
-    }
+    void shelvesTrouble_data() { addChangeTroubleRows({"create", "change", "remove"}); }
 
     // A troubled change and, after it, a shelf made here. A refusal drops the
     // change here and the run goes on; no answer ends the run, and the next
@@ -586,16 +551,7 @@ private slots:
         QCOMPARE(scalar("SELECT COUNT(*) FROM series;").toInt(), 0);
     }
 
-    void seriesTrouble_data()
-    {
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<Trouble>("trouble");
-        for (const char *change : {"create", "rename", "remove"}) {
-            for (auto [name, trouble] : {std::pair{"refused", Trouble::Refused}, std::pair{"dropped", Trouble::Dropped},
-                                         std::pair{"late", Trouble::Late}, std::pair{"broken", Trouble::Broken}})
-                QTest::addRow("%s %s", change, name) << QString::fromLatin1(change) << trouble;
-        }
-    }
+    void seriesTrouble_data() { addChangeTroubleRows({"create", "rename", "remove"}); }
 
     void seriesTrouble()
     {
@@ -1260,18 +1216,14 @@ private slots:
 
     void highlightsGroups()
     {
-        for (int id = 1; id <= 250; ++id)
-            addBook(id, User, "H", QStringLiteral("/nowhere/%1.epub").arg(id));
-        for (int id = 251; id <= 280; ++id) {
-            addBook(id, User, "H", QStringLiteral("/nowhere/%1.epub").arg(id));
+        QList<int> all = addBooks(1, 250);
+        for (const int id : addBooks(251, 280)) {
+            all << id;
             sql("UPDATE books SET highlights_since = :s WHERE remote_id = :r;",
                 {{":s", QStringLiteral("2026-01-01T%1:00:00.000Z").arg(10 + id % 3, 2, 10, QLatin1Char('0'))}, {":r", id}});
         }
         QVERIFY(settle());
         auto queue = makeQueue("HighlightsSync", "highlights", highlightsApi);
-        QList<int> all;
-        for (int id = 1; id <= 280; ++id)
-            all << id;
         call(queue.get(), "syncBooks", {QVariant::fromValue(all)});
         QVERIFY(QTest::qWaitFor([&] { return sent("POST", "highlights/changes").size() == 4; }, 10000));
         QTRY_VERIFY(js(queue->property("_current")).isNull());
@@ -1288,14 +1240,10 @@ private slots:
 
     void highlightsBookOpenedGoesFirst()
     {
-        for (int id = 1; id <= 150; ++id)
-            addBook(id, User, "H", QStringLiteral("/nowhere/%1.epub").arg(id));
+        const QList<int> all = addBooks(1, 150);
         QVERIFY(settle());
         fx->fake().delay("POST", "highlights/changes", 300);
         auto queue = makeQueue("HighlightsSync", "highlights", highlightsApi);
-        QList<int> all;
-        for (int id = 1; id <= 150; ++id)
-            all << id;
         call(queue.get(), "syncBooks", {QVariant::fromValue(all)});
         QTRY_COMPARE_WITH_TIMEOUT(sent("POST", "highlights/changes").size(), 1, 5000);
         // Answers to no request out are ignored: the request stays out and
@@ -1321,14 +1269,10 @@ private slots:
     void highlightsTrouble()
     {
         QFETCH(Trouble, trouble);
-        for (int id = 1; id <= 150; ++id)
-            addBook(id, User, "H", QStringLiteral("/nowhere/%1.epub").arg(id));
+        const QList<int> all = addBooks(1, 150);
         QVERIFY(settle());
         fx->fake().on("POST", "highlights/changes", [trouble](const FakeRequest &) { return troubled(trouble); });
         auto queue = makeQueue("HighlightsSync", "highlights", highlightsApi);
-        QList<int> all;
-        for (int id = 1; id <= 150; ++id)
-            all << id;
         call(queue.get(), "syncBooks", {QVariant::fromValue(all)});
         QTRY_COMPARE_WITH_TIMEOUT(sent("POST", "highlights/changes").size() >= 1, true, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(js(queue->property("_current")).isNull(), 5000);
@@ -1349,14 +1293,10 @@ private slots:
 
     void highlightsUserChange()
     {
-        for (int id = 1; id <= 150; ++id)
-            addBook(id, User, "H", QStringLiteral("/nowhere/%1.epub").arg(id));
+        const QList<int> all = addBooks(1, 150);
         QVERIFY(settle());
         fx->fake().delay("POST", "highlights/changes", 300);
         auto queue = makeQueue("HighlightsSync", "highlights", highlightsApi);
-        QList<int> all;
-        for (int id = 1; id <= 150; ++id)
-            all << id;
         call(queue.get(), "syncBooks", {QVariant::fromValue(all)});
         QTRY_COMPARE_WITH_TIMEOUT(sent("POST", "highlights/changes").size(), 1, 5000);
         switchUser(OtherUser);

@@ -1,15 +1,9 @@
 // The book rows of the local database against the service's pages, uploads,
 // edits and the files the program keeps. Results are read back from the
 // database file itself, not only from the answers.
-#include "AppStorage/database/databasebackend.h"
+#include "databasefixture.h"
 
 #include <QtSql/QSqlDriver>
-#include <QtSql/QSqlError>
-#include <QtSql/QSqlQuery>
-#include <QtTest/QtTest>
-#include <QTemporaryDir>
-
-#include <memory>
 
 #include <sqlite3.h>
 
@@ -37,25 +31,11 @@ class TestDataBaseBookRows : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_template;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    DataBaseFixture m_fx;
     std::unique_ptr<QTemporaryDir> m_home; // holds "books", the program's folder, and "outside"
-    std::unique_ptr<DataBase> m_db;
 
-    bool exec(const QString &sql)
-    {
-        QSqlQuery q(m_db->connection());
-        if (!q.exec(sql)) {
-            qWarning() << "fixture failed:" << sql << q.lastError().text();
-            return false;
-        }
-        return true;
-    }
-    QVariant scalar(const QString &sql)
-    {
-        QSqlQuery q(m_db->connection());
-        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
-    }
+    bool exec(const QString &sql) { return m_fx.exec(sql); }
+    QVariant scalar(const QString &sql) { return m_fx.scalar(sql); }
     QJsonObject storedBook(int localId)
     {
         return QJsonDocument::fromJson(
@@ -75,7 +55,7 @@ class TestDataBaseBookRows : public QObject
     bool insertBook(int localId, const QVariant &remoteId, const QString &path, const QJsonObject &metadata,
                     int userId = 5)
     {
-        QSqlQuery q(m_db->connection());
+        QSqlQuery q(m_fx.db->connection());
         q.prepare("INSERT INTO books (local_id, remote_id, user_id, path, metadata) VALUES (:l, :r, :u, :p, :m);");
         q.bindValue(":l", localId);
         q.bindValue(":r", remoteId);
@@ -88,36 +68,21 @@ class TestDataBaseBookRows : public QObject
 private slots:
     void initTestCase()
     {
-        DataBase::setKeySource({[] { return std::optional<QByteArray>(QByteArray(32, '\x3c')); },
-                                [] { return std::optional<QByteArray>(QByteArray(32, '\x3c')); },
-                                [] { return QByteArray(); }});
+        DataBaseFixture::useTestKey();
     }
 
     // Each case starts from a copy of one initialised file.
     void init()
     {
-        if (!m_template) {
-            m_template = std::make_unique<QTemporaryDir>();
-            DataBase db(m_template->path());
-            QVERIFY(db.createConnection(false));
-            db.init();
-            QVERIFY(db.isInitialised());
-        }
-        m_dir = std::make_unique<QTemporaryDir>();
         m_home = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir(m_home->path()).mkpath("books"));
         DataBase::setBooksFolder(m_home->filePath("books"));
-        QVERIFY(QFile::copy(m_template->filePath("settings.db"), m_dir->filePath("settings.db")));
-        m_db = std::make_unique<DataBase>(m_dir->path());
-        QVERIFY(m_db->createConnection(false));
-        m_db->init();
-        QVERIFY(m_db->isInitialised());
+        QVERIFY(m_fx.open());
     }
 
     void cleanup()
     {
-        m_db.reset();
-        m_dir.reset();
+        m_fx.close();
         m_home.reset();
         DataBase::setBooksFolder({});
     }
@@ -153,8 +118,8 @@ private slots:
         if (!serviceUpdatedAt.isEmpty())
             record.insert("updated_at", serviceUpdatedAt);
 
-        QSignalSpy answered(m_db.get(), &DataBase::booksFromSearchReady);
-        m_db->storeBooksFromSearch({record}, 5, 42);
+        QSignalSpy answered(m_fx.db.get(), &DataBase::booksFromSearchReady);
+        m_fx.db->storeBooksFromSearch({record}, 5, 42);
         QCOMPARE(answered.count(), 1);
         QCOMPARE(answered.at(0).at(1).toLongLong(), 42);
         const QJsonObject answer = answered.at(0).at(0).toJsonArray().at(0).toObject();
@@ -181,8 +146,8 @@ private slots:
         QVERIFY(insertBook(3, 30, QString(), {{"title", "Stored"}}));
         const QJsonArray page{QJsonObject{{"id", 30}, {"title", "Known"}}, QJsonObject{{"title", "No id"}},
                               QJsonObject{{"id", 0}, {"title", "Zero"}}, QJsonObject{{"id", 31}, {"title", "New"}}};
-        QSignalSpy answered(m_db.get(), &DataBase::booksFromSearchReady);
-        m_db->storeBooksFromSearch(page, 5, 1);
+        QSignalSpy answered(m_fx.db.get(), &DataBase::booksFromSearchReady);
+        m_fx.db->storeBooksFromSearch(page, 5, 1);
         const QJsonArray answer = answered.at(0).at(0).toJsonArray();
         QCOMPARE(answer.size(), 2);
         QCOMPARE(answer.at(0).toObject().value("local_id").toInt(), 3);
@@ -193,7 +158,7 @@ private slots:
         QCOMPARE(storedBook(newId).value("title").toString(), QStringLiteral("New"));
         QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE IFNULL(remote_id, 0) <= 0;").toInt(), 0);
 
-        m_db->storeBooksFromSearch({}, 5, 2);
+        m_fx.db->storeBooksFromSearch({}, 5, 2);
         QCOMPARE(answered.at(1).at(0).toJsonArray(), QJsonArray());
     }
 
@@ -208,13 +173,13 @@ private slots:
         exec("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES (1, 1000, 1, '{}');");
 
         QStringList order;
-        connect(m_db.get(), &DataBase::booksFromSearchReady, this, [&](const QJsonArray &books) {
+        connect(m_fx.db.get(), &DataBase::booksFromSearchReady, this, [&](const QJsonArray &books) {
             order << QStringLiteral("page:%1").arg(books.at(0).toObject().value("path").toString());
         });
-        connect(m_db.get(), &DataBase::bookUpated, this, [&](const QJsonObject &book) {
+        connect(m_fx.db.get(), &DataBase::bookUpated, this, [&](const QJsonObject &book) {
             order << QStringLiteral("updated:%1:%2").arg(book.value("local_id").toInt()).arg(book.contains("path"));
         });
-        m_db->storeBooksFromSearch({QJsonObject{{"id", 10}, {"expires_at", expired}},
+        m_fx.db->storeBooksFromSearch({QJsonObject{{"id", 10}, {"expires_at", expired}},
                                     QJsonObject{{"id", 20}, {"expires_at", expired}}},
                                    5, 1);
         QCOMPARE(order, (QStringList{"page:" + file, "updated:1:0"}));
@@ -228,10 +193,10 @@ private slots:
     void localBookPathKeepsLocalId()
     {
         QVERIFY(insertBook(4, 40, QString(), {{"title", "Before"}}));
-        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
-        m_db->storeLocalBookPath(40, 5, "/books/b.epub", {{"title", "After"}});
-        m_db->storeLocalBookPath(41, 5, "/books/c.epub", {{"title", "New"}});
-        m_db->storeLocalBookPath(0, 5, "/books/d.epub", {{"title", "No id"}});
+        QSignalSpy updated(m_fx.db.get(), &DataBase::bookUpated);
+        m_fx.db->storeLocalBookPath(40, 5, "/books/b.epub", {{"title", "After"}});
+        m_fx.db->storeLocalBookPath(41, 5, "/books/c.epub", {{"title", "New"}});
+        m_fx.db->storeLocalBookPath(0, 5, "/books/d.epub", {{"title", "No id"}});
         QCOMPARE(updated.count(), 2);
         QCOMPARE(updated.at(0).at(0).toJsonObject().value("local_id").toInt(), 4);
         QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 4;").toString(), QStringLiteral("/books/b.epub"));
@@ -243,10 +208,10 @@ private slots:
     {
         QJsonObject book{{"title", "Old"}, {"subtitle", "S"}};
         QVERIFY(insertBook(6, 60, QString(), book));
-        m_db->editBook(6, {{"title", "New"}, {"subtitle", "T"}});
-        m_db->editBook(6, {{"subtitle", "U"}}); // edited again after sending
-        QSignalSpy changes(m_db.get(), &DataBase::bookChangesForSyncFound);
-        m_db->storeEditedBook(5, {{"id", 60}, {"title", "New"}, {"subtitle", "T"}},
+        m_fx.db->editBook(6, {{"title", "New"}, {"subtitle", "T"}});
+        m_fx.db->editBook(6, {{"subtitle", "U"}}); // edited again after sending
+        QSignalSpy changes(m_fx.db.get(), &DataBase::bookChangesForSyncFound);
+        m_fx.db->storeEditedBook(5, {{"id", 60}, {"title", "New"}, {"subtitle", "T"}},
                               {{"title", "New"}, {"subtitle", "T"}});
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.at(0).at(0).toInt(), 5);
@@ -286,12 +251,12 @@ private slots:
                      "(3, 901, 1, 1, 1, 1, '{\"local_changes\":{}}');"));
         QVERIFY(exec("INSERT INTO reviews (local_id, remote_id, timestamp, sync_status, metadata) VALUES (1, 5, 1, 1, '{}');"));
         QVERIFY(exec("INSERT INTO bookmarks (user_id, local_book_id, bookmarks) VALUES (5, 1, '[1]');"));
-        m_db->storeCover(coverUrl, "img");
+        m_fx.db->storeCover(coverUrl, "img");
 
-        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
-        QSignalSpy uploads(m_db.get(), &DataBase::pendingUploadsReady);
-        QSignalSpy shelves(m_db.get(), &DataBase::localShelvesReady);
-        m_db->removeLocalBookPath(1, {{"title", "T"}, {"path", file}}, deleted);
+        QSignalSpy updated(m_fx.db.get(), &DataBase::bookUpated);
+        QSignalSpy uploads(m_fx.db.get(), &DataBase::pendingUploadsReady);
+        QSignalSpy shelves(m_fx.db.get(), &DataBase::localShelvesReady);
+        m_fx.db->removeLocalBookPath(1, {{"title", "T"}, {"path", file}}, deleted);
 
         QVERIFY(!QFile::exists(file));
         QCOMPARE(updated.count(), 1);
@@ -342,7 +307,7 @@ private slots:
         QVERIFY(insertBook(1, QVariant(), path,
                            {{"cover", QJsonObject{{"url", QUrl::fromLocalFile(path).toString()}}}}));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Kept a file the program did not make"));
-        m_db->removeLocalBookPath(1, {}, true);
+        m_fx.db->removeLocalBookPath(1, {}, true);
         QVERIFY(QFileInfo::exists(victim));
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 0); // the row itself goes
@@ -387,7 +352,7 @@ private slots:
         QVERIFY(insertBook(2, QVariant(), other, {{"title", "Other"}, {"cover", QJsonObject{{"url", otherCover}}}}));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Kept a file the program did not make for this book"));
-        m_db->removeLocalBookPath(1, {}, true);
+        m_fx.db->removeLocalBookPath(1, {}, true);
         QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 1); // the row itself goes
         QVERIFY(QFile::exists(victimFile));
         QVERIFY(QFile::exists(other));
@@ -401,14 +366,14 @@ private slots:
         const QString cover = makeFile(booksPath("covers/0123456789abcdef.jpg"));
         QVERIFY(insertBook(6, 60, QString(), {{"title", "T"}, {"cover", QJsonObject{{"url", QUrl::fromLocalFile(cover).toString()}}}}));
         QVERIFY(exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON books BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
+        QSignalSpy updated(m_fx.db.get(), &DataBase::bookUpated);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not store an edited book:.*refused"));
-        m_db->storeEditedBook(5, {{"id", 60}, {"title", "T"}, {"cover", QJsonObject{{"url", "https://x/new.jpg"}}}}, {});
+        m_fx.db->storeEditedBook(5, {{"id", 60}, {"title", "T"}, {"cover", QJsonObject{{"url", "https://x/new.jpg"}}}}, {});
         QCOMPARE(updated.count(), 0);
         QVERIFY(QFile::exists(cover));
 
         QVERIFY(exec("DROP TRIGGER refuse_update;"));
-        m_db->storeEditedBook(5, {{"id", 60}, {"title", "T"}, {"cover", QJsonObject{{"url", "https://x/new.jpg"}}}}, {});
+        m_fx.db->storeEditedBook(5, {{"id", 60}, {"title", "T"}, {"cover", QJsonObject{{"url", "https://x/new.jpg"}}}}, {});
         QCOMPARE(updated.count(), 1);
         QVERIFY(!QFile::exists(cover));
     }
@@ -420,14 +385,14 @@ private slots:
         const QString file = makeFile(booksPath("5/added/one.epub"));
         QVERIFY(insertBook(1, QVariant(), file, {{"title", "T"}}));
         QVERIFY(exec("INSERT INTO bookmarks (user_id, local_book_id, bookmarks) VALUES (5, 1, '[1]');"));
-        auto *handle = static_cast<sqlite3 *>(m_db->connection().driver()->handle().value<void *>());
+        auto *handle = static_cast<sqlite3 *>(m_fx.db->connection().driver()->handle().value<void *>());
         QVERIFY(handle);
         QCOMPARE(sqlite3_set_authorizer(handle, &refuseSavepoints, nullptr), SQLITE_OK);
 
-        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
-        QSignalSpy page(m_db.get(), &DataBase::booksFromSearchReady);
-        m_db->removeLocalBookPath(1, {}, true);
-        m_db->storeBooksFromSearch({QJsonObject{{"id", 10}, {"title", "New"}}}, 5, 7);
+        QSignalSpy updated(m_fx.db.get(), &DataBase::bookUpated);
+        QSignalSpy page(m_fx.db.get(), &DataBase::booksFromSearchReady);
+        m_fx.db->removeLocalBookPath(1, {}, true);
+        m_fx.db->storeBooksFromSearch({QJsonObject{{"id", 10}, {"title", "New"}}}, 5, 7);
         sqlite3_set_authorizer(handle, nullptr, nullptr);
 
         QCOMPARE(updated.count(), 0);
@@ -454,7 +419,7 @@ private slots:
         QVERIFY(exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON books BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
         QVERIFY(exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON books BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not execute query.*refused"));
-        m_db->removeLocalBookPath(1, {}, deleted);
+        m_fx.db->removeLocalBookPath(1, {}, deleted);
         QVERIFY(QFile::exists(file));
         QCOMPARE(scalar("SELECT path FROM books;").toString(), file);
     }
@@ -462,8 +427,8 @@ private slots:
     void unknownBookForgetsNothing()
     {
         const QString file = makeFile(booksPath("5/keep.epub"));
-        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
-        m_db->removeLocalBookPath(99, {{"path", file}}, false);
+        QSignalSpy updated(m_fx.db.get(), &DataBase::bookUpated);
+        m_fx.db->removeLocalBookPath(99, {{"path", file}}, false);
         QVERIFY(QFile::exists(file));
         QCOMPARE(updated.at(0).at(0).toJsonObject().value("local_id").toInt(), -1);
     }
@@ -473,9 +438,9 @@ private slots:
         QVERIFY(insertBook(1, 10, QString(), {{"cover", QJsonObject{{"url", "https://x/1.jpg"}}}}));
         QVERIFY(insertBook(2, 20, QString(), {}));
         QVERIFY(insertBook(3, 30, QString(), {}));
-        m_db->storeCover("https://x/1.jpg", "img");
-        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
-        m_db->removeBooksNotFound(5, {0, -4, 10, 20, 30}, {20});
+        m_fx.db->storeCover("https://x/1.jpg", "img");
+        QSignalSpy updated(m_fx.db.get(), &DataBase::bookUpated);
+        m_fx.db->removeBooksNotFound(5, {0, -4, 10, 20, 30}, {20});
         QCOMPARE(updated.count(), 2);
         QCOMPARE(updated.at(0).at(0).toJsonObject().value("remote_id").toInt(), 10);
         QCOMPARE(scalar("SELECT GROUP_CONCAT(remote_id) FROM books;").toString(), QStringLiteral("20"));
@@ -505,13 +470,13 @@ private slots:
             metadata.insert("upload", QJsonObject{{"digest", digest}});
 
         QStringList order;
-        connect(m_db.get(), &DataBase::bookFileAdded, this, [&] { order << "added"; });
-        connect(m_db.get(), &DataBase::pendingUploadsReady, this,
+        connect(m_fx.db.get(), &DataBase::bookFileAdded, this, [&] { order << "added"; });
+        connect(m_fx.db.get(), &DataBase::pendingUploadsReady, this,
                 [&](int, const QJsonArray &books) { order << QStringLiteral("uploads:%1").arg(books.size()); });
-        connect(m_db.get(), &DataBase::bookFileNotAdded, this,
+        connect(m_fx.db.get(), &DataBase::bookFileNotAdded, this,
                 [&](const QString &name, const QString &why) { order << name + ":" + why; });
-        connect(m_db.get(), &DataBase::seriesReady, this, [&] { order << "series"; });
-        m_db->addBookFile(5, "picked.epub", file, metadata);
+        connect(m_fx.db.get(), &DataBase::seriesReady, this, [&] { order << "series"; });
+        m_fx.db->addBookFile(5, "picked.epub", file, metadata);
 
         if (reason.isEmpty()) {
             QCOMPARE(order, (QStringList{"added", "uploads:3"}));
@@ -548,10 +513,10 @@ private slots:
         QVERIFY(exec("INSERT INTO reviews (local_id, remote_id, timestamp, sync_status, metadata) "
                      "VALUES (1, NULL, 3000, 1, '{\"text\":\"ours\"}'), (2, 9, 3000, 0, '{\"text\":\"theirs\"}');"));
 
-        QSignalSpy highlights(m_db.get(), &DataBase::highlightsForSyncFound);
-        QSignalSpy positions(m_db.get(), &DataBase::readingPositionForSyncFound);
-        QSignalSpy changes(m_db.get(), &DataBase::bookChangesForSyncFound);
-        const QJsonObject linked = m_db->linkUploadedBook(1, {{"id", 77}, {"title", "Service"}}, {{"title", "Mine"}});
+        QSignalSpy highlights(m_fx.db.get(), &DataBase::highlightsForSyncFound);
+        QSignalSpy positions(m_fx.db.get(), &DataBase::readingPositionForSyncFound);
+        QSignalSpy changes(m_fx.db.get(), &DataBase::bookChangesForSyncFound);
+        const QJsonObject linked = m_fx.db->linkUploadedBook(1, {{"id", 77}, {"title", "Service"}}, {{"title", "Mine"}});
         QCOMPARE(linked.value("local_id").toInt(), 1);
         QCOMPARE(linked.value("remote_id").toInt(), 77);
         QVERIFY(!linked.contains("local_changes")); // the sent title was taken
@@ -580,9 +545,9 @@ private slots:
         QVERIFY(exec("INSERT INTO highlights (local_id, remote_id, timestamp, added_at, sync_status, local_book_id, metadata) "
                      "VALUES (2, 500, 1, 1, 0, 2, '{}');"));
         QVERIFY(exec("CREATE TRIGGER refuse BEFORE DELETE ON books BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
+        QSignalSpy updated(m_fx.db.get(), &DataBase::bookUpated);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not link an uploaded book:.*refused"));
-        QCOMPARE(m_db->linkUploadedBook(1, {{"id", 77}}, {}), QJsonObject());
+        QCOMPARE(m_fx.db->linkUploadedBook(1, {{"id", 77}}, {}), QJsonObject());
         QCOMPARE(updated.count(), 0);
         QVERIFY(QFile::exists(theirs));
         QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE remote_id IS NULL;").toInt(), 1);
@@ -601,7 +566,7 @@ private slots:
         QFETCH(QJsonObject, record);
         QVERIFY(insertBook(1, QVariant(), "/b/ours.epub", {}));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No book not uploaded yet to link to"));
-        QCOMPARE(m_db->linkUploadedBook(1, record, {}), QJsonObject());
+        QCOMPARE(m_fx.db->linkUploadedBook(1, record, {}), QJsonObject());
         QVERIFY(scalar("SELECT remote_id FROM books;").isNull());
     }
 
@@ -609,8 +574,8 @@ private slots:
     void pageLinksUploadByToken()
     {
         QVERIFY(insertBook(1, QVariant(), "/b/ours.epub", {{"upload", QJsonObject{{"creation_token", "tok"}}}}));
-        QSignalSpy answered(m_db.get(), &DataBase::booksFromSearchReady);
-        m_db->storeBooksFromSearch({QJsonObject{{"id", 88}, {"creation_token", "tok"}, {"title", "T"}}}, 5, 1);
+        QSignalSpy answered(m_fx.db.get(), &DataBase::booksFromSearchReady);
+        m_fx.db->storeBooksFromSearch({QJsonObject{{"id", 88}, {"creation_token", "tok"}, {"title", "T"}}}, 5, 1);
         const QJsonObject answer = answered.at(0).at(0).toJsonArray().at(0).toObject();
         QCOMPARE(answer.value("local_id").toInt(), 1);
         QCOMPARE(answer.value("path").toString(), QStringLiteral("/b/ours.epub"));
@@ -622,10 +587,10 @@ private slots:
     {
         QVERIFY(insertBook(1, QVariant(), "/b/a.epub", {}));
         QVERIFY(insertBook(2, 20, "/b/b.epub", {}));
-        QSignalSpy uploads(m_db.get(), &DataBase::pendingUploadsReady);
-        m_db->setUploadState(1, {{"state", "sending"}});
+        QSignalSpy uploads(m_fx.db.get(), &DataBase::pendingUploadsReady);
+        m_fx.db->setUploadState(1, {{"state", "sending"}});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No book not uploaded yet"));
-        m_db->setUploadState(2, {{"state", "sending"}});
+        m_fx.db->setUploadState(2, {{"state", "sending"}});
         QCOMPARE(uploads.count(), 1);
         const QJsonArray books = uploads.at(0).at(1).toJsonArray();
         QCOMPARE(books.size(), 1);
@@ -652,9 +617,9 @@ private slots:
         QFETCH(QJsonObject, pendingAfter);
         QFETCH(QString, titleAfter);
         QVERIFY(insertBook(1, 10, QString(), {{"title", "Old"}}));
-        m_db->editBook(1, {{"title", "New"}, {"subtitle", "S"}});
-        QSignalSpy updated(m_db.get(), &DataBase::bookUpated);
-        m_db->dropBookChanges(1, sent);
+        m_fx.db->editBook(1, {{"title", "New"}, {"subtitle", "S"}});
+        QSignalSpy updated(m_fx.db.get(), &DataBase::bookUpated);
+        m_fx.db->dropBookChanges(1, sent);
         QCOMPARE(updated.count(), 1);
         const QJsonObject row = storedBook(1);
         QCOMPARE(row.value("title").toString(), titleAfter);
@@ -678,14 +643,14 @@ private slots:
         QFETCH(QStringList, signalsSeen);
         QVERIFY(insertBook(1, remoteId, "/b/a.epub", {{"title", "T"}}));
         QStringList seen;
-        connect(m_db.get(), &DataBase::bookUpated, this, [&] { seen << "updated"; });
-        connect(m_db.get(), &DataBase::bookChangesForSyncFound, this, [&] { seen << "changes"; });
-        connect(m_db.get(), &DataBase::pendingUploadsReady, this, [&] { seen << "uploads"; });
-        connect(m_db.get(), &DataBase::localShelvesReady, this, [&] { seen << "shelves"; });
-        m_db->editBook(1, {{"bookshelves", QJsonArray{QJsonObject{{"id", -3}, {"name", "Mine"}}}}});
+        connect(m_fx.db.get(), &DataBase::bookUpated, this, [&] { seen << "updated"; });
+        connect(m_fx.db.get(), &DataBase::bookChangesForSyncFound, this, [&] { seen << "changes"; });
+        connect(m_fx.db.get(), &DataBase::pendingUploadsReady, this, [&] { seen << "uploads"; });
+        connect(m_fx.db.get(), &DataBase::localShelvesReady, this, [&] { seen << "shelves"; });
+        m_fx.db->editBook(1, {{"bookshelves", QJsonArray{QJsonObject{{"id", -3}, {"name", "Mine"}}}}});
         QCOMPARE(seen, signalsSeen);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No book to edit"));
-        m_db->editBook(2, {{"title", "X"}});
+        m_fx.db->editBook(2, {{"title", "X"}});
         QCOMPARE(seen.size(), signalsSeen.size());
     }
 
@@ -701,9 +666,9 @@ private slots:
             return QJsonObject{{"url", QUrl::fromLocalFile(path).toString()}};
         };
         QVERIFY(insertBook(1, 10, QString(), {{"cover", cover(outside)}}));
-        m_db->editBook(1, {{"cover", cover(first)}});
+        m_fx.db->editBook(1, {{"cover", cover(first)}});
         QVERIFY(QFile::exists(outside));
-        m_db->editBook(1, {{"cover", cover(second)}});
+        m_fx.db->editBook(1, {{"cover", cover(second)}});
         QVERIFY(!QFile::exists(first));
         QVERIFY(QFile::exists(second));
         QCOMPARE(storedBook(1).value("cover").toObject(), cover(second));
@@ -726,11 +691,11 @@ private slots:
         const QJsonObject sentCover{{"url", QUrl::fromLocalFile(sentFile).toString()}};
         const QJsonObject laterCover{{"url", QUrl::fromLocalFile(laterFile).toString()}};
         QVERIFY(insertBook(1, 10, QString(), {{"cover", QJsonObject{{"url", "https://x/old.jpg"}}}}));
-        m_db->editBook(1, {{"cover", sentCover}});
+        m_fx.db->editBook(1, {{"cover", sentCover}});
         if (editedAgain)
-            m_db->editBook(1, {{"cover", laterCover}});
-        m_db->storeCover(sentCover.value("url").toString(), "img");
-        m_db->storeEditedBook(5, {{"id", 10}, {"cover", QJsonObject{{"url", "https://x/new.jpg"}}}},
+            m_fx.db->editBook(1, {{"cover", laterCover}});
+        m_fx.db->storeCover(sentCover.value("url").toString(), "img");
+        m_fx.db->storeEditedBook(5, {{"id", 10}, {"cover", QJsonObject{{"url", "https://x/new.jpg"}}}},
                               {{"cover", sentCover}});
         QCOMPARE(QFile::exists(sentFile), false); // the edit again already replaced it, or the service took it
         QCOMPARE(QFile::exists(laterFile), true);
@@ -747,10 +712,10 @@ private slots:
         QVERIFY(insertBook(2, QVariant(), "/b/x.epub", {{"title", "B"}}));
         QVERIFY(insertBook(3, 30, QString(),
                            {{"local_changes", QJsonObject{{"fields", QJsonObject()}, {"previous", QJsonObject()}}}}));
-        m_db->editBook(1, {{"title", "A2"}});
-        m_db->editBook(2, {{"title", "B2"}});
-        QSignalSpy changes(m_db.get(), &DataBase::bookChangesForSyncFound);
-        m_db->requestBookChangesForSync(5);
+        m_fx.db->editBook(1, {{"title", "A2"}});
+        m_fx.db->editBook(2, {{"title", "B2"}});
+        QSignalSpy changes(m_fx.db.get(), &DataBase::bookChangesForSyncFound);
+        m_fx.db->requestBookChangesForSync(5);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.at(0).at(0).toInt(), 5);
         QCOMPARE(changes.at(0).at(1).toJsonObject().value("local_id").toInt(), 1);
@@ -767,7 +732,7 @@ private slots:
         QVERIFY(insertBook(3, 30, QString(), {{"bookshelves", on(-4)}}));
         QVERIFY(insertBook(4, 40, "/b/4.epub", {{"bookshelves", on(-9)}}));
         QVERIFY(insertBook(5, 50, "/b/5.epub", {{"bookshelves", on(12)}}));
-        const QJsonArray shelves = m_db->localShelves(5);
+        const QJsonArray shelves = m_fx.db->localShelves(5);
         QCOMPARE(shelves.size(), 2);
         QCOMPARE(shelves.at(0).toObject(),
                  (QJsonObject{{"id", -9}, {"name", "Here"}, {"count", 1}, {"articleCount", 0}}));
@@ -793,23 +758,23 @@ private slots:
         const QJsonObject local{{"id", -4}, {"name", "Mine"}};
         const QJsonObject service{{"id", 12}, {"name", "Service"}};
         QVERIFY(insertBook(1, 10, "/b/1.epub", {{"bookshelves", QJsonArray{}}}));
-        m_db->editBook(1, {{"bookshelves", QJsonArray{local}}});
+        m_fx.db->editBook(1, {{"bookshelves", QJsonArray{local}}});
         // already on the service's shelf: the local entry goes, not doubled
         QVERIFY(insertBook(2, QVariant(), "/b/2.epub", {{"bookshelves", QJsonArray{service, local}}}));
         QVERIFY(insertBook(3, 30, "/b/3.epub", {{"title", "untouched"}}));
 
         QStringList seen;
-        connect(m_db.get(), &DataBase::bookUpated, this,
+        connect(m_fx.db.get(), &DataBase::bookUpated, this,
                 [&](const QJsonObject &b) { seen << QStringLiteral("updated:%1").arg(b.value("local_id").toInt()); });
-        connect(m_db.get(), &DataBase::bookChangesForSyncFound, this, [&] { seen << "changes"; });
-        connect(m_db.get(), &DataBase::pendingUploadsReady, this, [&] { seen << "uploads"; });
-        connect(m_db.get(), &DataBase::localShelvesReady, this, [&] { seen << "shelves"; });
-        m_db->replaceShelf(5, -4, shelf);
+        connect(m_fx.db.get(), &DataBase::bookChangesForSyncFound, this, [&] { seen << "changes"; });
+        connect(m_fx.db.get(), &DataBase::pendingUploadsReady, this, [&] { seen << "uploads"; });
+        connect(m_fx.db.get(), &DataBase::localShelvesReady, this, [&] { seen << "shelves"; });
+        m_fx.db->replaceShelf(5, -4, shelf);
         QCOMPARE(seen, (QStringList{"updated:1", "changes", "updated:2", "uploads", "shelves"}));
         QCOMPARE(storedBook(1).value("bookshelves").toArray(), firstAfter);
         QCOMPARE(fieldsOf(storedBook(1)).value("bookshelves").toArray(), firstAfter);
         QCOMPARE(storedBook(2).value("bookshelves").toArray(), secondAfter);
-        QCOMPARE(m_db->localShelves(5), QJsonArray());
+        QCOMPARE(m_fx.db->localShelves(5), QJsonArray());
     }
 
     // ---- the local search ----
@@ -834,15 +799,15 @@ private slots:
         QFETCH(int, page);
         QFETCH(int, perPage);
         QFETCH(int, items);
-        m_db->connection().transaction();
+        m_fx.db->connection().transaction();
         for (int i = 1; i <= 30; ++i)
             QVERIFY(insertBook(i, 100 + i, QStringLiteral("/b/%1.epub").arg(i), {{"title", QString::number(i)}}));
         QVERIFY(insertBook(31, 131, QString(), {{"title", "not here"}}));
         QVERIFY(exec("INSERT INTO books (local_id, remote_id, user_id, path, metadata) VALUES (32, 132, 5, '/b/x', '[1]');"));
-        m_db->connection().commit();
-        QSignalSpy found(m_db.get(), &DataBase::localBooksFound);
+        m_fx.db->connection().commit();
+        QSignalSpy found(m_fx.db.get(), &DataBase::localBooksFound);
         QTest::ignoreMessage(QtWarningMsg, "Error: a book's metadata is not a json object");
-        m_db->searchLocalBooks(5, query, page, 9);
+        m_fx.db->searchLocalBooks(5, query, page, 9);
         QCOMPARE(found.count(), 1);
         QCOMPARE(found.at(0).at(0).toJsonArray().size(), items);
         QCOMPARE(found.at(0).at(1).toInt(), page);
@@ -855,10 +820,10 @@ private slots:
     {
         QVERIFY(insertBook(1, 10, "/b/1.epub", {{"authors", QJsonArray{QJsonObject{{"name", "Ann"}}}}}));
         QVERIFY(insertBook(2, 20, QString(), {{"authors", QJsonArray{QJsonObject{{"name", "Bob"}}}}}));
-        QSignalSpy facets(m_db.get(), &DataBase::localFacetsReady);
-        QSignalSpy groups(m_db.get(), &DataBase::localGroupsFound);
-        m_db->requestLocalFacets(5);
-        m_db->requestLocalGroups(5, {{"group_by", "author"}}, 4);
+        QSignalSpy facets(m_fx.db.get(), &DataBase::localFacetsReady);
+        QSignalSpy groups(m_fx.db.get(), &DataBase::localGroupsFound);
+        m_fx.db->requestLocalFacets(5);
+        m_fx.db->requestLocalGroups(5, {{"group_by", "author"}}, 4);
         QCOMPARE(facets.at(0).at(1).toJsonObject().value("authors").toArray(), QJsonArray{"Ann"});
         QCOMPARE(groups.at(0).at(1).toLongLong(), 4);
     }
@@ -881,16 +846,16 @@ private slots:
         QFETCH(QString, answer);
         QVERIFY(insertBook(1, 10, "/b/1.epub", {}));
         if (!metadata.isEmpty()) {
-            QSqlQuery q(m_db->connection());
+            QSqlQuery q(m_fx.db->connection());
             q.prepare("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES (1, 5000, 1, :m);");
             q.bindValue(":m", metadata);
             QVERIFY(q.exec());
         }
-        QSignalSpy updated(m_db.get(), &DataBase::readingPositionForBookUpdated);
-        QSignalSpy missing(m_db.get(), &DataBase::readingPositionForBookDoesNotExist);
+        QSignalSpy updated(m_fx.db.get(), &DataBase::readingPositionForBookUpdated);
+        QSignalSpy missing(m_fx.db.get(), &DataBase::readingPositionForBookDoesNotExist);
         if (answer.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error"));
-        m_db->requestReadingPositionForBook(1);
+        m_fx.db->requestReadingPositionForBook(1);
         QCOMPARE(updated.count(), answer == "updated" ? 1 : 0);
         QCOMPARE(missing.count(), answer == "missing" ? 1 : 0);
         if (answer == "updated") {
@@ -911,8 +876,8 @@ private slots:
         QVERIFY(insertBook(5, 50, "/b/5.epub", {}));
         QVERIFY(exec("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES "
                      "(1, 1, 1, '{\"p\":1}'), (2, 1, 1, '{}'), (3, 1, 1, '{}'), (4, 1, 0, '{}'), (5, 1, 2, '{\"p\":5}');"));
-        QSignalSpy found(m_db.get(), &DataBase::readingPositionForSyncFound);
-        m_db->requestReadingPositionsForSync(5);
+        QSignalSpy found(m_fx.db.get(), &DataBase::readingPositionForSyncFound);
+        m_fx.db->requestReadingPositionsForSync(5);
         QCOMPARE(found.count(), 2);
         const QJsonObject book = found.at(0).at(0).toJsonObject();
         QCOMPARE(book.value("local_id").toInt(), 1);
@@ -937,7 +902,7 @@ private slots:
         QVERIFY(exec("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES "
                      "(3, 1, 1, '{\"updated_at\":\"2024-05-01T10:00:00.000Z\"}');"));
         QMap<QString, QJsonObject> byTitle;
-        for (const QJsonValue &value : m_db->downloadedBooks(5))
+        for (const QJsonValue &value : m_fx.db->downloadedBooks(5))
             byTitle.insert(value.toObject().value("title").toString(), value.toObject());
         QCOMPARE(byTitle.keys(), (QStringList{"fetched", "imported", "not fetched"}));
         QCOMPARE(byTitle["fetched"].value("highlights_count").toInt(), 1);
@@ -951,7 +916,7 @@ private slots:
     // behind.
     void requestsBeforeInit()
     {
-        m_db.reset(); // one connection at a time
+        m_fx.db.reset(); // one connection at a time
         DataBase db(":memory:");
         QVERIFY(db.createConnection(false));
         const QString file = makeFile(booksPath("5/added/early.epub"));

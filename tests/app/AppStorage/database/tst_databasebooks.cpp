@@ -1,34 +1,13 @@
-#include "AppStorage/database/databasebackend.h"
-
-#include <QtSql/QSqlError>
-#include <QtSql/QSqlQuery>
-#include <QtTest/QtTest>
-#include <QTemporaryDir>
-
-#include <memory>
+#include "databasefixture.h"
 
 class TestDataBaseBooks : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_template;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DataBase> m_db;
+    DataBaseFixture m_fx;
 
-    bool exec(const QString &sql)
-    {
-        QSqlQuery q(m_db->connection());
-        if (!q.exec(sql)) {
-            qWarning() << "fixture failed:" << sql << q.lastError().text();
-            return false;
-        }
-        return true;
-    }
-    QVariant scalar(const QString &sql)
-    {
-        QSqlQuery q(m_db->connection());
-        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
-    }
+    bool exec(const QString &sql) { return m_fx.exec(sql); }
+    QVariant scalar(const QString &sql) { return m_fx.scalar(sql); }
 
     static QJsonObject position(const QString &updatedAt, int page)
     {
@@ -38,29 +17,14 @@ class TestDataBaseBooks : public QObject
 private slots:
     void initTestCase()
     {
-        DataBase::setKeySource({[] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
-                                [] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
-                                [] { return QByteArray(); }});
+        DataBaseFixture::useTestKey();
     }
 
     // Each case starts from a copy of one initialised file: building the
     // schema anew with durable writes would take most of the run.
     void init()
     {
-        if (!m_template) {
-            m_template = std::make_unique<QTemporaryDir>();
-            DataBase db(m_template->path());
-            QVERIFY(db.createConnection(false));
-            db.init();
-            QVERIFY(db.isInitialised());
-        }
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::copy(m_template->filePath("settings.db"), m_dir->filePath("settings.db")));
-        m_db = std::make_unique<DataBase>(m_dir->path());
-        QVERIFY(m_db->createConnection(false));
-        m_db->init();
-        QVERIFY(m_db->isInitialised());
-        exec("PRAGMA synchronous = OFF;");
+        QVERIFY(m_fx.open());
         // 1: a downloaded service book, 2: a service book without a file,
         // 3: an imported book not uploaded yet
         QVERIFY(exec("INSERT INTO books (local_id, remote_id, user_id, path, metadata) VALUES "
@@ -69,8 +33,7 @@ private slots:
 
     void cleanup()
     {
-        m_db.reset();
-        m_dir.reset();
+        m_fx.close();
     }
 
     // The newest position wins, compared at whole seconds; a tie replaces.
@@ -88,8 +51,8 @@ private slots:
     {
         QFETCH(QString, second);
         QFETCH(bool, replaced);
-        QSignalSpy updated(m_db.get(), &DataBase::readingPositionForBookUpdated);
-        m_db->storeReadingPosition(1, 1, position("2024-05-01T10:00:01.900Z", 10));
+        QSignalSpy updated(m_fx.db.get(), &DataBase::readingPositionForBookUpdated);
+        m_fx.db->storeReadingPosition(1, 1, position("2024-05-01T10:00:01.900Z", 10));
         QCOMPARE(updated.count(), 1);
         const QVariantMap first = updated.at(0).at(1).toMap();
         QCOMPARE(first.value("timestamp").toLongLong(), 1714557601000LL);
@@ -98,7 +61,7 @@ private slots:
         QCOMPARE(first.value("sync_status").toInt(), 1);
         QCOMPARE(first.value("metadata").toJsonObject(), position("2024-05-01T10:00:01.900Z", 10));
 
-        m_db->storeReadingPosition(1, 1, position(second, 20));
+        m_fx.db->storeReadingPosition(1, 1, position(second, 20));
         QCOMPARE(updated.count(), replaced ? 2 : 1);
         QCOMPARE(scalar("SELECT json_extract(metadata, '$.page_position_in_book') FROM reading_positions "
                         "WHERE local_id = 1;").toInt(),
@@ -122,8 +85,8 @@ private slots:
         QFETCH(int, book);
         QFETCH(int, syncStatus);
         QFETCH(bool, kept);
-        QSignalSpy updated(m_db.get(), &DataBase::readingPositionForBookUpdated);
-        m_db->storeReadingPosition(book, syncStatus, position("2024-05-01T10:00:00Z", 1));
+        QSignalSpy updated(m_fx.db.get(), &DataBase::readingPositionForBookUpdated);
+        m_fx.db->storeReadingPosition(book, syncStatus, position("2024-05-01T10:00:00Z", 1));
         QCOMPARE(updated.count(), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM reading_positions WHERE local_id = %1;").arg(book)).toInt(),
                  kept ? 1 : 0);
@@ -131,29 +94,29 @@ private slots:
 
     void readingPositionNeedsItsBook()
     {
-        QSignalSpy updated(m_db.get(), &DataBase::readingPositionForBookUpdated);
+        QSignalSpy updated(m_fx.db.get(), &DataBase::readingPositionForBookUpdated);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^error: in updating reading position: "));
-        m_db->storeReadingPosition(99, 1, position("2024-05-01T10:00:00Z", 1));
+        m_fx.db->storeReadingPosition(99, 1, position("2024-05-01T10:00:00Z", 1));
         QCOMPARE(updated.count(), 0);
     }
 
     void bookmarksEmptyArrayDeletes()
     {
-        QSignalSpy loaded(m_db.get(), &DataBase::bookmarksLoaded);
-        m_db->storeBookmarks(5, 1, QJsonArray{QJsonObject{{"cfi", "a"}}, QJsonObject{{"cfi", "b"}}});
-        m_db->storeBookmarks(5, 1, QJsonArray{QJsonObject{{"cfi", "c"}}});
-        m_db->loadBookmarks(5, 1);
+        QSignalSpy loaded(m_fx.db.get(), &DataBase::bookmarksLoaded);
+        m_fx.db->storeBookmarks(5, 1, QJsonArray{QJsonObject{{"cfi", "a"}}, QJsonObject{{"cfi", "b"}}});
+        m_fx.db->storeBookmarks(5, 1, QJsonArray{QJsonObject{{"cfi", "c"}}});
+        m_fx.db->loadBookmarks(5, 1);
         QCOMPARE(loaded.last().at(2).toJsonArray(), (QJsonArray{QJsonObject{{"cfi", "c"}}}));
-        m_db->storeBookmarks(5, 1, QJsonArray());
+        m_fx.db->storeBookmarks(5, 1, QJsonArray());
         QCOMPARE(scalar("SELECT COUNT(*) FROM bookmarks;").toInt(), 0);
-        m_db->loadBookmarks(5, 1);
+        m_fx.db->loadBookmarks(5, 1);
         QCOMPARE(loaded.last().at(2).toJsonArray(), QJsonArray());
     }
 
     void downloadedIds()
     {
-        QSignalSpy ready(m_db.get(), &DataBase::downloadedBookIdsReady);
-        m_db->requestDownloadedBookIds(5);
+        QSignalSpy ready(m_fx.db.get(), &DataBase::downloadedBookIdsReady);
+        m_fx.db->requestDownloadedBookIds(5);
         QCOMPARE(ready.count(), 1);
         QCOMPARE(ready.at(0).at(1).value<QList<int>>(), QList<int>{101});
     }
@@ -191,8 +154,8 @@ private slots:
         QFETCH(QList<int>, expected);
         for (const QString &sql : fixture.split(';', Qt::SkipEmptyParts))
             QVERIFY(exec(sql + ';'));
-        QSignalSpy ready(m_db.get(), &DataBase::booksToSyncReady);
-        m_db->requestBooksToSync(5, 5000);
+        QSignalSpy ready(m_fx.db.get(), &DataBase::booksToSyncReady);
+        m_fx.db->requestBooksToSync(5, 5000);
         QCOMPARE(ready.count(), 1);
         QList<int> got = ready.at(0).at(1).value<QList<int>>();
         std::sort(got.begin(), got.end());

@@ -5,6 +5,7 @@
 #include "epubtestbooks.h"
 #include "models/epubdatamodel.h"
 #include "models/epubsearch.h"
+#include "../readersearchtest.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFutureWatcher>
@@ -68,17 +69,7 @@ int runningBatches(const EpubSearch &search)
 
 bool searchAll(EpubSearch &search, const QString &phrase)
 {
-    search.search(phrase);
-    QElapsedTimer timer;
-    timer.start();
-    while (!search.complete()) {
-        if (timer.elapsed() > slowMs)
-            return false;
-        if (!search.searching())
-            search.loadMore();
-        QTest::qWait(5);
-    }
-    return true;
+    return ReaderSearchTest::searchAll(search, phrase, slowMs);
 }
 
 } // namespace

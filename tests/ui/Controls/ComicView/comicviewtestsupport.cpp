@@ -3,44 +3,18 @@
 // folder, the comic page provider on the test's engine, and comics written
 // at test time.
 
-#include "AppStorage/database/databasebackend.h"
-#include "AppStorage/datastore.h"
+#include "comictestsupport.h"
 #include "imageproviders/comicpageimageprovider.h"
+#include "qmlvalues.h"
+#include "testdatabase.h"
 #include "utils/qzip/qzip.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QColor>
-#include <QtGui/QImage>
-#include <QtQml/QJSValue>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqml.h>
-
-#include <optional>
-
-namespace {
-
-QVariant plain(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<QJSValue>())
-        return value.value<QJSValue>().toVariant();
-    return value;
-}
-
-QByteArray png(int width, int height, const QColor &colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 class ComicFiles : public QObject
 {
@@ -64,14 +38,14 @@ public:
         const QString path = dir.filePath(QStringLiteral("comic%1.%2").arg(++written).arg(suffix));
         Helpers::QZipWriter writer(path);
         for (int i = 0; i < pages.size(); ++i) {
-            const QVariantMap page = plain(pages.at(i)).toMap();
+            const QVariantMap page = QmlValues::plain(pages.at(i)).toMap();
             const QString name = QStringLiteral("%1.png").arg(i, 3, 10, QLatin1Char('0'));
             if (page.value(QStringLiteral("broken")).toBool())
                 writer.addFile(name, QByteArray("this is no picture"));
             else
-                writer.addFile(name, png(page.value(QStringLiteral("width")).toInt(),
-                                         page.value(QStringLiteral("height")).toInt(),
-                                         QColor::fromHsv((i * 40) % 360, 160, 200)));
+                writer.addFile(name, ComicTest::png(QSize(page.value(QStringLiteral("width")).toInt(),
+                                                          page.value(QStringLiteral("height")).toInt()),
+                                                    QColor::fromHsv((i * 40) % 360, 160, 200)));
         }
         if (rtl)
             writer.addFile(QStringLiteral("ComicInfo.xml"),
@@ -96,16 +70,7 @@ void registerComicViewTestTypes()
 }
 Q_CONSTRUCTOR_FUNCTION(registerComicViewTestTypes)
 
-void startDatabase()
-{
-    static const QByteArray key(32, '\x5a');
-    DataBase::setKeySource({[] { return std::optional<QByteArray>(key); },
-                            [] { return std::optional<QByteArray>(key); }, [] { return QByteArray(); }});
-    static QTemporaryDir databaseDir;
-    DataStore::instance()->openDatabase(databaseDir.path());
-    qAddPostRoutine([] { DataStore::instance()->databaseThread()->stopThread(); });
-}
-Q_COREAPP_STARTUP_FUNCTION(startDatabase)
+Q_COREAPP_STARTUP_FUNCTION(startTestDatabase)
 
 } // namespace
 

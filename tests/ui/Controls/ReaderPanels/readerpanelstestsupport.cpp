@@ -5,12 +5,12 @@
 // into a highlights model and the clipboard's text (HighlightRows); and EPUB
 // books written on the fly (TestBooks).
 
-#include "AppStorage/database/databasebackend.h"
 #include "AppStorage/database/highlightentry.h"
-#include "AppStorage/datastore.h"
 #include "AppStorage/pdf/pdfbookmarknode.h"
 #include "models/bookhighlightsmodel.h"
 #include "models/tableofcontentsmodel.h"
+#include "qmlvalues.h"
+#include "testdatabase.h"
 
 #include "epubtestbooks.h"
 
@@ -20,20 +20,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
-#include <QtQml/QJSValue>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqml.h>
 
-#include <optional>
-
 namespace {
 
-QVariant plain(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<QJSValue>())
-        return value.value<QJSValue>().toVariant();
-    return value;
-}
+using QmlValues::plain;
 
 void addChildren(const QSharedPointer<PdfBookmarkNode> &parent, const QVariantList &entries, int level)
 {
@@ -178,21 +170,7 @@ void registerReaderPanelsTestTypes()
 }
 Q_CONSTRUCTOR_FUNCTION(registerReaderPanelsTestTypes)
 
-// The store reads its database through the database thread from the start,
-// as the program does; the tests wait for DataStore.ready.
-void startDatabase()
-{
-    static const QByteArray key(32, '\x5a');
-    DataBase::setKeySource({[] { return std::optional<QByteArray>(key); },
-                            [] { return std::optional<QByteArray>(key); }, [] { return QByteArray(); }});
-    // Removed when the program ends.
-    static QTemporaryDir databaseDir;
-    DataStore::instance()->openDatabase(databaseDir.path());
-    // The store lives until the program's statics go, after Qt's SQL
-    // connections; its database must close while the application still is.
-    qAddPostRoutine([] { DataStore::instance()->databaseThread()->stopThread(); });
-}
-Q_COREAPP_STARTUP_FUNCTION(startDatabase)
+Q_COREAPP_STARTUP_FUNCTION(startTestDatabase)
 
 } // namespace
 

@@ -4,17 +4,13 @@
 // and the files that the view's kept pictures were written to (module
 // PdfDocViewTest, singleton KeptFiles).
 
-#include "AppStorage/database/databasebackend.h"
-#include "AppStorage/datastore.h"
+#include "testdatabase.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 #include <QtQml/qqml.h>
-
-#include <optional>
 
 namespace {
 
@@ -37,12 +33,7 @@ public:
 
 void startDatabase()
 {
-    static const QByteArray key(32, '\x5a');
-    DataBase::setKeySource({[] { return std::optional<QByteArray>(key); },
-                            [] { return std::optional<QByteArray>(key); }, [] { return QByteArray(); }});
-    static QTemporaryDir databaseDir;
-    DataStore::instance()->openDatabase(databaseDir.path());
-    qAddPostRoutine([] { DataStore::instance()->databaseThread()->stopThread(); });
+    startTestDatabase();
     qmlRegisterSingletonType<KeptFiles>("PdfDocViewTest", 1, 0, "KeptFiles",
                                         [](QQmlEngine *, QJSEngine *) -> QObject * { return new KeptFiles; });
 }
