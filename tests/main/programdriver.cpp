@@ -197,3 +197,72 @@ void compareWithReference(QProcess &app, QByteArray &seen, const QString &name, 
 }
 
 } // namespace ProgramDriver
+
+// ---- What the journeys through the program share.
+
+namespace ProgramDriver {
+
+namespace Points {
+
+namespace {
+// Theme.size.header, Theme.spacing.l, the user button (Theme.size.avatar).
+constexpr int header = 64;
+constexpr int gap = 24;
+constexpr int userButton = 40;
+// Buttons as wide as their labels in the shipped face, measured on the
+// drawn header: "Add Books" and "Sign In".
+constexpr int addBooksButton = 104;
+constexpr int signInButton = 76;
+} // namespace
+
+QPoint headerAddBooks(QSize window, bool guest)
+{
+    const int right = window.width() - gap - userButton - gap - (guest ? signInButton + gap : 0);
+    return {right - addBooksButton / 2, header / 2};
+}
+
+} // namespace Points
+
+void continueAsGuest(QProcess &app, QByteArray &seen)
+{
+    QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
+    // The window takes keys once it has drawn.
+    QTest::qWait(1000);
+    const WId window = visibleWindow();
+    QVERIFY(window);
+    focusWindow(window);
+    QTest::qWait(200);
+    pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 30000), seen.constData());
+    // The shelf takes its first clicks once the window has drawn.
+    QTest::qWait(1500);
+    seen += app.readAll();
+}
+
+void addBooks(QProcess &app, QByteArray &seen, WId window, const QStringList &paths)
+{
+    QVERIFY(window);
+    focusWindow(window);
+    const QImage before = grab(window);
+    QVERIFY(!before.isNull());
+    click(window, Points::headerAddBooks(before.size()));
+    QTest::qWait(800);
+    // The dialog's first stop of Tab is "Select Files"; when the file
+    // dialog closes the keyboard is back on it.
+    pressKeys({QStringLiteral("Tab")});
+    for (const QString &path : paths) {
+        QVERIFY2(QFileInfo(path).isAbsolute(), qPrintable(path));
+        pressKeys({QStringLiteral("space")}, 1200);
+        // The path bar turns into a field holding the folder's path, all
+        // of it selected: what is typed replaces it.
+        pressKeys({QStringLiteral("ctrl+l")}, 400);
+        typeText(path);
+        QTest::qWait(200);
+        pressKeys({QStringLiteral("Return")}, 1500);
+        seen += app.readAll();
+    }
+    pressKeys({QStringLiteral("Escape")}, 600);
+    seen += app.readAll();
+}
+
+} // namespace ProgramDriver

@@ -69,3 +69,35 @@ double differingShare(const QImage &a, const QImage &b);
 void compareWithReference(QProcess &app, QByteArray &seen, const QString &name, double tolerance = 0.02);
 
 } // namespace ProgramDriver
+
+// ---- What the journeys through the program share.
+
+#include <QtCore/QSize>
+
+namespace ProgramDriver {
+
+// Where the controls a click has to reach are, in the window's own
+// coordinates, worked out from its size and the layout's sizes. Kept here
+// alone so that a change of layout is mended in one place.
+namespace Points {
+
+// The header's "Add Books" (the header is 64 tall; its controls sit against
+// the right edge 24 apart; a guest's header also has "Sign In").
+QPoint headerAddBooks(QSize window, bool guest = true);
+
+} // namespace Points
+
+// From the sign-in window that a fresh profile starts on, goes on without an
+// account as a person does from the keyboard ("Continue without an account"
+// is the third stop of Tab) and waits for the main window. Fails the
+// running test if the main window does not come.
+void continueAsGuest(QProcess &app, QByteArray &seen);
+
+// Adds book files as a person would: "Add Books" in the bookshelf's header,
+// then for each file "Select Files" and the file dialog, whose path field
+// (Ctrl+L) takes the file's full path and Return opens it; Esc closes the
+// Add Books dialog at the end. The window must show the bookshelf of a guest.
+// Whether the books arrived is the caller's to check (by a picture).
+void addBooks(QProcess &app, QByteArray &seen, WId window, const QStringList &paths);
+
+} // namespace ProgramDriver
