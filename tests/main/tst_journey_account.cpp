@@ -22,7 +22,7 @@ void signOutThroughTheUserMenu(QProcess &app, QByteArray &seen)
     const int width = grab(window).width();
     click(window, QPoint(width - 44, 31));
     QTest::qWait(800);
-    keepPicture(QStringLiteral("journey-account-user-menu"));
+    keepPicture(QStringLiteral("journey-account-user-menu"), window);
     // The menu opens below the button, right-aligned: Settings, Sign Out.
     click(window, QPoint(width - 90, 118));
     QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 30000), seen.constData());
@@ -52,30 +52,29 @@ private slots:
         start(app, profile);
         QByteArray seen;
 
-        // Going on as a guest: "Continue without an account" is the third
-        // stop of Tab in the sign-in window.
-        QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
-        QTest::qWait(1000);
+        // A guest adds a book of their own.
+        continueAsGuest(app, seen);
+        QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
         WId window = visibleWindow();
         QVERIFY(window);
-        focusWindow(window);
-        pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
-        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 30000), seen.constData());
-        QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
+        const QString ownBook = corpusFile(QStringLiteral("epub/childrens-literature.epub"));
+        QVERIFY2(!ownBook.isEmpty(), "the sample book epub/childrens-literature.epub is in the corpus");
+        addBooks(app, seen, window, {ownBook});
+        QTest::qWait(2000);
+        keepPicture(QStringLiteral("journey-account-guest-book"), window);
 
         // A sign-in link handed over by the desktop to a second start: the
         // guest is asked before the library becomes the account's.
         const QString link = fake.issueLinkToken(userId);
         QProcess second;
         start(second, profile, {QStringLiteral("--url"), QStringLiteral("paperloom://login/") + link});
-        QVERIFY(second.waitForFinished(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 60000);
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("auth/link-sessions")), 1, 30000);
         compareWithReference(app, seen, QStringLiteral("journey-account-adoption-question"));
         // Nothing is asked of the service for the account before the answer.
         QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
 
-        window = visibleWindow();
         const QImage question = grab(window);
         // The dialog's accept button ("Sign in"), left of the two.
         click(window, QPoint(question.width() / 2 - 80, question.height() / 2 + 70));

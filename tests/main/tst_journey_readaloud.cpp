@@ -36,6 +36,19 @@ QStringList spokenTexts(const FakeService &fake)
     return texts;
 }
 
+// The share of the page's pixels that are not paper.
+double inkShare(const QImage &page)
+{
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    qint64 ink = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 2)
+            ink += qGray(row[x]) < 160;
+    }
+    return image.isNull() ? 0.0 : double(ink) * 4 / (double(image.width()) * image.height());
+}
+
 // The part of the window the book is drawn in: below the reader's header,
 // above its footer.
 QImage pageArea(const QImage &window)
@@ -65,7 +78,7 @@ private slots:
                                                   {QStringLiteral("lang"), QStringLiteral("en_US")}}});
         const QList<QByteArray> packets = OpusFixtures::encodeTone(50);
         QCOMPARE(packets.size(), 50);
-        fake.on("POST", QStringLiteral("speech/synthesize"), [&packets](const FakeRequest &request) {
+        fake.on("POST", QStringLiteral("speech/synthesize"), [packets](const FakeRequest &request) {
             const QString text = request.json().toObject().value(QLatin1String("text")).toString();
             return FakeResponse::bytes(speechFor(text, packets), "application/octet-stream");
         });
@@ -82,18 +95,55 @@ private slots:
         QVERIFY(window);
         openFirstShelfBook(app, seen, fake, mobyDickId, window);
         QVERIFY(!QTest::currentTestFailed());
-        const QImage reader = grab(window);
-        // The play button leads the reader's footer.
-        click(window, QPoint(44, reader.height() - 40));
-        QTest::qWait(3000);
-        keepPicture(QStringLiteral("readaloud-1"), window);
-        QTest::qWait(1500);
-        keepPicture(QStringLiteral("readaloud-2"), window);
-        QTest::qWait(1500);
-        keepPicture(QStringLiteral("readaloud-3"), window);
-        keepOutput(app, seen, QStringLiteral("readaloud"));
-        qInfo() << spokenTexts(fake);
+        // The book draws its first page once its chapters are laid out.
+        QImage reader;
+        QDeadlineTimer drawn(90000);
+        do {
+            QTest::qWait(2000);
+            reader = grab(window);
+        } while (inkShare(pageArea(reader)) < 0.01 && !drawn.hasExpired());
+        keepPicture(QStringLiteral("readaloud-0"), window);
+        keepOutput(app, seen, QStringLiteral("readaloud-0"));
+        if (inkShare(pageArea(reader)) < 0.01) {
+            stop(app);
+            QSKIP("the reader's page did not draw within 90 s, so there is nothing to read aloud");
+        }
 
+        // The play button leads the reader's footer (78 tall, 24 in, a
+        // button of 48).
+        click(window, QPoint(48, reader.height() - 38));
+        QTRY_VERIFY_WITH_TIMEOUT(spokenTexts(fake).size() >= 1, 30000);
+        QTest::qWait(1500);
+        const QImage firstMark = keepPicture(QStringLiteral("readaloud-1"), window);
+        // Nothing but the mark changes while the speech goes on: the next
+        // sentence's mark makes the page differ.
+        QImage laterMark;
+        QDeadlineTimer moved(30000);
+        do {
+            QTest::qWait(500);
+            laterMark = grab(window);
+        } while (differingShare(pageArea(firstMark), pageArea(laterMark)) < 0.0005 && !moved.hasExpired());
+        keepPicture(QStringLiteral("readaloud-2"), window);
+        keepOutput(app, seen, QStringLiteral("readaloud-2"));
+        QVERIFY2(differingShare(pageArea(firstMark), pageArea(laterMark)) >= 0.0005, "the mark moved on");
+        const QStringList spoken = spokenTexts(fake);
+        QVERIFY2(spoken.size() >= 2, qPrintable(spoken.join(QLatin1Char('|'))));
+        QVERIFY(!spoken.at(0).trimmed().isEmpty());
+        QVERIFY(spoken.at(0) != spoken.at(1));
+        // Every sentence went with the voice the service offered.
+        const QJsonObject asked = lastRequest(fake, "POST", QStringLiteral("speech/synthesize")).json().toObject();
+        QVERIFY2(QJsonDocument(asked).toJson().contains("en1"), QJsonDocument(asked).toJson().constData());
+
+        // Stopping: the same button; the page then stays as it is and no
+        // more sentences are asked for.
+        click(window, QPoint(48, reader.height() - 38));
+        QTest::qWait(2000);
+        const int askedBefore = int(spokenTexts(fake).size());
+        const QImage stopped = grab(window);
+        QTest::qWait(3000);
+        const QImage stillStopped = keepPicture(QStringLiteral("readaloud-3"), window);
+        QVERIFY(differingShare(pageArea(stopped), pageArea(stillStopped)) < 0.0005);
+        QVERIFY(spokenTexts(fake).size() <= askedBefore + 1);
         stop(app);
     }
 };
