@@ -75,17 +75,35 @@ private slots:
         // Nothing is asked of the service for the account before the answer.
         QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
 
+        // The service refuses the guest's book as it comes over with the
+        // library.
+        fake.refuse("POST", QStringLiteral("uploads"), 503, QStringLiteral("unavailable"),
+                    QStringLiteral("Try again later."));
         const QImage question = grab(window);
         // The dialog's accept button ("Sign in"), left of the two.
         click(window, QPoint(question.width() / 2 - 80, question.height() / 2 + 70));
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= 1, 30000);
-        compareWithReference(app, seen, QStringLiteral("journey-account-signed-in"));
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("uploads")) >= 1, 30000);
+        QTest::qWait(3000);
+        keepPicture(QStringLiteral("journey-account-adopted"), window);
+        QCOMPARE(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 0);
+        QCOMPARE(fake.collection(QStringLiteral("books")).size(), 3);
 
-        // Out and in again by keyboard: nothing is lost.
+        // The service answers again; out and in again by keyboard: the
+        // book reaches the service once, and nothing is lost.
+        fake.clearOverrides();
         signOutThroughTheUserMenu(app, seen);
         QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("DELETE", QStringLiteral("auth/sessions/current")), 1, 20000);
         signInByKeyboard(app, seen, fake);
+        QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 1, 60000);
         compareWithReference(app, seen, QStringLiteral("journey-account-signed-in-again"));
+        QCOMPARE(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 1);
+        const QJsonArray books = fake.collection(QStringLiteral("books"));
+        QCOMPARE(books.size(), 4);
+        int copies = 0;
+        for (const QJsonValue &book : books)
+            copies += book.toObject().value(QLatin1String("title")).toString() == QLatin1String("Children's Literature");
+        QCOMPARE(copies, 1);
         stop(app);
     }
 };
