@@ -109,10 +109,21 @@ private slots:
             QSKIP("the reader's page did not draw within 90 s, so there is nothing to read aloud");
         }
 
+        // The novel opens on its frontispiece: on to the pages with text.
+        focusWindow(window);
+        pressKeys({QStringLiteral("Right"), QStringLiteral("Right")}, 1500);
+        QTest::qWait(2000);
+        keepPicture(QStringLiteral("readaloud-0b"), window);
+
         // The play button leads the reader's footer (78 tall, 24 in, a
         // button of 48).
         click(window, QPoint(48, reader.height() - 38));
-        QTRY_VERIFY_WITH_TIMEOUT(spokenTexts(fake).size() >= 1, 30000);
+        QDeadlineTimer firstAsked(30000);
+        while (spokenTexts(fake).isEmpty() && !firstAsked.hasExpired())
+            QTest::qWait(200);
+        keepPicture(QStringLiteral("readaloud-1a"), window);
+        keepOutput(app, seen, QStringLiteral("readaloud-1"));
+        QVERIFY(!spokenTexts(fake).isEmpty());
         QTest::qWait(1500);
         const QImage firstMark = keepPicture(QStringLiteral("readaloud-1"), window);
         // Nothing but the mark changes while the speech goes on: the next
