@@ -104,10 +104,9 @@ private slots:
         } while (inkShare(pageArea(reader)) < 0.01 && !drawn.hasExpired());
         keepPicture(QStringLiteral("readaloud-0"), window);
         keepOutput(app, seen, QStringLiteral("readaloud-0"));
-        if (inkShare(pageArea(reader)) < 0.01) {
+        if (inkShare(pageArea(reader)) < 0.01)
             stop(app);
-            QSKIP("the reader's page did not draw within 90 s, so there is nothing to read aloud");
-        }
+        QVERIFY2(inkShare(pageArea(reader)) >= 0.01, "the reader's first page draws");
 
         // The novel opens on its frontispiece: on to the pages with text.
         focusWindow(window);
