@@ -96,7 +96,12 @@ AppCapabilities::AppCapabilities(QObject *parent)
     m_networkAccessManager->setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
 
     if (!QNetworkInformation::loadDefaultBackend()) {
+        // Nothing can tell whether the network is there (no network manager
+        // on the system): count it as there and let the requests say
+        // otherwise, rather than giving every service answer that takes a
+        // moment up for lost.
         qWarning() << "QNetworkInformation is not supported on this platform or backend.";
+        m_isOnline = true;
         return;
     }
     if (QNetworkInformation *info = QNetworkInformation::instance()) {

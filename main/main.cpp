@@ -189,13 +189,15 @@ int main(int argc, char *argv[])
     });
 
     // The book scheme is served by the EPUB store's handler on the profile
-    // that the reader's web view uses.
-    const int epubStoreType = qmlTypeId("EpubReader", 1, 0, "EpubStore");
-    if (auto *epubStore = engine.singletonInstance<EpubStore *>(epubStoreType)) {
-        if (QWebEngineProfile *profile = QWebEngineProfile::defaultProfile()) {
-            profile->installUrlSchemeHandler(BookSchemeHandler::schemeName(), epubStore->bookSchemeHandler());
-            qDebug() << "WebEngine URL scheme handler installed successfully";
-        }
+    // that the reader's web view uses. The EPUB module's types are known only
+    // once QML imports it, after this: the store's own instance is the one
+    // QML gets then, and without the handler no book page would ever load.
+    auto *epubStore = engine.singletonInstance<EpubStore *>(qmlTypeId("EpubReader", 1, 0, "EpubStore"));
+    if (!epubStore)
+        epubStore = EpubStore::instance();
+    if (QWebEngineProfile *profile = QWebEngineProfile::defaultProfile()) {
+        profile->installUrlSchemeHandler(BookSchemeHandler::schemeName(), epubStore->bookSchemeHandler());
+        qDebug() << "WebEngine URL scheme handler installed successfully";
     }
 
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/PaperloomDesktop/Main.qml")));

@@ -28,6 +28,7 @@ private slots:
     void previewText_data();
     void previewText();
     void previewIdAndPaths();
+    void withoutReachabilityBackendCountsAsOnline();
     void reachability();
     void properties();
     void addressesFromSettings_data();
@@ -170,6 +171,13 @@ void TstAppCapabilities::previewIdAndPaths()
     QCOMPARE(AppCapabilities::generateRandomKey(256).size(), 256);
     QVERIFY(AppCapabilities::generateRandomKey(32) != AppCapabilities::generateRandomKey(32));
     QCOMPARE(AppCapabilities::generateRandomKey(0).size(), 0);
+}
+
+void TstAppCapabilities::withoutReachabilityBackendCountsAsOnline()
+{
+    if (QNetworkInformation::loadDefaultBackend())
+        QSKIP("this system has a reachability backend");
+    QVERIFY(caps()->isOnline());
 }
 
 void TstAppCapabilities::reachability()

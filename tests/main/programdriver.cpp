@@ -13,9 +13,22 @@ namespace ProgramDriver {
 
 namespace {
 
+// The test's event loop keeps running meanwhile: the fake service lives on
+// it, and a program whose requests went unanswered while a tool ran (a
+// focus change waits for the window) would see a service that stalls.
 void xdotool(const QStringList &arguments)
 {
-    QProcess::execute(QStringLiteral("xdotool"), arguments);
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForStarted(10000))
+        return;
+    QDeadlineTimer deadline(15000);
+    while (tool.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    if (tool.state() != QProcess::NotRunning) {
+        tool.kill();
+        tool.waitForFinished(2000);
+    }
 }
 
 } // namespace
@@ -82,7 +95,15 @@ WId visibleWindow()
     QProcess search;
     search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                              QStringLiteral("--name"), QStringLiteral("^Paperloom$")});
-    if (!search.waitForFinished(10000) || search.exitCode() != 0)
+    QDeadlineTimer deadline(10000);
+    while (search.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    if (search.state() != QProcess::NotRunning) {
+        search.kill();
+        search.waitForFinished(2000);
+        return 0;
+    }
+    if (search.exitStatus() != QProcess::NormalExit || search.exitCode() != 0)
         return 0;
     const QList<QByteArray> ids = search.readAllStandardOutput().trimmed().split('\n');
     return ids.isEmpty() ? 0 : WId(ids.last().trimmed().toULongLong());

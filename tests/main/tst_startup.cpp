@@ -122,6 +122,20 @@ private slots:
         stop(app);
     }
 
+    // Book pages are served through the book scheme's handler; without it
+    // every EPUB page would wait for ever.
+    void bookSchemeHandlerComesBeforeTheRoot()
+    {
+        QProcess app;
+        start(app);
+        QByteArray seen;
+        QVERIFY2(waitForOutput(app, seen, "Root object created", 90000), seen.constData());
+        const qsizetype handler = seen.indexOf("WebEngine URL scheme handler installed successfully");
+        QVERIFY2(handler >= 0, seen.constData());
+        QVERIFY(handler < seen.indexOf("Root object created"));
+        stop(app);
+    }
+
     void crashedInstanceDoesNotBlockTheNextStart()
     {
         QProcess crashed;

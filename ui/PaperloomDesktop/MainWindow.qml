@@ -181,7 +181,10 @@ ApplicationWindow {
         }
 
         function switchToOfflineShelf() {
-            if (rowCount() !== 0 || offline)
+            // A page the service has answered may still be on its way
+            // through the database (a busy start can take longer than the
+            // wait): the service did answer, so the shelf stays online.
+            if (rowCount() !== 0 || offline || _page !== null)
                 return
             console.info(root._log, "No books from the server, showing the books on this computer")
             offline = true

@@ -208,6 +208,28 @@ TestCase {
         compare(requestsOfSync(), 0)
     }
 
+    // The wait can end while the service's first page is on its way through
+    // the database (a start busy for longer than the wait): the service has
+    // answered, so the shelf stays online and shows its books.
+    function test_answeredPageKeepsTheShelfOnline() {
+        fake.setCollection("books", serviceBooks(2))
+        const win = makeWindow()
+        const model = part(win, "bookSearchModel")
+        let endedWhilePending = false
+        const endWait = function () {
+            if (model._page === null)
+                return
+            endedWhilePending = true
+            model.switchToOfflineShelf()
+        }
+        model.booksSearch.booksReady.connect(endWait)
+        tryVerify(() => model.serverAnswered || model.offline, 5000)
+        model.booksSearch.booksReady.disconnect(endWait)
+        verify(endedWhilePending)
+        compare(model.offline, false)
+        compare(model.rowCount(), 2)
+    }
+
     function test_failedFirstLoadShowsTheOfflineShelf() {
         fake.fail("POST", "books/search")
         const win = makeWindow()

@@ -1,0 +1,160 @@
+#pragma once
+
+// Steps that the journeys through an account share: the account's books on
+// the fake service, signing in by keyboard, and a picture of each step kept
+// for a person to look at when one goes wrong.
+
+#include "fakeservice.h"
+#include "programdriver.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtTest/QtTest>
+
+namespace JourneySteps {
+
+inline const QString email = QStringLiteral("reader@example.org");
+inline const QString password = QStringLiteral("password1");
+// The account's copy of the sample novel, served by the fake service.
+constexpr int mobyDickId = 2001;
+
+// The shared sample books (../shared/corpus next to the sources, or where
+// PAPERLOOM_CORPUS_DIR says).
+inline QString corpusFile(const QString &relative)
+{
+    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
+    for (const QString &c : {env, QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
+                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus"),
+                             QStringLiteral("/work/shared/corpus")}) {
+        if (!c.isEmpty() && QFileInfo::exists(c + QLatin1Char('/') + relative))
+            return QDir(c).absoluteFilePath(relative);
+    }
+    return {};
+}
+
+inline QJsonObject bookRecord(int id, const QString &title, const QString &author, qint64 size = 0,
+                              const QString &addedAt = QStringLiteral("2026-01-02T10:00:00.000Z"))
+{
+    QJsonObject book{{QStringLiteral("id"), id},
+                     {QStringLiteral("title"), title},
+                     {QStringLiteral("authors"), QJsonArray{QJsonObject{{QStringLiteral("name"), author}}}},
+                     {QStringLiteral("format"), QStringLiteral("epub")},
+                     {QStringLiteral("added_at"), addedAt}};
+    if (size > 0)
+        book.insert(QStringLiteral("size"), size);
+    return book;
+}
+
+// An account with the sample novel and two more books on the service; the
+// novel's file is served at its address. Answers the account's id, or 0
+// (the running test has failed) when the novel is missing.
+inline int seedAccount(FakeService &fake)
+{
+    const QString path = corpusFile(QStringLiteral("epub/moby-dick.epub"));
+    if (path.isEmpty()) {
+        QTest::qFail("the sample novel epub/moby-dick.epub is not in the corpus", __FILE__, __LINE__);
+        return 0;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QTest::qFail("the sample novel cannot be read", __FILE__, __LINE__);
+        return 0;
+    }
+    const QByteArray bytes = file.readAll();
+    const int userId = fake.addUser(email, password).value(QLatin1String("id")).toInt();
+    fake.setCollection(QStringLiteral("books"),
+                       QJsonArray{bookRecord(mobyDickId, QStringLiteral("Moby-Dick"), QStringLiteral("Herman Melville"),
+                                             bytes.size(), QStringLiteral("2026-01-03T10:00:00.000Z")),
+                                  bookRecord(2002, QStringLiteral("The Salt Road"), QStringLiteral("Ann Lee")),
+                                  bookRecord(2003, QStringLiteral("Paper Lanterns"), QStringLiteral("Ann Lee"))});
+    fake.setFile(QStringLiteral("books/%1/file").arg(mobyDickId), bytes, "application/epub+zip");
+    return userId;
+}
+
+// Keeps a picture of the window in the artefacts and answers it.
+inline QImage keepPicture(const QString &name, WId window = 0)
+{
+    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+    const QImage picture = ProgramDriver::grab(window ? window : ProgramDriver::visibleWindow());
+    picture.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".png"));
+    return picture;
+}
+
+// Keeps the program's output so far in the artefacts.
+inline void keepOutput(QProcess &app, QByteArray &seen, const QString &name)
+{
+    seen += app.readAll();
+    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+    QFile file(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".log"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(seen);
+}
+
+inline FakeRequest lastRequest(const FakeService &fake, const QByteArray &method, const QString &path)
+{
+    const QList<FakeRequest> all = fake.requests();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if (it->method == method && it->pathString() == path)
+            return *it;
+    }
+    return FakeRequest();
+}
+
+// The sign-in window, by keyboard: the e-mail field has the keyboard when
+// the window opens; Return asks the service how this account signs in, and
+// the password step takes the keyboard once it answers.
+inline void signInByKeyboard(QProcess &app, QByteArray &seen, FakeService &fake)
+{
+    using namespace ProgramDriver;
+    QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
+    QTest::qWait(1000);
+    const WId window = visibleWindow();
+    QVERIFY(window);
+    focusWindow(window);
+    const int challenges = fake.requestCount("POST", QStringLiteral("auth/email-challenge"));
+    typeText(email);
+    pressKeys({QStringLiteral("Return")});
+    QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("auth/email-challenge")), challenges + 1,
+                              20000);
+    QTest::qWait(1000);
+    const int sessions = fake.requestCount("POST", QStringLiteral("auth/sessions"));
+    typeText(password);
+    pressKeys({QStringLiteral("Return")});
+    QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("auth/sessions")), sessions + 1, 20000);
+    const QJsonObject sent = lastRequest(fake, "POST", QStringLiteral("auth/sessions")).json().toObject();
+    QCOMPARE(sent.value(QLatin1String("email")).toString(), email);
+    QCOMPARE(sent.value(QLatin1String("password")).toString(), password);
+    QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 30000), seen.constData());
+    // The password never reaches the output.
+    QVERIFY(!seen.contains(password.toUtf8()));
+}
+
+// The reader names its window after the book: the window is found once,
+// on the shelf, and followed by its id.
+// Opens the account's newest book, the first of the shelf's grid: its
+// cover opens the details, whose one button holds the keyboard: Download,
+// then Read once the file is here.
+inline void openFirstShelfBook(QProcess &app, QByteArray &seen, FakeService &fake, int bookId, WId window)
+{
+    using namespace ProgramDriver;
+    focusWindow(window);
+    click(window, QPoint(380, 517));
+    QTest::qWait(1500);
+    keepPicture(QStringLiteral("journey-open-details"));
+    keepOutput(app, seen, QStringLiteral("journey-open-details"));
+    pressKeys({QStringLiteral("space")});
+    QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("books/%1/file").arg(bookId)) >= 1, 30000);
+    QTest::qWait(3000);
+    seen += app.readAll();
+    keepPicture(QStringLiteral("journey-open-downloaded"));
+    pressKeys({QStringLiteral("space")});
+    QTest::qWait(8000);
+    seen += app.readAll();
+    keepPicture(QStringLiteral("journey-open-reader"), window);
+}
+
+} // namespace JourneySteps
