@@ -6,6 +6,7 @@ import PaperloomDesktop
 import Controls
 import PaperloomTest
 import PagesTest
+import Core
 
 // "Borrowed until" names the date the loan ends where the user is, in
 // English under a German default locale. This file runs twice, in a zone far
@@ -55,6 +56,9 @@ TestCase {
     readonly property bool east: new Date(2026, 2, 5).getTimezoneOffset() < 0
 
     function initTestCase() {
+        // The capabilities look at the network once, with a warning on a
+        // machine without a network backend.
+        verify(AppCapabilities.apiUrl.toString() !== "")
         verify(TestStore.open())
         // The zone of this run is one of the two far ones.
         verify(Math.abs(new Date(2026, 2, 5).getTimezoneOffset()) >= 11 * 60,
