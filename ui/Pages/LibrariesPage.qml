@@ -125,7 +125,8 @@ Item {
     }
 
     function _push(component, properties) {
-        const page = component.createObject(null, properties)
+        // Made with a parent so that the page lives until it is popped.
+        const page = component.createObject(stack, properties)
         if (!page)
             return
         stack.push(page, {}, StackView.Immediate)

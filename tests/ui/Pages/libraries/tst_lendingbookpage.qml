@@ -202,6 +202,22 @@ TestCase {
         verify(download.visible)
         compare(download.text, "Download (1.2 MB)")
         compare(findChild(page, "loanEnds").visible, true)
+        // Download is the copy's own action, and a click while it runs cancels.
+        let downloads = 0
+        let cancels = 0
+        page.shelfBook.downloadBook.connect(() => { downloads += 1 })
+        page.shelfBook.cancelOrRemoveFromDevice.connect(() => { cancels += 1 })
+        mouseClick(download)
+        compare(downloads, 1)
+        page.shelfBook.downloading = true
+        compare(download.text, "Downloading")
+        mouseClick(download)
+        compare(cancels, 1)
+        page.shelfBook.downloading = false
+        page.shelfBook.progressBytes = 629146
+        compare(download.text, "Downloading")
+        compare(download.progress, 629146 / 1258291)
+        page.shelfBook.progressBytes = -1
         const returnButton = findChild(page, "returnButton")
         mouseClick(returnButton)
         const dialog = findChild(page, "returnBookDialog")

@@ -299,6 +299,11 @@ TestCase {
         section.openLibrary(seed.town)
         section.openBook(seed.book(101, "Tides"), seed.town)
         compare(section.depth, 3)
+        // The pages outlive a collection of garbage while they are shown.
+        gc()
+        wait(50)
+        compare(findChild(section, "librariesStack").get(1).library.slug, "town")
+        compare(findChild(section, "librariesStack").currentItem.bookId, 101)
         section.openBookById(103)
         compare(section.depth, 2)
         const page = findChild(section, "librariesStack").currentItem

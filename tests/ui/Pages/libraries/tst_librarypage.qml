@@ -212,6 +212,20 @@ TestCase {
         compare(bookSearches().filter(b => b.query.per_page === 20).length, rowRequests)
     }
 
+    function test_scrolledFollowsQuery() {
+        const page = openPage(null)
+        tryVerify(() => page.lists !== null && page.booksModel.loaded, 5000)
+        const grid = page.booksView
+        tryVerify(() => findChild(page, "bookListRow:New In") !== null, 5000)
+        // The rows grew the header: the view is still at its very top.
+        tryVerify(() => Math.abs(grid.contentY - (grid.originY - grid.topMargin)) < 1, 5000)
+        verify(!grid.scrolled)
+        grid.movementStarted()
+        verify(grid.scrolled)
+        page.search("sea")
+        verify(!grid.scrolled)
+    }
+
     function test_gridColumns_data() {
         return [
             { tag: "300", width: 300, columns: 1, cellWidth: 276 },
