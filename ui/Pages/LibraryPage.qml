@@ -378,22 +378,23 @@ Item {
                     }
                 }
 
-                header: ColumnLayout {
+                // Positioners rather than layouts: the rows come and go with
+                // the lists, and a layout must never hold an item that has
+                // gone.
+                header: Column {
                     id: header
                     readonly property bool showsLists: !root.bookList && !root.searching
                     width: grid.width
-                    spacing: 0
                     onHeightChanged: if (!grid.scrolled) Qt.callLater(grid.toTop)
 
                     Repeater {
                         model: root.lists || []
 
-                        delegate: ColumnLayout {
+                        delegate: Column {
                             id: row
                             required property var modelData
                             required property int index
-                            Layout.fillWidth: true
-                            spacing: 0
+                            width: header.width
                             visible: header.showsLists
 
                             Component.onCompleted: listBooks.load({ book_list_id: row.modelData.id, per_page: 20 })
@@ -413,19 +414,17 @@ Item {
                             }
 
                             Rectangle {
-                                Layout.fillWidth: true
-                                Layout.leftMargin: Theme.spacing.l
-                                Layout.rightMargin: Theme.spacing.l
-                                Layout.preferredHeight: Theme.size.border
+                                x: Theme.spacing.l
+                                width: row.width - 2 * Theme.spacing.l
+                                height: Theme.size.border
                                 visible: row.index > 0
                                 color: ThemeScope.color.separator
                             }
                             ShelfRow {
                                 objectName: "bookListRow:" + (row.modelData.name ?? "")
-                                Layout.fillWidth: true
-                                Layout.leftMargin: Theme.spacing.l
-                                Layout.rightMargin: Theme.spacing.l
-                                Layout.preferredHeight: implicitHeight
+                                x: Theme.spacing.l
+                                width: row.width - 2 * Theme.spacing.l
+                                height: implicitHeight
                                 title: row.modelData.name ? String(row.modelData.name) : ""
                                 count: listBooks.total
                                 expanded: true
@@ -455,26 +454,33 @@ Item {
                             }
                         }
                     }
-                    Label {
-                        objectName: "allBooksTitle"
-                        Layout.fillWidth: true
-                        Layout.leftMargin: Theme.spacing.l
-                        Layout.topMargin: Theme.spacing.m
-                        Layout.bottomMargin: Theme.spacing.l
+                    Item {
+                        width: header.width
+                        height: Theme.spacing.m + allBooksTitle.implicitHeight + Theme.spacing.l
                         visible: header.showsLists && (root.lists || []).length > 0 && grid.count > 0
-                        textStyle: Theme.typography.shelfTitle
-                        color: ThemeScope.color.text
-                        text: qsTr("All Books")
+                        Label {
+                            id: allBooksTitle
+                            objectName: "allBooksTitle"
+                            x: Theme.spacing.l
+                            y: Theme.spacing.m
+                            width: parent.width - Theme.spacing.l
+                            textStyle: Theme.typography.shelfTitle
+                            color: ThemeScope.color.text
+                            text: qsTr("All Books")
+                        }
                     }
-                    SelectedFilters {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: Theme.spacing.l
-                        Layout.rightMargin: Theme.spacing.l
-                        Layout.bottomMargin: Theme.spacing.l
+                    Item {
+                        width: header.width
+                        height: selectedFilters.implicitHeight + Theme.spacing.l
                         visible: root.filtered
-                        filters: root.filters
-                        onRemoved: (kind, value) => root.removeFilter(kind, value)
-                        onRemovedAll: kind => root.removeFilters(kind)
+                        SelectedFilters {
+                            id: selectedFilters
+                            x: Theme.spacing.l
+                            width: parent.width - 2 * Theme.spacing.l
+                            filters: root.filters
+                            onRemoved: (kind, value) => root.removeFilter(kind, value)
+                            onRemovedAll: kind => root.removeFilters(kind)
+                        }
                     }
                 }
 

@@ -56,6 +56,7 @@ TestCase {
             booksSearch: serviceSearch
             shelfBookDelegate: loanBook
             active: true
+            Component.onCompleted: testCase.sections.push(this)
         }
     }
 
@@ -80,6 +81,24 @@ TestCase {
         verify(TestStore.open())
     }
 
+    // Sections made by a test; their pages are closed before the section
+    // goes, as in the program, where the section outlives its pages.
+    property var sections: []
+
+    function cleanup() {
+        // Rows and books still arriving are made first: a page torn down
+        // while its rows are being made can crash in Qt's layouts.
+        if (sections.length > 0)
+            wait(300)
+        for (const section of sections) {
+            if (section)
+                section.showList()
+        }
+        sections = []
+        wait(20)
+        TestLocale.reset()
+    }
+
     function init() {
         failOnWarning(/.?/)
         fake.reset()
@@ -97,9 +116,6 @@ TestCase {
         OpenedUrls.clear()
     }
 
-    function cleanup() {
-        TestLocale.reset()
-    }
 
     function makeSection(props) {
         const section = createTemporaryObject(sectionComponent, testCase, props || {})
@@ -296,14 +312,17 @@ TestCase {
 
     function test_guestBorrow() {
         const [section] = makeSection({ guest: true })
-        const page = openTides(section)
+        // A book no other test opens: answers to earlier tests' pages may
+        // still be on their way.
+        section.openBook(seed.book(104, "Gulls"), joinedTown())
+        const page = topPage(section)
         wait(100)
-        compare(fake.requestCount("GET", "lending/books/*/availability"), 0)
+        compare(fake.requestCount("GET", "lending/books/104/availability"), 0)
         const borrow = findChild(page, "borrowButton")
         verify(borrow.enabled)
         mouseClick(borrow)
         tryCompare(findChild(section, "signInRequiredDialog"), "opened", true)
-        compare(fake.requestCount("POST", "lending/books/*/loans"), 0)
+        compare(fake.requestCount("POST", "lending/books/104/loans"), 0)
     }
 
     function test_noFreeCopy() {

@@ -41,6 +41,7 @@ TestCase {
             lendingBooks: serviceBooks
             booksSearch: serviceSearch
             active: true
+            Component.onCompleted: testCase.sections.push(this)
         }
     }
 
@@ -65,6 +66,23 @@ TestCase {
         // The capabilities look at the network once, with a warning on a
         // machine without a network backend.
         verify(AppCapabilities.apiUrl.toString() !== "")
+    }
+
+    // Sections made by a test; their pages are closed before the section
+    // goes, as in the program, where the section outlives its pages.
+    property var sections: []
+
+    function cleanup() {
+        // Rows and books still arriving are made first: a page torn down
+        // while its rows are being made can crash in Qt's layouts.
+        if (sections.length > 0)
+            wait(300)
+        for (const section of sections) {
+            if (section)
+                section.showList()
+        }
+        sections = []
+        wait(20)
     }
 
     function init() {

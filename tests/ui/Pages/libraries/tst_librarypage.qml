@@ -43,6 +43,7 @@ TestCase {
             lendingBooks: serviceBooks
             booksSearch: serviceSearch
             active: true
+            Component.onCompleted: testCase.sections.push(this)
         }
     }
 
@@ -50,6 +51,23 @@ TestCase {
         // The capabilities look at the network once, with a warning on a
         // machine without a network backend.
         verify(AppCapabilities.apiUrl.toString() !== "")
+    }
+
+    // Sections made by a test; their pages are closed before the section
+    // goes, as in the program, where the section outlives its pages.
+    property var sections: []
+
+    function cleanup() {
+        // Rows and books still arriving are made first: a page torn down
+        // while its rows are being made can crash in Qt's layouts.
+        if (sections.length > 0)
+            wait(300)
+        for (const section of sections) {
+            if (section)
+                section.showList()
+        }
+        sections = []
+        wait(20)
     }
 
     function init() {
@@ -128,6 +146,11 @@ TestCase {
         compare(last.page, 1)
         compare(last.query, data.query)
         compare(page.booksModel.loadsMoreAsAsked, !!data.loadMore)
+        // The bar of selected filters is emptied before the page goes: on
+        // this Qt, tearing it down while it shows tags can crash in its row
+        // layout (seen in teardown only).
+        page.filters = { types: [], categories: [], authors: [], tags: [] }
+        wait(50)
     }
 
     function test_chooseSort_data() {

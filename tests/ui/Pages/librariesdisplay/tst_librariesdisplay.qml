@@ -55,6 +55,7 @@ TestCase {
                 booksSearch: serviceSearch
                 shelfBookDelegate: loanBook
                 active: true
+                Component.onCompleted: testCase.sections.push(this)
             }
         }
     }
@@ -62,6 +63,23 @@ TestCase {
     function initTestCase() {
         verify(AppCapabilities.apiUrl.toString() !== "")
         verify(TestStore.open())
+    }
+
+    // Sections made by a test; their pages are closed before the section
+    // goes, as in the program, where the section outlives its pages.
+    property var sections: []
+
+    function cleanup() {
+        // Rows and books still arriving are made first: a page torn down
+        // while its rows are being made can crash in Qt's layouts.
+        if (sections.length > 0)
+            wait(300)
+        for (const section of sections) {
+            if (section)
+                section.showList()
+        }
+        sections = []
+        wait(20)
     }
 
     function init() {

@@ -50,6 +50,7 @@ TestCase {
             booksSearch: serviceSearch
             shelfBookDelegate: loanBook
             active: true
+            Component.onCompleted: testCase.sections.push(this)
         }
     }
 
@@ -65,6 +66,24 @@ TestCase {
                "offset " + new Date(2026, 2, 5).getTimezoneOffset())
     }
 
+    // Sections made by a test; their pages are closed before the section
+    // goes, as in the program, where the section outlives its pages.
+    property var sections: []
+
+    function cleanup() {
+        // Rows and books still arriving are made first: a page torn down
+        // while its rows are being made can crash in Qt's layouts.
+        if (sections.length > 0)
+            wait(300)
+        for (const section of sections) {
+            if (section)
+                section.showList()
+        }
+        sections = []
+        wait(20)
+        TestLocale.reset()
+    }
+
     function init() {
         failOnWarning(/.?/)
         fake.reset()
@@ -74,9 +93,6 @@ TestCase {
         TestLocale.setDefault("de_DE")
     }
 
-    function cleanup() {
-        TestLocale.reset()
-    }
 
     function test_loanEnd_data() {
         return [
