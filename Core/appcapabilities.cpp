@@ -5,6 +5,7 @@
 #include <QtCore/qmap.h>
 #include <QtCore/qmutex.h>
 #include <QtCore/qregularexpression.h>
+#include <QtCore/qsettings.h>
 #include <QtCore/qstandardpaths.h>
 #include <QtCore/qsysinfo.h>
 #include <QtNetwork/qnetworkrequest.h>
@@ -130,9 +131,22 @@ QNetworkAccessManager *AppCapabilities::networkAccessManager() const
     return m_networkAccessManager;
 }
 
+namespace {
+
+// An address the platform settings store may replace (so a test profile can
+// point the program at a local service); the build's default otherwise.
+QString configuredAddress(const char *key, const char *fallback)
+{
+    const QSettings settings;
+    const QString configured = settings.value(QLatin1String(key)).toString().trimmed();
+    return configured.isEmpty() ? QString::fromUtf8(fallback) : configured;
+}
+
+} // namespace
+
 QUrl AppCapabilities::apiUrl() const
 {
-    return QUrl(QStringLiteral(PAPERLOOM_API_URL), QUrl::TolerantMode);
+    return QUrl(configuredAddress("service/apiUrl", PAPERLOOM_API_URL), QUrl::TolerantMode);
 }
 
 QUrl AppCapabilities::updateCheckApiUrl() const
@@ -142,7 +156,7 @@ QUrl AppCapabilities::updateCheckApiUrl() const
 
 QUrl AppCapabilities::webUrl() const
 {
-    QString url = QStringLiteral(PAPERLOOM_WEB_URL);
+    QString url = configuredAddress("service/webUrl", PAPERLOOM_WEB_URL);
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     return QUrl(url, QUrl::TolerantMode);
@@ -150,7 +164,7 @@ QUrl AppCapabilities::webUrl() const
 
 QUrl AppCapabilities::updatesBucketUrl() const
 {
-    return QUrl(QStringLiteral(PAPERLOOM_UPDATES_BUCKET_URL), QUrl::TolerantMode);
+    return QUrl(configuredAddress("updates/feedUrl", PAPERLOOM_UPDATES_BUCKET_URL), QUrl::TolerantMode);
 }
 
 QStringList AppCapabilities::supportedDocumentMimeTypes() const

@@ -46,6 +46,8 @@ public:
     static AppCapabilities *create(QQmlEngine *, QJSEngine *);
 
     QNetworkAccessManager *networkAccessManager() const;
+    // The addresses are read from the platform settings store ("service/apiUrl",
+    // "service/webUrl", "updates/feedUrl") over the build's defaults.
     QUrl apiUrl() const;
     QUrl updateCheckApiUrl() const;
     // The service's web site, without a trailing "/": the base of the pages

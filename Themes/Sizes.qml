@@ -30,7 +30,7 @@ QtObject {
     readonly property int logo: 32
     readonly property int headerLogo: 200
     readonly property int headerNavOffset: 54
-    readonly property int avatar: 36
+    readonly property int avatar: 40
     readonly property int avatarChoice: 96
     // Bookshelf grid, covers and empty state
     readonly property int bookColumn: 140
@@ -110,7 +110,7 @@ QtObject {
     readonly property int subnavChevron: 10
     readonly property int shelfTitle: 160
     // Search and filters
-    readonly property int searchField: 280
+    readonly property int searchField: 226
     readonly property int searchIcon: 16
     readonly property int searchAction: 20
     readonly property int notificationDot: 4

@@ -82,6 +82,13 @@ function(_paperloom_register_test name)
     cmake_parse_arguments(arg "" "TIMEOUT;DISPLAY;DEFAULT_LABEL" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
     if(TARGET ${name})
         set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
+        # Most test programs link the program's code statically; with its
+        # debug information each would weigh over 100 MB and the test
+        # programs together some 10 GB. The symbol table stays, so stack
+        # traces still name functions.
+        if(NOT PAPERLOOM_TEST_DEBUG_INFO)
+            target_link_options(${name} PRIVATE "LINKER:--strip-debug")
+        endif()
     endif()
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 300)
@@ -102,6 +109,13 @@ function(_paperloom_register_test name)
         ENVIRONMENT "${env}"
         LABELS "${labels}"
         TIMEOUT ${arg_TIMEOUT})
+    if(arg_DISPLAY)
+        # One X server serves every display test, and without a window
+        # manager the last window to ask for the keyboard takes it: a test
+        # whose window lost it to another test's would miss its own key
+        # presses. Display tests therefore take turns.
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x-server)
+    endif()
 endfunction()
 
 # paperloom_add_test(<name> SOURCES ... [LIBRARIES ...] [LABELS ...] [DISPLAY]

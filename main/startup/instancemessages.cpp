@@ -64,6 +64,7 @@ void bringWindowToFront(QGuiApplication *app)
     }
     if (!window)
         return;
+    qDebug() << "Raising window:" << window->objectName();
     if (window->windowState() & Qt::WindowMinimized)
         window->setWindowState(Qt::WindowNoState);
     window->show();

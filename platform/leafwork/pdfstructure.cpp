@@ -80,6 +80,108 @@ bool walkPages(QPDFObjectHandle pages, PageIndex &index, int &pageCount, QString
     return true;
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// Reads "<number> <number> <word>" backwards from just before `end` (the
+// position of the word). Answers the first number, or -1.
+qint64 objectNumberBefore(const QByteArray &bytes, qsizetype end)
+{
+    qsizetype i = end - 1;
+    auto skipSpaces = [&] { while (i >= 0 && isSpace(bytes[i])) --i; };
+    auto readNumber = [&]() -> qint64 {
+        const qsizetype last = i;
+        while (i >= 0 && isDigit(bytes[i]))
+            --i;
+        if (i == last || last - i > 10)
+            return -1;
+        return bytes.mid(i + 1, last - i).toLongLong();
+    };
+    skipSpaces();
+    if (readNumber() < 0)
+        return -1;
+    skipSpaces();
+    return readNumber();
+}
+
+// A damaged file, one whose cross-reference table had to be rebuilt, can
+// define an object more than once, and which definition wins is up to each
+// reader's repair: qpdf may keep a sound one where PDFium keeps one whose
+// /Kids lead back to itself. For such files every /Kids array written
+// anywhere in the file counts, and a loop through any of them refuses it.
+bool writtenPageTreeLoops(const QByteArray &bytes)
+{
+    // Object number -> numbers its /Kids arrays name, over every definition.
+    QHash<qint64, QList<qint64>> kids;
+    QList<qsizetype> headers;   // positions of each "obj" keyword
+    QList<qint64> numbers;
+    for (qsizetype at = bytes.indexOf("obj"); at >= 0; at = bytes.indexOf("obj", at + 3)) {
+        if (at + 3 < bytes.size() && !isSpace(bytes[at + 3]) && bytes[at + 3] != '<' && bytes[at + 3] != '[')
+            continue;
+        if (at > 0 && !isSpace(bytes[at - 1]))
+            continue;  // "endobj"
+        const qint64 number = objectNumberBefore(bytes, at);
+        if (number < 0)
+            continue;
+        headers.append(at);
+        numbers.append(number);
+    }
+    for (qsizetype h = 0; h < headers.size(); ++h) {
+        const qsizetype end = h + 1 < headers.size() ? headers[h + 1] : bytes.size();
+        for (qsizetype at = bytes.indexOf("/Kids", headers[h]); at >= 0 && at < end;
+             at = bytes.indexOf("/Kids", at + 5)) {
+            qsizetype i = at + 5;
+            while (i < end && isSpace(bytes[i]))
+                ++i;
+            if (i >= end || bytes[i] != '[')
+                continue;
+            const qsizetype close = bytes.indexOf(']', i);
+            const qsizetype stop = close < 0 || close > end ? end : close;
+            for (qsizetype r = bytes.indexOf('R', i); r >= 0 && r < stop; r = bytes.indexOf('R', r + 1)) {
+                const qint64 target = objectNumberBefore(bytes, r);
+                if (target >= 0)
+                    kids[numbers[h]].append(target);
+            }
+        }
+    }
+    // Depth-first search for a node met again while it is still on the path.
+    enum class Mark { OnPath, Done };
+    QHash<qint64, Mark> marks;
+    for (auto start = kids.cbegin(); start != kids.cend(); ++start) {
+        if (marks.contains(start.key()))
+            continue;
+        struct Frame { qint64 node; qsizetype next; };
+        std::vector<Frame> path{{start.key(), 0}};
+        marks.insert(start.key(), Mark::OnPath);
+        while (!path.empty()) {
+            Frame &frame = path.back();
+            const QList<qint64> &children = kids[frame.node];
+            if (frame.next >= children.size()) {
+                marks.insert(frame.node, Mark::Done);
+                path.pop_back();
+                continue;
+            }
+            const qint64 child = children[frame.next++];
+            const auto mark = marks.constFind(child);
+            if (mark != marks.cend()) {
+                if (*mark == Mark::OnPath)
+                    return true;
+                continue;
+            }
+            marks.insert(child, Mark::OnPath);
+            path.push_back({child, 0});
+        }
+    }
+    return false;
+}
+
 // A named destination: /Dests of the catalogue for a name, its /Names tree
 // for a string. A dictionary found there holds the destination under /D.
 QPDFObjectHandle resolveNamed(QPDF &pdf, QPDFObjectHandle dest)
@@ -227,6 +329,14 @@ DocumentStructure readDocumentStructure(const QString &fileName)
         out.verdict = DocumentStructure::Verdict::Damaged;
         out.problem = QString::fromStdString(e.what());
         return out;
+    }
+    if (pdf.anyWarnings()) {
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly) && writtenPageTreeLoops(file.readAll())) {
+            out.verdict = DocumentStructure::Verdict::Damaged;
+            out.problem = QStringLiteral("the repaired file has a definition of its page tree that holds itself");
+            return out;
+        }
     }
 
     // An outline that cannot be read leaves the document without one.

@@ -8,6 +8,7 @@
 #include <QtCore/qregularexpression.h>
 #include <QtCore/qstandardpaths.h>
 #include <QtCore/qtemporarydir.h>
+#include <QtCore/QSettings>
 #include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
@@ -29,6 +30,8 @@ private slots:
     void previewIdAndPaths();
     void reachability();
     void properties();
+    void addressesFromSettings_data();
+    void addressesFromSettings();
     void keyIsStableForTheSameSecret();
     void legacyKeyUsesFirstEightBytes();
     void newKeyReplacesTheSecret();
@@ -189,6 +192,44 @@ void TstAppCapabilities::reachability()
     set(Reachability::Unknown);
     QCOMPARE(changed.size(), 2);
     QVERIFY(!caps()->isOnline());
+}
+
+void TstAppCapabilities::addressesFromSettings_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("api");
+    QTest::addColumn<QString>("web");
+    QTest::addColumn<QString>("feed");
+    const QString defApi = caps()->apiUrl().toString();
+    const QString defWeb = caps()->webUrl().toString();
+    const QString defFeed = caps()->updatesBucketUrl().toString();
+    QTest::newRow("api") << "service/apiUrl" << "http://127.0.0.1:4321/api/" << "http://127.0.0.1:4321/api/"
+                         << defWeb << defFeed;
+    QTest::newRow("web, trailing slashes dropped") << "service/webUrl" << "http://127.0.0.1:4321//" << defApi
+                                                   << "http://127.0.0.1:4321" << defFeed;
+    QTest::newRow("feed") << "updates/feedUrl" << "http://127.0.0.1:4321/updates/" << defApi << defWeb
+                          << "http://127.0.0.1:4321/updates/";
+    QTest::newRow("blank keeps the default") << "service/apiUrl" << "   " << defApi << defWeb << defFeed;
+}
+
+void TstAppCapabilities::addressesFromSettings()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QSettings().setValue(key, value);
+    const QUrl gotApi = caps()->apiUrl();
+    const QUrl gotWeb = caps()->webUrl();
+    const QUrl gotFeed = caps()->updatesBucketUrl();
+    const QUrl gotCheck = caps()->updateCheckApiUrl();
+    QSettings().remove(key);
+    QFETCH(QString, api);
+    QFETCH(QString, web);
+    QFETCH(QString, feed);
+    QCOMPARE(gotApi.toString(), api);
+    QCOMPARE(gotWeb.toString(), web);
+    QCOMPARE(gotFeed.toString(), feed);
+    QCOMPARE(gotCheck, QUrl(api));
 }
 
 void TstAppCapabilities::properties()

@@ -1,5 +1,6 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QRegularExpression>
 #include <QtTest/QtTest>
 
 #include <signal.h>
@@ -70,7 +71,13 @@ private slots:
         start(first);
         QByteArray seen;
         QVERIFY2(waitForOutput(first, seen, "Splash shown", 90000), seen.constData());
-        QVERIFY2(!seen.contains("qrc:/qt/qml/") || !seen.contains("rror"), seen.constData());
+        // No QML error on the way: the engine reports them as
+        // "qrc:/qt/qml/<file>.qml:<line>[:<column>]: ...Error...". The
+        // program's own log lines name their QML source too, in brackets,
+        // and may well speak of an error (an update check that failed).
+        static const QRegularExpression qmlError(QStringLiteral("qrc:/qt/qml/\\S+\\.qml:\\d+(:\\d+)?: [^\\n]*rror"));
+        const QRegularExpressionMatch found = qmlError.match(QString::fromUtf8(seen));
+        QVERIFY2(!found.hasMatch(), qPrintable(found.captured()));
 
         QProcess second;
         start(second, {QStringLiteral("--url"), QStringLiteral("paperloom://login/TOKENTOKEN")});

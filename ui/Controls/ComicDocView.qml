@@ -30,8 +30,9 @@ FocusScope {
 
     // The settings sheet of a fixed-layout book belongs to the reader host's
     // module, which this one can't import: the host hands its sheet in here.
-    // The view creates it while settings are open, sizes it and opens it;
-    // without one no sheet shows.
+    // The view creates it while settings are open, sizes it, opens it, shows
+    // it the comic's settings and stores what is chosen in it; without one
+    // no sheet shows.
     property Component fixedLayoutSettingsSheet: null
 
     readonly property bool hasText: false
@@ -387,6 +388,9 @@ FocusScope {
             const position = d.pendingPosition
             d.pendingPosition = null
             Qt.callLater(function () {
+                // The view may be gone by then (a book closed at once).
+                if (!d)
+                    return
                 if (position !== null)
                     root.applyReadingPosition(position)
                 else
@@ -785,6 +789,67 @@ FocusScope {
             item.height = height
             if (item.open)
                 item.open()
+        }
+
+        // The view's values are pushed in by Binding elements rather than
+        // bound on the sheet: its own controls write these properties, and
+        // the links must outlive those writes. Pushing a value the sheet
+        // already has changes nothing, so opening the sheet stores nothing.
+        Binding { target: settingsLoader.item; property: "width"; value: settingsLoader.width }
+        Binding { target: settingsLoader.item; property: "height"; value: settingsLoader.height }
+        // A comic's settings are those of a fixed-layout book and are no preset.
+        Binding { target: settingsLoader.item; property: "isFixedLayout"; value: true }
+        Binding { target: settingsLoader.item; property: "showsPresets"; value: false }
+        Binding { target: settingsLoader.item; property: "isVerticalScrollingEnabled"; value: d.scrolling }
+        Binding { target: settingsLoader.item; property: "twoColumns"; value: d.twoColumns }
+        Binding { target: settingsLoader.item; property: "showsSpreads"; value: spreads.useSpreads }
+        Binding { target: settingsLoader.item; property: "isOddSpread"; value: d.oddSpreads }
+        Binding { target: settingsLoader.item; property: "zoomMode"; value: d.zoomMode }
+        Binding { target: settingsLoader.item; property: "colorScheme"; value: root.colorScheme }
+        Binding { target: settingsLoader.item; property: "readingTheme"; value: root.readingTheme }
+        Binding { target: settingsLoader.item; property: "readingDirection"; value: root.readingDirection }
+        Binding { target: settingsLoader.item; property: "pageAnimation"; value: root.pageAnimation }
+
+        // Each choice is stored at once; the view follows through its
+        // settings. A value equal to the view's own is not stored again.
+        Connections {
+            target: settingsLoader.item
+            ignoreUnknownSignals: true
+
+            function onClosed() { root.panels.close("settings") }
+            function onZoomIn() { root.zoomIn() }
+            function onZoomOut() { root.zoomOut() }
+            function onColorSchemeChosen(name) {
+                DataStore.settings.updateComicSettingsWithEntries({ "color_scheme": name })
+            }
+            // Kept by the book's local id, where the view reads it: books
+            // added from this computer all share the remote id -1.
+            function onReadingDirectionChosen(direction) {
+                DataStore.settings.setReadingDirection(root.localId, direction)
+            }
+            function onPageAnimationChosen(animation) {
+                DataStore.settings.updateComicSettingsWithEntries({ "page_animation": animation })
+            }
+            function onZoomModeChanged() {
+                const mode = settingsLoader.item.zoomMode
+                if (mode !== d.zoomMode)
+                    DataStore.settings.updateComicZoomMode(mode)
+            }
+            function onIsVerticalScrollingEnabledChanged() {
+                const scrolling = settingsLoader.item.isVerticalScrollingEnabled
+                if (scrolling !== d.scrolling)
+                    DataStore.settings.updateComicSettingsWithEntries({ "scrolling_view": scrolling })
+            }
+            function onTwoColumnsChanged() {
+                const twoColumns = settingsLoader.item.twoColumns
+                if (twoColumns !== d.twoColumns)
+                    DataStore.settings.updateComicSettingsWithEntries({ "two_columns": twoColumns })
+            }
+            function onIsOddSpreadChanged() {
+                const odd = settingsLoader.item.isOddSpread
+                if (odd !== d.oddSpreads)
+                    DataStore.settings.updateComicSettingsWithEntries({ "spreads": odd ? "odd" : "even" })
+            }
         }
     }
 

@@ -301,3 +301,13 @@ function seriesPage(series, title, page, compare) {
     const items = ordered.map(function(s) { return { id: s.id, title: _string(s.title) } })
     return { items: _page(items, page), total: items.length }
 }
+
+// A message with its %1, %2, ... filled in one pass, so that a value holding
+// "%2" (a book's title) is never filled in again by the next value.
+function fill(template, values) {
+    const list = _array(values)
+    return _string(template).replace(/%(\d+)/g, function(match, n) {
+        const i = Number(n) - 1
+        return i >= 0 && i < list.length ? String(list[i]) : match
+    })
+}

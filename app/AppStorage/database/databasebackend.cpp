@@ -117,6 +117,8 @@ void DataBase::dropConnection(bool close)
         m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
+    // A new connection counts its changes from nought again.
+    m_searchRecords = {};
 }
 
 bool DataBase::createConnection(bool createNewKey)
@@ -136,6 +138,7 @@ bool DataBase::createConnection(bool createNewKey)
 
     SqlCipher::registerDriver();
     m_db = QSqlDatabase::addDatabase(DriverName, m_connectionName);
+    m_searchRecords = {};
     if (!m_db.isValid()) {
         const QString text = m_db.lastError().text();
         dropConnection(false);
@@ -207,6 +210,7 @@ bool DataBase::tryMigrateFrom_1_2_1()
 
     SqlCipher::registerDriver();
     m_db = QSqlDatabase::addDatabase(DriverName, m_connectionName);
+    m_searchRecords = {};
     if (!m_db.isValid()) {
         dropConnection(false);
         return false;

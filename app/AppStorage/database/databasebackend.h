@@ -311,6 +311,8 @@ private:
     // Hands every book of the user that has a file here to `take`, as its
     // record with the row's columns and reading position merged in.
     void readDownloadedBooks(int userId, const std::function<void(QJsonObject &&)> &take);
+    // The rows changed on this connection since it opened; -1 when unknown.
+    qint64 totalChanges();
     bool m_batchActive = false;
     bool m_batchFailed = false;
     QList<std::function<void()>> m_batchSignals;
@@ -324,6 +326,18 @@ private:
     QString m_connectionName;
     bool m_initialised = false;
     bool m_keyUnavailable = false;
+
+    // The records of the last user's books read for a search, kept while
+    // nothing has been written on the connection since: every page of a
+    // search and every keystroke of a query would otherwise read and parse
+    // the whole library again. Only this connection writes the database.
+    struct SearchRecords
+    {
+        int userId = 0;
+        qint64 changes = -1;
+        std::shared_ptr<const QList<LocalBookRecord>> records;
+    };
+    SearchRecords m_searchRecords;
 };
 
 // Highlights, reviews, series and shelves: plain functions on their records.

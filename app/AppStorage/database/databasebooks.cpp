@@ -64,9 +64,23 @@ QJsonArray DataBase::downloadedBooks(int userId)
 
 LocalBookRecords DataBase::downloadedBookRecords(int userId)
 {
+    const qint64 changes = totalChanges();
+    const SearchRecords &kept = m_searchRecords;
+    if (kept.records && changes >= 0 && kept.userId == userId && kept.changes == changes)
+        return *kept.records;
     LocalBookRecords records;
     readDownloadedBooks(userId, [&records](QJsonObject &&book) { records.append(localBookRecord(book)); });
+    m_searchRecords = changes >= 0 ? SearchRecords{userId, changes, std::make_shared<const LocalBookRecords>(records)}
+                                   : SearchRecords{};
     return records;
+}
+
+qint64 DataBase::totalChanges()
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SELECT total_changes();")) || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
 }
 
 void DataBase::readDownloadedBooks(int userId, const std::function<void(QJsonObject &&)> &take)

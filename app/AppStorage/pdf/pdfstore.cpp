@@ -122,9 +122,11 @@ void PdfStore::requestPage(const QUrl &url, int pageIndex, const QSize &imageSiz
 {
     if (imageSize.width() <= 0 || imageSize.height() <= 0)
         return;
+    ++m_counts.pages;
     for (qsizetype i = 0; i < m_renderedPages.size(); ++i) {
         if (!samePage(m_renderedPages.at(i), url, pageIndex, imageSize))
             continue;
+        ++m_counts.cachedPages;
         const RenderedPage entry = m_renderedPages.takeAt(i);
         m_renderedPages.append(entry);
         // Answered later, like a rendering would be, never inside the call.
@@ -152,22 +154,25 @@ void PdfStore::storeRenderedPage(const QUrl &url, int pageIndex, const QSize &si
 
 void PdfStore::requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect, int tileId)
 {
+    ++m_counts.tiles;
     m_backend->requestTile(url, pageIndex, pageSize, tileRect, tileId);
 }
 
 void PdfStore::cancelTiles(const QUrl &url, const QList<int> &tileIds)
 {
+    m_counts.tileCancels += quint64(tileIds.size());
     m_backend->cancelTiles(url, tileIds);
 }
 
 void PdfStore::requestPageData(const QUrl &url, const QString &localeName, int pageIndex)
 {
+    ++m_counts.pageData;
     m_backend->requestPageData(url, localeName, pageIndex);
 }
 
 void PdfStore::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp)
 {
-    qDebug() << "canceling page request: " << pageIndex;
+    ++m_counts.pageCancels;
     m_backend->cancelPageRequest(url, pageIndex, timestamp);
 }
 

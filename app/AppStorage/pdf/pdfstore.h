@@ -56,6 +56,20 @@ public:
     void search(const QUrl &url, qulonglong requestId, const QString &query, int startPage, int maxHits);
 
     PdfBackend *backend() const { return m_backend; }
+
+    // What the views have asked of the store since it was made: pages
+    // (those answered from the cache among them), tiles, page data and
+    // cancellations. Read by the benchmarks that scroll the views.
+    struct RequestCounts
+    {
+        quint64 pages = 0;
+        quint64 cachedPages = 0;
+        quint64 tiles = 0;
+        quint64 pageData = 0;
+        quint64 pageCancels = 0;
+        quint64 tileCancels = 0;
+    };
+    RequestCounts requestCounts() const { return m_counts; }
     QList<RenderedPage> renderedPages() const { return m_renderedPages; }
 
     Q_INVOKABLE void requestDocument(int localBookId, int remoteBookId, const QUrl &url);
@@ -103,4 +117,5 @@ private:
 
     PdfBackend *m_backend = nullptr;
     QList<RenderedPage> m_renderedPages;
+    RequestCounts m_counts;
 };

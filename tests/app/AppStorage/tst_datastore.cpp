@@ -364,6 +364,81 @@ private slots:
         QCOMPARE(answered.first().at(1).toLongLong(), -17);
     }
 
+    // The books read for one search are reused by the next only while nothing
+    // was written: each write below must show in the search that follows it,
+    // and a reopened store must not answer from the previous connection.
+    void searchesFollowEveryWrite()
+    {
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        QSignalSpy found(store.get(), &DataStore::localBooksFound);
+        QSignalSpy groups(store.get(), &DataStore::localGroupsFound);
+        qlonglong request = 0;
+        const auto titles = [&] {
+            found.clear();
+            store->searchLocalBooks(1, {{"sort", "title-asc"}}, 1, ++request);
+            QStringList out;
+            if (!settle(store.get()) || found.count() != 1)
+                return QStringList{"(no answer)"};
+            for (const QJsonValue &book : found.first().at(0).toJsonArray())
+                out << book.toObject().value("title").toString();
+            return out;
+        };
+        const auto groupCounts = [&] {
+            groups.clear();
+            store->requestLocalGroups(1, {{"group_by", "tags"}}, ++request);
+            if (!settle(store.get()) || groups.count() != 1)
+                return QJsonArray{"(no answer)"};
+            return groups.first().at(0).toJsonArray();
+        };
+
+        addBook(store.get(), 1, 10, QDir(dir.path()).filePath("one.epub"));
+        QCOMPARE(titles(), QStringList{"Book"});
+        QCOMPARE(titles(), QStringList{"Book"}); // answered again from what was read
+
+        sql(store.get(), "UPDATE books SET metadata = :m WHERE local_id = 1;",
+            {{":m", QByteArray(R"({"title":"Renamed","tags":["sea"]})")}});
+        QCOMPARE(titles(), QStringList{"Renamed"});
+        QCOMPARE(groupCounts(), (QJsonArray{QJsonObject{{"key", "sea"}, {"count", 1}}}));
+
+        addBook(store.get(), 2, 20, QDir(dir.path()).filePath("two.epub"));
+        QCOMPARE(titles(), (QStringList{"Book", "Renamed"}));
+        QCOMPARE(groupCounts().size(), 1);
+
+        // Another user's books are never served from the first one's.
+        found.clear();
+        store->searchLocalBooks(2, {}, 1, ++request);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(found.count(), 1);
+        QVERIFY(found.first().at(0).toJsonArray().isEmpty());
+        QCOMPARE(titles(), (QStringList{"Book", "Renamed"}));
+
+        const QJsonObject removed{{"title", "Book"}};
+        QVERIFY(QMetaObject::invokeMethod(store.get(), "removeLocalBookPath", Q_ARG(int, 2),
+                                          Q_ARG(QJsonObject, removed)));
+        QVERIFY(settle(store.get()));
+        QCOMPARE(titles(), QStringList{"Renamed"});
+
+        // A rolled-back write leaves the answer as it was, yet is not missed
+        // when it commits.
+        sql(store.get(), "BEGIN;");
+        sql(store.get(), "UPDATE books SET metadata = '{\"title\":\"Undone\"}' WHERE local_id = 1;");
+        sql(store.get(), "ROLLBACK;");
+        QCOMPARE(titles(), QStringList{"Renamed"});
+
+        // The same number of changes on a new connection is not the same state.
+        store.reset();
+        Store reopened = open(dir.path());
+        QVERIFY(reopened);
+        sql(reopened.get(), "UPDATE books SET metadata = '{\"title\":\"Elsewhere\"}' WHERE local_id = 1;");
+        QSignalSpy again(reopened.get(), &DataStore::localBooksFound);
+        reopened->searchLocalBooks(1, {}, 1, 99);
+        QVERIFY(settle(reopened.get()));
+        QCOMPARE(again.count(), 1);
+        QCOMPARE(again.first().at(0).toJsonArray().first().toObject().value("title").toString(), "Elsewhere");
+    }
+
     // Called as QML calls it, without the last argument, the removal keeps
     // the row of a library book.
     void removalDefaultsToKeepingTheRow()

@@ -133,6 +133,10 @@ void TestLeafwork::load_data()
     QTest::newRow("not a pdf") << dataFile("not-a-pdf.pdf") << Error::InvalidFileFormat << 0;
     QTest::newRow("truncated") << dataFile("truncated.pdf") << Error::InvalidFileFormat << 0;
     QTest::newRow("password") << dataFile("encrypted-password.pdf") << Error::IncorrectPassword << 0;
+    // Defines the page tree twice, once holding itself; the repair PDFium
+    // makes keeps that one and never returns.
+    QTest::newRow("repaired page tree loop")
+        << dataFile("repaired-page-tree-loop.pdf") << Error::InvalidFileFormat << 0;
 }
 
 void TestLeafwork::load()

@@ -303,12 +303,17 @@ void TestNetworkDownloads::bookDownload()
 {
     BooksFixture f;
     f.fake().setFile(QStringLiteral("books/11/file"), QByteArray(5000, 'e'), "application/epub+zip");
-    QSignalSpy finished(f.books, SIGNAL(finished(int,QString,bool)));
+    QSignalSpy finished(f.books, SIGNAL(finished(int,QString,bool,int)));
     QSignalSpy progress(f.books, SIGNAL(downloadProgress(int,double,double)));
+    f.books->setProperty("userId", 41);
     f.invoke(f.books, QStringLiteral("downloadBook"), { 11, "Moby Dick", "book" });
     QCOMPARE(f.books->property("downloads").toList().size(), 1);
+    // Another account signs in while the file is on its way: the download
+    // still belongs to the user it was started for.
+    f.books->setProperty("userId", 42);
     QVERIFY(finished.wait(3000));
     QCOMPARE(finished.first().at(0).toInt(), 11);
+    QCOMPARE(finished.first().at(3).toInt(), 41);
     const QString path = finished.first().at(1).toString();
     QCOMPARE(finished.first().at(2).toBool(), true);
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Moby_Dick_11.epub"));
@@ -323,7 +328,7 @@ void TestNetworkDownloads::bookDownloadNameStaysInFolder()
 {
     BooksFixture f;
     f.fake().setFile(QStringLiteral("books/12/file"), "%PDF-1.4", "application/pdf");
-    QSignalSpy finished(f.books, SIGNAL(finished(int,QString,bool)));
+    QSignalSpy finished(f.books, SIGNAL(finished(int,QString,bool,int)));
     f.invoke(f.books, QStringLiteral("downloadBook"), { 12, "../../../etc/passwd", "book" });
     QVERIFY(finished.wait(3000));
     const QString path = finished.first().at(1).toString();
@@ -335,7 +340,7 @@ void TestNetworkDownloads::bookDownloadNameStaysInFolder()
 void TestNetworkDownloads::bookDownloadFailureAndCancel()
 {
     BooksFixture f;
-    QSignalSpy finished(f.books, SIGNAL(finished(int,QString,bool)));
+    QSignalSpy finished(f.books, SIGNAL(finished(int,QString,bool,int)));
     f.invoke(f.books, QStringLiteral("downloadBook"), { 13, "Gone", "book" }); // the service has no such file
     QVERIFY(finished.wait(3000));
     QCOMPARE(finished.last().at(2).toBool(), false);
@@ -344,7 +349,9 @@ void TestNetworkDownloads::bookDownloadFailureAndCancel()
 
     f.fake().setFile(QStringLiteral("books/14/file"), "data", "application/epub+zip");
     f.fake().delay("GET", "books/14/file", 1000);
+    f.books->setProperty("userId", 7);
     f.invoke(f.books, QStringLiteral("downloadBook"), { 14, "Slow", "book" });
+    f.books->setProperty("userId", 8);
     f.invoke(f.books, QStringLiteral("downloadBook"), { 14, "Slow", "book" }); // one download per book
     QCOMPARE(f.books->property("downloads").toList().size(), 1);
     f.invoke(f.books, QStringLiteral("cancelDownload"), { 14 });
@@ -352,6 +359,7 @@ void TestNetworkDownloads::bookDownloadFailureAndCancel()
     QCOMPARE(finished.last().at(0).toInt(), 14);
     QCOMPARE(finished.last().at(1).toString(), QString());
     QCOMPARE(finished.last().at(2).toBool(), false);
+    QCOMPARE(finished.last().at(3).toInt(), 7);
     QVERIFY(f.books->property("downloads").toList().isEmpty());
     QTest::qWait(1200);
     QCOMPARE(finished.size(), 2);

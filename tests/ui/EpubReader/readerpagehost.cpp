@@ -133,7 +133,7 @@ ReaderPageHost::ReaderPageHost(int localId, QObject *parent)
             return;
         const bool asked = m_waiting.contains(path);
         m_waiting.insert(path, url);
-        if (!asked)
+        if (!asked && !m_held.contains(path))
             m_model->requestData(path);
     });
 
@@ -149,6 +149,20 @@ ReaderPageHost::ReaderPageHost(int localId, QObject *parent)
 ReaderPageHost::~ReaderPageHost()
 {
     delete m_view;
+}
+
+void ReaderPageHost::holdChapter(int spineIndex)
+{
+    m_held.insert(m_model->chapterPathForSpineIndex(spineIndex));
+}
+
+void ReaderPageHost::release()
+{
+    const QSet<QString> held = std::exchange(m_held, {});
+    for (const QString &path : held) {
+        if (m_waiting.contains(path))
+            m_model->requestData(path);
+    }
 }
 
 bool ReaderPageHost::openBook(const QString &path)

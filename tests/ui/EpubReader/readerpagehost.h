@@ -103,6 +103,11 @@ public:
     bool removeChapter(int spineIndex);
     bool isSized(int spineIndex) const { return m_sized.contains(frameName(spineIndex)); }
 
+    // A held chapter's document is not served until release(): its frame
+    // exists and stays unloaded for as long as a test needs.
+    void holdChapter(int spineIndex);
+    void release();
+
     // Called by the bridge: sizes a loaded chapter as the view does.
     void sizeFrame(const QString &name);
 
@@ -113,6 +118,7 @@ private:
     QWebEngineView *m_view = nullptr;
     RecordingBridge *m_bridge = nullptr;
     QMultiHash<QString, QUrl> m_waiting;
+    QSet<QString> m_held;
     QSet<QString> m_sized;
 };
 

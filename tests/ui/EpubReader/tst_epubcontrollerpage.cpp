@@ -200,12 +200,14 @@ private slots:
 
         // A chapter whose frame exists but whose document has not loaded: skipped.
         const QString name = ReaderPageHost::frameName(5);
+        m_host->holdChapter(5);
         m_host->run(QStringLiteral("loadChapterIndexAtBottomAndReturnHeight(%1);")
                         .arg(jsonText(QVariantMap{{"frameName", name}, {"chapterUrl", m_host->chapterUrl(5)}})));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("hasn't loaded yet, skipping: Paperloom.Common && 'loaded'"));
         post("loading", name, "Paperloom.Common && 'loaded'");
         QTRY_COMPARE_WITH_TIMEOUT(pending, 0, 20000);
         QCOMPARE(answers.value("loading").toString(), QStringLiteral("<none>"));
+        m_host->release();
         QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired()) {
             post("loaded", name, "Paperloom.Common && 'loaded'");

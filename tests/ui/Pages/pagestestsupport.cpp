@@ -4,6 +4,7 @@
 // run on that thread to lay out a library and read back what was kept.
 #include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
+#include "../../app/AppStorage/storesql.h"
 #include "fakeservice.h"
 
 #include <QtCore/QDir>
@@ -146,33 +147,20 @@ public:
     Q_INVOKABLE bool isOpenRequested() const { return m_opened; }
 
     Q_INVOKABLE void setUserId(int userId) { DataStore::instance()->settings()->setUserId(userId); }
+    // Used without an account (true) or with one (false).
+    Q_INVOKABLE void setGuest(bool guest) { DataStore::instance()->settings()->setGuestSession(guest); }
 
     // Runs one statement on the database thread after every job queued
     // before it, and gives the rows back as lists of values.
     Q_INVOKABLE QVariantList sql(const QString &statement, const QVariant &binds = {})
     {
-        const QVariantMap bindMap = plain(binds).toMap();
-        auto result = std::make_shared<std::promise<QVariantList>>();
-        std::future<QVariantList> future = result->get_future();
-        DataStore::instance()->databaseThread()->call([statement, bindMap, result](DataBase *db) {
-            QSqlQuery query(db->connection());
-            query.prepare(statement);
-            for (auto it = bindMap.cbegin(); it != bindMap.cend(); ++it)
-                query.bindValue(it.key(), plain(it.value()));
-            QVariantList rows;
-            if (!query.exec())
-                qWarning() << "test SQL failed:" << statement << query.lastError().text();
-            while (query.next()) {
-                QVariantList row;
-                for (int i = 0; i < query.record().count(); ++i)
-                    row << query.value(i);
-                rows << QVariant(row);
-            }
-            result->set_value(rows);
-        });
-        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
-            return {};
-        return future.get();
+        QVariantMap bindMap = plain(binds).toMap();
+        for (auto it = bindMap.begin(); it != bindMap.end(); ++it)
+            it.value() = plain(it.value());
+        QVariantList rows;
+        for (const QVariantList &row : StoreSql::sql(statement, bindMap))
+            rows << QVariant(row);
+        return rows;
     }
 
     Q_INVOKABLE QString json(const QVariant &value) const

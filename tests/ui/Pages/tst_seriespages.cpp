@@ -122,6 +122,19 @@ class TestSeriesPages : public QObject
         return nullptr;
     }
 
+    // The cases drawn on a display run in the display runner only.
+    // They may run alone, before any case has opened the database.
+    void requireDisplay()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("drawn on the X server by tst_seriespages_display");
+        if (!store->ready()) {
+            store->settings()->setUserId(User);
+            store->openDatabase(dataDir.path());
+            QVERIFY(QTest::qWaitFor([&] { return store->ready(); }, 15000));
+        }
+    }
+
     static double requestId(QObject *groups) { return groups->property("_requestId").toDouble(); }
 
     // A window holding the series page with its queues, as the bookshelf
@@ -683,6 +696,119 @@ private slots:
         set.window->setProperty("width", 396);
         QTRY_COMPARE(grid->property("columnCount").toInt(), 2);
         QCOMPARE(grid->property("cellWidth").toInt(), 148);
+    }
+
+    // ================================================ drawn on a display
+
+    // The series list as a user sees it: every row's header drawn with its
+    // title, rows one under the other, the first one open. The picture is
+    // kept beside the test as "series-list.png".
+    void seriesListDrawn()
+    {
+        requireDisplay();
+        if (QTest::currentTestFailed())
+            return;
+        store->settings()->setBookshelfSort("series", "title-asc");
+        auto set = makePage();
+        for (const char *title : {"Earthsea", "Discworld", "Ábaco"})
+            addSeries(set.sync.get(), title);
+        const int earthsea = seriesId(set.sync.get(), "Earthsea");
+        addBook(41, {{"title", "A Wizard"}, {"series", QJsonArray{QJsonObject{{"id", earthsea}, {"title", "Earthsea"}}}}});
+        auto *window = qobject_cast<QQuickWindow *>(set.window.get());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *root = qobject_cast<QQuickItem *>(set.page);
+        QList<QQuickItem *> rows;
+        QTRY_VERIFY(findItem(root, "seriesRow:Earthsea"));
+        for (const char *title : {"Ábaco", "Discworld", "Earthsea"})
+            rows << findItem(root, QStringLiteral("seriesRow:") + QString::fromUtf8(title));
+        QVERIFY(!rows.contains(nullptr));
+        QVERIFY(rows.first()->property("expanded").toBool());
+        QTest::qWait(300); // covers and the open row's books settle
+        const QImage image = window->grabWindow();
+        QVERIFY(!image.isNull());
+        image.save(QStringLiteral("series-list.png"));
+
+        const QColor background = image.pixelColor(image.width() - 2, image.height() - 2);
+        double bottom = -1;
+        for (QQuickItem *row : std::as_const(rows)) {
+            const QRectF box = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+            QVERIFY2(box.top() >= bottom - 0.5, "rows overlap");
+            bottom = box.bottom();
+            // Something unlike the background is drawn in the header's band.
+            int inked = 0;
+            for (int y = int(box.top()); y < int(box.top()) + 32 && y < image.height(); ++y)
+                for (int x = int(box.left()); x < int(box.left()) + 300 && x < image.width(); ++x)
+                    inked += qAbs(image.pixelColor(x, y).lightness() - background.lightness()) > 60;
+            QVERIFY2(inked > 20, qPrintable(row->objectName() + " shows no title"));
+        }
+    }
+
+    // Tab goes from tile to tile in the book choice and never lands on a
+    // book that is already in the series.
+    void tabSkipsBooksInTheSeries()
+    {
+        requireDisplay();
+        if (QTest::currentTestFailed())
+            return;
+        auto set = makePage();
+        addSeries(set.sync.get(), "Keys");
+        const int target = seriesId(set.sync.get(), "Keys");
+        addBook(51, {{"title", "Alpha"}});
+        addBook(52, {{"title", "Bravo"}, {"series", QJsonArray{QJsonObject{{"id", target}, {"title", "Keys"}}}}});
+        addBook(53, {{"title", "Charlie"}});
+        auto *window = qobject_cast<QQuickWindow *>(set.window.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject *dialog = set.page->findChild<QObject *>("selectBooksDialog");
+        call(dialog, "openFor", {QVariantMap{{"id", target}, {"title", "Keys"}}});
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *content = dialog->property("contentItem").value<QQuickItem *>();
+        QQuickItem *alpha = nullptr;
+        QTRY_VERIFY((alpha = findItem(content, "selectBook:Alpha")) != nullptr);
+        QTRY_VERIFY(findItem(content, "selectBook:Charlie") != nullptr);
+        QQuickItem *bravo = findItem(content, "selectBook:Bravo");
+        QQuickItem *charlie = findItem(content, "selectBook:Charlie");
+        QVERIFY(bravo && !bravo->isEnabled());
+        alpha->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(alpha->hasActiveFocus() || alpha->isAncestorOf(window->activeFocusItem()));
+        bool reachedCharlie = false;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QQuickItem *focused = window->activeFocusItem();
+            QVERIFY(focused);
+            QVERIFY2(focused != bravo && !bravo->isAncestorOf(focused), "Tab landed on a disabled book");
+            reachedCharlie = reachedCharlie || focused == charlie || charlie->isAncestorOf(focused);
+        }
+        QVERIFY(reachedCharlie);
+    }
+
+    // A search that finds nothing, a series opened and left, and a series
+    // added afterwards: the list's empty state gives way to the rows.
+    void emptySearchBackAndAdd()
+    {
+        requireDisplay();
+        if (QTest::currentTestFailed())
+            return;
+        auto set = makePage();
+        addSeries(set.sync.get(), "First");
+        auto *window = qobject_cast<QQuickWindow *>(set.window.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *root = qobject_cast<QQuickItem *>(set.page);
+        QTRY_VERIFY(findItem(root, "seriesRow:First"));
+        set.page->setProperty("searchText", "zzz");
+        QQuickItem *empty = nullptr;
+        QTRY_VERIFY((empty = findItem(root, "noSeries")) && empty->isVisible());
+        QCOMPARE(js(empty->property("lines")), QJsonValue(QJsonArray{"No series found."}));
+        call(set.page, "showSeries", {QVariantMap{{"id", seriesId(set.sync.get(), "First")}, {"title", "First"}}});
+        QTRY_VERIFY(findItem(root, "seriesBooksView"));
+        QTest::qWait(50);
+        call(set.page, "showList");
+        QTRY_VERIFY(findItem(root, "seriesView"));
+        set.page->setProperty("searchText", "");
+        addSeries(set.sync.get(), "Second");
+        QTRY_VERIFY(findItem(root, "seriesRow:Second"));
+        QTest::qWait(100);
+        QTRY_VERIFY(!findItem(root, "noSeries")->isVisible());
     }
 };
 

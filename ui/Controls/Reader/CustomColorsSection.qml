@@ -8,14 +8,16 @@ import Themes
 // Colours of one's own for a reflowable book: text, links and paper. Each
 // entry is a swatch of the colours as they are with its name under it; the
 // swatch opens a colour picker under it, and every change made there is
-// reported at once as "#rrggbb". The section stores nothing; its owner
-// writes the colour and feeds it back through `theme`.
+// reported at once as "#rrggbb"; `pickerClosed` follows when the picker
+// goes. The section stores nothing; its owner writes the colour and feeds it
+// back through `theme`.
 SettingsSection {
     id: root
 
     property var theme: Theme.readingTheme("white", {})
 
     signal colorChosen(string name, string value)
+    signal pickerClosed(string name)
 
     sectionTitle: qsTr("Colors")
 
@@ -112,6 +114,7 @@ SettingsSection {
                             _focusReasonBefore = -1
                             if (reason !== -1 && swatch.visible)
                                 swatch.forceActiveFocus(reason)
+                            root.pickerClosed(entry.name)
                         }
 
                         contentItem: ColorfulPicker {

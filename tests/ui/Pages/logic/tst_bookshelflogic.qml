@@ -473,4 +473,18 @@ TestCase {
         compare(r.items, [])
         compare(r.total, 0)
     }
+
+    function test_fill_data() {
+        return [
+            { tag: "one", template: "“%1” is returned.", values: ["Dune"], want: "“Dune” is returned." },
+            { tag: "a value holding a marker", template: "“%1” couldn't be deleted: %2",
+              values: ["Title %2", "refused %1"], want: "“Title %2” couldn't be deleted: refused %1" },
+            { tag: "missing value", template: "%1 and %3", values: ["a"], want: "a and %3" },
+            { tag: "repeated", template: "%1/%1", values: ["x"], want: "x/x" },
+            { tag: "no values", template: "%1", values: undefined, want: "%1" },
+        ]
+    }
+    function test_fill(data) {
+        compare(Shelf.fill(data.template, data.values), data.want)
+    }
 }

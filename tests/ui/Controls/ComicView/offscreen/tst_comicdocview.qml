@@ -3,6 +3,7 @@ import QtTest
 import Controls
 import PaperloomDesktop
 import ComicViewTest
+import EpubReader
 
 // The comic view over the real ComicBook and comic page provider, the real
 // spreads and swipe, and the real settings of DataStore.
@@ -29,13 +30,10 @@ TestCase {
         }
     }
 
-    // Stands in for the reader host's sheet.
+    // The reader host's sheet, as the host hands it in.
     Component {
         id: sheetComponent
-        Item {
-            property bool opened: false
-            function open() { opened = true }
-        }
+        EpubReaderSettingsPopup {}
     }
 
     SignalSpy {
@@ -472,10 +470,161 @@ TestCase {
         verify(!loader.active)
         testPanels.settingsOpen = true
         tryVerify(() => loader.item !== null)
-        compare(loader.item.opened, true)
+        tryCompare(loader.item, "opened", true)
         compare(loader.item.width, 248)
+        compare(loader.item.height, loader.height)
         testPanels.settingsOpen = false
         tryVerify(() => loader.item === null)
+    }
+
+    function openSheet(view) {
+        const loader = findChild(view, "settingsLoader")
+        testPanels.settingsOpen = true
+        tryVerify(() => loader.item !== null)
+        tryCompare(loader.item, "opened", true)
+        waitForRendering(loader.item.contentItem)
+        return loader.item
+    }
+
+    function sheetChild(sheet, name) {
+        const found = findChild(sheet.contentItem, name)
+        verify(found, name)
+        return found
+    }
+
+    function openSection(sheet, name) {
+        const section = sheetChild(sheet, name)
+        const view = sheet.contentItem
+        const header = findChild(section, "sectionHeader")
+        view.contentY = Math.max(0, Math.min(header.mapToItem(view.contentItem, 0, 0).y - 40,
+                                             view.contentHeight - view.height))
+        waitForRendering(view)
+        mouseClick(header)
+        verify(section.expanded)
+        waitForRendering(section)
+        return section
+    }
+
+    function clickIn(sheet, item) {
+        const view = sheet.contentItem
+        view.contentY = Math.max(0, Math.min(item.mapToItem(view.contentItem, 0, 0).y - 40,
+                                             view.contentHeight - view.height))
+        waitForRendering(view)
+        mouseClick(item)
+    }
+
+    // Opening the sheet shows the comic's settings as they are (presets
+    // left out, a fixed-layout book's rows) and stores nothing.
+    function test_settingsSheetBindsAndStoresNothing_data() {
+        return [
+            { tag: "defaults", settings: { "page_animation": "none" }, direction: "" },
+            { tag: "two pages, even, scrolled, width fill, sepia, rtl",
+              settings: { "page_animation": "slide", "two_columns": true, "spreads": "even", "scrolling_view": true,
+                          "scale_mode": "fill_width", "color_scheme": "sepia" }, direction: "rtl" },
+            { tag: "one page, odd, none chosen direction ltr",
+              settings: { "page_animation": "none", "two_columns": false, "spreads": "odd" }, direction: "ltr" },
+        ]
+    }
+    function test_settingsSheetBindsAndStoresNothing(data) {
+        DataStore.settings.comicSettings = data.settings
+        DataStore.settings.setReadingDirection(1, data.direction)
+        const view = openReady(ComicFiles.write(pages(6)), 900, 600, { fixedLayoutSettingsSheet: sheetComponent })
+        const before = JSON.stringify(DataStore.settings.comicSettings)
+        const directionsBefore = JSON.stringify(DataStore.settings.readingDirections)
+        const d = privateOf(view)
+        const sheet = openSheet(view)
+        compare(sheet.isFixedLayout, true)
+        compare(sheet.showsPresets, false)
+        compare(findChild(sheet.contentItem, "presetSelect"), null)
+        compare(sheet.isVerticalScrollingEnabled, d.scrolling)
+        compare(sheet.twoColumns, d.twoColumns)
+        compare(sheet.isOddSpread, d.oddSpreads)
+        compare(sheet.zoomMode, d.zoomMode)
+        compare(sheet.colorScheme, view.colorScheme)
+        compare(sheet.readingDirection, data.direction)
+        compare(sheet.pageAnimation, view.pageAnimation)
+        verify(sheetChild(sheet, "scaleSection").visible)
+        verify(!sheetChild(sheet, "fontPicker").visible)
+        wait(200)
+        compare(JSON.stringify(DataStore.settings.comicSettings), before)
+        compare(JSON.stringify(DataStore.settings.readingDirections), directionsBefore)
+        testPanels.settingsOpen = false
+        DataStore.settings.setReadingDirection(1, "")
+    }
+
+    function test_settingsSheetStoresChoices() {
+        DataStore.settings.comicSettings = { "page_animation": "slide", "two_columns": false, "spreads": "odd" }
+        const view = openReady(ComicFiles.write(pages(6)), 900, 600, { fixedLayoutSettingsSheet: sheetComponent })
+        const sheet = openSheet(view)
+        const d = privateOf(view)
+
+        clickIn(sheet, findChild(sheetChild(sheet, "colorSchemes"), "colorScheme_night"))
+        compare(DataStore.settings.comicSettings["color_scheme"], "night")
+        tryCompare(sheet, "colorScheme", "night")
+
+        const animation = openSection(sheet, "pageAnimationSection")
+        clickIn(sheet, findChild(animation, "option0"))
+        compare(DataStore.settings.comicSettings["page_animation"], "none")
+
+        const scale = openSection(sheet, "scaleSection")
+        clickIn(sheet, findChild(scale, "option1"))
+        compare(DataStore.settings.comicSettings["scale_mode"], "fill_width")
+        compare(d.zoomMode, Settings.Fill_Width)
+
+        const two = findChild(sheetChild(sheet, "columnsOption"), "twoColumnButton")
+        clickIn(sheet, two)
+        compare(DataStore.settings.comicSettings["two_columns"], true)
+        clickIn(sheet, two)
+        compare(DataStore.settings.comicSettings["two_columns"], null)
+        compare(d.twoColumns, null)
+
+        tryVerify(() => sheetChild(sheet, "spreadsSection").visible)
+        const spreadsSection = openSection(sheet, "spreadsSection")
+        clickIn(sheet, findChild(spreadsSection, "evenSpreads"))
+        compare(DataStore.settings.comicSettings["spreads"], "even")
+        compare(sheet.isOddSpread, false)
+
+        clickIn(sheet, findChild(sheetChild(sheet, "verticalScrolling"), "settingsToggleSwitch"))
+        compare(DataStore.settings.comicSettings["scrolling_view"], true)
+        compare(d.scrolling, true)
+        testPanels.settingsOpen = false
+    }
+
+    // Two comics added from this computer (remote id -1 both) keep their own
+    // direction, chosen in the sheet: it is stored by the local id.
+    function test_settingsSheetDirectionByLocalId() {
+        DataStore.settings.setReadingDirection(1, "")
+        DataStore.settings.setReadingDirection(2, "")
+        const first = openReady(ComicFiles.write(pages(4)), 900, 600,
+                                { fixedLayoutSettingsSheet: sheetComponent, localId: 1 })
+        let sheet = openSheet(first)
+        clickIn(sheet, findChild(openSection(sheet, "directionSection"), "option2"))
+        compare(DataStore.settings.readingDirection(1), "rtl")
+        compare(DataStore.settings.readingDirection(-1), "")
+        tryVerify(() => first.isRtl)
+        testPanels.settingsOpen = false
+        first.destroy()
+
+        const second = openReady(ComicFiles.write(pages(4)), 900, 600,
+                                 { fixedLayoutSettingsSheet: sheetComponent, localId: 2 })
+        sheet = openSheet(second)
+        compare(sheet.readingDirection, "")
+        clickIn(sheet, findChild(openSection(sheet, "directionSection"), "option1"))
+        compare(DataStore.settings.readingDirection(2), "ltr")
+        compare(DataStore.settings.readingDirection(1), "rtl")
+        // Auto gives the comic its own direction back.
+        clickIn(sheet, findChild(findChild(sheet.contentItem, "directionSection"), "option0"))
+        compare(DataStore.settings.readingDirection(2), "")
+        testPanels.settingsOpen = false
+        DataStore.settings.setReadingDirection(1, "")
+    }
+
+    function test_settingsSheetClosingClosesSettings() {
+        const view = openReady(ComicFiles.write(pages(3)), 900, 600, { fixedLayoutSettingsSheet: sheetComponent })
+        const sheet = openSheet(view)
+        sheet.close()
+        tryCompare(testPanels, "settingsOpen", false)
+        tryVerify(() => findChild(view, "settingsLoader").item === null)
     }
 }
 }

@@ -1,0 +1,504 @@
+// The PDF reader view as the reader meets it, in a 1280 x 800 offscreen
+// window over a generated 200-page document:
+// - from the view's creation with its `source` to the first page drawn
+//   (`tableView.pagesDrawn()`), a fresh open of the document each time;
+// - in the paged layout, from a Page Down key press to the next row drawn,
+//   once the rows either side have had time to be drawn ahead;
+// beside `mutool draw -F pnm -o /dev/null` of one page of the same document at
+// the size the view draws it (PNM: no image encoding is timed; the peer's time
+// includes starting the process, as the view's includes opening the file).
+// - scrolling the paper and the generated document a screen at a time, one
+//   screen per frame, from the top to the end: the time until the last screen
+//   is drawn, the frames that took over 20 ms, and what the view asked of the
+//   document service (pages, of them from its cache, tiles, page data, and
+//   cancellations), beside mutool drawing every page passed at the same pixel
+//   size. At device-pixel ratios 1 and 2: the program runs itself again with
+//   QT_SCALE_FACTOR=2 for the second. Run it under xvfb-run with
+//   QT_QPA_PLATFORM=xcb to scroll on an X server; offscreen otherwise.
+
+#include "AppStorage/database/databasebackend.h"
+#include "AppStorage/datastore.h"
+#include "AppStorage/pdf/pdfstore.h"
+#include "qmltesthost.h"
+#include "testpdf.h"
+
+#include "bench_pdfdocview_imports.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include "peerbenchmark.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int kPages = 200;
+const QSize kWindow(1280, 800);
+
+using Clock = std::chrono::steady_clock;
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString pdf;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQmlComponent> component;
+    QObject *panels = nullptr;
+    QObject *highlights = nullptr;
+    QObject *colors = nullptr;
+    QSize drawnPage;
+};
+
+Fixture *fixture = nullptr;
+double firstPageSeconds = 0, mutoolFirstSeconds = 0;
+double turnSeconds = 0, mutoolTurnSeconds = 0;
+const QString kPaper = QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/compressed.tracemonkey-pldi-09.pdf");
+
+// A page of text per page: a title and a column of lines, as a report is.
+QString writeDocument(const QString &dir)
+{
+    QVariantList sizes;
+    for (int i = 0; i < kPages; ++i)
+        sizes.append(QSizeF(612, 792));
+    TestPdf writer;
+    return writer.write(dir + QStringLiteral("/generated-200.pdf"), sizes).toLocalFile();
+}
+
+bool pagesDrawn(QObject *view)
+{
+    auto *table = view->property("tableView").value<QObject *>();
+    QVariant drawn;
+    QMetaObject::invokeMethod(table, "pagesDrawn", Q_RETURN_ARG(QVariant, drawn));
+    return drawn.toBool();
+}
+
+int paginatedRow(QObject *view)
+{
+    auto *table = view->property("tableView").value<QObject *>();
+    QVariant row;
+    QMetaObject::invokeMethod(table, "paginatedRow", Q_RETURN_ARG(QVariant, row));
+    return row.toInt();
+}
+
+QObject *createView(const QString &pdf = {})
+{
+    QVariantMap properties{{QStringLiteral("source"), QUrl::fromLocalFile(pdf.isEmpty() ? fixture->pdf : pdf)},
+                           {QStringLiteral("remoteId"), 1},
+                           {QStringLiteral("localId"), 2},
+                           {QStringLiteral("title"), QStringLiteral("Generated")},
+                           {QStringLiteral("languageCode"), QStringLiteral("en")},
+                           {QStringLiteral("highlightsModel"), QVariant::fromValue(fixture->highlights)},
+                           {QStringLiteral("highlightColorsModel"), QVariant::fromValue(fixture->colors)},
+                           {QStringLiteral("remoteVoicesModel"), QVariant()},
+                           {QStringLiteral("filteredVoicesModel"), QVariant()},
+                           {QStringLiteral("hasTtsCapability"), false},
+                           {QStringLiteral("panels"), QVariant::fromValue(fixture->panels)}};
+    QObject *object = fixture->component->createWithInitialProperties(properties);
+    if (!object) {
+        qWarning() << fixture->component->errors();
+        return nullptr;
+    }
+    auto *item = qobject_cast<QQuickItem *>(object);
+    item->setParentItem(fixture->window->contentItem());
+    item->setSize(kWindow);
+    return object;
+}
+
+void dispose(QObject *view)
+{
+    delete view;
+    // The document closes on the service's thread; let it go before the next open.
+    QTest::qWait(50);
+}
+
+void setPdfSettings(const QJsonObject &settings)
+{
+    DataStore::instance()->settings()->setPdfSettings(settings);
+}
+
+void BM_ViewFirstPage(benchmark::State &state)
+{
+    setPdfSettings({});
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QObject *view = createView();
+        if (!view || !runUntil([view] { return pagesDrawn(view); })) {
+            state.SkipWithError("the first page was never drawn");
+            delete view;
+            return;
+        }
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+        dispose(view);
+    }
+    firstPageSeconds = total / double(state.iterations());
+}
+
+void BM_ViewPagedTurn(benchmark::State &state)
+{
+    setPdfSettings({{QStringLiteral("scrolling_view"), false}, {QStringLiteral("page_animation"), QStringLiteral("none")},
+                    {QStringLiteral("two_columns"), false}});
+    QObject *view = createView();
+    if (!view || !runUntil([view] { return pagesDrawn(view); })) {
+        state.SkipWithError("the first page was never drawn");
+        delete view;
+        return;
+    }
+    fixture->window->requestActivate();
+    qobject_cast<QQuickItem *>(view)->forceActiveFocus();
+    double total = 0;
+    int turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Time for the rows either side to be drawn ahead, as a reader
+        // takes to read a page.
+        QTest::qWait(400);
+        const int row = paginatedRow(view);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        QTest::keyClick(fixture->window.get(), Qt::Key_PageDown);
+        if (!runUntil([view, row] { return paginatedRow(view) == row + 1 && pagesDrawn(view); })) {
+            state.SkipWithError("the next row was never drawn");
+            break;
+        }
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+        ++turns;
+    }
+    turnSeconds = turns > 0 ? total / turns : 0;
+    dispose(view);
+    setPdfSettings({});
+}
+
+double timeMutool(benchmark::State &state, int page)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+    if (tool.isEmpty()) {
+        state.SkipWithError("mutool (mupdf-tools) is not installed");
+        return 0;
+    }
+    const QSize size = fixture->drawnPage;
+    const QStringList args{QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("pnm"),
+                           QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                           QStringLiteral("-w"), QString::number(size.width()),
+                           QStringLiteral("-h"), QString::number(size.height()), fixture->pdf, QString::number(page)};
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QProcess process;
+        process.start(tool, args);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+            state.SkipWithError("mutool failed");
+            return 0;
+        }
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    return total / double(state.iterations());
+}
+
+void BM_MutoolFirstPage(benchmark::State &state)
+{
+    mutoolFirstSeconds = timeMutool(state, 1);
+}
+
+void BM_MutoolMiddlePage(benchmark::State &state)
+{
+    mutoolTurnSeconds = timeMutool(state, kPages / 2);
+}
+
+
+struct ScrollRun
+{
+    double seconds = 0;
+    int frames = 0;
+    int slowFrames = 0;
+    int screens = 0;
+    QSize drawnPage;
+    PdfStore::RequestCounts counts;
+};
+
+PdfStore::RequestCounts operator-(const PdfStore::RequestCounts &a, const PdfStore::RequestCounts &b)
+{
+    return {a.pages - b.pages, a.cachedPages - b.cachedPages, a.tiles - b.tiles,
+            a.pageData - b.pageData, a.pageCancels - b.pageCancels, a.tileCancels - b.tileCancels};
+}
+
+// The size a page of the view's first row is drawn at, in device pixels.
+QSize drawnPageSize(QObject *view, const QSizeF &points)
+{
+    auto *table = view->property("tableView").value<QObject *>();
+    const qreal scale = table->property("renderScale").toReal();
+    QVariant effective;
+    QMetaObject::invokeMethod(table, "effectiveRenderScalesForRow", Q_RETURN_ARG(QVariant, effective),
+                              Q_ARG(QVariant, 0));
+    const QVariantList scales = effective.toList();
+    const qreal pageScale = scales.isEmpty() || scales.first().toReal() <= 0 ? scale : scales.first().toReal();
+    const qreal ratio = fixture->window->effectiveDevicePixelRatio();
+    return QSize(qRound(points.width() * pageScale * ratio), qRound(points.height() * pageScale * ratio));
+}
+
+// From the top to the end, one screen per frame shown; then until the last
+// screen is drawn.
+std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoints)
+{
+    setPdfSettings({{QStringLiteral("scrolling_view"), true}, {QStringLiteral("two_columns"), false},
+                    {QStringLiteral("page_animation"), QStringLiteral("none")}});
+    QObject *view = createView(pdf);
+    if (!view || !runUntil([view] { return pagesDrawn(view); })) {
+        delete view;
+        return std::nullopt;
+    }
+    ScrollRun run;
+    run.drawnPage = drawnPageSize(view, pagePoints);
+    auto *table = view->property("tableView").value<QObject *>();
+    auto *store = PdfStore::instance();
+    const PdfStore::RequestCounts before = store->requestCounts();
+    QQuickWindow *window = fixture->window.get();
+
+    QElapsedTimer clock;
+    qint64 lastFrame = -1;
+    bool atEnd = false;
+    const auto step = [&] {
+        const qreal height = table->property("height").toReal();
+        const qreal end = table->property("contentHeight").toReal() - height
+                          + table->property("originY").toReal();
+        const qreal next = std::min(table->property("contentY").toReal() + height, end);
+        table->setProperty("contentY", next);
+        ++run.screens;
+        atEnd = next >= end - 0.5;
+    };
+    const QMetaObject::Connection swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const qint64 now = clock.elapsed();
+        if (lastFrame >= 0) {
+            ++run.frames;
+            run.slowFrames += now - lastFrame > 20;
+        }
+        lastFrame = now;
+        if (!atEnd)
+            step();
+    }, Qt::DirectConnection);
+    clock.start();
+    step();
+    window->update();
+    const bool done = runUntil([&] { return atEnd && pagesDrawn(view); });
+    run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    QObject::disconnect(swapped);
+    run.counts = store->requestCounts() - before;
+    if (!done)
+        std::fprintf(stderr, "scrolling stopped: %s after %d screens, last screen %s\n",
+                     atEnd ? "at the end" : "short of the end", run.screens,
+                     pagesDrawn(view) ? "drawn" : "not drawn");
+    dispose(view);
+    setPdfSettings({});
+    if (!done)
+        return std::nullopt;
+    return run;
+}
+
+// mutool drawing every page of the document at the size the view drew them.
+double mutoolAllPages(const QString &pdf, int pages, const QSize &size)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+    if (tool.isEmpty())
+        return 0;
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.start(tool, {QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("pnm"), QStringLiteral("-o"),
+                         QStringLiteral("/dev/null"), QStringLiteral("-w"), QString::number(size.width()),
+                         QStringLiteral("-h"), QString::number(size.height()), pdf,
+                         QStringLiteral("1-%1").arg(pages)});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return 0;
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// Scrolls both documents and prints one comparison line each, with what the
+// view asked for.
+void printScrolls()
+{
+    const qreal ratio = fixture->window->effectiveDevicePixelRatio();
+    struct Document
+    {
+        const char *name;
+        QString path;
+        int pages;
+        QSizeF points;
+    };
+    for (const Document &document : {Document{"the 14-page paper", kPaper, 14, QSizeF(612, 792)},
+                                     Document{"the generated 200-page PDF", fixture->pdf, kPages, QSizeF(612, 792)}}) {
+        const std::optional<ScrollRun> run = scrollThrough(document.path, document.points);
+        char what[300];
+        if (!run) {
+            std::printf("ratio: scrolling %s at ratio %g: the view never drew its last screen, no ratio\n",
+                        document.name, ratio);
+            continue;
+        }
+        const double peer = mutoolAllPages(document.path, document.pages, run->drawnPage);
+        std::snprintf(what, sizeof what, "scrolling %s a screen per frame at ratio %g (%dx%d pages), until the last "
+                      "screen is drawn", document.name, ratio, run->drawnPage.width(), run->drawnPage.height());
+        printComparison(what, run->seconds * 1000, "mutool draw -F pnm (every page)", peer * 1000, "ms");
+        std::printf("  %d screens, %d frames, %d over 20 ms; asked: %llu pages (%llu from the cache), %llu tiles, "
+                    "%llu page data; cancelled: %llu pages, %llu tiles\n",
+                    run->screens, run->frames, run->slowFrames, qulonglong(run->counts.pages),
+                    qulonglong(run->counts.cachedPages), qulonglong(run->counts.tiles),
+                    qulonglong(run->counts.pageData), qulonglong(run->counts.pageCancels),
+                    qulonglong(run->counts.tileCancels));
+        std::fflush(stdout);
+    }
+}
+
+// The second pass, at ratio 2, in a process of its own (the ratio is fixed
+// when the application starts); its lines are passed on as they are.
+void printScrollsAtRatio2(const QString &program)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, {QStringLiteral("--scroll-only")});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::printf("ratio: scrolling at ratio 2: the second pass failed, no ratio\n");
+        return;
+    }
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("ratio: scrolling") || line.startsWith("  "))
+            std::printf("%s\n", line.constData());
+    }
+    std::fflush(stdout);
+}
+
+BENCHMARK(BM_ViewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MutoolFirstPage)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ViewPagedTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MutoolMiddlePage)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+const char *kHost = R"(
+import QtQuick
+import Controls
+import PaperloomDesktop
+Item {
+    readonly property QtObject store: PdfStore
+    property alias panels: panels
+    property alias highlights: highlights
+    property alias colors: colors
+    ReaderPanels { id: panels; viewportWidth: 1280 }
+    ListModel { id: highlights }
+    ListModel { id: colors }
+}
+)";
+
+void startDatabase(const QString &dir)
+{
+    static const QByteArray key(32, '\x5a');
+    DataBase::setKeySource({[] { return std::optional<QByteArray>(key); },
+                            [] { return std::optional<QByteArray>(key); }, [] { return QByteArray(); }});
+    DataStore::instance()->openDatabase(dir);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bool scrollOnly = false;
+    for (int i = 1; i < argc; ++i)
+        scrollOnly = scrollOnly || qstrcmp(argv[i], "--scroll-only") == 0;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    PaperloomQmlTestSetup setup;
+    setup.applicationAvailable();
+
+    Fixture state;
+    fixture = &state;
+    startDatabase(state.dir.path());
+    state.pdf = writeDocument(state.dir.path());
+    state.engine = std::make_unique<QQmlEngine>();
+    setup.qmlEngineAvailable(state.engine.get());
+    QQmlComponent host(state.engine.get());
+    host.setData(kHost, QUrl::fromLocalFile(state.dir.path() + QStringLiteral("/host.qml")));
+    std::unique_ptr<QObject> hostObject(host.create());
+    if (!hostObject) {
+        qWarning() << host.errors();
+        return 1;
+    }
+    // The engine's own document service, started as the program starts it.
+    auto *store = qobject_cast<PdfStore *>(hostObject->property("store").value<QObject *>());
+    if (!store) {
+        std::fprintf(stderr, "no PdfStore\n");
+        return 1;
+    }
+    store->init();
+    state.panels = hostObject->property("panels").value<QObject *>();
+    state.highlights = hostObject->property("highlights").value<QObject *>();
+    state.colors = hostObject->property("colors").value<QObject *>();
+
+    state.window = std::make_unique<QQuickWindow>();
+    state.window->resize(kWindow);
+    state.window->show();
+    state.component = std::make_unique<QQmlComponent>(state.engine.get());
+    state.component->setData("import Controls\nPdfDocView {}\n",
+                             QUrl::fromLocalFile(state.dir.path() + QStringLiteral("/view.qml")));
+    runUntil([&state] { return !state.component->isLoading(); });
+    if (!state.component->isReady()) {
+        qWarning() << state.component->errors();
+        return 1;
+    }
+
+    // The size the view draws a page at, for the peer.
+    {
+        QObject *view = createView();
+        if (!view || !runUntil([view] { return pagesDrawn(view); })) {
+            std::fprintf(stderr, "the view never drew its first page\n");
+            return 1;
+        }
+        state.drawnPage = drawnPageSize(view, QSizeF(612, 792));
+        dispose(view);
+    }
+
+    if (!scrollOnly) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+
+    if (scrollOnly) {
+        printScrolls();
+    } else {
+    char what[200];
+    std::snprintf(what, sizeof what, "first page of a %d-page PDF from source to drawn (%dx%d)", kPages,
+                  state.drawnPage.width(), state.drawnPage.height());
+    printComparison(what, firstPageSeconds * 1000, "mutool draw -F pnm (page 1)", mutoolFirstSeconds * 1000, "ms");
+    std::snprintf(what, sizeof what, "paged turn, key press to next row drawn, neighbours cached (%dx%d)",
+                  state.drawnPage.width(), state.drawnPage.height());
+    printComparison(what, turnSeconds * 1000, "mutool draw -F pnm (one page)", mutoolTurnSeconds * 1000, "ms");
+    printScrolls();
+    printScrollsAtRatio2(QCoreApplication::applicationFilePath());
+    }
+
+    state.window.reset();
+    hostObject.reset();
+    state.component.reset();
+    state.engine.reset();
+    store->shutdown();
+    DataStore::instance()->databaseThread()->stopThread();
+    return 0;
+}

@@ -1,0 +1,184 @@
+#include "fakeservice.h"
+#include "programdriver.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtTest/QtTest>
+
+using namespace ProgramDriver;
+
+// The built program on the test X server, on a fresh profile whose settings
+// point it at the fake service on loopback: what window ends the splash,
+// a second start raising it, and a data folder it cannot use.
+class ProgramTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshProfileEndsItsSplashWithTheSignInWindow()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        Profile profile;
+        prepare(profile, fake);
+        QProcess app;
+        start(app, profile);
+        QByteArray seen;
+        QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
+        QVERIFY2(waitForOutput(app, seen, "Splash shown", 30000), seen.constData());
+        QVERIFY(!seen.contains("Window shown: main window"));
+        // The program asked the fake service, not the built-in address.
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("app/versions")) >= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("updates/release/latest.json")) >= 1, 20000);
+        for (const char *fault : {"is not a type", "unavailable", "ReferenceError", "TypeError"})
+            QVERIFY2(!seen.contains(fault), seen.constData());
+        stop(app);
+    }
+
+    void secondStartRaisesTheWindowThatIsUp()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        Profile profile;
+        prepare(profile, fake);
+        QProcess first;
+        start(first, profile);
+        QByteArray seen;
+        QVERIFY2(waitForOutput(first, seen, "Window shown: sign-in window", 90000), seen.constData());
+
+        QProcess second;
+        start(second, profile);
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(waitForOutput(first, seen, "Raising window: \"signInWindow\"", 30000), seen.constData());
+        QCOMPARE(first.state(), QProcess::Running);
+        stop(first);
+    }
+
+    void unusableDataFolderShowsTheErrorWindow()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        Profile profile;
+        prepare(profile, fake);
+        // The data folder is a plain file: nothing can be made below it.
+        profile.dataHome = profile.home.filePath(QStringLiteral("not-a-folder"));
+        QFile blocker(profile.dataHome);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("x");
+        blocker.close();
+        QProcess app;
+        start(app, profile);
+        QByteArray seen;
+        QVERIFY2(waitForOutput(app, seen, "The library cannot be opened:", 90000), seen.constData());
+        QVERIFY2(waitForOutput(app, seen, "Splash shown", 30000), seen.constData());
+        const QByteArray reason = seen.mid(seen.indexOf("The library cannot be opened:"), 400);
+        QVERIFY2(reason.contains("unable to open database file") && reason.contains("Failed to create DB connection"),
+                 reason.constData());
+        QVERIFY(!seen.contains("Window shown: sign-in window"));
+        QVERIFY(!seen.contains("Window shown: main window"));
+        QCOMPARE(app.state(), QProcess::Running);
+
+        // Quit, pressed as a person would: the window takes the keyboard and
+        // its one button answers the space bar.
+        const WId window = visibleWindow();
+        QVERIFY(window);
+        focusWindow(window);
+        pressKeys({QStringLiteral("space")});
+        // (waitForFinished answers false for a program that has already ended.)
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(15000), "the program quits");
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+    }
+
+    // Going on without an account as a person would, from the keyboard: the
+    // sign-in window's "Continue without an account" is the third stop of
+    // Tab. The guest's bookshelf is empty, with Add Books and Sign In.
+    void guestGetsAnEmptyBookshelf()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        Profile profile;
+        prepare(profile, fake);
+        QProcess app;
+        start(app, profile);
+        QByteArray seen;
+        QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
+        QTest::qWait(1000);
+        const WId window = visibleWindow();
+        QVERIFY(window);
+        focusWindow(window);
+        QTest::qWait(200);
+        pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 30000), seen.constData());
+        // A guest asks the service for nothing.
+        QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
+        compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
+        stop(app);
+    }
+
+    // Opened with a sign-in link as the desktop hands one over: the fake
+    // sees the link's sign-in and a book search with the account's token, and
+    // the bookshelf shows the account's books.
+    void linkSignInShowsTheAccountsBooks()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        const int userId = fake.addUser(QStringLiteral("reader@example.org"), QStringLiteral("password1"))
+                               .value(QLatin1String("id"))
+                               .toInt();
+        QJsonArray books;
+        static const char *const titles[] = {"Tidewater", "The Salt Road", "Paper Lanterns", "North of Nowhere",
+                                             "A Quiet Harbour", "Clockwork Orchard", "Glass Rivers",
+                                             "The Last Cartographer", "Winter Letters", "Small Hours",
+                                             "Open Fields", "Lamplight"};
+        int id = 1001;
+        for (const char *title : titles) {
+            books.append(QJsonObject{{QStringLiteral("id"), id++},
+                                     {QStringLiteral("title"), QString::fromUtf8(title)},
+                                     {QStringLiteral("authors"), QJsonArray{QJsonObject{{QStringLiteral("name"),
+                                                                                        QStringLiteral("Ann Lee")}}}},
+                                     {QStringLiteral("format"), QStringLiteral("epub")},
+                                     {QStringLiteral("added_at"), QStringLiteral("2026-01-02T10:00:00.000Z")}});
+        }
+        fake.setCollection(QStringLiteral("books"), books);
+        const QString link = fake.issueLinkToken(userId);
+
+        Profile profile;
+        prepare(profile, fake);
+        QProcess app;
+        start(app, profile, {QStringLiteral("--url"), QStringLiteral("paperloom://login/") + link});
+        QByteArray seen;
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        QVERIFY(!seen.contains("Window shown: sign-in window"));
+        QCOMPARE(fake.requestCount("POST", QStringLiteral("auth/link-sessions")), 1);
+        QVERIFY(!seen.contains(link.toUtf8()));
+
+        // The search carries the token the link's sign-in gave.
+        QString token;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const FakeRequest &r : fake.requests()) {
+                    if (r.method == "POST" && r.pathString() == QLatin1String("books/search")
+                        && r.header("authorization").startsWith("Bearer ")) {
+                        token = QString::fromUtf8(r.header("authorization").mid(7));
+                        return true;
+                    }
+                }
+                return false;
+            }(),
+            30000);
+        QVERIFY(fake.isValidToken(token));
+        QVERIFY(!seen.contains(token.toUtf8()));
+
+        // The picture of the bookshelf, against the committed one.
+        compareWithReference(app, seen, QStringLiteral("bookshelf-link-signin"));
+        stop(app);
+    }
+};
+
+QTEST_MAIN(ProgramTest)
+#include "tst_program.moc"

@@ -1,0 +1,1056 @@
+import QtQuick
+import QtTest
+import Controls
+import Core
+import Leafwork
+import PaperloomDesktop
+import PaperloomTest
+import PaperloomPdfTest
+import PdfDocViewTest
+import Themes
+import Tts
+
+// The PDF reader view over the real document service on its thread, the real
+// settings and data store, page table, navigator, page lists, panels, search,
+// media store and read-aloud controller: documents written with QPdfWriter
+// (1, 2, 4 and 5 pages), the 14-page paper and the broken files of the test
+// data. Foreign and late answers are injected through the store's own signals.
+TestCase {
+    id: testCase
+    name: "PdfDocView"
+    width: 1000
+    height: 700
+    visible: true
+    when: windowShown
+
+    readonly property url paperUrl: Qt.resolvedUrl("../../../../data/pdf/compressed.tracemonkey-pldi-09.pdf")
+    readonly property url truncatedUrl: Qt.resolvedUrl("../../../../data/pdf/truncated.pdf")
+    readonly property url notPdfUrl: Qt.resolvedUrl("../../../../data/pdf/not-a-pdf.pdf")
+    readonly property url lockedUrl: Qt.resolvedUrl("../../../../data/pdf/encrypted-password.pdf")
+    property var written: ({})
+
+    ReaderPanels {
+        id: readerPanels
+        viewportWidth: testCase.width
+    }
+    BookHighlightsModel { id: highlights }
+    RemoteTtsVoicesModel { id: voices }
+    ListModel {
+        id: colors
+        ListElement { timestamp: 2; color: "#ffd700" }
+        ListElement { timestamp: 1; color: "#ff0000" }
+    }
+
+    Component { id: spyComponent; SignalSpy {} }
+
+    Component {
+        id: viewComponent
+        PdfDocView {
+            width: testCase.width
+            height: testCase.height
+            remoteId: 7
+            localId: 8
+            title: "A <b>Book</b>"
+            languageCode: "en"
+            highlightsModel: highlights
+            highlightColorsModel: colors
+            remoteVoicesModel: voices
+            filteredVoicesModel: null
+            hasTtsCapability: false
+            panels: readerPanels
+        }
+    }
+
+    function spy(target, signalName) {
+        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
+    }
+
+    // A document of `count` letter pages, written once per count.
+    function pdfOf(count) {
+        if (written[count] === undefined) {
+            const sizes = []
+            for (let i = 0; i < count; ++i)
+                sizes.push(Qt.size(612, 792))
+            const url = TestPdf.write("/tmp/paperloom-docview-" + count + "-" + Date.now() + ".pdf", sizes)
+            verify(url.toString() !== "")
+            written[count] = url
+        }
+        return written[count]
+    }
+
+    function makeView(url, props) {
+        const view = createTemporaryObject(viewComponent, testCase, Object.assign({ source: url }, props || {}))
+        verify(view)
+        return view
+    }
+
+    function openView(url, props) {
+        const view = makeView(url, props)
+        tryVerify(() => view.ready, 30000, "document ready")
+        tryVerify(() => view.tableView.rows > 0, 5000, "rows laid out")
+        return view
+    }
+
+    function rowsOf(model) {
+        const rows = []
+        for (let i = 0; i < model.rowCount(); ++i)
+            rows.push(model.data(model.index(i, 0), PdfPagesModel.PageIndices))
+        return rows
+    }
+
+    function initTestCase() {
+        verify(PdfStoreStarter.start(PdfStore))
+    }
+
+    function init() {
+        readerPanels.closeAll()
+        readerPanels.preference = "expanded"
+        DataStore.settings.pdfSettings = {}
+    }
+
+    // --- Document and rows ---------------------------------------------------
+
+    function test_rowModels_data() {
+        return [
+            { tag: "1 page odd", n: 1, odd: true, two: [[0, -1]] },
+            { tag: "1 page even", n: 1, odd: false, two: [[-1, 0]] },
+            { tag: "2 pages odd", n: 2, odd: true, two: [[0, 1]] },
+            { tag: "2 pages even", n: 2, odd: false, two: [[-1, 0], [1, -1]] },
+            { tag: "4 pages odd", n: 4, odd: true, two: [[0, 1], [2, 3]] },
+            { tag: "4 pages even", n: 4, odd: false, two: [[-1, 0], [1, 2], [3, -1]] },
+            { tag: "5 pages odd", n: 5, odd: true, two: [[0, 1], [2, 3], [4, -1]] },
+            { tag: "5 pages even", n: 5, odd: false, two: [[-1, 0], [1, 2], [3, 4]] }
+        ]
+    }
+    function test_rowModels(data) {
+        DataStore.settings.pdfSettings = { "spreads": data.odd ? "odd" : "even" }
+        const view = makeView(pdfOf(data.n))
+        // Nothing before the document.
+        compare(rowsOf(view.privateState.singlePageModel), [])
+        compare(rowsOf(view.privateState.twoPageModel), [])
+        tryVerify(() => view.ready, 30000)
+        const singles = []
+        for (let i = 0; i < data.n; ++i)
+            singles.push([i])
+        compare(rowsOf(view.privateState.singlePageModel), singles)
+        compare(rowsOf(view.privateState.twoPageModel), data.two)
+        compare(view.pageCount, data.n)
+        compare(view.tableView.firstPagePointSize, Qt.size(612, 792))
+        // The spread flipped rebuilds the two-page rows.
+        view.tableView.isOddSpread = !data.odd
+        compare(rowsOf(view.privateState.twoPageModel), expectedTwoPageRows(data.n, !data.odd))
+        compare(DataStore.settings.pdfSettings["spreads"], data.odd ? "even" : "odd")
+    }
+
+    function expectedTwoPageRows(n, odd) {
+        const rows = []
+        for (let i = 0; i < Math.ceil(n / 2); ++i)
+            rows.push(odd ? [2 * i, 2 * i + 1 < n ? 2 * i + 1 : -1] : [2 * i - 1, 2 * i < n ? 2 * i : -1])
+        if (!odd && n >= 2 && n % 2 === 0)
+            rows.push([n - 1, -1])
+        return rows
+    }
+
+    function test_loadingPopupUntilReady() {
+        const view = makeView(pdfOf(2))
+        compare(view.privateState._status === PdfStore.Null || view.privateState._status === PdfStore.Loading, true)
+        const loader = findChild(view, "loadingPopupLoader")
+        verify(loader.active)
+        verify(loader.item.visible)
+        tryVerify(() => view.ready, 30000)
+        verify(!loader.active)
+        // Loading again for the same document brings it back.
+        PdfStore.documentLoading(view.source, PdfStore.Loading)
+        verify(loader.active)
+        verify(!view.ready)
+    }
+
+    function test_answersForAnotherUrlIgnored() {
+        const view = openView(pdfOf(4))
+        const other = pdfOf(2)
+        const before = rowsOf(view.privateState.singlePageModel)
+        PdfStore.documentReady(other, { pageCount: 9, pageSizes: [], maxPageWidth: 1, maxPageHeight: 1,
+                                        firstPagePointSize: Qt.size(1, 1) }, PdfStore.Ready)
+        PdfStore.documentLoading(other, PdfStore.Loading)
+        PdfStore.error(other, PdfStore.Error)
+        compare(view.privateState._status, PdfStore.Ready)
+        compare(view.pageCount, 4)
+        compare(rowsOf(view.privateState.singlePageModel), before)
+        verify(!view.errorDialog.opened)
+    }
+
+    function test_badFileEndsInErrorDialog_data() {
+        return [
+            { tag: "truncated", url: truncatedUrl },
+            { tag: "not a pdf", url: notPdfUrl },
+            { tag: "password", url: lockedUrl }
+        ]
+    }
+    function test_badFileEndsInErrorDialog(data) {
+        const view = makeView(data.url)
+        tryVerify(() => view.privateState._status === PdfStore.Error, 10000, "status Error")
+        tryVerify(() => view.errorDialog.opened, 2000)
+        compare(view.errorDialog.title, "Error")
+        const text = findChild(view.errorDialog.contentItem, "pdfErrorText")
+        compare(text.text, "Pdf book error: A <b>Book</b>")
+        compare(text.textFormat, Text.PlainText)
+        verify(!view.ready)
+        verify(!findChild(view, "loadingPopupLoader").active)
+        compare(view.tableView.firstPagePointSize, Qt.size(1, 1))
+    }
+
+    // A failed open answers with a load code where the status goes: the
+    // view ends in Error whatever the code.
+    function test_failedOpenEndsInError_data() {
+        return [{ tag: "code 1", code: 1 }, { tag: "code 3", code: 3 }, { tag: "code 2", code: 2 },
+                { tag: "code 0", code: 0 }]
+    }
+    function test_failedOpenEndsInError(data) {
+        const view = openView(pdfOf(1))
+        PdfStore.documentReady(view.source, {}, data.code)
+        compare(view.privateState._status, PdfStore.Error)
+        tryVerify(() => view.errorDialog.opened)
+    }
+
+    function test_errorAfterOpenEmptiesRows() {
+        const view = openView(pdfOf(4))
+        PdfStore.error(view.source, 1)
+        compare(view.privateState._status, PdfStore.Ready)
+        PdfStore.error(view.source, PdfStore.Error)
+        compare(view.privateState._status, PdfStore.Error)
+        compare(rowsOf(view.privateState.singlePageModel), [])
+        compare(rowsOf(view.privateState.twoPageModel), [])
+        verify(!view.ready)
+        tryVerify(() => view.errorDialog.opened)
+        compare(view.tableView.firstPagePointSize, Qt.size(1, 1))
+    }
+
+    function test_sourceBackAndForthOpensAgain() {
+        const a = pdfOf(4)
+        const b = pdfOf(5)
+        const view = openView(a)
+        view.source = b
+        tryVerify(() => view.ready && view.pageCount === 5, 10000)
+        view.source = a
+        compare(view.ready, false)
+        tryVerify(() => view.ready && view.pageCount === 4, 10000, "the first document again")
+    }
+
+    function test_closesDocumentWhenDestroyed() {
+        const url = pdfOf(2)
+        const view = openView(url)
+        const errors = spy(PdfStore, "error")
+        view.destroy()
+        wait(0)
+        // A closed document answers a page request with the error for no
+        // document (-1).
+        PdfStore.requestTableOfContents(url)
+        tryVerify(() => errors.count > 0, 5000)
+        compare(errors.signalArguments[0][1], -1)
+    }
+
+    function test_readyWithOtherStatusBuildsRows() {
+        const view = openView(pdfOf(2))
+        PdfStore.documentReady(view.source, { pageCount: 3, pageSizes: [Qt.size(612, 792), Qt.size(612, 792),
+                                                                        Qt.size(612, 792)],
+                                              maxPageWidth: 612, maxPageHeight: 792,
+                                              firstPagePointSize: Qt.size(612, 792) }, PdfStore.Loading)
+        compare(view.privateState._status, PdfStore.Loading)
+        compare(rowsOf(view.privateState.singlePageModel), [[0], [1], [2]])
+        compare(rowsOf(view.privateState.twoPageModel), [[0, 1], [2, -1]])
+        verify(findChild(view, "loadingPopupLoader").active)
+        compare(view.tableView.firstPagePointSize, Qt.size(1, 1))
+    }
+
+    function test_noReadingPositionWithoutPages() {
+        const view = makeView(notPdfUrl)
+        const positions = spy(view, "updateReadingPosition")
+        view.tableView.readingPositionUpdateRequested()
+        verify(view.pageDebounceTimer.running)
+        tryVerify(() => !view.pageDebounceTimer.running, 3000)
+        compare(positions.count, 0)
+    }
+
+    // --- Navigation and reading position -----------------------------------
+
+    function test_jumpBeforeRowsReplayedOnce() {
+        const view = makeView(pdfOf(5))
+        const jumped = spy(view.pageNavigator, "jumped")
+        view.goToLocation(2, Qt.point(-1, -1), 0, true)
+        view.goToLocation(3, Qt.point(-1, -1), 0, true)
+        compare(jumped.count, 0)
+        tryVerify(() => view.ready, 30000)
+        tryCompare(view, "currentPage", 3)
+        compare(jumped.count, 1)
+        compare(jumped.signalArguments[0][0].page, 3)
+        verify(view.backEnabled)
+        wait(100)
+        compare(jumped.count, 1)
+    }
+
+    function test_unrecordedMoveLeavesBack() {
+        const view = openView(pdfOf(5))
+        view.goToLocation(2, Qt.point(-1, -1), 0, false)
+        tryCompare(view, "currentPage", 2)
+        verify(!view.backEnabled)
+        view.goToLocation(4, Qt.point(-1, -1), 0)
+        tryCompare(view, "currentPage", 4)
+        verify(view.backEnabled)
+        view.back()
+        tryCompare(view, "currentPage", 2)
+        verify(view.forwardEnabled)
+    }
+
+    function test_oneReadingPositionAfterBurst() {
+        const view = openView(pdfOf(5))
+        view.goToLocation(2, Qt.point(-1, -1), 0, false)
+        tryCompare(view, "currentPage", 2)
+        const positions = spy(view, "updateReadingPosition")
+        for (let i = 0; i < 6; ++i) {
+            view.tableView.readingPositionUpdateRequested()
+            wait(150)
+        }
+        compare(positions.count, 0)
+        tryCompare(positions, "count", 1, 2000)
+        wait(1200)
+        compare(positions.count, 1)
+        const record = positions.signalArguments[0][0]
+        compare(record.chapter_index, 2)
+        compare(record.page_position_in_book, 0.4)
+        compare(record.percentage, 40)
+        verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.000Z$/.test(record.updated_at), record.updated_at)
+        // Its own record coming back is not newer than the last report.
+        view.goToLocation(0, Qt.point(-1, -1), 0, false)
+        tryCompare(view, "currentPage", 0)
+        view.applyReadingPosition(record)
+        wait(50)
+        compare(view.currentPage, 0)
+    }
+
+    function test_jumpToPosition() {
+        const view = openView(pdfOf(5))
+        const positions = spy(view, "updateReadingPosition")
+        view.jumpToPosition(1)
+        verify(!view.pageDebounceTimer.running)
+        view.jumpToPosition(5)
+        tryCompare(view, "currentPage", 4)
+        verify(view.backEnabled)
+        tryCompare(positions, "count", 1, 2000)
+        compare(positions.signalArguments[0][0].chapter_index, 4)
+        // Past the last page: refused (with an error line).
+        view.goToPosition(5)
+        view.goToPosition(-1)
+        wait(50)
+        compare(view.currentPage, 4)
+    }
+
+    function test_newestPendingPositionWins_data() {
+        return [{ tag: "older first", newerFirst: false }, { tag: "newer first", newerFirst: true }]
+    }
+    function test_newestPendingPositionWins(data) {
+        const view = makeView(pdfOf(5))
+        const older = { chapter_index: 1, updated_at: "2026-01-01T10:00:00.000Z" }
+        const newer = { chapter_index: 3, updated_at: "2026-01-02T10:00:00.000Z" }
+        if (data.newerFirst) {
+            view.applyReadingPosition(newer)
+            view.applyReadingPosition(older)
+        } else {
+            view.applyReadingPosition(older)
+            view.applyReadingPosition(newer)
+        }
+        tryVerify(() => view.ready, 30000)
+        tryCompare(view, "currentPage", 3)
+        // A restored position is not a move to go back from.
+        verify(!view.backEnabled)
+        wait(100)
+        compare(view.currentPage, 3)
+    }
+
+    function test_readyPositionAppliedOnlyWhenNewer() {
+        const view = openView(pdfOf(5))
+        view.privateState.readingPositionTimestamp = new Date(Date.UTC(2026, 0, 2))
+        view.applyReadingPosition({ chapter_index: 2, updated_at: "2026-01-01T00:00:00.000Z" })
+        wait(50)
+        compare(view.currentPage, 0)
+        view.applyReadingPosition({ chapter_index: 2, updated_at: "not a time" })
+        wait(50)
+        compare(view.currentPage, 0)
+        view.applyReadingPosition({ chapter_index: 2, updated_at: "2026-01-03T00:00:00.000Z" })
+        tryCompare(view, "currentPage", 2)
+    }
+
+    function test_bookmarks() {
+        const view = openView(pdfOf(5), {})
+        view.goToLocation(4, Qt.point(-1, -1), 0)
+        tryCompare(view, "currentPage", 4)
+        const place = view.bookmarkHere()
+        compare(place.chapter_index, 4)
+        compare(place.page, 5)
+        compare(place.page_position_in_book, 0.8)
+        verify(view.bookmarkInView({ page: 5 }))
+        verify(!view.bookmarkInView({ page: 4 }))
+        verify(!view.bookmarkInView({ page: 0 }))
+        verify(!view.bookmarkInView({ page: 99 }))
+        view.goToBookmark({ page: 0 })
+        view.goToBookmark({ chapter_index: 9 })
+        wait(50)
+        compare(view.currentPage, 4)
+        view.goToBookmark({ chapter_index: 1 })
+        tryCompare(view, "currentPage", 1)
+        // Two pages a row: a bookmark in the same spread is in view.
+        view.privateState.twoColumns = true
+        verify(view.tableView.isTwoColumns)
+        verify(view.bookmarkInView({ page: 1 }))
+        verify(view.bookmarkInView({ page: 2 }))
+        verify(!view.bookmarkInView({ page: 3 }))
+    }
+
+    function test_goToHighlightWaitsForTextRects() {
+        const view = openView(pdfOf(5))
+        const jumped = spy(view.pageNavigator, "jumped")
+        view.goToHighlight({ chapter_index: 3, start_x: 100, start_y: 700 })
+        tryVerify(() => jumped.count >= 1)
+        compare(jumped.signalArguments[0][0].page, 3)
+        compare(jumped.signalArguments[0][0].location, Qt.point(100, 92))
+        // The page's text comes as the page shows; the second move goes to
+        // the top-left of its text rectangle holding the point.
+        tryVerify(() => jumped.count === 2, 10000, "the move to the text")
+        compare(jumped.signalArguments[1][0].location,
+                view.textSelectionModel.topLeftOfTextSelection(3, Qt.point(100, 92)))
+        compare(jumped.signalArguments[1][0].page, 3)
+        // Out of the document: nothing.
+        view.goToHighlight({ chapter_index: 40 })
+        wait(50)
+        compare(jumped.count, 2)
+    }
+
+    // --- Zoom --------------------------------------------------------------
+
+    function test_zoomSteps_data() {
+        return [
+            { tag: "0.96 in", from: 0.96, zoom: "in", to: 1.1 },
+            { tag: "0.96 out", from: 0.96, zoom: "out", to: 0.9 },
+            { tag: "8 in held", from: 8, zoom: "in", to: 8 },
+            { tag: "reset", from: 2.5, zoom: "reset", to: 1 }
+        ]
+    }
+    function test_zoomSteps(data) {
+        const view = openView(pdfOf(2))
+        // Below 0.9 the pages fit the view both ways.
+        verify(view.minScale < 0.9)
+        view.tableView.renderScale = data.from
+        wait(50)
+        if (data.zoom === "in")
+            view.zoomIn()
+        else if (data.zoom === "out")
+            view.zoomOut()
+        else
+            view.resetScale()
+        fuzzyCompare(view.renderScale, data.to, 1e-9)
+        compare(view.tableView.zoomMode, Settings.Off)
+        compare(DataStore.settings.pdfSettings["scale_mode"], "off")
+        fuzzyCompare(DataStore.settings.pdfSettings["scale"], data.to, 1e-9)
+    }
+
+    function test_scaleBounds() {
+        const view = openView(pdfOf(2))
+        // Letter pages in a 1000 x 700 view.
+        fuzzyCompare(view.minScale, Math.min(1000 / 612, 700 / 792), 1e-9)
+        compare(view.maxScale, 8)
+        view.tableView.renderScale = 20
+        compare(view.renderScale, 8)
+        compare(DataStore.settings.pdfSettings["scale"], 8)
+        view.tableView.renderScale = 0.05
+        fuzzyCompare(view.renderScale, view.minScale, 1e-9)
+        view.zoomOut()
+        fuzzyCompare(view.renderScale, view.minScale, 1e-9)
+        // A move with a zoom is held but not stored.
+        const stored = DataStore.settings.pdfSettings["scale"]
+        view.goToLocation(1, Qt.point(-1, -1), 2, false)
+        fuzzyCompare(view.renderScale, 2, 1e-9)
+        compare(DataStore.settings.pdfSettings["scale"], stored)
+    }
+
+    // --- Settings restored and written back ----------------------------------
+
+    function test_settingsRestored_data() {
+        return [
+            { tag: "none stored", stored: {}, scale: 1, mode: Settings.Auto, odd: true, two: false, scrolling: true,
+              written: { scale_mode: "auto" } },
+            { tag: "scale 12", stored: { scale: 12 }, scale: 8, mode: Settings.Auto, odd: true, two: false,
+              scrolling: true, written: { scale: 8, scale_mode: "auto" } },
+            { tag: "scale 0.05", stored: { scale: 0.05 }, scale: 0.1, mode: Settings.Auto, odd: true, two: false,
+              scrolling: true, written: { scale: 0.1, scale_mode: "auto" } },
+            { tag: "mode Page_Fit", stored: { scale_mode: "Page_Fit" }, scale: 1, mode: Settings.Page_Fit, odd: true,
+              two: false, scrolling: true, written: { scale_mode: "page_fit" } },
+            { tag: "mode unknown", stored: { scale_mode: "zoomy" }, scale: 1, mode: Settings.Auto, odd: true,
+              two: false, scrolling: true, written: { scale_mode: "auto" } },
+            { tag: "even, paged, null columns", stored: { spreads: "even", scrolling_view: false, two_columns: null },
+              scale: 1, mode: Settings.Auto, odd: false, two: null, scrolling: false,
+              written: { spreads: "even", scrolling_view: false, two_columns: null, scale_mode: "auto" } },
+            { tag: "scale 1.14", stored: { scale: 1.14 }, scale: 1.14, mode: Settings.Auto, odd: true, two: false,
+              scrolling: true, written: { scale: 1.14, scale_mode: "auto" } }
+        ]
+    }
+    function test_settingsRestored(data) {
+        DataStore.settings.pdfSettings = data.stored
+        const view = makeView(pdfOf(2))
+        fuzzyCompare(view.renderScale, data.scale, 1e-9)
+        compare(view.tableView.zoomMode, data.mode)
+        compare(view.tableView.isOddSpread, data.odd)
+        compare(view.privateState.twoColumns, data.two)
+        compare(view.tableView.verticalScrollingEnabled, data.scrolling)
+        const stored = DataStore.settings.pdfSettings
+        for (const key in data.written)
+            compare(stored[key], data.written[key], key)
+        compare(Object.keys(stored).sort(), Object.keys(data.written).sort())
+    }
+
+    function test_twoColumnsRuleAt800_data() {
+        return [
+            { tag: "no choice 802 wide", two: null, width: 802, shown: true },
+            { tag: "no choice 801 wide", two: null, width: 801, shown: false },
+            { tag: "one page wide", two: false, width: 1000, shown: false },
+            { tag: "two pages narrow", two: true, width: 500, shown: true }
+        ]
+    }
+    function test_twoColumnsRuleAt800(data) {
+        DataStore.settings.pdfSettings = { two_columns: data.two }
+        const view = openView(pdfOf(4))
+        view.width = data.width
+        // The table is the view less 2 px on the left.
+        compare(view.tableView.width, data.width - 2)
+        compare(view.tableView.isTwoColumns, data.shown)
+        compare(view.tableView.pagesModel, data.shown ? view.privateState.twoPageModel : view.privateState.singlePageModel)
+    }
+
+    function test_liveSettings() {
+        const view = makeView(pdfOf(1))
+        compare(view.colorScheme, "")
+        compare(view.readingTheme.name, "white")
+        verify(view.turnPagesAutomatically)
+        compare(view.pageAnimation, SystemAnimations.enabled ? "slide" : "none")
+        DataStore.settings.updatePdfColorScheme("sepia")
+        compare(view.colorScheme, "sepia")
+        compare(view.tableView.readingTheme.name, "sepia")
+        view.setTurnPagesAutomatically(false)
+        compare(DataStore.settings.pdfSettings["auto_turn_pages"], false)
+        verify(!view.turnPagesAutomatically)
+        verify(!view.tableView.turnPagesAutomatically)
+        DataStore.settings.updatePdfSettingsWithEntries({ "page_animation": "none" })
+        compare(view.pageAnimation, "none")
+    }
+
+    // --- Keys, arrows and swipes -------------------------------------------
+
+    function pagedView(count, extra) {
+        DataStore.settings.pdfSettings = Object.assign({ scrolling_view: false, page_animation: "none",
+                                                         two_columns: false }, extra || {})
+        const view = openView(pdfOf(count))
+        view.forceActiveFocus()
+        tryVerify(() => view.tableView.paginatedRowCount() === (extra && extra.two_columns ? Math.ceil(count / 2) : count))
+        return view
+    }
+
+    function test_scrolledLayoutKeysScroll() {
+        DataStore.settings.pdfSettings = { scrolling_view: true, two_columns: false }
+        const view = openView(pdfOf(5))
+        view.forceActiveFocus()
+        verify(!findChild(view, "prevIdxButton").visible)
+        verify(!findChild(view, "nextIdxButton").visible)
+        verify(!findChild(view, "pageSwipe").enabled)
+        verify(!view.privateState.slidesPages)
+        const height = view.tableView.height
+        keyClick(Qt.Key_PageDown)
+        tryCompare(view.tableView, "contentY", height)
+        keyClick(Qt.Key_Down)
+        tryCompare(view.tableView, "contentY", height + 40)
+        keyClick(Qt.Key_Space)
+        tryCompare(view.tableView, "contentY", 2 * height + 40)
+        keyClick(Qt.Key_PageUp)
+        tryCompare(view.tableView, "contentY", height + 40)
+    }
+
+    function test_pagedKeysTurn() {
+        const view = pagedView(5)
+        const prev = findChild(view, "prevIdxButton")
+        const next = findChild(view, "nextIdxButton")
+        verify(prev.visible && next.visible)
+        verify(!prev.enabled)
+        verify(next.enabled)
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => view.tableView.paginatedRow() === 1)
+        tryCompare(view, "currentPage", 1)
+        verify(prev.enabled)
+        keyClick(Qt.Key_Space)
+        tryVerify(() => view.tableView.paginatedRow() === 2)
+        keyClick(Qt.Key_PageUp)
+        tryVerify(() => view.tableView.paginatedRow() === 1)
+        // Arrow clicks turn too.
+        mouseClick(next)
+        tryVerify(() => view.tableView.paginatedRow() === 2)
+        mouseClick(prev)
+        tryVerify(() => view.tableView.paginatedRow() === 1)
+    }
+
+    // Line and character keys step within a row and turn at its edge.
+    function test_pagedEdgeKeys() {
+        const view = pagedView(5)
+        const table = view.tableView
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => table.paginatedRow() === 1)
+        wait(100)
+        if (table.contentY + table.height + 40 >= table.contentHeight) {
+            keyClick(Qt.Key_Down)
+            tryVerify(() => table.paginatedRow() === 2)
+        } else {
+            const y = table.contentY
+            keyClick(Qt.Key_Down)
+            tryCompare(table, "contentY", y + 40)
+            compare(table.paginatedRow(), 1)
+        }
+        tryVerify(() => table.paginatedRow() >= 1)
+        const row = table.paginatedRow()
+        // The row is no wider than the table: Right turns at once.
+        verify(table.contentX + table.width + 40 >= table.contentWidth)
+        keyClick(Qt.Key_Right)
+        tryVerify(() => table.paginatedRow() === row + 1)
+        // At the top of the row Up turns back.
+        table.contentY = 0
+        keyClick(Qt.Key_Up)
+        tryVerify(() => table.paginatedRow() === row)
+    }
+
+    function test_arrowsInFullScreen() {
+        const view = pagedView(5)
+        const next = findChild(view, "nextIdxButton")
+        compare(next.opacity, 1)
+        view.fullScreen = true
+        compare(next.opacity, 0)
+        compare(next.width, 16)
+        compare(next.height, view.height)
+        compare(next.Accessible.name, "Next Chapter")
+        compare(findChild(view, "prevIdxButton").Accessible.name, "Previous Chapter")
+        compare(findChild(view, "prevIdxButton").rotation, 180)
+    }
+
+    function test_keysNotToBookWhileCovered() {
+        const view = pagedView(5)
+        readerPanels.open("settings")
+        verify(!view.keysToBook)
+        keyClick(Qt.Key_PageDown)
+        wait(100)
+        compare(view.tableView.paginatedRow(), 0)
+        readerPanels.close("settings")
+        verify(view.keysToBook)
+    }
+
+    // Two pages a row: on the last row the next arrow is off, so Page Down
+    // and Space fall to scrolling instead of doing nothing.
+    function test_noDeadArrowOnLastRowOfTwoPages() {
+        const view = pagedView(4, { two_columns: true })
+        const next = findChild(view, "nextIdxButton")
+        const prev = findChild(view, "prevIdxButton")
+        verify(next.enabled)
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => view.tableView.paginatedRow() === 1)
+        tryCompare(view, "currentPage", 2)
+        verify(!next.enabled)
+        verify(prev.enabled)
+        const nextShortcutsOn = view.keysToBook && !next.enabled
+        verify(nextShortcutsOn)
+        keyClick(Qt.Key_PageDown)
+        wait(50)
+        compare(view.tableView.paginatedRow(), 1)
+        // Back on the first row of two pages the previous arrow is off.
+        keyClick(Qt.Key_PageUp)
+        tryVerify(() => view.tableView.paginatedRow() === 0)
+        verify(!prev.enabled)
+    }
+
+    function test_swipesTurn() {
+        const view = pagedView(5)
+        const swipe = findChild(view, "pageSwipe")
+        verify(swipe.enabled)
+        verify(!swipe.following)
+        verify(!view.privateState.canSwipe("left"))
+        verify(view.privateState.canSwipe("right"))
+        swipe.swiped("right")
+        tryVerify(() => view.tableView.paginatedRow() === 1)
+        swipe.swiped("left")
+        tryVerify(() => view.tableView.paginatedRow() === 0)
+        // On the first row a turn towards the left does nothing.
+        view.privateState.turnTowards("left")
+        wait(50)
+        compare(view.tableView.paginatedRow(), 0)
+    }
+
+    function test_slideTurnsAndHoldsPosition() {
+        const view = pagedView(5, { page_animation: "slide" })
+        verify(view.privateState.slidesPages)
+        const slide = findChild(view, "pageSlide")
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => view.tableView.paginatedRow() === 1, 3000)
+        tryVerify(() => !slide.sliding, 3000)
+        tryCompare(view, "currentPage", 1)
+        // A finger's drag holds the reading position on the origin row.
+        slide.beginDrag()
+        verify(view.tableView.holdsPosition)
+        slide.release("")
+        tryVerify(() => !slide.sliding && !view.tableView.holdsPosition, 3000)
+        compare(view.currentPage, 1)
+    }
+
+    // --- Panels and search -------------------------------------------------
+
+    function test_searchAndMark() {
+        readerPanels.preference = "docked"
+        const view = openView(paperUrl)
+        view.searchFor(" \t\n ")
+        verify(!readerPanels.isShown("search"))
+        const searchLoader = findChild(view, "searchLoader")
+        verify(!searchLoader.active)
+        view.searchFor("  program \n analysis  ")
+        verify(readerPanels.isShown("search"))
+        verify(searchLoader.active)
+        tryCompare(view.bookSearch, "query", "program analysis")
+        const result = { chapterIndex: 2, startOffset: 0, endOffset: 5, snippet: "x",
+                         rects: [Qt.rect(72, 300, 40, 10)] }
+        searchLoader.item.resultChosen(result)
+        compare(view.tableView.searchResult, result)
+        tryCompare(view, "currentPage", 2)
+        verify(!view.backEnabled)
+        // A new search removes the mark.
+        view.searchFor("program")
+        tryCompare(view.tableView, "searchResult", null)
+    }
+
+    function test_openSearchSelectsQuery() {
+        const view = openView(pdfOf(2))
+        view.openSearch()
+        verify(readerPanels.isShown("search"))
+        const loader = findChild(view, "searchLoader")
+        verify(loader.active && loader.item !== null)
+    }
+
+    function test_chipRoomAndPanelsLoaders() {
+        const view = openView(pdfOf(2))
+        const tocLoader = findChild(view, "tocLoader")
+        verify(!tocLoader.active)
+        readerPanels.open("contents")
+        verify(tocLoader.active)
+        verify(tocLoader.item !== null)
+        readerPanels.close("contents")
+        verify(!tocLoader.active)
+    }
+
+    function test_highlightsPanelSignals() {
+        const view = openView(pdfOf(2))
+        const updates = spy(view, "highlightUpdateRequested")
+        const deletes = spy(view, "highlightDeleteRequested")
+        const tags = spy(view, "highlightTagsEditRequested")
+        readerPanels.open("highlights")
+        const loader = findChild(view, "highlightListOverlayLoader")
+        tryVerify(() => loader.item !== null)
+        loader.item.noteUpdateRequested(5, "my note")
+        compare(updates.count, 1)
+        compare(updates.signalArguments[0][0], 5)
+        compare(updates.signalArguments[0][1], { "note": "my note" })
+        loader.item.highlightDeleteRequested(6)
+        compare(deletes.signalArguments[0][0], 6)
+        loader.item.tagsEditRequested(7)
+        compare(tags.signalArguments[0][0], 7)
+    }
+
+    // --- Area highlights -----------------------------------------------------
+
+    function pageImageOf(view, pageIndex) {
+        let image = null
+        tryVerify(() => {
+            const holder = view.tableView.itemAtCell(Qt.point(0, view.tableView.getCellYOfPageIndex(pageIndex)))
+            image = holder ? holder.pageImageFor(pageIndex) : null
+            return image !== null && image.width > 0
+        }, 5000)
+        return image
+    }
+
+    function test_areaHighlightRecordAndPicture() {
+        const view = openView(pdfOf(2))
+        const created = spy(view, "highlightCreated")
+        const colorsAsked = spy(view, "highlightColorsRequested")
+        const page = pageImageOf(view, 0)
+        view.areaHighlight.start(0, page, Qt.rect(50, -40, 200, 150))
+        const select = findChild(view, "areaSelect")
+        verify(select.visible)
+        compare(colorsAsked.count, 1)
+        // Shifted down onto the page, its size kept.
+        const top = page.mapToItem(select, 0, 0)
+        compare(select.area.y, top.y)
+        compare(select.area.width, 200)
+        compare(select.area.height, 150)
+        view.areaHighlight.finish("#80ff0000")
+        verify(!select.visible)
+        compare(view.areaHighlight.pageIndex, -1)
+        compare(view.areaHighlight.tileId, -1)
+        tryCompare(created, "count", 1, 10000)
+        const record = created.signalArguments[0][0]
+        compare(record.chapter_index, 0)
+        compare(record.color, "#ff0000")
+        compare(record.quote_image_width, 200)
+        compare(record.quote_image_height, 150)
+        const s = page.effectiveScale
+        fuzzyCompare(record.start_y, 792, 1e-6)
+        fuzzyCompare(record.start_y - record.end_y, 150 / s, 1e-6)
+        fuzzyCompare(record.end_x - record.start_x, 200 / s, 1e-6)
+        compare(record.added_at, record.updated_at)
+        verify(record.added_at.endsWith(".000Z"))
+        verify(record.quote_image_url !== "")
+        verify(KeptFiles.exists(record.quote_image_url))
+        compare(KeptFiles.imageSize(record.quote_image_url), Qt.size(200, 150))
+        verify(record.quote_text === undefined)
+    }
+
+    function test_onlyLastAreaCreates() {
+        const view = openView(pdfOf(2))
+        const created = spy(view, "highlightCreated")
+        const page = pageImageOf(view, 0)
+        view.areaHighlight.start(0, page, Qt.rect(10, 10, 100, 100))
+        view.areaHighlight.finish("#00ff00")
+        view.areaHighlight.start(0, page, Qt.rect(10, 10, 120, 90))
+        view.areaHighlight.finish("#0000ff")
+        compare(view.areaHighlight.tileId, -2)
+        tryCompare(created, "count", 1, 10000)
+        wait(300)
+        compare(created.count, 1)
+        compare(created.signalArguments[0][0].color, "#0000ff")
+    }
+
+    function test_areaGivenUpWithoutColour() {
+        const view = openView(pdfOf(2))
+        const created = spy(view, "highlightCreated")
+        const page = pageImageOf(view, 0)
+        view.areaHighlight.start(0, page, Qt.rect(10, 10, 100, 100))
+        findChild(view, "areaSelect").pressedAway()
+        verify(!findChild(view, "areaSelect").visible)
+        view.areaHighlight.finish("#ff0000")
+        wait(300)
+        compare(created.count, 0)
+        compare(view.areaHighlight.tileId, 0)
+    }
+
+    function test_areaFromPageMenu() {
+        const view = openView(pdfOf(2))
+        const page = pageImageOf(view, 0)
+        const menu = findChild(view, "pdfPageMenu")
+        view.tableView.pageMenuRequested(0, page, Qt.point(150, 50))
+        compare(menu.pageIndex, 0)
+        compare(menu.page, page)
+        compare(menu.position, Qt.point(150, 50))
+        tryVerify(() => menu.opened)
+        const item = findChild(menu.contentItem, "areaHighlightPageMenuItem")
+        verify(item)
+        compare(item.text, "Area highlight")
+        item.triggered()
+        const select = findChild(view, "areaSelect")
+        verify(select.visible)
+        // 200 x 150 with the pointer at the middle of its bottom edge, moved
+        // down onto the page.
+        const corner = page.mapToItem(select, 50, 0)
+        compare(select.area, Qt.rect(corner.x, corner.y, 200, 150))
+        const loader = findChild(view, "areaMenuLoader")
+        verify(loader.active)
+        // Picked "transparent", then a press away: nothing is made.
+        const created = spy(view, "highlightCreated")
+        loader.item.selectedColor = "transparent"
+        select.pressedAway()
+        verify(!select.visible)
+        wait(200)
+        compare(created.count, 0)
+    }
+
+    function test_keysToBookFollowsPanelFocus() {
+        readerPanels.preference = "docked"
+        const view = openView(pdfOf(2))
+        verify(view.keysToBook)
+        view.openSearch()
+        tryVerify(() => readerPanels.isShown("search"))
+        const panel = findChild(view, "searchPanel")
+        panel.forceActiveFocus()
+        verify(panel.activeFocus)
+        verify(!view.keysToBook)
+        view.tableView.forceActiveFocus()
+        verify(view.keysToBook)
+    }
+
+    function test_closeViewReleasesPlayer() {
+        const view = openView(pdfOf(1))
+        const id = view.tableView.playerId
+        view.closeView()
+        verify(MediaStore.isStopped(id))
+        verify(!MediaStore.isPaused(id))
+    }
+
+    // --- Read-aloud ----------------------------------------------------------
+
+    function test_playingFlag() {
+        const view = openView(pdfOf(2))
+        const voice = spy(view, "voiceNeeded")
+        // No voice: the start turns straight back to not playing.
+        view.startPlayingMedia()
+        tryCompare(voice, "count", 1, 5000)
+        verify(!view.isMediaPlaying)
+        const id = view.tableView.playerId
+        view.privateState.isMediaPlaying = true
+        MediaStore.playerPaused(id)
+        verify(!view.isMediaPlaying)
+        view.privateState.isMediaPlaying = true
+        MediaStore.playerErrorOccurred(id)
+        verify(!view.isMediaPlaying)
+        // Another player's events change nothing.
+        view.privateState.isMediaPlaying = true
+        MediaStore.playerPaused(MediaStore.createPlayerId())
+        verify(view.isMediaPlaying)
+        // A stop counts once it has lasted 100 ms.
+        MediaStore.playerStopped(id)
+        verify(view.isMediaPlaying)
+        tryCompare(view, "isMediaPlaying", false, 1000)
+        view.pausePlayingMedia()
+        verify(!view.isMediaPlaying)
+    }
+
+    function test_viewDestroyedWithStopPending() {
+        const view = openView(pdfOf(1))
+        const id = view.tableView.playerId
+        view.privateState.isMediaPlaying = true
+        failOnWarning(/.*/)
+        MediaStore.playerStopped(id)
+        MediaStore.playerStopped(id)
+        view.destroy()
+        wait(300)
+    }
+
+    // --- Settings sheet ------------------------------------------------------
+
+    function test_sheetBindingsSurviveOwnWrites() {
+        const view = openView(pdfOf(4))
+        const loader = view.settingsLoader
+        verify(!loader.active)
+        readerPanels.open("settings")
+        verify(loader.item !== null)
+        const sheet = loader.item
+        compare(sheet.width, Theme.size.settingsSheet)
+        compare(sheet.verticalScrollingEnabled, true)
+        compare(sheet.twoColumns, false)
+        compare(sheet.zoomMode, Settings.Auto)
+        // The sheet's own write reaches the table and the settings.
+        sheet.verticalScrollingEnabled = false
+        verify(!view.tableView.verticalScrollingEnabled)
+        compare(DataStore.settings.pdfSettings["scrolling_view"], false)
+        // And the view's later change still reaches the sheet.
+        view.tableView.verticalScrollingEnabled = true
+        compare(sheet.verticalScrollingEnabled, true)
+
+        sheet.twoColumns = null
+        compare(view.privateState.twoColumns, null)
+        compare(DataStore.settings.pdfSettings["two_columns"], null)
+        verify(view.tableView.isTwoColumns)
+        compare(sheet.showsTwoPages, true)
+        view.privateState.twoColumns = false
+        compare(sheet.twoColumns, false)
+        compare(sheet.showsTwoPages, false)
+
+        sheet.zoomMode = Settings.Page_Fit
+        compare(view.tableView.zoomMode, Settings.Page_Fit)
+        compare(DataStore.settings.pdfSettings["scale_mode"], "page_fit")
+        view.zoomIn()
+        compare(sheet.zoomMode, Settings.Off)
+
+        sheet.isOddSpread = false
+        verify(!view.tableView.isOddSpread)
+        compare(DataStore.settings.pdfSettings["spreads"], "even")
+        view.tableView.isOddSpread = true
+        compare(sheet.isOddSpread, true)
+
+        sheet.colorSchemeChosen("night")
+        compare(DataStore.settings.pdfSettings["color_scheme"], "night")
+        compare(sheet.colorScheme, "night")
+        sheet.pageAnimationChosen("none")
+        compare(sheet.pageAnimation, "none")
+
+        // Escape in the sheet ends the settings.
+        sheet.close()
+        tryVerify(() => !readerPanels.settingsOpen)
+        verify(!loader.active)
+    }
+
+    function test_sheetMadeAnewEachOpening() {
+        const view = openView(pdfOf(4))
+        readerPanels.open("settings")
+        const first = view.settingsLoader.item
+        verify(first !== null)
+        compare(first.showsTwoPages, false)
+        readerPanels.open("contents")
+        verify(!readerPanels.settingsOpen)
+        verify(view.settingsLoader.item === null)
+        view.privateState.twoColumns = true
+        readerPanels.open("settings")
+        const second = view.settingsLoader.item
+        verify(second !== null)
+        compare(second.showsTwoPages, true)
+        compare(second.twoColumns, true)
+        verify(findChild(second.contentItem, "spreadsLoader").active)
+    }
+
+    function test_sheetZoomButtons() {
+        const view = openView(pdfOf(2))
+        readerPanels.open("settings")
+        const sheet = view.settingsLoader.item
+        const before = view.renderScale
+        sheet.zoomIn()
+        fuzzyCompare(view.renderScale, Math.round(before * 10) / 10 + 0.1, 1e-9)
+        compare(DataStore.settings.pdfSettings["scale_mode"], "off")
+        sheet.zoomOut()
+        fuzzyCompare(view.renderScale, Math.round(before * 10) / 10, 1e-9)
+    }
+
+    // --- Host-facing properties --------------------------------------------
+
+    function test_interfaceDefaults() {
+        const view = makeView(pdfOf(1))
+        compare(view.navigationInProgress, false)
+        compare(view.currentScreenInChapter, 0)
+        compare(view.screensInChapter, 0)
+        compare(view.hasMedia, false)
+        compare(view.listening, "tts")
+        compare(view.pageRotation, 0)
+        compare(view.tableView.rotationNorm, 0)
+        view.pageRotation = -90
+        compare(view.tableView.rotationNorm, 270)
+        compare(view.Accessible.name, "PDF Document")
+        compare(view.pageLabel, "")
+    }
+
+    function test_popupActiveAndClosePopup() {
+        const view = openView(pdfOf(1))
+        verify(!view.hasPopupActive)
+        view.tableView.textHighlightMenuLoader.active = true
+        verify(view.hasPopupActive)
+        view.closePopup()
+        verify(!view.hasPopupActive)
+    }
+
+    function test_pageLabelFromOutline() {
+        const view = openView(Qt.resolvedUrl("../../../../data/pdf/three_level_outline.pdf"))
+        // The outline's entries stand 72 points from their pages' tops.
+        view.goToLocation(3, Qt.point(0, 300), 0)
+        tryCompare(view, "pageLabel", "Chapter 2", 10000)
+        view.goToLocation(1, Qt.point(0, 300), 0)
+        tryCompare(view, "pageLabel", "Section 1.1")
+        compare(view.chapterTitleAt(4, Qt.point(0, 300)), "Part Two")
+        compare(view.chapterTitleAt(0, Qt.point(0, 0)), "")
+        // A place above the first entry keeps the label it had.
+        view.goToLocation(0, Qt.point(0, 0), 0)
+        tryCompare(view, "currentPage", 0)
+        compare(view.pageLabel, "Section 1.1")
+    }
+}

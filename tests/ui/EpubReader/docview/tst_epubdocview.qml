@@ -1,0 +1,617 @@
+import QtQuick
+import QtTest
+import Controls
+import PaperloomDesktop
+import EpubReader
+import PaperloomTest
+
+TestCase {
+    id: testCase
+    name: "EpubDocView"
+    width: 1000
+    height: 700
+    visible: true
+    when: windowShown
+
+    ReaderPanels { id: sharedPanels }
+    Component { id: highlightsComponent; FakeHighlightsModel {} }
+    Component { id: voicesComponent; QtObject { function voices() { return [] } } }
+    Component { id: spyComponent; SignalSpy {} }
+    Component { id: viewComponent; EpubDocView {} }
+    ListModel {
+        id: colors
+        ListElement { color: "#ffd54f"; name: "yellow" }
+        ListElement { color: "#81c784"; name: "green" }
+    }
+
+    property int nextLocalId: 500
+    property var view: null
+    property var panels: null
+
+    function init() {
+        OpenedUrls.clear()
+        DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false, "scale": 1,
+                                                           "page_animation": "none" }, false)
+        DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false, "scale": 1,
+                                                           "page_animation": "none" }, true)
+    }
+
+    function cleanup() {
+        view = null
+    }
+
+    function child(name) {
+        const found = findChild(view, name)
+        verify(found, "no " + name)
+        return found
+    }
+    function controller() { return child("epubController") }
+    function bridge() { return child("jsBridge") }
+    function position() { return controller().readingPosition }
+
+    function bookPath(file) {
+        return file.indexOf("/") === -1 ? corpusDir + "/" + file : file
+    }
+
+    // Opens a book in a fresh view at its start and waits for its first page.
+    function open(file, extra) {
+        if (file.indexOf("/") === -1 && corpusDir === "")
+            skip("No sample books here")
+        sharedPanels.settingsOpen = false
+        sharedPanels.left = ""
+        sharedPanels.right = ""
+        panels = sharedPanels
+        const localId = extra && extra.localId !== undefined ? extra.localId : nextLocalId++
+        const props = {
+            source: bookPath(file), remoteId: -1, localId: localId, title: file, languageCode: "en", index: 0,
+            highlightsModel: createTemporaryObject(highlightsComponent, testCase,
+                                                   { lists: extra && extra.highlights ? extra.highlights : {} }),
+            highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
+            filteredVoicesModel: null, panels: panels, width: testCase.width, height: testCase.height
+        }
+        view = createTemporaryObject(viewComponent, testCase, props)
+        verify(view)
+        view.forceActiveFocus()
+        view.applyReadingPosition({ "chapter_index": extra && extra.chapter !== undefined ? extra.chapter : 0,
+                                    "page_position_in_book": extra && extra.at !== undefined ? extra.at : 0,
+                                    "percentage": 0, "updated_at": new Date().toISOString() })
+        tryVerify(() => view.ready, 20000, "view ready")
+        tryVerify(() => child("pageHolder").readyForDisplay, 30000, "first chapter measured")
+        settle()
+        return view
+    }
+
+    function settle() {
+        tryVerify(() => !view.navigationInProgress && !controller().scrollingInProgress
+                        && !controller().hasNotReadyChapters(), 30000, "view settled")
+        wait(300)
+    }
+
+    // Share of the view's pixels that are the paper colour, and whether any
+    // pixel is far from it (text or pictures drawn on the paper).
+    function paperAndInk(paper) {
+        const image = grabImage(child("webView"))
+        const p = Qt.color(paper)
+        let paperCount = 0
+        let ink = 0
+        let total = 0
+        for (let y = 5; y < image.height - 5; y += 7) {
+            for (let x = 5; x < image.width - 5; x += 7) {
+                const c = image.pixel(x, y)
+                const d = Math.abs(c.r - p.r) + Math.abs(c.g - p.g) + Math.abs(c.b - p.b)
+                if (d < 0.03)
+                    ++paperCount
+                else if (d > 0.9)
+                    ++ink
+                ++total
+            }
+        }
+        return { paper: paperCount / total, ink: ink }
+    }
+
+    function runInPage(script) {
+        let done = false
+        let answer
+        child("webView").runJavaScript(script, function (result) { answer = result; done = true })
+        tryVerify(() => done, 10000, "page answered")
+        return answer
+    }
+    function runInChapter(index, script) {
+        return runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
+                         + "if(!f||!f.contentWindow)return 'no frame';return f.contentWindow.eval("
+                         + JSON.stringify(script) + ");})()")
+    }
+
+    // ---- Each sample book: its first page, turned both ways ------------------
+
+    function test_a_opens_and_turns_data() {
+        return [
+            { tag: "moby-dick", file: "moby-dick.epub" },
+            { tag: "childrens-literature", file: "childrens-literature.epub" },
+            { tag: "page-blanche", file: "page-blanche.epub" },
+            { tag: "regime-anticancer-arabic", file: "regime-anticancer-arabic.epub" },
+            { tag: "georgia-cfi", file: "georgia-cfi.epub" },
+            // Its front matter paints a background of its own, which the
+            // white scheme leaves to the book.
+            { tag: "wasteland-otf-obf", file: "wasteland-otf-obf.epub", ownBackground: true },
+            { tag: "internallinks", file: "internallinks.epub" },
+            { tag: "moby-dick-mo", file: "moby-dick-mo.epub" },
+        ]
+    }
+    function test_a_opens_and_turns(data) {
+        open(data.file)
+        compare(position().chapterIndex, 0)
+        const look = paperAndInk(view.readingTheme.paper)
+        verify(look.ink > 0, "something drawn on the page")
+        if (!data.ownBackground)
+            verify(look.paper > 0.2, "the paper colour shows: " + look.paper)
+
+        const fixed = view.isFixedLayout
+        const next = child("nextChapterButton")
+        const prev = child("prevChapterButton")
+        verify(!prev.enabled, "nothing before the first page")
+        if (!next.enabled)
+            skip("a book of one page")
+        const rightIsOn = !view.isRtl
+        const before = { chapter: position().chapterIndex, x: controller().scrollPositionX }
+        const moved = () => position().chapterIndex !== before.chapter
+                            || Math.abs(controller().scrollPositionX - before.x) > 1
+        // On by the key on the "on" side.
+        keyClick(rightIsOn ? Qt.Key_Right : Qt.Key_Left)
+        tryVerify(moved, 20000, "turned on by key")
+        settle()
+        verify(prev.enabled)
+        // Back by the other key.
+        keyClick(rightIsOn ? Qt.Key_Left : Qt.Key_Right)
+        tryVerify(() => !moved(), 20000, "turned back by key")
+        settle()
+        // On and back by the buttons.
+        mouseClick(next)
+        tryVerify(moved, 20000, "turned on by button")
+        settle()
+        mouseClick(prev)
+        tryVerify(() => !moved(), 20000, "turned back by button")
+        settle()
+        // By the page keys, which the buttons take in pages.
+        keyClick(Qt.Key_PageDown)
+        tryVerify(moved, 20000, "turned on by Page Down")
+        settle()
+        keyClick(Qt.Key_PageUp)
+        tryVerify(() => !moved(), 20000, "turned back by Page Up")
+        if (fixed)
+            compare(position().chapterIndex, 0)
+    }
+
+    // ---- Layout changes come back to the same page -------------------------
+
+    function test_b_same_page_after_changes() {
+        open("childrens-literature.epub")
+        const next = child("nextChapterButton")
+        mouseClick(next)
+        settle()
+        mouseClick(next)
+        settle()
+        const chapter = position().chapterIndex
+        const positionInBook = position().pagePositionInBook
+        verify(positionInBook > 0)
+        const screen = view.currentScreenInChapter
+
+        // Zoom in and back out.
+        view.zoomIn()
+        compare(view.currentZoomPercent, 110)
+        wait(200)
+        settle()
+        view.zoomOut()
+        compare(view.currentZoomPercent, 100)
+        wait(200)
+        settle()
+        compare(position().chapterIndex, chapter)
+        compare(view.currentScreenInChapter, screen)
+
+        // Resize and back.
+        view.width = 800
+        wait(300)
+        settle()
+        view.width = testCase.width
+        wait(300)
+        settle()
+        compare(position().chapterIndex, chapter)
+        compare(view.currentScreenInChapter, screen)
+
+        // Scrolling and back to pages.
+        controller().isVerticalScrollingEnabled = true
+        settle()
+        compare(position().chapterIndex, chapter)
+        controller().isVerticalScrollingEnabled = false
+        settle()
+        compare(position().chapterIndex, chapter)
+        compare(view.currentScreenInChapter, screen)
+    }
+
+    // ---- Zoom bounds and the stored scale ---------------------------------------
+
+    function test_c_zoom_bounds_and_stored_scale() {
+        DataStore.settings.updateEpubSettingsWithEntries({ "scale": 2.3 }, false)
+        open("childrens-literature.epub")
+        compare(view.currentZoomPercent, 230)
+        for (let i = 0; i < 30; ++i)
+            view.zoomOut()
+        compare(view.currentZoomPercent, 50)
+        view.zoomIn()
+        compare(view.currentZoomPercent, 60)
+        for (let j = 0; j < 60; ++j)
+            view.zoomIn()
+        compare(view.currentZoomPercent, 400)
+        settle()
+    }
+
+    // ---- Direction and audio source by the book's local id ---------------------
+
+    function test_d_direction_and_audio_by_local_id() {
+        const localId = 777
+        DataStore.settings.setReadingDirection(localId, "rtl")
+        DataStore.settings.setAudioSource(localId, "tts")
+        DataStore.settings.setReadingDirection(-1, "ltr")
+        open("childrens-literature.epub", { localId: localId })
+        compare(view.readingDirection, "rtl")
+        verify(view.isRtl)
+        compare(view.audioSource, "tts")
+        // The buttons change sides.
+        verify(child("prevChapterButton").x > child("nextChapterButton").x)
+        view.setReadingDirection("ltr")
+        compare(DataStore.settings.readingDirections[String(localId)], "ltr")
+        tryVerify(() => !view.isRtl)
+        view.setAudioSource("mixed")
+        compare(DataStore.settings.audioSources[String(localId)], "mixed")
+        compare(view.audioSource, "mixed")
+        settle()
+    }
+
+    // ---- Right to left ---------------------------------------------------------
+
+    function test_e_right_to_left_book() {
+        open("regime-anticancer-arabic.epub")
+        verify(view.isRtl)
+        const next = child("nextChapterButton")
+        verify(next.x < child("prevChapterButton").x, "on is on the left")
+        const before = controller().scrollPositionX
+        if (!next.enabled)
+            skip("one page only")
+        keyClick(Qt.Key_Left)
+        tryVerify(() => controller().scrollPositionX > before || position().chapterIndex > 0, 20000)
+    }
+
+    // ---- Fitted spreads ------------------------------------------------------
+
+    function test_f_fixed_layout_fitted() {
+        open("page-blanche.epub")
+        verify(view.isFixedLayout)
+        compare(view.pageCount, controller().epubDataModel.chaptersCount())
+        const webView = child("webView")
+        tryVerify(() => webView.zoomFactor > 0.25 && webView.zoomFactor <= 5)
+        const first = webView.zoomFactor
+        // In a window wider than tall the pages pair into spreads: the
+        // cover alone, then two pages side by side, both on screen.
+        keyClick(Qt.Key_Right)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        tryVerify(() => controller().onscreenChaptersMetaInfo(controller().loadedChaptersMetaInfo).length === 2,
+                  10000, "a spread of two pages shown")
+        verify(view.bookmarkInView({ "chapter_index": 1 }))
+        verify(view.bookmarkInView({ "chapter_index": 2 }))
+        verify(!view.bookmarkInView({ "chapter_index": 3 }))
+        const look = paperAndInk(view.readingTheme.paper)
+        verify(look.ink > 0)
+        // A+ takes the fitted zoom over first.
+        const shown = webView.zoomFactor
+        view.zoomIn()
+        compare(view.fixedZoomMode, 0)
+        compare(view.currentZoomPercent,
+                Math.max(50, Math.min(400, 10 * Math.floor((Math.round(shown * 100) + 10) / 10))))
+        settle()
+    }
+
+    // ---- Links and Back ------------------------------------------------------
+
+    function test_g_links_and_back() {
+        open("internallinks.epub")
+        const b = bridge()
+        const chapters = controller().epubDataModel.chaptersCount()
+        verify(chapters > 1)
+        const target = controller().epubDataModel.chapterPathForSpineIndex(chapters - 1)
+        b.didClickLink({ url: child("webView").baseUrl + "/" + target, external: false })
+        tryCompare(position(), "chapterIndex", chapters - 1, 20000)
+        settle()
+        verify(view.backEnabled)
+        view.back()
+        tryCompare(position(), "chapterIndex", 0, 20000)
+        settle()
+        verify(view.forwardEnabled)
+        view.forward()
+        tryCompare(position(), "chapterIndex", chapters - 1, 20000)
+        settle()
+    }
+
+    function test_h_link_schemes() {
+        open("childrens-literature.epub")
+        const b = bridge()
+        b.didClickLink({ url: "javascript:alert(1)", external: true })
+        b.didClickLink({ url: "file:///etc/passwd", external: true })
+        b.didClickLink({ url: "data:text/html,hi", external: true })
+        b.didClickLink({ url: "paperloom://reader/1/x", external: false })
+        compare(OpenedUrls.list, [])
+        b.didClickLink({ url: "paperloom://example.org/page", external: true })
+        b.didClickLink({ url: "https://example.org/a", external: true })
+        compare(OpenedUrls.list, ["https://example.org/page", "https://example.org/a"])
+    }
+
+    // ---- The hostile book ------------------------------------------------------
+
+    function test_i_hostile_book_runs_nothing() {
+        open(testDataDir + "/epub/hostile.epub")
+        wait(1000)
+        compare(runInPage("String(window.hostileRan)"), "undefined")
+        compare(OpenedUrls.list, [])
+        // Clicks on the links: nothing runs, nothing opens outside, and the
+        // in-book link moves the book.
+        const ids = ["js", "file", "own", "handler", "fileimg"]
+        for (let i = 0; i < ids.length; ++i)
+            runInChapter(0, "var e=document.getElementById('" + ids[i] + "'); if (e) e.click(); 'ok'")
+        wait(1000)
+        compare(runInPage("String(window.hostileRan)"), "undefined")
+        compare(OpenedUrls.list, [])
+        // The picture from the computer's files was not read.
+        compare(runInChapter(0, "String(document.getElementById('fileimg').naturalWidth)"), "0")
+        // The frame of its own ran nothing either.
+        compare(runInChapter(0, "(function(){var f=document.getElementById('innerframe');"
+                                + "try{return String(f.contentWindow.hostileRan)}catch(e){return 'blocked'}})()")
+                === "1", false)
+        // A protocol-relative link goes to the browser as https, nowhere else.
+        runInChapter(0, "document.getElementById('pr').click(); 'ok'")
+        tryCompare(OpenedUrls, "list", ["https://hostile.example/relative"], 5000)
+        compare(runInPage("String(window.hostileRan)"), "undefined")
+        // The link in the book goes to the second chapter.
+        runInChapter(0, "document.getElementById('inbook').click(); 'ok'")
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+    }
+
+    // ---- Nothing waits for ever ------------------------------------------------
+
+    function test_j_jump_while_loading_runs_later() {
+        open("moby-dick.epub")
+        const count = controller().epubDataModel.chaptersCount()
+        // The second jump comes while the first one's chapter loads.
+        view.goToHighlight({ "chapter_index": 5 })
+        view.goToHighlight({ "chapter_index": 9 })
+        tryCompare(position(), "chapterIndex", 9, 30000)
+        settle()
+        verify(count > 9)
+    }
+
+    function test_k_missing_fragment_goes_to_the_chapter_start() {
+        open("moby-dick.epub")
+        controller().ensureChapterVisible(4, -1, "", "no-such-fragment", -1)
+        tryCompare(position(), "chapterIndex", 4, 30000)
+        settle()
+        compare(view.currentScreenInChapter, 0)
+    }
+
+    function test_l_render_process_killed_comes_back() {
+        open("childrens-literature.epub")
+        mouseClick(child("nextChapterButton"))
+        settle()
+        mouseClick(child("nextChapterButton"))
+        settle()
+        const chapter = position().chapterIndex
+        const screen = view.currentScreenInChapter
+        const pid = child("webView").renderProcessPid
+        verify(pid > 0)
+        verify(testTools.kill(pid))
+        tryVerify(() => child("webView").renderProcessPid !== pid && child("webView").renderProcessPid > 0, 20000)
+        tryVerify(() => controller().loadedChaptersMetaInfo.length > 0, 30000)
+        settle()
+        compare(position().chapterIndex, chapter)
+        compare(view.currentScreenInChapter, screen)
+        const look = paperAndInk(view.readingTheme.paper)
+        verify(look.ink > 0)
+    }
+
+    // ---- The highlight menu ------------------------------------------------------
+
+    function test_m_selection_text_stays_out_of_the_log() {
+        open("childrens-literature.epub")
+        testTools.startRecording()
+        const from = testTools.logCount()
+        bridge().didFinishSelectText({ text: "UNLOGGEDSECRET words", html: "<b>x</b>", x: 10, y: 20, width: 50,
+                                       height: 12, startOffset: 0, endOffset: 20, frameName: "chapter-frame-0" })
+        const loader = child("textHighlightMenuLoader")
+        tryVerify(() => loader.item !== null && loader.item.opened, 5000)
+        verify(!testTools.logHas("UNLOGGEDSECRET", from))
+        verify(testTools.logHas("chapter-frame-0", from))
+        compare(loader.textSelection.startOffset, 0)
+        loader.closePopup()
+    }
+
+    function test_n_second_menu_request_wires_its_own_menu() {
+        open("childrens-literature.epub")
+        const created = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "highlightCreated" })
+        const loader = child("textHighlightMenuLoader")
+        bridge().didFinishSelectText({ text: "first", x: 10, y: 20, width: 50, height: 12, startOffset: 5,
+                                       endOffset: 10, frameName: "chapter-frame-0" })
+        tryVerify(() => loader.item !== null && loader.item.opened, 5000)
+        bridge().didFinishSelectText({ text: "second", x: 10, y: 40, width: 50, height: 12, startOffset: 30,
+                                       endOffset: 36, frameName: "chapter-frame-0" })
+        tryVerify(() => loader.item !== null && loader.item.opened, 5000)
+        compare(loader.textSelection.quoteText, "second")
+        loader.item.selectedColor = Qt.color("#81c784")
+        loader.item.close()
+        tryCompare(created, "count", 1, 5000)
+        const record = created.signalArguments[0][0]
+        compare(record["quote_text"], "second")
+        compare(record["start_offset"], 30)
+        compare(record["color"], "#81c784")
+        verify(record["position_percentage"] >= 0 && record["position_percentage"] <= 100)
+        wait(300)
+        compare(created.count, 1)
+    }
+
+    function test_q_highlight_redrawn_after_relayout() {
+        const highlight = "[{\"id\":5,\"range\":{\"startOffset\":200,\"endOffset\":260},"
+                          + "\"style\":{\"backgroundColor\":\"#ffd54f\"}}]"
+        open("childrens-literature.epub", { highlights: { 2: highlight } })
+        view.goToHighlight({ "chapter_index": 2, "start_offset": 200 })
+        tryCompare(position(), "chapterIndex", 2, 20000)
+        settle()
+        const count = "String(document.querySelectorAll('.plm-highlight').length)"
+        tryVerify(() => Number(runInChapter(2, count)) > 0, 10000, "the highlight drawn")
+        const top = "String(document.querySelector('.plm-highlight').getBoundingClientRect().top)"
+        const before = Number(runInChapter(2, top))
+        view.zoomIn()
+        view.zoomIn()
+        wait(300)
+        settle()
+        tryVerify(() => Number(runInChapter(2, count)) > 0, 10000, "the highlight drawn again")
+        verify(Number(runInChapter(2, top)) !== before, "drawn where the larger text put it")
+        view.zoomOut()
+        view.zoomOut()
+        settle()
+    }
+
+    function test_r_page_without_size_does_not_hold_the_view() {
+        const from = testTools.logCount()
+        open(testDataDir + "/epub/nosize.epub")
+        verify(view.isFixedLayout)
+        compare(position().chapterIndex, 0)
+        verify(!view.navigationInProgress)
+        // The page that could not be measured took the view's size.
+        const entry = controller().loadedChaptersMetaInfo.find(e => e.index === 0)
+        verify(entry && entry.ready)
+        // And the book still turns on.
+        keyClick(Qt.Key_Right)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        keyClick(Qt.Key_Left)
+        tryCompare(position(), "chapterIndex", 0, 20000)
+    }
+
+    Item { id: elsewhere; width: 10; height: 10 }
+
+    function test_s_space_turns_only_with_the_focus_in_the_view() {
+        open("childrens-literature.epub")
+        mouseClick(child("nextChapterButton"))
+        settle()
+        const x = controller().scrollPositionX
+        elsewhere.forceActiveFocus()
+        verify(!view.activeFocus)
+        keyClick(Qt.Key_Space)
+        wait(500)
+        compare(controller().scrollPositionX, x)
+        // Shift+Space turns back whenever the keys go to the book.
+        keyClick(Qt.Key_Space, Qt.ShiftModifier)
+        tryVerify(() => controller().scrollPositionX < x, 10000, "Shift+Space turned back")
+        settle()
+        view.forceActiveFocus()
+        const back = controller().scrollPositionX
+        keyClick(Qt.Key_Space)
+        tryVerify(() => controller().scrollPositionX > back, 10000, "Space turned on")
+        settle()
+    }
+
+    // ---- Narration through the player's signals ------------------------------
+
+    function test_t_narration_clip_marked_in_the_page() {
+        open("moby-dick-mo.epub")
+        const c = controller()
+        verify(view.hasNarration)
+        compare(view.listening, "tts")
+        const narrated = c.epubDataModel.mediaOverlayChapters
+        verify(narrated.length > 0)
+        const chapter = Number(narrated[0])
+        view.goToHighlight({ "chapter_index": chapter })
+        tryCompare(position(), "chapterIndex", chapter, 20000)
+        settle()
+        tryVerify(() => c.smilFragmentIds(chapter).length > 0, 10000, "the chapter's clips handed to the controller")
+        // The player says it plays the chapter's first clip.
+        MediaStore.playerPlaying(c.playerId, c.smilEntryAtOffset(chapter, 0))
+        tryVerify(() => c.currentlyHighlightedMedia.chapterIndex === chapter, 10000, "the clip marked")
+        compare(view.listening, "media_overlay")
+        MediaStore.playerStopped(c.playerId)
+    }
+
+    // ---- Keys ------------------------------------------------------------------
+
+    function test_o_keys_scroll_while_scrolling() {
+        DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": true }, false)
+        open("moby-dick.epub")
+        verify(view.isVerticalScrollingEnabled)
+        verify(!child("nextChapterButton").enabled)
+        const y = controller().scrollPositionY
+        keyClick(Qt.Key_Down)
+        tryVerify(() => controller().scrollPositionY >= y + 39, 10000, "a line down")
+        const y2 = controller().scrollPositionY
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => controller().scrollPositionY > y2 + 100, 10000, "a screen down")
+        // Panels over the book take the keys away.
+        panels.settingsOpen = true
+        verify(!view.keysToBook)
+        const y3 = controller().scrollPositionY
+        keyClick(Qt.Key_PageDown)
+        wait(500)
+        compare(controller().scrollPositionY, y3)
+        panels.settingsOpen = false
+        DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false }, false)
+    }
+
+    function test_p_search_text() {
+        open("childrens-literature.epub")
+        view.searchFor(" \t\n ")
+        verify(!panels.isShown("search"))
+        view.searchFor("the\t\tcat\nsat")
+        verify(panels.isShown("search"))
+        const panel = child("searchPanel")
+        verify(panel)
+    }
+
+    // ---- The settings sheet hosted by the view --------------------------------
+
+    // A scheme and a line-spacing step chosen in the sheet are stored and
+    // reach the chapter's computed style; the sheet goes with the settings.
+    function test_v_settings_sheet_choices_reach_the_chapter() {
+        DataStore.settings.epubReflowableSettings = { "scrolling_view": false, "scale": 1, "page_animation": "none" }
+        open("moby-dick.epub")
+        const loader = child("settingsLoader")
+        compare(loader.item, null)
+        panels.settingsOpen = true
+        const sheet = loader.item
+        verify(sheet)
+        tryCompare(sheet, "opened", true)
+        verify(sheet.enabled)
+        compare(sheet.isFixedLayout, false)
+        const chapter = position().chapterIndex
+        const styleOf = "(function(){var s=getComputedStyle(document.body);return s.color+'|'+s.lineHeight;})()"
+        const before = runInChapter(chapter, styleOf).split("|")
+
+        sheet.colorSchemeChosen("sepia")
+        compare(DataStore.settings.epubReflowableSettings["color_scheme"], "sepia")
+        compare(view.readingTheme.name, "sepia")
+        compare(sheet.colorScheme, "sepia")
+        tryVerify(() => runInChapter(chapter, styleOf).split("|")[0] === "rgb(104, 68, 50)", 10000, "sepia text")
+
+        sheet.stepLineHeight(1)
+        const stored = DataStore.settings.epubReflowableSettings["line_height"]
+        verify(stored !== undefined && stored !== null)
+        tryVerify(() => runInChapter(chapter, styleOf).split("|")[1] !== before[1], 10000, "line height applied")
+
+        // Closing the settings unloads the sheet; Escape does the same.
+        panels.settingsOpen = false
+        compare(loader.item, null)
+        panels.settingsOpen = true
+        verify(loader.item && loader.item !== sheet)
+        tryCompare(loader.item, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(panels, "settingsOpen", false)
+        tryCompare(loader, "item", null)
+        DataStore.settings.epubReflowableSettings = { "scrolling_view": false, "scale": 1, "page_animation": "none" }
+    }
+}

@@ -1,0 +1,484 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Network
+import Pages
+import PaperloomDesktop
+import Controls
+import Core
+import SortFilterProxyModel
+import PagesTest
+
+// The reader page around a stand-in book view: the reading position asked of
+// the fake service and of the real DataStore on a test database, and stored;
+// the start highlight; highlights, tags and bookmarks reaching the store;
+// Back, full screen and Esc; the footer's labels; the voices and the
+// debounced playing state.
+TestCase {
+    id: testCase
+    name: "BookReader"
+    width: 1200
+    height: 800
+    visible: true
+    when: windowShown
+
+    readonly property int user: 7
+    readonly property int bookId: 31
+    property var expiredDates: []
+
+    FakeServer { id: fake }
+
+    RestService {
+        id: rest
+        url: fake.url
+        timeout: 3000
+
+        ReadingPosition { id: positions; userId: testCase.user }
+        Highlights { id: serviceHighlights }
+        LibraryHighlights { id: serviceLibraryHighlights }
+        RemoteTtsCredentials { id: credentials }
+    }
+
+    RestService {
+        id: speech
+        url: fake.url + "/speech"
+        timeout: 3000
+        RemoteVoices { id: voices }
+    }
+
+    HighlightsSync { id: syncQueue; highlights: serviceHighlights }
+
+    ListModel { id: colors }
+
+    ListModel { id: books }
+
+    SortFilterProxyModel {
+        id: oneBook
+        sourceModel: books
+        filters: ExpressionFilter { expression: model.localId === testCase.bookId }
+    }
+
+    ReadingPositionModel { id: readingPositions }
+
+    // What the main window does with the local store's answers.
+    Connections {
+        target: DataStore
+        function onReadingPositionForBookUpdated(localBookId, position) {
+            readingPositions.updateReadingPositionFromDb(localBookId, position)
+        }
+    }
+
+    Component {
+        id: readerComponent
+        BookReader {
+            width: testCase.width
+            height: testCase.height
+            bookModelByLocalId: oneBook
+            highlightsRestApi: serviceHighlights
+            highlightsSync: syncQueue
+            readerPositionRestApi: positions
+            remoteVoicesApi: voices
+            remoteTtsCredentialsApi: credentials
+            highlightColorsModel: colors
+            libraryHighlights: serviceLibraryHighlights
+            readingPositionModel: readingPositions
+            epubViewUrl: Qt.resolvedUrl("StubReader.qml")
+            onBookExpired: returnDate => testCase.expiredDates = testCase.expiredDates.concat([returnDate])
+        }
+    }
+
+    Component { id: spyComponent; SignalSpy {} }
+
+    function spy(target, name) {
+        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: name })
+    }
+
+    function initTestCase() {
+        verify(TestStore.open())
+        TestStore.setUserId(user)
+        // Voices are answered from the test's own list.
+        fake.setCollection("speech/voices", [
+            { identifier: "en1", name: "English", lang: "en_US" },
+            { identifier: "fr1", name: "French", lang: "fr_FR" },
+            { identifier: "multi", name: "Many", lang: "de_DE", langs: ["de_DE", "en_GB"] },
+            { identifier: "plain", name: "Any" }
+        ])
+    }
+
+    function init() {
+        fake.reset()
+        fake.setCollection("speech/voices", [
+            { identifier: "en1", name: "English", lang: "en_US" },
+            { identifier: "fr1", name: "French", lang: "fr_FR" },
+            { identifier: "multi", name: "Many", lang: "de_DE", langs: ["de_DE", "en_GB"] },
+            { identifier: "plain", name: "Any" }
+        ])
+        TestStore.setGuest(false)
+        TestStore.setUserId(user)
+        // Credentials are asked for again by each opening.
+        credentials.expiresAt = 0
+        for (const table of ["highlights", "reading_positions", "books"])
+            TestStore.sql("DELETE FROM " + table + ";")
+        readingPositions.clearReadingPositions()
+        books.clear()
+    }
+
+    function addBook(fields) {
+        const row = Object.assign({
+            localId: bookId, remoteId: -1, title: "A <b>Tale</b>", path: TestStore.booksFolder + "/tale.epub",
+            contentType: "application/epub+zip", expires_at: "", language: "English", languageCode: "en"
+        }, fields || {})
+        TestStore.sql("INSERT OR IGNORE INTO books (local_id, remote_id, user_id, path, metadata) VALUES (:l, :r, :u, :p, :m);",
+                      { ":l": row.localId, ":r": row.remoteId, ":u": user, ":p": row.path,
+                        ":m": TestStore.json({ id: row.remoteId, title: row.title }) })
+        row.bookEntry = { local_id: row.localId, remote_id: row.remoteId, title: row.title }
+        books.append(row)
+    }
+
+    function open(fields, props) {
+        addBook(fields)
+        const reader = createTemporaryObject(readerComponent, testCase, props || {})
+        verify(reader)
+        const page = findChild(reader, "bookReaderPage_0")
+        verify(page)
+        tryVerify(() => page.bookView.item !== null)
+        return { reader: reader, page: page, view: page.bookView.item }
+    }
+
+    function child(reader, name) {
+        const found = findChild(reader, name)
+        verify(found, name)
+        return found
+    }
+
+    // ---- reading position
+
+    function test_noServiceIdAsksTheLocalStoreAfterTwoSeconds() {
+        const asked = spy(DataStore, "readingPositionForBookDoesNotExist")
+        const updated = spy(DataStore, "readingPositionForBookUpdated")
+        const opened = open()
+        wait(1500)
+        compare(asked.count + updated.count, 0)
+        compare(fake.requestCount("GET", "books/*/reading-position"), 0)
+        tryVerify(() => asked.count + updated.count === 1, 2000)
+        wait(300)
+        compare(asked.count + updated.count, 1)
+    }
+
+    function test_serviceFailureAsksTheLocalStoreAtOnce() {
+        fake.refuse("GET", "books/*/reading-position", 500)
+        const asked = spy(DataStore, "readingPositionForBookDoesNotExist")
+        ignoreWarning(/Failed to retrieve from the server reading position for book: A <b>Tale<\/b>/)
+        open({ remoteId: 900 })
+        tryCompare(asked, "count", 1, 1500)
+        // The timer's end asks nothing more.
+        wait(2300)
+        compare(asked.count, 1)
+    }
+
+    function test_servicePositionApplied_data() {
+        return [
+            { tag: "this book and user", user: 7, local: 31, applied: true },
+            { tag: "another user", user: 8, local: 31, applied: false },
+            { tag: "another book", user: 7, local: 32, applied: false },
+        ]
+    }
+    function test_servicePositionApplied(data) {
+        const opened = open({ remoteId: 900 })
+        const position = { chapter_index: 3, percentage: 0.25, page_position_in_book: 0.25,
+                           updated_at: "2030-01-01T10:00:00Z" }
+        positions.readingPositionReceived({ local_id: data.local, remote_id: 900 }, data.user, position)
+        if (data.applied) {
+            tryVerify(() => opened.view.callsOf("applyReadingPosition").length > 0, 1000)
+            compare(opened.view.callsOf("applyReadingPosition")[0]["chapter_index"], 3)
+        } else {
+            wait(100)
+            compare(opened.view.callsOf("applyReadingPosition").filter(p => p["chapter_index"] === 3).length, 0)
+        }
+    }
+
+    function test_positionStoredAsPending() {
+        const opened = open()
+        const position = { chapter_index: 2, page_position_in_book: 0.4, percentage: 0.4,
+                           updated_at: "2031-02-03T04:05:06Z", cfi: "epubcfi(/6/6!/4/2)" }
+        opened.view.updateReadingPosition(position)
+        const found = spy(DataStore, "readingPositionForBookUpdated")
+        DataStore.requestReadingPositionForBook(bookId, user)
+        tryVerify(() => found.signalArguments.some(a => a[0] === bookId && a[1].metadata["chapter_index"] === 2), 3000)
+        const stored = found.signalArguments.find(a => a[1].metadata["chapter_index"] === 2)[1]
+        compare(stored.metadata["cfi"], "epubcfi(/6/6!/4/2)")
+        compare(stored["sync_status"], 1)
+        const rows = TestStore.sql("SELECT sync_status FROM reading_positions WHERE local_id = :b;", { ":b": bookId })
+        compare(rows.length, 1)
+        compare(Number(rows[0][0]), 1)
+    }
+
+    // ---- start highlight
+
+    function test_startHighlightRetriedWhileSettling() {
+        const highlight = { chapter_index: 4, start_offset: 10, cfi: "epubcfi(/6/8!/4/2)" }
+        const opened = open({}, { startHighlight: highlight })
+        opened.view.settles = true
+        opened.view.ready = true
+        tryVerify(() => opened.view.callsOf("settling").length >= 2, 1000)
+        compare(opened.view.callsOf("goToHighlight").length, 0)
+        opened.view.settles = false
+        tryCompare(opened.page, "atHighlight", true, 1000)
+        compare(opened.view.callsOf("goToHighlight"), [highlight])
+        // A position coming afterwards does not move the book.
+        readingPositions.updateReadingPositionFromNetwork(bookId, { chapter_index: 1, percentage: 0.1,
+                                                                    updated_at: "2035-01-01T00:00:00Z" })
+        wait(50)
+        compare(opened.view.callsOf("applyReadingPosition").length, 0)
+    }
+
+    // ---- highlights, tags, bookmarks
+
+    function test_highlightsReachTheStore() {
+        const opened = open()
+        const added = spy(DataStore, "highlightAddedSuccessfully")
+        opened.view.highlightCreated({ chapter_index: 1, start_offset: 3, end_offset: 9, quote_text: "quoted",
+                                       color: "#ffcc00", cfi: "epubcfi(/6/4!/4/2,/1:3,/1:9)" })
+        tryCompare(added, "count", 1, 3000)
+        const rows = TestStore.sql("SELECT local_id, sync_status FROM highlights WHERE local_book_id = :b;", { ":b": bookId })
+        compare(rows.length, 1)
+        compare(Number(rows[0][1]), 1)
+        const localHighlightId = Number(rows[0][0])
+        tryVerify(() => opened.page.bookView.highlightModel.highlightEntryForLocalId(localHighlightId).color === "#ffcc00")
+
+        opened.view.highlightDeleteRequested(localHighlightId)
+        tryVerify(() => Number(TestStore.sql("SELECT sync_status FROM highlights WHERE local_id = :h;",
+                                             { ":h": localHighlightId })[0][0]) === 2, 3000)
+    }
+
+    function test_tagsConfirmed_data() {
+        return [
+            { tag: "changed", confirmed: ["b", "c"], stored: true },
+            { tag: "same in another order", confirmed: ["b", "a"], stored: false },
+        ]
+    }
+    function test_tagsConfirmed(data) {
+        addBook()
+        TestStore.sql("INSERT INTO highlights (local_id, remote_id, sync_status, timestamp, added_at, local_book_id, metadata) "
+                      + "VALUES (55, -1, 0, 0, 1717236000000, :b, :m);",
+                      { ":b": bookId, ":m": TestStore.json({ quote_text: "q", color: "#00ff00", tags: ["a", "b"],
+                                                             added_at: "2024-06-01T10:00:00.000Z" }) })
+        const reader = createTemporaryObject(readerComponent, testCase, {})
+        const page = findChild(reader, "bookReaderPage_0")
+        const model = page.bookView.highlightModel
+        tryVerify(() => model.highlightEntryForLocalId(55).color === "#00ff00", 3000)
+        const dialog = child(reader, "highlightTagsDialog")
+        const updated = spy(DataStore, "highlightUpdated")
+        page.bookView.highlightTagsEditRequested(55)
+        compare(dialog.target, { localBookId: bookId, localHighlightId: 55 })
+        compare(dialog.tags, ["a", "b"])
+        dialog.confirmed(data.confirmed)
+        dialog.close()
+        if (data.stored) {
+            tryCompare(updated, "count", 1, 3000)
+            tryCompare(model.highlightEntryForLocalId(55), "tags", data.confirmed)
+            const rows = TestStore.sql("SELECT sync_status FROM highlights WHERE local_id = 55;")
+            compare(Number(rows[0][0]), 1)
+        } else {
+            wait(300)
+            compare(updated.count, 0)
+        }
+    }
+
+    // Without a target nothing is stored.
+    function test_tagsWithoutTarget() {
+        const opened = open()
+        const dialog = child(opened.reader, "highlightTagsDialog")
+        const updated = spy(DataStore, "highlightUpdated")
+        dialog.target = null
+        dialog.tags = ["a"]
+        dialog.confirmed(["z"])
+        wait(300)
+        compare(updated.count, 0)
+    }
+
+    function test_bookmarkAddedAndRemoved() {
+        const opened = open()
+        opened.view.ready = true
+        const button = child(opened.reader, "bookmarkButton")
+        tryVerify(() => button.visible)
+        compare(button.text, "Add bookmark")
+        opened.view.place = null
+        mouseClick(button)
+        compare(DataStore.bookmarks.bookmarks(bookId).length, 0)
+        opened.view.place = { chapter_index: 2, page_position_in_book: 0.2, page_position_in_chapter: 0, cfi: "c1",
+                              title: "Chapter 2" }
+        mouseClick(button)
+        tryCompare(DataStore.bookmarks.bookmarks(bookId), "length", 1)
+        opened.view.place = { chapter_index: 2, page_position_in_book: 0.21, page_position_in_chapter: 0.01, cfi: "c2",
+                              title: "Chapter 2" }
+        mouseClick(button)
+        tryVerify(() => DataStore.bookmarks.bookmarks(bookId).length === 2)
+        opened.view.bookmarksInView = ["c1", "c2"]
+        // The ribbon reads the store again when it changes.
+        DataStore.bookmarks.open(bookId, -1)
+        tryCompare(button, "text", "Remove bookmark")
+        mouseClick(button)
+        tryVerify(() => DataStore.bookmarks.bookmarks(bookId).length === 0)
+    }
+
+    // ---- header, full screen, footer
+
+    function test_backWithPanelsAndWithout() {
+        const opened = open()
+        const back = spy(opened.reader, "backPressed")
+        const panels = opened.page.panels
+        panels.open("contents")
+        verify(panels.bookCovered)
+        mouseClick(child(opened.reader, "backButton"))
+        compare(back.count, 0)
+        verify(!panels.bookCovered)
+        compare(opened.view.callsOf("closePopup").length, 1)
+        mouseClick(child(opened.reader, "backButton"))
+        compare(back.count, 1)
+        compare(opened.view.callsOf("closeView").length, 1)
+    }
+
+    function test_titleIsPlainText() {
+        const opened = open()
+        const title = child(opened.reader, "bookTitle")
+        compare(title.text, "A <b>Tale</b>")
+        compare(title.textFormat, Text.PlainText)
+        opened.view.pageLabel = "<i>iv</i>"
+        compare(child(opened.reader, "pageLabel").textFormat, Text.PlainText)
+    }
+
+    function test_fullScreenAndEsc() {
+        const opened = open()
+        const window = opened.reader.Window.window
+        verify(window)
+        const before = window.visibility
+        opened.reader.setFullScreen(true)
+        tryCompare(opened.reader, "fullScreen", true, 2000)
+        compare(opened.page.bookTop, 16)
+        // Esc goes to a panel over the book first.
+        opened.view.keysToBook = false
+        opened.view.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        wait(100)
+        verify(opened.reader.fullScreen)
+        opened.view.keysToBook = true
+        keyClick(Qt.Key_Escape)
+        tryCompare(opened.reader, "fullScreen", false, 2000)
+        compare(opened.page.bookTop, 64)
+        compare(window.visibility, before)
+    }
+
+    function test_footerLabels_data() {
+        return [
+            { tag: "relative", fixed: false, progress: 413, pageCount: 1000, expected: "41.3%" },
+            { tag: "pages", fixed: true, progress: 12, pageCount: 300, expected: "12 of 300" },
+        ]
+    }
+    function test_footerLabels(data) {
+        const opened = open()
+        opened.view.isFixedLayout = data.fixed
+        opened.view.pageCount = data.pageCount
+        opened.view.ready = true
+        const progress = child(opened.reader, "progressLabel")
+        compare(progress.text, "")
+        opened.view.currentPage = data.progress
+        compare(progress.text, data.expected)
+        compare(child(opened.reader, "progressSlider").value, data.progress)
+    }
+
+    function test_pagesLeft_data() {
+        return [
+            { tag: "second of three", screens: 3, current: 1, text: "1 page left", shown: true },
+            { tag: "third of three", screens: 3, current: 2, text: "Last page", shown: true },
+            { tag: "first of five", screens: 5, current: 0, text: "4 pages left", shown: true },
+            { tag: "no screens", screens: 0, current: 0, text: "", shown: false },
+        ]
+    }
+    function test_pagesLeft(data) {
+        const opened = open()
+        opened.view.ready = true
+        opened.view.screensInChapter = data.screens
+        opened.view.currentScreenInChapter = data.current
+        const label = child(opened.reader, "pagesLeft")
+        compare(label.visible, data.shown)
+        if (data.shown)
+            compare(label.text, data.text)
+    }
+
+    function test_expiredLoan_data() {
+        return [
+            { tag: "ended", expires: "2001-05-06T10:00:00Z", expired: true },
+            { tag: "running", expires: "2099-05-06T10:00:00Z", expired: false },
+            { tag: "not lent", expires: "", expired: false },
+        ]
+    }
+    function test_expiredLoan(data) {
+        expiredDates = []
+        open({ expires_at: data.expires })
+        compare(expiredDates, data.expired ? [Utils.localizedDate(data.expires)] : [])
+    }
+
+    // ---- voices
+
+    function test_voicesAtOpening_data() {
+        return [
+            { tag: "signed in", guest: false, asked: 1 },
+            { tag: "guest", guest: true, asked: 0 },
+        ]
+    }
+    function test_voicesAtOpening(data) {
+        TestStore.setGuest(data.guest)
+        // What the last test's page asked for has reached the fake.
+        wait(300)
+        fake.clearRequests()
+        credentials.expiresAt = 0
+        const opened = open()
+        wait(300)
+        compare(fake.requestCount("GET", "speech/voices") > 0, data.asked > 0)
+        compare(fake.requestCount("GET", "tts/credentials"), data.asked)
+        TestStore.setGuest(false)
+    }
+
+    function test_voicesFilteredByLanguage() {
+        fake.answer("GET", "speech/voices", { voices: [
+            { identifier: "en1", name: "English", lang: "en_US" },
+            { identifier: "fr1", name: "French", lang: "fr_FR" },
+            { identifier: "multi", name: "Many", lang: "de_DE", langs: ["de_DE", "en_GB"] },
+            { identifier: "plain", name: "Any" }
+        ] })
+        const opened = open({ languageCode: "en" })
+        const filtered = opened.page.bookView.filteredVoicesModel
+        tryVerify(() => opened.reader.remoteTtsVoicesModel.count === 4, 3000)
+        const names = []
+        for (let i = 0; i < filtered.count; ++i)
+            names.push(filtered.get(i, "identifier"))
+        compare(names.sort(), ["en1", "multi", "plain"])
+    }
+
+    function test_debouncedPlayingState() {
+        const opened = open()
+        opened.view.ready = true
+        opened.view.listening = "media_overlay"
+        opened.view.isMediaPlaying = true
+        compare(opened.reader.listening, "")
+        wait(300)
+        opened.view.isMediaPlaying = false
+        wait(300)
+        opened.view.isMediaPlaying = true
+        wait(300)
+        verify(!opened.page.debouncedIsMediaPlaying)
+        tryCompare(opened.page, "debouncedIsMediaPlaying", true, 1000)
+        compare(opened.reader.listening, "media_overlay")
+        verify(String(child(opened.reader, "playIcon").source).endsWith("icon-pause.svg"))
+        verify(child(opened.reader, "previousMediaButton").visible)
+        verify(child(opened.reader, "nextMediaButton").visible)
+        waitForRendering(opened.reader)
+        mouseClick(child(opened.reader, "playButton"))
+        compare(opened.view.callsOf("pausePlayingMedia").length, 1)
+        opened.view.isMediaPlaying = false
+        tryCompare(opened.reader, "listening", "", 1000)
+        verify(String(child(opened.reader, "playIcon").source).endsWith("icon-play.svg"))
+        verify(!child(opened.reader, "previousMediaButton").visible)
+    }
+}

@@ -1,0 +1,1041 @@
+import QtQuick
+import QtTest
+import Network
+import Pages
+import PaperloomDesktop
+import Controls
+import PagesTest
+import ShelfViewsTest
+import PaperloomTest
+import Core
+
+// The bookshelf page's views over the real service objects talking to the
+// fake service on loopback and the real data store on a test database: the
+// header for a guest, offline and with an account, the sections and the
+// sidebar's breakpoint, the shelves view's rows and their queries, the
+// groups, the books grid's cells, tile, keys and empty state, drops from the
+// desktop, and the settings.
+TestCase {
+    id: testCase
+    name: "BookshelfViews"
+    width: 1280
+    height: 860
+    visible: true
+    when: windowShown
+
+    readonly property int user: 12
+
+    FakeServer {
+        id: fake
+    }
+
+    RestService {
+        id: rest
+        url: fake.url
+        timeout: 3000
+
+        BooksSearch { id: serviceSearch }
+        LibraryFacets { id: serviceFacets }
+        UserProfile { id: serviceProfile }
+        LibraryBooks { id: serviceBooks }
+        BookUploads { id: serviceUploads }
+        LibrarySeries { id: serviceSeries }
+        BookEdits { id: serviceEdits }
+        LibraryHighlights { id: serviceHighlights }
+        LibraryReviews { id: serviceReviews }
+        LendingLibraries { id: serviceLibraries }
+        LendingBooks { id: serviceLending }
+    }
+
+    Component {
+        id: uploadQueueComponent
+        UploadQueue {
+            uploads: serviceUploads
+        }
+    }
+
+    Component {
+        id: modelComponent
+        BookshelfModel {
+            booksSearch: serviceSearch
+        }
+    }
+
+    Component {
+        id: pageComponent
+        BookShelf {
+            width: testCase.width
+            height: testCase.height
+            booksSearchRestApi: serviceSearch
+            libraryBooksRestApi: serviceBooks
+            libraryFacetsRestApi: serviceFacets
+            userProfileRestApi: serviceProfile
+            seriesSync: SeriesSync { library: serviceSeries; online: false }
+            editQueue: EditQueue { edits: serviceEdits; online: false }
+            reviewsSync: ReviewsSync { libraryReviews: serviceReviews }
+            libraryHighlightsRestApi: serviceHighlights
+            libraryReviewsRestApi: serviceReviews
+            lendingLibrariesRestApi: serviceLibraries
+            lendingBooksRestApi: serviceLending
+        }
+    }
+
+    Component { id: spyComponent; SignalSpy {} }
+
+    function spy(target, name) {
+        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: name })
+    }
+
+    function serviceBook(id) {
+        return { id: id, title: "Book " + id, authors: [{ name: "Author " + id }], metadata_version: 2 }
+    }
+
+    function serviceBookList(count) {
+        const books = []
+        for (let i = 1; i <= count; ++i)
+            books.push(serviceBook(i))
+        return books
+    }
+
+    function initTestCase() {
+        verify(TestStore.open())
+    }
+
+    function init() {
+        fake.reset()
+        TestStore.setUserId(user)
+        ShelfViewsTest.setGuest(false)
+        for (const table of ["books"])
+            TestStore.sql("DELETE FROM " + table + ";")
+        DataStore.settings.setBookshelfContentType("")
+        DataStore.settings.updateChannel = "release"
+        DataStore.settings.appearance = "auto"
+        for (const list of ["", "downloaded", "favorites", "planned_to_read", "completed"])
+            DataStore.settings.setBookshelfSort(list, "")
+        fake.setCollection("books", [])
+        fake.setCollection("shelves", [])
+    }
+
+    // A page over a fresh every-book model; `offline` and the page's own
+    // settings as given.
+    function makePage(options) {
+        const o = options || {}
+        const queue = createTemporaryObject(uploadQueueComponent, testCase, { online: !o.offline })
+        const model = createTemporaryObject(modelComponent, testCase, { offline: !!o.offline, query: null })
+        const page = createTemporaryObject(pageComponent, testCase, { bookModel: model, uploadQueue: queue })
+        verify(page)
+        for (const key in (o.page || {}))
+            page[key] = o.page[key]
+        model.query = page._typed({ sort: page.homeSort })
+        return page
+    }
+
+    function grid(page) {
+        return findChild(page, "booksView")
+    }
+
+    function waitForGrid(page, count) {
+        tryVerify(() => grid(page) !== null)
+        tryCompare(grid(page), "count", count, 5000)
+        tryCompare(grid(page), "loaded", true)
+    }
+
+    function visibleButtons(item) {
+        const names = []
+        const walk = it => {
+            for (let i = 0; i < it.children.length; ++i) {
+                const child = it.children[i]
+                if (child.objectName !== undefined && child.text !== undefined && child.clicked !== undefined
+                        && child.visible && child.text !== "")
+                    names.push(child.text)
+                walk(child)
+            }
+        }
+        walk(item)
+        return names
+    }
+
+    function sortedJson(value) {
+        const out = {}
+        for (const key of Object.keys(value).sort())
+            out[key] = value[key]
+        return JSON.stringify(out)
+    }
+
+    function refuseSmartQuery(path) {
+        fake.answer("POST", path, { code: "invalid_smart_query", message: "The smart query can't be read",
+                                    errors: [{ code: "unexpected_token", message: "Unexpected )", start: 3, end: 4 }] }, 422)
+    }
+
+    // ---- Header
+
+    function test_header_data() {
+        return [
+            { tag: "guest", guest: true, offline: true, signIn: true, offlineShown: false, menu: "signInMenuItem", text: "Sign In" },
+            { tag: "offline with an account", guest: false, offline: true, signIn: false, offlineShown: true, menu: "signOutMenuItem", text: "Sign Out" },
+            { tag: "signed in", guest: false, offline: false, signIn: false, offlineShown: false, menu: "signOutMenuItem", text: "Sign Out" }
+        ]
+    }
+
+    function test_header(data) {
+        ShelfViewsTest.setGuest(data.guest)
+        const page = makePage({ offline: data.offline })
+        const add = findChild(page, "addBooksButton")
+        verify(add.visible)
+        compare(add.text, "Add Books")
+        compare(findChild(page, "signInButton").visible, data.signIn)
+        compare(findChild(page, "offlineIndicator").visible, data.offlineShown)
+        const avatar = findChild(page, "userAvatar")
+        compare(avatar.source, data.guest ? "" : DataStore.settings.avatarUrl)
+        const button = findChild(page, "userMenuButton")
+        verify(String(button.icon.source).endsWith("circle-user-solid.svg"))
+        compare(button.icon.width, 40)
+        const menu = findChild(page, "userMenu")
+        mouseClick(button)
+        tryCompare(menu, "opened", true)
+        const item = menu.itemAt(1)
+        compare(item.objectName, data.menu)
+        compare(item.text, data.text)
+        const signInSpy = spy(page, "signInRequested")
+        const logoutSpy = spy(page, "logoutRequested")
+        item.triggered()
+        compare(signInSpy.count, data.guest ? 1 : 0)
+        compare(logoutSpy.count, data.guest ? 0 : 1)
+        menu.close()
+    }
+
+    function test_headerNavigation() {
+        const page = makePage({ offline: true })
+        const pages = findChild(page, "pages")
+        const shelfNav = findChild(page, "shelfNavItem")
+        const librariesNav = findChild(page, "librariesNavItem")
+        compare(pages.currentIndex, 0)
+        verify(shelfNav.active)
+        verify(!librariesNav.active)
+        // The settings from the user menu: neither item is current.
+        const menu = findChild(page, "userMenu")
+        mouseClick(findChild(page, "userMenuButton"))
+        tryCompare(menu, "opened", true)
+        menu.itemAt(0).triggered()
+        compare(pages.currentIndex, 3)
+        verify(!shelfNav.active)
+        verify(!librariesNav.active)
+        menu.close()
+        // A shelf browsed, then Shelf: the start page with the shelf section.
+        page.section = "reviews"
+        page.showList("favorites")
+        mouseClick(shelfNav)
+        compare(pages.currentIndex, 0)
+        compare(page.browsing, false)
+        compare(page.section, "shelf")
+        compare(page.list, "")
+    }
+
+    // The libraries page is made the first time the stack shows it; a
+    // build without it leaves the place empty.
+    function test_librariesPageMadeOnFirstShow() {
+        const page = makePage({ offline: true })
+        const pages = findChild(page, "pages")
+        const loader = pages.children[1]
+        compare(loader.active, false)
+        compare(loader.item, null)
+        mouseClick(findChild(page, "librariesNavItem"))
+        compare(pages.currentIndex, 1)
+        verify(findChild(page, "librariesNavItem").active)
+        verify(!findChild(page, "shelfNavItem").active)
+        compare(loader.active, true)
+        if (loader.item)
+            compare(loader.item.objectName, "librariesPage")
+        // The logo: back to the bookshelf's start page; the page stays.
+        const made = loader.item
+        page.section = "series"
+        findChild(page, "appHeader").logoClicked()
+        compare(pages.currentIndex, 0)
+        compare(page.section, "shelf")
+        pages.currentIndex = 1
+        compare(loader.item, made)
+    }
+
+    // ---- Page top
+
+    function test_pageTopPlaces_data() {
+        return [
+            { tag: "wide", width: 1280, rowTop: 24 },
+            { tag: "narrow", width: 1000, rowTop: 8 }
+        ]
+    }
+
+    function test_pageTopPlaces(data) {
+        const page = makePage({ offline: true, page: { width: data.width } })
+        tryVerify(() => grid(page) !== null)
+        const top = grid(page).headerItem
+        const row = findChild(top, "titleRow")
+        compare(row.y, data.rowTop)
+        compare(row.height, 48)
+        compare(top.sectionTop, data.rowTop + 48 + 8)
+        compare(top.implicitHeight, top.sectionTop + 24)
+        verify(!findChild(top, "continueReading").visible)
+        // The page top spans the area from its left edge, its title row
+        // 24 px in.
+        compare(row.mapToItem(findChild(page, "shelfMain"), 0, 0).x, 24)
+        compare(findChild(top, "bookshelfSearch").width, 226)
+    }
+
+    function test_sortOptions() {
+        const page = makePage({ offline: true })
+        tryVerify(() => grid(page) !== null)
+        let select = findChild(grid(page).headerItem, "sortSelect")
+        compare(select.options.map(o => o.value),
+                ["added_at", "last_read_at", "author", "title", "reading_progress", "file_size", "published_at"])
+        compare(select.currentValue, "added_at")
+        compare(select.marker, "\u00a0\u2193")
+        page.chooseSort("added_at")
+        compare(select.marker, "\u00a0\u2191")
+        page.search("  rivers ")
+        tryVerify(() => grid(page) !== null)
+        select = findChild(grid(page).headerItem, "sortSelect")
+        compare(select.options[0].value, "relevance")
+        compare(select.currentValue, "relevance")
+        compare(findChild(grid(page).headerItem, "bookshelfSearch").text, "rivers")
+    }
+
+    // The tabs fold into a menu as the row narrows, at one width and
+    // without going back and forth.
+    function test_compactTabs() {
+        const page = makePage({ offline: true, page: { width: 1600 } })
+        tryVerify(() => grid(page) !== null)
+        const tabs = findChild(grid(page).headerItem, "listTabs")
+        verify(!tabs.compact)
+        let switches = 0
+        const folded = []
+        const onChange = () => { switches += 1 }
+        tabs.compactChanged.connect(onChange)
+        for (let w = 1600; w >= 1024; w -= 8) {
+            page.width = w
+            folded.push(tabs.compact)
+        }
+        tabs.compactChanged.disconnect(onChange)
+        verify(tabs.compact)
+        compare(switches, 1)
+        const first = folded.indexOf(true)
+        verify(first > 0)
+        verify(folded.slice(first).every(c => c))
+        // A smart query: the tabs keep their place, transparent and disabled.
+        page.applySmartQuery("tag:a", "")
+        tryVerify(() => grid(page) !== null)
+        const smartTabs = findChild(grid(page).headerItem, "listTabs")
+        compare(smartTabs.opacity, 0)
+        verify(!smartTabs.enabled)
+    }
+
+    // ---- Sections and the sidebar
+
+    function test_breakpoint_data() {
+        return [
+            { tag: "1024 beside", width: 1024, compact: false, left: 256, top: 0, sidebarWidth: 248, clip: false },
+            { tag: "1023 over", width: 1023, compact: true, left: 0, top: 68, sidebarWidth: 1023, clip: true }
+        ]
+    }
+
+    function test_breakpoint(data) {
+        const page = makePage({ offline: true, page: { width: data.width } })
+        const sidebar = findChild(page, "shelfSidebar")
+        compare(sidebar.compact, data.compact)
+        compare(sidebar.width, data.sidebarWidth)
+        const area = findChild(page, "shelfMain")
+        compare(area.x, data.left)
+        compare(area.y, data.top)
+        compare(area.clip, data.clip)
+        if (data.compact)
+            compare(sidebar.height, 68)
+        // The section pages lie exactly over the shelf area.
+        for (const name of ["seriesPage", "highlightsPage", "reviewsPage"]) {
+            const section = findChild(page, name)
+            compare(section.x, area.x, name)
+            compare(section.y, area.y, name)
+            compare(section.width, area.width, name)
+            compare(section.height, area.height, name)
+        }
+    }
+
+    // The smart-query button of the search field in the page top opens the
+    // dialog on what is browsed; the series section shows the user's series.
+    function test_smartQueryButtonAndSeriesSection() {
+        const page = makePage({ offline: true })
+        tryVerify(() => grid(page) !== null)
+        const button = findChild(grid(page), "smartQueryButton")
+        verify(button, "the page top's search field has its smart-query button")
+        tryCompare(button, "visible", true)
+        const dialog = findChild(page, "smartQueryDialog")
+        verify(!dialog.opened)
+        mouseClick(button)
+        tryCompare(dialog, "opened", true)
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+
+        findChild(page, "shelfSidebar").sectionChosen("series")
+        const series = findChild(page, "seriesPage")
+        verify(series.visible)
+        tryVerify(() => findChild(series, "seriesView") !== null)
+    }
+
+    function test_sections() {
+        const page = makePage({ offline: true })
+        const sidebar = findChild(page, "shelfSidebar")
+        const area = findChild(page, "shelfMain")
+        const highlights = findChild(page, "highlightsPage")
+        const reviews = findChild(page, "reviewsPage")
+        const series = findChild(page, "seriesPage")
+        verify(area.visible)
+        sidebar.sectionChosen("highlights")
+        compare(page.section, "highlights")
+        verify(!area.visible)
+        verify(highlights.visible)
+        verify(highlights.active)
+        verify(!reviews.active)
+        sidebar.sectionChosen("reviews")
+        verify(reviews.visible && reviews.active)
+        verify(!highlights.active)
+        sidebar.sectionChosen("series")
+        verify(series.visible)
+        // Other pages of the stack leave the section as it was, inactive.
+        findChild(page, "pages").currentIndex = 3
+        compare(page.section, "series")
+        findChild(page, "pages").currentIndex = 0
+        sidebar.sectionChosen("highlights")
+        findChild(page, "pages").currentIndex = 3
+        verify(!highlights.active)
+        findChild(page, "pages").currentIndex = 0
+        verify(highlights.active)
+        // "shelf" from the sidebar: the start page.
+        page.showList("completed")
+        sidebar.sectionChosen("shelf")
+        compare(page.section, "shelf")
+        compare(page.browsing, false)
+        verify(area.visible)
+    }
+
+    // ---- Books grid
+
+    function test_gridKeysAndFocusRing() {
+        fake.setCollection("books", serviceBookList(12))
+        const page = makePage()
+        waitForGrid(page, 12)
+        const view = grid(page)
+        compare(view.columnCount, Math.max(1, Math.floor((view.width - 24 - 24) / 164)))
+        view.forceActiveFocus()
+        verify(view.activeFocus)
+        compare(view.keyboardNavigation, false)
+        verify(!view.currentItem.keyboardFocused)
+        keyClick(Qt.Key_Right)
+        verify(view.keyboardNavigation)
+        compare(view.currentIndex, 1)
+        verify(view.currentItem.keyboardFocused)
+        // Only the current book shows the ring.
+        const first = view.itemAtIndex(0)
+        verify(!first.keyboardFocused)
+        keyClick(Qt.Key_Down)
+        compare(view.currentIndex, 1 + view.columnCount)
+        // A press in the grid hides the ring until the next key.
+        const cell = view.itemAtIndex(2)
+        const at = cell.mapToItem(view, 5, 5)
+        mousePress(view, at.x, at.y)
+        mouseRelease(view, at.x, at.y)
+        compare(view.keyboardNavigation, false)
+        verify(!view.currentItem.keyboardFocused)
+        keyClick(Qt.Key_Left)
+        verify(view.currentItem.keyboardFocused)
+        // Losing focus hides it too.
+        findChild(page, "bookshelfSearch").forceActiveFocus()
+        verify(!view.currentItem.keyboardFocused)
+        // Keys typed in the page top's search are not the grid's.
+        const current = view.currentIndex
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Space)
+        compare(view.currentIndex, current)
+        compare(findChild(view.currentItem, "detailsLoader").active, false)
+    }
+
+    function test_gridEnterAndSpaceOpenDetails_data() {
+        return [ { tag: "return", key: Qt.Key_Return }, { tag: "enter", key: Qt.Key_Enter }, { tag: "space", key: Qt.Key_Space } ]
+    }
+
+    function test_gridEnterAndSpaceOpenDetails(data) {
+        fake.setCollection("books", serviceBookList(3))
+        const page = makePage()
+        waitForGrid(page, 3)
+        const view = grid(page)
+        view.forceActiveFocus()
+        tryVerify(() => view._ownFocus)
+        // The key is the grid's: the details of the current book open (and
+        // may close again as the popup takes the focus offscreen).
+        const details = findChild(view.currentItem, "detailsLoader")
+        verify(details)
+        const opened = spy(details, "activeChanged")
+        const other = spy(findChild(view.itemAtIndex(1), "detailsLoader"), "activeChanged")
+        keyClick(data.key)
+        tryVerify(() => opened.count >= 1)
+        compare(other.count, 0)
+        verify(view.keyboardNavigation)
+    }
+
+    function test_gridCellsFollowWidth_data() {
+        // Widths of the shelf area; the grid's W is 24 less.
+        return [
+            { tag: "one column", area: 24 + 351, columns: 1, narrow: true },
+            { tag: "two columns", area: 24 + 352, columns: 2, cell: 164, height: 302, narrow: true },
+            { tag: "five columns", area: 24 + 1000, columns: 5, cell: 195, height: 347 }
+        ]
+    }
+
+    function test_gridCellsFollowWidth(data) {
+        fake.setCollection("books", serviceBookList(2))
+        // A narrow page has the sidebar over the area, which then is as wide.
+        const page = makePage({ page: { width: data.narrow ? data.area : data.area + 256 } })
+        waitForGrid(page, 2)
+        const view = grid(page)
+        compare(view.width - view.leftMargin, data.area - 24)
+        compare(view.columnCount, data.columns)
+        if (data.cell) {
+            compare(view.cellWidth, data.cell)
+            compare(view.cellHeight, data.height)
+            compare(view.itemAtIndex(0).height, data.height - 40)
+        }
+    }
+
+    function test_addTileAndFooter_data() {
+        return [
+            { tag: "ten in five", books: 10, column: 0, row: 2, grows: true },
+            { tag: "twelve in five", books: 12, column: 2, row: 2, grows: false }
+        ]
+    }
+
+    function test_addTileAndFooter(data) {
+        fake.setCollection("books", serviceBookList(data.books))
+        // 24 + 1000 px of area: five columns of 195 px.
+        const page = makePage({ page: { width: 256 + 24 + 1000, height: 3000 } })
+        waitForGrid(page, data.books)
+        const view = grid(page)
+        compare(view.columnCount, 5)
+        const tile = findChild(view.contentItem, "addBooksTile")
+        tryCompare(view, "addsBooks", true)
+        verify(tile.visible)
+        compare(tile.x, data.column * 195 + 24)
+        compare(tile.y, data.row * 347)
+        compare(tile.width, 171)
+        compare(view.footerItem.height, data.grows ? 347 - 40 : 0)
+        // Another list: no tile.
+        page.showList("favorites")
+        tryCompare(view, "addsBooks", false)
+        verify(!tile.visible)
+    }
+
+    // Many pages arriving one after another: the tile comes only once the
+    // last has come, and no binding loop is reported on the way.
+    function test_addsBooksSettlesWhileLoading() {
+        fake.setCollection("books", serviceBookList(130))
+        const page = makePage({ page: { height: 4000 } })
+        const warnings = []
+        failOnWarning(/Binding loop/)
+        tryVerify(() => grid(page) !== null)
+        const view = grid(page)
+        const counts = []
+        const seen = spy(view, "addsBooksChanged")
+        tryVerify(() => view.count > 0, 5000)
+        // Scroll to the end as the pages come until all are there.
+        tryVerify(() => {
+            view.positionViewAtEnd()
+            counts.push(view.count)
+            if (view.addsBooks)
+                verify(view.count >= 130, "the tile came at " + view.count)
+            return view.count === 130
+        }, 20000)
+        tryCompare(view, "addsBooks", true)
+        compare(seen.count, 1)
+        verify(counts.some(c => c > 0 && c < 130))
+    }
+
+    function test_emptyStates_data() {
+        return [
+            { tag: "guest", guest: true, offline: true, lines: ["This is your shelf. Add your own eBooks to start reading."],
+              buttons: ["Add Books", "Sign In"] },
+            { tag: "offline", guest: false, offline: true, lines: ["No books available offline."], buttons: ["Add Books"] },
+            { tag: "online", guest: false, offline: false,
+              lines: ["This is your shelf. You have no eBooks at the moment.",
+                      "You can start reading today by adding eBooks from the store or libraries."],
+              buttons: ["Add Books", "Visit Store", "Browse Libraries"] },
+            { tag: "articles", guest: false, offline: false, contentType: "article",
+              lines: ["You have no articles at the moment."], buttons: [] }
+        ]
+    }
+
+    function test_emptyStates(data) {
+        ShelfViewsTest.setGuest(data.guest)
+        if (data.contentType)
+            DataStore.settings.setBookshelfContentType(data.contentType)
+        const page = makePage({ offline: data.offline })
+        tryVerify(() => grid(page) !== null)
+        const empty = findChild(grid(page), "emptyShelf")
+        tryCompare(empty, "visible", true, 5000)
+        compare(empty.lines, data.lines)
+        compare(visibleButtons(empty), data.buttons)
+        compare(findChild(grid(page).contentItem, "addBooksTile").visible, false)
+    }
+
+    function test_emptyHiddenWhileLoadingAndOnFailure() {
+        fake.delay("POST", "books/search", 600)
+        const page = makePage()
+        tryVerify(() => grid(page) !== null)
+        const empty = findChild(grid(page), "emptyShelf")
+        verify(grid(page).model.isFetching)
+        verify(!empty.visible)
+        tryVerify(() => !grid(page).model.isFetching, 5000)
+        verify(empty.visible)
+        fake.clearOverrides()
+        fake.fail("POST", "books/search")
+        page.showList("favorites")
+        tryCompare(grid(page).model, "failed", true, 5000)
+        verify(!empty.visible)
+    }
+
+    function test_visitStoreAndLibraries() {
+        const page = makePage()
+        tryVerify(() => grid(page) !== null)
+        const empty = findChild(grid(page), "emptyShelf")
+        tryCompare(empty, "visible", true, 5000)
+        const store = findChild(empty, "visitStoreButton")
+        const libraries = findChild(empty, "browseLibrariesButton")
+        verify(store.visible && libraries.visible)
+        // Both open the service's web site in the browser.
+        OpenedUrls.clear()
+        mouseClick(store)
+        mouseClick(libraries)
+        const base = AppCapabilities.webUrl.toString()
+        compare(OpenedUrls.list.map(String), [base + "/books", base + "/libraries"])
+    }
+
+    function test_smartQueryErrors() {
+        refuseSmartQuery("books/search")
+        const page = makePage({ offline: false })
+        page.applySmartQuery("nothing:here", "")
+        tryVerify(() => grid(page) !== null && grid(page).model.smartQueryErrors.length > 0, 5000)
+        const empty = findChild(grid(page), "emptyShelf")
+        tryCompare(empty, "visible", true)
+        compare(empty.lines[0], "This smart query can't be read.")
+        compare(empty.lines.length, 2)
+        compare(visibleButtons(empty), ["Edit Smart Query"])
+    }
+
+    // ---- Title and plain text
+
+    function test_shelfNameShownLiterally() {
+        fake.setCollection("books", serviceBookList(2))
+        const page = makePage()
+        page.showShelf({ id: 4, name: "<b>x</b>" })
+        tryVerify(() => grid(page) !== null)
+        const title = findChild(grid(page).headerItem, "bookshelfTitle")
+        compare(title.text, "<b>x</b>")
+        compare(title.textFormat, Text.PlainText)
+        verify(title.contentWidth > 40, "the tags are drawn as text")
+        verify(title.width <= 160)
+        verify(findChild(grid(page).headerItem, "backButton").visible)
+        verify(!findChild(grid(page).headerItem, "createShelfButton").visible)
+    }
+
+    function test_titles() {
+        const page = makePage({ offline: true })
+        tryVerify(() => grid(page) !== null)
+        compare(findChild(grid(page).headerItem, "bookshelfTitle").text, "My Shelf")
+        page.showList("completed")
+        tryVerify(() => grid(page) !== null)
+        compare(findChild(grid(page).headerItem, "bookshelfTitle").text, "My Shelf")
+    }
+
+    // ---- Shelves view
+
+    function test_shelvesViewRowsAndQueries() {
+        fake.setCollection("books", serviceBookList(4))
+        // Tall enough for every row to be made while several are open.
+        const page = makePage({ page: { height: 2400 } })
+        tryCompare(page, "_hasBooks", true, 5000)
+        // The library's own (empty) list of shelves comes first.
+        wait(300)
+        page.shelves = [{ id: 5, name: "<b>x</b>" }, { id: 9, name: "Smart", smart: true, smart_query: "tag:a", group_by: "author" },
+                        { id: -2, name: "Here", local_id: 3 }]
+        tryVerify(() => findChild(page, "shelvesView") !== null)
+        const view = findChild(page, "shelvesView")
+        compare(view.count, 4)
+        const first = findChild(view, "shelfRow:All Content")
+        verify(first)
+        compare(first.count, 4)
+        verify(first.expanded)
+        verify(!first.collapsible)
+        const literal = findChild(view, "shelfRow:<b>x</b>")
+        verify(literal)
+        compare(literal.title, "<b>x</b>")
+        verify(!literal.expanded)
+        compare(literal.count, -1)
+        const smartRow = findChild(view, "shelfRow:Smart")
+        verify(smartRow.smart && smartRow.hasMenu)
+        verify(!literal.smart && !literal.hasMenu)
+        // Opening a shelf asks for its first 30 books by the All list's sort.
+        fake.clearRequests()
+        literal.toggled()
+        tryVerify(() => literal.expanded)
+        tryVerify(() => fake.bodies("POST", "books/search").length > 0, 5000)
+        const body = fake.bodies("POST", "books/search")[0]
+        compare(sortedJson(body.query), sortedJson({ bookshelf_id: 5, sort: "added_at-desc", per_page: 30 }))
+        // A smart shelf's row lists its books ungrouped.
+        fake.clearRequests()
+        smartRow.toggled()
+        tryVerify(() => fake.bodies("POST", "books/search").length > 0, 5000)
+        compare(sortedJson(fake.bodies("POST", "books/search")[0].query),
+                sortedJson({ smart_query: "tag:a", sort: "added_at-desc", per_page: 30 }))
+        // A shelf made on this computer is answered from the database, and
+        // only it reloads when the books on this computer change.
+        const local = findChild(view, "shelfRow:Here")
+        local.toggled()
+        tryVerify(() => local.expanded)
+        verify(local.parent.books.offline)
+        verify(!literal.parent.books.offline)
+        tryCompare(literal.parent.books, "totalBooks", 4, 5000)
+        wait(200)
+        fake.clearRequests()
+        page.localBooksChanged()
+        wait(300)
+        compare(fake.bodies("POST", "books/search").length, 0)
+        // View all.
+        smartRow.viewAllClicked()
+        compare(page.browsing, true)
+        compare(page.bookshelf.id, 9)
+    }
+
+    // The open rows follow the page's refresh and the library's changes;
+    // the shelves are the library's, so that a refresh keeps the same rows.
+    function test_shelvesViewReloads() {
+        fake.setCollection("books", serviceBookList(4))
+        fake.setCollection("shelves", [{ id: 5, name: "Kept" }])
+        const page = makePage()
+        tryCompare(page, "_hasBooks", true, 5000)
+        tryVerify(() => findChild(page, "shelfRow:Kept") !== null, 5000)
+        const row = findChild(page, "shelfRow:Kept")
+        row.toggled()
+        const books = row.parent.books
+        tryCompare(books, "totalBooks", 4, 5000)
+        wait(200)
+        // A refresh clears the row at once and loads its first page again.
+        fake.clearRequests()
+        page.refresh()
+        compare(books.rowCount(), 0)
+        tryVerify(() => books.rowCount() === 4, 5000)
+        verify(fake.bodies("POST", "books/search").some(b => b.query.bookshelf_id === 5))
+        compare(findChild(page, "shelfRow:Kept"), row)
+        wait(200)
+        // A change of the library's shelves reloads it keeping its books.
+        fake.clearRequests()
+        page.libraryShelvesChanged()
+        compare(books.rowCount(), 4)
+        tryVerify(() => fake.bodies("POST", "books/search").some(b => b.query.bookshelf_id === 5), 5000)
+        // Closing keeps the books and asks for nothing.
+        row.toggled()
+        tryVerify(() => !row.expanded)
+        compare(books.query, null)
+        compare(books.rowCount(), 4)
+        // Opening again asks anew.
+        fake.clearRequests()
+        row.toggled()
+        tryVerify(() => fake.bodies("POST", "books/search").some(b => b.query.bookshelf_id === 5), 5000)
+    }
+
+    function test_shelvesViewAddTile_data() {
+        return [
+            { tag: "all content", contentType: "", name: "All Content", tile: "Add Content" },
+            { tag: "books", contentType: "book", name: "All Books", tile: "Add Books" },
+            { tag: "articles", contentType: "article", name: "All Articles", tile: "" }
+        ]
+    }
+
+    function test_shelvesViewAddTile(data) {
+        DataStore.settings.setBookshelfContentType(data.contentType)
+        fake.setCollection("books", serviceBookList(3))
+        const page = makePage()
+        tryCompare(page, "_hasBooks", true, 5000)
+        page.shelves = [{ id: 5, name: "A" }]
+        tryVerify(() => findChild(page, "shelvesView") !== null)
+        const first = findChild(page, "shelfRow:" + data.name)
+        verify(first)
+        const tile = findChild(first, "shelfAddBooksTile")
+        if (data.tile === "") {
+            compare(tile, null)
+        } else {
+            verify(tile)
+            tryVerify(() => tile.parent.visible)
+            compare(tile.contentType, data.contentType)
+        }
+    }
+
+    // ---- Groups view
+
+    function test_groupsView() {
+        fake.setCollection("books/groups", [{ key: "Ann", count: 3 }, { key: "Bob", count: 1 }, { key: "Cy", count: 2 }])
+        fake.setCollection("books", serviceBookList(3))
+        const page = makePage()
+        page.applySmartQuery("tag:a", "author")
+        verify(page.showsGroups)
+        tryVerify(() => findChild(page, "groupsView") !== null)
+        const view = findChild(page, "groupsView")
+        tryCompare(view, "count", 3, 5000)
+        const ann = findChild(view, "groupRow:Ann")
+        const bob = findChild(view, "groupRow:Bob")
+        const cy = findChild(view, "groupRow:Cy")
+        verify(ann.expanded)
+        verify(!bob.expanded)
+        compare(ann.count, 3)
+        compare(cy.count, 2)
+        const annBooks = ann.parent.books
+        tryVerify(() => annBooks.rowCount() > 0, 5000)
+        compare(annBooks.query.group, "Ann")
+        compare(annBooks.query.per_page, 30)
+        compare(annBooks.query.smart_query, "tag:a")
+        compare(bob.parent.books.query, null)
+        verify(!findChild(view, "noGroups").visible)
+        // First closed, third opened; a new sort keeps both.
+        ann.toggled()
+        cy.toggled()
+        compare(page.openGroups["Ann"], false)
+        compare(page.openGroups["Cy"], true)
+        page.chooseSort("title")
+        tryVerify(() => findChild(page, "groupRow:Cy") !== null)
+        tryVerify(() => findChild(page, "groupRow:Cy").expanded && !findChild(page, "groupRow:Ann").expanded, 5000)
+        // View all, then Back: the groups again.
+        findChild(page, "groupRow:Cy").viewAllClicked()
+        compare(page.group, "Cy")
+        tryVerify(() => grid(page) !== null)
+        compare(findChild(grid(page).headerItem, "bookshelfTitle").text, "Cy")
+        mouseClick(findChild(grid(page).headerItem, "backButton"))
+        compare(page.group, "")
+        tryVerify(() => findChild(page, "groupsView") !== null)
+    }
+
+    function test_groupsEmpty_data() {
+        return [
+            { tag: "no groups", contentType: "", refuse: false, lines: ["No content found."], button: false },
+            { tag: "no article groups", contentType: "article", refuse: false, lines: ["No articles found."], button: false },
+            { tag: "a query that doesn't read", contentType: "", refuse: true, lines: null, button: true }
+        ]
+    }
+
+    function test_groupsEmpty(data) {
+        DataStore.settings.setBookshelfContentType(data.contentType)
+        fake.setCollection("books/groups", [])
+        if (data.refuse)
+            refuseSmartQuery("books/groups")
+        const page = makePage()
+        page.applySmartQuery("x:y", "author")
+        tryVerify(() => findChild(page, "groupsView") !== null)
+        const empty = findChild(findChild(page, "groupsView"), "noGroups")
+        tryCompare(empty, "visible", true, 5000)
+        if (data.lines)
+            compare(empty.lines, data.lines)
+        else
+            compare(empty.lines[0], "This smart query can't be read.")
+        compare(findChild(empty, "editSmartQueryButton").visible, data.button)
+        if (data.button)
+            compare(findChild(empty, "editSmartQueryButton").text, "Edit Smart Query")
+    }
+
+    // ---- Drops from the desktop
+
+    function test_dropWithoutUrlsRefused() {
+        const page = makePage({ offline: true })
+        const area = findChild(page, "bookDropArea")
+        const overlay = findChild(page, "dropOverlay")
+        compare(ShelfViewsTest.enter(area, 300, 300, [], "just text"), false)
+        verify(!overlay.visible)
+        ShelfViewsTest.leave()
+        compare(ShelfViewsTest.drag(area, 300, 300, [], "just text", true), "refused,none")
+    }
+
+    function test_dropOverlayText_data() {
+        return [
+            { tag: "a book and a text file", urls: ["file:///tmp/a.epub", "file:///tmp/b.txt"], books: true },
+            { tag: "upper-case PDF", urls: ["file:///tmp/A.PDF"], books: true },
+            { tag: "a folder", urls: ["file:///tmp/"], books: false },
+            { tag: "a web page", urls: ["https://example.org/page.html"], books: false }
+        ]
+    }
+
+    function test_dropOverlayText(data) {
+        const page = makePage({ offline: true })
+        const area = findChild(page, "bookDropArea")
+        const overlay = findChild(page, "dropOverlay")
+        verify(ShelfViewsTest.enter(area, 300, 300, data.urls, ""))
+        verify(overlay.visible)
+        compare(findChild(overlay, "dropText").text,
+                data.books ? "Drop EPUB, PDF, CBZ and CBR files to add them"
+                           : "Only EPUB, PDF, CBZ and CBR books can be added")
+        ShelfViewsTest.leave()
+        verify(!overlay.visible)
+    }
+
+    function test_dropRefusals_data() {
+        return [
+            { tag: "a folder", url: "file://" + TestStore.booksFolder + "/../" },
+            { tag: "a web link", url: "https://example.org/book.epub" },
+            { tag: "a device file", url: "file:///dev/zero" }
+        ]
+    }
+
+    function test_dropRefusals(data) {
+        OpenedUrls.clear()
+        const page = makePage({ offline: true })
+        const area = findChild(page, "bookDropArea")
+        const refusals = spy(page.uploadQueue, "notAdded")
+        const booksBefore = TestStore.sql("SELECT COUNT(*) FROM books;")[0][0]
+        compare(ShelfViewsTest.drag(area, 300, 300, [data.url], "", true), "entered,dropped")
+        tryCompare(refusals, "count", 1, 5000)
+        verify(refusals.signalArguments[0][1] !== "")
+        compare(TestStore.sql("SELECT COUNT(*) FROM books;")[0][0], booksBefore)
+        compare(fake.requestCount("POST", "**"), 0)
+        compare(OpenedUrls.list, [])
+    }
+
+    // A book file and a text file dropped together: both go to the store,
+    // which adds the book and refuses the text with a notice naming it.
+    function test_dropBookAndText() {
+        const page = makePage({ offline: true })
+        const area = findChild(page, "bookDropArea")
+        const refusals = spy(page.uploadQueue, "notAdded")
+        const book = Qt.resolvedUrl("../../../data/zip/childrens-literature.epub").toString()
+        const text = Qt.resolvedUrl("../../../data/SOURCES.md").toString()
+        const before = TestStore.sql("SELECT COUNT(*) FROM books WHERE user_id = " + user + ";")[0][0]
+        compare(ShelfViewsTest.drag(area, 300, 300, [book, text], "", true), "entered,dropped")
+        tryCompare(refusals, "count", 1, 10000)
+        compare(refusals.signalArguments[0][0], "SOURCES.md")
+        tryVerify(() => TestStore.sql("SELECT COUNT(*) FROM books WHERE user_id = " + user + ";")[0][0] === before + 1,
+                  10000)
+    }
+
+    function test_dropOnlyOverTheShelf() {
+        const page = makePage({ offline: true })
+        const area = findChild(page, "bookDropArea")
+        page.section = "reviews"
+        verify(!area.visible)
+        const refusals = spy(page.uploadQueue, "notAdded")
+        compare(ShelfViewsTest.drag(findChild(page, "reviewsPage"), 300, 300, ["file:///dev/zero"], "", true),
+                "refused,none")
+        wait(100)
+        compare(refusals.count, 0)
+    }
+
+    // ---- Settings
+
+    function openSettings(page) {
+        findChild(page, "pages").currentIndex = 3
+        return findChild(page, "settingsPage")
+    }
+
+    function test_settingsColumns_data() {
+        return [
+            { tag: "guest", guest: true, first: ["guestAppearanceCard"], second: ["aboutCard"] },
+            { tag: "account", guest: false, first: ["personalInformationCard"], second: ["appearanceCard", "aboutCard"] }
+        ]
+    }
+
+    function test_settingsColumns(data) {
+        ShelfViewsTest.setGuest(data.guest)
+        const page = makePage({ offline: data.guest })
+        // Requests of the page's start, and of pages before, arrive first.
+        wait(400)
+        fake.clearRequests()
+        const settings = openSettings(page)
+        verify(settings.visible)
+        const shown = column => {
+            const names = []
+            for (let i = 0; i < column.children.length; ++i)
+                if (column.children[i].visible)
+                    names.push(column.children[i].objectName)
+            return names
+        }
+        compare(shown(findChild(settings, "settingsFirstColumn")), data.first)
+        compare(shown(findChild(settings, "settingsSecondColumn")), data.second)
+        compare(settings.columnWidth, (1280 - 72) / 2)
+        wait(400)
+        compare(fake.requestCount("GET", "users/me/profile"), data.guest ? 0 : 1)
+    }
+
+    function test_settingsProfile() {
+        fake.answer("GET", "users/me/profile", { id: user, full_name: "Ann Lee", username: "ann", email: "a@example.org",
+                                                 avatar_url: "https://example.org/a.png" })
+        const page = makePage()
+        const settings = openSettings(page)
+        const form = findChild(settings, "personalInformation")
+        tryVerify(() => form.profile !== null, 5000)
+        verify(form.visible)
+        compare(DataStore.settings.avatarUrl, "https://example.org/a.png")
+        verify(!findChild(settings, "profileLoading").visible)
+        // Saved: the message and the new picture.
+        fake.answer("PATCH", "users/me/profile", { id: user, full_name: "Ann B", username: "ann", email: "a@example.org" })
+        form.saveRequested({ full_name: "Ann B" })
+        verify(form.saving)
+        tryCompare(form, "saving", false, 5000)
+        compare(form.message, "Your profile is updated.")
+        compare(DataStore.settings.avatarUrl, "")
+    }
+
+    function test_settingsProfileFails() {
+        fake.fail("GET", "users/me/profile")
+        const page = makePage()
+        const settings = openSettings(page)
+        const problem = findChild(settings, "profileProblem")
+        tryCompare(problem, "visible", true, 5000)
+        verify(!findChild(settings, "profileLoading").visible)
+        fake.clearOverrides()
+        fake.answer("GET", "users/me/profile", { id: user, full_name: "Ann" })
+        problem.retryRequested()
+        tryVerify(() => findChild(settings, "personalInformation").profile !== null, 5000)
+        verify(!problem.visible)
+    }
+
+    function test_updateChannel() {
+        const page = makePage({ offline: true })
+        const settings = openSettings(page)
+        const select = findChild(settings, "updateChannelSelect")
+        const note = findChild(settings, "updateChannelNote")
+        DataStore.settings.updateCanaryKey = ""
+        compare(select.options.map(o => o.value), ["release", "beta"])
+        verify(!note.visible)
+        const chosen = spy(page, "updateChannelChosen")
+        select.chosen("beta")
+        compare(DataStore.settings.updateChannel, "beta")
+        compare(chosen.count, 1)
+        verify(note.visible)
+        compare(note.text, "Beta versions come first and may have more bugs.")
+        select.chosen("beta")
+        compare(chosen.count, 2)
+        DataStore.settings.updateCanaryKey = "k"
+        compare(select.options.map(o => o.value), ["release", "beta", "canary"])
+        select.chosen("canary")
+        compare(note.text, "Canary builds are for testing inside Paperloom.")
+        page.canaryUpdatesUnavailable = true
+        compare(note.text, "This canary link no longer works. Open the current one.")
+        DataStore.settings.updateCanaryKey = ""
+        const updates = spy(page, "checkForUpdatesRequested")
+        mouseClick(findChild(settings, "checkForUpdatesButton"))
+        compare(updates.count, 1)
+    }
+
+    function test_appearance() {
+        ShelfViewsTest.setGuest(true)
+        const page = makePage({ offline: true, page: { width: 991 } })
+        const settings = openSettings(page)
+        const card = findChild(settings, "guestAppearanceCard")
+        verify(card.stacked)
+        const options = findChild(card, "appearanceOptions")
+        options.chosen("dark")
+        compare(DataStore.settings.appearance, "dark")
+        compare(options.currentValue, "dark")
+        page.width = 992
+        verify(!card.stacked)
+    }
+}

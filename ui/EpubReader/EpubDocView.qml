@@ -1,0 +1,2348 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import QtWebEngine
+import QtWebChannel
+import Controls
+import Core
+import PaperloomDesktop
+import PaperloomStyle
+import Themes
+import EpubReader
+
+import "DocViewMath.js" as M
+
+// The reader of EPUB books: a web view holding the reader page, in which a
+// few chapters at a time live in frames of their own, with the controller
+// that runs every script there, the book's data, the panels over the book,
+// its page-turn arrows and keys, the reader's styles and the highlight menu.
+// The reader host talks to it only through its properties, commands and
+// signals.
+FocusScope {
+    id: root
+
+    objectName: "epubReader"
+    Accessible.role: Accessible.Document
+    Accessible.name: qsTr("EPUB Document")
+
+    // ---- Incoming -------------------------------------------------------------
+    required property string source
+    required property int remoteId
+    required property int localId
+    required property string title
+    required property string languageCode
+    required property int index
+    required property var highlightsModel
+    required property ListModel highlightColorsModel
+    required property var remoteVoicesModel
+    required property var filteredVoicesModel
+    required property ReaderPanels panels
+    property real bottomInset: 0
+    property bool fullScreen: false
+
+    // ---- Outgoing -------------------------------------------------------------
+    readonly property bool isMediaPlaying: epubController.isMediaPlaying
+    readonly property string listening: epubController.narrating ? "media_overlay" : "tts"
+    readonly property bool isTtsSynthInProgress: epubController.ttsController.synthInProgress
+    readonly property bool hasMedia: ready && epubController.narrates && epubController.narration.narratedOnPage
+    readonly property bool hasNarration: ready && epubDataModel.hasMediaOverlays
+    // Audio source and direction are kept per book by its local id: every
+    // book added from this computer shares the remote id -1.
+    readonly property string audioSource: {
+        const chosen = DataStore.settings.audioSources[String(localId)]
+        return typeof chosen === "string" && chosen !== "" ? chosen : "narration"
+    }
+    readonly property string readingDirection: {
+        const chosen = DataStore.settings.readingDirections[String(localId)]
+        return chosen === "rtl" || chosen === "ltr" ? chosen : ""
+    }
+    readonly property bool speaks: epubController.speaks
+    readonly property bool turnPagesAutomatically: {
+        const value = readerSettings ? readerSettings["auto_turn_pages"] : undefined
+        if (value === true || value === false)
+            return value
+        return !!defaultReaderSettings["auto_turn_pages"]
+    }
+    readonly property string pageAnimation: {
+        const value = readerSettings ? readerSettings["page_animation"] : undefined
+        if (typeof value === "string" && value !== "")
+            return value
+        return SystemAnimations.enabled ? "slide" : "none"
+    }
+    readonly property bool ready: jsBridge.htmlPageInitialized && d.statisticsKnown
+    readonly property bool navigationInProgress: d.pendingChapterIndex !== -1
+                                                 || (!epubController.isFixedLayout && d.notReadyChapters)
+    readonly property bool isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled
+    readonly property int currentPage: epubController.readingPosition.currentPage
+    readonly property int pageCount: epubController.isFixedLayout && d.modelReady ? d.chaptersCount : 1000
+    readonly property int currentScreenInChapter: epubController.isFixedLayout
+                                                  ? -1 : epubController.readingPosition.currentScreenInChapter
+    readonly property int screensInChapter: epubController.isFixedLayout
+                                            ? -1 : epubController.readingPosition.screensInChapter
+    readonly property bool hasPopupActive: false
+    readonly property bool backEnabled: history.canGoBack
+    readonly property bool forwardEnabled: history.canGoForward
+    readonly property bool isFixedLayout: epubController.isFixedLayout
+    readonly property bool isRtl: epubController.isRtl
+    readonly property var readerSettings: epubController.isFixedLayout ? DataStore.settings.epubFixedLayoutSettings
+                                                                       : DataStore.settings.epubReflowableSettings
+    readonly property string colorScheme: readerSettings && typeof readerSettings["color_scheme"] === "string"
+                                          ? readerSettings["color_scheme"] : ""
+    readonly property var readingTheme: Theme.readingTheme(colorScheme, epubController.isFixedLayout || !readerSettings
+                                                                        || !readerSettings["custom_colors"]
+                                                                        ? ({}) : readerSettings["custom_colors"])
+    readonly property var defaultReaderSettings: epubController.isFixedLayout
+                                                 ? DataStore.settings.defaultEpubFixedLayoutSettings
+                                                 : DataStore.settings.defaultEpubReflowableSettings
+    readonly property var combinedReaderSettings: Object.assign({}, defaultReaderSettings, readerSettings)
+    readonly property var textSettings: Object.assign({}, DataStore.settings.defaultEpubReflowableSettings,
+                                                      DataStore.settings.epubReflowableSettings)
+    readonly property string textCssPropsKey: JSON.stringify(d.textCssProps())
+    readonly property string pageLabel: epubController.readingPosition.pageLabel
+    readonly property bool keysToBook: !panels.bookCovered && !contentsPanel.activeFocus && !searchPanel.activeFocus
+                                       && !highlightsPanel.activeFocus
+
+    // Zoom.
+    readonly property int minZoomPercent: M.minZoomPercent
+    readonly property int maxZoomPercent: M.maxZoomPercent
+    readonly property int zoomStepPercent: M.zoomStepPercent
+    property int currentZoomPercent: 100
+    property int fixedZoomMode: Settings.Page_Fit
+
+    signal highlightColorsRequested()
+    signal updateReadingPosition(var data)
+    signal highlightCreated(var highlightData)
+    signal highlightUpdateRequested(int localId, var highlightNewPatch)
+    signal highlightDeleteRequested(int localHighlightId)
+    signal highlightTagsEditRequested(int localHighlightId)
+    signal voiceNeeded()
+
+    onReadingThemeChanged: d.applyColors()
+    onTextCssPropsKeyChanged: d.applyTextSettings()
+    onCurrentZoomPercentChanged: DataStore.settings.updateEpubZoomSetting(currentZoomPercent / 100,
+                                                                          epubController.isFixedLayout)
+    onFixedZoomModeChanged: {
+        if (!epubController.isFixedLayout)
+            return
+        DataStore.settings.updateEpubFixedLayoutZoomMode(fixedZoomMode)
+        d.updateZoomWidthHeightForChapters(false)
+    }
+
+    // ---- Commands -------------------------------------------------------------
+
+    function jumpToPosition(valueFromSlider) {
+        epubController.readingPosition.currentSliderPosition = valueFromSlider
+        goToPosition(valueFromSlider)
+    }
+    function goToPosition(progressFromSlider) {
+        if (pageCount === 0)
+            console.error("pageCount is 0, cannot go to position")
+        let target
+        try {
+            target = epubController.readingPosition.calculatePositionInBookForProgressValue(progressFromSlider - 1,
+                                                                                           pageCount)
+        } catch (e) {
+            console.error("goToPosition:", e)
+            return
+        }
+        console.log("goToPosition:", progressFromSlider, JSON.stringify(target))
+        d.jump(target.chapterIndex, target.pagePositionInBook, "", -1, "")
+    }
+    function applyReadingPosition(readingPosFromStorage) {
+        epubController.readingPosition.applyReadingPosition(readingPosFromStorage)
+    }
+    function closeView() {
+        console.log("epub closeView called")
+        epubController.jobQueueEnabled = false
+        MediaStore.releasePlayer(epubController.playerId)
+    }
+    function closePopup() { textHighlightMenuLoader.closePopup() }
+    function bookmarkHere() {
+        const position = epubController.readingPosition
+        return M.bookmarkHere(position.chapterIndex, position.pagePositionInBook, d.chaptersCount,
+                              epubController.isFixedLayout, pageLabel, position.cfi)
+    }
+    function bookmarkInView(bookmark) {
+        const chapter = M.bookmarkChapter(bookmark)
+        const position = epubController.readingPosition
+        if (epubController.isFixedLayout) {
+            if (epubController.isVerticalScrollingEnabled)
+                return chapter === position.chapterIndex
+            const spreadIndex = fixedSpreads.spreadIndexOf(position.chapterIndex)
+            if (spreadIndex === -1)
+                return chapter === position.chapterIndex
+            return fixedSpreads.pagesOf(spreadIndex).indexOf(chapter) !== -1
+        }
+        if (chapter !== position.chapterIndex || !(position.screensInChapter > 0))
+            return false
+        const at = M.bookmarkShare(bookmark, d.bookmarkPlace(bookmark), d.chaptersCount)
+        return M.shareOnScreen(at, position.screensInChapter, position.currentScreenInChapter)
+    }
+    function goToBookmark(bookmark) {
+        const target = M.bookmarkTarget(bookmark, d.chaptersCount, epubController.isFixedLayout)
+        if (target === null)
+            return
+        d.jump(target.chapterIndex, target.positionInBook, "", -1, target.cfi)
+    }
+    function settling() { return navigationInProgress }
+    function goToHighlight(highlight) {
+        const target = M.highlightTarget(highlight, d.chaptersCount, epubController.isFixedLayout)
+        if (target === null)
+            return
+        d.jump(target.chapterIndex, -1, "", target.startOffset, target.cfi)
+    }
+    function zoomIn() { d.zoomBy(true) }
+    function zoomOut() { d.zoomBy(false) }
+    function startPlayingMedia() {
+        epubController.isMediaPlaying = true
+        const tts = epubController.ttsController
+        if (epubController.narrates)
+            epubController.narration.play()
+        else if (MediaStore.isPaused(tts.playerId))
+            epubController.unPauseTts()
+        else
+            epubController.startTtsFromReadingPosition()
+    }
+    function pausePlayingMedia() {
+        epubController.isMediaPlaying = false
+        epubController.narration.stopWaiting()
+        const tts = epubController.ttsController
+        const playerId = epubController.playerId
+        if (playerId === tts.playerId || !MediaStore.isStopped(playerId))
+            MediaStore.pause(playerId)
+        if (epubDataModel.hasMediaOverlays && tts.playerId !== playerId) {
+            if (tts.isPlaying())
+                MediaStore.pause(tts.playerId)
+            else if (tts.synthInProgress)
+                tts.stopPlayerAndClearCachesAndRequests()
+        }
+    }
+    function setAudioSource(audioSource) { DataStore.settings.setAudioSource(localId, audioSource) }
+    function setReadingDirection(direction) { DataStore.settings.setReadingDirection(localId, direction) }
+    function setTurnPagesAutomatically(turnPagesAutomatically) {
+        DataStore.settings.updateEpubTurnPagesAutomatically(turnPagesAutomatically, epubController.isFixedLayout)
+    }
+    function voiceActive() {
+        return !epubController.narrates || epubController.ttsController.isPausedOrPlaying()
+    }
+    function startPreviousMedia() {
+        if (voiceActive())
+            epubController.ttsController.playPreviousSentence()
+        else
+            epubController.findAndRequestPreviousMediaPlay(MediaStore.smilEntryForPlayer(epubController.playerId), true)
+    }
+    function startNextMedia() {
+        if (voiceActive())
+            epubController.ttsController.playNextSentence()
+        else
+            epubController.findAndRequestNextMediaPlay(MediaStore.smilEntryForPlayer(epubController.playerId), true)
+    }
+    function back() { d.goTo(history.back(d.place())) }
+    function forward() { d.goTo(history.forward(d.place())) }
+    function openSearch() {
+        panels.open("search")
+        searchLoader.active = true
+        if (searchLoader.item)
+            searchLoader.item.focusField()
+    }
+    function searchFor(text) {
+        const query = M.searchText(text)
+        if (query === "")
+            return
+        panels.open("search")
+        searchLoader.active = true
+        if (searchLoader.item)
+            searchLoader.item.searchFor(query)
+    }
+
+    // ---- Private state ---------------------------------------------------------
+
+    QtObject {
+        id: d
+
+        property bool statisticsKnown: false
+        property bool modelReady: false
+        property int chaptersCount: 0
+        property string bookDirection: "ltr"
+        readonly property bool notReadyChapters: {
+            const entries = epubController.loadedChaptersMetaInfo
+            for (let i = 0; i < entries.length; ++i)
+                if (!entries[i].ready)
+                    return true
+            return false
+        }
+        readonly property bool slidesPages: epubController.isInPaginatedMode && root.pageAnimation !== "none"
+        readonly property var offeredFonts: ["Default", "Audrey", "Bookerly", "OpenDyslexic", "Open Sans", "PT Sans",
+                                              "PT Serif", "Source Sans Pro", "Volkhov", "Liberation Mono", "Lora",
+                                              "Noticia Text", "Noto Serif", "Montserrat"]
+
+        // The pending position.
+        property int pendingChapterIndex: -1
+        property real pendingPositionInBook: 0
+        property string pendingCfi: ""
+        property string pendingFragmentId: ""
+        property int pendingStartOffset: -1
+        // A jump asked for while chapters load waits here and runs once they are in.
+        property var queuedLoad: null
+        property bool hasPendingLoadOrUnloadChapters: false
+        property int retryAttempts: 0
+        property bool textChanged: false
+        property bool postponeLogged: false
+        property real appliedZoomFactor: 0
+        property bool recovering: false
+
+        // Fixed layout.
+        property var declaredPageSizes: ({})
+        property var fixedPageSizes: ({})
+        property var fixedShownPages: []
+        property string shownSpreadRows: "null"
+        readonly property bool fixedSpreadRowsActive: epubController.isFixedLayout
+                                                      && epubController.isVerticalScrollingEnabled
+                                                      && fixedSpreads.useSpreads
+        property int fixedSlideOrigin: 0
+        property bool fixedSlideWaiting: false
+        property int fixedViewPage: -1
+        property int fixedFramesToDrawn: 0
+
+        // Bookmarks.
+        property var bookmarkPlaces: ({})
+        property int bookmarkPlacesLayout: 0
+        property var bookmarkPlacesAsked: ({})
+
+        readonly property real viewSize: epubController.isReflowableLayoutPaginatedMode
+                                         ? epubController.zoomAdjustedWidth : epubController.zoomAdjustedHeight
+        readonly property real topBottomLoadingMargin: M.loadingMargin(viewSize)
+
+        function bool(value) { return value ? "true" : "false" }
+
+        // -- styles
+        function languageIsRtl() {
+            return Qt.locale(root.languageCode).textDirection === Qt.RightToLeft
+        }
+        function colorCssProps() { return M.colorCssProps(root.readingTheme, epubController.isFixedLayout) }
+        function directionCssProps() {
+            return M.directionCssProps(epubController.isFixedLayout, epubController.isRtl, languageIsRtl())
+        }
+        function textCssProps() {
+            return M.textCssProps(root.textSettings, epubController.isFixedLayout, offeredFonts)
+        }
+        function applyColors() {
+            if (!jsBridge.htmlPageInitialized)
+                return
+            epubController.postJsJob("", "setPropertiesForFrames(" + JSON.stringify({ cssProps: colorCssProps() })
+                                     + ");", function () {})
+        }
+        function applyTextSettings() {
+            if (!jsBridge.htmlPageInitialized || epubController.isFixedLayout)
+                return
+            epubController.postJsJob("", "setTextPropertiesForFrames(" + JSON.stringify({ cssProps: textCssProps() })
+                                     + ");", function () {})
+        }
+        function applyReaderSettings() {
+            const settings = epubController.isFixedLayout ? DataStore.settings.combinedEpubFixedSettings()
+                                                          : DataStore.settings.combinedEpubReflowableSettings()
+            root.currentZoomPercent = M.percentOfScale(settings["scale"])
+            if (epubController.isFixedLayout) {
+                const mode = settings["scale_mode"]
+                root.fixedZoomMode = DataStore.settings.scaleModeFromString(typeof mode === "string" ? mode : "")
+            }
+            epubController.isVerticalScrollingEnabled = !!settings["scrolling_view"]
+            const columns = settings["two_columns"]
+            epubController.twoColumns = columns === true || columns === false ? columns : null
+        }
+        function applyPreset(key) {
+            const presets = DataStore.settings.readerPresets
+            let preset = ({})
+            for (let i = 0; presets && i < presets.length; ++i) {
+                if (key !== "" && DataStore.settings.readerPresetKey(presets[i]) === key) {
+                    preset = presets[i]
+                    break
+                }
+            }
+            const before = root.textCssPropsKey
+            DataStore.settings.updateEpubSettingsWithEntries(
+                DataStore.settings.readerPresetEntries(root.defaultReaderSettings, preset),
+                epubController.isFixedLayout)
+            applyReaderSettings()
+            if (root.textCssPropsKey === before)
+                updateZoomWidthHeightForChapters(true)
+        }
+
+        // -- zoom
+        function zoomBy(up) {
+            takeOverFixedZoom()
+            const next = M.zoomStep(root.currentZoomPercent, up)
+            if (next === root.currentZoomPercent)
+                return
+            root.currentZoomPercent = next
+            updateZoomWidthHeightForChapters(false)
+        }
+        function takeOverFixedZoom() {
+            if (!epubController.isFixedLayout || root.fixedZoomMode === Settings.Off)
+                return
+            root.currentZoomPercent = Math.round(webView.zoomFactor * 100)
+            root.fixedZoomMode = Settings.Off
+        }
+        function fixedZoomFactor() {
+            if (root.fixedZoomMode === Settings.Off)
+                return root.currentZoomPercent / 100
+            const page = Math.max(0, epubController.readingPosition.chapterIndex)
+            const spreadIndex = fixedSpreads.spreadIndexOf(page)
+            let size = spreadIndex === -1 ? null : fixedSpreads.combinedSize(spreadIndex)
+            let pages = spreadIndex === -1 ? 1 : Math.max(1, fixedSpreads.pagesOf(spreadIndex).length)
+            if (!size) {
+                const keys = Object.keys(fixedPageSizes).map(Number).sort((a, b) => a - b)
+                if (keys.length > 0) {
+                    const first = fixedPageSizes[keys[0]]
+                    size = { width: first.width * (fixedSpreads.useSpreads ? 2 : 1), height: first.height }
+                }
+            }
+            return M.fixedZoom(root.fixedZoomMode, root.currentZoomPercent, size, pages, webView.width,
+                               webView.height, webView.zoomFactor)
+        }
+        function updateZoomWidthHeightForChapters(textChanged) {
+            if (textChanged)
+                d.textChanged = true
+            zoomTimer.restart()
+        }
+        function performUpdateZoomWidthHeightForChapters() {
+            textHighlightMenuLoader.closePopup()
+            const entries = epubController.loadedChaptersMetaInfo
+            if (epubController.isFixedLayout) {
+                const zoom = fixedZoomFactor()
+                if (Math.abs(zoom - webView.zoomFactor) > 0.0005) {
+                    appliedZoomFactor = zoom
+                    webView.zoomFactor = zoom
+                    for (let i = 0; i < entries.length; ++i)
+                        epubController.setupHighlightsForChapter(entries[i].index, entries[i].name, chaptersCount)
+                }
+                return
+            }
+            if (epubController.hasNotReadyChapters() || pendingChapterIndex !== -1) {
+                if (!postponeLogged)
+                    console.log("updateZoomInViewAndResize: chapters loading or navigation pending, postponing zoom/height update")
+                postponeLogged = true
+                zoomTimer.restart()
+                return
+            }
+            postponeLogged = false
+            if (entries.length === 0) {
+                console.log("updateZoomInViewAndResize: no frames to update, cannot update zoom and height")
+                return
+            }
+            const names = entries.map(e => e.name)
+            const changedText = d.textChanged
+            d.textChanged = false
+            epubController.scrollingInProgress = true
+            const options = {
+                frameNames: names,
+                zoomFactor: (root.currentZoomPercent / 100).toFixed(2),
+                screenWidth: epubController.zoomAdjustedWidth,
+                screenHeight: epubController.zoomAdjustedHeight,
+                textColumnWidth: epubController.textColumnWidth,
+                isFixedLayout: epubController.isFixedLayout,
+                isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
+                textChanged: changedText
+            }
+            epubController.postJsJob("", "updateZoomAndHeightForFrames(" + JSON.stringify(options) + ");",
+                                     function (result) {
+                takeSizesAndPutBack(result)
+                epubController.scrollingInProgress = false
+                const now = epubController.loadedChaptersMetaInfo
+                for (let i = 0; i < now.length; ++i)
+                    epubController.setupHighlightsForChapter(now[i].index, now[i].name, chaptersCount)
+            })
+        }
+        function takeSizesAndPutBack(result) {
+            if (!result || !result.updatedFramesHeights || result.totalHeight === 0) {
+                console.log("updateZoomInViewAndResize: could not update zoom and height for frames, result: "
+                            + JSON.stringify(result))
+                return
+            }
+            const entries = epubController.loadedChaptersMetaInfo
+            let changed = false
+            const updated = result.updatedFramesHeights
+            for (const name in updated) {
+                const entry = entries.find(e => e.name === name)
+                if (!entry) {
+                    console.log("updateZoomInViewAndResize: could not find chapter for frame name: " + name)
+                    continue
+                }
+                entry.height = Number(updated[name].height)
+                entry.width = Number(updated[name].width)
+                changed = true
+            }
+            if (changed)
+                epubController.triggerLoadedChaptersMetaInfoRefresh()
+            const position = epubController.readingPosition
+            const s = M.restoredScroll(epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo),
+                                       position.chapterIndex, position.pagePositionInBook, chaptersCount,
+                                       epubController.zoomAdjustedWidth,
+                                       epubController.isReflowableLayoutPaginatedMode)
+            if (s === null) {
+                console.log("Chapter was not loaded yet. Postpone scrolling, chapterIndex:", position.chapterIndex)
+                return
+            }
+            if (position.chapterName === "")
+                return
+            epubController.scrollingInProgress = true
+            epubController.postJsJob("", "restoreScrollPositionForReflowable(" + JSON.stringify(position.chapterName)
+                                     + ", " + s + ", " + bool(epubController.isReflowableLayoutPaginatedMode) + ");",
+                                     function () { epubController.scrollingInProgress = false })
+        }
+
+        // -- scrolling reports
+        function updateScrollingPositionAndCalculateReadingPosition(x, y, skip) {
+            if (x === epubController.scrollPositionX && y === epubController.scrollPositionY
+                    && epubController.scrollPositionY !== 0) {
+                console.log("Scroll position did not change, skipping")
+                return
+            }
+            epubController.scrollPositionX = x
+            epubController.scrollPositionY = y
+            const position = epubController.readingPosition
+            const loading = epubController.hasNotReadyChapters()
+            if (pendingChapterIndex === -1 && !loading && !skip) {
+                position.calculateAndUpdateReadingPosition(x, y)
+                epubController.allowTtsSkipToNewReadingPosition = true
+            } else {
+                console.log("scroll report while pending:", pendingChapterIndex, "loading:", loading)
+                if (!skip)
+                    retryReadingPosition()
+                if (position.pagePositionInBook < 0)
+                    position.calculatePagePositionInBook(x, y)
+            }
+            updateScreensInChapter()
+            const entries = epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo)
+            const paged = epubController.isReflowableLayoutPaginatedMode
+            const own = entries.find(e => e.index === position.chapterIndex)
+            if (!own || !((paged ? own.width : own.height) > 0)) {
+                console.log("chapter meta info not ready yet. skipping updating reading position")
+                return
+            }
+            if (epubController.isFixedLayoutPaginatedMode)
+                return
+            if (!loading)
+                loadOrUnloadChapters()
+        }
+        function updateScreensInChapter() {
+            if (epubController.isFixedLayout)
+                return
+            const paged = epubController.isReflowableLayoutPaginatedMode
+            const p = paged ? epubController.scrollPositionX : epubController.scrollPositionY
+            const entries = epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo)
+            let start = 0
+            for (let i = 0; i < entries.length; ++i) {
+                const size = paged ? entries[i].width : entries[i].height
+                if (p + 1 < start + size) {
+                    epubController.readingPosition.updateScreensInChapter(p - start, size)
+                    return
+                }
+                start += size
+            }
+        }
+
+        // -- chapter loading
+        function loadChapterIndex(index, whereToLoad, isOffscreen) {
+            if (whereToLoad < EpubCppController.TypeOfChapterLoading.Top || whereToLoad > EpubCppController.TypeOfChapterLoading.Paginated) {
+                console.log("loadChapterIndex: invalid whereToLoad: " + whereToLoad)
+                return
+            }
+            if (index < 0 || index >= chaptersCount)
+                return
+            const path = epubDataModel.chapterPathForSpineIndex(index)
+            if (!path) {
+                console.log("Could not find chapter path for index: " + index)
+                return
+            }
+            const url = webView.baseUrl + "/" + path.split("/").map(encodeURIComponent).join("/")
+            const name = epubController.frameNameFromIndex(index)
+            const entries = epubController.loadedChaptersMetaInfo
+            let entry = entries.find(e => e.index === index)
+            if (entry) {
+                console.log("Chapter already loaded or loading: " + index)
+            } else {
+                entry = { index: index }
+                entries.push(entry)
+            }
+            entry.height = webView.height
+            entry.width = webView.width
+            entry.name = name
+            entry.ready = false
+            entry.isVerticalScrollingEnabled = epubController.isVerticalScrollingEnabled
+            entry.isRtl = epubController.isRtl
+            entry.isOffscreen = !!isOffscreen
+            entry.visibleRange = { startOffset: -1, endOffset: -1 }
+            entries.sort((a, b) => a.index - b.index)
+            applySpreadRowHeights()
+            epubController.triggerLoadedChaptersMetaInfoRefresh()
+            const fn = whereToLoad === EpubCppController.TypeOfChapterLoading.Top ? "loadChapterIndexAtTopAndReturnHeight"
+                     : whereToLoad === EpubCppController.TypeOfChapterLoading.Bottom ? "loadChapterIndexAtBottomAndReturnHeight"
+                     : "loadChapterInPaginatedModeAndReturnHeight"
+            const options = { frameName: name, chapterUrl: url, isFixedLayout: epubController.isFixedLayout,
+                              isOffscreen: !!isOffscreen }
+            loadWatchdog.restart()
+            epubController.scrollingInProgress = true
+            epubController.postJsJob("", fn + "(" + JSON.stringify(options) + ");", function (answer) {
+                epubController.scrollingInProgress = false
+                if (!(answer > 0) || epubController.indexForFrameName(name) !== index) {
+                    console.warn("Could not load chapter: " + url, answer, index, epubController.indexForFrameName(name))
+                    chapterFailed(name, index)
+                    return
+                }
+                if (epubController.isFixedLayoutPaginatedMode)
+                    showFixedSpread()
+            })
+        }
+        // A chapter that could not be loaded leaves nothing waiting for it.
+        function chapterFailed(name, index) {
+            const entries = epubController.loadedChaptersMetaInfo
+            const at = entries.findIndex(e => e.name === name)
+            if (at !== -1)
+                entries.splice(at, 1)
+            epubController.triggerLoadedChaptersMetaInfoRefresh()
+            if (pendingChapterIndex === index) {
+                console.warn("The chapter of the pending position failed to load, position dropped:", index)
+                clearPending()
+            }
+            runQueuedLoad()
+        }
+        function loadChapterIndexAtTop(index) { loadChapterIndex(index, EpubCppController.TypeOfChapterLoading.Top, false) }
+        function loadChapterIndexAtBottom(index) { loadChapterIndex(index, EpubCppController.TypeOfChapterLoading.Bottom, false) }
+        function isLoaded(index) {
+            return epubController.loadedChaptersMetaInfo.some(e => e.index === index)
+        }
+        function loadChapterIndexInPaginatedMode(index, positionInBook, cfi) {
+            console.log("loadChapterIndexInPaginatedMode:", index, positionInBook, cfi)
+            if (epubController.isFixedLayout) {
+                const spreadIndex = fixedSpreads.spreadIndexOf(index)
+                fixedShownPages = spreadIndex === -1 ? [index] : fixedSpreads.pagesOf(spreadIndex)
+                for (let i = 0; i < fixedShownPages.length; ++i)
+                    if (!isLoaded(fixedShownPages[i]))
+                        loadChapterIndex(fixedShownPages[i], EpubCppController.TypeOfChapterLoading.Paginated, false)
+                showFixedSpread()
+                const around = fixedPagesAround(index)
+                for (let j = 0; j < around.length; ++j) {
+                    const page = around[j]
+                    if (page >= 0 && page < chaptersCount && !isLoaded(page))
+                        loadChapterIndex(page, EpubCppController.TypeOfChapterLoading.Paginated, true)
+                }
+                return
+            }
+            if (isLoaded(index))
+                loadChapterIndexFromHiddenAreaIntoView(index)
+            else if (index !== -1)
+                loadChapterIndex(index, EpubCppController.TypeOfChapterLoading.Paginated, false)
+        }
+        function loadChapterIndexFromHiddenAreaIntoView(index) {
+            const name = epubController.frameNameFromIndex(index)
+            epubController.scrollingInProgress = true
+            epubController.postJsJob("", "bringChapterFromHiddenAreaIntoView(" + JSON.stringify(name) + ");",
+                                     function (answer) {
+                epubController.scrollingInProgress = false
+                if (!answer || !answer.success) {
+                    console.log("Failed to bring chapter into view:", name)
+                    calculateReadingPositionNow()
+                    return
+                }
+                const entries = epubController.loadedChaptersMetaInfo
+                for (let i = 0; i < entries.length; ++i) {
+                    if ((answer.offscreenIframes || []).indexOf(entries[i].name) !== -1)
+                        entries[i].isOffscreen = true
+                    if ((answer.visibleIframes || []).indexOf(entries[i].name) !== -1)
+                        entries[i].isOffscreen = false
+                }
+                epubController.triggerLoadedChaptersMetaInfoRefresh()
+                calculateReadingPositionNow()
+            })
+        }
+        function calculateReadingPositionNow() {
+            epubController.readingPosition.calculateAndUpdateReadingPosition(epubController.scrollPositionX,
+                                                                             epubController.scrollPositionY)
+        }
+        function loadOrUnloadChapters() {
+            if (epubController.isFixedLayoutPaginatedMode)
+                return
+            if (epubController.scrollingInProgress) {
+                hasPendingLoadOrUnloadChapters = true
+                return
+            }
+            hasPendingLoadOrUnloadChapters = false
+            const paged = epubController.isReflowableLayoutPaginatedMode
+            const p = paged ? epubController.scrollPositionX : epubController.scrollPositionY
+            const entries = epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo)
+            const step = M.loadingStep(entries, p, viewSize, topBottomLoadingMargin, chaptersCount, paged)
+            if (step.action === "wait") {
+                console.log("chapter is not yet ready. Waiting for chapter to fully load: " + step.name)
+            } else if (step.action === "remove") {
+                epubController.removeChaptersByName([step.name])
+            } else if (step.action === "below") {
+                if (paged)
+                    loadChapterIndexInPaginatedMode(step.index, 0, "")
+                else
+                    loadChapterIndexAtBottom(step.index)
+            } else if (step.action === "above") {
+                if (paged)
+                    loadChapterIndexInPaginatedMode(step.index, 0, "")
+                else
+                    loadChapterIndexAtTop(step.index)
+            }
+        }
+        function clearPending() {
+            pendingChapterIndex = -1
+            pendingPositionInBook = 0
+            pendingCfi = ""
+            pendingFragmentId = ""
+            pendingStartOffset = -1
+        }
+        function setPending(index, positionInBook, cfi, fragmentId, startOffset) {
+            pendingPositionInBook = positionInBook
+            pendingCfi = cfi || ""
+            pendingFragmentId = fragmentId || ""
+            pendingStartOffset = startOffset === undefined ? -1 : startOffset
+            pendingChapterIndex = index
+        }
+        // A request made while chapters load is kept (the latest one) and run
+        // once they are in, so the loaded set never has a gap.
+        function runQueuedLoad() {
+            if (queuedLoad === null || pendingChapterIndex !== -1 || epubController.hasNotReadyChapters())
+                return
+            const next = queuedLoad
+            queuedLoad = null
+            Qt.callLater(function () {
+                if (next.viaController)
+                    epubController.ensureChapterVisible(next.index, next.positionInBook, next.cfi, next.fragmentId,
+                                                        next.startOffset)
+                else
+                    unloadAllChaptersAndLoadNeeded(next.index, next.positionInBook, next.cfi, next.fragmentId,
+                                                   next.startOffset)
+            })
+        }
+        function unloadAllChaptersAndLoadNeeded(index, positionInBook, cfi, fragmentId, startOffset) {
+            if (cfi === undefined) cfi = ""
+            if (fragmentId === undefined) fragmentId = ""
+            if (startOffset === undefined) startOffset = -1
+            if (!(index >= 0 && index < chaptersCount)) {
+                console.log("unloadAllChaptersAndLoadNeeded: invalid chapterIndexToLoad: " + index)
+                return
+            }
+            if (pendingChapterIndex !== -1 || epubController.hasNotReadyChapters()) {
+                console.log("unloadAllChaptersAndLoadNeeded: chapters loading, request kept for later:", index)
+                queuedLoad = { index: index, positionInBook: positionInBook, cfi: cfi, fragmentId: fragmentId,
+                               startOffset: startOffset }
+                return
+            }
+            if (epubController.isFixedLayout)
+                sendFixedSpreadRows()
+            const entries = epubController.loadedChaptersMetaInfo
+            if (epubController.isVerticalScrollingEnabled) {
+                const rows = epubController.spreadRowPages
+                if (rows && rows[index] !== undefined && rows[index] !== null && rows[index] !== index) {
+                    index = rows[index]
+                    positionInBook = -1
+                    cfi = ""
+                    fragmentId = ""
+                    startOffset = -1
+                }
+                if (entries.length > 0)
+                    epubController.removeChaptersByName(entries.map(e => e.name))
+                setPending(index, positionInBook, cfi, fragmentId, startOffset)
+                loadChapterIndexAtBottom(index)
+                return
+            }
+            const keep = epubController.isFixedLayout ? fixedPagesAround(index) : [index - 1, index, index + 1]
+            const remove = entries.filter(e => e.isVerticalScrollingEnabled
+                                               || (!epubController.isFixedLayout && e.isRtl !== epubController.isRtl)
+                                               || keep.indexOf(e.index) === -1).map(e => e.name)
+            if (remove.length > 0)
+                epubController.removeChaptersByName(remove)
+            if (!epubController.isFixedLayout)
+                setPending(index, positionInBook, cfi, fragmentId, startOffset)
+            loadChapterIndexInPaginatedMode(index, positionInBook, cfi)
+        }
+        function updateChaptersMetaInfo(report, size) {
+            const index = epubController.indexForFrameName(report.name)
+            if (index < 0) {
+                console.log("didLoadDocument: could not find index for frame name: " + report.name)
+                clearPending()
+                runQueuedLoad()
+                return
+            }
+            let height = size.height
+            if (height === undefined || height === null) {
+                console.log("contentSize.height is undefined or null, cannot update chapters meta info")
+                return
+            }
+            height = Number(height)
+            if (isNaN(height)) {
+                console.log("contentSize.height is not a number, cannot update chapters meta info")
+                height = 0
+            }
+            const entries = epubController.loadedChaptersMetaInfo
+            let entry = entries.find(e => e.index === index)
+            if (!entry) {
+                console.log("chapter meta cache should already be present. Appending now:", index)
+                entry = { index: index, isOffscreen: false, isRtl: epubController.isRtl }
+                entries.push(entry)
+                entries.sort((a, b) => a.index - b.index)
+            }
+            entry.height = height
+            entry.width = Number(size.width)
+            entry.name = report.name
+            entry.ready = true
+            entry.isVerticalScrollingEnabled = epubController.isVerticalScrollingEnabled
+            entry.visibleRange = { startOffset: -1, endOffset: -1 }
+            applySpreadRowHeights()
+            epubController.triggerLoadedChaptersMetaInfoRefresh()
+            pageHolder.readyForDisplay = true
+            if (pendingChapterIndex === index) {
+                const pending = { positionInBook: pendingPositionInBook, cfi: pendingCfi,
+                                  fragmentId: pendingFragmentId, startOffset: pendingStartOffset }
+                clearPending()
+                applyPendingPosition(index, pending)
+                return
+            }
+            if (epubController.isVerticalScrollingEnabled)
+                loadOrUnloadChapters()
+            runQueuedLoad()
+            turnWaiting()
+        }
+        function applyPendingPosition(index, pending) {
+            const paged = epubController.isReflowableLayoutPaginatedMode
+            const entries = epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo)
+            let cx = 0
+            let cy = 0
+            let own = null
+            for (let i = 0; i < entries.length; ++i) {
+                if (entries[i].index === index) {
+                    own = entries[i]
+                    break
+                }
+                if (!entries[i].ready)
+                    console.log("chapter before the one gone to is not ready:", entries[i].index)
+                cx += entries[i].width
+                cy += entries[i].height
+            }
+            if (own === null) {
+                console.log("Could not find chapter with index: " + index)
+                runQueuedLoad()
+                return
+            }
+            const name = own.name
+            const go = function (r, atPageStart) {
+                const target = M.shareTarget(cx, cy, M.finiteShare(r), own.width, own.height,
+                                             epubController.zoomAdjustedWidth, paged, atPageStart)
+                if (paged && Math.abs(target.x - epubController.scrollPositionX) <= 1) {
+                    console.log("The page to go to is shown already, no need to navigate")
+                    calculateReadingPositionNow()
+                    runQueuedLoad()
+                    return
+                }
+                if (paged || target.y !== epubController.scrollPositionY) {
+                    epubController.scrollingInProgress = true
+                    epubController.postJsJob("", "scrollOrTurnPage(" + target.x + ", " + target.y + ", "
+                                             + bool(paged) + ");", function () {
+                        epubController.scrollingInProgress = false
+                        calculateReadingPositionNow()
+                        runQueuedLoad()
+                    })
+                    return
+                }
+                calculateReadingPositionNow()
+                loadOrUnloadChapters()
+                runQueuedLoad()
+            }
+            const byPosition = function () {
+                if (pending.positionInBook < 0)
+                    go(0, true)
+                else
+                    go(epubController.readingPosition.calculateRatioInChapterFromPositionInBook(
+                           index, pending.positionInBook, chaptersCount), true)
+            }
+            if (pending.cfi !== "") {
+                epubController.postJsJob(name, "Paperloom.CFI.getPositionForCFI(" + JSON.stringify(pending.cfi) + ");",
+                                         function (answer) {
+                    if (typeof answer === "number" && isFinite(answer))
+                        go(answer, false)
+                    else
+                        byPosition()
+                })
+            } else if (pending.fragmentId !== "") {
+                epubController.postJsJob("", "findPositionOfFragmentId(" + JSON.stringify(name) + ", "
+                                         + JSON.stringify(pending.fragmentId) + ");", answer => go(answer, false))
+            } else if (pending.startOffset !== -1) {
+                epubController.postJsJob("", "findPositionOfOffset(" + JSON.stringify(name) + ", "
+                                         + JSON.stringify(String(pending.startOffset)) + ");",
+                                         answer => go(answer, false))
+            } else {
+                byPosition()
+            }
+        }
+        function retryReadingPosition() {
+            retryAttempts = 0
+            retryTimer.restart()
+        }
+
+        // -- fixed layout
+        function noteFixedPageSize(chapterIndex, size) {
+            const width = Number(size.width)
+            const height = Number(size.height)
+            if (!(width > 0 && height > 0))
+                return
+            const first = Object.keys(fixedPageSizes).length === 0
+            const copy = Object.assign({}, fixedPageSizes)
+            copy[chapterIndex] = { width: width, height: height }
+            fixedPageSizes = copy
+            if (root.fixedZoomMode !== Settings.Off
+                    && (first || chapterIndex === epubController.readingPosition.chapterIndex)) {
+                zoomTimer.stop()
+                performUpdateZoomWidthHeightForChapters()
+            }
+        }
+        function fixedPagesAround(index) {
+            const spreadIndex = fixedSpreads.spreadIndexOf(index)
+            if (spreadIndex === -1)
+                return [index - 1, index, index + 1]
+            let pages = []
+            for (let s = spreadIndex - 1; s <= spreadIndex + 1; ++s)
+                if (s >= 0 && s < fixedSpreads.spreads.length)
+                    pages = pages.concat(fixedSpreads.pagesOf(s))
+            return pages
+        }
+        function showFixedSpread() {
+            if (!epubController.isFixedLayoutPaginatedMode || fixedShownPages.length === 0)
+                return
+            const first = fixedShownPages[0]
+            const spreadIndex = fixedSpreads.spreadIndexOf(first)
+            const spread = spreadIndex === -1 ? { center: first } : fixedSpreads.spreads[spreadIndex]
+            const nameOf = page => page === undefined || page === null || page < 0
+                                   ? null : epubController.frameNameFromIndex(page)
+            const frames = { left: nameOf(spread.left), right: nameOf(spread.right), center: nameOf(spread.center) }
+            epubController.postJsJob("", "showFixedSpread(" + JSON.stringify(frames) + ");", function (answer) {
+                const shown = answer || {}
+                const entries = epubController.loadedChaptersMetaInfo
+                for (let i = 0; i < entries.length; ++i)
+                    entries[i].isOffscreen = shown[entries[i].name] !== false
+                epubController.triggerLoadedChaptersMetaInfoRefresh()
+                updateFixedReadingPosition()
+                fixedSpreadShown()
+            })
+        }
+        function spreadRowPages() {
+            const rows = {}
+            for (let s = 0; s < fixedSpreads.spreads.length; ++s) {
+                const pages = fixedSpreads.pagesOf(s)
+                for (let i = 0; i < pages.length; ++i)
+                    rows[pages[i]] = pages[0]
+            }
+            return rows
+        }
+        function sendFixedSpreadRows() {
+            const placements = fixedSpreadRowsActive ? fixedSpreads.placements() : null
+            shownSpreadRows = JSON.stringify(placements)
+            let rows = null
+            if (placements) {
+                rows = {}
+                for (const page in placements)
+                    rows[epubController.frameNameFromIndex(Number(page))] = placements[page]
+            }
+            epubController.postJsJob("", "setFixedSpreadRows(" + JSON.stringify(rows) + ");")
+        }
+        function applySpreadRowHeights() {
+            if (!fixedSpreadRowsActive)
+                return
+            const entries = epubController.loadedChaptersMetaInfo
+            for (let s = 0; s < fixedSpreads.spreads.length; ++s) {
+                const pages = fixedSpreads.pagesOf(s)
+                if (pages.length < 2)
+                    continue
+                const loaded = entries.filter(e => pages.indexOf(e.index) !== -1)
+                if (loaded.length === 0)
+                    continue
+                let tallest = 0
+                for (let i = 0; i < loaded.length; ++i) {
+                    const size = fixedPageSizes[loaded[i].index]
+                    tallest = Math.max(tallest, size ? size.height : 0)
+                }
+                loaded.sort((a, b) => a.index - b.index)
+                if (tallest > 0)
+                    loaded[0].height = tallest
+                for (let j = 1; j < loaded.length; ++j)
+                    loaded[j].height = 0
+            }
+        }
+        function refreshFixedSpread() {
+            if (!epubController.isFixedLayout || !root.ready || epubController.loadedChaptersMetaInfo.length === 0)
+                return
+            const position = epubController.readingPosition
+            if (epubController.isFixedLayoutPaginatedMode) {
+                const page = Math.max(0, position.chapterIndex)
+                const spreadIndex = fixedSpreads.spreadIndexOf(page)
+                const pages = spreadIndex === -1 ? [page] : fixedSpreads.pagesOf(spreadIndex)
+                if (JSON.stringify(pages) !== JSON.stringify(fixedShownPages))
+                    unloadAllChaptersAndLoadNeeded(page, -1, "", "", -1)
+                else
+                    updateZoomWidthHeightForChapters(false)
+            } else if (shownSpreadRows !== JSON.stringify(fixedSpreadRowsActive ? fixedSpreads.placements() : null)) {
+                unloadAllChaptersAndLoadNeeded(Math.max(0, position.chapterIndex), -1, "", "", -1)
+            }
+        }
+        function updateFixedReadingPosition() {
+            if (!fixedSlide.provisional)
+                calculateReadingPositionNow()
+        }
+        function fixedSpreadShown() {
+            if (!fixedSlideWaiting)
+                return
+            const entries = epubController.loadedChaptersMetaInfo
+            for (let i = 0; i < fixedShownPages.length; ++i) {
+                const entry = entries.find(e => e.index === fixedShownPages[i])
+                if (!entry || !entry.ready)
+                    return
+            }
+            fixedSlideWaiting = false
+            epubController.postJsJob("", "afterNextPaint();")
+        }
+        function fixedStepTowards(side) { return (side === "left") !== epubController.isRtl ? -1 : 1 }
+        function fixedOrigin() {
+            return fixedSlide.sliding ? fixedSlideOrigin : Math.max(0, epubController.readingPosition.chapterIndex)
+        }
+        function showFixedNeighbor(side) {
+            const origin = fixedOrigin()
+            const page = side === "" ? origin : fixedSpreads.neighbor(origin, fixedStepTowards(side))
+            if (page === -1) {
+                fixedSlide.shown()
+                return
+            }
+            fixedViewPage = page
+            fixedSlideWaiting = true
+            unloadAllChaptersAndLoadNeeded(page, page / Math.max(1, chaptersCount), "", "", -1)
+        }
+        readonly property bool fixedSpreadWide: {
+            if (!epubController.isFixedLayout)
+                return false
+            const entry = epubController.loadedChaptersMetaInfo.find(
+                e => e.index === epubController.readingPosition.chapterIndex)
+            return !!entry && entry.ready && entry.width > epubController.zoomAdjustedWidth + 3
+        }
+
+        // -- turning
+        function pageButtonOn(side) {
+            return (side === "left") !== epubController.isRtl ? prevChapterButton : nextChapterButton
+        }
+        function fixedAtEdge(side) {
+            const entry = epubController.loadedChaptersMetaInfo.find(
+                e => e.index === epubController.readingPosition.chapterIndex)
+            if (!entry)
+                return true
+            const x = epubController.scrollPositionX
+            if (side === "left")
+                return x <= 3
+            return x + epubController.zoomAdjustedWidth >= entry.width - 3
+        }
+        function turnPageTowards(side) {
+            const button = pageButtonOn(side)
+            if (epubController.isFixedLayout) {
+                if (!button.enabled || (fixedSpreadWide && !fixedAtEdge(side))) {
+                    epubController.scrollStep(side === "left" ? -epubController.scrollStepX : epubController.scrollStepX)
+                    return
+                }
+            }
+            if (button.enabled)
+                button.clicked()
+        }
+        function turn(step) {
+            if (epubController.isFixedLayout) {
+                const origin = fixedSlide.sliding && fixedViewPage !== -1 ? fixedViewPage
+                                                                          : Math.max(0, epubController.readingPosition.chapterIndex)
+                const page = fixedSpreads.neighbor(origin, step)
+                if (page === -1) {
+                    if (step > 0)
+                        console.log("No spread after the page:", origin)
+                    return
+                }
+                if (slidesPages) {
+                    fixedSlide.slide((step < 0) !== epubController.isRtl ? "left" : "right")
+                    return
+                }
+                unloadAllChaptersAndLoadNeeded(page, page / Math.max(1, chaptersCount), "", "", -1)
+                return
+            }
+            const w = epubController.zoomAdjustedWidth
+            const x = epubController.scrollPositionX
+            // A turn past the pages loaded waits for the chapter that way,
+            // loading it first where it is not asked for yet.
+            const chapter = epubController.readingPosition.chapterIndex
+            const beyond = step > 0 ? x + w >= epubController.totalWidthOfLoadedOnScreenChapters - 1
+                                    : x < 1
+            const neighbour = chapter + (step > 0 ? 1 : -1)
+            if (beyond && neighbour >= 0 && neighbour < chaptersCount
+                    && !(isLoaded(neighbour) && epubController.loadedChaptersMetaInfo.find(
+                             e => e.index === neighbour).ready)) {
+                turnAfterLoad = step
+                if (!isLoaded(neighbour))
+                    loadChapterIndexInPaginatedMode(neighbour, 0, "")
+                return
+            }
+            if (slidesPages) {
+                epubController.slidePages(step)
+                return
+            }
+            epubController.calculateAndScrollToNewViewPageInReflowablePaginatedMode(Math.max(0, x + step * w))
+        }
+        property int turnAfterLoad: 0
+        function turnWaiting() {
+            if (turnAfterLoad === 0 || epubController.hasNotReadyChapters())
+                return
+            const step = turnAfterLoad
+            turnAfterLoad = 0
+            Qt.callLater(turn, step)
+        }
+        function canSwipe(side) {
+            if (!epubController.isInPaginatedMode || !pageButtonOn(side).enabled)
+                return false
+            if (epubController.isFixedLayout && fixedSpreadWide)
+                return fixedAtEdge(side)
+            return true
+        }
+        function scrollBy(dy) {
+            epubController.scrollingInProgress = true
+            const x = epubController.scrollPositionX
+            const y = epubController.scrollPositionY + dy
+            epubController.postJsJob("", "scroll(" + x + ", " + y + ");", function () {
+                epubController.scrollingInProgress = false
+                console.log("scrolled with shortcut, newScrollPositionY: " + (epubController.scrollPositionY + dy))
+            })
+        }
+
+        // -- links and places
+        function place() {
+            const position = epubController.readingPosition
+            if (position.chapterIndex < 0 || position.pagePositionInBook < 0)
+                return null
+            return { chapterIndex: position.chapterIndex, positionInBook: position.pagePositionInBook,
+                     cfi: position.cfi }
+        }
+        function goTo(target) {
+            if (target === null || target === undefined)
+                return
+            show(target.chapterIndex, target.positionInBook, target.cfi || "", "", -1)
+        }
+        function jump(chapterIndex, positionInBook, fragmentId, startOffset, cfi) {
+            history.leave(place())
+            show(chapterIndex, positionInBook, cfi || "", fragmentId || "", startOffset === undefined ? -1 : startOffset)
+        }
+        // A place asked for while chapters load is kept and gone to once
+        // they are in, rather than lost.
+        function show(chapterIndex, positionInBook, cfi, fragmentId, startOffset) {
+            if (pendingChapterIndex !== -1 || epubController.hasNotReadyChapters()) {
+                queuedLoad = { index: chapterIndex, positionInBook: positionInBook, cfi: cfi, fragmentId: fragmentId,
+                               startOffset: startOffset, viaController: true }
+                return
+            }
+            epubController.ensureChapterVisible(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
+        }
+        function followLink(url, external) {
+            if (external) {
+                const address = M.webAddressOf(url, "paperloom")
+                if (address === "") {
+                    console.warn("followLink: not a web link, left alone")
+                    return
+                }
+                Qt.openUrlExternally(address)
+                return
+            }
+            const parts = M.bookLinkParts(url, webView.baseUrl)
+            if (parts === null) {
+                console.warn("followLink: not a link in the book:", url)
+                return
+            }
+            let chapter = epubDataModel.spineIndexForChapterPath(M.decoded(parts.path))
+            if (chapter === -1)
+                chapter = epubDataModel.spineIndexForChapterPath(parts.path)
+            if (chapter === -1) {
+                console.warn("followLink: no chapter at", url)
+                return
+            }
+            jump(chapter, -1, M.decoded(parts.fragment), -1, "")
+        }
+        function bookmarkPlace(bookmark) {
+            const cfi = bookmark && typeof bookmark["cfi"] === "string" ? bookmark["cfi"] : ""
+            if (cfi === "")
+                return -1
+            const known = bookmarkPlaces[cfi]
+            if (bookmarkPlacesAsked[cfi] !== bookmarkPlacesLayout) {
+                bookmarkPlacesAsked[cfi] = bookmarkPlacesLayout
+                const layout = bookmarkPlacesLayout
+                const name = epubController.readingPosition.chapterName
+                if (name !== "") {
+                    epubController.postJsJob(name, "Paperloom.CFI.getPositionForCFI(" + JSON.stringify(cfi) + ");",
+                                             function (answer) {
+                        if (typeof answer !== "number" || !isFinite(answer))
+                            return
+                        const copy = Object.assign({}, d.bookmarkPlaces)
+                        copy[cfi] = { at: answer, layout: layout }
+                        d.bookmarkPlaces = copy
+                    })
+                }
+            }
+            return known ? known.at : -1
+        }
+
+        // The main frame holds the reader page alone, and every other frame
+        // a chapter of this book: a book's own frame of a file outside the
+        // spine, another book, the computer's files or the web never load.
+        function navigationAllowed(target, isMainFrame) {
+            if (isMainFrame)
+                return target === String(webView.url)
+            if (target === "about:blank" || target === "about:srcdoc")
+                return true
+            const parts = M.bookLinkParts(target, webView.baseUrl)
+            if (parts === null || !M.navigationAllowed(target, webView.baseUrl))
+                return false
+            return epubDataModel.spineIndexForChapterPath(M.decoded(parts.path)) !== -1
+                   || epubDataModel.spineIndexForChapterPath(parts.path) !== -1
+        }
+
+        // -- page events
+        function onPageGone(status, exitCode) {
+            const kinds = ["(normal exit)", "(abnormal exit)", "(crashed)", "(killed)"]
+            console.log("Render process exited with code " + exitCode + " " + (kinds[status] || ""))
+            if (status === WebEngineView.NormalTerminationStatus)
+                return
+            // Bring the book back where it was once the page is up again.
+            recovering = true
+            recoverPlace = place()
+            clearPending()
+            queuedLoad = null
+            epubController.scrollingInProgress = false
+            epubController.loadedChaptersMetaInfo = []
+            epubController.triggerLoadedChaptersMetaInfoRefresh()
+            webView.reload()
+        }
+        property var recoverPlace: null
+        function recovered() {
+            recovering = false
+            const target = recoverPlace
+            recoverPlace = null
+            const index = target ? target.chapterIndex : Math.max(0, epubController.readingPosition.chapterIndex)
+            const position = target ? target.positionInBook : -1
+            Qt.callLater(function () {
+                d.applyColors()
+                d.unloadAllChaptersAndLoadNeeded(index, position, target ? target.cfi : "", "", -1)
+            })
+        }
+    }
+
+    // ---- Book data ------------------------------------------------------------
+
+    EpubDataModel {
+        id: epubDataModel
+        source: Utils.toLocalFile(root.source)
+        bookLanguage: root.languageCode
+        localId: root.localId
+        onMetadataChanged: {
+            d.chaptersCount = chaptersCount()
+            epubController.isFixedLayout = isFixedLayout()
+            d.bookDirection = pageProgressionDirection() === "rtl" ? "rtl" : "ltr"
+            fixedSpreads.hints = isFixedLayout() ? pageSpreads() : []
+            fixedSpreads.policy = spreadPolicy()
+            d.modelReady = true
+            d.applyReaderSettings()
+        }
+        onTocReady: toc => {
+            tocModel.setData(toc)
+            for (let i = 0; i < chaptersCount(); ++i)
+                tocModel.calculateNavigationLabelsForChapterPath(i, chapterPathForSpineIndex(i))
+        }
+        onStatisticsReady: {
+            console.log("statistics: total characters", totalCharacterCount, "per chapter",
+                        JSON.stringify(characterCountsPerChapter()))
+            d.statisticsKnown = true
+            if (isFixedLayout()) {
+                const declared = declaredPageSizes()
+                const sizes = {}
+                for (let i = 0; i < declared.length; ++i)
+                    if (declared[i] !== null && declared[i] !== undefined)
+                        sizes[i] = declared[i]
+                d.declaredPageSizes = sizes
+            }
+        }
+        onError: error => console.log("epub model error:", error)
+    }
+
+    TableOfContentsModel {
+        id: tocModel
+    }
+
+    EpubSearch {
+        id: bookSearch
+        book: epubDataModel
+        onQueryChanged: epubController.setSearchHighlight(null)
+    }
+
+    FixedSpreads {
+        id: fixedSpreads
+        sizes: Object.assign({}, d.declaredPageSizes, d.fixedPageSizes)
+        twoColumns: epubController.twoColumns
+        direction: epubController.isRtl ? "rtl" : "ltr"
+        viewportWidth: webView.width
+        viewportHeight: webView.height
+        onSpreadsChanged: Qt.callLater(d.refreshFixedSpread)
+    }
+
+    ReadingHistory {
+        id: history
+    }
+
+    Connections {
+        target: EpubStore.bookSchemeHandler
+        function onDataRequested(localBookId, url, chapterPath) {
+            if (localBookId !== root.localId)
+                return
+            const handler = function (pathFromModel, chapterData) {
+                if (pathFromModel !== chapterPath)
+                    return
+                epubDataModel.chapterReady.disconnect(handler)
+                const index = epubDataModel.spineIndexForChapterPath(chapterPath)
+                if (index !== -1) {
+                    epubController.setSmilEntriesForChapterIndex(index, chapterData.smilEntries)
+                    epubController.ttsController.setParagraphsForChapter(index, chapterData.paragraphData)
+                }
+                EpubStore.bookSchemeHandler.setChapterData(localBookId, url, chapterData)
+            }
+            epubDataModel.chapterReady.connect(handler)
+            epubDataModel.requestData(chapterPath)
+        }
+    }
+
+    // ---- Controller -------------------------------------------------------------
+
+    EpubController {
+        id: epubController
+        objectName: "epubController"
+
+        readonly property real scrollStepX: Theme.arrowScrollStep
+        readonly property real scrollStepY: Theme.arrowScrollStep
+
+        epubDataModel: epubDataModel
+        tocModel: tocModel
+        highlightsModel: root.highlightsModel
+        remoteVoicesModel: root.remoteVoicesModel
+        languageCode: root.languageCode
+        mainWebView: webView
+        jobQueueEnabled: root.ready
+        textScale: root.currentZoomPercent / 100
+        slidesPages: d.slidesPages
+        isRtl: root.readingDirection !== "" ? root.readingDirection === "rtl" : d.bookDirection === "rtl"
+        spreadRowPages: d.fixedSpreadRowsActive ? d.spreadRowPages() : null
+        pageCount: root.pageCount
+        epubReady: root.ready
+        turnPagesAutomatically: root.turnPagesAutomatically
+        audioSource: root.audioSource
+        ttsController.localBookId: root.localId
+
+        onChaptersRemoved: d.applySpreadRowHeights()
+        onLoadedChaptersMetaInfoChanged: {
+            d.updateScreensInChapter()
+            d.bookmarkPlacesLayout += 1
+        }
+        onIsTwoColumnsChanged: Qt.callLater(d.updateZoomWidthHeightForChapters, false)
+        onIsVerticalScrollingEnabledChanged: {
+            if (root.ready)
+                d.unloadAllChaptersAndLoadNeeded(Math.max(0, readingPosition.chapterIndex),
+                                                 readingPosition.pagePositionInBook, "", "", -1)
+            DataStore.settings.updateScrollingModeEpub(isVerticalScrollingEnabled, isFixedLayout)
+        }
+        onIsRtlChanged: {
+            if (!isFixedLayout && loadedChaptersMetaInfo.length > 0)
+                d.unloadAllChaptersAndLoadNeeded(Math.max(0, readingPosition.chapterIndex),
+                                                 readingPosition.pagePositionInBook, "", "", -1)
+        }
+        onUnloadAllChaptersAndLoadNeededRequested: (chapterIndex, positionInBook, cfi, fragmentId, startOffset) => {
+            d.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
+        }
+        onReadingTurnRequested: (chapterIndex, positionInBook, cfi, fragmentId, startOffset) => {
+            const shown = d.fixedViewPage !== -1 ? d.fixedViewPage : readingPosition.chapterIndex
+            const step = fixedSpreads.spreadIndexOf(chapterIndex) - fixedSpreads.spreadIndexOf(shown)
+            if (d.slidesPages && isFixedLayout && (step === 1 || step === -1)) {
+                fixedSlide.slide((step < 0) !== isRtl ? "left" : "right")
+                return
+            }
+            d.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
+        }
+        onUpdateReadingPosition: data => root.updateReadingPosition(data)
+        onWaitingForBookReadyFinished: {
+            console.log("Reading position waiting timer triggered, loading 0th chapter")
+            if (root.ready) {
+                const onscreen = onscreenChaptersMetaInfo(loadedChaptersMetaInfo)
+                if (onscreen.length === 0) {
+                    console.log("waiting for reading position finished, no chapters loaded, loading 0th chapter")
+                    if (isFixedLayoutPaginatedMode || isReflowableLayoutPaginatedMode)
+                        d.unloadAllChaptersAndLoadNeeded(0, -1, "", "", -1)
+                    else
+                        d.loadChapterIndexAtBottom(0)
+                } else {
+                    console.log("Chapters already loaded", onscreen.length)
+                }
+            } else {
+                console.warn("No chapters available in epub, cannot load reading position")
+                readingPosition.waitForReadingPosAgain()
+            }
+        }
+        onMediaPlayWithParamsRequested: (smilEntry, resetPlayerToClipStart) => {
+            MediaStore.playMediaWithParams(playerId, { "source": epubDataModel.source }, smilEntry,
+                                           resetPlayerToClipStart)
+            narration.keepInView(smilEntry, resetPlayerToClipStart)
+        }
+        onVoiceNeeded: root.voiceNeeded()
+        onTtsErrorOccurred: errorMessage => {
+            console.error("TTS error occurred: " + errorMessage)
+            errorDialog.text = errorMessage
+            errorDialog.open()
+        }
+        onScrollingInProgressChanged: {
+            if (!scrollingInProgress && d.hasPendingLoadOrUnloadChapters)
+                d.loadOrUnloadChapters()
+        }
+        onScrollPositionXChanged: textHighlightMenuLoader.repositionHighlightMenu()
+        onScrollPositionYChanged: textHighlightMenuLoader.repositionHighlightMenu()
+        onChapterIndexChanged: {
+            if (isFixedLayout && root.fixedZoomMode !== Settings.Off)
+                d.updateZoomWidthHeightForChapters(false)
+        }
+
+        Connections {
+            target: epubController.readingPosition
+            function onReadingPositionDeferred() { d.retryReadingPosition() }
+        }
+
+        // The one way the reader page calls back into the view.
+        QtObject {
+            id: jsBridge
+            objectName: "jsBridge"
+            WebChannel.id: "jsBridge"
+
+            property bool htmlPageInitialized: false
+            property bool pagesSliding: false
+
+            function rootHtmlReady() {
+                htmlPageInitialized = true
+                if (d.recovering)
+                    d.recovered()
+            }
+            function rootHtmlUnloaded() {
+                epubController.loadedChaptersMetaInfo = []
+                epubController.triggerLoadedChaptersMetaInfoRefresh()
+            }
+            function rootHtmlUpdateScroll(scrollX, scrollY, skipReadingPositionUpdate) {
+                d.updateScrollingPositionAndCalculateReadingPosition(Number(scrollX), Number(scrollY),
+                                                                     !!skipReadingPositionUpdate)
+            }
+            function rootHtmlPainted() { d.fixedFramesToDrawn = 2 }
+            function rootHtmlPagesSliding(sliding) { pagesSliding = !!sliding }
+            function initChapterProperties() {
+                const flags = {
+                    isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled,
+                    isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
+                    isFixedLayout: epubController.isFixedLayout,
+                    isRtl: epubController.isRtl
+                }
+                epubController.postJsJob("", "setVerticalScrollingEnabled(" + JSON.stringify(flags) + ");",
+                                         function () {
+                    console.log("setVerticalScrollingEnabled called in initChapterProperties")
+                })
+                const css = {
+                    "--PLM__scrollMode": epubController.isVerticalScrollingEnabled ? "paperloom-scroll-on"
+                                                                                    : "paperloom-scroll-off",
+                    "--PLM__userVerticalMargin": "0",
+                    "--PLM__scale": epubController.isFixedLayout ? "1" : String(root.currentZoomPercent / 100),
+                    "--PLM__textSelectionMode": "paperloom-text-selection-enabled",
+                    "--PLM__screenWidth": epubController.textColumnWidth + "px",
+                    "--PLM__screenHeight": webView.zoomAdjustedHeight + "px"
+                }
+                return {
+                    isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
+                    cssProps: Object.assign(css, d.colorCssProps(), d.directionCssProps(), d.textCssProps())
+                }
+            }
+            function didLoadDocument(obj) {
+                if (!obj || !obj.name) {
+                    console.error("didLoadDocument: obj.name is empty, cannot find iframe")
+                    return
+                }
+                const name = String(obj.name)
+                const script = epubController.isFixedLayout ? "Paperloom.Fixed.getPageSize();"
+                                                            : "Paperloom.Common.getContentSize();"
+                epubController.postJsJob(name, script, function (result) {
+                    console.log("size of", name, JSON.stringify(result))
+                    let size = result
+                    if (!size || size.height === undefined || size.height === null || Number(size.height) === 0) {
+                        console.error("Missing sizes for fixed layout chapter!!!, " + name + " " + JSON.stringify(result))
+                        // A chapter that reports no usable size takes the
+                        // view's, so nothing waits on it for ever.
+                        size = { width: epubController.zoomAdjustedWidth, height: epubController.zoomAdjustedHeight }
+                    }
+                    let width = size.width === undefined || size.width === null ? epubController.zoomAdjustedWidth
+                                                                                : Number(size.width)
+                    if (!isFinite(width))
+                        width = epubController.zoomAdjustedWidth
+                    const zw = epubController.zoomAdjustedWidth
+                    if (epubController.isReflowableLayoutPaginatedMode && width !== 0 && zw > 0)
+                        width = Math.ceil(width / zw) * zw
+                    const measured = { width: width, height: size.height }
+                    epubController.scrollingInProgress = true
+                    const chapterIndex = epubController.indexForFrameName(name)
+                    const readingIndex = epubController.readingPosition.chapterIndex
+                    const options = {
+                        frameName: name,
+                        width: width,
+                        height: epubController.isReflowableLayoutPaginatedMode ? webView.zoomAdjustedHeight
+                                                                               : Number(size.height),
+                        isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
+                        isBeforeInPaginatedMode: epubController.isReflowableLayoutPaginatedMode
+                                                 && chapterIndex < readingIndex,
+                        isLoadingAtTop: epubController.isVerticalScrollingEnabled && readingIndex > chapterIndex
+                    }
+                    if (epubController.isFixedLayout)
+                        d.noteFixedPageSize(chapterIndex, measured)
+                    epubController.postJsJob("", "setSizeForFrame(" + JSON.stringify(options) + ");", function () {
+                        epubController.setNavigationLabels(name, chapterIndex)
+                        epubController.scrollingInProgress = false
+                        d.updateChaptersMetaInfo(obj, measured)
+                        if (epubController.isFixedLayoutPaginatedMode)
+                            d.showFixedSpread()
+                        epubController.setupHighlightsForChapter(chapterIndex, name, d.chaptersCount)
+                        epubController.narration.placeChapter(chapterIndex, name)
+                    })
+                })
+            }
+            function didApplyTextSettings(obj) { d.updateZoomWidthHeightForChapters(true) }
+            function didFinishSelectText(obj) {
+                // The selected text itself stays out of the log.
+                console.log("didFinishSelectText:", M.selectionLogText(obj))
+                const selection = textHighlightMenuLoader.textSelection
+                selection.clear()
+                if (obj) {
+                    selection.quoteText = typeof obj.text === "string" ? obj.text : ""
+                    selection.quoteHtml = typeof obj.html === "string" ? obj.html : ""
+                    selection.mediaOverlay = obj.mediaOverlay === undefined ? null : obj.mediaOverlay
+                    selection.x = M.coordOf(obj.x)
+                    selection.y = M.coordOf(obj.y)
+                    selection.width = M.coordOf(obj.width)
+                    selection.height = M.coordOf(obj.height)
+                    selection.startOffset = M.offsetOf(obj.startOffset)
+                    selection.endOffset = M.offsetOf(obj.endOffset)
+                    selection.frameName = typeof obj.frameName === "string" ? obj.frameName : ""
+                }
+                selection.localId = -1
+                textHighlightMenuLoader.requestMenuForNewHighlight()
+            }
+            function didSelectHighlight(obj) {
+                console.log("didSelectHighlight: obj: " + JSON.stringify(obj))
+                const id = obj ? obj.id : undefined
+                if (typeof id !== "number" || !isFinite(id)) {
+                    console.log("didSelectHighlight: skipping non-interactable highlight: " + id)
+                    return
+                }
+                const h = root.highlightsModel ? root.highlightsModel.highlightEntryForLocalId(id) : null
+                const entry = h || {}
+                const selection = textHighlightMenuLoader.textSelection
+                selection.clear()
+                selection.quoteText = typeof entry["quote_text"] === "string" ? entry["quote_text"] : ""
+                selection.quoteHtml = typeof entry["quote_html"] === "string" ? entry["quote_html"] : ""
+                selection.mediaOverlay = entry["media_overlay"] === undefined ? null : entry["media_overlay"]
+                selection.startOffset = M.offsetOf(entry["start_offset"])
+                selection.endOffset = M.offsetOf(entry["end_offset"])
+                selection.color = typeof entry["color"] === "string" ? entry["color"] : ""
+                selection.remoteId = M.offsetOf(entry["id"])
+                selection.localId = id
+                selection.frameName = typeof obj.frameName === "string" ? obj.frameName : ""
+                selection.x = M.coordOf(obj.x)
+                selection.y = M.coordOf(obj.y)
+                selection.width = -1
+                selection.height = -1
+                selection.note = typeof entry["note"] === "string" ? entry["note"] : ""
+                textHighlightMenuLoader.requestMenuForNewHighlight()
+            }
+            function didClearSelection() { textHighlightMenuLoader.closePopupIfNotPicker() }
+            function didClickLink(obj) {
+                if (obj)
+                    d.followLink(String(obj.url), !!obj.external)
+            }
+            function didSelectImage(obj) { console.log("didSelectImage: obj: " + JSON.stringify(obj)) }
+            function didClickStaticElement(obj) { console.log("didClickStaticElement: obj: " + JSON.stringify(obj)) }
+            function didClickImage(obj) { console.log("didClickImage: obj: " + JSON.stringify(obj)) }
+            function error(obj) { console.log("error: obj: " + JSON.stringify(obj)) }
+            function log(obj) { console.log("log: " + JSON.stringify(obj)) }
+        }
+    }
+
+    Timer {
+        id: zoomTimer
+        interval: 100
+        repeat: false
+        onTriggered: d.performUpdateZoomWidthHeightForChapters()
+    }
+
+    // A chapter that never reports itself loaded (its document failed in
+    // the page) is let go after a while, so nothing waits on it for ever.
+    Timer {
+        id: loadWatchdog
+        interval: 20000
+        repeat: false
+        onTriggered: {
+            const stuck = epubController.loadedChaptersMetaInfo.filter(e => !e.ready)
+            for (let i = 0; i < stuck.length; ++i) {
+                console.warn("Chapter never reported itself loaded, let go:", stuck[i].name)
+                d.chapterFailed(stuck[i].name, stuck[i].index)
+            }
+        }
+    }
+
+    Timer {
+        id: retryTimer
+        interval: 200
+        repeat: false
+        onTriggered: {
+            const position = epubController.readingPosition
+            const can = !epubController.hasNotReadyChapters() && d.pendingChapterIndex === -1
+                        && !epubController.scrollingInProgress
+                        && position.calculateReadingPosition(epubController.scrollPositionX,
+                                                             epubController.scrollPositionY).chapterIndex !== -1
+            if (can) {
+                d.calculateReadingPositionNow()
+                return
+            }
+            d.retryAttempts += 1
+            if (d.retryAttempts < 50)
+                restart()
+        }
+    }
+
+    Timer {
+        id: garbageTimer
+        interval: 30000
+        repeat: true
+        running: true
+        onTriggered: webView.runJavaScript("typeof paperloomCollectGarbage === 'function' && paperloomCollectGarbage()",
+                                           WebEngineScript.ApplicationWorld)
+    }
+
+    // Counts window frames once the page reports the spread painted.
+    Connections {
+        target: root.Window.window
+        enabled: d.fixedFramesToDrawn > 0
+        function onFrameSwapped() {
+            d.fixedFramesToDrawn -= 1
+            if (d.fixedFramesToDrawn <= 0) {
+                d.fixedFramesToDrawn = 0
+                fixedSlide.shown()
+            }
+        }
+    }
+
+    // ---- Page ----------------------------------------------------------------
+
+    Item {
+        id: pageHolder
+        objectName: "pageHolder"
+
+        property bool readyForDisplay: false
+        onReadyForDisplayChanged: console.log("onReadyForDisplayChanged: " + readyForDisplay)
+
+        anchors.fill: parent
+        anchors.margins: 2
+        anchors.leftMargin: 2 + root.panels.insetLeft
+        anchors.rightMargin: 2 + root.panels.insetRight
+        anchors.bottomMargin: 2 + root.bottomInset
+
+        WebEngineView {
+            id: webView
+            objectName: "webView"
+
+            readonly property string baseUrl: "paperloom://reader/" + root.localId
+            readonly property alias zoomAdjustedHeight: epubController.zoomAdjustedHeight
+            readonly property alias zoomAdjustedWidth: epubController.zoomAdjustedWidth
+
+            anchors.fill: parent
+            url: baseUrl + "/qt/qml/EpubReader/resources/root.html"
+            backgroundColor: root.readingTheme.paper
+            enabled: !root.panels.bookCovered
+            webChannel: channel
+
+            // The page reaches nothing outside the book: no files, no web, no
+            // plugins, no windows of its own.
+            settings.pluginsEnabled: false
+            settings.pdfViewerEnabled: false
+            settings.fullScreenSupportEnabled: true
+            settings.localContentCanAccessRemoteUrls: false
+            // Stays on: turned off, the engine keeps the chapter frames from
+            // reaching the reader page (and its bridge) at all. No file: URL
+            // loads all the same: the navigation rules below refuse every
+            // frame outside the book, and the book scheme serves only the
+            // book's own files.
+            settings.localContentCanAccessFileUrls: true
+            settings.javascriptCanOpenWindows: false
+            settings.spatialNavigationEnabled: epubController.isFixedLayout || epubController.isVerticalScrollingEnabled
+            settings.showScrollBars: epubController.isFixedLayout || epubController.isVerticalScrollingEnabled
+
+            onWidthChanged: {
+                console.log("web engine view. Width changed to", width)
+                d.updateZoomWidthHeightForChapters(false)
+            }
+            onHeightChanged: {
+                console.log("web engine view Height changed to: " + height)
+                d.updateZoomWidthHeightForChapters(false)
+            }
+            onZoomFactorChanged: {
+                if (epubController.isFixedLayout) {
+                    if (Math.abs(zoomFactor - d.appliedZoomFactor) > 0.0005) {
+                        d.appliedZoomFactor = zoomFactor
+                        root.currentZoomPercent = M.clampPercent(Math.round(zoomFactor * 100))
+                        root.fixedZoomMode = Settings.Off
+                    }
+                    return
+                }
+                if (zoomFactor === 1)
+                    return
+                const up = zoomFactor > 1
+                zoomFactor = 1
+                if (up)
+                    root.zoomIn()
+                else
+                    root.zoomOut()
+            }
+            onJavaScriptConsoleMessage: (level, message, lineNumber, sourceID) => {
+                const line = "webengine: " + message + "  level: " + level + "  line: " + lineNumber
+                             + "  sourceID: " + sourceID
+                if (level === WebEngineView.InfoMessageLevel)
+                    console.debug(line)
+                else if (level === WebEngineView.WarningMessageLevel)
+                    console.warn(line)
+                else
+                    console.error(line)
+            }
+            onLoadingChanged: loadingInfo => {
+                if (loadingInfo.status === WebEngineView.LoadStartedStatus)
+                    console.log("Loading status: " + loadingInfo.status + "  url: " + url)
+            }
+            onNavigationRequested: request => {
+                const target = String(request.url)
+                if (d.navigationAllowed(target, request.isMainFrame))
+                    return
+                request.reject()
+                if (M.handedToSystem(target))
+                    Qt.openUrlExternally(target)
+                else
+                    console.warn("navigation refused:", target.substring(0, 200))
+            }
+            onNewWindowRequested: request => console.warn("new window refused")
+            onContextMenuRequested: request => {
+                request.accepted = true
+                console.log("context menu request ignored")
+            }
+            onRenderProcessTerminated: (terminationStatus, exitCode) => d.onPageGone(terminationStatus, exitCode)
+            onFeaturePermissionRequested: (securityOrigin, feature) => grantFeaturePermission(securityOrigin, feature,
+                                                                                              false)
+
+            WebChannel {
+                id: channel
+                registeredObjects: [jsBridge]
+            }
+
+            Loader {
+                anchors.centerIn: parent
+                active: !pageHolder.readyForDisplay
+                sourceComponent: LoadingAnimation {
+                    objectName: "readyForDisplayLoadingAnimation"
+                }
+            }
+        }
+
+        // Pages in motion take no clicks or wheel.
+        MouseArea {
+            anchors.fill: webView
+            enabled: jsBridge.pagesSliding
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+
+        PageSwipe {
+            objectName: "pageSwipe"
+            anchors.fill: webView
+            enabled: epubController.isInPaginatedMode && !root.panels.bookCovered
+            following: d.slidesPages
+            canSwipe: function (side) { return d.canSwipe(side) }
+            onDragStarted: {
+                if (epubController.isFixedLayout)
+                    fixedSlide.beginDrag()
+                else if (d.slidesPages)
+                    epubController.beginPageDrag()
+            }
+            onDragged: dx => {
+                if (epubController.isFixedLayout)
+                    fixedSlide.drag(dx)
+                else if (d.slidesPages)
+                    epubController.dragPages(dx)
+            }
+            onDragCancelled: {
+                if (epubController.isFixedLayout)
+                    fixedSlide.release("")
+                else if (d.slidesPages)
+                    epubController.slidePages(0)
+            }
+            onSwiped: side => {
+                if (epubController.isFixedLayout && fixedSlide.dragging) {
+                    fixedSlide.release(side)
+                    return
+                }
+                const button = d.pageButtonOn(side)
+                if (button.enabled)
+                    button.clicked()
+            }
+        }
+    }
+
+    PageSlide {
+        id: fixedSlide
+        objectName: "fixedSlide"
+        view: webView
+        x: pageHolder.x
+        y: pageHolder.y
+        width: webView.width
+        height: webView.height
+        paper: root.readingTheme.paper
+        canTurn: function (side) {
+            const origin = d.fixedOrigin()
+            return fixedSpreads.neighbor(origin, d.fixedStepTowards(side)) !== -1
+        }
+        onStarted: d.fixedSlideOrigin = d.fixedViewPage !== -1 ? d.fixedViewPage
+                                                              : Math.max(0, epubController.readingPosition.chapterIndex)
+        onShowRequested: side => d.showFixedNeighbor(side)
+        onFinished: {
+            d.fixedSlideWaiting = false
+            d.fixedViewPage = -1
+        }
+        onProvisionalChanged: if (!provisional) d.updateFixedReadingPosition()
+    }
+
+    // ---- Page-turn arrows --------------------------------------------------------
+
+    readonly property real leftNavX: Theme.toolBarLeftMargin + root.panels.insetLeft
+    function rightNavX(width) {
+        return root.width - width - Theme.toolBarLeftMargin - root.panels.insetRight
+    }
+
+    DetailsActionButton {
+        id: prevChapterButton
+        objectName: "prevChapterButton"
+        visible: epubController.isInPaginatedMode
+        enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
+                 && (epubController.isFixedLayout
+                     ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), -1) !== -1
+                     : (epubController.readingPosition.chapterIndex > 0
+                        || !epubController.readingPosition.isFirstPageOfFirstChapter))
+        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
+        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
+        opacity: root.fullScreen && !hovered ? 0 : 1
+        x: root.isRtl ? root.rightNavX(width) : root.leftNavX
+        rotation: root.isRtl ? 0 : 180
+        width: 16
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: root.bottomInset
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Previous Chapter")
+        onClicked: d.turn(-1)
+
+        Shortcut {
+            sequences: [StandardKey.MoveToPreviousPage, StandardKey.MoveToPreviousLine, "Shift+Space"]
+            enabled: root.keysToBook && prevChapterButton.enabled
+            onActivated: prevChapterButton.clicked()
+        }
+    }
+
+    DetailsActionButton {
+        id: nextChapterButton
+        objectName: "nextChapterButton"
+        visible: epubController.isInPaginatedMode
+        enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
+                 && (epubController.isFixedLayout
+                     ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), 1) !== -1
+                     : (epubController.readingPosition.chapterIndex < d.chaptersCount - 1
+                        || !epubController.readingPosition.isLastPageOfLastChapter))
+        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
+        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
+        opacity: root.fullScreen && !hovered ? 0 : 1
+        x: root.isRtl ? root.leftNavX : root.rightNavX(width)
+        rotation: root.isRtl ? 180 : 0
+        width: 16
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: root.bottomInset
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Next Chapter")
+        onClicked: d.turn(1)
+
+        Shortcut {
+            sequences: [StandardKey.MoveToNextPage, StandardKey.MoveToNextLine]
+            enabled: root.keysToBook && nextChapterButton.enabled
+            onActivated: nextChapterButton.clicked()
+        }
+        Shortcut {
+            sequences: ["Space"]
+            enabled: root.keysToBook && nextChapterButton.enabled && root.activeFocus
+            onActivated: nextChapterButton.clicked()
+        }
+    }
+
+    // ---- Keys ------------------------------------------------------------------
+
+    Shortcut {
+        id: prevPageShortcut
+        sequences: [StandardKey.MoveToPreviousPage]
+        enabled: root.keysToBook && !prevChapterButton.enabled
+        onActivated: d.scrollBy(-webView.zoomAdjustedHeight)
+    }
+    Shortcut {
+        id: prevPageShortcutBySpace
+        sequences: ["Shift+Space"]
+        enabled: prevPageShortcut.enabled && root.activeFocus
+        onActivated: d.scrollBy(-webView.zoomAdjustedHeight)
+    }
+    Shortcut {
+        id: prevLineShortcut
+        sequences: [StandardKey.MoveToPreviousLine]
+        enabled: prevPageShortcut.enabled
+        onActivated: d.scrollBy(-epubController.scrollStepY)
+    }
+    Shortcut {
+        sequences: [StandardKey.MoveToPreviousChar]
+        enabled: root.keysToBook && (epubController.isFixedLayout || d.pageButtonOn("left").enabled)
+        onActivated: d.turnPageTowards("left")
+    }
+    Shortcut {
+        sequences: [StandardKey.MoveToNextChar]
+        enabled: root.keysToBook && (epubController.isFixedLayout || d.pageButtonOn("right").enabled)
+        onActivated: d.turnPageTowards("right")
+    }
+    Shortcut {
+        id: nextPageShortcut
+        sequences: [StandardKey.MoveToNextPage]
+        enabled: root.keysToBook && !nextChapterButton.enabled
+        onActivated: d.scrollBy(webView.zoomAdjustedHeight)
+    }
+    Shortcut {
+        id: nextPageShortcutBySpace
+        sequences: ["Space"]
+        enabled: nextPageShortcut.enabled && root.activeFocus
+        onActivated: d.scrollBy(webView.zoomAdjustedHeight)
+    }
+    Shortcut {
+        id: nextLineShortcut
+        sequences: [StandardKey.MoveToNextLine]
+        enabled: nextPageShortcut.enabled
+        onActivated: d.scrollBy(epubController.scrollStepY)
+    }
+
+    // ---- Panels ----------------------------------------------------------------
+
+    ReaderPanel {
+        id: contentsPanel
+        objectName: "contentsPanel"
+        panels: root.panels
+        panel: "contents"
+
+        Loader {
+            id: tocLoader
+            anchors.fill: parent
+            active: contentsPanel.shown
+            sourceComponent: TableOfContentsPanel {
+                tocModel: tocModel
+                docked: contentsPanel.docked
+                localBookId: root.localId
+                chipRoom: contentsPanel.docked || !root.panels.canDock ? 0 : Theme.spacing.l
+            }
+            onLoaded: showCurrentEntry()
+            function showCurrentEntry() {
+                if (!item)
+                    return
+                const position = epubController.readingPosition
+                item.showEntry(tocModel.indexForChapterFragment(position.chapterIndex, position.fragmentId))
+            }
+            Connections {
+                target: epubController.readingPosition
+                enabled: tocLoader.status === Loader.Ready
+                function onChapterIndexChanged() { tocLoader.showCurrentEntry() }
+                function onFragmentIdChanged() { tocLoader.showCurrentEntry() }
+            }
+            Connections {
+                target: tocLoader.item
+                function onGoToLocation(pageIndex, locationOnPage, href) {
+                    const found = epubDataModel.getChapterIndexAndFragmentFromHref(href)
+                    console.log("About to go to page: " + pageIndex, locationOnPage, found.chapterIndex,
+                                found.fragmentId)
+                    if (found.chapterIndex >= 0 && found.chapterIndex < d.chaptersCount)
+                        d.jump(found.chapterIndex, -1, found.fragmentId, -1, "")
+                    root.panels.dismiss()
+                }
+                function onBookmarkChosen(bookmark) {
+                    root.goToBookmark(bookmark)
+                    root.panels.dismiss()
+                }
+            }
+        }
+    }
+
+    ReaderPanel {
+        id: highlightsPanel
+        objectName: "highlightsPanel"
+        panels: root.panels
+        panel: "highlights"
+
+        Loader {
+            id: highlightListOverlayLoader
+            anchors.fill: parent
+            active: highlightsPanel.shown
+            asynchronous: true
+            sourceComponent: HighlightsPanel {
+                tocModel: tocModel
+                highlightsModel: root.highlightsModel
+                docked: highlightsPanel.docked
+                chipRoom: highlightsPanel.docked || !root.panels.canDock ? 0
+                                                                           : Theme.size.toolButton + Theme.spacing.m
+            }
+            Connections {
+                target: highlightListOverlayLoader.item
+                function onGoToLocation(pageIndex, localId, posX, invertedY, startOffset) {
+                    console.log("onGoToLocation: pageIndex: " + pageIndex, localId, posX, invertedY, startOffset)
+                    if (pageIndex >= 0 && pageIndex < d.chaptersCount)
+                        d.jump(pageIndex, -1, "", startOffset, "")
+                    root.panels.dismiss()
+                }
+                function onNoteUpdateRequested(localHighlightId, noteText) {
+                    root.highlightUpdateRequested(localHighlightId, { "note": noteText })
+                }
+                function onHighlightDeleteRequested(localHighlightId) { root.highlightDeleteRequested(localHighlightId) }
+                function onTagsEditRequested(localHighlightId) { root.highlightTagsEditRequested(localHighlightId) }
+            }
+        }
+    }
+
+    ReaderPanel {
+        id: searchPanel
+        objectName: "searchPanel"
+        panels: root.panels
+        panel: "search"
+
+        Loader {
+            id: searchLoader
+            anchors.fill: parent
+            focus: true
+            active: false
+            sourceComponent: SearchPanel {
+                focus: true
+                search: bookSearch
+                titleOf: result => tocModel.pageLabelForFragmentId(result.chapterIndex, "")
+                onResultChosen: result => {
+                    epubController.setSearchHighlight(result)
+                    d.jump(result.chapterIndex, -1, "", result.startOffset, "")
+                    root.panels.dismiss()
+                }
+            }
+        }
+        onShownChanged: if (shown) searchLoader.active = true
+    }
+
+    // ---- Settings sheet ---------------------------------------------------------
+
+    // Shows the stored settings of the book's kind and the view's own state;
+    // the view follows a stored choice through its settings bindings above.
+    EpubSettingsLoader {
+        id: settingsLoader
+        panels: root.panels
+        localId: root.localId
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: root.panels.top
+        anchors.bottom: parent.bottom
+        navigationInProgress: root.navigationInProgress
+        isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled
+        twoColumns: epubController.twoColumns
+        isFixedLayout: root.isFixedLayout
+        zoomMode: root.fixedZoomMode
+        colorScheme: root.colorScheme
+        readingTheme: root.readingTheme
+        readingDirection: root.readingDirection
+        pageAnimation: root.pageAnimation
+        textSettings: root.textSettings
+        combinedReaderSettings: root.combinedReaderSettings
+        defaultReaderSettings: root.defaultReaderSettings
+        onZoomInRequested: root.zoomIn()
+        onZoomOutRequested: root.zoomOut()
+        onPresetRequested: key => d.applyPreset(key)
+        onZoomModeChosen: mode => root.fixedZoomMode = mode
+        onVerticalScrollingChosen: enabled => epubController.isVerticalScrollingEnabled = enabled
+        onTwoColumnsChosen: columns => {
+            if (epubController.twoColumns !== columns)
+                epubController.twoColumns = columns
+        }
+    }
+
+    // ---- Highlight menu, note, deletion and errors ------------------------------
+
+    TextHighlightMenuLoader {
+        id: textHighlightMenuLoader
+        objectName: "textHighlightMenuLoader"
+
+        readonly property int menuMargin: 10
+        readonly property bool selectionNarrated: textSelection.frameName !== "" && epubController.narrates
+                                                  && epubController.hasMediaOverlayForChapter(
+                                                         epubController.indexForFrameName(textSelection.frameName))
+        property int requests: 0
+
+        readonly property QtObject textSelection: QtObject {
+            property string quoteText: ""
+            property string quoteHtml: ""
+            property var mediaOverlay: null
+            property real x: -1
+            property real y: -1
+            property real width: -1
+            property real height: -1
+            property int startOffset: -1
+            property int endOffset: -1
+            property int remoteId: -1
+            property int localId: -1
+            property string color: ""
+            property string note: ""
+            property string frameName: ""
+
+            function clear() {
+                quoteText = ""
+                quoteHtml = ""
+                mediaOverlay = null
+                x = -1
+                y = -1
+                width = -1
+                height = -1
+                startOffset = -1
+                endOffset = -1
+                remoteId = -1
+                localId = -1
+                color = ""
+                note = ""
+                frameName = ""
+            }
+        }
+
+        parent: pageHolder
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        asynchronous: true
+        highlightColorsModel: root.highlightColorsModel
+        playButtonVisible: !epubController.isFixedLayout && (selectionNarrated || epubController.speaks)
+
+        onHighlightColorsRequested: root.highlightColorsRequested()
+
+        function closePopup() {
+            if (item)
+                item.close()
+            active = false
+        }
+        function closePopupIfNotPicker() {
+            if (!active || !item)
+                return
+            if (item.isColorPickerOpen)
+                return
+            closePopup()
+        }
+        function calculateMenuPosition() {
+            const selection = textSelection
+            const mode = {
+                paginatedReflowable: epubController.isReflowableLayoutPaginatedMode,
+                fixedPaginated: epubController.isFixedLayoutPaginatedMode,
+                rtl: epubController.isRtl,
+                isFixedLayout: epubController.isFixedLayout
+            }
+            const p = M.menuPosition(epubController.loadedChaptersMetaInfo, selection, mode,
+                                     epubController.scrollPositionX, epubController.scrollPositionY, webView.width,
+                                     webView.zoomFactor, menuMargin)
+            if (!p.found)
+                console.log("chapter not found in loadedChaptersMetaInfo")
+            highlightedRowTopInViewY = p.rowTop
+            positionInWindow = Qt.point(p.x, p.y)
+        }
+        function getHighlightPositionPercentage(highlight, weights) {
+            return M.highlightPercentage(highlight.chapterIndex, highlight.startOffset, weights.chapterWeights,
+                                         weights.numberOfChapters)
+        }
+        function repositionHighlightMenu() {
+            if (!item)
+                return
+            calculateMenuPosition()
+            const p = correctPositionOnTableView()
+            item.x = p.x
+            item.y = p.y
+        }
+
+        onRequestMenuForNewHighlight: {
+            const selection = textSelection
+            if (selection.quoteText === "" || selection.frameName === "") {
+                console.log("textSelection.text is empty. frameName: " + selection.frameName)
+                return
+            }
+            const chapterIndex = epubController.indexForFrameName(selection.frameName)
+            if (chapterIndex === -1) {
+                console.error("requestMenuForNewHighlight: chapterIndex is -1. frameName: " + selection.frameName)
+                return
+            }
+            // A menu still up from an earlier request goes first, so that this
+            // opening wires only its own menu.
+            if (active)
+                closePopup()
+            const stamp = M.stampOf(new Date())
+            const existing = selection.localId >= 0
+            const localId = existing ? selection.localId : epubController.tempHighlightId
+            const weights = epubDataModel.characterCountsPerChapter()
+            const record = {
+                "chapter_index": chapterIndex,
+                "chapter_path": "",
+                "color": selection.color,
+                "end_offset": selection.endOffset,
+                "position_percentage": getHighlightPositionPercentage(
+                    { chapterIndex: chapterIndex, startOffset: selection.startOffset },
+                    { chapterWeights: weights, numberOfChapters: epubDataModel.chaptersCount() }),
+                "quote_html": selection.quoteHtml,
+                "quote_prefix": "",
+                "quote_suffix": "",
+                "quote_text": selection.quoteText,
+                "start_offset": selection.startOffset,
+                "note": selection.note,
+                "added_at": stamp,
+                "updated_at": stamp
+            }
+            calculateMenuPosition()
+            const frameName = selection.frameName
+            const startOffset = selection.startOffset
+            const endOffset = selection.endOffset
+            const quoteText = selection.quoteText
+            const narrated = selectionNarrated
+            let drawn = existing
+            let chosen = null
+            const request = ++requests
+            const onMenuLoaded = function () {
+                const menu = textHighlightMenuLoader.item
+                if (!menu) {
+                    console.warn("onMenuItemLoaded: textHighlightMenuLoader.item is null!")
+                    return
+                }
+                const styleOf = color => JSON.stringify({ backgroundColor: color })
+                menu.selectedColorChanged.connect(function () {
+                    if (!menu.selectedColor || request !== textHighlightMenuLoader.requests)
+                        return
+                    chosen = menu.selectedColor
+                    record["color"] = Utils.hexColor(chosen)
+                    if (drawn) {
+                        epubController.setHighlightStyle(frameName, localId, styleOf(record["color"]))
+                    } else {
+                        epubController.addHighlight(frameName, localId,
+                                                    { startOffset: startOffset, endOffset: endOffset, cfi: "" },
+                                                    styleOf(record["color"]))
+                        drawn = true
+                    }
+                })
+                menu.noteUpdateRequested.connect(function () {
+                    if (!existing)
+                        return
+                    noteCreationEditLoader.highlightColor = record["color"]
+                    noteCreationEditLoader.quoteText = record["quote_text"]
+                    noteCreationEditLoader.note = record["note"] || ""
+                    noteCreationEditLoader.localId = String(localId)
+                    noteCreationEditLoader.active = true
+                })
+                menu.tagsEditRequested.connect(function () {
+                    if (existing)
+                        root.highlightTagsEditRequested(localId)
+                })
+                menu.copyTriggered.connect(function () { Utils.copyToClipboard(quoteText) })
+                menu.searchRequested.connect(function () { root.searchFor(quoteText) })
+                menu.playFromHereRequested.connect(function () {
+                    const offset = Math.min(startOffset, endOffset)
+                    if (narrated) {
+                        epubController.narration.stopVoice()
+                        epubController.narration.playFrom(chapterIndex, offset)
+                    } else {
+                        if (epubController.narrates)
+                            epubController.narration.stopNarration()
+                        epubController.startPlayingFromOffset(chapterIndex, offset)
+                    }
+                })
+                menu.deleteRequested.connect(function () {
+                    if (existing)
+                        confirmDeleteDialogLoader.openForId(localId)
+                })
+                menu.closed.connect(function () {
+                    if (chosen === null)
+                        return
+                    record["color"] = Utils.hexColor(chosen)
+                    if (existing)
+                        root.highlightUpdateRequested(localId, record)
+                    else
+                        root.highlightCreated(record)
+                })
+            }
+            const cleanUp = function () {
+                if (textHighlightMenuLoader.active)
+                    return
+                textHighlightMenuLoader.loaded.disconnect(onMenuLoaded)
+                textHighlightMenuLoader.activeChanged.disconnect(cleanUp)
+            }
+            textHighlightMenuLoader.loaded.connect(onMenuLoaded)
+            textHighlightMenuLoader.activeChanged.connect(cleanUp)
+            if (existing) {
+                openForExistingHighlight()
+                setInitColor(record["color"])
+            } else {
+                openMenu()
+            }
+        }
+    }
+
+    ConfirmationForHighlightDeletionLoader {
+        id: confirmDeleteDialogLoader
+        onHighlightDeleteRequested: localId => root.highlightDeleteRequested(localId)
+    }
+
+    NoteCreateEditPopup {
+        id: noteCreationEditLoader
+        anchors.centerIn: parent
+        onNoteUpdateRequested: (localId, noteText) => root.highlightUpdateRequested(parseInt(localId), { "note": noteText })
+    }
+
+    Dialog {
+        id: errorDialog
+        property alias text: errorText.text
+        title: qsTr("Text-to-Speech Error")
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        standardButtons: Dialog.Close
+        closePolicy: Popup.CloseOnEscape
+        Column {
+            anchors.fill: parent
+            TextEdit {
+                id: errorText
+                width: parent.width
+                readOnly: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                color: ThemeScope.color.text
+                font.pixelSize: Theme.mediumFontSize
+                font.weight: Font.DemiBold
+                font.family: Theme.baseFontFamily
+            }
+        }
+    }
+}
