@@ -1,6 +1,9 @@
 #include "fakeservice.h"
 
+#include <algorithm>
+
 #include <QtCore/QDateTime>
+#include <QtCore/QVariant>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -591,16 +594,30 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
         return FakeResponse::json(QJsonObject{ { QStringLiteral("book"), book } });
     }
     if (p.first() == QLatin1String("lending")) {
-        if (p.size() == 4 && p.at(3) == QLatin1String("membership"))
+        if (p.size() == 4 && p.at(3) == QLatin1String("membership")) {
+            // Members see the library among their own from then on.
+            setField(QStringLiteral("lending/libraries"), QStringLiteral("slug"), p.at(2), QStringLiteral("joined"),
+                     m != "DELETE");
             return FakeResponse::json(QJsonObject());
-        if (p.size() == 4 && p.at(1) == QLatin1String("books") && p.at(3) == QLatin1String("availability"))
-            return FakeResponse::json(QJsonObject{ { QStringLiteral("can_borrow"), true }, { QStringLiteral("message"), QString() } });
+        }
+        if (p.size() == 4 && p.at(1) == QLatin1String("books") && p.at(3) == QLatin1String("availability")) {
+            // A book seeded with "can_borrow" false has no free copy.
+            const QJsonObject book = findRecord(QStringLiteral("lending/books"), QStringLiteral("id"), p.at(2));
+            const bool free = book.value(QLatin1String("can_borrow")).toBool(true);
+            return FakeResponse::json(QJsonObject{ { QStringLiteral("can_borrow"), free },
+                                                   { QStringLiteral("message"), free ? QString() : book.value(QLatin1String("availability_message")).toString() } });
+        }
         if (p.size() == 4 && p.at(1) == QLatin1String("books") && p.at(3) == QLatin1String("loans") && m == "POST") {
+            const QJsonObject book = findRecord(QStringLiteral("lending/books"), QStringLiteral("id"), p.at(2));
+            const QString title = book.contains(QStringLiteral("title")) ? book.value(QLatin1String("title")).toString()
+                                                                        : QStringLiteral("Lent book %1").arg(p.at(2));
             const QJsonObject lent = addRecord(QStringLiteral("lending/loans"),
-                                               QJsonObject{ { QStringLiteral("lending_book_id"), p.at(2).toInt() },
-                                                            { QStringLiteral("title"), QStringLiteral("Lent book %1").arg(p.at(2)) } });
+                                               QJsonObject{ { QStringLiteral("lending_book_id"), p.at(2).toLongLong() },
+                                                            { QStringLiteral("title"), title } });
             QJsonObject answer = lent;
             answer.insert(QStringLiteral("bookshelf_book_id"), lent.value(QLatin1String("id")));
+            setField(QStringLiteral("lending/books"), QStringLiteral("id"), p.at(2), QStringLiteral("bookshelf_book_id"),
+                     lent.value(QLatin1String("id")));
             return FakeResponse::json(answer, 201);
         }
         if (p.size() == 3 && p.at(1) == QLatin1String("loans") && m == "DELETE") {
@@ -609,11 +626,16 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
                 if (loans.at(i).toObject().value(QLatin1String("id")).toInteger() == p.at(2).toLongLong()) {
                     const QJsonValue loan = loans.takeAt(i);
                     m_collections.insert(QStringLiteral("lending/loans"), loans);
+                    setField(QStringLiteral("lending/books"), QStringLiteral("id"),
+                             QString::number(loan.toObject().value(QLatin1String("lending_book_id")).toInteger()),
+                             QStringLiteral("bookshelf_book_id"), QJsonValue());
                     return FakeResponse::json(loan);
                 }
             }
             return FakeResponse::error(404, QString(), QStringLiteral("This book isn't on loan to you."));
         }
+        if (p.size() == 3 && p.at(2) == QLatin1String("search") && m == "POST")
+            return lendingSearch(request);
         if (p.size() == 4 && p.at(1) == QLatin1String("books") && p.at(3) == QLatin1String("related"))
             return FakeResponse::json(page(m_collections.value(path), 1, 0));
     }
@@ -641,6 +663,99 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
     if (numeric && p.size() >= 2)
         return generic(request, p.mid(0, p.size() - 1).join(QLatin1Char('/')));
     return generic(request, path);
+}
+
+QJsonObject FakeService::findRecord(const QString &path, const QString &key, const QString &value) const
+{
+    for (const QJsonValue &v : m_collections.value(path)) {
+        const QJsonValue field = v.toObject().value(key);
+        if ((field.isString() && field.toString() == value)
+            || (field.isDouble() && QString::number(field.toInteger()) == value))
+            return v.toObject();
+    }
+    return {};
+}
+
+void FakeService::setField(const QString &path, const QString &key, const QString &value, const QString &field,
+                           const QJsonValue &fieldValue)
+{
+    QJsonArray items = m_collections.value(path);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QJsonObject record = items.at(i).toObject();
+        const QJsonValue k = record.value(key);
+        if ((k.isString() && k.toString() == value) || (k.isDouble() && QString::number(k.toInteger()) == value)) {
+            record.insert(field, fieldValue);
+            items.replace(i, record);
+        }
+    }
+    m_collections.insert(path, items);
+}
+
+// Searches of the lending libraries, their book lists and their books, with
+// the query keys that the service filters by.
+FakeResponse FakeService::lendingSearch(const FakeRequest &request)
+{
+    const QString kind = request.path.at(1);
+    const QJsonObject body = request.json().toObject();
+    const QJsonObject query = body.value(QLatin1String("query")).toObject();
+    const auto names = [](const QJsonArray &list, const char *key) {
+        QStringList out;
+        for (const QJsonValue &v : list)
+            out << (v.isObject() ? v.toObject().value(QLatin1String(key)).toVariant().toString() : v.toVariant().toString());
+        return out;
+    };
+    QList<QJsonObject> found;
+    for (const QJsonValue &v : m_collections.value(QStringLiteral("lending/") + kind)) {
+        const QJsonObject r = v.toObject();
+        if (kind == QLatin1String("libraries")) {
+            if (query.value(QLatin1String("membership")).toBool()
+                && !r.value(QLatin1String("joined")).toBool() && !r.value(QLatin1String("invited")).toBool())
+                continue;
+        } else if (kind == QLatin1String("book-lists")) {
+            if (query.contains(QStringLiteral("library")) && r.value(QLatin1String("library")) != query.value(QLatin1String("library")))
+                continue;
+        } else {
+            if (query.contains(QStringLiteral("library"))
+                && r.value(QLatin1String("library")).toObject().value(QLatin1String("slug")) != query.value(QLatin1String("library")))
+                continue;
+            if (query.contains(QStringLiteral("book_list_id"))
+                && !names(r.value(QLatin1String("book_list_ids")).toArray(), "").contains(
+                    query.value(QLatin1String("book_list_id")).toVariant().toString()))
+                continue;
+            const QString text = query.value(QLatin1String("query")).toString();
+            if (!text.isEmpty() && !r.value(QLatin1String("title")).toString().contains(text, Qt::CaseInsensitive))
+                continue;
+            bool matches = true;
+            const QStringList categories = names(r.value(QLatin1String("categories")).toArray(), "id");
+            for (const QString &id : names(query.value(QLatin1String("category_ids")).toArray(), ""))
+                matches = matches && categories.contains(id);
+            const QStringList authors = names(r.value(QLatin1String("authors")).toArray(), "name");
+            for (const QString &name : names(query.value(QLatin1String("authors")).toArray(), ""))
+                matches = matches && authors.contains(name);
+            const QStringList tags = names(r.value(QLatin1String("tags")).toArray(), "");
+            for (const QString &tag : names(query.value(QLatin1String("tags")).toArray(), ""))
+                matches = matches && tags.contains(tag);
+            if (!matches)
+                continue;
+        }
+        found << r;
+    }
+    const QString sort = query.value(QLatin1String("sort")).toString();
+    const qsizetype dash = sort.lastIndexOf(QLatin1Char('-'));
+    if (dash > 0) {
+        const QString field = sort.left(dash);
+        const bool descending = sort.mid(dash + 1) == QLatin1String("desc");
+        std::stable_sort(found.begin(), found.end(), [&](const QJsonObject &a, const QJsonObject &b) {
+            const QVariant x = a.value(field).toVariant(), y = b.value(field).toVariant();
+            const int order = QVariant::compare(x, y) == QPartialOrdering::Less ? -1 : QVariant::compare(x, y) == QPartialOrdering::Greater ? 1 : 0;
+            return descending ? order > 0 : order < 0;
+        });
+    }
+    QJsonArray items;
+    for (const QJsonObject &r : found)
+        items.append(r);
+    const int perPage = query.value(QLatin1String("per_page")).toInt(20);
+    return FakeResponse::json(page(items, body.value(QLatin1String("page")).toInt(1), perPage));
 }
 
 FakeResponse FakeService::generic(const FakeRequest &request, const QString &collectionPath)

@@ -116,6 +116,10 @@ private:
     FakeResponse builtIn(const FakeRequest &request);
     FakeResponse auth(const FakeRequest &request);
     FakeResponse generic(const FakeRequest &request, const QString &collectionPath);
+    FakeResponse lendingSearch(const FakeRequest &request);
+    QJsonObject findRecord(const QString &path, const QString &key, const QString &value) const;
+    void setField(const QString &path, const QString &key, const QString &value, const QString &field,
+                  const QJsonValue &fieldValue);
     int userFor(const FakeRequest &request) const;
     QJsonObject userById(int id) const;
     QJsonObject session(int userId);

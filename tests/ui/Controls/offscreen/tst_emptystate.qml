@@ -71,11 +71,13 @@ TestCase {
 
     function icon(state) { return findChild(state, "emptyStateIcon") }
     function row(state) { return findChild(state, "emptyStateActions") }
+    // The lines, in order: children of the layout that holds the icon.
     function labels(state) {
+        const column = icon(state).parent
         const out = []
-        for (let i = 0; i < state.children.length; ++i) {
-            if (state.children[i].objectName === "emptyStateLine")
-                out.push(state.children[i])
+        for (let i = 0; i < column.children.length; ++i) {
+            if (column.children[i].objectName === "emptyStateLine")
+                out.push(column.children[i])
         }
         return out
     }
@@ -103,6 +105,21 @@ TestCase {
             compare(l.font.pixelSize, 16)
             compare(l.textStyle, Theme.typography.bodyLarge)
         }
+    }
+
+    // Moving the state moves its layout along without re-arranging it: the
+    // inside stays where it was relative to the state.
+    function test_movedStateKeepsItsInside() {
+        const state = createTemporaryObject(twoActions, testCase)
+        const column = icon(state).parent
+        const lineY = labels(state)[1].y
+        const rowY = row(state).y
+        state.y = 137
+        state.x = 11
+        compare(column.x, 0)
+        compare(column.y, 0)
+        compare(labels(state)[1].y, lineY)
+        compare(row(state).y, rowY)
     }
 
     function test_noLines() {
@@ -178,7 +195,8 @@ TestCase {
     function test_longLineWraps() {
         const state = createTemporaryObject(noActions, testCase, { width: 200 })
         state.lines = ["A line far longer than the width of the control, so that it wraps"]
-        waitForItemPolished(state)
+        // The layout inside is what lays the lines out.
+        waitForItemPolished(icon(state).parent)
         const l = labels(state)[0]
         verify(l.lineCount > 1)
         compare(l.width, 200)

@@ -39,6 +39,7 @@ TestCase {
         LibraryBooks { id: serviceDownloads }
         LibraryFacets { id: serviceFacets }
         LendingBooks { id: serviceLending }
+        LendingLibraries { id: serviceLibraries }
         BookUploads { id: serviceUploads }
         BookEdits { id: serviceEdits }
         LibraryShelves { id: serviceShelves }
@@ -94,6 +95,7 @@ TestCase {
             libraryBooksRestApi: serviceDownloads
             libraryFacetsRestApi: serviceFacets
             lendingBooksRestApi: serviceLending
+            lendingLibrariesRestApi: serviceLibraries
         }
     }
     Component {
@@ -870,5 +872,75 @@ TestCase {
         compare(page.bookModel.offline, false)
         compare(requested.count, 1)
         tryVerify(() => fake.requestCount("GET", "shelves") >= 1, 5000)
+    }
+
+    // ---- the libraries section
+
+    function librarySearches() {
+        return fake.requestCount("POST", "lending/libraries/search")
+    }
+
+    // The section is made the first time Libraries shows, with the page's
+    // service objects and its card for a lent book; Libraries clicked while
+    // it shows goes back to the list and asks it anew; Open in Library shows
+    // the book's page there.
+    function test_librariesSection() {
+        const town = { id: 1, slug: "town", name: "Town Library", type: "public", joined: true,
+                       can_join: true, book_count: 1, logo_url: "" }
+        fake.setCollection("lending/libraries", [town])
+        fake.setCollection("lending/books", [{ id: 105, title: "Lent Book", authors: [{ name: "Ann Author" }],
+                                               categories: [], tags: [], cover: { url: "", blurhash: "" },
+                                               summary: "", format: "epub", library: town, book_list_ids: [] }])
+        const page = makePage({ online: true })
+        const pages = findChild(page, "pages")
+        const nav = findChild(page, "librariesNavItem")
+        compare(findChild(page, "librariesPage"), null)
+        compare(librarySearches(), 0)
+        verify(!nav.active)
+
+        mouseClick(nav)
+        compare(pages.currentIndex, 1)
+        verify(nav.active)
+        const section = findChild(page, "librariesPage")
+        verify(section)
+        compare(section.lendingLibraries, serviceLibraries)
+        compare(section.lendingBooks, serviceLending)
+        compare(section.booksSearch, serviceSearch)
+        compare(section.shelfBookDelegate, page._bookDelegates.loanBook)
+        compare(section.guest, false)
+        verify(section.active)
+        tryVerify(() => librarySearches() >= 1, 5000)
+        tryVerify(() => findChild(section, "library:Town Library") !== null, 5000)
+
+        // Libraries again, from a library's page: the list, asked anew.
+        section.openLibrary(town)
+        compare(section.depth, 2)
+        wait(300)
+        const asked = librarySearches()
+        mouseClick(nav)
+        compare(section.depth, 1)
+        tryVerify(() => librarySearches() > asked, 5000)
+
+        // Shelf, then Open in Library from a book of the shelf.
+        mouseClick(findChild(page, "shelfNavItem"))
+        compare(pages.currentIndex, 0)
+        verify(!section.active)
+        page.openInLibrary(105)
+        compare(pages.currentIndex, 1)
+        compare(findChild(page, "librariesPage"), section)
+        compare(section.depth, 2)
+        const bookPage = findChild(section, "librariesStack").currentItem
+        compare(bookPage.bookId, 105)
+        tryVerify(() => bookPage.book !== null && bookPage.book.title === "Lent Book", 5000)
+
+        // A guest's section follows the setting.
+        TestStore.setGuest(true)
+        compare(section.guest, true)
+        TestStore.setGuest(false)
+
+        // The pages go before the section does, as in the program.
+        wait(300)
+        section.showList()
+        wait(20)
     }
 }
