@@ -4,6 +4,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFutureWatcher>
+#include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
 
 namespace {
@@ -38,6 +39,12 @@ EpubDataModel::~EpubDataModel()
     }
     for (StatisticsWorker *worker : workers)
         worker->wait();
+    {
+        // Chapters nobody will receive are not read.
+        QMutexLocker lock(&m_requestsMutex);
+        m_closing = true;
+        m_waitingRequests.clear();
+    }
     m_threadPool.waitForDone();
 }
 
@@ -197,16 +204,6 @@ void EpubDataModel::requestData(const QString &chapterPath)
         emit chapterReady(chapterPath, record);
         return;
     }
-    auto *watcher = new QFutureWatcher<EpubChapterParseNode>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, chapterPath] {
-        const EpubChapterParseNode record = watcher->result();
-        if (!record.error.isEmpty()) {
-            qWarning() << "Error in requestData:" << record.error;
-            emit error(record.error);
-        }
-        emit chapterReady(chapterPath, record);
-        watcher->deleteLater();
-    });
     EpubUtils::ReadEpubArchiveOptions options;
     options.bookUrl = m_source;
     options.chapterPath = chapterPath;
@@ -218,7 +215,74 @@ void EpubDataModel::requestData(const QString &chapterPath)
     options.isSpineItem = spineIndexForChapterPath(chapterPath) != -1;
     options.scriptNonce = m_scriptNonce;
     options.archive = m_archive;
-    watcher->setFuture(QtConcurrent::run(&m_threadPool, &EpubUtils::readEpubArchive, options));
+    bool startReader = false;
+    {
+        QMutexLocker lock(&m_requestsMutex);
+        m_waitingRequests.append(std::move(options));
+        if (!m_readerRunning) {
+            m_readerRunning = true;
+            startReader = true;
+        }
+    }
+    if (startReader)
+        m_threadPool.start([this] { readPendingChapters(); });
+}
+
+void EpubDataModel::readPendingChapters()
+{
+    // Runs on the pool. The destructor waits for it, so the model outlives it.
+    QList<EpubUtils::ReadEpubArchiveOptions> batch;
+    for (;;) {
+        {
+            QMutexLocker lock(&m_requestsMutex);
+            if (m_waitingRequests.isEmpty() || m_closing) {
+                m_readerRunning = false;
+                return;
+            }
+            batch.swap(m_waitingRequests);
+        }
+        for (const EpubUtils::ReadEpubArchiveOptions &options : std::as_const(batch)) {
+            ReadChapter read{options.chapterPath, EpubUtils::readEpubArchive(options)};
+            bool post = false;
+            {
+                QMutexLocker lock(&m_requestsMutex);
+                if (m_closing)
+                    break;
+                m_readChapters.append(std::move(read));
+                if (!m_deliveryPosted) {
+                    m_deliveryPosted = true;
+                    post = true;
+                }
+            }
+            if (post)
+                QMetaObject::invokeMethod(this, &EpubDataModel::deliverReadChapters, Qt::QueuedConnection);
+        }
+        batch.clear();
+    }
+}
+
+void EpubDataModel::deliverReadChapters()
+{
+    QList<ReadChapter> chapters;
+    {
+        QMutexLocker lock(&m_requestsMutex);
+        chapters.swap(m_readChapters);
+        m_deliveryPosted = false;
+    }
+    // A receiver may delete the model (closing the book on an answer): stop
+    // at once then.
+    const QPointer<EpubDataModel> alive(this);
+    for (const ReadChapter &chapter : std::as_const(chapters)) {
+        if (!alive)
+            return;
+        if (!chapter.record.error.isEmpty()) {
+            qWarning() << "Error in requestData:" << chapter.record.error;
+            emit error(chapter.record.error);
+        }
+        if (!alive)
+            return;
+        emit chapterReady(chapter.chapterPath, chapter.record);
+    }
 }
 
 QString EpubDataModel::chapterPathForSpineIndex(int row)

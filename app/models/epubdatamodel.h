@@ -5,6 +5,7 @@
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMutex>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -113,6 +114,8 @@ private:
     void applyPackage(const EpubUtils::OpfMetadata &result);
     void applyStatistics(const EpubUtils::BookStatisticsData &data);
     EpubUtils::ManifestContents manifestItemForPath(const QString &chapterPath) const;
+    void readPendingChapters();
+    void deliverReadChapters();
 
     QUrl m_source;
     QThreadPool m_threadPool;
@@ -138,6 +141,22 @@ private:
     QHash<QString, int> m_spineIndexes;
     // The book's archive, opened once for all its chapter reads.
     std::shared_ptr<EpubUtils::EpubArchive> m_archive;
+
+    // Chapter requests are read in order by one task on the pool that runs
+    // while any are waiting, and their answers reach this thread in batches:
+    // one posted call carries every answer read since the last one was
+    // handled, rather than one task and one event per chapter.
+    struct ReadChapter
+    {
+        QString chapterPath;
+        EpubChapterParseNode record;
+    };
+    QMutex m_requestsMutex;
+    QList<EpubUtils::ReadEpubArchiveOptions> m_waitingRequests; // guarded by m_requestsMutex
+    QList<ReadChapter> m_readChapters;                          // guarded by m_requestsMutex
+    bool m_readerRunning = false;                               // guarded by m_requestsMutex
+    bool m_deliveryPosted = false;                              // guarded by m_requestsMutex
+    bool m_closing = false;                                     // guarded by m_requestsMutex
 };
 
 Q_DECLARE_METATYPE(EpubChapterIndexAndFragment)
