@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr qsizetype kChaptersPerExtraReader = 16;
+
 QString newScriptNonce()
 {
     QByteArray bytes(16, Qt::Uninitialized);
@@ -239,7 +241,11 @@ void EpubDataModel::requestData(const QString &chapterPath)
     {
         QMutexLocker lock(&m_requestsMutex);
         lane->waiting.push_back({m_nextRequest++, std::move(options)});
-        if (lane->activeReaders < lane->maxReaders && qsizetype(lane->waiting.size()) > lane->activeReaders) {
+        // One reader per lane until a long queue builds up: a few chapters
+        // cost less read in turn than handed between threads.
+        const qsizetype waiting = qsizetype(lane->waiting.size());
+        if (lane->activeReaders == 0
+            || (lane->activeReaders < lane->maxReaders && waiting > kChaptersPerExtraReader * lane->activeReaders)) {
             ++lane->activeReaders;
             startReader = true;
         }
