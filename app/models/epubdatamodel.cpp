@@ -4,9 +4,15 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFutureWatcher>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+
+#include <limits>
 #include <QtCore/QRandomGenerator>
 
 namespace {
+
+constexpr qsizetype kChaptersPerExtraReader = 16;
 
 QString newScriptNonce()
 {
@@ -22,6 +28,13 @@ EpubDataModel::EpubDataModel(QObject *parent)
     , m_scriptNonce(newScriptNonce())
 {
     m_threadPool.setMaxThreadCount(1);
+    // Chapter reads are independent of each other; a few at once keep the
+    // pages ahead of the reader ready without taking every core from the
+    // view and the web engine.
+    m_documentLane.maxReaders = qBound(1, QThread::idealThreadCount() / 2, 4);
+    m_documentLane.pool.setMaxThreadCount(m_documentLane.maxReaders);
+    m_resourceLane.maxReaders = 1;
+    m_resourceLane.pool.setMaxThreadCount(1);
     qRegisterMetaType<EpubChapterParseNode>("EpubChapterParseNode");
     qRegisterMetaType<QSharedPointer<PdfBookmarkNode>>("QSharedPointer<PdfBookmarkNode>");
     qRegisterMetaType<EpubUtils::BookStatisticsData>("EpubUtils::BookStatisticsData");
@@ -38,6 +51,15 @@ EpubDataModel::~EpubDataModel()
     }
     for (StatisticsWorker *worker : workers)
         worker->wait();
+    {
+        // Chapters nobody will receive are not read.
+        QMutexLocker lock(&m_requestsMutex);
+        m_closing = true;
+        m_documentLane.waiting.clear();
+        m_resourceLane.waiting.clear();
+    }
+    m_documentLane.pool.waitForDone();
+    m_resourceLane.pool.waitForDone();
     m_threadPool.waitForDone();
 }
 
@@ -133,6 +155,7 @@ void EpubDataModel::rebuild()
     // Chapter reads of this book share one open archive; reads still under
     // way for an earlier book keep theirs.
     m_archive = std::make_shared<EpubUtils::EpubArchive>(m_source);
+    m_packageReads.push_back(m_nextRequest);
     auto *watcher = new QFutureWatcher<EpubUtils::OpfMetadata>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         applyPackage(watcher->result());
@@ -176,6 +199,11 @@ void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
     connect(worker, &StatisticsWorker::statisticsReady, this, &EpubDataModel::applyStatistics);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
+
+    // Answers held for this package go out now, after it.
+    if (!m_packageReads.empty())
+        m_packageReads.pop_front();
+    QMetaObject::invokeMethod(this, &EpubDataModel::deliverReadChapters, Qt::QueuedConnection);
 }
 
 void EpubDataModel::applyStatistics(const EpubUtils::BookStatisticsData &data)
@@ -197,16 +225,6 @@ void EpubDataModel::requestData(const QString &chapterPath)
         emit chapterReady(chapterPath, record);
         return;
     }
-    auto *watcher = new QFutureWatcher<EpubChapterParseNode>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, chapterPath] {
-        const EpubChapterParseNode record = watcher->result();
-        if (!record.error.isEmpty()) {
-            qWarning() << "Error in requestData:" << record.error;
-            emit error(record.error);
-        }
-        emit chapterReady(chapterPath, record);
-        watcher->deleteLater();
-    });
     EpubUtils::ReadEpubArchiveOptions options;
     options.bookUrl = m_source;
     options.chapterPath = chapterPath;
@@ -218,7 +236,85 @@ void EpubDataModel::requestData(const QString &chapterPath)
     options.isSpineItem = spineIndexForChapterPath(chapterPath) != -1;
     options.scriptNonce = m_scriptNonce;
     options.archive = m_archive;
-    watcher->setFuture(QtConcurrent::run(&m_threadPool, &EpubUtils::readEpubArchive, options));
+    ReaderLane *lane = options.isSpineItem ? &m_documentLane : &m_resourceLane;
+    bool startReader = false;
+    {
+        QMutexLocker lock(&m_requestsMutex);
+        lane->waiting.push_back({m_nextRequest++, std::move(options)});
+        // One reader per lane until a long queue builds up: a few chapters
+        // cost less read in turn than handed between threads.
+        const qsizetype waiting = qsizetype(lane->waiting.size());
+        if (lane->activeReaders == 0
+            || (lane->activeReaders < lane->maxReaders && waiting > kChaptersPerExtraReader * lane->activeReaders)) {
+            ++lane->activeReaders;
+            startReader = true;
+        }
+    }
+    if (startReader)
+        lane->pool.start([this, lane] { readWaitingChapters(lane); });
+}
+
+void EpubDataModel::readWaitingChapters(ReaderLane *lane)
+{
+    // Runs on the chapter pool. The destructor waits for it, so the model
+    // outlives it.
+    for (;;) {
+        ChapterRequest request;
+        {
+            QMutexLocker lock(&m_requestsMutex);
+            if (lane->waiting.empty() || m_closing) {
+                --lane->activeReaders;
+                return;
+            }
+            request = std::move(lane->waiting.front());
+            lane->waiting.pop_front();
+        }
+        ReadChapter read{request.options.chapterPath, EpubUtils::readEpubArchive(request.options)};
+        bool post = false;
+        {
+            QMutexLocker lock(&m_requestsMutex);
+            m_readChapters.emplace(request.sequence, std::move(read));
+            if (!m_deliveryPosted && !m_closing) {
+                m_deliveryPosted = true;
+                post = true;
+            }
+        }
+        if (post)
+            QMetaObject::invokeMethod(this, &EpubDataModel::deliverReadChapters, Qt::QueuedConnection);
+    }
+}
+
+void EpubDataModel::deliverReadChapters()
+{
+    // Answers leave in the order they were asked for: a chapter read ahead
+    // of an earlier one still being read waits for it (its reader posts
+    // again when it is done).
+    QList<ReadChapter> chapters;
+    {
+        QMutexLocker lock(&m_requestsMutex);
+        m_deliveryPosted = false;
+        const quint64 heldFrom = m_packageReads.empty() ? std::numeric_limits<quint64>::max() : m_packageReads.front();
+        for (auto it = m_readChapters.begin();
+             it != m_readChapters.end() && it->first == m_nextDelivery && it->first < heldFrom;) {
+            chapters.append(std::move(it->second));
+            it = m_readChapters.erase(it);
+            ++m_nextDelivery;
+        }
+    }
+    // A receiver may delete the model (closing the book on an answer): stop
+    // at once then.
+    const QPointer<EpubDataModel> alive(this);
+    for (const ReadChapter &chapter : std::as_const(chapters)) {
+        if (!alive)
+            return;
+        if (!chapter.record.error.isEmpty()) {
+            qWarning() << "Error in requestData:" << chapter.record.error;
+            emit error(chapter.record.error);
+        }
+        if (!alive)
+            return;
+        emit chapterReady(chapter.chapterPath, chapter.record);
+    }
 }
 
 QString EpubDataModel::chapterPathForSpineIndex(int row)

@@ -5,10 +5,13 @@
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMutex>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <deque>
+#include <map>
 #include <memory>
 
 class StatisticsWorker;
@@ -113,6 +116,7 @@ private:
     void applyPackage(const EpubUtils::OpfMetadata &result);
     void applyStatistics(const EpubUtils::BookStatisticsData &data);
     EpubUtils::ManifestContents manifestItemForPath(const QString &chapterPath) const;
+    void deliverReadChapters();
 
     QUrl m_source;
     QThreadPool m_threadPool;
@@ -138,6 +142,47 @@ private:
     QHash<QString, int> m_spineIndexes;
     // The book's archive, opened once for all its chapter reads.
     std::shared_ptr<EpubUtils::EpubArchive> m_archive;
+
+    // Chapter requests wait in two lanes. Documents of the spine, whose
+    // reading is mostly parsing and sentence splitting, are taken one by one
+    // by a few tasks on their lane's pool, so neighbouring chapters are read
+    // side by side. Every other entry (pictures, fonts, style sheets) is
+    // mostly a large copy out of the archive and goes through a lane of one
+    // thread: spread over threads, such buffers come from fresh memory each
+    // time and cost more than they gain. The answers reach this thread in
+    // request order and in batches: one posted call carries every answer
+    // ready since the last one was handled, rather than one task and one
+    // event per chapter.
+    struct ChapterRequest
+    {
+        quint64 sequence = 0;
+        EpubUtils::ReadEpubArchiveOptions options;
+    };
+    struct ReadChapter
+    {
+        QString chapterPath;
+        EpubChapterParseNode record;
+    };
+    struct ReaderLane
+    {
+        QThreadPool pool;
+        int maxReaders = 1;
+        std::deque<ChapterRequest> waiting; // guarded by m_requestsMutex
+        int activeReaders = 0;              // guarded by m_requestsMutex
+    };
+    void readWaitingChapters(ReaderLane *lane);
+    ReaderLane m_documentLane;
+    ReaderLane m_resourceLane;
+    quint64 m_nextRequest = 0;                       // this thread only
+    quint64 m_nextDelivery = 0;                      // this thread only
+    // For each package read under way, oldest first, the first request made
+    // after it began: those answers wait for the package, as a request made
+    // while a book opens is answered after dataReady.
+    std::deque<quint64> m_packageReads;              // this thread only
+    QMutex m_requestsMutex;
+    std::map<quint64, ReadChapter> m_readChapters;   // guarded by m_requestsMutex
+    bool m_deliveryPosted = false;                   // guarded by m_requestsMutex
+    bool m_closing = false;                          // guarded by m_requestsMutex
 };
 
 Q_DECLARE_METATYPE(EpubChapterIndexAndFragment)

@@ -449,21 +449,27 @@ QByteArray QZipReader::fileData(const QString &fileName) const
 
 QByteArray QZipReader::fileData(const QString &fileName, qint64 maxSize) const
 {
+    return unpack(packedData(fileName, maxSize));
+}
+
+QZipReader::PackedEntry QZipReader::packedData(const QString &fileName, qint64 maxSize) const
+{
+    PackedEntry packed;
     maxSize = std::clamp<qint64>(maxSize, 0, MaxInflatedSize);
     const int index = d->findEntryIndex(fileName);
     if (index < 0)
-        return QByteArray();
+        return packed;
     const CentralEntry &entry = d->entries.at(index);
     const QByteArray name = fileName.toLocal8Bit();
 
     const int versionNeeded = entry.header[CentralField::VersionNeeded];
     if (versionNeeded > 20) {
         qWarning("QZip: .ZIP format version %d support is needed to extract the data.", versionNeeded);
-        return QByteArray();
+        return packed;
     }
     if (entry.read16(CentralField::GeneralPurposeBits) & 0x0001) {
         qWarning("QZip: Unsupported encryption method is needed to extract the data.");
-        return QByteArray();
+        return packed;
     }
 
     const qint64 compressedSize = entry.read32(CentralField::CompressedSize);
@@ -474,44 +480,60 @@ QByteArray QZipReader::fileData(const QString &fileName, qint64 maxSize) const
     if (!d->device->seek(localOffset)
         || d->device->read(reinterpret_cast<char *>(local), LocalField::Size) != LocalField::Size) {
         qWarning("QZip: no local header for %s", name.constData());
-        return QByteArray();
+        return packed;
     }
     const qint64 dataOffset = localOffset + LocalField::Size + readUShort(local + LocalField::FileNameLength)
         + readUShort(local + LocalField::ExtraFieldLength);
     const int method = readUShort(local + LocalField::CompressionMethod);
     if (method != 0 && method != 8) {
         qWarning("QZip: Unsupported compression method %d is needed to extract the data.", method);
-        return QByteArray();
+        return packed;
     }
     // Deflate may grow incompressible data by a few bytes per block; more
     // compressed data than that cannot inflate to within the bound.
     const qint64 compressedBound = method == 0 ? maxSize : maxSize + maxSize / 1000 + 64;
     if (uncompressedSize > maxSize || compressedSize > compressedBound) {
         qWarning("QZip: %s is too large to extract at once (%lld bytes)", name.constData(), uncompressedSize);
-        return QByteArray();
+        return packed;
     }
     // The sizes come from the file: never allocate for more than it holds.
     if (dataOffset + compressedSize > d->device->size() || !d->device->seek(dataOffset)) {
         qWarning("QZip: data of %s is truncated", name.constData());
-        return QByteArray();
+        return packed;
     }
     QByteArray compressed = d->device->read(compressedSize);
     if (compressed.size() != compressedSize) {
         qWarning("QZip: data of %s is truncated", name.constData());
-        return QByteArray();
+        return packed;
     }
+    packed.valid = true;
+    packed.name = name;
+    packed.deflated = method != 0;
+    packed.bytes = std::move(compressed);
+    packed.uncompressedSize = uncompressedSize;
+    packed.maxSize = maxSize;
+    packed.crc = entry.read32(CentralField::Crc32);
+    return packed;
+}
 
+QByteArray QZipReader::unpack(const PackedEntry &packed)
+{
+    if (!packed.valid)
+        return QByteArray();
+    const QByteArray &name = packed.name;
+    const qint64 uncompressedSize = packed.uncompressedSize;
+    const qint64 maxSize = packed.maxSize;
     QByteArray data;
-    if (method == 0) {
+    if (!packed.deflated) {
         // Stored data is as long as the entry: other lengths are damage.
-        if (compressedSize != uncompressedSize) {
+        if (packed.bytes.size() != uncompressedSize) {
             qWarning("QZip: %s claims %lld bytes but stores %lld", name.constData(), uncompressedSize,
-                     compressedSize);
+                     qint64(packed.bytes.size()));
             return QByteArray();
         }
-        data = std::move(compressed);
+        data = packed.bytes;
     } else {
-        switch (inflateBounded(compressed, uncompressedSize, maxSize, &data)) {
+        switch (inflateBounded(packed.bytes, uncompressedSize, maxSize, &data)) {
         case InflateResult::Ok:
             break;
         case InflateResult::MemoryError:
@@ -534,7 +556,7 @@ QByteArray QZipReader::fileData(const QString &fileName, qint64 maxSize) const
     }
 
     // A damaged archive must not hand out damaged bytes as if they were good.
-    const quint32 expectedCrc = entry.read32(CentralField::Crc32);
+    const quint32 expectedCrc = packed.crc;
     const quint32 actualCrc = quint32(crc32_z(crc32_z(0L, nullptr, 0),
                                               reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size())));
     if (actualCrc != expectedCrc) {

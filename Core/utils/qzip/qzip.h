@@ -73,6 +73,23 @@ public:
     // that are small by nature.
     QByteArray fileData(const QString &fileName, qint64 maxSize) const;
     FileData fileDataLocation(const QString &fileName) const;
+
+    // An entry's data as the archive holds it, read from the device but not
+    // yet inflated or checked: fileData() is unpack(packedData()). Readers
+    // that share one archive between threads read under their lock and
+    // unpack outside it.
+    struct PackedEntry
+    {
+        bool valid = false;
+        bool deflated = false;
+        QByteArray name;
+        QByteArray bytes;
+        qint64 uncompressedSize = 0;
+        qint64 maxSize = 0;
+        quint32 crc = 0;
+    };
+    PackedEntry packedData(const QString &fileName, qint64 maxSize = MaxInflatedSize) const;
+    static QByteArray unpack(const PackedEntry &packed);
     bool extractAll(const QString &destinationDir) const;
 
     Status status() const;

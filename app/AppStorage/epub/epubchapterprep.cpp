@@ -194,11 +194,17 @@ bool EpubArchive::contains(const QString &path)
 
 QByteArray EpubArchive::fileData(const QString &path)
 {
-    QMutexLocker lock(&m_mutex);
-    openLocked();
-    if (!m_zip || !m_zip->isReadable())
-        return QByteArray();
-    return m_zip->fileData(path);
+    Helpers::QZipReader::PackedEntry packed;
+    {
+        QMutexLocker lock(&m_mutex);
+        openLocked();
+        if (!m_zip || !m_zip->isReadable())
+            return QByteArray();
+        packed = m_zip->packedData(path);
+    }
+    // Inflating and checking need no device: readers on other threads go on
+    // meanwhile.
+    return Helpers::QZipReader::unpack(packed);
 }
 
 EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)

@@ -62,7 +62,8 @@ struct OpfMetadata
 
 // The archive of one loaded book, shared by every chapter read of it: the
 // file is opened and its directory read once, on first use, instead of once
-// per chapter. Reads from any thread take turns.
+// per chapter. Reads from any thread take turns at the file and unpack the
+// entries side by side.
 class EpubArchive
 {
 public:

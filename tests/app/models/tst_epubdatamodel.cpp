@@ -275,13 +275,21 @@ void TestEpubDataModel::everyEntryOfALargeBook()
             paths << info.path;
     }
     paths << "OEBPS/Text/missing.xhtml";
+    // Chapters of the spine and the other entries alternate in the archive:
+    // the two are read apart, and several chapters at once, yet every answer
+    // comes back in the order it was asked for.
     QHash<QString, EpubChapterParseNode> served;
+    QStringList answered;
     connect(&model, &EpubDataModel::chapterReady, &model,
-            [&served](const QString &path, const EpubChapterParseNode &node) { served.insert(path, node); });
+            [&served, &answered](const QString &path, const EpubChapterParseNode &node) {
+                served.insert(path, node);
+                answered << path;
+            });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error in requestData: .*missing.xhtml"));
     for (const QString &path : std::as_const(paths))
         model.requestData(path);
     QTRY_COMPARE_WITH_TIMEOUT(served.size(), paths.size(), 60000);
+    QCOMPARE(answered, paths);
 
     // The reader's scripts carry the model's own token.
     const QByteArray first = served.value("OEBPS/Text/ch0.xhtml").content;
