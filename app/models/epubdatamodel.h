@@ -43,8 +43,10 @@ private:
 };
 
 // One open EPUB book for the reader: its spine as a one-column list of
-// chapter paths, its package data, and chapter reads on request. Parsing and
-// reading run on the model's own one-thread pool.
+// chapter paths, its package data, and chapter reads on request. The package
+// is parsed on the model's own one-thread pool; spine chapters are read by a
+// few tasks at once and other entries by one, and answers arrive in batches in
+// the order they were asked for.
 class EpubDataModel : public QAbstractItemModel
 {
     Q_OBJECT
