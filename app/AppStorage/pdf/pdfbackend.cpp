@@ -629,31 +629,33 @@ void PdfBackend::requestPageData(const QUrl &url, const QString &localeName, int
     m_condition.notify_all();
 }
 
-namespace {
-
-// The jobs a page's sentences step aside for: what the reader waits to see.
-bool overtakesPageData(const std::shared_ptr<PdfBackend::Job> &job)
-{
-    return job->type == PdfBackend::RenderPage || job->type == PdfBackend::RenderTile
-        || job->type == PdfBackend::RequestTextSelection;
-}
-
-} // namespace
-
-bool PdfBackend::urgentJobWaiting() const
+bool PdfBackend::urgentJobWaiting(const QUrl &url) const
 {
     std::lock_guard lock(m_mutex);
     // Stopping counts too: a page's sentences must not hold up the exit.
-    return !m_running || (!m_jobs.empty() && overtakesPageData(m_jobs.front()));
+    if (!m_running)
+        return true;
+    if (m_jobs.empty())
+        return false;
+    // Page data waits its turn, and a close of the document waits for the
+    // page (requeuePageData would put it back in front of the close).
+    const Job &front = *m_jobs.front();
+    return front.type != RequestPageParagraphData
+        && !(front.type == CloseDoc && static_cast<const JobCloseDoc &>(front).url == url);
 }
 
 void PdfBackend::requeuePageData(std::shared_ptr<Job> job)
 {
+    const QUrl url = static_cast<const JobRequestPageParagraphData &>(*job).url;
     {
-        // Right behind the jobs it stepped aside for, so that it keeps its
-        // place before anything else (a close of its document above all).
+        // Behind the jobs that were waiting ahead of the page data, but
+        // before a close of its own document, which would leave it nothing
+        // to finish on.
         std::lock_guard lock(m_mutex);
-        const auto at = std::find_if_not(m_jobs.begin(), m_jobs.end(), overtakesPageData);
+        const auto at = std::find_if(m_jobs.begin(), m_jobs.end(), [&url](const std::shared_ptr<Job> &queued) {
+            return queued->type == RequestPageParagraphData
+                || (queued->type == CloseDoc && static_cast<const JobCloseDoc &>(*queued).url == url);
+        });
         m_jobs.insert(at, std::move(job));
     }
     m_condition.notify_all();
@@ -816,13 +818,14 @@ void PdfBackend::pageParagraphData(WorkerState &state, const std::shared_ptr<Job
     auto cached = pages.constFind(job.pageIndex);
     if (cached == pages.constEnd()) {
         // Each sentence costs a text call (tens of milliseconds, seconds for
-        // a page): between sentences, a render, a tile or a selection waiting
-        // at the front goes first, and this page goes on afterwards.
+        // a page): between sentences, any other job waiting ahead of the page
+        // data (a render, an open, a selection) goes first, and this page
+        // goes on afterwards.
         auto &drafts = state.sentenceDrafts[job.url][job.localeName];
         auto draft = drafts.find(job.pageIndex);
         if (draft == drafts.end())
             draft = drafts.insert(job.pageIndex, document->pageSentences(job.pageIndex, job.localeName));
-        if (!document->addSentenceSelections(job.pageIndex, *draft, [this] { return urgentJobWaiting(); })) {
+        if (!document->addSentenceSelections(job.pageIndex, *draft, [this, &job] { return urgentJobWaiting(job.url); })) {
             requeuePageData(queued);
             return;
         }

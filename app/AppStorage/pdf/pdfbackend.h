@@ -188,9 +188,10 @@ public:
                                          const QList<std::pair<int, int>> &plainTextOffsets,
                                          const PdfHelpers::PdfPageData &pageData);
     // A page's rectangles and sentence data. Splitting a page into sentences
-    // takes one text call per sentence, so between sentences it lets a
-    // render, a tile or a selection waiting at the front go first and then
-    // goes on from where it stopped. A request for a page
+    // takes one text call per sentence, so between sentences it lets any
+    // other job waiting ahead of the page data go first (renders, opens,
+    // selections; not a close of its document) and then goes on from where
+    // it stopped. A request for a page
     // a view shows (`shownPage`) is dropped by cancelPageRequest() for that
     // page, and a second such request while one waits adds nothing.
     void requestPageData(const QUrl &url, const QString &localeName, int pageIndex, bool shownPage = false);
@@ -258,10 +259,11 @@ private:
     void renderTile(WorkerState &state, const JobRenderTile &job);
     void textSelection(WorkerState &state, const JobRequestTextSelection &job);
     void pageParagraphData(WorkerState &state, const std::shared_ptr<Job> &job);
-    // Whether a render, a tile or a selection waits at the front of the
-    // queue, or the thread stops.
-    bool urgentJobWaiting() const;
-    // Puts a page data job that stepped aside back behind those jobs.
+    // Whether a job other than page data or a close of `url` waits at the
+    // front of the queue, or the thread stops.
+    bool urgentJobWaiting(const QUrl &url) const;
+    // Puts a page data job that stepped aside back behind the jobs waiting
+    // ahead of the page data, but before a close of its document.
     void requeuePageData(std::shared_ptr<Job> job);
     void offsetForLocation(WorkerState &state, const JobRequestOffsetForLocation &job);
     void rectsForPlainTextOffsets(WorkerState &state, const JobRequestRectsForPlainTextOffsets &job);

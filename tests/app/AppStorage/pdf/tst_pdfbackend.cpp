@@ -913,9 +913,9 @@ void TestPdfBackend::pageDataKeptPerDocumentAndLanguage()
     backend.stopThread();
 }
 
-// A render asked for while a page is being split into sentences goes first:
-// the split stops between sentences, waits behind the render and then goes
-// on where it stopped, so the answer is the whole page's and no sentence is
+// A render (and an open) asked for while a page is being split into
+// sentences goes first: the split stops between sentences, waits behind them
+// and then goes on where it stopped, so the answer is the whole page's and no sentence is
 // loaded twice.
 void TestPdfBackend::pageDataYieldsToRenders()
 {
@@ -931,6 +931,7 @@ void TestPdfBackend::pageDataYieldsToRenders()
     // text again: the page's text once, then one call per sentence.
     QCOMPARE(wholeLoads, quint64(1 + whole.sentenceSelections.size()));
 
+    const QUrl otherUrl = QUrl::fromLocalFile(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/basicapi.pdf"));
     PdfBackend backend;
     QVERIFY(openOn(backend, paperUrl()));
     QStringList order;
@@ -944,7 +945,12 @@ void TestPdfBackend::pageDataYieldsToRenders()
     connect(&backend, &PdfBackend::pageRectsReady, &backend, [&](const QUrl &, int pageIndex) {
         note(QStringLiteral("rects%1").arg(pageIndex));
         backend.requestPage(paperUrl(), 0, QSize(60, 80), 7);
+        // Another view opening its book waits for no page's sentences either.
+        backend.requestDocument(otherUrl);
     }, Qt::DirectConnection);
+    connect(&backend, &PdfBackend::documentReady, &backend,
+            [&](const QUrl &url) { note(url == otherUrl ? QStringLiteral("other open") : url.toString()); },
+            Qt::DirectConnection);
     connect(&backend, &PdfBackend::pageRendered, &backend,
             [&](const QUrl &, int pageIndex) { note(QStringLiteral("page%1").arg(pageIndex)); }, Qt::DirectConnection);
     connect(&backend, &PdfBackend::pageSentencesDataReady, &backend,
@@ -958,7 +964,7 @@ void TestPdfBackend::pageDataYieldsToRenders()
     backend.stopThread();
     {
         std::lock_guard lock(orderMutex);
-        QCOMPARE(order, (QStringList{"rects2", "page0", "sentences2"}));
+        QCOMPARE(order, (QStringList{"rects2", "page0", "other open", "sentences2"}));
     }
     QCOMPARE(sentences.size(), 1);
     QVERIFY(sentences.at(0).at(2).value<PdfHelpers::PdfPageData>() == whole);

@@ -581,8 +581,8 @@ TestCase {
             { tag: "20 px below the bottom", startY: 792, y: h + 20, step: 15 },
             { tag: "far below the bottom: capped", startY: 792, y: h + 60, step: 30 },
             { tag: "inside the bottom band", startY: 792, y: h - 4, step: 3 },
-            { tag: "20 px above the top", startY: 792 * 4, y: -20, step: -15 },
-            { tag: "far above the top: capped", startY: 792 * 4, y: -90, step: -30 },
+            { tag: "20 px above the top", startY: 792, y: -20, step: -15 },
+            { tag: "far above the top: capped", startY: 792, y: -90, step: -30 },
             { tag: "between the bands: still", startY: 792, y: h - 20, step: 0 },
             { tag: "at the very top: still", startY: 0, y: -20, step: 0 },
         ]
