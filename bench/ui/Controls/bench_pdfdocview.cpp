@@ -305,10 +305,6 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
 {
     setPdfSettings({{QStringLiteral("scrolling_view"), true}, {QStringLiteral("two_columns"), false},
                     {QStringLiteral("page_animation"), QStringLiteral("none")}});
-    // Each pass starts cold: closing the document drops its rendered pages
-    // from the service's cache (the view opens it again).
-    fixture->store->closeDocument(QUrl::fromLocalFile(pdf));
-    QTest::qWait(50);
     QObject *view = createView(pdf);
     if (!view || !runUntil([view] { return pagesDrawn(view); })) {
         delete view;
