@@ -450,16 +450,33 @@ QList<QList<QRectF>> PdfDocument::textBounds(int page, const QList<std::pair<int
 PdfHelpers::PdfPageData PdfDocument::getSentencesSelectionsByOffset(int page,
                                                                     const QString &localeName)
 {
+    PdfHelpers::PdfPageData data = pageSentences(page, localeName);
+    addSentenceSelections(page, data);
+    return data;
+}
+
+PdfHelpers::PdfPageData PdfDocument::pageSentences(int page, const QString &localeName)
+{
     if (!validPage(page))
         return {};
     PdfHelpers::PdfPageData data = PdfHelpers::PdfPageData::fromPdfiumText(pageText(page));
-    const QString plain = data.paragraphData().plainText();
     // The program's own sentence splitter, so that PDF pages and EPUB chapters
     // are read aloud sentence by sentence in the same way.
-    const QList<int> starts = CoreUtils::sentencesFromChapter(plain, localeName, 0);
-    data.setSentenceOffsets(starts);
+    data.setSentenceOffsets(CoreUtils::sentencesFromChapter(data.paragraphData().plainText(), localeName, 0));
+    return data;
+}
+
+bool PdfDocument::addSentenceSelections(int page, PdfHelpers::PdfPageData &data,
+                                        const std::function<bool()> &interrupted)
+{
+    if (!validPage(page))
+        return true;
+    const QString plain = data.paragraphData().plainText();
+    const QList<int> starts = data.paragraphData().sentenceOffsets();
     for (qsizetype k = 0; k < starts.size(); ++k) {
         const int first = starts.at(k);
+        if (data.sentenceSelections.contains(first))
+            continue;
         int last = (k + 1 < starts.size() ? starts.at(k + 1) : int(plain.size())) - 1;
         while (last > first && plain.at(last).isSpace())
             --last;
@@ -467,11 +484,13 @@ PdfHelpers::PdfPageData PdfDocument::getSentencesSelectionsByOffset(int page,
         const std::optional<int> to = data.toPdfium(last);
         if (!from || !to || *to < *from)
             continue;
+        if (interrupted && interrupted())
+            return false;
         const PdfSelection sentence = getSelectionAtIndex(page, *from, *to - *from + 1);
         data.sentenceSelections.insert(first, sentence);
         data.sentenceRects.insert(first, sentence.bounds());
     }
-    return data;
+    return true;
 }
 
 int PdfDocument::runFirstCharacter(int page, PageText &entry, int run)

@@ -16,6 +16,7 @@
 #include <QtCore/QVariant>
 #include <QtGui/QImage>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -101,6 +102,14 @@ public:
     QList<QList<QRectF>> textBounds(int page, const QList<std::pair<int, int>> &ranges);
     // The page's plain text, its sentences and their selections.
     PdfHelpers::PdfPageData getSentencesSelectionsByOffset(int page, const QString &localeName);
+    // The same in steps: the plain text and sentence starts first (one text
+    // load at most), then the sentences' selections, one QtPdf text call each.
+    // addSentenceSelections() adds those `data` lacks; it asks `interrupted`
+    // between sentences and, when that answers true, stops and answers false,
+    // so that a caller can do something more urgent and call it again.
+    PdfHelpers::PdfPageData pageSentences(int page, const QString &localeName);
+    bool addSentenceSelections(int page, PdfHelpers::PdfPageData &data,
+                               const std::function<bool()> &interrupted = {});
     // The PDFium index of the character at a point or, off the text, of the
     // first character after it in reading order; -1 when there is none.
     int getOffsetForLocation(int page, QPointF location);

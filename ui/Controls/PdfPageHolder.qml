@@ -383,7 +383,7 @@ Rectangle {
                     const view = pageHolder.tableView
                     PdfStore.requestPage(view.source, pageNumber, imageSize, timestamp)
                     if (pageHolder.ttsController && !pageHolder.ttsController.hasParagraphDataForChapter(pageNumber))
-                        PdfStore.requestPageData(view.source, view.languageCode, pageNumber)
+                        PdfStore.requestPageData(view.source, view.languageCode, pageNumber, true)
                 }
                 onCancelRequestPage: function (timestamp) {
                     if (pageIndex > -1)

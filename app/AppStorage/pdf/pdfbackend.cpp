@@ -93,6 +93,8 @@ struct PdfBackend::WorkerState
     // language: every page shown asks for them, and a page shown again
     // should cost nothing.
     QMap<QUrl, QHash<QString, QHash<int, PdfHelpers::PdfPageData>>> sentenceCache;
+    // Pages whose sentences are partly done, left to let renders pass.
+    QMap<QUrl, QHash<QString, QHash<int, PdfHelpers::PdfPageData>>> sentenceDrafts;
 
     // The document held for a URL when it can serve a job; otherwise the code
     // to report: its error when one is held, -1 when none.
@@ -219,7 +221,7 @@ void PdfBackend::process(WorkerState &state, const std::shared_ptr<Job> &job)
         textSelection(state, static_cast<const JobRequestTextSelection &>(*job));
         break;
     case RequestPageParagraphData:
-        pageParagraphData(state, static_cast<const JobRequestPageParagraphData &>(*job));
+        pageParagraphData(state, job);
         break;
     case RequestOffsetForLocation:
         offsetForLocation(state, static_cast<const JobRequestOffsetForLocation &>(*job));
@@ -376,6 +378,7 @@ void PdfBackend::closeDocumentJob(WorkerState &state, const JobCloseDoc &job)
     qDebug() << "Removed documents count: " << removed;
     state.pageTextCache.remove(job.url);
     state.sentenceCache.remove(job.url);
+    state.sentenceDrafts.remove(job.url);
     document->close();
 }
 
@@ -453,7 +456,13 @@ void PdfBackend::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong tim
     std::deque<std::shared_ptr<Job>> removed;
     {
         std::lock_guard lock(m_mutex);
+        // The page's render up to that request, and the page data a view
+        // asked for it: a page passed needs neither.
         const auto stale = [&](const std::shared_ptr<Job> &job) {
+            if (job->type == RequestPageParagraphData) {
+                const auto &data = static_cast<const JobRequestPageParagraphData &>(*job);
+                return data.shownPage && data.url == url && data.pageIndex == pageIndex;
+            }
             if (job->type != RenderPage)
                 return false;
             const auto &page = static_cast<const JobRenderPage &>(*job);
@@ -595,13 +604,61 @@ void PdfBackend::requestRectsForPlainTextOffsets(const QUrl &url, int pageIndex,
     pushJob(std::move(job));
 }
 
-void PdfBackend::requestPageData(const QUrl &url, const QString &localeName, int pageIndex)
+void PdfBackend::requestPageData(const QUrl &url, const QString &localeName, int pageIndex, bool shownPage)
 {
-    auto job = std::make_shared<JobRequestPageParagraphData>();
-    job->url = url;
-    job->localeName = localeName;
-    job->pageIndex = pageIndex;
-    pushJob(std::move(job));
+    {
+        std::lock_guard lock(m_mutex);
+        if (shownPage) {
+            const bool waiting = std::any_of(m_jobs.cbegin(), m_jobs.cend(), [&](const std::shared_ptr<Job> &queued) {
+                if (queued->type != RequestPageParagraphData)
+                    return false;
+                const auto &data = static_cast<const JobRequestPageParagraphData &>(*queued);
+                return data.shownPage && data.pageIndex == pageIndex && data.url == url
+                    && data.localeName == localeName;
+            });
+            if (waiting)
+                return;
+        }
+        auto job = std::make_shared<JobRequestPageParagraphData>();
+        job->url = url;
+        job->localeName = localeName;
+        job->pageIndex = pageIndex;
+        job->shownPage = shownPage;
+        m_jobs.push_back(std::move(job));
+    }
+    m_condition.notify_all();
+}
+
+bool PdfBackend::urgentJobWaiting(const QUrl &url) const
+{
+    std::lock_guard lock(m_mutex);
+    // Stopping counts too: a page's sentences must not hold up the exit.
+    if (!m_running)
+        return true;
+    if (m_jobs.empty())
+        return false;
+    // Page data waits its turn, and a close of the document waits for the
+    // page (requeuePageData would put it back in front of the close).
+    const Job &front = *m_jobs.front();
+    return front.type != RequestPageParagraphData
+        && !(front.type == CloseDoc && static_cast<const JobCloseDoc &>(front).url == url);
+}
+
+void PdfBackend::requeuePageData(std::shared_ptr<Job> job)
+{
+    const QUrl url = static_cast<const JobRequestPageParagraphData &>(*job).url;
+    {
+        // Behind the jobs that were waiting ahead of the page data, but
+        // before a close of its own document, which would leave it nothing
+        // to finish on.
+        std::lock_guard lock(m_mutex);
+        const auto at = std::find_if(m_jobs.begin(), m_jobs.end(), [&url](const std::shared_ptr<Job> &queued) {
+            return queued->type == RequestPageParagraphData
+                || (queued->type == CloseDoc && static_cast<const JobCloseDoc &>(*queued).url == url);
+        });
+        m_jobs.insert(at, std::move(job));
+    }
+    m_condition.notify_all();
 }
 
 PdfSelection PdfBackend::alignSelectionToParagraphs(const PdfSelection &selection, const QList<QRectF> &paragraphRects)
@@ -741,22 +798,40 @@ void PdfBackend::textSelection(WorkerState &state, const JobRequestTextSelection
     }
 }
 
-void PdfBackend::pageParagraphData(WorkerState &state, const JobRequestPageParagraphData &job)
+void PdfBackend::pageParagraphData(WorkerState &state, const std::shared_ptr<Job> &queued)
 {
+    auto &job = static_cast<JobRequestPageParagraphData &>(*queued);
     const QSharedPointer<PdfDocument> document = readyOrReport(state, job.url, "No document available for page paragraph data");
     if (!document)
         return;
     QElapsedTimer timer;
     timer.start();
-    const PdfSelection all = document->getAllText(job.pageIndex);
-    Q_EMIT pageRectsReady(job.url, job.pageIndex, all);
-    if (lcPdfBackend().isDebugEnabled())
-        qCDebug(lcPdfBackend) << "getting all text selection took: " << timer.elapsed() << "ms";
-    timer.restart();
+    if (!job.rectsSent) {
+        const PdfSelection all = document->getAllText(job.pageIndex);
+        Q_EMIT pageRectsReady(job.url, job.pageIndex, all);
+        job.rectsSent = true;
+        if (lcPdfBackend().isDebugEnabled())
+            qCDebug(lcPdfBackend) << "getting all text selection took: " << timer.elapsed() << "ms";
+        timer.restart();
+    }
     auto &pages = state.sentenceCache[job.url][job.localeName];
     auto cached = pages.constFind(job.pageIndex);
-    if (cached == pages.constEnd())
-        cached = pages.insert(job.pageIndex, document->getSentencesSelectionsByOffset(job.pageIndex, job.localeName));
+    if (cached == pages.constEnd()) {
+        // Each sentence costs a text call (tens of milliseconds, seconds for
+        // a page): between sentences, any other job waiting ahead of the page
+        // data (a render, an open, a selection) goes first, and this page
+        // goes on afterwards.
+        auto &drafts = state.sentenceDrafts[job.url][job.localeName];
+        auto draft = drafts.find(job.pageIndex);
+        if (draft == drafts.end())
+            draft = drafts.insert(job.pageIndex, document->pageSentences(job.pageIndex, job.localeName));
+        if (!document->addSentenceSelections(job.pageIndex, *draft, [this, &job] { return urgentJobWaiting(job.url); })) {
+            requeuePageData(queued);
+            return;
+        }
+        cached = pages.insert(job.pageIndex, *draft);
+        drafts.erase(draft);
+    }
     if (lcPdfBackend().isDebugEnabled())
         qCDebug(lcPdfBackend) << "extracting sentences took " << timer.elapsed() << "ms";
     Q_EMIT pageSentencesDataReady(job.url, job.pageIndex, *cached);

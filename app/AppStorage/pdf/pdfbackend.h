@@ -115,6 +115,12 @@ public:
         QUrl url;
         QString localeName;
         int pageIndex = 0;
+        // Asked for because a view shows the page: dropped with the page's
+        // render when the view passes the page. Read-aloud asks without it.
+        bool shownPage = false;
+        // Set once the page's rectangles went out: a job put back in the
+        // queue to let renders pass does not send them again.
+        bool rectsSent = false;
     };
 
     struct JobRequestOffsetForLocation : Job
@@ -181,7 +187,14 @@ public:
     void requestRectsForPlainTextOffsets(const QUrl &url, int pageIndex,
                                          const QList<std::pair<int, int>> &plainTextOffsets,
                                          const PdfHelpers::PdfPageData &pageData);
-    void requestPageData(const QUrl &url, const QString &localeName, int pageIndex);
+    // A page's rectangles and sentence data. Splitting a page into sentences
+    // takes one text call per sentence, so between sentences it lets any
+    // other job waiting ahead of the page data go first (renders, opens,
+    // selections; not a close of its document) and then goes on from where
+    // it stopped. A request for a page
+    // a view shows (`shownPage`) is dropped by cancelPageRequest() for that
+    // page, and a second such request while one waits adds nothing.
+    void requestPageData(const QUrl &url, const QString &localeName, int pageIndex, bool shownPage = false);
 
     void requestTableOfContents(const QUrl &url);
     // One batch of hits of an already folded query, from startPage on; the
@@ -245,7 +258,13 @@ private:
     void renderPage(WorkerState &state, const JobRenderPage &job);
     void renderTile(WorkerState &state, const JobRenderTile &job);
     void textSelection(WorkerState &state, const JobRequestTextSelection &job);
-    void pageParagraphData(WorkerState &state, const JobRequestPageParagraphData &job);
+    void pageParagraphData(WorkerState &state, const std::shared_ptr<Job> &job);
+    // Whether a job other than page data or a close of `url` waits at the
+    // front of the queue, or the thread stops.
+    bool urgentJobWaiting(const QUrl &url) const;
+    // Puts a page data job that stepped aside back behind the jobs waiting
+    // ahead of the page data, but before a close of its document.
+    void requeuePageData(std::shared_ptr<Job> job);
     void offsetForLocation(WorkerState &state, const JobRequestOffsetForLocation &job);
     void rectsForPlainTextOffsets(WorkerState &state, const JobRequestRectsForPlainTextOffsets &job);
     void tableOfContents(WorkerState &state, const JobRequestTableOfContents &job);

@@ -164,10 +164,10 @@ void PdfStore::cancelTiles(const QUrl &url, const QList<int> &tileIds)
     m_backend->cancelTiles(url, tileIds);
 }
 
-void PdfStore::requestPageData(const QUrl &url, const QString &localeName, int pageIndex)
+void PdfStore::requestPageData(const QUrl &url, const QString &localeName, int pageIndex, bool shownPage)
 {
     ++m_counts.pageData;
-    m_backend->requestPageData(url, localeName, pageIndex);
+    m_backend->requestPageData(url, localeName, pageIndex, shownPage);
 }
 
 void PdfStore::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp)

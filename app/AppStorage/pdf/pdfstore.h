@@ -78,7 +78,10 @@ public:
     Q_INVOKABLE void requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect,
                                  int tileId);
     Q_INVOKABLE void cancelTiles(const QUrl &url, const QList<int> &tileIds);
-    Q_INVOKABLE void requestPageData(const QUrl &url, const QString &localeName, int pageIndex);
+    // `shownPage`: asked for because a view shows the page, so that passing
+    // the page (cancelPageRequest) drops the request.
+    Q_INVOKABLE void requestPageData(const QUrl &url, const QString &localeName, int pageIndex,
+                                     bool shownPage = false);
     Q_INVOKABLE void cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp);
     Q_INVOKABLE void requestTableOfContents(const QUrl &url);
     Q_INVOKABLE void requestTextSelection(const QUrl &url, int pageIndex, QPointF start, QPointF end,

@@ -7,12 +7,14 @@
 // beside `mutool draw -F pnm -o /dev/null` of one page of the same document at
 // the size the view draws it (PNM: no image encoding is timed; the peer's time
 // includes starting the process, as the view's includes opening the file).
-// - scrolling the paper and the generated document a screen at a time, one
-//   screen per frame, from the top to the end: the time until the last screen
-//   is drawn, the frames that took over 20 ms, and what the view asked of the
-//   document service (pages, of them from its cache, tiles, page data, and
-//   cancellations), beside mutool drawing every page passed at the same pixel
-//   size. At device-pixel ratios 1 and 2: the program runs itself again with
+// - scrolling the paper and the generated document a screen at a time, from
+//   the top to the end, in two ways: one screen per frame (the pages passed
+//   are cancelled; timed until the last screen is drawn), and the next screen
+//   as soon as the one shown is drawn (timed until every page passed has been
+//   drawn). Each prints the frames that took over 20 ms and what the view
+//   asked of the document service (pages, of them from its cache, tiles, page
+//   data, and cancellations), beside mutool drawing every page passed at the
+//   same pixel size. At device-pixel ratios 1 and 2: the program runs itself again with
 //   QT_SCALE_FACTOR=2 for the second. Run it under xvfb-run with
 //   QT_QPA_PLATFORM=xcb to scroll on an X server; offscreen otherwise.
 
@@ -30,6 +32,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -62,6 +65,8 @@ struct Fixture
     QObject *panels = nullptr;
     QObject *highlights = nullptr;
     QObject *colors = nullptr;
+    // The document service the views use (the QML engine's singleton).
+    PdfStore *store = nullptr;
     QSize drawnPage;
 };
 
@@ -86,6 +91,47 @@ bool pagesDrawn(QObject *view)
     QVariant drawn;
     QMetaObject::invokeMethod(table, "pagesDrawn", Q_RETURN_ARG(QVariant, drawn));
     return drawn.toBool();
+}
+
+QVariantList toList(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return value.value<QJSValue>().toVariant().toList();
+    return value.toList();
+}
+
+// Every row on screen drawn: each holder between the table's top and bottom
+// rows has its row's pages, and each of their images is ready. (The table's
+// own pagesDrawn() looks at row 0 only, which is the row on screen in the
+// paged layout but the document's first row when scrolling.)
+bool screenDrawn(QObject *view)
+{
+    auto *table = view->property("tableView").value<QObject *>();
+    const int top = table->property("topRow").toInt();
+    const int bottom = table->property("bottomRow").toInt();
+    if (top < 0 || bottom < top)
+        return false;
+    for (int row = top; row <= bottom; ++row) {
+        QQuickItem *holder = nullptr;
+        QMetaObject::invokeMethod(table, "itemAtCell", Q_RETURN_ARG(QQuickItem *, holder), Q_ARG(QPoint, QPoint(0, row)));
+        if (!holder)
+            return false;
+        QVariant wanted;
+        QMetaObject::invokeMethod(table, "_rowPageIndices", Q_RETURN_ARG(QVariant, wanted), Q_ARG(QVariant, row));
+        const QVariantList pages = toList(wanted);
+        if (pages != toList(holder->property("pageIndices")))
+            return false;
+        for (const QVariant &page : pages) {
+            if (page.toInt() < 0)
+                continue;
+            QVariant image;
+            QMetaObject::invokeMethod(holder, "pageImageFor", Q_RETURN_ARG(QVariant, image), Q_ARG(QVariant, page));
+            auto *item = image.value<QObject *>();
+            if (!item || item->property("status").toInt() != 1)  // Image.Ready
+                return false;
+        }
+    }
+    return true;
 }
 
 int paginatedRow(QObject *view)
@@ -252,9 +298,10 @@ QSize drawnPageSize(QObject *view, const QSizeF &points)
     return QSize(qRound(points.width() * pageScale * ratio), qRound(points.height() * pageScale * ratio));
 }
 
-// From the top to the end, one screen per frame shown; then until the last
-// screen is drawn.
-std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoints)
+// From the top to the end, a screen at a time: one per frame shown, or, with
+// `eachDrawn`, the next one in the first frame after the screen shown has
+// been drawn; then until the last screen is drawn.
+std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoints, bool eachDrawn)
 {
     setPdfSettings({{QStringLiteral("scrolling_view"), true}, {QStringLiteral("two_columns"), false},
                     {QStringLiteral("page_animation"), QStringLiteral("none")}});
@@ -266,7 +313,7 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
     ScrollRun run;
     run.drawnPage = drawnPageSize(view, pagePoints);
     auto *table = view->property("tableView").value<QObject *>();
-    auto *store = PdfStore::instance();
+    PdfStore *store = fixture->store;
     const PdfStore::RequestCounts before = store->requestCounts();
     QQuickWindow *window = fixture->window.get();
 
@@ -282,6 +329,8 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
         ++run.screens;
         atEnd = next >= end - 0.5;
     };
+    // Queued to the GUI thread when a threaded render loop swaps on its own
+    // thread (X11 with OpenGL); direct on the GUI thread otherwise.
     const QMetaObject::Connection swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         const qint64 now = clock.elapsed();
         if (lastFrame >= 0) {
@@ -289,20 +338,22 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
             run.slowFrames += now - lastFrame > 20;
         }
         lastFrame = now;
-        if (!atEnd)
+        if (!atEnd && (!eachDrawn || screenDrawn(view)))
             step();
-    }, Qt::DirectConnection);
+        else if (!atEnd)
+            window->update();  // look again next frame
+    });
     clock.start();
     step();
     window->update();
-    const bool done = runUntil([&] { return atEnd && pagesDrawn(view); });
+    const bool done = runUntil([&] { return atEnd && screenDrawn(view); });
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
     QObject::disconnect(swapped);
     run.counts = store->requestCounts() - before;
     if (!done)
         std::fprintf(stderr, "scrolling stopped: %s after %d screens, last screen %s\n",
                      atEnd ? "at the end" : "short of the end", run.screens,
-                     pagesDrawn(view) ? "drawn" : "not drawn");
+                     screenDrawn(view) ? "drawn" : "not drawn");
     dispose(view);
     setPdfSettings({});
     if (!done)
@@ -342,24 +393,29 @@ void printScrolls()
     };
     for (const Document &document : {Document{"the 14-page paper", kPaper, 14, QSizeF(612, 792)},
                                      Document{"the generated 200-page PDF", fixture->pdf, kPages, QSizeF(612, 792)}}) {
-        const std::optional<ScrollRun> run = scrollThrough(document.path, document.points);
-        char what[300];
-        if (!run) {
-            std::printf("ratio: scrolling %s at ratio %g: the view never drew its last screen, no ratio\n",
-                        document.name, ratio);
-            continue;
+        for (const bool eachDrawn : {false, true}) {
+            const char *how = eachDrawn ? "a screen at a time, each drawn before the next, until every page passed "
+                                          "is drawn"
+                                        : "a screen per frame, until the last screen is drawn";
+            const std::optional<ScrollRun> run = scrollThrough(document.path, document.points, eachDrawn);
+            char what[400];
+            if (!run) {
+                std::printf("ratio: scrolling %s %s at ratio %g: the view never drew its last screen, no ratio\n",
+                            document.name, how, ratio);
+                continue;
+            }
+            const double peer = mutoolAllPages(document.path, document.pages, run->drawnPage);
+            std::snprintf(what, sizeof what, "scrolling %s %s at ratio %g (%dx%d pages)", document.name, how, ratio,
+                          run->drawnPage.width(), run->drawnPage.height());
+            printComparison(what, run->seconds * 1000, "mutool draw -F pnm (every page)", peer * 1000, "ms");
+            std::printf("  %d screens, %d frames, %d over 20 ms; asked: %llu pages (%llu from the cache), %llu tiles, "
+                        "%llu page data; cancelled: %llu pages, %llu tiles\n",
+                        run->screens, run->frames, run->slowFrames, qulonglong(run->counts.pages),
+                        qulonglong(run->counts.cachedPages), qulonglong(run->counts.tiles),
+                        qulonglong(run->counts.pageData), qulonglong(run->counts.pageCancels),
+                        qulonglong(run->counts.tileCancels));
+            std::fflush(stdout);
         }
-        const double peer = mutoolAllPages(document.path, document.pages, run->drawnPage);
-        std::snprintf(what, sizeof what, "scrolling %s a screen per frame at ratio %g (%dx%d pages), until the last "
-                      "screen is drawn", document.name, ratio, run->drawnPage.width(), run->drawnPage.height());
-        printComparison(what, run->seconds * 1000, "mutool draw -F pnm (every page)", peer * 1000, "ms");
-        std::printf("  %d screens, %d frames, %d over 20 ms; asked: %llu pages (%llu from the cache), %llu tiles, "
-                    "%llu page data; cancelled: %llu pages, %llu tiles\n",
-                    run->screens, run->frames, run->slowFrames, qulonglong(run->counts.pages),
-                    qulonglong(run->counts.cachedPages), qulonglong(run->counts.tiles),
-                    qulonglong(run->counts.pageData), qulonglong(run->counts.pageCancels),
-                    qulonglong(run->counts.tileCancels));
-        std::fflush(stdout);
     }
 }
 
@@ -447,6 +503,7 @@ int main(int argc, char **argv)
         return 1;
     }
     store->init();
+    state.store = store;
     state.panels = hostObject->property("panels").value<QObject *>();
     state.highlights = hostObject->property("highlights").value<QObject *>();
     state.colors = hostObject->property("colors").value<QObject *>();

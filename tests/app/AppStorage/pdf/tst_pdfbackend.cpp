@@ -2,12 +2,15 @@
 #include "models/textsearch.h"
 
 #include <leafworktesting.h>
+#include <pdfdocument.h>
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QSet>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <mutex>
 
 namespace {
 
@@ -22,7 +25,8 @@ QUrl paperUrl()
 }
 
 // A queued job as a short word: "t3" a tile, "p5@100" a page with its stamp,
-// "s" a text selection, "h" a highlight selection.
+// "d2" page data, "v2" page data for a page a view shows, "s" a text
+// selection, "h" a highlight selection.
 QString describe(const PdfBackend::Job &job)
 {
     switch (job.type) {
@@ -32,8 +36,10 @@ QString describe(const PdfBackend::Job &job)
         const auto &page = static_cast<const PdfBackend::JobRenderPage &>(job);
         return QStringLiteral("p%1@%2").arg(page.pageIndex).arg(page.timestamp);
     }
-    case PdfBackend::RequestPageParagraphData:
-        return QStringLiteral("d%1").arg(static_cast<const PdfBackend::JobRequestPageParagraphData &>(job).pageIndex);
+    case PdfBackend::RequestPageParagraphData: {
+        const auto &data = static_cast<const PdfBackend::JobRequestPageParagraphData &>(job);
+        return (data.shownPage ? QStringLiteral("v%1") : QStringLiteral("d%1")).arg(data.pageIndex);
+    }
     case PdfBackend::RequestTextSelection: {
         const auto &selection = static_cast<const PdfBackend::JobRequestTextSelection &>(job);
         return selection.selectionType == PdfBackend::Highlight ? QStringLiteral("h") : QStringLiteral("s");
@@ -64,8 +70,8 @@ void post(PdfBackend &backend, const QStringList &words, const QUrl &url)
             backend.pushJob(std::move(tile));
         } else if (word == QLatin1String("s")) {
             backend.requestTextSelection(url, 0, QPointF(1, 1), QPointF(2, 2), {}, PdfBackend::Text);
-        } else if (word.startsWith(QLatin1Char('d'))) {
-            backend.requestPageData(url, QStringLiteral("en"), word.mid(1).toInt());
+        } else if (word.startsWith(QLatin1Char('d')) || word.startsWith(QLatin1Char('v'))) {
+            backend.requestPageData(url, QStringLiteral("en"), word.mid(1).toInt(), word.startsWith(QLatin1Char('v')));
         } else {
             const QStringList parts = word.mid(1).split(QLatin1Char('@'));
             backend.requestPage(url, parts.at(0).toInt(), QSize(10, 10), parts.at(1).toLongLong());
@@ -159,6 +165,7 @@ private Q_SLOTS:
     void rendersGoAheadOfPageData_data();
     void rendersGoAheadOfPageData();
     void pageDataKeptPerDocumentAndLanguage();
+    void pageDataYieldsToRenders();
     void tilesJumpAhead_data();
     void tilesJumpAhead();
     void cancelPages_data();
@@ -228,6 +235,11 @@ void TestPdfBackend::cancelPages_data()
     QTest::newRow("tiles and order untouched")
         << QStringList{"t1", "p5@10", "t2", "p4@10"} << 5 << 10LL << QStringList{"t1", "t2", "p4@10"};
     QTest::newRow("nothing matching") << QStringList{"p5@90"} << 5 << 80LL << QStringList{"p5@90"};
+    // A page passed needs no sentences either; read-aloud's own requests stay.
+    QTest::newRow("a shown page's data with it")
+        << QStringList{"p5@10", "v5", "v6", "d5"} << 5 << 10LL << QStringList{"v6", "d5"};
+    QTest::newRow("a shown page's data whatever the stamp")
+        << QStringList{"p5@90", "v5"} << 5 << 80LL << QStringList{"p5@90"};
 }
 
 void TestPdfBackend::cancelPages()
@@ -240,7 +252,11 @@ void TestPdfBackend::cancelPages()
     post(backend, queued, paperUrl());
     backend.requestPage(QUrl(QStringLiteral("file:///other.pdf")), page, QSize(10, 10), 0);
     backend.cancelPageRequest(paperUrl(), page, timestamp);
-    expected.append(QStringLiteral("p%1@0").arg(page));  // another document's page stays
+    // Another document's page stays, ahead of the page data.
+    const auto firstData = std::find_if(expected.begin(), expected.end(), [](const QString &word) {
+        return word.startsWith(QLatin1Char('d')) || word.startsWith(QLatin1Char('v'));
+    });
+    expected.insert(firstData, QStringLiteral("p%1@0").arg(page));
     QCOMPARE(queue(backend), expected);
 }
 
@@ -854,6 +870,12 @@ void TestPdfBackend::rendersGoAheadOfPageData_data()
     QTest::newRow("one page text job")
         << QStringList{"d1", "p2@2"} << QStringList{"p2@2", "d1"};
     QTest::newRow("not past a selection") << QStringList{"d1", "s", "p2@2"} << QStringList{"d1", "s", "p2@2"};
+    QTest::newRow("ahead of a shown page's data too")
+        << QStringList{"v1", "d2", "p3@3"} << QStringList{"p3@3", "v1", "d2"};
+    QTest::newRow("a shown page asked twice waits once")
+        << QStringList{"v1", "p1@1", "v1", "v2"} << QStringList{"p1@1", "v1", "v2"};
+    QTest::newRow("read-aloud's request beside a view's")
+        << QStringList{"v1", "d1", "d1"} << QStringList{"v1", "d1", "d1"};
 }
 
 // A page's text costs far more than its image: renders wait only for tiles
@@ -889,6 +911,64 @@ void TestPdfBackend::pageDataKeptPerDocumentAndLanguage()
     QVERIFY(caught(sentences));
     QVERIFY(Leafwork::Testing::pageTextLoads() > 0);
     backend.stopThread();
+}
+
+// A render (and an open) asked for while a page is being split into
+// sentences goes first: the split stops between sentences, waits behind them
+// and then goes on where it stopped, so the answer is the whole page's and no sentence is
+// loaded twice.
+void TestPdfBackend::pageDataYieldsToRenders()
+{
+    constexpr int page = 2;
+    // What one uninterrupted split answers and costs.
+    PdfDocument reference;
+    QCOMPARE(reference.load(paperPath), PdfDocument::Error::None);
+    Leafwork::Testing::resetPageTextLoads();
+    const PdfHelpers::PdfPageData whole = reference.getSentencesSelectionsByOffset(page, QStringLiteral("en"));
+    const quint64 wholeLoads = Leafwork::Testing::pageTextLoads();
+    QVERIFY(whole.sentenceSelections.size() > 10);
+    // QtPdf answers text one call at a time and every call loads the page's
+    // text again: the page's text once, then one call per sentence.
+    QCOMPARE(wholeLoads, quint64(1 + whole.sentenceSelections.size()));
+
+    const QUrl otherUrl = QUrl::fromLocalFile(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/basicapi.pdf"));
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    QStringList order;
+    std::mutex orderMutex;
+    const auto note = [&](const QString &what) {
+        std::lock_guard lock(orderMutex);
+        order.append(what);
+    };
+    // Asked for on the worker itself, as soon as the page's rectangles went
+    // out: before the first sentence, whatever the machine's speed.
+    connect(&backend, &PdfBackend::pageRectsReady, &backend, [&](const QUrl &, int pageIndex) {
+        note(QStringLiteral("rects%1").arg(pageIndex));
+        backend.requestPage(paperUrl(), 0, QSize(60, 80), 7);
+        // Another view opening its book waits for no page's sentences either.
+        backend.requestDocument(otherUrl);
+    }, Qt::DirectConnection);
+    connect(&backend, &PdfBackend::documentReady, &backend,
+            [&](const QUrl &url) { note(url == otherUrl ? QStringLiteral("other open") : url.toString()); },
+            Qt::DirectConnection);
+    connect(&backend, &PdfBackend::pageRendered, &backend,
+            [&](const QUrl &, int pageIndex) { note(QStringLiteral("page%1").arg(pageIndex)); }, Qt::DirectConnection);
+    connect(&backend, &PdfBackend::pageSentencesDataReady, &backend,
+            [&](const QUrl &, int pageIndex) { note(QStringLiteral("sentences%1").arg(pageIndex)); },
+            Qt::DirectConnection);
+    QSignalSpy sentences(&backend, &PdfBackend::pageSentencesDataReady);
+
+    Leafwork::Testing::resetPageTextLoads();
+    backend.requestPageData(paperUrl(), QStringLiteral("en"), page, true);
+    QVERIFY(caught(sentences));
+    backend.stopThread();
+    {
+        std::lock_guard lock(orderMutex);
+        QCOMPARE(order, (QStringList{"rects2", "page0", "other open", "sentences2"}));
+    }
+    QCOMPARE(sentences.size(), 1);
+    QVERIFY(sentences.at(0).at(2).value<PdfHelpers::PdfPageData>() == whole);
+    QCOMPARE(Leafwork::Testing::pageTextLoads(), wholeLoads);
 }
 
 QTEST_MAIN(TestPdfBackend)

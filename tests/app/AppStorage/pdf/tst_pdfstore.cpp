@@ -59,6 +59,7 @@ private Q_SLOTS:
     void crossThreadTypes_data();
     void crossThreadTypes();
     void valuesComeBackFromQml();
+    void shownPageDataGoesWithThePage();
 };
 
 void TestPdfStore::evictionByBytes_data()
@@ -320,6 +321,32 @@ void TestPdfStore::valuesComeBackFromQml()
     engine.globalObject().setProperty(QStringLiteral("data"), engine.toScriptValue(map));
     const QJSValue sizes = engine.evaluate(QStringLiteral("data.pageSizes.length + ':' + data.pageSizes[1].width"));
     QCOMPARE(sizes.toString(), QStringLiteral("2:300"));
+}
+
+// QML asks for a shown page's data with a fourth argument, read-aloud
+// without; passing the page drops the first only, and counts the cancel.
+void TestPdfStore::shownPageDataGoesWithThePage()
+{
+    PdfStore store;
+    QQmlEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("store"), engine.newQObject(&store));
+    QJSEngine::setObjectOwnership(&store, QJSEngine::CppOwnership);
+    const QJSValue result = engine.evaluate(QStringLiteral(
+        "store.requestPageData('file:///book.pdf', 'en', 4, true);"
+        "store.requestPageData('file:///book.pdf', 'en', 4);"
+        "store.requestPageData('file:///book.pdf', 'en', 5, true);"
+        "store.cancelPageRequest('file:///book.pdf', 4, 1);"));
+    QVERIFY2(!result.isError(), qPrintable(result.toString()));
+    QStringList left;
+    for (const auto &job : store.backend()->queuedJobs()) {
+        QCOMPARE(job->type, int(PdfBackend::RequestPageParagraphData));
+        const auto &data = static_cast<const PdfBackend::JobRequestPageParagraphData &>(*job);
+        QCOMPARE(data.url, bookUrl);
+        left.append((data.shownPage ? QStringLiteral("s") : QStringLiteral("r")) + QString::number(data.pageIndex));
+    }
+    QCOMPARE(left, (QStringList{"r4", "s5"}));
+    QCOMPARE(store.requestCounts().pageData, quint64(3));
+    QCOMPARE(store.requestCounts().pageCancels, quint64(1));
 }
 
 QTEST_MAIN(TestPdfStore)

@@ -429,6 +429,187 @@ TestCase {
         compare(view.pdfPageNavigator.currentPage, 3)
     }
 
+    // The view's vertical scroll bar (attached, so one of its children).
+    function verticalBar() {
+        for (let i = 0; i < view.children.length; ++i) {
+            const child = view.children[i]
+            if (child.orientation === Qt.Vertical && child.position !== undefined && child.size !== undefined
+                    && child.didUserTouchIndicator !== undefined)
+                return child
+        }
+        return null
+    }
+
+    // The point (in the view) on the bar's handle centre when the bar's
+    // position is `position`.
+    function barPoint(bar, position) {
+        return bar.mapToItem(view, bar.width / 2, (position + bar.size / 2) * bar.height)
+    }
+
+    function placeAt(page) {
+        view.contentY = 792 * page + 10
+        view.forceLayout()
+        view.updateCurrentPosition()
+        compare(view.pdfPageNavigator.currentPage, page)
+        verify(!view.pdfPageNavigator.backAvailable)
+    }
+
+    // Dragging the handle from page 3 to page 10 and letting go is a step in
+    // the reading history; the bar going inactive afterwards adds nothing.
+    function test_scrollBarDragRecordsJump() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        placeAt(3)
+        const bar = verticalBar()
+        verify(bar, "the vertical bar")
+        let requested = 0
+        view.readingPositionUpdateRequested.connect(() => ++requested)
+        const from = barPoint(bar, bar.position)
+        const to = barPoint(bar, (792 * 10 + 396) / view.contentHeight)
+        mousePress(view, from.x, from.y)
+        verify(bar.pressed)
+        verify(bar.didUserTouchIndicator)
+        // A frame between moves, as a person's drag has: the table lays
+        // out the rows it scrolled to.
+        for (let k = 1; k <= 8; ++k) {
+            mouseMove(view, from.x, from.y + (to.y - from.y) * k / 8)
+            wait(20)
+        }
+        mouseRelease(view, to.x, to.y)
+        compare(view.getPageIndexAtCoordinate(view.contentX, view.contentY), 10)
+        compare(view.pdfPageNavigator.currentPage, 10)
+        compare(requested, 1)
+        // The location is the place at the view's top-left in page points.
+        fuzzyCompare(view.pdfPageNavigator.currentLocation.y,
+                     view.contentY - 792 * 10 + view.jumpLocationMargin.y, 1.5)
+        tryVerify(() => !bar.active, 5000)
+        tryCompare(bar, "didUserTouchIndicator", false)
+        compare(requested, 1)
+        verify(view.pdfPageNavigator.backAvailable)
+        view.pdfPageNavigator.back()
+        compare(view.pdfPageNavigator.currentPage, 3)
+        verify(!view.pdfPageNavigator.backAvailable)
+    }
+
+    // A click on the handle that leaves the view on its page updates the
+    // place without a history step, and still asks to store the position.
+    function test_scrollBarClickOnSamePageUpdates() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        placeAt(5)
+        const bar = verticalBar()
+        let requested = 0
+        view.readingPositionUpdateRequested.connect(() => ++requested)
+        const at = barPoint(bar, bar.position)
+        mouseClick(view, at.x, at.y)
+        compare(view.pdfPageNavigator.currentPage, 5)
+        verify(!view.pdfPageNavigator.backAvailable)
+        compare(requested, 1)
+        tryVerify(() => !bar.active, 5000)
+        compare(bar.didUserTouchIndicator, false)
+        verify(!view.pdfPageNavigator.backAvailable)
+    }
+
+    // A flick coming to rest updates the place without a history step and
+    // without asking to store the position.
+    function test_flickAtRestUpdatesPlace() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        placeAt(0)
+        const bar = verticalBar()
+        let requested = 0
+        view.readingPositionUpdateRequested.connect(() => ++requested)
+        let wasActive = false
+        const watch = () => { if (bar.active) wasActive = true }
+        bar.activeChanged.connect(watch)
+        view.flick(0, -4000)
+        tryVerify(() => view.moving)
+        tryVerify(() => !view.moving && !bar.active, 10000)
+        bar.activeChanged.disconnect(watch)
+        verify(wasActive)
+        const page = view.getPageIndexAtCoordinate(view.contentX, view.contentY)
+        verify(page > 0)
+        compare(view.pdfPageNavigator.currentPage, page)
+        verify(!view.pdfPageNavigator.backAvailable)
+        compare(requested, 0)
+    }
+
+    // --- Auto-scroll while selecting ------------------------------------------------------
+
+    // A selection drag begun on page 1's text, its pointer then held at `y`
+    // (view coordinates): the content moves by a fixed step a tick.
+    function autoScrollSteps(startY, y, ticks) {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        view.contentY = startY
+        view.forceLayout()
+        const row = view.cellAtPosition(Qt.point(10, view.contentY + view.height / 2)).y
+        tryVerify(() => holderAt(row) !== null)
+        const page = view.getPageIndexAtCoordinate(10, view.contentY + view.height / 2)
+        const paper = paperOf(holderAt(row), 0)
+        tryVerify(() => textModel.areRectsReadyForPage(page), 60000)
+        const runs = textModel.pageRectsForPage(page).bounds
+        // A run of text near the middle of the view.
+        let pick = null
+        for (let i = 0; i < runs.length && !pick; ++i) {
+            const q = paper.pageImage.mapToItem(view, runs[i].x + 2, runs[i].y + runs[i].height / 2)
+            if (q.y > view.height / 3 && q.y < 2 * view.height / 3)
+                pick = q
+        }
+        verify(pick, "a text run in the middle of the view")
+        mouseMove(view, pick.x, pick.y)
+        tryVerify(() => view.isCursorOverText)
+        mousePress(view, pick.x, pick.y)
+        for (let k = 1; k <= 6; ++k)
+            mouseMove(view, pick.x + 2 * k, pick.y + (y - pick.y) * k / 6)
+        const steps = []
+        let last = view.contentY
+        const record = () => { steps.push(view.contentY - last); last = view.contentY }
+        view.contentYChanged.connect(record)
+        wait(16 * ticks)
+        view.contentYChanged.disconnect(record)
+        // A copy: the release resets the band's points.
+        const end = view.selectionBand.endPointInContentItem
+        const bandEnd = Qt.point(end.x, end.y)
+        mouseRelease(view, pick.x, y)
+        return { steps: steps, bandEnd: bandEnd }
+    }
+
+    function test_autoScrollPastEdges_data() {
+        const h = 700
+        return [
+            { tag: "20 px below the bottom", startY: 792, y: h + 20, step: 15 },
+            { tag: "far below the bottom: capped", startY: 792, y: h + 60, step: 30 },
+            { tag: "inside the bottom band", startY: 792, y: h - 4, step: 3 },
+            { tag: "20 px above the top", startY: 792, y: -20, step: -15 },
+            { tag: "far above the top: capped", startY: 792, y: -90, step: -30 },
+            { tag: "between the bands: still", startY: 792, y: h - 20, step: 0 },
+            { tag: "at the very top: still", startY: 0, y: -20, step: 0 },
+        ]
+    }
+
+    function test_autoScrollPastEdges(data) {
+        const result = autoScrollSteps(data.startY, data.y, 12)
+        if (data.step === 0) {
+            compare(result.steps.length, 0, "the content did not move")
+            return
+        }
+        verify(result.steps.length >= 3, "ticks moved the content: " + result.steps.length)
+        for (const step of result.steps)
+            compare(step, data.step)
+        // The band's end follows the held pointer into the content.
+        const end = view.contentItem.mapFromItem(view, 0, data.y)
+        fuzzyCompare(result.bandEnd.y, end.y, Math.abs(data.step) + 1)
+    }
+
+    // Letting go ends the auto-scroll.
+    function test_autoScrollStopsAtRelease() {
+        autoScrollSteps(792, 720, 4)
+        const y = view.contentY
+        wait(100)
+        compare(view.contentY, y)
+    }
+
     // --- Highlights and menus ---------------------------------------------------------
 
     function test_highlightDrawnMenuDeleteAndNote() {
