@@ -52,7 +52,7 @@ TestCase {
         }
     }
 
-    function open(file, localId) {
+    function open(file, localId, chapter) {
         if (corpusDir === "")
             skip("No sample books here")
         books.clear()
@@ -65,7 +65,7 @@ TestCase {
         verify(page)
         tryVerify(() => page.bookView.item !== null, 10000)
         // Without a stored position the view starts at the beginning.
-        page.bookView.applyReadingPosition({ "chapter_index": 0, "page_position_in_book": 0, "percentage": 0,
+        page.bookView.applyReadingPosition({ "chapter_index": chapter || 0, "page_position_in_book": 0, "percentage": 0,
                                              "updated_at": new Date().toISOString() })
         tryVerify(() => page.bookView.ready, 30000, "reader ready")
         return { reader: reader, page: page }
@@ -85,6 +85,7 @@ TestCase {
         compare(findChild(reader, "bookTitle").text, "moby-dick.epub")
         compare(findChild(reader, "progressSlider").from, 0)
         verify(!findChild(reader, "progressSlider").LayoutMirroring.enabled)
+
     }
 
     function runInChapter(webView, index, script) {
@@ -111,17 +112,19 @@ TestCase {
     // chapter's computed style, the font through its own face.
     function test_c_sheet_choices_reach_the_chapter() {
         DataStore.settings.epubReflowableSettings = { "scrolling_view": false, "scale": 1, "page_animation": "none" }
-        const opened = open("moby-dick.epub", 803)
+        // A chapter of running text.
+        const opened = open("moby-dick.epub", 803, 5)
         const reader = opened.reader
         const view = opened.page.bookView.item
         const webView = findChild(view, "webView")
         verify(webView)
         const chapter = findChild(view, "epubController").readingPosition.chapterIndex
-        const styleScript = "(function(){var s=getComputedStyle(document.body);"
-                            + "var p=document.querySelector('p');var q=p?getComputedStyle(p):s;"
+        tryVerify(() => findChild(view, "pageHolder").readyForDisplay, 30000, "chapter measured")
+        const styleScript = "(function(){if(!document.body)return 'not yet';var s=getComputedStyle(document.body);"
+                            + "var p=document.querySelector('p');if(!p)return 'not yet';var q=getComputedStyle(p);"
                             + "return JSON.stringify({color:s.color,family:q.fontFamily,lineHeight:q.lineHeight,"
                             + "fontSize:q.fontSize});})()"
-        tryVerify(() => runInChapter(webView, chapter, styleScript) !== "no frame", 10000, "chapter frame")
+        tryVerify(() => String(runInChapter(webView, chapter, styleScript)).startsWith("{"), 20000, "chapter text")
         const before = JSON.parse(runInChapter(webView, chapter, styleScript))
         verify(before.family.indexOf("Lora") === -1, before.family)
 
@@ -163,7 +166,10 @@ TestCase {
 
         // The chapter as drawn.
         tryVerify(() => {
-            const now = JSON.parse(runInChapter(webView, chapter, styleScript))
+            const answer = String(runInChapter(webView, chapter, styleScript))
+            if (!answer.startsWith("{"))
+                return false
+            const now = JSON.parse(answer)
             return now.color === "rgb(104, 68, 50)" && now.family.indexOf("Lora") !== -1
                 && Math.abs(parseFloat(now.lineHeight) - lineHeight * parseFloat(now.fontSize)) < 1
         }, 15000, "the chapter's computed style")

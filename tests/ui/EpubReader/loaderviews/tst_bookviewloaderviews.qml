@@ -18,7 +18,7 @@ TestCase {
     visible: true
     when: windowShown
 
-    ReaderPanels { id: panels; viewportWidth: testCase.width }
+    ReaderPanels { id: readerPanels; viewportWidth: testCase.width }
     BookHighlightsModel { id: highlights }
     RemoteTtsVoicesModel { id: voices }
     ListModel {
@@ -41,7 +41,7 @@ TestCase {
             remoteVoicesModel: voices
             filteredVoicesModel: null
             hasTtsCapability: true
-            panels: panels
+            panels: readerPanels
         }
     }
 
@@ -50,7 +50,7 @@ TestCase {
     }
 
     function init() {
-        panels.closeAll()
+        readerPanels.closeAll()
         DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false, "scale": 1,
                                                            "page_animation": "none" }, false)
     }
@@ -72,8 +72,9 @@ TestCase {
         ]
     }
     function test_views(data) {
-        // Any warning while the view is made, loads and settles fails the test.
-        failOnWarning(/.*/)
+        // Any warning while the view is made, loads and settles fails the
+        // test, but for the web engine's own note on types it registers.
+        failOnWarning(/^(?!QWebEngine\w+ is neither a QObject)/)
         const loader = open(data.path, data.type, data.localId)
         compare(loader.viewKind, data.kind)
         if (data.viewName !== "")

@@ -454,6 +454,12 @@ TestCase {
     }
     function test_selectVoiceRefreshesCredentialsFirst(data) {
         TestStore.setGuest(data.guest)
+        fake.answer("GET", "speech/voices", { voices: [
+            { identifier: "en1", name: "English", lang: "en_US" },
+            { identifier: "fr1", name: "French", lang: "fr_FR" },
+            { identifier: "multi", name: "Many", lang: "de_DE", langs: ["de_DE", "en_GB"] },
+            { identifier: "plain", name: "Any" }
+        ] })
         const opened = open()
         // What the opening asked for has been answered.
         if (!data.guest)
@@ -469,6 +475,9 @@ TestCase {
         const popupLoader = child(opened.reader, "voicesPopupLoader")
         verify(popupLoader.active)
         tryVerify(() => popupLoader.item !== null && popupLoader.item.opened, 3000)
+        // Both lists of the picker are the page's, filtered for the book.
+        verify(popupLoader.item.filteredRemoteVoicesModel !== null)
+        verify(popupLoader.item.filteredLocalVoicesMetadataModel !== null)
 
         wait(300)
         if (data.guest) {
