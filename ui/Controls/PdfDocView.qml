@@ -728,6 +728,7 @@ FocusScope {
         highlightsModel: root.highlightsModel
         tocModel: root.tocModel
         remoteVoicesModel: root.remoteVoicesModel
+        hasTtsCapability: root.hasTtsCapability
         filteredVoicesModel: root.filteredVoicesModel
         pagesModel: isTwoColumns ? d.twoPageModel : d.singlePageModel
         highlightColorsModel: root.highlightColorsModel

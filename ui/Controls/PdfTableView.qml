@@ -36,6 +36,7 @@ PdfTableViewCpp {
     required property var highlightColorsModel
     required property var remoteVoicesModel
     required property var filteredVoicesModel
+    required property bool hasTtsCapability
 
     readonly property int currentPage: pdfPageNavigator ? pdfPageNavigator.currentPage : 0
     property real pageRotation: 0
@@ -86,6 +87,7 @@ PdfTableViewCpp {
         tableView: root
         localBookId: root.localId
         turnPagesAutomatically: root.turnPagesAutomatically
+        hasTtsCapability: root.hasTtsCapability
     }
     readonly property var playerId: ttsController.playerId
 

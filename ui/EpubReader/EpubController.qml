@@ -18,6 +18,8 @@ EpubCppController {
     required property var highlightsModel
     required property var remoteVoicesModel
     required property string languageCode
+    // Whether the book may be read aloud at all: without it no voice reads.
+    property bool hasTtsCapability: true
 
     // Layout.
     property bool isFixedLayout: false
@@ -952,7 +954,7 @@ EpubCppController {
 
     function startPlayingFromOffset(chapterIndex, offset) {
         const voice = DataStore.calculateVoiceParameters(remoteVoicesModel.voices(), languageCode)
-        if (!DataStore.canReadAloud(voice)) {
+        if (!hasTtsCapability || !DataStore.canReadAloud(voice)) {
             isMediaPlaying = false
             voiceNeeded()
             return

@@ -36,6 +36,7 @@ FocusScope {
     required property ListModel highlightColorsModel
     required property var remoteVoicesModel
     required property var filteredVoicesModel
+    required property bool hasTtsCapability
     required property ReaderPanels panels
     property real bottomInset: 0
     property bool fullScreen: false
@@ -1329,6 +1330,7 @@ FocusScope {
         tocModel: tocModel
         highlightsModel: root.highlightsModel
         remoteVoicesModel: root.remoteVoicesModel
+        hasTtsCapability: root.hasTtsCapability
         languageCode: root.languageCode
         mainWebView: webView
         jobQueueEnabled: root.ready

@@ -324,7 +324,7 @@ FocusScope {
             }
 
             SortFilterProxyModel {
-                id: filteredLocalVoicesMetadataModel
+                id: localVoicesForBook
                 // Set once: the controller is made on first use, and making
                 // it inside a binding reads as a binding loop.
                 Component.onCompleted: sourceModel = LocalTtsModelsController.metaDataModel
@@ -431,7 +431,7 @@ FocusScope {
                 active: false
                 sourceComponent: TtsVoicesPopup {
                     filteredRemoteVoicesModel: filteredVoicesModel
-                    filteredLocalVoicesMetadataModel: filteredLocalVoicesMetadataModel
+                    filteredLocalVoicesMetadataModel: localVoicesForBook
                     langCode: page.languageCode
                     onClosed: {
                         voicesPopupLoader.active = false

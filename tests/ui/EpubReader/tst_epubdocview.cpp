@@ -111,6 +111,11 @@ private:
     DocViewTestTools m_tools;
 };
 
+// The same start-up serves the book view loader's run over the real views.
+#ifndef PAPERLOOM_DOCVIEW_TEST_NAME
+#define PAPERLOOM_DOCVIEW_TEST_NAME "tst_epubdocview"
+#endif
+
 int main(int argc, char **argv)
 {
     BookSchemeHandler::registerScheme();
@@ -118,7 +123,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngineQuick::initialize();
     DocViewSetup setup;
-    return quick_test_main_with_setup(argc, argv, "tst_epubdocview", PAPERLOOM_DOCVIEW_QML_DIR, &setup);
+    return quick_test_main_with_setup(argc, argv, PAPERLOOM_DOCVIEW_TEST_NAME, PAPERLOOM_DOCVIEW_QML_DIR, &setup);
 }
 
 #include "tst_epubdocview.moc"

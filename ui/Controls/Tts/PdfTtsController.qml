@@ -24,6 +24,8 @@ TtsController {
     property int wordStartOffset: -1
     property int wordEndOffset: -1
     property bool turnPagesAutomatically: false
+    // Whether the book may be read aloud at all: without it no voice reads.
+    property bool hasTtsCapability: true
     required property PdfTableViewCpp tableView
 
     property QtObject d: QtObject {
@@ -59,7 +61,7 @@ TtsController {
     function startPlayingFromOffset(chapterIndex, offset) {
         const voice = DataStore.calculateVoiceParameters(tableView.remoteVoicesModel.voices(),
                                                          tableView.languageCode)
-        if (!DataStore.canReadAloud(voice)) {
+        if (!root.hasTtsCapability || !DataStore.canReadAloud(voice)) {
             root.voiceNeeded()
             return
         }

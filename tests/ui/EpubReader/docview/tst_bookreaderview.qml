@@ -5,6 +5,7 @@ import Pages
 import PaperloomDesktop
 import SortFilterProxyModel
 import PaperloomTest
+import EpubReader
 
 // The reader page around the real EPUB view: a sample book opened in it
 // shows its header, footer, progress slider and bookmark ribbon, and a
@@ -51,7 +52,7 @@ TestCase {
         }
     }
 
-    function open(file, localId) {
+    function open(file, localId, chapter) {
         if (corpusDir === "")
             skip("No sample books here")
         books.clear()
@@ -64,7 +65,7 @@ TestCase {
         verify(page)
         tryVerify(() => page.bookView.item !== null, 10000)
         // Without a stored position the view starts at the beginning.
-        page.bookView.applyReadingPosition({ "chapter_index": 0, "page_position_in_book": 0, "percentage": 0,
+        page.bookView.applyReadingPosition({ "chapter_index": chapter || 0, "page_position_in_book": 0, "percentage": 0,
                                              "updated_at": new Date().toISOString() })
         tryVerify(() => page.bookView.ready, 30000, "reader ready")
         return { reader: reader, page: page }
@@ -84,6 +85,99 @@ TestCase {
         compare(findChild(reader, "bookTitle").text, "moby-dick.epub")
         compare(findChild(reader, "progressSlider").from, 0)
         verify(!findChild(reader, "progressSlider").LayoutMirroring.enabled)
+
+    }
+
+    function runInChapter(webView, index, script) {
+        let done = false
+        let answer
+        webView.runJavaScript("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
+                              + "if(!f||!f.contentWindow)return 'no frame';return f.contentWindow.eval("
+                              + JSON.stringify(script) + ");})()", function (result) { answer = result; done = true })
+        tryVerify(() => done, 10000, "page answered")
+        return answer
+    }
+
+    // Brings an item of the sheet's column into view and clicks it.
+    function clickInSheet(sheet, item) {
+        const column = sheet.contentItem
+        const at = item.mapToItem(column.contentItem, 0, 0)
+        column.contentY = Math.max(0, Math.min(at.y - 40, column.contentHeight - column.height))
+        waitForRendering(column)
+        mouseClick(item)
+    }
+
+    // A font, sepia and a line-spacing step chosen with the sheet's own
+    // controls, opened from the reader's header, are stored and reach the
+    // chapter's computed style, the font through its own face.
+    function test_c_sheet_choices_reach_the_chapter() {
+        DataStore.settings.epubReflowableSettings = { "scrolling_view": false, "scale": 1, "page_animation": "none" }
+        // A chapter of running text.
+        const opened = open("moby-dick.epub", 803, 5)
+        const reader = opened.reader
+        const view = opened.page.bookView.item
+        const webView = findChild(view, "webView")
+        verify(webView)
+        const chapter = findChild(view, "epubController").readingPosition.chapterIndex
+        tryVerify(() => findChild(view, "pageHolder").readyForDisplay, 30000, "chapter measured")
+        const styleScript = "(function(){if(!document.body)return 'not yet';var s=getComputedStyle(document.body);"
+                            + "var p=document.querySelector('p');if(!p)return 'not yet';var q=getComputedStyle(p);"
+                            + "return JSON.stringify({color:s.color,family:q.fontFamily,lineHeight:q.lineHeight,"
+                            + "fontSize:q.fontSize});})()"
+        tryVerify(() => String(runInChapter(webView, chapter, styleScript)).startsWith("{"), 20000, "chapter text")
+        const before = JSON.parse(runInChapter(webView, chapter, styleScript))
+        verify(before.family.indexOf("Lora") === -1, before.family)
+
+        const settingsButton = findChild(reader, "settingsButton")
+        verify(shown(settingsButton))
+        mouseClick(settingsButton)
+        const settingsLoader = findChild(view, "settingsLoader")
+        tryVerify(() => settingsLoader.item !== null && settingsLoader.item.opened, 5000, "sheet open")
+        const sheet = settingsLoader.item
+        waitForRendering(sheet.contentItem)
+
+        // The font, from the picker's list.
+        const picker = findChild(sheet, "fontPicker")
+        verify(picker)
+        clickInSheet(sheet, picker)
+        tryVerify(() => picker.list.opened, 3000, "font list")
+        const index = picker.options.findIndex(option => option.value === "Lora")
+        verify(index > 0)
+        picker.list.contentItem.positionViewAtIndex(index, ListView.Contain)
+        waitForRendering(picker.list.contentItem)
+        const lora = findChild(picker.list.contentItem, "pickerOption" + index)
+        verify(lora)
+        mouseClick(lora)
+        tryCompare(DataStore.settings.epubReflowableSettings, "font_family", "Lora")
+
+        // Sepia.
+        const sepia = findChild(findChild(sheet, "colorSchemes"), "colorScheme_sepia")
+        verify(sepia)
+        clickInSheet(sheet, sepia)
+        tryVerify(() => DataStore.settings.epubReflowableSettings["color_scheme"] === "sepia", 3000, "sepia stored")
+
+        // One step more line spacing.
+        const storedBefore = DataStore.settings.epubReflowableSettings["line_height"]
+        clickInSheet(sheet, findChild(sheet, "lineHeightIncrease"))
+        tryVerify(() => DataStore.settings.epubReflowableSettings["line_height"] !== storedBefore, 3000,
+                  "line height stored")
+        const lineHeight = Number(DataStore.settings.epubReflowableSettings["line_height"])
+        verify(lineHeight > (storedBefore === undefined || storedBefore === null ? 1.2 : Number(storedBefore)))
+
+        // The chapter as drawn.
+        tryVerify(() => {
+            const answer = String(runInChapter(webView, chapter, styleScript))
+            if (!answer.startsWith("{"))
+                return false
+            const now = JSON.parse(answer)
+            return now.color === "rgb(104, 68, 50)" && now.family.indexOf("Lora") !== -1
+                && Math.abs(parseFloat(now.lineHeight) - lineHeight * parseFloat(now.fontSize)) < 1
+        }, 15000, "the chapter's computed style")
+        // The face that draws it is the reader's own file, loaded.
+        tryVerify(() => runInChapter(webView, chapter,
+                                     "Array.from(document.fonts).some(function(f){return f.family.replace(/[\"']/g,'')"
+                                     + "==='Lora'&&f.status==='loaded';})") === true, 15000, "Lora loaded")
+        DataStore.settings.epubReflowableSettings = { "scrolling_view": false, "scale": 1, "page_animation": "none" }
     }
 
     function test_b_right_to_left_slider() {

@@ -67,7 +67,7 @@ TestCase {
             highlightsModel: createTemporaryObject(highlightsComponent, testCase,
                                                    { lists: extra && extra.highlights ? extra.highlights : {} }),
             highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
-            filteredVoicesModel: null, panels: panels, width: testCase.width, height: testCase.height
+            filteredVoicesModel: null, hasTtsCapability: true, panels: panels, width: testCase.width, height: testCase.height
         }
         view = createTemporaryObject(viewComponent, testCase, props)
         verify(view)

@@ -604,6 +604,23 @@ TestCase {
         compare(errors.count, 1)
     }
 
+    // A chosen service voice reads only while the book may be read aloud.
+    function test_voiceNeededWithoutTheCapability_data() {
+        return [
+            { tag: "capable", capable: true, needed: 0 },
+            { tag: "not capable", capable: false, needed: 1 },
+        ]
+    }
+    function test_voiceNeededWithoutTheCapability(data) {
+        // A language of this test alone keeps the stored choice from the others.
+        DataStore.settings.setTtsVoiceIdentifierForLanguage("v1", "eo", "remote")
+        const c = make({ languageCode: "eo", hasTtsCapability: data.capable })
+        const needed = spy(c, "voiceNeeded")
+        c.startPlayingFromOffset(2, 0)
+        compare(needed.count, data.needed)
+        c.ttsController.stopPlayerAndClearCachesAndRequests()
+    }
+
     function test_handOverAndPlayerEvents() {
         const c = make()
         book.hasMediaOverlays = true

@@ -440,6 +440,72 @@ TestCase {
         TestStore.setGuest(false)
     }
 
+    // Select Voice with spent credentials: fresh ones are fetched first and
+    // the voices are asked for only once they have come, and only once even
+    // when more credentials arrive later; with good credentials the voices
+    // are asked for at once; a guest asks for nothing. The picker opens in
+    // every case.
+    function test_selectVoiceRefreshesCredentialsFirst_data() {
+        return [
+            { tag: "spent credentials", guest: false, fresh: false },
+            { tag: "good credentials", guest: false, fresh: true },
+            { tag: "guest", guest: true, fresh: false },
+        ]
+    }
+    function test_selectVoiceRefreshesCredentialsFirst(data) {
+        TestStore.setGuest(data.guest)
+        fake.answer("GET", "speech/voices", { voices: [
+            { identifier: "en1", name: "English", lang: "en_US" },
+            { identifier: "fr1", name: "French", lang: "fr_FR" },
+            { identifier: "multi", name: "Many", lang: "de_DE", langs: ["de_DE", "en_GB"] },
+            { identifier: "plain", name: "Any" }
+        ] })
+        const opened = open()
+        // What the opening asked for has been answered.
+        if (!data.guest)
+            tryVerify(() => opened.reader.remoteTtsVoicesModel.count === 4 && !credentials.isTokenExpired(), 3000)
+        wait(200)
+        fake.clearRequests()
+        credentials.expiresAt = data.fresh ? Date.now() + 3600000 : 0
+        fake.delay("GET", "tts/credentials", 600)
+        const received = spy(credentials, "ttsCapabilitiesReceived")
+
+        // The view has no voice that can read: the page offers the voices.
+        opened.view.voiceNeeded()
+        const popupLoader = child(opened.reader, "voicesPopupLoader")
+        verify(popupLoader.active)
+        tryVerify(() => popupLoader.item !== null && popupLoader.item.opened, 3000)
+        // Both lists of the picker are the page's, filtered for the book.
+        verify(popupLoader.item.filteredRemoteVoicesModel !== null)
+        verify(popupLoader.item.filteredLocalVoicesMetadataModel !== null)
+
+        wait(300)
+        if (data.guest) {
+            compare(fake.requestCount("GET", "tts/credentials"), 0)
+            compare(fake.requestCount("GET", "speech/voices"), 0)
+            wait(600)
+            compare(fake.requestCount("GET", "tts/credentials"), 0)
+            compare(fake.requestCount("GET", "speech/voices"), 0)
+        } else if (data.fresh) {
+            compare(fake.requestCount("GET", "tts/credentials"), 0)
+            compare(fake.requestCount("GET", "speech/voices"), 1)
+        } else {
+            // Still waiting for the credentials: no voices asked for yet.
+            compare(fake.requestCount("GET", "tts/credentials"), 1)
+            compare(received.count, 0)
+            compare(fake.requestCount("GET", "speech/voices"), 0)
+            tryCompare(received, "count", 1, 3000)
+            verify(!credentials.isTokenExpired())
+            tryVerify(() => fake.requestCount("GET", "speech/voices") === 1, 3000, "voices after the credentials")
+            // The handler waiting for the credentials has gone with them.
+            credentials.requestTtsTokens()
+            tryCompare(received, "count", 2, 3000)
+            wait(300)
+            compare(fake.requestCount("GET", "speech/voices"), 1)
+        }
+        TestStore.setGuest(false)
+    }
+
     function test_voicesFilteredByLanguage() {
         fake.answer("GET", "speech/voices", { voices: [
             { identifier: "en1", name: "English", lang: "en_US" },

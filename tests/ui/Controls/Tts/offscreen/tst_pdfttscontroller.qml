@@ -229,14 +229,17 @@ TestCase {
 
     function test_voiceNeeded_data() {
         return [
-            { tag: "no voice for the language", lang: "xx", id: "", provider: "", needed: true },
-            { tag: "local voice not downloaded", lang: "en", id: "F1", provider: "supertonic", needed: true },
-            { tag: "service voice", lang: "en", id: "v1", provider: "remote", needed: false },
+            { tag: "no voice for the language", lang: "xx", id: "", provider: "", capable: true, needed: true },
+            { tag: "local voice not downloaded", lang: "en", id: "F1", provider: "supertonic", capable: true, needed: true },
+            { tag: "service voice", lang: "en", id: "v1", provider: "remote", capable: true, needed: false },
+            { tag: "service voice, book not to be read aloud", lang: "en", id: "v1", provider: "remote", capable: false,
+              needed: true },
         ]
     }
 
     function test_voiceNeeded(data) {
         table.languageCode = data.lang
+        controller.hasTtsCapability = data.capable
         if (data.id !== "")
             DataStore.settings.setTtsVoiceIdentifierForLanguage(data.id, data.lang, data.provider)
         voices.setVoices(data.lang === "xx" ? [] : [{ "identifier": "v1", "lang": "en-US", "name": "Ada", "langs": [] }])

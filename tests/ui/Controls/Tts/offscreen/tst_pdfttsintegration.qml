@@ -64,6 +64,7 @@ TestCase {
             highlightColorsModel: null
             remoteVoicesModel: voices
             filteredVoicesModel: null
+            hasTtsCapability: true
             pageCount: 4
             pageSizes: [Qt.size(595, 842), Qt.size(595, 842), Qt.size(595, 842), Qt.size(595, 842)]
             // Small pages: all four rows are laid out at once.

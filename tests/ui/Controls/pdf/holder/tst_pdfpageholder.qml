@@ -97,6 +97,7 @@ TestCase {
             highlightColorsModel: colors
             remoteVoicesModel: null
             filteredVoicesModel: null
+            hasTtsCapability: true
         }
     }
 

@@ -65,6 +65,7 @@ TestCase {
             highlightColorsModel: null
             remoteVoicesModel: null
             filteredVoicesModel: null
+            hasTtsCapability: true
             pageCount: 10
             pageSizes: {
                 const list = []

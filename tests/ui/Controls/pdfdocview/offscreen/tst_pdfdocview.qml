@@ -895,6 +895,11 @@ TestCase {
     function test_playingFlag() {
         const view = openView(pdfOf(2))
         const voice = spy(view, "voiceNeeded")
+        // The page table's read-aloud controller follows the view's capability.
+        compare(view.tableView.hasTtsCapability, false)
+        compare(view.tableView.ttsController.hasTtsCapability, false)
+        view.hasTtsCapability = true
+        compare(view.tableView.ttsController.hasTtsCapability, true)
         // No voice: the start turns straight back to not playing.
         view.startPlayingMedia()
         tryCompare(voice, "count", 1, 5000)
