@@ -41,6 +41,21 @@ class JourneyReadingTest : public QObject
     QPoint readerNextArrow() const { return {size.width() - 25, 388}; }
     QPoint readerPreviousArrow() const { return {24, 388}; }
     QPoint readerBookmark() const { return {size.width() - 33, size.height() - 55}; }
+    // The contents panel's "Bookmarks" tab and its first entry.
+    QPoint panelBookmarksTab() const { return {240, 95}; }
+    QPoint panelFirstBookmark() const { return {240, 160}; }
+    // The settings sheet's reading themes, in a row: white, sepia, black.
+    QPoint settingsThemeWhite() const { return {size.width() - 182, 102}; }
+    QPoint settingsThemeBlack() const { return {size.width() - 108, 102}; }
+
+    void pointerAway()
+    {
+        // Off the controls, so that no hover colour is in the picture.
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                                      QString::number(window), QStringLiteral("600"),
+                                                      QStringLiteral("400")});
+        QTest::qWait(300);
+    }
 
     // The bookshelf's covers stand in a row, the newest first; each opens
     // the book's details, whose "Read" starts reading. Once a book has been
@@ -128,10 +143,7 @@ private slots:
     {
         click(window, readerBookmark());
         QTest::qWait(1500);
-        // Off the ribbon, so that its hover colour is not in the picture.
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                                      QString::number(window), QStringLiteral("600"),
-                                                      QStringLiteral("400")});
+        pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
         // Each turn was stored as it happened.
         seen += app.readAll();
@@ -151,10 +163,42 @@ private slots:
         refreshWindow();
         compareWithReference(app, seen, QStringLiteral("journey-reading-shelf-after"));
         openBook(0);
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                                      QString::number(window), QStringLiteral("600"),
-                                                      QStringLiteral("400")});
+        pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
+    }
+
+    // The contents panel lists the bookmark, and choosing it goes back to
+    // the spread it marks.
+    void comicContentsPanelGoesToTheBookmark()
+    {
+        pressKeys({QStringLiteral("End")}, 1500);
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-comic-pages-4-5"));
+        click(window, readerContents());
+        QTest::qWait(1000);
+        click(window, panelBookmarksTab());
+        QTest::qWait(1000);
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarks-panel"));
+        click(window, panelFirstBookmark());
+        QTest::qWait(1500);
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
+    }
+
+    // A reading theme from the settings sheet colours the reader's page.
+    void comicTakesAReadingTheme()
+    {
+        click(window, readerSettings());
+        QTest::qWait(1000);
+        click(window, settingsThemeBlack());
+        QTest::qWait(1500);
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-comic-black-theme"));
+        click(window, settingsThemeWhite());
+        QTest::qWait(1000);
+        click(window, readerSettings());
+        QTest::qWait(1000);
         closeBook();
     }
 
