@@ -202,6 +202,23 @@ private slots:
         closeBook();
     }
 
+    // The paper opens on its first page, and Page Down scrolls a screen on.
+    void pdfOpensOnItsFirstPage()
+    {
+        openBook(1);
+        QVERIFY2(waitForOutput(app, seen, "Opening document", 20000), seen.constData());
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-pdf-opened"));
+    }
+
+    void pdfScrollsByPageDown()
+    {
+        pressKeys({QStringLiteral("Page_Down")}, 2000);
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-pdf-scrolled"));
+        closeBook();
+    }
+
     void cleanupTestCase()
     {
         if (app.state() != QProcess::NotRunning)
