@@ -194,6 +194,13 @@ constexpr int addBooksButton = 104;
 constexpr int signInButton = 76;
 } // namespace
 
+QPoint selectFiles(QSize window)
+{
+    // The dialog (Modal) hangs from Theme.size.modalTop, centred; its
+    // drop zone's button sits 172 below its top edge.
+    return {window.width() / 2, 50 + 172};
+}
+
 QPoint headerAddBooks(QSize window, bool guest)
 {
     const int right = window.width() - gap - userButton - gap - (guest ? signInButton + gap : 0);
@@ -218,30 +225,124 @@ void continueAsGuest(QProcess &app, QByteArray &seen)
     seen += app.readAll();
 }
 
+namespace {
+
+// Waits until the window's picture differs from `before` by more than
+// `share`, as a person waits to see a dialog come or go.
+bool waitForChange(WId window, const QImage &before, double share, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QTest::qWait(150);
+        if (differingShare(grab(window), before) > share)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void addBooks(QProcess &app, QByteArray &seen, WId window, const QStringList &paths)
 {
     QVERIFY(window);
     focusWindow(window);
-    const QImage before = grab(window);
-    QVERIFY(!before.isNull());
-    click(window, Points::headerAddBooks(before.size()));
-    QTest::qWait(800);
-    // The dialog's first stop of Tab is "Select Files"; when the file
-    // dialog closes the keyboard is back on it.
-    pressKeys({QStringLiteral("Tab")});
+    const QImage shelf = grab(window);
+    QVERIFY(!shelf.isNull());
+    click(window, Points::headerAddBooks(shelf.size()));
+    QVERIFY2(waitForChange(window, shelf, 0.05, 10000), "the Add Books dialog opens");
+    QTest::qWait(600);
     for (const QString &path : paths) {
         QVERIFY2(QFileInfo(path).isAbsolute(), qPrintable(path));
-        pressKeys({QStringLiteral("space")}, 1200);
+        const QImage dialog = grab(window);
+        click(window, Points::selectFiles(dialog.size()));
+        QVERIFY2(waitForChange(window, dialog, 0.03, 10000), "the file dialog opens");
+        QTest::qWait(500);
         // The path bar turns into a field holding the folder's path, all
         // of it selected: what is typed replaces it.
         pressKeys({QStringLiteral("ctrl+l")}, 400);
         typeText(path);
-        QTest::qWait(200);
-        pressKeys({QStringLiteral("Return")}, 1500);
+        QTest::qWait(300);
+        const QImage files = grab(window);
+        pressKeys({QStringLiteral("Return")}, 300);
+        QVERIFY2(waitForChange(window, files, 0.03, 10000), "the file dialog closes");
+        QTest::qWait(1200);
         seen += app.readAll();
     }
     pressKeys({QStringLiteral("Escape")}, 600);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(Points::restingPlace(shelf.size()).x()),
+             QString::number(Points::restingPlace(shelf.size()).y())});
+    QTest::qWait(300);
     seen += app.readAll();
+}
+
+} // namespace ProgramDriver
+
+namespace ProgramDriver {
+namespace Points {
+
+namespace {
+// The side column (248) and the shelf's insets (32 + 24).
+constexpr int gridLeft = 304;
+constexpr int gridTop = 168;
+constexpr int tileStep = 154 + 24;
+constexpr int rowStep = 322;
+constexpr int coverWidth = 154;
+constexpr int coverHeight = 220;
+} // namespace
+
+QPoint shelfTile(int index, QSize window, bool continueRow)
+{
+    // The "Continue" row's cards and their margins.
+    constexpr int continueRowHeight = 239;
+    const int columns = qMax(1, (window.width() - gridLeft + 24) / tileStep);
+    return {gridLeft + (index % columns) * tileStep + coverWidth / 2,
+            gridTop + (continueRow ? continueRowHeight : 0) + (index / columns) * rowStep + coverHeight / 2};
+}
+
+QPoint restingPlace(QSize window)
+{
+    // Low in the side column, below its entries.
+    return {60, window.height() - 20};
+}
+
+QPoint readerBack()
+{
+    // Theme.spacing.l in, on the header's middle line.
+    return {30, header / 2};
+}
+
+} // namespace Points
+
+void openFromShelf(WId window, int index, bool continueRow)
+{
+    QVERIFY(window);
+    const QImage shelf = grab(window);
+    QVERIFY(!shelf.isNull());
+    click(window, Points::shelfTile(index, shelf.size(), continueRow));
+    // The details come up and their "Read" takes the keyboard.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && differingShare(grab(window), shelf) < 0.05)
+        QTest::qWait(200);
+    QTest::qWait(700);
+    pressKeys({QStringLiteral("space")});
+}
+
+double inkShare(const QImage &picture, const QRect &region)
+{
+    const QRect area = region.intersected(picture.rect());
+    if (area.isEmpty())
+        return 0;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    qint64 ink = 0;
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
+        for (int col = area.left(); col <= area.right(); ++col) {
+            if (qGray(line[col]) < 200)
+                ++ink;
+        }
+    }
+    return double(ink) / double(qint64(area.width()) * area.height());
 }
 
 } // namespace ProgramDriver

@@ -85,6 +85,9 @@ namespace Points {
 // the right edge 24 apart; a guest's header also has "Sign In").
 QPoint headerAddBooks(QSize window, bool guest = true);
 
+// "Select Files" in the Add Books dialog.
+QPoint selectFiles(QSize window);
+
 } // namespace Points
 
 // From the sign-in window that a fresh profile starts on, goes on without an
@@ -96,8 +99,35 @@ void continueAsGuest(QProcess &app, QByteArray &seen);
 // Adds book files as a person would: "Add Books" in the bookshelf's header,
 // then for each file "Select Files" and the file dialog, whose path field
 // (Ctrl+L) takes the file's full path and Return opens it; Esc closes the
-// Add Books dialog at the end. The window must show the bookshelf of a guest.
+// Add Books dialog at the end. Each step waits to see the window change. The window must show the bookshelf of a guest.
 // Whether the books arrived is the caller's to check (by a picture).
 void addBooks(QProcess &app, QByteArray &seen, WId window, const QStringList &paths);
+
+} // namespace ProgramDriver
+
+namespace ProgramDriver {
+namespace Points {
+
+// The centre of the cover of the shelf's tile `index` (0 the newest, in
+// reading order) in the grid of "All": the grid starts right of the side
+// column, tiles 154 wide, 24 apart, covers 220 tall, rows 322 apart. Once a
+// book has been opened the "Continue" row above the shelf moves it down.
+QPoint shelfTile(int index, QSize window, bool continueRow = false);
+
+// Where the pointer rests between actions, on nothing that reacts to it.
+QPoint restingPlace(QSize window);
+
+// The reader's Back, the first button of its header.
+QPoint readerBack();
+
+} // namespace Points
+
+// Opens the book of the shelf's tile `index` as a person would: a click on
+// its cover shows its details, whose "Read" holds the keyboard; space reads.
+void openFromShelf(WId window, int index, bool continueRow = false);
+
+// The share of the region's pixels that are not the page's white: what tells
+// a drawn page from a blank one or a busy mark.
+double inkShare(const QImage &picture, const QRect &region);
 
 } // namespace ProgramDriver

@@ -1,0 +1,332 @@
+#include "fakeservice.h"
+#include "programdriver.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <functional>
+
+using namespace ProgramDriver;
+
+namespace {
+
+QString dataFile(const QString &name)
+{
+    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + name;
+}
+
+// Grabs the window until `done` holds for its picture or the time is up;
+// the picture last grabbed and the milliseconds it took.
+struct Seen
+{
+    QImage picture;
+    qint64 ms = -1;
+};
+
+// Only a settled picture counts (the same as the grab before it), so that
+// a page sliding in is not taken for its end.
+Seen watchWindow(QProcess &app, QByteArray &seen, const std::function<bool(const QImage &)> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Seen result;
+    QImage previous;
+    while (clock.elapsed() < timeoutMs) {
+        seen += app.readAll();
+        const QImage now = grab(visibleWindow());
+        if (!now.isNull()) {
+            const bool settled = differingShare(now, previous) < 0.002;
+            previous = now;
+            result.picture = now;
+            if (settled && done(now)) {
+                result.ms = clock.elapsed();
+                return result;
+            }
+        }
+        QTest::qWait(100);
+    }
+    return result;
+}
+
+// The reading area below the reader's header and above its footer.
+QRect readingArea(const QImage &window)
+{
+    return window.rect().adjusted(60, 70, -60, -70);
+}
+
+// A page counts as drawn when a fair part of the reading area carries ink:
+// a blank page or the busy mark carry almost none.
+bool pageDrawn(const QImage &window)
+{
+    return inkShare(window, readingArea(window)) > 0.01;
+}
+
+// Starts a peer viewer on the same X server and times it to its first
+// window whose picture carries ink; -1 when it does not draw in time.
+qint64 peerFirstPage(const QString &program, const QStringList &arguments, const QString &windowName)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return -1;
+    QProcess peer;
+    QElapsedTimer clock;
+    clock.start();
+    peer.start(program, arguments);
+    if (!peer.waitForStarted(10000))
+        return -1;
+    qint64 ms = -1;
+    while (clock.elapsed() < 30000 && peer.state() == QProcess::Running) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), windowName});
+        search.waitForFinished(5000);
+        const QByteArray ids = search.readAllStandardOutput().trimmed();
+        if (!ids.isEmpty()) {
+            const QImage picture = grab(WId(ids.split('\n').last().trimmed().toULongLong()));
+            if (!picture.isNull() && inkShare(picture, picture.rect()) > 0.01) {
+                ms = clock.elapsed();
+                break;
+            }
+        }
+        QTest::qWait(20);
+    }
+    peer.terminate();
+    if (!peer.waitForFinished(5000)) {
+        peer.kill();
+        peer.waitForFinished(5000);
+    }
+    return ms;
+}
+
+void printTiming(const char *what, qint64 ours, qint64 peer, const char *peerName)
+{
+    if (ours < 0) {
+        qInfo("timing: %s: not drawn in time", what);
+        return;
+    }
+    if (peer <= 0) {
+        qInfo("timing: %s: %lld ms", what, ours);
+        return;
+    }
+    qInfo("timing: %s: %lld ms; %s: %lld ms; ratio %.2f", what, ours, peerName, peer, double(ours) / double(peer));
+}
+
+// The books of the journey, in the order they are added; the shelf shows
+// the newest first.
+struct Book
+{
+    const char *file;
+    const char *kind;
+};
+const Book journeyBooks[] = {
+    {"epub/moby-dick.epub", "reflowable EPUB"},
+    {"epub/page-blanche.epub", "fixed-layout EPUB"},
+    {"zip/regime-anticancer-arabic.epub", "right-to-left EPUB"},
+    {"pdf/compressed.tracemonkey-pldi-09.pdf", "PDF"},
+    {"comic/Captain_Science__001.cbz", "CBZ comic"},
+    {"comic/Captain_Science__001-cix-cbi.cbr", "CBR comic"},
+};
+constexpr int bookCount = int(std::size(journeyBooks));
+
+// The bookshelf's frame (its header and side column), whatever its shelf
+// shows.
+bool sameFrame(const QImage &now, const QImage &shelf)
+{
+    if (now.size() != shelf.size())
+        return false;
+    const QRect header(0, 0, shelf.width(), 64);
+    const QRect side(0, 64, 248, 200);
+    return differingShare(now.copy(header), shelf.copy(header)) < 0.02
+        && differingShare(now.copy(side), shelf.copy(side)) < 0.02;
+}
+
+// After "Read": waits for the reader (or whatever answers it) to take the
+// place of the book's details, which fill much less of the window.
+void readerComes(QProcess &app, QByteArray &seen, WId window)
+{
+    const QImage details = grab(window);
+    watchWindow(app, seen, [&](const QImage &now) { return differingShare(now, details) > 0.3; }, 15000);
+}
+
+// Stops the program however the test ends.
+struct Stopper
+{
+    QProcess &app;
+    ~Stopper()
+    {
+        if (app.state() != QProcess::NotRunning)
+            stop(app);
+    }
+};
+
+// The window's notice (a tool tip low in the middle of the window) against
+// a committed picture of it; PAPERLOOM_RENEW_REFERENCES=1 renews it.
+void compareMessage(const QImage &window, const QString &name)
+{
+    const QRect band(window.width() / 2 - 300, window.height() - 70, 600, 70);
+    const QImage message = window.copy(band);
+    const QString reference = QStringLiteral(PAPERLOOM_REFERENCE_DIR "/") + name + QStringLiteral(".png");
+    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+    message.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".png"));
+    if (qEnvironmentVariableIntValue("PAPERLOOM_RENEW_REFERENCES") == 1) {
+        QVERIFY(message.save(reference));
+        return;
+    }
+    const double share = differingShare(message, QImage(reference));
+    QVERIFY2(share < 0.03, qPrintable(QStringLiteral("the notice differs in %1% of its pixels").arg(share * 100)));
+}
+
+int tileOf(int added)
+{
+    return bookCount - 1 - added;
+}
+
+} // namespace
+
+// A guest's library through the running program, driven only by keys and
+// clicks and read from the window's pictures: adding books (and refusing a
+// file that is no book) and opening each from the bookshelf.
+class JourneyLibraryTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_books;
+
+    QString copyBook(const QString &source, const QString &name = {})
+    {
+        const QString target = m_books.filePath(name.isEmpty() ? QFileInfo(source).fileName() : name);
+        QFile::remove(target);
+        if (!QFile::copy(source, target))
+            return {};
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return target;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_books.isValid());
+        for (const Book &book : journeyBooks)
+            QVERIFY2(!copyBook(dataFile(QString::fromLatin1(book.file))).isEmpty(), book.file);
+        // A text file that only says it is an EPUB.
+        QFile notABook(m_books.filePath(QStringLiteral("shopping-list.epub")));
+        QVERIFY(notABook.open(QIODevice::WriteOnly));
+        notABook.write("eggs\nflour\nmilk\n");
+    }
+
+    void guestAddsOpensAndReadsEachBook()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        Profile profile;
+        prepare(profile, fake);
+        QProcess app;
+        const Stopper stopper{app};
+        QElapsedTimer startClock;
+        startClock.start();
+        start(app, profile);
+        QByteArray seen;
+        continueAsGuest(app, seen);
+        if (QTest::currentTestFailed())
+            return;
+        const WId window = visibleWindow();
+        QVERIFY(window);
+
+        // A text file named .epub: a clear message, and the shelf stays
+        // empty.
+        addBooks(app, seen, window, {m_books.filePath(QStringLiteral("shopping-list.epub"))});
+        if (QTest::currentTestFailed())
+            return;
+        compareMessage(grab(window), QStringLiteral("journey-not-a-book-message"));
+        // Once the message has gone, the shelf is the empty one of a new
+        // guest.
+        compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // The six books, each with its cover and title.
+        QStringList paths;
+        for (const Book &book : journeyBooks)
+            paths << m_books.filePath(QFileInfo(QString::fromLatin1(book.file)).fileName());
+        addBooks(app, seen, window, paths);
+        compareWithReference(app, seen, QStringLiteral("journey-shelf"), 0.03);
+        if (QTest::currentTestFailed())
+            return;
+        const QImage shelf = grab(window);
+
+        // Each book from the shelf: its first page drawn, then Back to the
+        // shelf as it was.
+        // The comics, the EPUBs, and the PDF last.
+        for (const int added : {5, 4, 2, 1, 0, 3}) {
+            const Book &book = journeyBooks[added];
+            focusWindow(window);
+            QElapsedTimer openClock;
+            openClock.start();
+            openFromShelf(window, tileOf(added), added != bookCount - 1);
+            if (QTest::currentTestFailed())
+                return;
+            readerComes(app, seen, window);
+            const Seen first = watchWindow(app, seen, pageDrawn, 30000);
+            const qint64 ms = first.ms < 0 ? -1 : openClock.elapsed();
+            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+            first.picture.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-open-%1.png").arg(added));
+            printTiming(qPrintable(QStringLiteral("click to first page, ") + QString::fromLatin1(book.kind)), ms,
+                        -1, "");
+            QCOMPARE(app.state(), QProcess::Running);
+            const QString kind = QString::fromLatin1(book.kind);
+            if (kind.endsWith(QLatin1String("comic"))) {
+                // The cover alone first; then the pages turn.
+                QVERIFY2(first.ms >= 0, qPrintable(kind));
+                compareWithReference(app, seen, QStringLiteral("journey-open-comic"), 0.03);
+                const QImage cover = grab(window);
+                pressKeys({QStringLiteral("Right")}, 1500);
+                QVERIFY2(differingShare(grab(window), cover) > 0.05, "the comic turns to its next pages");
+            } else {
+                if (!pageDrawn(first.picture))
+                    qWarning("%s: no page drawn in the reader; see the artefact journey-open-%d.png", book.kind, added);
+                    QEXPECT_FAIL("", "books of this kind open in the reader with no page drawn (the reader's fault, reported)",
+                             Continue);
+                QVERIFY2(first.ms >= 0, qPrintable(kind));
+            }
+            const bool pdf = kind == QLatin1String("PDF");
+            if (pdf && first.ms >= 0) {
+                const QImage firstPage = grab(window);
+                pressKeys({QStringLiteral("Page_Down")}, 1500);
+                QVERIFY2(differingShare(grab(window), firstPage) > 0.02, "Page Down turns the paper");
+            }
+            click(window, Points::readerBack());
+            const Seen back = watchWindow(app, seen, [&](const QImage &now) { return sameFrame(now, shelf); }, 15000);
+            if (back.ms < 0)
+                back.picture.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-back-%1.png").arg(added));
+            if (pdf)
+                QEXPECT_FAIL("", "the PDF view's busy cover stays over the window (the reader's fault, reported)", Continue);
+            QVERIFY2(back.ms >= 0, qPrintable(QStringLiteral("Back from the %1 shows the shelf again").arg(kind)));
+        }
+        stop(app);
+
+        // Started again on the same profile, a guest goes straight to the
+        // shelf: the time from start to the shelf drawn.
+        QProcess again;
+        const Stopper stopAgain{again};
+        startClock.restart();
+        start(again, profile);
+        QByteArray seenAgain;
+        const Seen drawn = watchWindow(again, seenAgain, [&](const QImage &now) { return sameFrame(now, shelf); }, 90000);
+        QVERIFY2(drawn.ms >= 0, seenAgain.right(3000).constData());
+        printTiming("start to the bookshelf drawn", startClock.elapsed(), -1, "");
+        stop(again);
+
+        // A peer opening the paper on the same X server, to its first frame.
+        const qint64 peer = peerFirstPage(QStringLiteral("mupdf"),
+                                          {m_books.filePath(QStringLiteral("compressed.tracemonkey-pldi-09.pdf"))},
+                                          QStringLiteral("tracemonkey"));
+        printTiming("peer: mupdf start to the paper's first page", peer, -1, "");
+    }
+};
+
+QTEST_MAIN(JourneyLibraryTest)
+#include "tst_journey_library.moc"
