@@ -288,8 +288,9 @@ private slots:
             } else {
                 if (!pageDrawn(first.picture))
                     qWarning("%s: no page drawn in the reader; see the artefact journey-open-%d.png", book.kind, added);
+                if (kind != QLatin1String("PDF"))
                     QEXPECT_FAIL("", "books of this kind open in the reader with no page drawn (the reader's fault, reported)",
-                             Continue);
+                                 Continue);
                 QVERIFY2(first.ms >= 0, qPrintable(kind));
             }
             const bool pdf = kind == QLatin1String("PDF");
@@ -302,8 +303,6 @@ private slots:
             const Seen back = watchWindow(app, seen, [&](const QImage &now) { return sameFrame(now, shelf); }, 15000);
             if (back.ms < 0)
                 back.picture.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-back-%1.png").arg(added));
-            if (pdf)
-                QEXPECT_FAIL("", "the PDF view's busy cover stays over the window (the reader's fault, reported)", Continue);
             QVERIFY2(back.ms >= 0, qPrintable(QStringLiteral("Back from the %1 shows the shelf again").arg(kind)));
         }
         stop(app);

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -8,6 +7,11 @@ import PaperloomDesktop
 import PaperloomStyle
 import Themes
 import "comicview.js" as Comic
+
+// Not a bound file: made by the book view loader's Loader, its panels' own
+// Loaders (contents, highlights) were refused their components ("cannot
+// instantiate bound component outside its creation context") and the
+// panels stayed empty in the program.
 
 // The comic reader: the pages of a comic archive in spreads of one or two,
 // turned a spread at a time or scrolled through, zoomed through the comic

@@ -75,7 +75,7 @@ PdfStore::~PdfStore()
 
 PdfStore *PdfStore::instance()
 {
-    static PdfStore store;
+    static PdfStore store(nullptr);
     return &store;
 }
 

@@ -40,7 +40,9 @@ public:
     // The budget of the rendered-page cache; the newest page always stays.
     static constexpr qsizetype cacheBudgetBytes = 83886080;
 
-    explicit PdfStore(QObject *parent = nullptr);
+    // No default: QML makes a default-constructible singleton with `new`
+    // and never asks create(), and that second store's PDF thread never ran.
+    explicit PdfStore(QObject *parent);
     ~PdfStore() override;
 
     static PdfStore *instance();

@@ -74,7 +74,7 @@ void TestPdfStore::evictionByBytes()
 {
     QFETCH(bool, hitOldest);
     QFETCH(QList<int>, kept);
-    PdfStore store;
+    PdfStore store(nullptr);
     const QImage image = bigImage();
     QCOMPARE(image.sizeInBytes(), 30000000);
     deliver(store, 0, image);
@@ -89,7 +89,7 @@ void TestPdfStore::evictionByBytes()
 
 void TestPdfStore::oversizedImageStays()
 {
-    PdfStore store;
+    PdfStore store(nullptr);
     deliver(store, 0, bigImage());
     QImage huge(5000, 5000, QImage::Format_ARGB32);  // 100,000,000 bytes
     deliver(store, 1, huge, QSize(5000, 5000));
@@ -101,7 +101,7 @@ void TestPdfStore::oversizedImageStays()
 
 void TestPdfStore::emptySizeIsIgnored()
 {
-    PdfStore store;
+    PdfStore store(nullptr);
     QSignalSpy rendered(&store, &PdfStore::pageRendered);
     store.requestPage(bookUrl, 0, QSize(0, 10), 1);
     store.requestPage(bookUrl, 0, QSize(10, -1), 1);
@@ -112,7 +112,7 @@ void TestPdfStore::emptySizeIsIgnored()
 
 void TestPdfStore::cacheHitIsAnsweredLater()
 {
-    PdfStore store;
+    PdfStore store(nullptr);
     const QImage image(20, 30, QImage::Format_RGB32);
     deliver(store, 4, image, QSize(20, 30));
     QSignalSpy rendered(&store, &PdfStore::pageRendered);
@@ -130,7 +130,7 @@ void TestPdfStore::cacheHitIsAnsweredLater()
 
 void TestPdfStore::closeDropsCachedPages()
 {
-    PdfStore store;
+    PdfStore store(nullptr);
     const QUrl other(QStringLiteral("file:///other.pdf"));
     deliver(store, 0, QImage(10, 10, QImage::Format_RGB32), QSize(10, 10));
     deliver(store, 0, QImage(10, 10, QImage::Format_RGB32), QSize(10, 10), other);
@@ -146,7 +146,7 @@ void TestPdfStore::closeDropsCachedPages()
 
 void TestPdfStore::errorIsRelayedUntranslated()
 {
-    PdfStore store;
+    PdfStore store(nullptr);
     QSignalSpy errors(&store, &PdfStore::error);
     Q_EMIT store.backend()->error(bookUrl, 3);
     QCOMPARE(errors.size(), 1);
@@ -155,7 +155,7 @@ void TestPdfStore::errorIsRelayedUntranslated()
 
 void TestPdfStore::emptyOffsetListPostsNothing()
 {
-    PdfStore store;
+    PdfStore store(nullptr);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No plain text offsets provided for page: +5$")));
     store.requestRectsForPlainTextOffsets(bookUrl, 5, {}, {});
     QCOMPARE(store.backend()->queuedJobs().size(), 0);
@@ -165,7 +165,7 @@ void TestPdfStore::emptyOffsetListPostsNothing()
 
 void TestPdfStore::relaysARealDocument()
 {
-    PdfStore store;
+    PdfStore store(nullptr);
     const QUrl paper = QUrl::fromLocalFile(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/compressed.tracemonkey-pldi-09.pdf"));
     QSignalSpy ready(&store, &PdfStore::documentReady);
     QSignalSpy loading(&store, &PdfStore::documentLoading);
@@ -231,6 +231,12 @@ void TestPdfStore::singleton()
     QCOMPARE(store->objectName(), QStringLiteral("PdfStore"));
     QCOMPARE(store->backend()->objectName(), QStringLiteral("PdfBackend"));
     QCOMPARE(QJSEngine::objectOwnership(store), QJSEngine::CppOwnership);
+    // QML makes its singleton through create() only when the type cannot be
+    // made with `new` alone; otherwise QML holds a second store whose PDF
+    // thread never runs, and no document ever opens.
+    QVERIFY(!std::is_default_constructible_v<PdfStore>);
+    QCOMPARE(int(QQmlPrivate::constructionMode<PdfStore, PdfStore>()),
+             int(QQmlPrivate::ConstructionMode::Factory));
 }
 
 void TestPdfStore::crossThreadTypes_data()
@@ -292,7 +298,7 @@ void TestPdfStore::valuesComeBackFromQml()
     QVERIFY(!data.paragraphData().plainText().isEmpty());
     const QList<std::pair<int, int>> ranges{{0, 4}, {6, 9}, {6, 9}};
 
-    PdfStore store;
+    PdfStore store(nullptr);
     PdfTextSelectionModel model;
     model.setPageSentencesForPage(3, data);
     QQmlEngine engine;

@@ -21,7 +21,7 @@ private Q_SLOTS:
 void tst_PdfPageImageStore::pageShownAgainComesFromTheStore()
 {
     const QUrl url = QUrl::fromLocalFile(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/compressed.tracemonkey-pldi-09.pdf"));
-    PdfStore store;
+    PdfStore store(nullptr);
     store.init();
     QSignalSpy ready(&store, &PdfStore::documentReady);
     store.requestDocument(-1, -1, url);
