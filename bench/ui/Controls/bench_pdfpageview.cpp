@@ -90,7 +90,7 @@ bool openPaper(PdfStore &store)
 
 void BM_StorePages(benchmark::State &state)
 {
-    PdfStore store;
+    PdfStore store(nullptr);
     store.init();
     int answered = 0;
     QObject context;
@@ -126,7 +126,7 @@ void BM_StorePages(benchmark::State &state)
 
 void BM_StoreTiles(benchmark::State &state)
 {
-    PdfStore store;
+    PdfStore store(nullptr);
     store.init();
     if (!openPaper(store)) {
         state.SkipWithError("cannot open the paper");

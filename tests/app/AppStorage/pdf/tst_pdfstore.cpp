@@ -333,7 +333,7 @@ void TestPdfStore::valuesComeBackFromQml()
 // without; passing the page drops the first only, and counts the cancel.
 void TestPdfStore::shownPageDataGoesWithThePage()
 {
-    PdfStore store;
+    PdfStore store(nullptr);
     QQmlEngine engine;
     engine.globalObject().setProperty(QStringLiteral("store"), engine.newQObject(&store));
     QJSEngine::setObjectOwnership(&store, QJSEngine::CppOwnership);
