@@ -312,6 +312,7 @@ private slots:
                 QVERIFY2(first.ms >= 0, qPrintable(kind));
                 compareWithReference(app, seen, QStringLiteral("journey-open-comic"), 0.03);
                 const QImage cover = grab(window);
+                focusWindow(window);
                 pressKeys({QStringLiteral("Right")}, 300);
                 const Seen turned = watchWindow(
                     app, seen, [&](const QImage &now) { return differingShare(now, cover) > 0.05; }, 8000);
