@@ -333,6 +333,13 @@ QPoint readerBack()
     return {30, header / 2};
 }
 
+QPoint readerSettings(QSize window)
+{
+    // Right to left: Theme.spacing.l, the full-screen button
+    // (Theme.size.toolButton), Theme.spacing.l, then this button's middle.
+    return {window.width() - 24 - 32 - 24 - 16, header / 2};
+}
+
 } // namespace Points
 
 void openFromShelf(WId window, int index, bool continueRow)

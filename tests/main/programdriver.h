@@ -119,6 +119,8 @@ QPoint restingPlace(QSize window);
 
 // The reader's Back, the first button of its header.
 QPoint readerBack();
+// The reader header's settings button: second from the right.
+QPoint readerSettings(QSize window);
 
 } // namespace Points
 

@@ -66,6 +66,13 @@ bool pageDrawn(const QImage &window)
     return inkShare(window, readingArea(window)) > 0.01;
 }
 
+// A book's title page may carry a few lines only: any ink in the reading
+// area, once the picture has settled.
+bool titlePageDrawn(const QImage &window)
+{
+    return inkShare(window, readingArea(window)) > 0.001;
+}
+
 // Starts a peer viewer on the same X server and times it to its first
 // window whose picture carries ink; -1 when it does not draw in time.
 qint64 peerFirstPage(const QString &program, const QStringList &arguments, const QString &windowName)
@@ -180,6 +187,23 @@ void compareMessage(const QImage &window, const QString &name)
     QVERIFY2(share < 0.03, qPrintable(QStringLiteral("the notice differs in %1% of its pixels").arg(share * 100)));
 }
 
+// Writes the program's output to a file however the test ends; declared
+// after the program's Stopper, it runs first, while the program may still run.
+struct OutputKeeper
+{
+    QProcess &app;
+    QByteArray &seen;
+    QString path;
+    ~OutputKeeper()
+    {
+        seen += app.readAll();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile output(path);
+        if (output.open(QIODevice::WriteOnly))
+            output.write(seen);
+    }
+};
+
 int tileOf(int added)
 {
     return bookCount - 1 - added;
@@ -230,6 +254,9 @@ private slots:
         startClock.start();
         start(app, profile);
         QByteArray seen;
+        // The program's output, kept beside the pictures for whoever reads a
+        // failure.
+        const OutputKeeper keeper{app, seen, QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-library.log")};
         continueAsGuest(app, seen);
         if (QTest::currentTestFailed())
             return;
@@ -257,6 +284,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QImage shelf = grab(window);
+        qint64 paperMs = -1;
 
         // Each book from the shelf: its first page drawn, then Back to the
         // shelf as it was.
@@ -270,7 +298,8 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             readerComes(app, seen, window);
-            const Seen first = watchWindow(app, seen, pageDrawn, 30000);
+            const bool epub = QString::fromLatin1(book.kind).endsWith(QLatin1String("EPUB"));
+            const Seen first = watchWindow(app, seen, epub ? titlePageDrawn : pageDrawn, 30000);
             const qint64 ms = first.ms < 0 ? -1 : openClock.elapsed();
             QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
             first.picture.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-open-%1.png").arg(added));
@@ -283,21 +312,37 @@ private slots:
                 QVERIFY2(first.ms >= 0, qPrintable(kind));
                 compareWithReference(app, seen, QStringLiteral("journey-open-comic"), 0.03);
                 const QImage cover = grab(window);
-                pressKeys({QStringLiteral("Right")}, 1500);
-                QVERIFY2(differingShare(grab(window), cover) > 0.05, "the comic turns to its next pages");
+                focusWindow(window);
+                pressKeys({QStringLiteral("Right")}, 300);
+                const Seen turned = watchWindow(
+                    app, seen, [&](const QImage &now) { return differingShare(now, cover) > 0.05; }, 8000);
+                QVERIFY2(turned.ms >= 0, "the comic turns to its next pages");
             } else {
-                if (!pageDrawn(first.picture))
-                    qWarning("%s: no page drawn in the reader; see the artefact journey-open-%d.png", book.kind, added);
-                if (kind != QLatin1String("PDF"))
-                    QEXPECT_FAIL("", "books of this kind open in the reader with no page drawn (the reader's fault, reported)",
-                                 Continue);
-                QVERIFY2(first.ms >= 0, qPrintable(kind));
+                // The book's first page, against a committed picture of it.
+                QVERIFY2(first.ms >= 0, qPrintable(kind + QStringLiteral(": no page drawn in the reader")));
+                compareWithReference(app, seen,
+                                     QStringLiteral("journey-open-") + QFileInfo(QString::fromLatin1(book.file)).completeBaseName(),
+                                     0.03);
+                if (QTest::currentTestFailed())
+                    return;
             }
-            const bool pdf = kind == QLatin1String("PDF");
-            if (pdf && first.ms >= 0) {
+            if (kind == QLatin1String("PDF")) {
+                paperMs = ms;
+                // Page Down turns the paper in the paged layout.
                 const QImage firstPage = grab(window);
                 pressKeys({QStringLiteral("Page_Down")}, 1500);
                 QVERIFY2(differingShare(grab(window), firstPage) > 0.02, "Page Down turns the paper");
+                // The settings sheet opens from the header, and Escape puts
+                // it away again.
+                const QImage turned = grab(window);
+                click(window, Points::readerSettings(turned.size()));
+                compareWithReference(app, seen, QStringLiteral("journey-pdf-settings"), 0.03);
+                if (QTest::currentTestFailed())
+                    return;
+                pressKeys({QStringLiteral("Escape")}, 800);
+                const Seen closed = watchWindow(
+                    app, seen, [&](const QImage &now) { return differingShare(now, turned) < 0.01; }, 5000);
+                QVERIFY2(closed.ms >= 0, "Escape closes the settings sheet");
             }
             click(window, Points::readerBack());
             const Seen back = watchWindow(app, seen, [&](const QImage &now) { return sameFrame(now, shelf); }, 15000);
@@ -324,6 +369,7 @@ private slots:
                                           {m_books.filePath(QStringLiteral("compressed.tracemonkey-pldi-09.pdf"))},
                                           QStringLiteral("tracemonkey"));
         printTiming("peer: mupdf start to the paper's first page", peer, -1, "");
+        printTiming("click to the paper's first page", paperMs, peer, "mupdf start to its first page");
     }
 };
 
