@@ -106,14 +106,7 @@ private slots:
         QProcess app;
         start(app, profile);
         QByteArray seen;
-        QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
-        QTest::qWait(1000);
-        const WId window = visibleWindow();
-        QVERIFY(window);
-        focusWindow(window);
-        QTest::qWait(200);
-        pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
-        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 30000), seen.constData());
+        continueAsGuest(app, seen);
         // A guest asks the service for nothing.
         QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
