@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <unicode/uregex.h>
 #include <unicode/utext.h>
@@ -14,6 +15,12 @@ namespace {
 
 std::atomic<std::size_t> g_nextId{0};
 std::atomic<uint64_t> g_abandoned{0};
+
+// Patterns are compiled and cloned one at a time. Rule sets are made lazily,
+// so several threads may compile their first patterns together, and ICU's
+// compiler shares lazily built tables between calls; compiling is rare and
+// cheap next to matching, so one lock costs nothing that shows.
+std::mutex g_compileMutex;
 
 } // namespace
 
@@ -46,6 +53,7 @@ Regex::Regex(std::string_view pattern)
     : m_source(pattern)
     , m_id(g_nextId.fetch_add(1))
 {
+    std::lock_guard lock(g_compileMutex);
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
     UText *ut = utext_openUTF8(nullptr, pattern.data(), static_cast<int64_t>(pattern.size()), &status);
@@ -84,7 +92,10 @@ Regex::Matcher *Regex::matcher() const
     if (!slot) {
         UErrorCode status = U_ZERO_ERROR;
         auto m = std::make_unique<Matcher>();
-        m->re = uregex_clone(m_pattern, &status);
+        {
+            std::lock_guard lock(g_compileMutex);
+            m->re = uregex_clone(m_pattern, &status);
+        }
         if (U_FAILURE(status))
             return nullptr;
         uregex_setTimeLimit(m->re, m_timeLimit, &status);
