@@ -90,6 +90,30 @@ void stop(QProcess &app)
     }
 }
 
+Session::~Session()
+{
+    if (app.state() != QProcess::NotRunning)
+        stop(app);
+}
+
+void Session::begin()
+{
+    QVERIFY(fake.start());
+    prepare(profile, fake);
+}
+
+void Session::start(const QStringList &arguments)
+{
+    ProgramDriver::start(app, profile, arguments);
+}
+
+QString Session::startWithSignInLink(int userId)
+{
+    const QString token = fake.issueLinkToken(userId);
+    start({QStringLiteral("--url"), QStringLiteral("paperloom://login/") + token});
+    return token;
+}
+
 WId visibleWindow()
 {
     QProcess search;
@@ -158,6 +182,40 @@ double differingShare(const QImage &a, const QImage &b)
         }
     }
     return double(differing) / double(qint64(x.width()) * x.height());
+}
+
+Seen watchWindow(QProcess &app, QByteArray &seen, const std::function<bool(const QImage &)> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Seen result;
+    QImage previous;
+    while (clock.elapsed() < timeoutMs) {
+        seen += app.readAll();
+        const QImage now = grab(visibleWindow());
+        if (!now.isNull()) {
+            const bool settled = differingShare(now, previous) < 0.002;
+            previous = now;
+            result.picture = now;
+            if (settled && done(now)) {
+                result.ms = clock.elapsed();
+                return result;
+            }
+        }
+        QTest::qWait(100);
+    }
+    return result;
+}
+
+bool waitForChange(WId window, const QImage &before, double share, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QTest::qWait(150);
+        if (differingShare(grab(window), before) > share)
+            return true;
+    }
+    return false;
 }
 
 void compareWithReference(QProcess &app, QByteArray &seen, const QString &name, double tolerance)
@@ -246,22 +304,6 @@ void continueAsGuest(QProcess &app, QByteArray &seen)
     seen += app.readAll();
 }
 
-namespace {
-
-// Waits until the window's picture differs from `before` by more than
-// `share`, as a person waits to see a dialog come or go.
-bool waitForChange(WId window, const QImage &before, double share, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        QTest::qWait(150);
-        if (differingShare(grab(window), before) > share)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 void addBooks(QProcess &app, QByteArray &seen, WId window, const QStringList &paths)
 {
@@ -349,9 +391,7 @@ void openFromShelf(WId window, int index, bool continueRow)
     QVERIFY(!shelf.isNull());
     click(window, Points::shelfTile(index, shelf.size(), continueRow));
     // The details come up and their "Read" takes the keyboard.
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired() && differingShare(grab(window), shelf) < 0.05)
-        QTest::qWait(200);
+    waitForChange(window, shelf, 0.05, 10000);
     QTest::qWait(700);
     pressKeys({QStringLiteral("space")});
 }

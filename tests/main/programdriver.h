@@ -9,7 +9,9 @@
 #include <QtGui/QImage>
 #include <QtGui/qwindowdefs.h>
 
-class FakeService;
+#include "fakeservice.h"
+
+#include <functional>
 
 // Drives the built program as a person would, on the test X server: a fresh
 // profile whose settings point at the fake service on loopback, the program
@@ -39,6 +41,30 @@ bool waitForOutput(QProcess &app, QByteArray &seen, const QByteArray &text, int 
 
 void stop(QProcess &app);
 
+// One run of the program: its own fake service, a fresh profile pointed at
+// it, the program's process and the output seen so far. The program is
+// stopped when the session ends. Tests take the parts by name:
+//     Session session;
+//     session.begin();
+//     auto &[fake, profile, app, seen] = session;
+struct Session
+{
+    FakeService fake;
+    Profile profile;
+    QProcess app;
+    QByteArray seen;
+
+    ~Session();
+    // Starts the fake service and prepares the profile; fails the running
+    // test on error.
+    void begin();
+    // Starts the program on the profile.
+    void start(const QStringList &arguments = {});
+    // Starts the program with a sign-in link for the account, as the
+    // desktop hands one over; answers the link's token.
+    QString startWithSignInLink(int userId);
+};
+
 // The id of the visible top-level window named like the program, by asking
 // the X server as any tool of the desktop would; 0 when there is none.
 WId visibleWindow();
@@ -61,6 +87,24 @@ QImage grab(WId window);
 // The share of pixels that differ by more than a small amount in any
 // channel; 1 when the sizes differ.
 double differingShare(const QImage &a, const QImage &b);
+
+// The picture last grabbed by watchWindow and the milliseconds it took
+// (-1 when the time ran out).
+struct Seen
+{
+    QImage picture;
+    qint64 ms = -1;
+};
+
+// Grabs the program's window until `done` holds for its picture or the
+// time is up, reading the program's output meanwhile. Only a settled
+// picture counts (the same as the grab before it), so that a page sliding
+// in is not taken for its end.
+Seen watchWindow(QProcess &app, QByteArray &seen, const std::function<bool(const QImage &)> &done, int timeoutMs);
+
+// Waits until the window's picture differs from `before` by more than
+// `share`, as a person waits to see a dialog come or go.
+bool waitForChange(WId window, const QImage &before, double share, int timeoutMs);
 
 // Grabs the program's window until it matches the committed picture `name`
 // (or for 30 s), keeps this run's picture and the program's output as

@@ -41,16 +41,12 @@ class AccountJourneyTest : public QObject
 private slots:
     void guestLibraryJoinsTheAccount()
     {
-        FakeService fake;
-        QVERIFY(fake.start());
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
         const int userId = seedAccount(fake);
         QVERIFY(userId > 0);
-
-        Profile profile;
-        prepare(profile, fake);
-        QProcess app;
-        start(app, profile);
-        QByteArray seen;
+        session.start();
 
         // A guest adds a book of their own.
         continueAsGuest(app, seen);

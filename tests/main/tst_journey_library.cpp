@@ -20,39 +20,6 @@ QString dataFile(const QString &name)
     return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + name;
 }
 
-// Grabs the window until `done` holds for its picture or the time is up;
-// the picture last grabbed and the milliseconds it took.
-struct Seen
-{
-    QImage picture;
-    qint64 ms = -1;
-};
-
-// Only a settled picture counts (the same as the grab before it), so that
-// a page sliding in is not taken for its end.
-Seen watchWindow(QProcess &app, QByteArray &seen, const std::function<bool(const QImage &)> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    Seen result;
-    QImage previous;
-    while (clock.elapsed() < timeoutMs) {
-        seen += app.readAll();
-        const QImage now = grab(visibleWindow());
-        if (!now.isNull()) {
-            const bool settled = differingShare(now, previous) < 0.002;
-            previous = now;
-            result.picture = now;
-            if (settled && done(now)) {
-                result.ms = clock.elapsed();
-                return result;
-            }
-        }
-        QTest::qWait(100);
-    }
-    return result;
-}
-
 // The reading area below the reader's header and above its footer.
 QRect readingArea(const QImage &window)
 {
@@ -244,16 +211,12 @@ private slots:
 
     void guestAddsOpensAndReadsEachBook()
     {
-        FakeService fake;
-        QVERIFY(fake.start());
-        Profile profile;
-        prepare(profile, fake);
-        QProcess app;
-        const Stopper stopper{app};
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
         QElapsedTimer startClock;
         startClock.start();
-        start(app, profile);
-        QByteArray seen;
+        session.start();
         // The program's output, kept beside the pictures for whoever reads a
         // failure.
         const OutputKeeper keeper{app, seen, QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-library.log")};

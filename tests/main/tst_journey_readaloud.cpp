@@ -68,8 +68,9 @@ class ReadAloudJourneyTest : public QObject
 private slots:
     void markFollowsTheSpeechAndStops()
     {
-        FakeService fake;
-        QVERIFY(fake.start());
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
         const int userId = seedAccount(fake);
         QVERIFY(userId > 0);
         fake.setCollection(QStringLiteral("speech/voices"),
@@ -82,13 +83,8 @@ private slots:
             const QString text = request.json().toObject().value(QLatin1String("text")).toString();
             return FakeResponse::bytes(speechFor(text, packets), "application/octet-stream");
         });
-
-        Profile profile;
-        prepare(profile, fake);
-        QProcess app;
         // Signed in with a link, as the desktop hands one over.
-        start(app, profile, {QStringLiteral("--url"), QStringLiteral("paperloom://login/") + fake.issueLinkToken(userId)});
-        QByteArray seen;
+        session.startWithSignInLink(userId);
         QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= 1, 30000);
         const WId window = visibleWindow();

@@ -19,10 +19,11 @@ class JourneyReadingTest : public QObject
 {
     Q_OBJECT
 
-    FakeService fake;
-    Profile profile;
-    QProcess app;
-    QByteArray seen;
+    Session session;
+    FakeService &fake = session.fake;
+    Profile &profile = session.profile;
+    QProcess &app = session.app;
+    QByteArray &seen = session.seen;
     WId window = 0;
     QSize size;
 
@@ -107,8 +108,7 @@ class JourneyReadingTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(fake.start());
-        prepare(profile, fake);
+        session.begin();
         startProgram();
         continueAsGuest(app, seen);
         refreshWindow();

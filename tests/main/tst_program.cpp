@@ -19,13 +19,10 @@ class ProgramTest : public QObject
 private slots:
     void freshProfileEndsItsSplashWithTheSignInWindow()
     {
-        FakeService fake;
-        QVERIFY(fake.start());
-        Profile profile;
-        prepare(profile, fake);
-        QProcess app;
-        start(app, profile);
-        QByteArray seen;
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        session.start();
         QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
         QVERIFY2(waitForOutput(app, seen, "Splash shown", 30000), seen.constData());
         QVERIFY(!seen.contains("Window shown: main window"));
@@ -39,13 +36,10 @@ private slots:
 
     void secondStartRaisesTheWindowThatIsUp()
     {
-        FakeService fake;
-        QVERIFY(fake.start());
-        Profile profile;
-        prepare(profile, fake);
-        QProcess first;
-        start(first, profile);
-        QByteArray seen;
+        Session session;
+        session.begin();
+        auto &[fake, profile, first, seen] = session;
+        session.start();
         QVERIFY2(waitForOutput(first, seen, "Window shown: sign-in window", 90000), seen.constData());
 
         QProcess second;
@@ -60,19 +54,16 @@ private slots:
 
     void unusableDataFolderShowsTheErrorWindow()
     {
-        FakeService fake;
-        QVERIFY(fake.start());
-        Profile profile;
-        prepare(profile, fake);
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
         // The data folder is a plain file: nothing can be made below it.
         profile.dataHome = profile.home.filePath(QStringLiteral("not-a-folder"));
         QFile blocker(profile.dataHome);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.write("x");
         blocker.close();
-        QProcess app;
-        start(app, profile);
-        QByteArray seen;
+        session.start();
         QVERIFY2(waitForOutput(app, seen, "The library cannot be opened:", 90000), seen.constData());
         QVERIFY2(waitForOutput(app, seen, "Splash shown", 30000), seen.constData());
         const QByteArray reason = seen.mid(seen.indexOf("The library cannot be opened:"), 400);
@@ -99,13 +90,10 @@ private slots:
     // Tab. The guest's bookshelf is empty, with Add Books and Sign In.
     void guestGetsAnEmptyBookshelf()
     {
-        FakeService fake;
-        QVERIFY(fake.start());
-        Profile profile;
-        prepare(profile, fake);
-        QProcess app;
-        start(app, profile);
-        QByteArray seen;
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        session.start();
         continueAsGuest(app, seen);
         // A guest asks the service for nothing.
         QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
@@ -118,8 +106,9 @@ private slots:
     // the bookshelf shows the account's books.
     void linkSignInShowsTheAccountsBooks()
     {
-        FakeService fake;
-        QVERIFY(fake.start());
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
         const int userId = fake.addUser(QStringLiteral("reader@example.org"), QStringLiteral("password1"))
                                .value(QLatin1String("id"))
                                .toInt();
@@ -138,13 +127,7 @@ private slots:
                                      {QStringLiteral("added_at"), QStringLiteral("2026-01-02T10:00:00.000Z")}});
         }
         fake.setCollection(QStringLiteral("books"), books);
-        const QString link = fake.issueLinkToken(userId);
-
-        Profile profile;
-        prepare(profile, fake);
-        QProcess app;
-        start(app, profile, {QStringLiteral("--url"), QStringLiteral("paperloom://login/") + link});
-        QByteArray seen;
+        const QString link = session.startWithSignInLink(userId);
         QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
         QVERIFY(!seen.contains("Window shown: sign-in window"));
         QCOMPARE(fake.requestCount("POST", QStringLiteral("auth/link-sessions")), 1);

@@ -118,19 +118,14 @@ class ProgramLibrariesTest : public QObject
 private slots:
     void signedInUserBrowsesTheLibraries()
     {
-        FakeService fake;
-        QVERIFY(fake.start());
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
         const int userId = fake.addUser(QStringLiteral("reader@example.org"), QStringLiteral("password1"))
                                .value(QLatin1String("id"))
                                .toInt();
         seed(fake);
-        const QString link = fake.issueLinkToken(userId);
-
-        Profile profile;
-        prepare(profile, fake);
-        QProcess app;
-        start(app, profile, {QStringLiteral("--url"), QStringLiteral("paperloom://login/") + link});
-        QByteArray seen;
+        session.startWithSignInLink(userId);
         QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= 1, 30000);
         // The section is made the first time it shows: nothing asked before.
