@@ -263,10 +263,11 @@ void BookSearchModel::addBooksPage(const QJsonArray &booksPage, int currentPage,
         m_booksPerPage = booksPerPage;
         m_shownLocalIds.clear();
         const QJsonObject bound = page.isEmpty() ? QJsonObject() : page.constLast();
-        const QList<QJsonObject> locals = localBooksBefore(allPagesLoaded() ? nullptr : &bound);
+        const QList<QJsonObject> locals = localBooksBefore(allPagesLoaded() ? nullptr : &bound, page);
         for (const QJsonObject &book : locals)
             m_shownLocalIds.insert(localIdOf(book));
         replaceRows(mergeSorted(page, locals));
+        settleLinkedLocals();
         updateTotals();
         return;
     }
@@ -286,10 +287,21 @@ void BookSearchModel::addBooksPage(const QJsonArray &booksPage, int currentPage,
         if (remoteId == -1 || rowForIds(remoteId, -1) == -1)
             kept.append(book);
     }
+    // A waiting book that the page brings as the library's (uploaded, and
+    // linked by the database meanwhile) leaves its own row: the page's row
+    // is that book from now on.
+    for (const QJsonObject &book : std::as_const(kept)) {
+        const int localId = localIdOf(book);
+        const int waiting = remoteIdOf(book) == -1 ? -1 : waitingRowFor(localId);
+        if (waiting != -1) {
+            m_shownLocalIds.remove(localId);
+            removeRowAt(waiting);
+        }
+    }
     m_lastPage = currentPage;
     m_booksPerPage = booksPerPage;
     const QJsonObject bound = page.constLast();
-    const QList<QJsonObject> locals = localBooksBefore(allPagesLoaded() ? nullptr : &bound);
+    const QList<QJsonObject> locals = localBooksBefore(allPagesLoaded() ? nullptr : &bound, page);
     const QList<QJsonObject> merged = mergeSorted(kept, locals);
     if (!merged.isEmpty()) {
         const int first = rowCount();
@@ -302,6 +314,7 @@ void BookSearchModel::addBooksPage(const QJsonArray &booksPage, int currentPage,
             m_shownLocalIds.insert(localIdOf(book));
         endInsertRows();
     }
+    settleLinkedLocals();
     updateTotals();
 }
 
@@ -398,7 +411,19 @@ bool BookSearchModel::updateBook(const QJsonObject &book)
 {
     const int remoteId = remoteIdOf(book);
     const int localId = localIdOf(book);
-    const int row = rowForIds(remoteId, localId);
+    int row = rowForIds(remoteId, localId);
+    if (row != -1 && remoteId != -1 && localId != -1) {
+        // An uploaded book linked to a copy of the library that a search had
+        // already brought (before the link, under another local id): the
+        // library's row is the book, and its row as a waiting upload goes.
+        const int waiting = waitingRowFor(localId);
+        if (waiting != -1 && waiting != row) {
+            m_shownLocalIds.remove(localId);
+            removeRowAt(waiting);
+            if (waiting < row)
+                --row;
+        }
+    }
     const bool mayPlace = m_totalKnown && !m_searchQuery.isEmpty()
                           && (remoteId != -1 || !m_shownLocalIds.contains(localId));
     if (row == -1) {
@@ -429,14 +454,14 @@ bool BookSearchModel::updateBook(const QJsonObject &book)
         const int target = stillMatches ? sortedRowFor(book, row) : -1;
         if (target == -1) {
             removeRowAt(row);
-            if (!stillMatches) {
+            if (!stillMatches)
                 m_pageTotal = std::max(0, m_pageTotal - 1);
-                updateTotals();
-            }
         } else if (target != row) {
             moveRowTo(row, target);
         }
     }
+    settleLinkedLocals();
+    updateTotals();
     return true;
 }
 
@@ -483,6 +508,38 @@ int BookSearchModel::rowForIds(int remoteId, int localId) const
     return -1;
 }
 
+int BookSearchModel::waitingRowFor(int localId) const
+{
+    if (localId == -1)
+        return -1;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QJsonObject current = rowAt(row);
+        if (remoteIdOf(current) == -1 && localIdOf(current) == localId)
+            return row;
+    }
+    return -1;
+}
+
+void BookSearchModel::settleLinkedLocals()
+{
+    QSet<int> linked;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QJsonObject current = rowAt(row);
+        const int localId = localIdOf(current);
+        if (localId != -1 && remoteIdOf(current) != -1)
+            linked.insert(localId);
+    }
+    if (linked.isEmpty())
+        return;
+    // The list of waiting books comes after the link; until it does, a book
+    // it still lists is not a second book.
+    m_localBooks.removeIf([&linked](const QJsonObject &book) { return linked.contains(localIdOf(book)); });
+    for (const int localId : std::as_const(linked)) {
+        if (m_shownLocalIds.remove(localId))
+            ++m_uploadedSinceLastPage; // uploaded: now one of the library's books
+    }
+}
+
 int BookSearchModel::sortedRowFor(const QJsonObject &book, int skipRow) const
 {
     int count = 0;
@@ -523,11 +580,19 @@ bool BookSearchModel::matchesSearchQuery(const QJsonObject &book) const
     return !matchingBooks(QJsonArray{book}, m_searchQuery).isEmpty();
 }
 
-QList<QJsonObject> BookSearchModel::localBooksBefore(const QJsonObject *bound) const
+QList<QJsonObject> BookSearchModel::localBooksBefore(const QJsonObject *bound, const QList<QJsonObject> &page) const
 {
+    QSet<int> onPage;
+    for (const QJsonObject &book : page) {
+        const int localId = localIdOf(book);
+        if (localId != -1)
+            onPage.insert(localId);
+    }
     QList<QJsonObject> books;
     for (const QJsonObject &book : m_localBooks) {
-        if (m_shownLocalIds.contains(localIdOf(book)))
+        const int localId = localIdOf(book);
+        // Shown already, or brought by the page itself (linked once uploaded).
+        if (m_shownLocalIds.contains(localId) || onPage.contains(localId))
             continue;
         if (bound && !bookSortLessThan(book, *bound, m_searchQuery))
             continue;
@@ -569,6 +634,12 @@ void BookSearchModel::replaceRows(const QList<QJsonObject> &books)
                 found = row;
             }
         }
+        // Uploaded and linked since: the row it had while waiting is its row.
+        for (int row = i; row < rowCount() && found == -1 && remoteId != -1 && localId != -1; ++row) {
+            const QJsonObject current = rowAt(row);
+            if (remoteIdOf(current) == -1 && localIdOf(current) == localId)
+                found = row;
+        }
         if (found == -1) {
             insertRow(i, book);
             continue;
@@ -594,6 +665,7 @@ void BookSearchModel::refreshLocalBooks()
         parameters.remove(QStringLiteral("ids"));
         m_localBooks = matchingBooks(m_pendingUploads, parameters);
     }
+    settleLinkedLocals();
     const auto localBookWithId = [this](int localId) -> const QJsonObject * {
         for (const QJsonObject &book : std::as_const(m_localBooks))
             if (localIdOf(book) == localId)

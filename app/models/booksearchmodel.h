@@ -109,7 +109,9 @@ private:
     int sortedRowFor(const QJsonObject &book, int skipRow) const;
     bool isInSortedPlace(int row, const QJsonObject &book) const;
     bool matchesSearchQuery(const QJsonObject &book) const;
-    QList<QJsonObject> localBooksBefore(const QJsonObject *bound) const;
+    int waitingRowFor(int localId) const;
+    void settleLinkedLocals();
+    QList<QJsonObject> localBooksBefore(const QJsonObject *bound, const QList<QJsonObject> &page) const;
     QList<QJsonObject> mergeSorted(const QList<QJsonObject> &page, const QList<QJsonObject> &locals) const;
     void replaceRows(const QList<QJsonObject> &books);
     void refreshLocalBooks();

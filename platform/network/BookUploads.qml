@@ -60,6 +60,12 @@ ApiObject {
             if (key !== "path" && key !== "local_id" && key !== "upload")
                 sent[key] = book[key]
         }
+        // The service keeps the upload's token on the book it makes, so that
+        // a search answered before the upload's own answer still names the
+        // book as the one added here.
+        const token = book.upload && typeof book.upload.creation_token === "string" ? book.upload.creation_token : ""
+        if (token !== "")
+            sent.creation_token = token
         return sent
     }
 

@@ -80,8 +80,9 @@ private slots:
         click(window, QPoint(question.width() / 2 - 80, question.height() / 2 + 70));
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("uploads")) >= 1, 30000);
-        QTest::qWait(3000);
-        keepPicture(QStringLiteral("journey-account-adopted"), window);
+        // The account's bookshelf, a window of its own: the guest's book is
+        // on it once, beside the account's books.
+        compareWithReference(app, seen, QStringLiteral("journey-account-adopted"));
         QCOMPARE(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 0);
         QCOMPARE(fake.collection(QStringLiteral("books")).size(), 3);
 
@@ -97,9 +98,22 @@ private slots:
         const QJsonArray books = fake.collection(QStringLiteral("books"));
         QCOMPARE(books.size(), 4);
         int copies = 0;
-        for (const QJsonValue &book : books)
-            copies += book.toObject().value(QLatin1String("title")).toString() == QLatin1String("Children's Literature");
+        QString token;
+        for (const QJsonValue &book : books) {
+            const QJsonObject record = book.toObject();
+            if (record.value(QLatin1String("title")).toString() != QLatin1String("Children's Literature"))
+                continue;
+            ++copies;
+            token = record.value(QLatin1String("creation_token")).toString();
+        }
         QCOMPARE(copies, 1);
+        // The upload named the book by the token it was added under, so a
+        // search that brings the book before the upload's own answer ties
+        // it to the shelf's row instead of making it a second one.
+        QVERIFY(!token.isEmpty());
+        const QJsonObject announced =
+            lastRequest(fake, "POST", QStringLiteral("uploads")).json().toObject().value(QLatin1String("book")).toObject();
+        QCOMPARE(announced.value(QLatin1String("creation_token")).toString(), token);
         stop(app);
     }
 };

@@ -80,6 +80,8 @@ private slots:
     void refreshWithoutRowsResets();
     void waitingUploadsPlacedOnceAllPagesAreIn();
     void finishedUploadLeavesOrStays();
+    void uploadedBookIsOneRow_data();
+    void uploadedBookIsOneRow();
     void emptyQueryShowsNoUploads();
     void updateBook_data();
     void updateBook();
@@ -293,9 +295,13 @@ void TestBookSearchModel::finishedUploadLeavesOrStays()
     QCOMPARE(titles(shelf.model), (QStringList{"A", "B1", "B2", "C"}));
     // B1's upload finished and the database gave it its remote id.
     QVERIFY(BookCatalog::instance()->metadataForLocalId(101).isEmpty());
+    QSignalSpy serverTotals(&shelf.model, &BookSearchModel::serverTotalChanged);
     shelf.model.updateBook(book(50, 101, "B1"));
     QCOMPARE(shelf.model.metadataForRemoteId(50).value("local_id").toInt(), 101);
-    QSignalSpy serverTotals(&shelf.model, &BookSearchModel::serverTotalChanged);
+    // Linked, B1 is one of the library's books at once.
+    QCOMPARE(shelf.model.serverTotal(), 3);
+    QCOMPARE(shelf.model.totalBooks(), 4);
+    QCOMPARE(serverTotals.count(), 1);
     shelf.model.setPendingUploads({});
     // B1 has a remote id and stays as a book of the library; B2 has none and
     // goes.
@@ -304,6 +310,97 @@ void TestBookSearchModel::finishedUploadLeavesOrStays()
     QCOMPARE(shelf.model.totalBooks(), 3);
     QCOMPARE(serverTotals.count(), 1);
 }
+
+// A book added here and uploaded while the shelf loads: the news of it come
+// in any order (the list of waiting books, the database's link, pages of the
+// search stored before or after the link, a list from before the link
+// arriving late), and at no step does the shelf hold it twice.
+void TestBookSearchModel::uploadedBookIsOneRow_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("doubleAllowedAfter");
+
+    QTest::newRow("the first page brings it linked while the list still waits it")
+        << QStringList{"waiting", "page+linked", "listed"} << QStringList{};
+    QTest::newRow("linked on the shelf, then a refresh before the list")
+        << QStringList{"waiting", "page", "link", "refresh+linked", "listed"} << QStringList{};
+    QTest::newRow("a list from before the link comes late")
+        << QStringList{"waiting", "page", "link", "stale", "listed"} << QStringList{};
+    QTest::newRow("the first page brings it linked, then a late list")
+        << QStringList{"waiting", "page+linked", "stale", "listed"} << QStringList{};
+    QTest::newRow("the link comes before any page")
+        << QStringList{"waiting", "link", "page+linked", "stale", "listed"} << QStringList{};
+    // Stored by a search before the link, the library's copy has a local id
+    // of its own; the link makes it the same book at once.
+    QTest::newRow("a search stored the library's copy before the link")
+        << QStringList{"waiting", "page", "refresh+copy", "link", "stale", "listed"} << QStringList{"refresh+copy"};
+    QTest::newRow("a later page brings it linked")
+        << QStringList{"waiting", "half", "link", "stale", "second+linked", "listed"} << QStringList{};
+}
+
+void TestBookSearchModel::uploadedBookIsOneRow()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, doubleAllowedAfter);
+
+    const QJsonObject a = book(1, 11, "A");
+    const QJsonObject c = book(3, 13, "C");
+    const QJsonObject d = book(4, 14, "D");
+    const QJsonObject waiting = book(-1, 101, "B", {{"upload", QJsonObject{{"status", "waiting"}}}});
+    const QJsonObject uploading = book(-1, 101, "B", {{"upload", QJsonObject{{"status", "waiting"}, {"note", 1}}}});
+    const QJsonObject linked = book(50, 101, "B");
+    const QJsonObject copy = book(50, 777, "B");
+
+    Shelf shelf;
+    shelf.model.setSearchQuery(byTitle());
+    shelf.model.resetAndRequestBooks();
+    for (const QString &step : std::as_const(steps)) {
+        if (step == "waiting") {
+            shelf.model.setPendingUploads(page({waiting}));
+        } else if (step == "stale") {
+            shelf.model.setPendingUploads(page({uploading}));
+        } else if (step == "listed") {
+            shelf.model.setPendingUploads({});
+        } else if (step == "link") {
+            shelf.model.updateBook(linked);
+        } else if (step == "page") {
+            shelf.model.addBooksPage(page({a, c, d}), 1, 3, 3, shelf.chain());
+        } else if (step == "page+linked") {
+            shelf.model.addBooksPage(page({a, linked, c, d}), 1, 4, 4, shelf.chain());
+        } else if (step == "half") {
+            shelf.model.addBooksPage(page({a, c}), 1, 2, 4, shelf.chain());
+        } else if (step == "second+linked") {
+            shelf.model.fetchMore();
+            shelf.model.addBooksPage(page({d, linked}), 2, 2, 4, shelf.chain());
+        } else if (step == "refresh+linked" || step == "refresh+copy") {
+            shelf.model.refreshBooks();
+            shelf.model.addBooksPage(page({a, step == "refresh+linked" ? linked : copy, c, d}), 1, 4, 4,
+                                     shelf.chain());
+        } else {
+            QFAIL(qPrintable("unknown step " + step));
+        }
+
+        QSet<int> localIds;
+        QSet<int> remoteIds;
+        for (int row = 0; row < shelf.model.rowCount(); ++row) {
+            const QModelIndex at = shelf.model.index(row);
+            const int localId = at.data(BookSearchModel::LocalIdRole).toInt();
+            const int remoteId = at.data(BookSearchModel::RemoteIdRole).toInt();
+            QVERIFY2(localId == -1 || !localIds.contains(localId), qPrintable("two rows of one local id after " + step));
+            QVERIFY2(remoteId == -1 || !remoteIds.contains(remoteId), qPrintable("two rows of one remote id after " + step));
+            localIds.insert(localId);
+            remoteIds.insert(remoteId);
+        }
+        if (!doubleAllowedAfter.contains(step))
+            QVERIFY2(titles(shelf.model).count("B") <= 1, qPrintable("the book shown twice after " + step));
+    }
+    // Sorted by title, the shelf whose pages are all in: A, B, C, D.
+    QCOMPARE(titles(shelf.model), (QStringList{"A", "B", "C", "D"}));
+    QCOMPARE(shelf.model.metadataForRemoteId(50).value("local_id").toInt(), 101);
+    QCOMPARE(shelf.model.totalBooks(), 4);
+    QCOMPARE(shelf.model.serverTotal(), 4);
+}
+
 
 void TestBookSearchModel::emptyQueryShowsNoUploads()
 {

@@ -15,6 +15,7 @@ class TestNetworkObjects : public QObject
 
 private slots:
     void uploadNewBook();
+    void uploadNamesTheBookByItsToken();
     void uploadDuplicate();
     void uploadFailures_data();
     void uploadFailures();
@@ -76,6 +77,27 @@ void TestNetworkObjects::uploadNewBook()
     QVERIFY(!announced.value("book").toObject().contains("path")); // local paths stay here
     const int id = toJson(uploaded.first().at(1)).toObject().value("id").toInt();
     QCOMPARE(f.fake().file(QStringLiteral("books/%1/file").arg(id)).size(), 40000);
+}
+
+void TestNetworkObjects::uploadNamesTheBookByItsToken()
+{
+    UploadFixture f;
+    const QString path = f.bookFile(QStringLiteral("token.epub"), QByteArray(500, 't'));
+    const QString token = QStringLiteral("0f6c2b1e-8f0a-4a57-9d43-2d7a3c1b9e10");
+    QSignalSpy uploaded(f.uploads, SIGNAL(uploaded(int,QVariant,bool,QVariant)));
+    const QJsonObject upload{ { "status", "waiting" }, { "digest", "abc" }, { "creation_token", token },
+                              { "file_name", "token.epub" } };
+    f.invoke(f.uploads, QStringLiteral("upload"),
+             { 7, QJsonObject{ { "local_id", 7 }, { "title", "Tokened" }, { "path", path }, { "upload", upload } } });
+    QVERIFY(uploaded.wait(3000));
+    // The token goes with the book; the rest of the upload's state stays here.
+    const QJsonObject announced = f.fake().requests().first().json().toObject().value("book").toObject();
+    QCOMPARE(announced, (QJsonObject{ { "title", "Tokened" }, { "creation_token", token } }));
+    // The book the service made carries it, so that its searches name it.
+    QCOMPARE(toJson(uploaded.first().at(1)).toObject().value("creation_token").toString(), token);
+    const QJsonArray books = f.fake().collection(QStringLiteral("books"));
+    QCOMPARE(books.size(), 1);
+    QCOMPARE(books.first().toObject().value("creation_token").toString(), token);
 }
 
 void TestNetworkObjects::uploadDuplicate()

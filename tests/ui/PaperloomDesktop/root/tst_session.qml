@@ -207,6 +207,102 @@ RootTestCase {
         tryVerify(function() { return colourOwner("#a1a1a1") === id }, 5000, "the guest's data is the account's")
     }
 
+    // A book the guest added, as the import keeps it: no remote id, its
+    // upload waiting under a token of its own. Answers its local id.
+    function guestBook(title, token) {
+        const url = Qt.resolvedUrl("../../../data/zip/childrens-literature.epub").toString()
+        const path = decodeURIComponent(url.replace(/^file:\/\//, ""))
+        const metadata = {
+            title: title, type: "book", format: "epub", authors: [], added_at: new Date().toISOString(),
+            lists: [], tags: [], categories: [], bookshelves: [], series: [],
+            formats: [{ name: "EPUB", content_type: "application/epub+zip", download_size: 1000 }],
+            upload: { status: "waiting", digest: "d1", creation_token: token, file_name: "keepsake.epub" }
+        }
+        TestStore.sql("INSERT INTO books (user_id, remote_id, path, metadata) VALUES (0, NULL, :p, :m)",
+                      { ":p": path, ":m": JSON.stringify(metadata) })
+        const rows = TestStore.sql("SELECT local_id FROM books WHERE user_id = 0 AND metadata LIKE :t",
+                                   { ":t": "%" + title + "%" })
+        compare(rows.length, 1, "the guest's book is kept")
+        return rows[0][0]
+    }
+
+    function storedCopies(title) {
+        return TestStore.sql("SELECT local_id, remote_id, user_id FROM books WHERE metadata LIKE :t",
+                             { ":t": "%" + title + "%" })
+    }
+
+    function rowsTitled(model, title) {
+        let count = 0
+        for (let row = 0; row < model.rowCount(); ++row)
+            count += model.data(model.index(row, 0), Qt.UserRole + 3) === title ? 1 : 0
+        return count
+    }
+
+    function test_adoptedGuestBookIsOnTheShelfOnce() {
+        const title = "Adopted Keepsake"
+        TestStore.keepGuestSession()
+        const localId = guestBook(title, "5d0c7a4e-2b7f-4c1e-9a35-7e61f0b2c8d4")
+        const id = fake.addUser("keepsake@example.org", "password1")
+        fake.setCollection("books", [{ id: 3001, title: "Account Book", added_at: "2026-01-02T10:00:00.000Z",
+                                       formats: [{ name: "EPUB", content_type: "application/epub+zip" }] }])
+        // The service makes the book as soon as the file is in, and its
+        // answer comes late: searches meanwhile already bring the book.
+        fake.delay("PUT", "uploads/*/file", 2000)
+        const root = makeRoot()
+        start(root)
+        waitForMainWindow(root)
+        openLink(fake.issueLinkToken(id))
+        tryVerify(function() { return root.adoptionQuestionLoader.item !== null }, 5000)
+        const question = root.adoptionQuestionLoader.item
+        tryVerify(function() { return question.visible }, 2000)
+        question.accept()
+        const win = waitForMainWindow(root)
+        const model = Array.from(win.data).find(o => o && o.objectName === "bookSearchModel")
+                      || findChild(win.contentItem, "bookSearchModel")
+        verify(model, "the account's bookshelf model")
+
+        // Every change of the shelf is looked at, with the rows kept for the book.
+        let mostRows = 0
+        let mostStored = 0
+        const look = function() {
+            mostRows = Math.max(mostRows, rowsTitled(model, title))
+            mostStored = Math.max(mostStored, storedCopies(title).length)
+        }
+        model.rowsInserted.connect(look)
+        model.dataChanged.connect(look)
+        model.rowsMoved.connect(look)
+        model.modelReset.connect(look)
+
+        tryCompare(DataStore.settings, "userId", id)
+        tryVerify(function() { return rowsTitled(model, title) === 1 }, 10000, "the adopted book is on the shelf")
+        // The service has the book before its upload is answered; the shelf
+        // loads again meanwhile, as it does when the shelves come in.
+        tryVerify(function() { return fake.collection("books").length === 2 }, 10000, "the file reached the service")
+        model.refreshBooks()
+        tryVerify(function() {
+            const stored = storedCopies(title)
+            return stored.length === 1 && stored[0][1] > 0
+        }, 10000, "the book is the library's")
+        wait(2500) // past the upload's answer
+        look()
+        model.rowsInserted.disconnect(look)
+        model.dataChanged.disconnect(look)
+        model.rowsMoved.disconnect(look)
+        model.modelReset.disconnect(look)
+
+        compare(mostRows, 1, "never two rows of the book on the shelf")
+        compare(mostStored, 1, "never two rows of the book in the database")
+        compare(rowsTitled(model, title), 1)
+        const stored = storedCopies(title)
+        compare(stored.length, 1)
+        compare(stored[0][0], localId, "the guest's row became the library's book")
+        compare(stored[0][2], id)
+        const made = fake.collection("books").find(b => b.title === title)
+        verify(made, "the service has the book")
+        compare(stored[0][1], made.id)
+        compare(fake.requestCount("POST", "uploads"), 1, "sent once")
+    }
+
     function test_linkOverAGuestDeclined() {
         TestStore.keepGuestSession()
         guestColour("#b2b2b2")
