@@ -97,6 +97,8 @@ class JourneyEpubTest : public QObject
         watchWindow(app, seen, [&](const QImage &now) { return differingShare(now, details) > 0.3; }, 15000);
         const Seen first = watchWindow(
             app, seen, [](const QImage &now) { return inkShare(now, pageArea(now)) > 0.001; }, 30000);
+        if (first.ms < 0)
+            QTest::qFail("the book's first page is drawn", __FILE__, __LINE__);
         // The view takes the keyboard once its page is in.
         QTest::qWait(1500);
         pointerAway();
@@ -171,10 +173,10 @@ private slots:
         addBooks(app, seen, window,
                  {dataFile(QStringLiteral("epub/moby-dick.epub")), dataFile(QStringLiteral("epub/page-blanche.epub")),
                   dataFile(QStringLiteral("zip/regime-anticancer-arabic.epub"))});
-        QTest::qWait(1500);
+        // The three books on the shelf, each with its cover and title.
+        compareWithReference(app, seen, QStringLiteral("journey-epub-shelf"), 0.03);
         shelf = grab(window);
         size = shelf.size();
-        JourneySteps::keepPicture(QStringLiteral("journey-epub-shelf"), window);
     }
 
     // Right and Left, Page Down and Page Up: each turns a page on and
@@ -202,11 +204,10 @@ private slots:
         const QImage first = grab(window);
         click(window, Points::readerRightArrow(size));
         pointerAway();
-        const QImage next = turned(first, "novel right arrow");
+        turned(first, "novel right arrow");
         click(window, Points::readerLeftArrow(size));
         pointerAway();
         cameBack(first, "novel left arrow");
-        Q_UNUSED(next);
     }
 
     // The contents panel lists the book's chapters; one chosen, the panel
@@ -216,6 +217,8 @@ private slots:
         const QImage before = grab(window);
         click(window, Points::readerContents());
         QVERIFY(waitForChange(window, before, 0.03, 5000));
+        // The pointer rests low at the left, over an entry further down,
+        // which it marks as hovered.
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-epub-contents"));
         // "Chapter 3. The Spouter-Inn.", after the title page, the notes,
