@@ -325,8 +325,9 @@ private slots:
         closeBook();
     }
 
-    // Read right to left, the next page lies to the left: Left turns on and
-    // Right back; on the first page Right goes nowhere.
+    // Read right to left, the next page lies to the left: Left and the left
+    // arrow turn on, Right and the right arrow back; on the first page Right
+    // goes nowhere.
     void rightToLeftTurnsOnToTheLeft()
     {
         const QImage first = openBook(arabicTile);
@@ -337,6 +338,13 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-epub-arabic-turned"));
         pressKeys({QStringLiteral("Right")});
         cameBack(first, "arabic right");
+        // The arrows likewise: the left one on, the right one back.
+        click(window, Points::readerLeftArrow(size));
+        pointerAway();
+        turned(first, "arabic left arrow");
+        click(window, Points::readerRightArrow(size));
+        pointerAway();
+        cameBack(first, "arabic right arrow");
         closeBook();
     }
 
