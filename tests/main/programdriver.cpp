@@ -382,6 +382,89 @@ QPoint readerSettings(QSize window)
     return {window.width() - 24 - 32 - 24 - 16, header / 2};
 }
 
+namespace {
+// ReaderToolButton's size (Theme.size.toolButton); Back's place and the gap
+// after it (Theme.size.backButtonX, backButtonGap).
+constexpr int toolButton = 32;
+constexpr int backButtonX = 14;
+constexpr int backButtonGap = 9;
+// The page-turn arrows: 16 wide, Theme.toolBarLeftMargin in from the edge,
+// from the header down to the footer (Theme.size.readerFooter).
+constexpr int arrowInset = 16;
+constexpr int arrowWidth = 16;
+constexpr int readerFooter = 78;
+} // namespace
+
+QPoint readerSearch()
+{
+    return {backButtonX + toolButton + backButtonGap + toolButton / 2, header / 2};
+}
+
+QPoint readerContents(bool hasSearch)
+{
+    // After search, Theme.spacing.l apart; else where search would be.
+    const int left = backButtonX + toolButton + backButtonGap + (hasSearch ? toolButton + gap : 0);
+    return {left + toolButton / 2, header / 2};
+}
+
+QPoint readerLeftArrow(QSize window)
+{
+    return {arrowInset + arrowWidth / 2, (header + window.height() - readerFooter) / 2};
+}
+
+QPoint readerRightArrow(QSize window)
+{
+    return {window.width() - arrowInset - arrowWidth / 2, (header + window.height() - readerFooter) / 2};
+}
+
+QPoint contentsEntry(int row)
+{
+    // The tree starts below the tabs (measured on the drawn panel: the
+    // first title's middle 151 down); each title is a line of the contents
+    // style (27) and Theme.spacing.m above every entry but the first.
+    return {120, 151 + row * (27 + 16)};
+}
+
+QPoint searchResult(int index)
+{
+    // Below the search field and its line (measured on the drawn panel: the
+    // first result's middle 170 down); each result is a chapter's title
+    // over a line of text, 64 apart.
+    return {170, 170 + index * 64};
+}
+
+namespace {
+// Theme.size.settingsSheet wide against the right edge, Theme.spacing.l of
+// padding; the rows' heights measured on the drawn sheet under the font
+// choice: the colour schemes' middle 159 down, the text size's 226.
+constexpr int settingsSheet = 248;
+constexpr int sheetPadding = 24;
+constexpr int schemesY = 159;
+constexpr int textSizeY = 226;
+} // namespace
+
+QPoint settingsTextSmaller(QSize window)
+{
+    // The small "A" and the big one stand at a third and two thirds of the
+    // row.
+    const int left = window.width() - settingsSheet + sheetPadding;
+    return {left + 200 / 3, textSizeY};
+}
+
+QPoint settingsTextLarger(QSize window)
+{
+    const int left = window.width() - settingsSheet + sheetPadding;
+    return {left + 2 * 200 / 3, textSizeY};
+}
+
+QPoint settingsColorScheme(QSize window, int index)
+{
+    // Six swatches (Theme.size.colorSwatch, 30) spread over the 200 wide
+    // content: 34 apart.
+    const int left = window.width() - settingsSheet + sheetPadding;
+    return {left + 15 + index * 34, schemesY};
+}
+
 } // namespace Points
 
 void openFromShelf(WId window, int index, bool continueRow)

@@ -165,6 +165,27 @@ QPoint restingPlace(QSize window);
 QPoint readerBack();
 // The reader header's settings button: second from the right.
 QPoint readerSettings(QSize window);
+// The reader header's search and contents buttons, right of Back (search is
+// there only for a book with text; without it contents takes its place).
+QPoint readerSearch();
+QPoint readerContents(bool hasSearch = true);
+// The page-turn arrows at the book's left and right edges, halfway down
+// between the header and the footer. Which one goes on depends on the
+// book's direction: the right one in a book read left to right.
+QPoint readerLeftArrow(QSize window);
+QPoint readerRightArrow(QSize window);
+
+// The contents panel (open over the whole book): its entry `row` counted
+// from the top, titles on one line each.
+QPoint contentsEntry(int row);
+// The search panel: its result `index` counted from the top.
+QPoint searchResult(int index);
+// The EPUB settings sheet against the reader's right edge: the row that
+// makes the text larger or smaller, and the colour scheme swatch `index`
+// (0 Auto, then white, sepia, night, dark grey, light grey).
+QPoint settingsTextSmaller(QSize window);
+QPoint settingsTextLarger(QSize window);
+QPoint settingsColorScheme(QSize window, int index);
 
 } // namespace Points
 

@@ -401,11 +401,13 @@ FocusScope {
                     d.syncViews()
             })
         }
-        onTocReady: toc => tocModel.setData(toc)
+        onTocReady: toc => bookToc.setData(toc)
     }
 
+    // Not named like the panels' own tocModel property: a panel made by a
+    // Loader would find its own property first and bind to itself.
     TableOfContentsModel {
-        id: tocModel
+        id: bookToc
     }
 
     FixedSpreads {
@@ -709,7 +711,7 @@ FocusScope {
             active: contentsPanel.shown
             asynchronous: false
             sourceComponent: TableOfContentsPanel {
-                tocModel: tocModel
+                tocModel: bookToc
                 docked: contentsPanel.docked
                 localBookId: root.localId
                 chipRoom: contentsPanel.docked || !root.panels.canDock ? 0 : Theme.spacing.l
@@ -752,7 +754,7 @@ FocusScope {
             active: highlightsPanel.shown
             asynchronous: true
             sourceComponent: HighlightsPanel {
-                tocModel: tocModel
+                tocModel: bookToc
                 highlightsModel: root.highlightsModel
                 docked: highlightsPanel.docked
                 chipRoom: highlightsPanel.docked || !root.panels.canDock ? 0 : Theme.size.toolButton + Theme.spacing.m

@@ -1252,9 +1252,9 @@ FocusScope {
             d.applyReaderSettings()
         }
         onTocReady: toc => {
-            tocModel.setData(toc)
+            bookToc.setData(toc)
             for (let i = 0; i < chaptersCount(); ++i)
-                tocModel.calculateNavigationLabelsForChapterPath(i, chapterPathForSpineIndex(i))
+                bookToc.calculateNavigationLabelsForChapterPath(i, chapterPathForSpineIndex(i))
         }
         onStatisticsReady: {
             console.log("statistics: total characters", totalCharacterCount, "per chapter",
@@ -1272,8 +1272,10 @@ FocusScope {
         onError: error => console.log("epub model error:", error)
     }
 
+    // Not named like the panels' own tocModel property: a panel made by a
+    // Loader would find its own property first and bind to itself.
     TableOfContentsModel {
-        id: tocModel
+        id: bookToc
     }
 
     EpubSearch {
@@ -1327,7 +1329,7 @@ FocusScope {
         readonly property real scrollStepY: Theme.arrowScrollStep
 
         epubDataModel: epubDataModel
-        tocModel: tocModel
+        tocModel: bookToc
         highlightsModel: root.highlightsModel
         remoteVoicesModel: root.remoteVoicesModel
         hasTtsCapability: root.hasTtsCapability
@@ -1961,7 +1963,7 @@ FocusScope {
             anchors.fill: parent
             active: contentsPanel.shown
             sourceComponent: TableOfContentsPanel {
-                tocModel: tocModel
+                tocModel: bookToc
                 docked: contentsPanel.docked
                 localBookId: root.localId
                 chipRoom: contentsPanel.docked || !root.panels.canDock ? 0 : Theme.spacing.l
@@ -1971,7 +1973,7 @@ FocusScope {
                 if (!item)
                     return
                 const position = epubController.readingPosition
-                item.showEntry(tocModel.indexForChapterFragment(position.chapterIndex, position.fragmentId))
+                item.showEntry(bookToc.indexForChapterFragment(position.chapterIndex, position.fragmentId))
             }
             Connections {
                 target: epubController.readingPosition
@@ -2009,7 +2011,7 @@ FocusScope {
             active: highlightsPanel.shown
             asynchronous: true
             sourceComponent: HighlightsPanel {
-                tocModel: tocModel
+                tocModel: bookToc
                 highlightsModel: root.highlightsModel
                 docked: highlightsPanel.docked
                 chipRoom: highlightsPanel.docked || !root.panels.canDock ? 0
@@ -2046,7 +2048,7 @@ FocusScope {
             sourceComponent: SearchPanel {
                 focus: true
                 search: bookSearch
-                titleOf: result => tocModel.pageLabelForFragmentId(result.chapterIndex, "")
+                titleOf: result => bookToc.pageLabelForFragmentId(result.chapterIndex, "")
                 onResultChosen: result => {
                     epubController.setSearchHighlight(result)
                     d.jump(result.chapterIndex, -1, "", result.startOffset, "")

@@ -451,6 +451,26 @@ TestCase {
         testPanels.closeAll()
     }
 
+    // The panels, made by loaders, are handed the view's contents model,
+    // not a property of their own of the same name.
+    function test_panelsGetTheContentsModel() {
+        const view = openReady(ComicFiles.write(pages(4)), 500, 800)
+        testPanels.open("contents")
+        tryVerify(() => findChild(view, "tocTree") !== null)
+        const tree = findChild(view, "tocTree")
+        verify(tree.model !== null && tree.model !== undefined)
+        verify(typeof tree.model.indexForChapterFragment === "function")
+        testPanels.open("highlights")
+        tryVerify(() => findChild(view, "highlightsList") !== null)
+        let panel = findChild(view, "highlightsList")
+        while (panel && panel.tocModel === undefined)
+            panel = panel.parent
+        verify(panel)
+        verify(panel.tocModel !== null && panel.tocModel !== undefined)
+        verify(typeof panel.tocModel.indexForChapterFragment === "function")
+        testPanels.closeAll()
+    }
+
     function test_keysOffWhileContentsFocused() {
         const view = openReady(ComicFiles.write(pages(4)), 500, 800)
         const contents = findChild(view, "contentsPanel")

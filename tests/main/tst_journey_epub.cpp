@@ -1,0 +1,362 @@
+#include "fakeservice.h"
+#include "journeysteps.h"
+#include "programdriver.h"
+
+#include <QtCore/QProcess>
+#include <QtTest/QtTest>
+
+using namespace ProgramDriver;
+
+namespace {
+
+QString dataFile(const QString &name)
+{
+    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + name;
+}
+
+// The book's page between the reader's header and footer, clear of the
+// page-turn arrows at its edges.
+QRect pageArea(const QImage &window)
+{
+    return window.rect().adjusted(48, 72, -48, -90);
+}
+
+// A turn has been seen when the page area differs from the page before in
+// more than a few lines' worth of pixels.
+bool turnedFrom(const QImage &now, const QImage &before)
+{
+    return differingShare(now.copy(pageArea(now)), before.copy(pageArea(before))) > 0.01;
+}
+
+// Back where it was: the page area as it was, bar a stray pixel.
+bool sameAs(const QImage &now, const QImage &before)
+{
+    return differingShare(now.copy(pageArea(now)), before.copy(pageArea(before))) < 0.002;
+}
+
+// The colour of the page's paper: the commonest colour of a strip of the
+// page's margin below the header.
+QRgb paperColour(const QImage &window)
+{
+    const QImage image = window.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    const int y = 80;
+    for (int x = 200; x < image.width() - 200; ++x)
+        ++counts[image.pixel(x, y)];
+    QRgb commonest = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            commonest = it.key();
+        }
+    }
+    return commonest;
+}
+
+} // namespace
+
+// A guest reads the three kinds of EPUB through the running program as a
+// person would: the novel (reflowable) turned by keys and by the arrows,
+// through its contents, its search, a larger text and another reading theme;
+// the fixed-layout book turned a spread on and back; the Arabic book, read
+// right to left, turned on by the key that points to its next page. The
+// slots run in order and share one program.
+class JourneyEpubTest : public QObject
+{
+    Q_OBJECT
+
+    Session session;
+    QProcess &app = session.app;
+    QByteArray &seen = session.seen;
+    WId window = 0;
+    QSize size;
+    QImage shelf;
+
+    // Shelf tiles, newest first: the books are added in this order.
+    static constexpr int arabicTile = 0;
+    static constexpr int pageBlancheTile = 1;
+    static constexpr int mobyDickTile = 2;
+    bool readSomething = false;
+
+    void pointerAway()
+    {
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                           QString::number(Points::restingPlace(size).x()),
+                           QString::number(Points::restingPlace(size).y())});
+        QTest::qWait(300);
+    }
+
+    // Opens the book and waits for its first page to settle with ink on it.
+    QImage openBook(int tile)
+    {
+        focusWindow(window);
+        openFromShelf(window, tile, readSomething);
+        const QImage details = grab(window);
+        watchWindow(app, seen, [&](const QImage &now) { return differingShare(now, details) > 0.3; }, 15000);
+        const Seen first = watchWindow(
+            app, seen, [](const QImage &now) { return inkShare(now, pageArea(now)) > 0.001; }, 30000);
+        if (first.ms < 0)
+            QTest::qFail("the book's first page is drawn", __FILE__, __LINE__);
+        // The view takes the keyboard once its page is in.
+        QTest::qWait(1500);
+        pointerAway();
+        focusWindow(window);
+        return grab(window);
+    }
+
+    // After a key or click: the page settled on a different picture.
+    QImage turned(const QImage &before, const char *what)
+    {
+        // The paper shows blank for a moment as a page slides in: only a
+        // page with ink on it counts.
+        const Seen after = watchWindow(
+            app, seen,
+            [&](const QImage &now) { return turnedFrom(now, before) && inkShare(now, pageArea(now)) > 0.001; },
+            10000);
+        // The view takes the next turn once it has settled on this one.
+        QTest::qWait(1500);
+        JourneySteps::keepPicture(QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')), window);
+        if (after.ms < 0)
+            QTest::qFail(qPrintable(QStringLiteral("the page did not turn: ") + QString::fromLatin1(what)), __FILE__,
+                         __LINE__);
+        return after.picture;
+    }
+
+    // After a key or click: the page settled back on `page`.
+    void cameBack(const QImage &page, const char *what)
+    {
+        const Seen after = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, page); }, 10000);
+        if (after.ms < 0) {
+            JourneySteps::keepPicture(QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')), window);
+            QTest::qFail(qPrintable(QStringLiteral("the page did not come back: ") + QString::fromLatin1(what)),
+                         __FILE__, __LINE__);
+        }
+    }
+
+    // Nothing turns: the page stays as it was for a while.
+    void staysPut(const QImage &page, const char *what)
+    {
+        QTest::qWait(1500);
+        const QImage now = grab(window);
+        if (!sameAs(now, page)) {
+            JourneySteps::keepPicture(QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')), window);
+            QTest::qFail(qPrintable(QStringLiteral("the page moved: ") + QString::fromLatin1(what)), __FILE__,
+                         __LINE__);
+        }
+    }
+
+    void closeBook()
+    {
+        click(window, Points::readerBack());
+        const Seen back = watchWindow(
+            app, seen,
+            [&](const QImage &now) {
+                const QRect header(0, 0, now.width(), 64);
+                return now.size() == shelf.size() && differingShare(now.copy(header), shelf.copy(header)) < 0.02;
+            },
+            15000);
+        readSomething = true;
+        QVERIFY2(back.ms >= 0, "Back shows the bookshelf again");
+        QTest::qWait(1000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        session.begin();
+        session.start();
+        continueAsGuest(app, seen);
+        window = visibleWindow();
+        QVERIFY(window);
+        addBooks(app, seen, window,
+                 {dataFile(QStringLiteral("epub/moby-dick.epub")), dataFile(QStringLiteral("epub/page-blanche.epub")),
+                  dataFile(QStringLiteral("zip/regime-anticancer-arabic.epub"))});
+        // The three books on the shelf, each with its cover and title.
+        compareWithReference(app, seen, QStringLiteral("journey-epub-shelf"), 0.03);
+        shelf = grab(window);
+        size = shelf.size();
+    }
+
+    // Right and Left, Page Down and Page Up: each turns a page on and
+    // back again to the same picture; Left on the first page goes nowhere.
+    void novelTurnsByKeys()
+    {
+        const QImage first = openBook(mobyDickTile);
+        QVERIFY2(inkShare(first, pageArea(first)) > 0.001, "the novel's first page is drawn");
+        pressKeys({QStringLiteral("Left")});
+        staysPut(first, "novel left on the first page");
+        pressKeys({QStringLiteral("Right")});
+        const QImage second = turned(first, "novel right");
+        pressKeys({QStringLiteral("Left")});
+        cameBack(first, "novel left");
+        pressKeys({QStringLiteral("Page_Down")});
+        const QImage down = turned(first, "novel page down");
+        QVERIFY2(sameAs(down, second), "Page Down goes to the same page as Right");
+        pressKeys({QStringLiteral("Page_Up")});
+        cameBack(first, "novel page up");
+    }
+
+    // The arrows at the page's edges: the right one on, the left one back.
+    void novelTurnsByClicks()
+    {
+        const QImage first = grab(window);
+        click(window, Points::readerRightArrow(size));
+        pointerAway();
+        turned(first, "novel right arrow");
+        click(window, Points::readerLeftArrow(size));
+        pointerAway();
+        cameBack(first, "novel left arrow");
+    }
+
+    // The contents panel lists the book's chapters; one chosen, the panel
+    // goes and the chapter's opening page is shown.
+    void novelContentsPanelGoesToAChapter()
+    {
+        const QImage before = grab(window);
+        click(window, Points::readerContents());
+        QVERIFY(waitForChange(window, before, 0.03, 5000));
+        // The pointer rests low at the left, over an entry further down,
+        // which it marks as hovered.
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-epub-contents"));
+        // "Chapter 3. The Spouter-Inn.", after the title page, the notes,
+        // the etymology, the extracts and two chapters.
+        click(window, Points::contentsEntry(6));
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-epub-chapter-3"));
+    }
+
+    // A word searched for: its hits listed by chapter, and the first one
+    // chosen shows its page with the word marked.
+    void novelSearchGoesToAHit()
+    {
+        const QImage before = grab(window);
+        click(window, Points::readerSearch());
+        QVERIFY(waitForChange(window, before, 0.01, 5000));
+        // The field has the keyboard as the panel opens.
+        QTest::qWait(800);
+        typeText(QStringLiteral("Euroclydon"));
+        pressKeys({QStringLiteral("Return")});
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-epub-search-results"));
+        click(window, Points::searchResult(0));
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-epub-search-hit"));
+    }
+
+    // The big "A" of the settings sheet makes the text larger: the page
+    // shows fewer, bigger words; the small one brings it back.
+    void novelTextGrowsFromTheSettingsSheet()
+    {
+        const QImage before = grab(window);
+        click(window, Points::readerSettings(size));
+        QVERIFY(waitForChange(window, before, 0.01, 5000));
+        QTest::qWait(500);
+        const QImage sheet = grab(window);
+        click(window, Points::settingsTextLarger(size));
+        pointerAway();
+        // The text beside the sheet, left of it.
+        const QRect text(48, 72, size.width() - 248 - 48, size.height() - 72 - 90);
+        const Seen larger = watchWindow(
+            app, seen, [&](const QImage &now) { return differingShare(now.copy(text), sheet.copy(text)) > 0.02; },
+            10000);
+        QVERIFY2(larger.ms >= 0, "the text changes when made larger");
+        pressKeys({QStringLiteral("Escape")});
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-epub-larger-text"));
+        QVERIFY2(!sameAs(grab(window), before), "the page is not as it was");
+
+        click(window, Points::readerSettings(size));
+        QTest::qWait(1000);
+        click(window, Points::settingsTextSmaller(size));
+        QTest::qWait(500);
+        pressKeys({QStringLiteral("Escape")});
+        pointerAway();
+        const Seen back = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, before); }, 10000);
+        if (back.ms < 0)
+            JourneySteps::keepPicture(QStringLiteral("journey-epub-text-back"), window);
+        QVERIFY2(back.ms >= 0, "the smaller text brings the page back");
+    }
+
+    // The night scheme darkens the page's paper and lightens its text;
+    // white brings the paper back.
+    void novelTakesTheNightScheme()
+    {
+        const QImage before = grab(window);
+        const QRgb white = paperColour(before);
+        QVERIFY2(qGray(white) > 240, qPrintable(QString::number(white, 16)));
+        click(window, Points::readerSettings(size));
+        QVERIFY(waitForChange(window, before, 0.01, 5000));
+        QTest::qWait(500);
+        click(window, Points::settingsColorScheme(size, 3));
+        QTest::qWait(500);
+        pressKeys({QStringLiteral("Escape")});
+        pointerAway();
+        const Seen night = watchWindow(
+            app, seen, [](const QImage &now) { return qGray(paperColour(now)) < 40; }, 10000);
+        JourneySteps::keepPicture(QStringLiteral("journey-epub-night"), window);
+        QVERIFY2(night.ms >= 0, qPrintable(QString::number(paperColour(night.picture), 16)));
+        // The text is light on it: the page area carries light ink.
+        QVERIFY2(inkShare(night.picture, pageArea(night.picture)) > 0.5, "the page is dark");
+
+        click(window, Points::readerSettings(size));
+        QTest::qWait(1000);
+        click(window, Points::settingsColorScheme(size, 1));
+        QTest::qWait(500);
+        pressKeys({QStringLiteral("Escape")});
+        pointerAway();
+        const Seen day = watchWindow(
+            app, seen, [](const QImage &now) { return qGray(paperColour(now)) > 240; }, 10000);
+        QVERIFY2(day.ms >= 0, "the white scheme brings the paper back");
+        closeBook();
+    }
+
+    void fixedLayoutTurnsASpread()
+    {
+        const QImage first = openBook(pageBlancheTile);
+        JourneySteps::keepPicture(QStringLiteral("journey-epub-blanche"), window);
+        pressKeys({QStringLiteral("Right")});
+        turned(first, "blanche right");
+        compareWithReference(app, seen, QStringLiteral("journey-epub-blanche-turned"));
+        pressKeys({QStringLiteral("Left")});
+        cameBack(first, "blanche left");
+        closeBook();
+    }
+
+    // Read right to left, the next page lies to the left: Left and the left
+    // arrow turn on, Right and the right arrow back; on the first page Right
+    // goes nowhere.
+    void rightToLeftTurnsOnToTheLeft()
+    {
+        const QImage first = openBook(arabicTile);
+        pressKeys({QStringLiteral("Right")});
+        staysPut(first, "arabic right on the first page");
+        pressKeys({QStringLiteral("Left")});
+        turned(first, "arabic left");
+        compareWithReference(app, seen, QStringLiteral("journey-epub-arabic-turned"));
+        pressKeys({QStringLiteral("Right")});
+        cameBack(first, "arabic right");
+        // The arrows likewise: the left one on, the right one back.
+        click(window, Points::readerLeftArrow(size));
+        pointerAway();
+        turned(first, "arabic left arrow");
+        click(window, Points::readerRightArrow(size));
+        pointerAway();
+        cameBack(first, "arabic right arrow");
+        closeBook();
+    }
+
+    void cleanupTestCase()
+    {
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-epub"));
+        if (app.state() != QProcess::NotRunning)
+            stop(app);
+        for (const char *fault : {"ReferenceError", "TypeError"})
+            QVERIFY2(!seen.contains(fault), seen.constData());
+    }
+};
+
+QTEST_MAIN(JourneyEpubTest)
+#include "tst_journey_epub.moc"
