@@ -248,12 +248,40 @@ void PdfBackend::process(WorkerState &state, const std::shared_ptr<Job> &job)
 
 void PdfBackend::requestDocument(const QUrl &url)
 {
-    pushJob(std::make_shared<JobOpenDoc>(url));
+    // A book being opened waits for no page's sentences, of this book or
+    // another: the view shows nothing until it is open.
+    insertAheadOfPageData(std::make_shared<JobOpenDoc>(url));
 }
 
 void PdfBackend::closeDocument(const QUrl &url)
 {
-    pushJob(std::make_shared<JobCloseDoc>(url));
+    // The sentences the views of the document asked for its pages shown are
+    // no use to anyone once it closes: left waiting, they held the close, and
+    // every open behind it, for seconds a page. Read-aloud's requests stay and
+    // are answered before the close.
+    dropQueued([&url](const Job &job) {
+        return job.type == RequestPageParagraphData
+            && static_cast<const JobRequestPageParagraphData &>(job).shownPage
+            && static_cast<const JobRequestPageParagraphData &>(job).url == url;
+    });
+    insertAheadOfPageData(std::make_shared<JobCloseDoc>(url), url);
+}
+
+void PdfBackend::insertAheadOfPageData(std::shared_ptr<Job> job, const QUrl &notPast)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        auto at = m_jobs.end();
+        while (at != m_jobs.begin()) {
+            const Job &previous = **std::prev(at);
+            if (previous.type != RequestPageParagraphData
+                || (!notPast.isEmpty() && static_cast<const JobRequestPageParagraphData &>(previous).url == notPast))
+                break;
+            --at;
+        }
+        m_jobs.insert(at, std::move(job));
+    }
+    m_condition.notify_all();
 }
 
 QFuture<PdfFileInfo> PdfBackend::readFileInfo(const QString &filePath, const QSize &coverSize)
@@ -419,18 +447,10 @@ void PdfBackend::requestPage(const QUrl &url, int pageIndex, const QSize &imageS
     job->pageIndex = pageIndex;
     job->imageSize = imageSize;
     job->timestamp = timestamp;
-    {
-        // A render goes ahead of the page text jobs waiting at the end of the
-        // queue (each costs far more than a render), behind tiles and the
-        // renders already queued; it never passes an open, a close or a
-        // selection.
-        std::lock_guard lock(m_mutex);
-        auto at = m_jobs.end();
-        while (at != m_jobs.begin() && (*std::prev(at))->type == RequestPageParagraphData)
-            --at;
-        m_jobs.insert(at, std::move(job));
-    }
-    m_condition.notify_all();
+    // A render goes ahead of the page text jobs waiting at the end of the
+    // queue (each costs far more than a render), behind tiles and the renders
+    // already queued; it never passes an open, a close or a selection.
+    insertAheadOfPageData(std::move(job));
 }
 
 void PdfBackend::requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect,
@@ -453,41 +473,53 @@ void PdfBackend::requestTile(const QUrl &url, int pageIndex, const QSize &pageSi
 
 void PdfBackend::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp)
 {
-    std::deque<std::shared_ptr<Job>> removed;
-    {
-        std::lock_guard lock(m_mutex);
-        // The page's render up to that request, and the page data a view
-        // asked for it: a page passed needs neither.
-        const auto stale = [&](const std::shared_ptr<Job> &job) {
-            if (job->type == RequestPageParagraphData) {
-                const auto &data = static_cast<const JobRequestPageParagraphData &>(*job);
-                return data.shownPage && data.url == url && data.pageIndex == pageIndex;
-            }
-            if (job->type != RenderPage)
-                return false;
-            const auto &page = static_cast<const JobRenderPage &>(*job);
-            return page.url == url && page.pageIndex == pageIndex && page.timestamp <= timestamp;
-        };
-        const auto keep = std::stable_partition(m_jobs.begin(), m_jobs.end(), [&](const auto &job) { return !stale(job); });
-        std::move(keep, m_jobs.end(), std::back_inserter(removed));
-        m_jobs.erase(keep, m_jobs.end());
-    }
-    m_condition.notify_all();
+    // The page's render up to that request, and the page data a view asked
+    // for it: a page passed needs neither.
+    dropQueued([&](const Job &job) {
+        if (job.type == RequestPageParagraphData) {
+            const auto &data = static_cast<const JobRequestPageParagraphData &>(job);
+            return data.shownPage && data.url == url && data.pageIndex == pageIndex;
+        }
+        if (job.type != RenderPage)
+            return false;
+        const auto &page = static_cast<const JobRenderPage &>(job);
+        return page.url == url && page.pageIndex == pageIndex && page.timestamp <= timestamp;
+    });
+}
+
+void PdfBackend::cancelPageData(const QUrl &url, int pageIndex)
+{
+    dropQueued([&](const Job &job) {
+        if (job.type != RequestPageParagraphData)
+            return false;
+        const auto &data = static_cast<const JobRequestPageParagraphData &>(job);
+        return data.shownPage && data.url == url && data.pageIndex == pageIndex;
+    });
 }
 
 void PdfBackend::cancelTiles(const QUrl &url, const QList<int> &tileIds)
 {
-    std::deque<std::shared_ptr<Job>> removed;
-    std::lock_guard lock(m_mutex);
-    const auto cancelled = [&](const std::shared_ptr<Job> &job) {
-        if (job->type != RenderTile)
+    dropQueued([&](const Job &job) {
+        if (job.type != RenderTile)
             return false;
-        const auto &tile = static_cast<const JobRenderTile &>(*job);
+        const auto &tile = static_cast<const JobRenderTile &>(job);
         return tile.url == url && tileIds.contains(tile.tileId);
-    };
-    const auto keep = std::stable_partition(m_jobs.begin(), m_jobs.end(), [&](const auto &job) { return !cancelled(job); });
-    std::move(keep, m_jobs.end(), std::back_inserter(removed));
-    m_jobs.erase(keep, m_jobs.end());
+    });
+}
+
+void PdfBackend::dropQueued(const std::function<bool(const Job &)> &dropped)
+{
+    // Destroyed after the lock is let go: a job's destructor may wake a
+    // waiter of its own.
+    std::deque<std::shared_ptr<Job>> removed;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto firstDropped = std::stable_partition(
+            m_jobs.begin(), m_jobs.end(), [&](const std::shared_ptr<Job> &job) { return !dropped(*job); });
+        std::move(firstDropped, m_jobs.end(), std::back_inserter(removed));
+        m_jobs.erase(firstDropped, m_jobs.end());
+    }
+    m_condition.notify_all();
 }
 
 void PdfBackend::renderPage(WorkerState &state, const JobRenderPage &job)
@@ -529,27 +561,36 @@ void PdfBackend::renderTile(WorkerState &state, const JobRenderTile &job)
 void PdfBackend::requestTextSelection(const QUrl &url, int pageIndex, QPointF start, QPointF end,
                                       const QList<QRectF> &paragraphRects, int selectionType)
 {
+    auto job = std::make_shared<JobRequestTextSelection>();
+    job->url = url;
+    job->pageIndex = pageIndex;
+    job->start = start;
+    job->end = end;
+    job->paragraphRects = paragraphRects;
+    job->selectionType = selectionType;
+    appendUnlessTakenUp(std::move(job), [&](const std::deque<std::shared_ptr<Job>> &jobs) {
+        if (jobs.empty() || jobs.back()->type != RequestTextSelection)
+            return false;
+        auto &last = static_cast<JobRequestTextSelection &>(*jobs.back());
+        // A waiting highlight job must keep its own points, or its
+        // highlight would never be answered.
+        if (last.url != url || last.pageIndex != pageIndex || last.selectionType == Highlight
+            || selectionType == Highlight)
+            return false;
+        last.start = start;
+        last.end = end;
+        last.selectionType = selectionType;
+        return true;
+    });
+}
+
+void PdfBackend::appendUnlessTakenUp(std::shared_ptr<Job> job,
+                                     const std::function<bool(const std::deque<std::shared_ptr<Job>> &)> &takenUp)
+{
     {
         std::lock_guard lock(m_mutex);
-        if (!m_jobs.empty() && m_jobs.back()->type == RequestTextSelection) {
-            auto &last = static_cast<JobRequestTextSelection &>(*m_jobs.back());
-            // A waiting highlight job must keep its own points, or its
-            // highlight would never be answered.
-            if (last.url == url && last.pageIndex == pageIndex && last.selectionType != Highlight
-                && selectionType != Highlight) {
-                last.start = start;
-                last.end = end;
-                last.selectionType = selectionType;
-                return;
-            }
-        }
-        auto job = std::make_shared<JobRequestTextSelection>();
-        job->url = url;
-        job->pageIndex = pageIndex;
-        job->start = start;
-        job->end = end;
-        job->paragraphRects = paragraphRects;
-        job->selectionType = selectionType;
+        if (takenUp(m_jobs))
+            return;
         m_jobs.push_back(std::move(job));
     }
     m_condition.notify_all();
@@ -606,27 +647,19 @@ void PdfBackend::requestRectsForPlainTextOffsets(const QUrl &url, int pageIndex,
 
 void PdfBackend::requestPageData(const QUrl &url, const QString &localeName, int pageIndex, bool shownPage)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (shownPage) {
-            const bool waiting = std::any_of(m_jobs.cbegin(), m_jobs.cend(), [&](const std::shared_ptr<Job> &queued) {
-                if (queued->type != RequestPageParagraphData)
-                    return false;
-                const auto &data = static_cast<const JobRequestPageParagraphData &>(*queued);
-                return data.shownPage && data.pageIndex == pageIndex && data.url == url
-                    && data.localeName == localeName;
-            });
-            if (waiting)
-                return;
-        }
-        auto job = std::make_shared<JobRequestPageParagraphData>();
-        job->url = url;
-        job->localeName = localeName;
-        job->pageIndex = pageIndex;
-        job->shownPage = shownPage;
-        m_jobs.push_back(std::move(job));
-    }
-    m_condition.notify_all();
+    auto job = std::make_shared<JobRequestPageParagraphData>();
+    job->url = url;
+    job->localeName = localeName;
+    job->pageIndex = pageIndex;
+    job->shownPage = shownPage;
+    appendUnlessTakenUp(std::move(job), [&](const std::deque<std::shared_ptr<Job>> &jobs) {
+        return shownPage && std::any_of(jobs.cbegin(), jobs.cend(), [&](const std::shared_ptr<Job> &queued) {
+            if (queued->type != RequestPageParagraphData)
+                return false;
+            const auto &data = static_cast<const JobRequestPageParagraphData &>(*queued);
+            return data.shownPage && data.pageIndex == pageIndex && data.url == url && data.localeName == localeName;
+        });
+    });
 }
 
 bool PdfBackend::urgentJobWaiting(const QUrl &url) const

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -168,6 +169,9 @@ public:
 
     void pushJob(std::shared_ptr<Job> job);
 
+    // Opens and closes go ahead of the page data waiting at the end of the
+    // queue. A close drops the waiting page data asked for pages its
+    // document's views showed; read-aloud's are answered before it.
     void requestDocument(const QUrl &url);
     void closeDocument(const QUrl &url);
     QFuture<PdfFileInfo> readFileInfo(const QString &filePath, const QSize &coverSize);
@@ -176,6 +180,9 @@ public:
     void requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect, int tileId);
     void cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp);
     void cancelTiles(const QUrl &url, const QList<int> &tileIds);
+    // The data a view asked for a page it showed (`shownPage`), once the
+    // view passes the page whose image had already come.
+    void cancelPageData(const QUrl &url, int pageIndex);
 
     void requestTextSelection(const QUrl &url, int pageIndex, QPointF start, QPointF end,
                               const QList<QRectF> &paragraphRects, int selectionType);
@@ -259,6 +266,17 @@ private:
     void renderTile(WorkerState &state, const JobRenderTile &job);
     void textSelection(WorkerState &state, const JobRequestTextSelection &job);
     void pageParagraphData(WorkerState &state, const std::shared_ptr<Job> &job);
+    // Appends a job to the queue unless `takenUp`, looking at the waiting
+    // jobs under the queue's lock, finds one that already serves it (and may
+    // bring that one up to date).
+    void appendUnlessTakenUp(std::shared_ptr<Job> job,
+                             const std::function<bool(const std::deque<std::shared_ptr<Job>> &)> &takenUp);
+    // Puts a job ahead of the page data jobs waiting at the end of the queue,
+    // but not past one for the document `notPast`.
+    void insertAheadOfPageData(std::shared_ptr<Job> job, const QUrl &notPast = {});
+    // Takes the waiting jobs `dropped` answers true for out of the queue,
+    // the others keeping their order.
+    void dropQueued(const std::function<bool(const Job &)> &dropped);
     // Whether a job other than page data or a close of `url` waits at the
     // front of the queue, or the thread stops.
     bool urgentJobWaiting(const QUrl &url) const;

@@ -176,6 +176,12 @@ void PdfStore::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong times
     m_backend->cancelPageRequest(url, pageIndex, timestamp);
 }
 
+void PdfStore::cancelPageData(const QUrl &url, int pageIndex)
+{
+    ++m_counts.pageDataCancels;
+    m_backend->cancelPageData(url, pageIndex);
+}
+
 void PdfStore::requestTableOfContents(const QUrl &url)
 {
     m_backend->requestTableOfContents(url);

@@ -70,6 +70,7 @@ public:
         quint64 pageData = 0;
         quint64 pageCancels = 0;
         quint64 tileCancels = 0;
+        quint64 pageDataCancels = 0;
     };
     RequestCounts requestCounts() const { return m_counts; }
     QList<RenderedPage> renderedPages() const { return m_renderedPages; }
@@ -85,6 +86,8 @@ public:
     Q_INVOKABLE void requestPageData(const QUrl &url, const QString &localeName, int pageIndex,
                                      bool shownPage = false);
     Q_INVOKABLE void cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp);
+    // A page passed whose image had come: its shown page's data still wait.
+    Q_INVOKABLE void cancelPageData(const QUrl &url, int pageIndex);
     Q_INVOKABLE void requestTableOfContents(const QUrl &url);
     Q_INVOKABLE void requestTextSelection(const QUrl &url, int pageIndex, QPointF start, QPointF end,
                                           const QList<QRectF> &paragraphRects);

@@ -281,7 +281,8 @@ struct ScrollRun
 PdfStore::RequestCounts operator-(const PdfStore::RequestCounts &a, const PdfStore::RequestCounts &b)
 {
     return {a.pages - b.pages, a.cachedPages - b.cachedPages, a.tiles - b.tiles,
-            a.pageData - b.pageData, a.pageCancels - b.pageCancels, a.tileCancels - b.tileCancels};
+            a.pageData - b.pageData, a.pageCancels - b.pageCancels, a.tileCancels - b.tileCancels,
+            a.pageDataCancels - b.pageDataCancels};
 }
 
 // The size a page of the view's first row is drawn at, in device pixels.
@@ -298,6 +299,36 @@ QSize drawnPageSize(QObject *view, const QSizeF &points)
     return QSize(qRound(points.width() * pageScale * ratio), qRound(points.height() * pageScale * ratio));
 }
 
+// What waits on the document service's thread, by kind, and what the views
+// asked for so far: printed when a pass stops short, to see what held it up.
+void printServiceState(const char *when)
+{
+    int renders = 0, tiles = 0, shownData = 0, otherData = 0, opens = 0, closes = 0, other = 0;
+    for (const auto &job : fixture->store->backend()->queuedJobs()) {
+        switch (job->type) {
+        case PdfBackend::RenderPage: ++renders; break;
+        case PdfBackend::RenderTile: ++tiles; break;
+        case PdfBackend::OpenDoc: ++opens; break;
+        case PdfBackend::CloseDoc: ++closes; break;
+        case PdfBackend::RequestPageParagraphData:
+            if (static_cast<const PdfBackend::JobRequestPageParagraphData &>(*job).shownPage)
+                ++shownData;
+            else
+                ++otherData;
+            break;
+        default: ++other; break;
+        }
+    }
+    const PdfStore::RequestCounts counts = fixture->store->requestCounts();
+    std::fprintf(stderr,
+                 "%s: waiting: %d renders, %d tiles, %d page data of pages shown, %d other page data, %d opens, "
+                 "%d closes, %d other; asked so far: %llu pages (%llu from the cache), %llu tiles, %llu page data; "
+                 "cancelled %llu pages, %llu tiles\n",
+                 when, renders, tiles, shownData, otherData, opens, closes, other, qulonglong(counts.pages),
+                 qulonglong(counts.cachedPages), qulonglong(counts.tiles), qulonglong(counts.pageData),
+                 qulonglong(counts.pageCancels), qulonglong(counts.tileCancels));
+}
+
 // From the top to the end, a screen at a time: one per frame shown, or, with
 // `eachDrawn`, the next one in the first frame after the screen shown has
 // been drawn; then until the last screen is drawn.
@@ -307,6 +338,7 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
                     {QStringLiteral("page_animation"), QStringLiteral("none")}});
     QObject *view = createView(pdf);
     if (!view || !runUntil([view] { return pagesDrawn(view); })) {
+        printServiceState("the first screen was never drawn");
         delete view;
         return std::nullopt;
     }
@@ -354,6 +386,8 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
         std::fprintf(stderr, "scrolling stopped: %s after %d screens, last screen %s\n",
                      atEnd ? "at the end" : "short of the end", run.screens,
                      screenDrawn(view) ? "drawn" : "not drawn");
+    if (!done)
+        printServiceState("when scrolling stopped");
     dispose(view);
     setPdfSettings({});
     if (!done)
@@ -409,11 +443,11 @@ void printScrolls()
                           run->drawnPage.width(), run->drawnPage.height());
             printComparison(what, run->seconds * 1000, "mutool draw -F pnm (every page)", peer * 1000, "ms");
             std::printf("  %d screens, %d frames, %d over 20 ms; asked: %llu pages (%llu from the cache), %llu tiles, "
-                        "%llu page data; cancelled: %llu pages, %llu tiles\n",
+                        "%llu page data; cancelled: %llu pages, %llu tiles, %llu page data of pages drawn\n",
                         run->screens, run->frames, run->slowFrames, qulonglong(run->counts.pages),
                         qulonglong(run->counts.cachedPages), qulonglong(run->counts.tiles),
                         qulonglong(run->counts.pageData), qulonglong(run->counts.pageCancels),
-                        qulonglong(run->counts.tileCancels));
+                        qulonglong(run->counts.tileCancels), qulonglong(run->counts.pageDataCancels));
             std::fflush(stdout);
         }
     }

@@ -24,12 +24,48 @@ QUrl paperUrl()
     return QUrl::fromLocalFile(paperPath);
 }
 
-// A queued job as a short word: "t3" a tile, "p5@100" a page with its stamp,
-// "d2" page data, "v2" page data for a page a view shows, "s" a text
-// selection, "h" a highlight selection.
-QString describe(const PdfBackend::Job &job)
+// Another document, for queue tables: its jobs are written "x:" and the word.
+const QUrl otherQueueUrl(QStringLiteral("file:///other-in-queue.pdf"));
+
+QUrl jobUrl(const PdfBackend::Job &job)
 {
     switch (job.type) {
+    case PdfBackend::OpenDoc:
+        return static_cast<const PdfBackend::JobOpenDoc &>(job).url;
+    case PdfBackend::CloseDoc:
+        return static_cast<const PdfBackend::JobCloseDoc &>(job).url;
+    case PdfBackend::RenderTile:
+        return static_cast<const PdfBackend::JobRenderTile &>(job).url;
+    case PdfBackend::RenderPage:
+        return static_cast<const PdfBackend::JobRenderPage &>(job).url;
+    case PdfBackend::RequestPageParagraphData:
+        return static_cast<const PdfBackend::JobRequestPageParagraphData &>(job).url;
+    case PdfBackend::RequestTextSelection:
+        return static_cast<const PdfBackend::JobRequestTextSelection &>(job).url;
+    default:
+        return {};
+    }
+}
+
+// A queued job as a short word: "t3" a tile, "p5@100" a page with its stamp,
+// "d2" page data, "v2" page data for a page a view shows, "s" a text
+// selection, "h" a highlight selection, "o" an open, "c" a close; "x:" before
+// a job of the other document.
+QString describeOne(const PdfBackend::Job &job);
+
+QString describe(const PdfBackend::Job &job)
+{
+    const QString word = describeOne(job);
+    return jobUrl(job) == otherQueueUrl ? QStringLiteral("x:") + word : word;
+}
+
+QString describeOne(const PdfBackend::Job &job)
+{
+    switch (job.type) {
+    case PdfBackend::OpenDoc:
+        return QStringLiteral("o");
+    case PdfBackend::CloseDoc:
+        return QStringLiteral("c");
     case PdfBackend::RenderTile:
         return QStringLiteral("t%1").arg(static_cast<const PdfBackend::JobRenderTile &>(job).tileId);
     case PdfBackend::RenderPage: {
@@ -59,10 +95,19 @@ QStringList queue(const PdfBackend &backend)
 
 // Queues "t1", "p5@90" and so on, in that order, on a backend whose thread
 // is not running.
-void post(PdfBackend &backend, const QStringList &words, const QUrl &url)
+void post(PdfBackend &backend, const QStringList &words, const QUrl &paper)
 {
-    for (const QString &word : words) {
-        if (word.startsWith(QLatin1Char('t'))) {
+    for (QString word : words) {
+        QUrl url = paper;
+        if (word.startsWith(QLatin1String("x:"))) {
+            url = otherQueueUrl;
+            word = word.mid(2);
+        }
+        if (word == QLatin1String("o")) {
+            backend.requestDocument(url);
+        } else if (word == QLatin1String("c")) {
+            backend.closeDocument(url);
+        } else if (word.startsWith(QLatin1Char('t'))) {
             // Appended as it stands, to set up any order.
             auto tile = std::make_shared<PdfBackend::JobRenderTile>();
             tile->url = url;
@@ -164,6 +209,8 @@ private Q_SLOTS:
 
     void rendersGoAheadOfPageData_data();
     void rendersGoAheadOfPageData();
+    void opensAndClosesGoAheadOfPageData_data();
+    void opensAndClosesGoAheadOfPageData();
     void pageDataKeptPerDocumentAndLanguage();
     void pageDataYieldsToRenders();
     void tilesJumpAhead_data();
@@ -171,6 +218,7 @@ private Q_SLOTS:
     void cancelPages_data();
     void cancelPages();
     void cancelTiles();
+    void cancelPageDataOfAPageDrawn();
     void selectionMerges_data();
     void selectionMerges();
     void wordAndRowBoxes();
@@ -271,6 +319,16 @@ void TestPdfBackend::cancelTiles()
     const auto jobs = backend.queuedJobs();
     QCOMPARE(queue(backend), (QStringList{"p0@1", "t1", "t3"}));
     QCOMPARE(static_cast<const PdfBackend::JobRenderTile &>(*jobs.at(1)).url, other);
+}
+
+// The image came, so no render of the page waits: passing the page drops
+// the data a view asked for it, and nothing else.
+void TestPdfBackend::cancelPageDataOfAPageDrawn()
+{
+    PdfBackend backend;
+    post(backend, {"p5@10", "v5", "v6", "d5", "x:v5", "s"}, paperUrl());
+    backend.cancelPageData(paperUrl(), 5);
+    QCOMPARE(queue(backend), (QStringList{"p5@10", "v6", "d5", "x:v5", "s"}));
 }
 
 void TestPdfBackend::selectionMerges_data()
@@ -881,6 +939,41 @@ void TestPdfBackend::rendersGoAheadOfPageData_data()
 // A page's text costs far more than its image: renders wait only for tiles
 // and earlier renders, never behind queued page text.
 void TestPdfBackend::rendersGoAheadOfPageData()
+{
+    QFETCH(QStringList, posted);
+    QFETCH(QStringList, expected);
+    PdfBackend backend;
+    post(backend, posted, paperUrl());
+    QCOMPARE(queue(backend), expected);
+}
+
+void TestPdfBackend::opensAndClosesGoAheadOfPageData_data()
+{
+    QTest::addColumn<QStringList>("posted");
+    QTest::addColumn<QStringList>("expected");
+    // A view that scrolled through a book leaves the sentences of the pages
+    // it drew waiting; closing it must not wait for them, nor the next
+    // book's open behind the close.
+    QTest::newRow("the next book opens at once")
+        << QStringList{"v1", "v2", "v3", "c", "x:o"} << QStringList{"c", "x:o"};
+    QTest::newRow("a close drops only its own shown pages' data")
+        << QStringList{"v1", "x:v2", "v3", "c"} << QStringList{"c", "x:v2"};
+    QTest::newRow("read-aloud's data are answered before the close")
+        << QStringList{"x:v2", "d4", "x:d5", "c"} << QStringList{"x:v2", "d4", "c", "x:d5"};
+    QTest::newRow("an open passes any page data")
+        << QStringList{"d1", "x:v2", "x:d3", "o"} << QStringList{"o", "d1", "x:v2", "x:d3"};
+    QTest::newRow("behind renders, tiles and selections")
+        << QStringList{"t1", "p1@1", "v1", "s", "x:v2", "c", "x:o"}
+        << QStringList{"t1", "p1@1", "s", "c", "x:o", "x:v2"};
+    QTest::newRow("opens and closes keep their order")
+        << QStringList{"x:v1", "o", "x:c", "c", "x:o"} << QStringList{"o", "x:c", "c", "x:o"};
+    QTest::newRow("a render behind the open")
+        << QStringList{"v1", "c", "x:o", "x:p0@5", "x:v0"} << QStringList{"c", "x:o", "x:p0@5", "x:v0"};
+}
+
+// Opening or closing a book costs little and the views wait on it; a page's
+// sentences cost up to seconds and nobody waits on them.
+void TestPdfBackend::opensAndClosesGoAheadOfPageData()
 {
     QFETCH(QStringList, posted);
     QFETCH(QStringList, expected);

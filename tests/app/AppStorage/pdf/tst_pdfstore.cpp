@@ -341,7 +341,11 @@ void TestPdfStore::shownPageDataGoesWithThePage()
         "store.requestPageData('file:///book.pdf', 'en', 4, true);"
         "store.requestPageData('file:///book.pdf', 'en', 4);"
         "store.requestPageData('file:///book.pdf', 'en', 5, true);"
-        "store.cancelPageRequest('file:///book.pdf', 4, 1);"));
+        "store.cancelPageRequest('file:///book.pdf', 4, 1);"
+        // A page passed after its image came: only its data wait.
+        "store.requestPageData('file:///book.pdf', 'en', 6, true);"
+        "store.requestPageData('file:///book.pdf', 'en', 6);"
+        "store.cancelPageData('file:///book.pdf', 6);"));
     QVERIFY2(!result.isError(), qPrintable(result.toString()));
     QStringList left;
     for (const auto &job : store.backend()->queuedJobs()) {
@@ -350,9 +354,10 @@ void TestPdfStore::shownPageDataGoesWithThePage()
         QCOMPARE(data.url, bookUrl);
         left.append((data.shownPage ? QStringLiteral("s") : QStringLiteral("r")) + QString::number(data.pageIndex));
     }
-    QCOMPARE(left, (QStringList{"r4", "s5"}));
-    QCOMPARE(store.requestCounts().pageData, quint64(3));
+    QCOMPARE(left, (QStringList{"r4", "s5", "r6"}));
+    QCOMPARE(store.requestCounts().pageData, quint64(5));
     QCOMPARE(store.requestCounts().pageCancels, quint64(1));
+    QCOMPARE(store.requestCounts().pageDataCancels, quint64(1));
 }
 
 QTEST_MAIN(TestPdfStore)

@@ -16,6 +16,38 @@ class PdfStoreStarter : public QObject
 public:
     using QObject::QObject;
 
+    // Stops the service's thread, leaving what is asked of it waiting in its
+    // queue to be looked at, and starts it again. The documents the thread
+    // held go with it: open them again after resume().
+    Q_INVOKABLE void pause(QObject *store)
+    {
+        if (auto *pdfStore = qobject_cast<PdfStore *>(store))
+            pdfStore->backend()->stopThread();
+    }
+    Q_INVOKABLE void resume(QObject *store)
+    {
+        if (auto *pdfStore = qobject_cast<PdfStore *>(store))
+            pdfStore->backend()->startThread();
+    }
+
+    // The pages of a document whose data a view asked for, as shown pages,
+    // that still wait in the service's queue.
+    Q_INVOKABLE QVariantList shownPagesWaiting(QObject *store, const QUrl &url) const
+    {
+        QVariantList pages;
+        auto *pdfStore = qobject_cast<PdfStore *>(store);
+        if (!pdfStore)
+            return pages;
+        for (const auto &job : pdfStore->backend()->queuedJobs()) {
+            if (job->type != PdfBackend::RequestPageParagraphData)
+                continue;
+            const auto &data = static_cast<const PdfBackend::JobRequestPageParagraphData &>(*job);
+            if (data.shownPage && data.url == url)
+                pages.append(data.pageIndex);
+        }
+        return pages;
+    }
+
     Q_INVOKABLE bool start(QObject *store)
     {
         auto *pdfStore = qobject_cast<PdfStore *>(store);
