@@ -152,11 +152,16 @@ void typeText(const QString &text)
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
-void click(WId window, QPoint at)
+void movePointer(WId window, QPoint at)
 {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
              QString::number(at.x()), QString::number(at.y())});
     QTest::qWait(100);
+}
+
+void click(WId window, QPoint at)
+{
+    movePointer(window, at);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
@@ -380,6 +385,18 @@ QPoint readerSettings(QSize window)
     // Right to left: Theme.spacing.l, the full-screen button
     // (Theme.size.toolButton), Theme.spacing.l, then this button's middle.
     return {window.width() - 24 - 32 - 24 - 16, header / 2};
+}
+
+QPoint readerVerticalScrolling(QSize window)
+{
+    // The sheet (Theme.size.settingsSheet, 248 wide) stands against the
+    // window's right edge below the header, its content inset by its
+    // padding (Theme.spacing.l, 24). The switch ends the row flush with the
+    // content's right edge and is 32 wide, so its middle is 24 + 16 in.
+    // The row comes after the colour schemes, the zoom row and the columns
+    // row, each of a fixed height: on the drawn sheet its middle line lies
+    // 287 below the window's top.
+    return {window.width() - 24 - 16, 287};
 }
 
 } // namespace Points
