@@ -152,11 +152,16 @@ void typeText(const QString &text)
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
-void click(WId window, QPoint at)
+void movePointer(WId window, QPoint at)
 {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
              QString::number(at.x()), QString::number(at.y())});
     QTest::qWait(100);
+}
+
+void click(WId window, QPoint at)
+{
+    movePointer(window, at);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
@@ -463,6 +468,15 @@ QPoint settingsColorScheme(QSize window, int index)
     // content: 34 apart.
     const int left = window.width() - settingsSheet + sheetPadding;
     return {left + 15 + index * 34, schemesY};
+}
+
+QPoint readerVerticalScrolling(QSize window)
+{
+    // The switch ends its row flush with the sheet's content and is 32
+    // wide. The row comes after the colour schemes, the zoom row and the
+    // columns row, each of a fixed height: on the drawn sheet its middle
+    // line lies 287 below the window's top.
+    return {window.width() - sheetPadding - 16, 287};
 }
 
 } // namespace Points

@@ -79,6 +79,10 @@ void pressKeys(const QStringList &keys, int pauseMs = 150);
 // Types text into whatever has the keyboard.
 void typeText(const QString &text);
 
+// Moves the pointer to a point of the window, in its own coordinates
+// (off a control, so that no hover colour is in the next picture).
+void movePointer(WId window, QPoint at);
+
 // A left click at a point of the window, in its own coordinates.
 void click(WId window, QPoint at);
 
@@ -186,6 +190,10 @@ QPoint searchResult(int index);
 QPoint settingsTextSmaller(QSize window);
 QPoint settingsTextLarger(QSize window);
 QPoint settingsColorScheme(QSize window, int index);
+// The PDF settings sheet's "Vertical Scrolling" switch (PdfSettingsPopup's
+// row of that name), once the sheet is open: off, the paper turns a page at
+// a time.
+QPoint readerVerticalScrolling(QSize window);
 
 } // namespace Points
 

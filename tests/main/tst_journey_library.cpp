@@ -176,6 +176,50 @@ int tileOf(int added)
     return bookCount - 1 - added;
 }
 
+// The paper, open and scrolled a screen on: the paged layout chosen on the
+// settings sheet as a person does ("Vertical Scrolling" off), the sheet put
+// away, then Page Down turns to the second page, alone and centred, and Page
+// Up back to the first.
+void turnsInThePagedLayout(QProcess &app, QByteArray &seen, WId window)
+{
+    const QImage scrolled = grab(window);
+    click(window, Points::readerSettings(scrolled.size()));
+    const Seen sheet = watchWindow(
+        app, seen, [&](const QImage &now) { return differingShare(now, scrolled) > 0.003; }, 8000);
+    QVERIFY2(sheet.ms >= 0, "the settings sheet opens again");
+    click(window, Points::readerVerticalScrolling(sheet.picture.size()));
+    // The pages beside the sheet change their layout.
+    const Seen switched = watchWindow(
+        app, seen, [&](const QImage &now) { return differingShare(now, sheet.picture) > 0.05; }, 8000);
+    switched.picture.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-pdf-paged-switched.png"));
+    QVERIFY2(switched.ms >= 0, "Vertical Scrolling off lays the paper out a page at a time");
+    pressKeys({QStringLiteral("Escape")}, 800);
+    movePointer(window, Points::restingPlace(scrolled.size()));
+    // The sheet's controls go: the first page stands alone.
+    const Seen first = watchWindow(
+        app, seen, [&](const QImage &now) { return differingShare(now, switched.picture) > 0.003 && pageDrawn(now); },
+        8000);
+    first.picture.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-pdf-paged-page-1.png"));
+    QVERIFY2(first.ms >= 0, "Escape closes the settings sheet over the paged layout");
+    QVERIFY2(differingShare(first.picture, scrolled) > 0.05, "the paged layout is not the scrolled one");
+
+    // A turn shows the next page from its top: the second page, alone and
+    // centred, "2 of 14" in the footer.
+    pressKeys({QStringLiteral("Page_Down")}, 300);
+    compareWithReference(app, seen, QStringLiteral("journey-pdf-paged-page-2"), 0.03);
+    if (QTest::currentTestFailed())
+        return;
+    const QImage second = grab(window);
+    QVERIFY2(differingShare(second, first.picture) > 0.05, "Page Down turns the page");
+
+    // Page Up turns back to the first page, from its top: the title.
+    pressKeys({QStringLiteral("Page_Up")}, 300);
+    compareWithReference(app, seen, QStringLiteral("journey-pdf-paged-page-1"), 0.03);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(differingShare(grab(window), second) > 0.05, "Page Up turns back to the first page");
+}
+
 } // namespace
 
 // A guest's library through the running program, driven only by keys and
@@ -296,7 +340,8 @@ private slots:
             }
             if (kind == QLatin1String("PDF")) {
                 paperMs = ms;
-                // Page Down turns the paper in the paged layout.
+                // Page Down scrolls the paper a screen on in the scrolling
+                // layout it opens in.
                 const QImage firstPage = grab(window);
                 pressKeys({QStringLiteral("Page_Down")}, 1500);
                 QVERIFY2(differingShare(grab(window), firstPage) > 0.02, "Page Down turns the paper");
@@ -314,6 +359,9 @@ private slots:
                 const Seen closed = watchWindow(
                     app, seen, [&](const QImage &now) { return differingShare(now, turned) < 0.01; }, 5000);
                 QVERIFY2(closed.ms >= 0, "Escape closes the settings sheet");
+                turnsInThePagedLayout(app, seen, window);
+                if (QTest::currentTestFailed())
+                    return;
             }
             click(window, Points::readerBack());
             const Seen back = watchWindow(app, seen, [&](const QImage &now) { return sameFrame(now, shelf); }, 15000);

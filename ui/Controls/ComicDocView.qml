@@ -658,6 +658,29 @@ FocusScope {
         }
     }
 
+    // The view holds the keyboard from the moment it is made, whatever held
+    // it before (the book's details, the shelf under them).
+    Component.onCompleted: root.forceActiveFocus()
+
+    // While a dialog is still fading out the window's shortcuts wait; the
+    // turning keys pressed meanwhile reach the view itself and turn the
+    // page all the same.
+    Keys.onPressed: event => {
+        if (!root.keysToBook || !comicBook.ready)
+            return
+        if (event.matches(StandardKey.MoveToNextChar))
+            d.turnTowards("right")
+        else if (event.matches(StandardKey.MoveToPreviousChar))
+            d.turnTowards("left")
+        else if (event.matches(StandardKey.MoveToNextPage))
+            d.turn(1)
+        else if (event.matches(StandardKey.MoveToPreviousPage))
+            d.turn(-1)
+        else
+            return
+        event.accepted = true
+    }
+
     Shortcut {
         sequences: [StandardKey.MoveToPreviousChar]
         enabled: root.keysToBook && comicBook.ready

@@ -109,13 +109,24 @@ T.Popup {
 
     // Closing hands the keyboard focus back to where it was before the
     // frame took it; the popup itself would only give it to the window's
-    // content as a whole.
+    // content as a whole. Not when something else took the keyboard before
+    // the frame began to close (a page its button opened, the reader of the
+    // book it showed): that keeps it, rather than the keyboard going back to
+    // a page that is being covered.
     property Item _focusBefore: null
 
     onAboutToShow: {
         const window = root.parent ? root.parent.Window.window : null
         const item = window ? window.activeFocusItem : null
         _focusBefore = item && !_isInside(item) ? item : null
+    }
+    onAboutToHide: {
+        const window = root.parent ? root.parent.Window.window : null
+        const item = window ? window.activeFocusItem : null
+        const taken = item && item.parent !== null && item !== window.contentItem && item !== _focusBefore
+                      && item !== root.contentItem.parent && !_isInside(item)
+        if (taken)
+            _focusBefore = null
     }
     onClosed: {
         const item = _focusBefore

@@ -54,8 +54,12 @@ TestCase {
         Item {
             property alias field: field
             property alias modal: modal
+            property alias page: page
             anchors.fill: parent
             TextField { id: field; focus: true }
+            // What a button of the frame may open: a page of its own that
+            // takes the keyboard.
+            TextField { id: page; objectName: "page"; y: 100 }
             Modal {
                 id: modal
                 TextField { objectName: "inner"; Layout.fillWidth: true }
@@ -256,6 +260,29 @@ TestCase {
         compare(closed.count, 1)
         // The focus goes back to the field that had it.
         tryVerify(() => page.field.activeFocus)
+    }
+
+    // A page that a button of the frame opened took the keyboard before the
+    // frame closed: it keeps it, the keyboard does not go back under it.
+    function test_closingLeavesTheKeyboardWithWhatTookIt() {
+        const page = openWithFocus()
+        const modal = page.modal
+        page.page.forceActiveFocus()
+        verify(page.page.activeFocus)
+        modal.close()
+        tryCompare(modal, "visible", false)
+        wait(50)
+        verify(page.page.activeFocus)
+        verify(!page.field.activeFocus)
+
+        // Opened again and closed with the keyboard still inside, it goes
+        // back to what had it before: the page.
+        modal.open()
+        tryCompare(modal, "opened", true)
+        verify(!page.page.activeFocus)
+        keyClick(Qt.Key_Escape)
+        tryCompare(modal, "visible", false)
+        tryVerify(() => page.page.activeFocus)
     }
 
     function test_closePolicyOfTheCaller() {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Controls
 import Core
@@ -24,6 +25,22 @@ TestCase {
 
     Component { id: spyComponent; SignalSpy {} }
     Component { id: sheetComponent; EpubReaderSettingsPopup {} }
+
+    // A shelf's field that holds the keyboard, and the book's details over
+    // it.
+    Component {
+        id: shelfComponent
+        Item {
+            property alias field: field
+            property alias details: details
+            anchors.fill: parent
+            TextInput { id: field; width: 200; height: 30; text: "shelf" }
+            Modal {
+                id: details
+                Button { text: "Read"; focus: true }
+            }
+        }
+    }
 
     Component {
         id: loaderComponent
@@ -224,6 +241,40 @@ TestCase {
         const loader = createTemporaryObject(loaderComponent, host, props)
         compare(loader.viewKind, data.kind)
         checkFallbacks(loader)
+    }
+
+    // As in the program: the book's details (a modal frame) hold the keyboard
+    // over a shelf whose field had it; "Read" makes the comic view and closes
+    // the frame. The view holds the keyboard from then on, and the turning
+    // keys reach it even while the frame still fades out.
+    function test_comicHoldsTheKeyboardOnceMade() {
+        const shelf = createTemporaryObject(shelfComponent, host)
+        shelf.field.forceActiveFocus()
+        shelf.details.open()
+        tryCompare(shelf.details, "opened", true)
+        verify(!shelf.field.activeFocus)
+
+        const loader = createTemporaryObject(loaderComponent, host,
+                                             { path: testFile("comic/Captain_Science__001.cbz"), contentType: "" })
+        verify(loader.item)
+        verify(loader.item.activeFocus)
+        tryCompare(loader, "ready", true, 10000)
+        compare(loader.item.currentPage, 1)
+
+        // Pressed at once, while the frame fades: no click first.
+        shelf.details.close()
+        verify(shelf.details.visible)
+        keyClick(Qt.Key_Right)
+        tryCompare(loader.item, "currentPage", 2)
+
+        tryCompare(shelf.details, "visible", false)
+        wait(50)
+        verify(loader.item.activeFocus)
+        verify(!shelf.field.activeFocus)
+        keyClick(Qt.Key_Right)
+        tryVerify(() => loader.item.currentPage > 2)
+        keyClick(Qt.Key_Left)
+        tryCompare(loader.item, "currentPage", 2)
     }
 
     // The reader page's sheet reaches the comic view through the loader.
