@@ -87,7 +87,9 @@ class JourneyBadBooksTest : public QObject
     {
         auto &[fake, profile, app, seen] = session;
         focusWindow(window);
-        openFromShelf(window, tileOf(added), continueRow());
+        // A book that could not be opened was not read: no "Continue" row
+        // comes above the shelf.
+        openFromShelf(window, tileOf(added));
         if (QTest::currentTestFailed())
             return {};
         readerComes(app, seen, window);
@@ -144,9 +146,6 @@ class JourneyBadBooksTest : public QObject
         QVERIFY2(back.ms >= 0, qPrintable(name + QStringLiteral(": closing the message returns to the shelf")));
         QCOMPARE(app.state(), QProcess::Running);
     }
-
-    bool m_continueRow = false;
-    bool continueRow() const { return m_continueRow; }
 
 private slots:
     void initTestCase()
@@ -241,7 +240,7 @@ private slots:
     {
         auto &[fake, profile, app, seen] = session;
         focusWindow(window);
-        openFromShelf(window, tileOf(Good), continueRow());
+        openFromShelf(window, tileOf(Good));
         QVERIFY(!QTest::currentTestFailed());
         readerComes(app, seen, window);
         const Seen first = watchWindow(
