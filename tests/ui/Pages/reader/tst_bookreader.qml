@@ -343,6 +343,16 @@ TestCase {
         compare(opened.view.callsOf("closeView").length, 1)
     }
 
+    // The message of a book that cannot be opened, closed: back to the
+    // shelf, as Back does.
+    function test_unreadableBookLeavesOnItsMessageClosed() {
+        const opened = open()
+        const back = spy(opened.reader, "backPressed")
+        opened.view.failureDismissed()
+        compare(back.count, 1)
+        compare(opened.view.callsOf("closeView").length, 1)
+    }
+
     function test_titleIsPlainText() {
         const opened = open()
         const title = child(opened.reader, "bookTitle")
