@@ -189,8 +189,8 @@ Loader {
     Dialog {
         id: missingFileDialog
         objectName: "missingFileDialog"
-        // Takes the keyboard, so that Escape closes it: also from the page
-        // that took the focus while it came up.
+        // Takes the keyboard when it has come up, over the page that took
+        // it meanwhile.
         focus: true
         onOpened: forceActiveFocus()
         property bool failed: false

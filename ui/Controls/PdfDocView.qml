@@ -556,8 +556,8 @@ FocusScope {
     Dialog {
         id: errorDialog
         objectName: "pdfErrorDialog"
-        // Takes the keyboard, so that Escape closes it: also from the page
-        // that took the focus while it came up.
+        // Takes the keyboard when it has come up, over the page that took
+        // it meanwhile.
         focus: true
         onOpened: forceActiveFocus()
         readonly property bool failed: d._status === PdfStore.Error
