@@ -58,6 +58,17 @@ QUrl Utils::toLocalFile(const QString &path) const
     return QUrl::fromLocalFile(path);
 }
 
+bool Utils::fileExists(const QString &path) const
+{
+    if (path.isEmpty())
+        return false;
+    const QString local = path.startsWith(QLatin1String("file:")) ? QUrl(path).toLocalFile() : path;
+    if (local.isEmpty())
+        return false;
+    const QFileInfo info(local);
+    return info.exists() && info.isFile();
+}
+
 void Utils::setCursorShape(QQuickItem *item, Qt::CursorShape cursorShape) const
 {
     if (!item)

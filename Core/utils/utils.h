@@ -48,6 +48,9 @@ public:
     Q_INVOKABLE bool isPdf(const QString &path, const QString &contentType) const;
     Q_INVOKABLE bool isEpub(const QString &path, const QString &contentType) const;
     Q_INVOKABLE bool isComic(const QString &path) const;
+    // Whether the path (or local file URL) names a file that is there to be
+    // read: false for a missing file, a folder or an empty path.
+    Q_INVOKABLE bool fileExists(const QString &path) const;
     Q_INVOKABLE bool isDateExpired(const QString &dateStr) const;
     Q_INVOKABLE QString localizedDate(const QString &dateStr) const;
     Q_INVOKABLE void openUrlInBrowser(const QString &url) const;

@@ -95,6 +95,8 @@ private slots:
     void bookFileKinds();
     void xhtmlMimeTypes_data();
     void xhtmlMimeTypes();
+    void fileExists_data();
+    void fileExists();
     void folderOperations();
     void folderOperationsRefuseRelativePaths_data();
     void folderOperationsRefuseRelativePaths();
@@ -285,6 +287,33 @@ void TstUtils::bookFileKinds()
     QCOMPARE(utils->isPdf(path, contentType), pdf);
     QCOMPARE(utils->isEpub(path, contentType), epub);
     QCOMPARE(utils->isComic(path), comic);
+}
+
+void TstUtils::fileExists_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("exists");
+    const QString book = write(QStringLiteral("there.epub"), "PK");
+    QVERIFY(!book.isEmpty());
+    QVERIFY(m_dir.path().startsWith(QLatin1Char('/')));
+    QTest::newRow("file") << book << true;
+    QTest::newRow("file URL") << QUrl::fromLocalFile(book).toString() << true;
+    QTest::newRow("name with a space") << write(QStringLiteral("a book.pdf"), "%PDF-") << true;
+    QTest::newRow("URL of a name with a space")
+        << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("a book.pdf"))).toString() << true;
+    QTest::newRow("deleted") << m_dir.filePath(QStringLiteral("gone.epub")) << false;
+    QTest::newRow("URL of a deleted file")
+        << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone.epub"))).toString() << false;
+    QTest::newRow("folder") << m_dir.path() << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("remote URL") << QStringLiteral("https://example.org/book.epub") << false;
+}
+
+void TstUtils::fileExists()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, exists);
+    QCOMPARE(Utils::instance()->fileExists(path), exists);
 }
 
 void TstUtils::xhtmlMimeTypes_data()

@@ -3,6 +3,7 @@
 #include "fakeservice.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
 #include <QtGui/QGuiApplication>
@@ -508,6 +509,48 @@ double inkShare(const QImage &picture, const QRect &region)
         }
     }
     return double(ink) / double(qint64(area.width()) * area.height());
+}
+
+bool showsShelfFrame(const QImage &now, const QImage &shelf)
+{
+    if (now.size() != shelf.size())
+        return false;
+    const QRect header(0, 0, shelf.width(), 64);
+    const QRect side(0, 64, 248, 200);
+    return differingShare(now.copy(header), shelf.copy(header)) < 0.02
+        && differingShare(now.copy(side), shelf.copy(side)) < 0.02;
+}
+
+void readerComes(QProcess &app, QByteArray &seen, WId window)
+{
+    const QImage details = grab(window);
+    watchWindow(app, seen, [&](const QImage &now) { return differingShare(now, details) > 0.3; }, 15000);
+}
+
+void compareNoticeWithReference(const QImage &window, const QString &name)
+{
+    const QRect band(window.width() / 2 - 300, window.height() - 70, 600, 70);
+    const QImage message = window.copy(band);
+    const QString reference = QStringLiteral(PAPERLOOM_REFERENCE_DIR "/") + name + QStringLiteral(".png");
+    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+    message.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".png"));
+    if (qEnvironmentVariableIntValue("PAPERLOOM_RENEW_REFERENCES") == 1) {
+        QVERIFY(message.save(reference));
+        return;
+    }
+    const double share = differingShare(message, QImage(reference));
+    QVERIFY2(share < 0.03, qPrintable(QStringLiteral("the notice differs in %1% of its pixels").arg(share * 100)));
+}
+
+QString addedBookCopy(const Profile &profile, const QString &fileName)
+{
+    QDirIterator it(profile.dataHome, {fileName}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).dir().dirName() == QLatin1String("added"))
+            return path;
+    }
+    return {};
 }
 
 } // namespace ProgramDriver

@@ -205,4 +205,22 @@ void openFromShelf(WId window, int index, bool continueRow = false);
 // a drawn page from a blank one or a busy mark.
 double inkShare(const QImage &picture, const QRect &region);
 
+// Whether the picture shows the bookshelf's frame (its header and side
+// column) as `shelf` does, whatever its shelf shows: how a person knows the
+// reader has gone and the shelf is back.
+bool showsShelfFrame(const QImage &now, const QImage &shelf);
+
+// After "Read": waits for the reader (or whatever answers it) to take the
+// place of the book's details, which fill much less of the window.
+void readerComes(QProcess &app, QByteArray &seen, WId window);
+
+// The window's notice (a tool tip low in the middle of the window) against
+// a committed picture of it; PAPERLOOM_RENEW_REFERENCES=1 renews it.
+void compareNoticeWithReference(const QImage &window, const QString &name);
+
+// The program's own copy of a book added from this computer (it keeps one
+// under its data folder), found by the file's name; empty when there is
+// none.
+QString addedBookCopy(const Profile &profile, const QString &fileName);
+
 } // namespace ProgramDriver

@@ -106,26 +106,6 @@ const Book journeyBooks[] = {
 };
 constexpr int bookCount = int(std::size(journeyBooks));
 
-// The bookshelf's frame (its header and side column), whatever its shelf
-// shows.
-bool sameFrame(const QImage &now, const QImage &shelf)
-{
-    if (now.size() != shelf.size())
-        return false;
-    const QRect header(0, 0, shelf.width(), 64);
-    const QRect side(0, 64, 248, 200);
-    return differingShare(now.copy(header), shelf.copy(header)) < 0.02
-        && differingShare(now.copy(side), shelf.copy(side)) < 0.02;
-}
-
-// After "Read": waits for the reader (or whatever answers it) to take the
-// place of the book's details, which fill much less of the window.
-void readerComes(QProcess &app, QByteArray &seen, WId window)
-{
-    const QImage details = grab(window);
-    watchWindow(app, seen, [&](const QImage &now) { return differingShare(now, details) > 0.3; }, 15000);
-}
-
 // Stops the program however the test ends.
 struct Stopper
 {
@@ -136,23 +116,6 @@ struct Stopper
             stop(app);
     }
 };
-
-// The window's notice (a tool tip low in the middle of the window) against
-// a committed picture of it; PAPERLOOM_RENEW_REFERENCES=1 renews it.
-void compareMessage(const QImage &window, const QString &name)
-{
-    const QRect band(window.width() / 2 - 300, window.height() - 70, 600, 70);
-    const QImage message = window.copy(band);
-    const QString reference = QStringLiteral(PAPERLOOM_REFERENCE_DIR "/") + name + QStringLiteral(".png");
-    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-    message.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".png"));
-    if (qEnvironmentVariableIntValue("PAPERLOOM_RENEW_REFERENCES") == 1) {
-        QVERIFY(message.save(reference));
-        return;
-    }
-    const double share = differingShare(message, QImage(reference));
-    QVERIFY2(share < 0.03, qPrintable(QStringLiteral("the notice differs in %1% of its pixels").arg(share * 100)));
-}
 
 // Writes the program's output to a file however the test ends; declared
 // after the program's Stopper, it runs first, while the program may still run.
@@ -275,7 +238,7 @@ private slots:
         addBooks(app, seen, window, {m_books.filePath(QStringLiteral("shopping-list.epub"))});
         if (QTest::currentTestFailed())
             return;
-        compareMessage(grab(window), QStringLiteral("journey-not-a-book-message"));
+        compareNoticeWithReference(grab(window), QStringLiteral("journey-not-a-book-message"));
         // Once the message has gone, the shelf is the empty one of a new
         // guest.
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
@@ -364,7 +327,7 @@ private slots:
                     return;
             }
             click(window, Points::readerBack());
-            const Seen back = watchWindow(app, seen, [&](const QImage &now) { return sameFrame(now, shelf); }, 15000);
+            const Seen back = watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 15000);
             if (back.ms < 0)
                 back.picture.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-back-%1.png").arg(added));
             QVERIFY2(back.ms >= 0, qPrintable(QStringLiteral("Back from the %1 shows the shelf again").arg(kind)));
@@ -378,7 +341,7 @@ private slots:
         startClock.restart();
         start(again, profile);
         QByteArray seenAgain;
-        const Seen drawn = watchWindow(again, seenAgain, [&](const QImage &now) { return sameFrame(now, shelf); }, 90000);
+        const Seen drawn = watchWindow(again, seenAgain, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 90000);
         QVERIFY2(drawn.ms >= 0, seenAgain.right(3000).constData());
         printTiming("start to the bookshelf drawn", startClock.elapsed(), -1, "");
         stop(again);

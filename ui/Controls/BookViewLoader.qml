@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Core
 import Themes
 import "bookviewchoice.js" as Choice
@@ -62,8 +64,10 @@ Loader {
     readonly property bool isRtl: Choice.valueOr(root.item, "isRtl", false)
     readonly property bool hasText: Choice.valueOr(root.item, "hasText", true)
 
-    // "pdf", "comic", "epub", or empty for a file no view reads.
+    // "pdf", "comic", "epub", "missing" for a book whose file is no longer
+    // where it was kept, or empty for a file no view reads.
     readonly property alias viewKind: d.kind
+    readonly property alias missingFileDialog: missingFileDialog
 
     property url pdfViewUrl: Qt.resolvedUrl("PdfDocView.qml")
     property url epubViewUrl: "qrc:/qt/qml/EpubReader/EpubDocView.qml"
@@ -76,6 +80,9 @@ Loader {
     signal highlightDeleteRequested(int localHighlightId)
     signal highlightTagsEditRequested(int localHighlightId)
     signal voiceNeeded()
+    // The person closed the message that the book cannot be opened (its
+    // file gone, or a file the view cannot read): there is nothing to read.
+    signal unreadableDismissed()
 
     function jumpToPosition(progressFromSlider) { if (root.item) root.item.jumpToPosition(progressFromSlider) }
     function applyReadingPosition(page) { d.call("applyReadingPosition", [page]) }
@@ -149,11 +156,17 @@ Loader {
         function choose() {
             if (!d.completed)
                 return
-            const kind = Choice.viewFor(Utils, root.path, root.contentType)
+            // A file deleted or moved behind the program's back is said so,
+            // rather than handed to a view that would fail on it.
+            const kind = root.path !== "" && !Utils.fileExists(root.path)
+                    ? "missing" : Choice.viewFor(Utils, root.path, root.contentType)
             // The same kind keeps its view.
             if (kind === d.kind && (kind === "" || root.status !== Loader.Null))
                 return
             d.kind = kind
+            if (kind === "missing")
+                console.warn("The book's file is missing:", root.localId)
+            missingFileDialog.failed = kind === "missing"
             if (kind === "comic") {
                 root.source = ""
                 root.sourceComponent = comicViewComponent
@@ -170,6 +183,41 @@ Loader {
         function reportComicPage() {
             if (root.item && d.kind === "comic")
                 root.updateBookProgress(Choice.progressOf("comic", root.item.currentPage))
+        }
+    }
+
+    Dialog {
+        id: missingFileDialog
+        objectName: "missingFileDialog"
+        // Takes the keyboard when it has come up, over the page that took
+        // it meanwhile.
+        focus: true
+        onOpened: forceActiveFocus()
+        property bool failed: false
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 2 * Theme.spacing.l : 480, 480)
+        modal: true
+        title: qsTr("Book not found")
+        standardButtons: Dialog.Close
+        closePolicy: Popup.CloseOnEscape
+
+        onFailedChanged: failed ? open() : close()
+        onClosed: {
+            if (failed)
+                root.unreadableDismissed()
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            Label {
+                objectName: "missingFileText"
+                Layout.fillWidth: true
+                text: qsTr("“%1” can't be opened: its file is no longer on this computer. It may have been moved or deleted.")
+                        .arg(root.title)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+            }
         }
     }
 
@@ -246,5 +294,6 @@ Loader {
         function onHighlightDeleteRequested(localHighlightId) { root.highlightDeleteRequested(localHighlightId) }
         function onHighlightTagsEditRequested(localHighlightId) { root.highlightTagsEditRequested(localHighlightId) }
         function onVoiceNeeded() { root.voiceNeeded() }
+        function onFailureDismissed() { root.unreadableDismissed() }
     }
 }

@@ -90,6 +90,9 @@ FocusScope {
     signal highlightDeleteRequested(int localHighlightId)
     signal highlightTagsEditRequested(int localHighlightId)
     signal voiceNeeded()
+    // The person closed the message that the document cannot be opened:
+    // the view has nothing to show, and its host may leave it.
+    signal failureDismissed()
 
     LoggingCategory {
         id: lcMPV
@@ -124,6 +127,10 @@ FocusScope {
         // A reading position applied while the document opens: the newest
         // one waits for the document.
         property var pendingPosition: null
+        // Set once the host closes the view: nothing of it stays on the
+        // window's overlay while the page goes.
+        property bool closing: false
+        readonly property bool busy: !closing && (_status === PdfStore.Null || _status === PdfStore.Loading)
 
         function repopulateTwoPageModel() {
             twoPageModel.setData(Doc.twoPageRows(tableView.pageCount, tableView.isOddSpread))
@@ -204,6 +211,7 @@ FocusScope {
 
     function closeView() {
         console.log(lcMPV, "About to close pdf doc view")
+        d.closing = true
         MediaStore.releasePlayer(tableView.playerId)
     }
 
@@ -419,7 +427,10 @@ FocusScope {
         d.requestDocument()
     }
 
-    Component.onDestruction: d.releaseDocument()
+    Component.onDestruction: {
+        d.closing = true
+        d.releaseDocument()
+    }
 
     TableOfContentsModel {
         id: tocModel
@@ -520,7 +531,9 @@ FocusScope {
     Loader {
         id: loadingPopupLoader
         objectName: "loadingPopupLoader"
-        active: d._status === PdfStore.Null || d._status === PdfStore.Loading
+        // The popup lies on the window's overlay, outside the view: it is
+        // there only while the view itself shows.
+        active: d.busy && root.visible
         sourceComponent: Popup {
             objectName: "pdfLoadingPopup"
             parent: Overlay.overlay
@@ -531,7 +544,7 @@ FocusScope {
             modal: false
             closeButtonVisible: false
             closePolicy: Popup.NoAutoClose
-            visible: d._status === PdfStore.Null || d._status === PdfStore.Loading
+            visible: d.busy
 
             LoadingAnimation {
                 objectName: "pdfLoadingAnimation"
@@ -543,6 +556,10 @@ FocusScope {
     Dialog {
         id: errorDialog
         objectName: "pdfErrorDialog"
+        // Takes the keyboard when it has come up, over the page that took
+        // it meanwhile.
+        focus: true
+        onOpened: forceActiveFocus()
         readonly property bool failed: d._status === PdfStore.Error
         parent: Overlay.overlay
         anchors.centerIn: parent
@@ -552,6 +569,10 @@ FocusScope {
         closePolicy: Popup.CloseOnEscape
 
         onFailedChanged: failed ? open() : close()
+        onClosed: {
+            if (failed && !d.closing)
+                root.failureDismissed()
+        }
         Component.onCompleted: {
             if (failed)
                 open()

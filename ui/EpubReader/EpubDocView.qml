@@ -117,6 +117,14 @@ FocusScope {
     signal highlightDeleteRequested(int localHighlightId)
     signal highlightTagsEditRequested(int localHighlightId)
     signal voiceNeeded()
+    // The person closed the message that the book cannot be opened: the
+    // view has nothing to show, and its host may leave it.
+    signal failureDismissed()
+
+    // The book's file could not be read at all (no package, no chapters):
+    // the view says so instead of waiting for pages that never come.
+    readonly property bool failed: d.failed
+    readonly property alias bookErrorDialog: bookErrorDialog
 
     onReadingThemeChanged: d.applyColors()
     onTextCssPropsKeyChanged: d.applyTextSettings()
@@ -154,6 +162,7 @@ FocusScope {
     }
     function closeView() {
         console.log("epub closeView called")
+        d.closing = true
         epubController.jobQueueEnabled = false
         MediaStore.releasePlayer(epubController.playerId)
     }
@@ -263,6 +272,8 @@ FocusScope {
 
         property bool statisticsKnown: false
         property bool modelReady: false
+        property bool failed: false
+        property bool closing: false
         property int chaptersCount: 0
         property string bookDirection: "ltr"
         readonly property bool notReadyChapters: {
@@ -1269,7 +1280,13 @@ FocusScope {
                 d.declaredPageSizes = sizes
             }
         }
-        onError: error => console.log("epub model error:", error)
+        onError: error => {
+            console.log("epub model error:", error)
+            // A book without a single chapter cannot be shown; a chapter
+            // that fails on its own leaves the rest of the book readable.
+            if (chaptersCount() === 0)
+                d.failed = true
+        }
     }
 
     // Not named like the panels' own tocModel property: a panel made by a
@@ -1757,7 +1774,7 @@ FocusScope {
 
             Loader {
                 anchors.centerIn: parent
-                active: !pageHolder.readyForDisplay
+                active: !pageHolder.readyForDisplay && !d.failed
                 sourceComponent: LoadingAnimation {
                     objectName: "readyForDisplayLoadingAnimation"
                 }
@@ -2346,6 +2363,40 @@ FocusScope {
                 font.pixelSize: Theme.mediumFontSize
                 font.weight: Font.DemiBold
                 font.family: Theme.baseFontFamily
+            }
+        }
+    }
+
+    Dialog {
+        id: bookErrorDialog
+        objectName: "epubErrorDialog"
+        // Takes the keyboard when it has come up, over the page that took
+        // it meanwhile.
+        focus: true
+        onOpened: forceActiveFocus()
+        readonly property bool failed: d.failed
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 2 * Theme.spacing.l : 480, 480)
+        modal: true
+        title: qsTr("Error")
+        standardButtons: Dialog.Close
+        closePolicy: Popup.CloseOnEscape
+
+        onFailedChanged: failed ? open() : close()
+        onClosed: {
+            if (failed && !d.closing)
+                root.failureDismissed()
+        }
+
+        Column {
+            anchors.fill: parent
+            Label {
+                objectName: "epubErrorText"
+                width: parent.width
+                text: qsTr("“%1” can't be opened: its file is damaged or isn't an EPUB book.").arg(root.title)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
             }
         }
     }

@@ -413,6 +413,14 @@ FocusScope {
                 }
                 onHighlightColorsRequested: root.highlightColorsRequested()
                 onVoiceNeeded: page.selectVoice()
+                // A book that cannot be opened has nothing to read: closing
+                // its message goes back to where it was opened from.
+                onUnreadableDismissed: {
+                    if (root.StackView.view && root.StackView.status !== StackView.Active)
+                        return
+                    root.backPressed()
+                    bookViewLoader.closeView()
+                }
 
                 Component.onCompleted: {
                     if (root.guest)

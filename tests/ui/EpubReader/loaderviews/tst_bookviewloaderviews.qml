@@ -106,4 +106,109 @@ TestCase {
         waitForRendering(loader)
         loader.closeView()
     }
+
+    Component { id: spyComponent; SignalSpy {} }
+
+    function dismissedSpy(loader) {
+        return createTemporaryObject(spyComponent, testCase, { target: loader, signalName: "unreadableDismissed" })
+    }
+
+    // A book whose file went away behind the program's back: no view is
+    // made, the message names the book, and closing it tells the host.
+    function test_missingFile_data() {
+        return [
+            { tag: "pdf", path: testDataDir + "/pdf/gone.pdf", type: "application/pdf" },
+            { tag: "epub", path: testDataDir + "/epub/gone.epub", type: "application/epub+zip" },
+            { tag: "comic", path: testDataDir + "/comic/gone.cbz", type: "application/vnd.comicbook+zip" },
+        ]
+    }
+    function test_missingFile(data) {
+        ignoreWarning(/The book's file is missing: 931/)
+        const loader = createTemporaryObject(loaderComponent, testCase,
+                                             { path: data.path, contentType: data.type, localId: 931,
+                                               title: "A <b>Lost</b> Book" })
+        const dismissed = dismissedSpy(loader)
+        compare(loader.viewKind, "missing")
+        compare(loader.item, null)
+        tryVerify(() => loader.missingFileDialog.opened, 2000)
+        const text = findChild(loader.missingFileDialog.contentItem, "missingFileText")
+        compare(text.text, "“A <b>Lost</b> Book” can't be opened: its file is no longer on this computer. "
+                + "It may have been moved or deleted.")
+        compare(text.textFormat, Text.PlainText)
+        compare(loader.ready, false)
+        compare(dismissed.count, 0)
+        loader.missingFileDialog.close()
+        tryCompare(dismissed, "count", 1)
+    }
+
+    // The file coming back (a download done) puts the view in place of the
+    // message, without telling the host to leave.
+    function test_missingFileThenThere() {
+        ignoreWarning(/The book's file is missing: 932/)
+        const loader = createTemporaryObject(loaderComponent, testCase,
+                                             { path: testDataDir + "/pdf/gone.pdf", contentType: "application/pdf",
+                                               localId: 932 })
+        const dismissed = dismissedSpy(loader)
+        tryVerify(() => loader.missingFileDialog.opened, 2000)
+        loader.path = testDataDir + "/pdf/basicapi.pdf"
+        compare(loader.viewKind, "pdf")
+        verify(loader.item)
+        tryVerify(() => !loader.missingFileDialog.visible, 2000)
+        tryCompare(loader, "ready", true, 30000)
+        compare(dismissed.count, 0)
+        loader.closeView()
+    }
+
+    // Files that are there but cannot be read: each view says so, and
+    // closing its message tells the host, once.
+    function test_unreadableFile_data() {
+        return [
+            { tag: "truncated pdf", path: testDataDir + "/pdf/truncated.pdf", type: "application/pdf",
+              kind: "pdf", dialog: "pdfErrorDialog", text: "Pdf book error: A Book" },
+            { tag: "truncated epub", path: testDataDir + "/epub/truncated.epub", type: "application/epub+zip",
+              kind: "epub", dialog: "epubErrorDialog",
+              text: "“A Book” can't be opened: its file is damaged or isn't an EPUB book." },
+        ]
+    }
+    function test_unreadableFile(data) {
+        const loader = createTemporaryObject(loaderComponent, testCase,
+                                             { path: data.path, contentType: data.type, localId: 933 })
+        const dismissed = dismissedSpy(loader)
+        compare(loader.viewKind, data.kind)
+        verify(loader.item)
+        const dialog = findChild(loader.item, data.dialog)
+        verify(dialog)
+        tryVerify(() => dialog.opened, 15000, "the view's message")
+        verify(!loader.missingFileDialog.visible)
+        const label = findChild(dialog.contentItem, data.kind === "pdf" ? "pdfErrorText" : "epubErrorText")
+        compare(label.text, data.text)
+        compare(label.textFormat, Text.PlainText)
+        compare(loader.ready, false)
+        // No busy mark stays over the message.
+        if (data.kind === "pdf")
+            verify(!findChild(loader.item, "loadingPopupLoader").active)
+        else
+            verify(!findChild(loader.item, "readyForDisplayLoadingAnimation"))
+        compare(dismissed.count, 0)
+        dialog.close()
+        tryCompare(dismissed, "count", 1)
+        wait(100)
+        compare(dismissed.count, 1)
+        loader.closeView()
+    }
+
+    // Leaving the reader while the message is up (the view closed by its
+    // host) is no second request to leave.
+    function test_closingViewWithMessageUpTellsNothing() {
+        const loader = createTemporaryObject(loaderComponent, testCase,
+                                             { path: testDataDir + "/pdf/truncated.pdf",
+                                               contentType: "application/pdf", localId: 934 })
+        const dismissed = dismissedSpy(loader)
+        const dialog = findChild(loader.item, "pdfErrorDialog")
+        tryVerify(() => dialog.opened, 15000)
+        loader.closeView()
+        dialog.close()
+        wait(100)
+        compare(dismissed.count, 0)
+    }
 }

@@ -52,6 +52,7 @@ Item {
     signal highlightTagsEditRequested(int localHighlightId)
     signal highlightColorsRequested()
     signal voiceNeeded()
+    signal failureDismissed()
 
     function record(name, argument) { calls = calls.concat([[name, argument]]) }
     function callsOf(name) { return calls.filter(c => c[0] === name).map(c => c[1]) }

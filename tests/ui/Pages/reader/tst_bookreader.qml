@@ -123,9 +123,13 @@ TestCase {
         books.clear()
     }
 
+    // A file that is there: a book whose file is gone opens no view.
+    readonly property string taleFile: decodeURIComponent(
+        Qt.resolvedUrl("../../../data/epub/moby-dick.epub").toString().replace(/^file:\/\//, ""))
+
     function addBook(fields) {
         const row = Object.assign({
-            localId: bookId, remoteId: -1, title: "A <b>Tale</b>", path: TestStore.booksFolder + "/tale.epub",
+            localId: bookId, remoteId: -1, title: "A <b>Tale</b>", path: taleFile,
             contentType: "application/epub+zip", expires_at: "", language: "English", languageCode: "en"
         }, fields || {})
         TestStore.sql("INSERT OR IGNORE INTO books (local_id, remote_id, user_id, path, metadata) VALUES (:l, :r, :u, :p, :m);",
@@ -335,6 +339,16 @@ TestCase {
         verify(!panels.bookCovered)
         compare(opened.view.callsOf("closePopup").length, 1)
         mouseClick(child(opened.reader, "backButton"))
+        compare(back.count, 1)
+        compare(opened.view.callsOf("closeView").length, 1)
+    }
+
+    // The message of a book that cannot be opened, closed: back to the
+    // shelf, as Back does.
+    function test_unreadableBookLeavesOnItsMessageClosed() {
+        const opened = open()
+        const back = spy(opened.reader, "backPressed")
+        opened.view.failureDismissed()
         compare(back.count, 1)
         compare(opened.view.callsOf("closeView").length, 1)
     }

@@ -161,13 +161,18 @@ TestCase {
 
     function test_noView_data() {
         return [
-            { tag: "unknown file", path: testFile("comic/Captain_Science__001-cix.cbt"), type: "" },
-            { tag: "missing file", path: "/nonexistent/book.cbz", type: "" },
+            { tag: "unknown file", path: testFile("comic/Captain_Science__001-cix.cbt"), type: "", kind: "" },
+            // A file gone is said so in place of any view.
+            { tag: "missing file", path: "/nonexistent/book.cbz", type: "", kind: "missing" },
+            { tag: "missing pdf", path: "/nonexistent/book.pdf", type: "application/pdf", kind: "missing" },
         ]
     }
     function test_noView(data) {
+        if (data.kind === "missing")
+            ignoreWarning(/The book's file is missing/)
         const loader = createTemporaryObject(loaderComponent, host, { path: data.path, contentType: data.type })
-        compare(loader.viewKind, "")
+        compare(loader.viewKind, data.kind)
+        compare(loader.missingFileDialog.opened || loader.missingFileDialog.visible, data.kind === "missing")
         checkFallbacks(loader)
     }
 

@@ -165,6 +165,54 @@ TestCase {
         verify(!view.ready)
     }
 
+    // The busy popup lies on the window's overlay, outside the view: it
+    // goes with the view's closing and its hiding, even while the document
+    // is still being opened.
+    function test_loadingPopupGoesWithTheView() {
+        const view = makeView(pdfOf(2))
+        const loader = findChild(view, "loadingPopupLoader")
+        verify(loader.active)
+        verify(loader.item.visible)
+        view.visible = false
+        verify(!loader.active)
+        view.visible = true
+        verify(loader.active)
+        verify(loader.item.visible)
+        view.closeView()
+        verify(!loader.active)
+        // Later answers bring it back no more.
+        PdfStore.documentLoading(view.source, PdfStore.Loading)
+        verify(!loader.active)
+    }
+
+    function test_loadingPopupGoneOnError() {
+        const view = makeView(truncatedUrl)
+        const loader = findChild(view, "loadingPopupLoader")
+        tryVerify(() => view.privateState._status === PdfStore.Error, 10000)
+        verify(!loader.active)
+        // A failed open and a later error alike.
+        PdfStore.error(view.source, PdfStore.Error)
+        verify(!loader.active)
+    }
+
+    // Closing the message of a document that cannot be opened tells the
+    // host once; the dialog closed because the view closed tells nothing.
+    function test_failureDismissed() {
+        const view = makeView(truncatedUrl)
+        const spy = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "failureDismissed" })
+        tryVerify(() => view.errorDialog.opened, 10000)
+        view.errorDialog.close()
+        tryCompare(spy, "count", 1)
+        const other = makeView(notPdfUrl)
+        const otherSpy = createTemporaryObject(spyComponent, testCase,
+                                               { target: other, signalName: "failureDismissed" })
+        tryVerify(() => other.errorDialog.opened, 10000)
+        other.closeView()
+        other.errorDialog.close()
+        wait(50)
+        compare(otherSpy.count, 0)
+    }
+
     function test_answersForAnotherUrlIgnored() {
         const view = openView(pdfOf(4))
         const other = pdfOf(2)

@@ -1,0 +1,256 @@
+#include "fakeservice.h"
+#include "journeysteps.h"
+#include "programdriver.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+using namespace ProgramDriver;
+
+namespace {
+
+QString dataFile(const QString &name)
+{
+    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + name;
+}
+
+// The reading area below the reader's header and above its footer.
+QRect readingArea(const QImage &window)
+{
+    return window.rect().adjusted(60, 70, -60, -70);
+}
+
+// The books of the journey, in the order they are added; the shelf shows
+// the newest first.
+enum Added { Good, Deleted, CutBehind, PageTreeLoop, TruncatedPdf, AddedCount };
+const char *const addedFiles[AddedCount] = {
+    "epub/moby-dick.epub",
+    "epub/page-blanche.epub",
+    "zip/regime-anticancer-arabic.epub",
+    "pdf/repaired-page-tree-loop.pdf",
+    "pdf/truncated.pdf",
+};
+
+int tileOf(Added added)
+{
+    return AddedCount - 1 - int(added);
+}
+
+QString fileNameOf(Added added)
+{
+    return QFileInfo(QString::fromLatin1(addedFiles[added])).fileName();
+}
+
+} // namespace
+
+// Books that went bad, met in the running program as a person meets them:
+// a file cut short refused when it is added; a book whose file was deleted
+// behind the program's back, one whose file was cut short after it was
+// added, and PDFs whose structure is broken each answer with a message
+// within seconds, that goes back to the shelf when it is closed; the
+// program keeps running and the good book still opens to its first page.
+class JourneyBadBooksTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_books;
+    Session session;
+    WId window = 0;
+    QImage shelf;
+
+    QString copyBook(const QString &source)
+    {
+        const QString target = m_books.filePath(QFileInfo(source).fileName());
+        QFile::remove(target);
+        if (!QFile::copy(source, target))
+            return {};
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return target;
+    }
+
+    static bool cutInHalf(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        return file.resize(file.size() / 2);
+    }
+
+    // Opens the tile's book and waits for the reader's message: the window
+    // settles on a picture that is neither the book's details nor the
+    // shelf. Answers the settled picture (null when nothing settled).
+    QImage openAndWaitForMessage(Added added, const QString &name)
+    {
+        auto &[fake, profile, app, seen] = session;
+        focusWindow(window);
+        // A book that could not be opened was not read: no "Continue" row
+        // comes above the shelf.
+        openFromShelf(window, tileOf(added));
+        if (QTest::currentTestFailed())
+            return {};
+        readerComes(app, seen, window);
+        // The message comes within seconds: the dialog's box lies on the
+        // middle of the window, where an empty reader has no ink.
+        const Seen message = watchWindow(
+            app, seen,
+            [&](const QImage &now) {
+                const QRect middle(now.width() / 2 - 150, now.height() / 2 - 40, 300, 80);
+                return !showsShelfFrame(now, shelf) && inkShare(now, middle) > 0.02;
+            },
+            15000);
+        JourneySteps::keepPicture(QStringLiteral("journey-bad-") + name);
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-bad-") + name);
+        [&] { QCOMPARE(app.state(), QProcess::Running); }();
+        if (message.ms < 0) {
+            [&] { QVERIFY2(false, qPrintable(name + QStringLiteral(": no message came"))); }();
+            return {};
+        }
+        return message.picture;
+    }
+
+    // Where the message's one button is: the accent-coloured button in
+    // the middle of the window, found on its picture as a person's eye
+    // finds it. A null point when there is none.
+    static QPoint messageButton(const QImage &window)
+    {
+        const QImage picture = window.convertToFormat(QImage::Format_RGB32);
+        const QRect middle(picture.width() / 4, picture.height() / 4, picture.width() / 2, picture.height() / 2);
+        QRect found;
+        for (int y = middle.top(); y <= middle.bottom(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                const QRgb c = line[x];
+                if (qBlue(c) > 220 && qRed(c) < 90 && qGreen(c) > 90 && qGreen(c) < 160)
+                    found = found.united(QRect(x, y, 1, 1));
+            }
+        }
+        return found.width() > 40 && found.height() > 20 ? found.center() : QPoint();
+    }
+
+    // Closes the message as a person does, with its Close button, and
+    // waits for the shelf.
+    void closeMessageBackToShelf(const QString &name)
+    {
+        auto &[fake, profile, app, seen] = session;
+        const QPoint close = messageButton(grab(window));
+        QVERIFY2(!close.isNull(), qPrintable(name + QStringLiteral(": the message has its Close button")));
+        click(window, close);
+        const Seen back =
+            watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 10000);
+        if (back.ms < 0)
+            JourneySteps::keepPicture(QStringLiteral("journey-bad-") + name + QStringLiteral("-closed"));
+        QVERIFY2(back.ms >= 0, qPrintable(name + QStringLiteral(": closing the message returns to the shelf")));
+        QCOMPARE(app.state(), QProcess::Running);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_books.isValid());
+        for (const char *file : addedFiles)
+            QVERIFY2(!copyBook(dataFile(QString::fromLatin1(file))).isEmpty(), file);
+        // A real EPUB cut in half: its directory, at the end of the archive,
+        // is gone.
+        const QString cut = m_books.filePath(QStringLiteral("moby-dick-cut.epub"));
+        QVERIFY(QFile::copy(dataFile(QStringLiteral("epub/moby-dick.epub")), cut));
+        QFile::setPermissions(cut, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(cutInHalf(cut));
+        session.begin();
+        session.start();
+        continueAsGuest(session.app, session.seen);
+        window = visibleWindow();
+        QVERIFY(window);
+    }
+
+    void cutEpubIsRefusedWhenAdded()
+    {
+        auto &[fake, profile, app, seen] = session;
+        addBooks(app, seen, window, {m_books.filePath(QStringLiteral("moby-dick-cut.epub"))});
+        QVERIFY(!QTest::currentTestFailed());
+        compareNoticeWithReference(grab(window), QStringLiteral("journey-bad-cut-epub-refused"));
+        QVERIFY(addedBookCopy(profile, QStringLiteral("moby-dick-cut.epub")).isEmpty());
+        // Nothing was added: the shelf is a new guest's.
+        compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
+    }
+
+    void booksGoBadBehindTheProgramsBack()
+    {
+        auto &[fake, profile, app, seen] = session;
+        QStringList paths;
+        for (int added = 0; added < AddedCount; ++added)
+            paths << m_books.filePath(fileNameOf(Added(added)));
+        addBooks(app, seen, window, paths);
+        QVERIFY(!QTest::currentTestFailed());
+        // Every book reached the shelf: the program keeps a copy of each.
+        QString copies[AddedCount];
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (int added = 0; added < AddedCount; ++added) {
+                    copies[added] = addedBookCopy(profile, fileNameOf(Added(added)));
+                    if (copies[added].isEmpty())
+                        return false;
+                }
+                return true;
+            }(),
+            20000);
+        QTest::qWait(2000);
+        shelf = grab(window);
+        JourneySteps::keepPicture(QStringLiteral("journey-bad-shelf"));
+        QVERIFY(QFile::remove(copies[Deleted]));
+        QVERIFY(cutInHalf(copies[CutBehind]));
+    }
+
+    void deletedFileGivesMessage()
+    {
+        const QImage message = openAndWaitForMessage(Deleted, QStringLiteral("deleted"));
+        QVERIFY(!message.isNull());
+        compareWithReference(session.app, session.seen, QStringLiteral("journey-bad-deleted-message"), 0.03);
+        closeMessageBackToShelf(QStringLiteral("deleted"));
+    }
+
+    void epubCutAfterAddingGivesMessage()
+    {
+        const QImage message = openAndWaitForMessage(CutBehind, QStringLiteral("cut-epub"));
+        QVERIFY(!message.isNull());
+        compareWithReference(session.app, session.seen, QStringLiteral("journey-bad-cut-epub-message"), 0.03);
+        closeMessageBackToShelf(QStringLiteral("cut-epub"));
+    }
+
+    void pdfWithBrokenPageTreeGivesMessage()
+    {
+        const QImage message = openAndWaitForMessage(PageTreeLoop, QStringLiteral("page-tree-pdf"));
+        QVERIFY(!message.isNull());
+        compareWithReference(session.app, session.seen, QStringLiteral("journey-bad-page-tree-pdf-message"), 0.03);
+        closeMessageBackToShelf(QStringLiteral("page-tree-pdf"));
+    }
+
+    void truncatedPdfGivesMessage()
+    {
+        const QImage message = openAndWaitForMessage(TruncatedPdf, QStringLiteral("truncated-pdf"));
+        QVERIFY(!message.isNull());
+        compareWithReference(session.app, session.seen, QStringLiteral("journey-bad-truncated-pdf-message"), 0.03);
+        closeMessageBackToShelf(QStringLiteral("truncated-pdf"));
+    }
+
+    void goodBookStillOpens()
+    {
+        auto &[fake, profile, app, seen] = session;
+        focusWindow(window);
+        openFromShelf(window, tileOf(Good));
+        QVERIFY(!QTest::currentTestFailed());
+        readerComes(app, seen, window);
+        const Seen first = watchWindow(
+            app, seen, [&](const QImage &now) { return inkShare(now, readingArea(now)) > 0.001; }, 30000);
+        JourneySteps::keepPicture(QStringLiteral("journey-bad-good-book"));
+        QVERIFY2(first.ms >= 0, "the good book's first page is drawn");
+        compareWithReference(app, seen, QStringLiteral("journey-open-moby-dick"), 0.03);
+        QCOMPARE(app.state(), QProcess::Running);
+    }
+};
+
+QTEST_MAIN(JourneyBadBooksTest)
+#include "tst_journey_badbooks.moc"
