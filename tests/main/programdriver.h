@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/qwindowdefs.h>
 
@@ -81,6 +82,13 @@ void typeText(const QString &text);
 
 // A left click at a point of the window, in its own coordinates.
 void click(WId window, QPoint at);
+
+// Moves the pointer to a point of the window without pressing anything.
+void movePointer(WId window, QPoint at);
+
+// Presses the left button at `from`, moves the pointer to `to` in a few
+// steps while holding it, and lets go there: how a person selects text.
+void drag(WId window, QPoint from, QPoint to);
 
 QImage grab(WId window);
 
@@ -165,12 +173,36 @@ QPoint restingPlace(QSize window);
 QPoint readerBack();
 // The reader header's settings button: second from the right.
 QPoint readerSettings(QSize window);
+// The reader header's highlights button: third from the right.
+QPoint readerHighlights(QSize window);
+// The reader header's contents button, right of Back; a book with text has
+// the search button between them.
+QPoint readerContents(bool withSearch);
+// The bookmark ribbon at the right end of the reader's footer.
+QPoint readerBookmark(QSize window);
+// The contents panel's "Bookmarks" tab and its first entry.
+QPoint panelBookmarksTab();
+QPoint panelFirstBookmark();
+// The highlights panel's first entry: its "Edit your note" button.
+QPoint highlightsPanelFirstNote(QSize window);
+// "Update" in the note dialog.
+QPoint noteDialogUpdate(QSize window);
 
 } // namespace Points
 
 // Opens the book of the shelf's tile `index` as a person would: a click on
 // its cover shows its details, whose "Read" holds the keyboard; space reads.
 void openFromShelf(WId window, int index, bool continueRow = false);
+
+// The region's pixels within `tolerance` of `colour` in every channel:
+// how many there are and their centre, to find a swatch of a known colour
+// or to tell that a mark of it is drawn.
+struct ColourSpot
+{
+    int count = 0;
+    QPoint centre;
+};
+ColourSpot findColour(const QImage &picture, const QColor &colour, const QRect &region, int tolerance = 10);
 
 // The share of the region's pixels that are not the page's white: what tells
 // a drawn page from a blank one or a busy mark.
