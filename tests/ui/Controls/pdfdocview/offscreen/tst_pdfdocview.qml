@@ -576,11 +576,11 @@ TestCase {
     function test_keysKeepTheReadingPosition_data() {
         return [
             { tag: "scrolled, Page Down", settings: { scrolling_view: true, two_columns: false },
-              key: Qt.Key_PageDown, presses: 2 },
+              key: Qt.Key_PageDown, presses: 10 },
             { tag: "scrolled, Space", settings: { scrolling_view: true, two_columns: false },
-              key: Qt.Key_Space, presses: 2 },
+              key: Qt.Key_Space, presses: 10 },
             { tag: "scrolled, Down", settings: { scrolling_view: true, two_columns: false },
-              key: Qt.Key_Down, presses: 40 },
+              key: Qt.Key_Down, presses: 200 },
             { tag: "paged, Page Down", settings: { scrolling_view: false, two_columns: false,
                                                    page_animation: "none" },
               key: Qt.Key_PageDown, presses: 2 },
@@ -599,9 +599,12 @@ TestCase {
         view.forceActiveFocus()
         const slide = findChild(view, "pageSlide")
         const positions = spy(view, "updateReadingPosition")
-        for (let i = 0; i < data.presses; ++i) {
+        // Pressed until the next page is reached, however tall the pages
+        // are drawn.
+        for (let i = 0; i < data.presses && view.currentPage < 1; ++i) {
             keyClick(data.key)
             tryVerify(() => !slide.sliding, 3000)
+            wait(50)
         }
         tryVerify(() => view.currentPage >= 1, 3000)
         tryVerify(() => positions.count >= 1, 3000)
