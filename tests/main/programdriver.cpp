@@ -276,6 +276,19 @@ void compareWithReference(QProcess &app, QByteArray &seen, const QString &name, 
                                                .arg(artefact)));
 }
 
+bool regionMatchesReference(WId window, const QString &name, const QRect &region, double tolerance)
+{
+    if (qEnvironmentVariableIntValue("PAPERLOOM_RENEW_REFERENCES") == 1)
+        return true;
+    const QImage expected(QStringLiteral(PAPERLOOM_REFERENCE_DIR "/") + name + QStringLiteral(".png"));
+    if (expected.isNull())
+        return false;
+    const QImage now = grab(window);
+    if (now.size() != expected.size())
+        return false;
+    return differingShare(now.copy(region), expected.copy(region)) < tolerance;
+}
+
 } // namespace ProgramDriver
 
 // ---- What the journeys through the program share.

@@ -120,6 +120,13 @@ bool waitForChange(WId window, const QImage &before, double share, int timeoutMs
 // writes the reference instead. Fails the running test on a mismatch.
 void compareWithReference(QProcess &app, QByteArray &seen, const QString &name, double tolerance = 0.02);
 
+// Whether a region of the window's picture matches the same region of the
+// committed picture `name` within `tolerance`: for a small mark (a ribbon, a
+// note's line) that a whole-window comparison cannot tell. Fails the
+// running test when the reference is missing (unless references are being
+// renewed, when it holds).
+bool regionMatchesReference(WId window, const QString &name, const QRect &region, double tolerance = 0.005);
+
 } // namespace ProgramDriver
 
 // ---- What the journeys through the program share.

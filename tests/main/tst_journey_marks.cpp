@@ -27,8 +27,10 @@ class JourneyMarksTest : public QObject
     // The shelf's tiles, newest first: the novel was added last.
     static constexpr int novelTile = 0;
     static constexpr int paperTile = 1;
-    // Right presses from where the novel opens to a spread of its extracts.
-    static constexpr int turnsToExtracts = 7;
+    // Right presses from where the novel opens to a spread of its extracts,
+    // at most: a press may land while the book is still settling, so the
+    // pages turn until the spread is the one of the reference picture.
+    static constexpr int turnsToExtracts = 12;
     // The window's size on a fresh profile, which the places below hold for.
     const QSize firstSize = QSize(1375, 790);
     // The last line of the quotation from "Paradise Lost" on that spread's
@@ -42,6 +44,12 @@ class JourneyMarksTest : public QObject
     const QColor green = QColor(0x79, 0xcf, 0x76);
     const QColor drawnGreen = QColor(0xbc, 0xe7, 0xba);
     const QString note = QStringLiteral("Whales, first of all");
+    // Regions of the window that hold a small mark: the highlights panel's
+    // first entry (its quote and its note, not its time), the contents
+    // panel's first bookmark, and the bookmark ribbon.
+    const QRect highlightEntry = QRect(QPoint(225, 155), QPoint(950, 220));
+    const QRect firstBookmark = QRect(QPoint(0, 140), QPoint(700, 172));
+    QRect ribbon() const { return QRect(Points::readerBookmark(size) - QPoint(14, 20), QSize(28, 40)); }
     // The paper's page 5 is the fifth of its pages (index 4).
     const QByteArray pageFiveReached = "currentPage changed to  4";
 
@@ -126,11 +134,19 @@ private slots:
         QVERIFY2(drawn.ms >= 0, "the novel's first page is drawn");
         QTest::qWait(2000);
         focusWindow(window);
-        for (int i = 0; i < turnsToExtracts; ++i) {
+        const QImage extracts(QStringLiteral(PAPERLOOM_REFERENCE_DIR "/journey-marks-novel-extracts.png"));
+        // Without a reference (while references are renewed) the spread is
+        // the seventh turn's.
+        const int turns = extracts.isNull() ? 7 : turnsToExtracts;
+        for (int i = 0; i < turns; ++i) {
             const QImage before = grab(window);
             pressKeys({QStringLiteral("Right")}, 200);
             QVERIFY2(waitForChange(window, before, 0.005, 10000), "the page turns");
             QTest::qWait(1200);
+            movePointer(window, Points::restingPlace(size));
+            QTest::qWait(300);
+            if (!extracts.isNull() && differingShare(grab(window), extracts) < 0.02)
+                break;
         }
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-extracts"));
@@ -172,6 +188,8 @@ private slots:
         clickAndSee(Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-highlights"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-highlights"), highlightEntry),
+                 "the highlight is listed with its note");
         clickAndSee(Points::readerHighlights(size), "the highlights panel closes", 0.05);
     }
 
@@ -182,13 +200,19 @@ private slots:
         QTest::qWait(1200);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-marked"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-marked"), ribbon(), 0.02),
+                 "the ribbon is filled");
         clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
         clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-bookmarks"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-bookmarks"), firstBookmark),
+                 "the bookmark is listed");
         clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-marked"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-marked"), ribbon(), 0.02),
+                 "the ribbon is filled");
         backToShelf();
     }
 
@@ -210,10 +234,14 @@ private slots:
         clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-paper-bookmarks"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-bookmarks"), firstBookmark),
+                 "the bookmark is listed");
         clickAndSee(Points::panelFirstBookmark(), "the bookmark leads to its page", 0.05);
         QTest::qWait(1500);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-paper-page-5"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-page-5"), ribbon(), 0.02),
+                 "the ribbon is filled");
         // The place reached by the keys was kept, as was the bookmark's.
         seen += app.readAll();
         QVERIFY2(storedPositions() > before, seen.constData());
@@ -240,16 +268,22 @@ private slots:
     {
         open(novelTile);
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-marked"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-marked"), ribbon(), 0.02),
+                 "the ribbon is filled");
         QVERIFY2(findColour(grab(window), drawnGreen, sentenceArea, 12).count > sentenceArea.width() * 4,
                  "the sentence is drawn green");
         clickAndSee(Points::readerHighlights(size), "the highlights panel opens", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-highlights"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-highlights"), highlightEntry),
+                 "the highlight is listed with its note");
         clickAndSee(Points::readerHighlights(size), "the highlights panel closes", 0.05);
         clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
         clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-bookmarks"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-bookmarks"), firstBookmark),
+                 "the bookmark is listed");
         clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
         backToShelf();
     }
@@ -259,10 +293,14 @@ private slots:
     {
         open(paperTile);
         compareWithReference(app, seen, QStringLiteral("journey-marks-paper-page-5"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-page-5"), ribbon(), 0.02),
+                 "the ribbon is filled");
         clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
         clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-paper-bookmarks"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-bookmarks"), firstBookmark),
+                 "the bookmark is listed");
         clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
         backToShelf();
     }
