@@ -166,6 +166,23 @@ void click(WId window, QPoint at)
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void drag(WId window, QPoint from, QPoint to)
+{
+    movePointer(window, from);
+    QTest::qWait(150);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    QTest::qWait(150);
+    // A few steps between, so that the view sees the pointer travel as a
+    // hand moves it rather than jump.
+    constexpr int steps = 6;
+    for (int i = 1; i <= steps; ++i) {
+        movePointer(window, from + (to - from) * i / steps);
+        QTest::qWait(60);
+    }
+    QTest::qWait(150);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 QImage grab(WId window)
 {
     return window ? QGuiApplication::primaryScreen()->grabWindow(window).toImage() : QImage();
@@ -260,6 +277,19 @@ void compareWithReference(QProcess &app, QByteArray &seen, const QString &name, 
                                                .arg(artefact)));
 }
 
+bool regionMatchesReference(WId window, const QString &name, const QRect &region, double tolerance)
+{
+    if (qEnvironmentVariableIntValue("PAPERLOOM_RENEW_REFERENCES") == 1)
+        return true;
+    const QImage expected(QStringLiteral(PAPERLOOM_REFERENCE_DIR "/") + name + QStringLiteral(".png"));
+    if (expected.isNull())
+        return false;
+    const QImage now = grab(window);
+    if (now.size() != expected.size())
+        return false;
+    return differingShare(now.copy(region), expected.copy(region)) < tolerance;
+}
+
 } // namespace ProgramDriver
 
 // ---- What the journeys through the program share.
@@ -338,9 +368,7 @@ void addBooks(QProcess &app, QByteArray &seen, WId window, const QStringList &pa
         seen += app.readAll();
     }
     pressKeys({QStringLiteral("Escape")}, 600);
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
-             QString::number(Points::restingPlace(shelf.size()).x()),
-             QString::number(Points::restingPlace(shelf.size()).y())});
+    movePointer(window, Points::restingPlace(shelf.size()));
     QTest::qWait(300);
     seen += app.readAll();
 }
@@ -480,6 +508,56 @@ QPoint readerVerticalScrolling(QSize window)
     return {window.width() - sheetPadding - 16, 287};
 }
 
+QPoint readerHighlights(QSize window)
+{
+    // The settings button's left neighbour, Theme.spacing.l and a
+    // Theme.size.toolButton further left (BookReader.qml's rightGroup).
+    return readerSettings(window) - QPoint(24 + 32, 0);
+}
+
+QPoint readerBookmark(QSize window)
+{
+    // The footer (Theme.size.readerFooter, 78) lays its row out
+    // Theme.spacing.l in from the right and Theme.spacing.m down; the
+    // ribbon is Theme.size.bookmarkButtonWidth (16) wide, 40 tall, last in
+    // the row.
+    return {window.width() - 24 - 8 - 1, window.height() - 78 + 16 + 7};
+}
+
+QPoint panelBookmarksTab()
+{
+    // The contents panel opens at the left under the header; its tabs
+    // ("Contents", "Bookmarks") share the top line, the second one right of
+    // the first (TableOfContentsPanel.qml).
+    return {240, 95};
+}
+
+QPoint panelFirstBookmark()
+{
+    // The list starts under the tabs' line.
+    return {240, 160};
+}
+
+QPoint highlightsPanelFirstNote(QSize window)
+{
+    // HighlightsPanel.qml: the list is a centred column Theme.size.
+    // highlightList (900) wide plus Theme.spacing.l each side; an entry's
+    // buttons stand at its right end, an icon (16) wide, the note's first,
+    // on the quote's line below the entry's time (169 down the window).
+    const int column = 900 + 2 * 24;
+    return {(window.width() + column) / 2 - 24 - 8, 169};
+}
+
+QPoint noteDialogUpdate(QSize window)
+{
+    // NoteCreateEditPopup.qml in a "wide" Modal (Theme.size.modalWide, 600,
+    // hanging Theme.size.modalTop, 50, from the top, padded
+    // Theme.spacing.xl): "Update" is the left half of the last row, below
+    // the title, the quote and the note's field.
+    const int inner = 600 - 2 * 32;
+    return {window.width() / 2 - 300 + 32 + (inner - 8) / 4, 50 + 306};
+}
+
 } // namespace Points
 
 void openFromShelf(WId window, int index, bool continueRow)
@@ -492,6 +570,31 @@ void openFromShelf(WId window, int index, bool continueRow)
     waitForChange(window, shelf, 0.05, 10000);
     QTest::qWait(700);
     pressKeys({QStringLiteral("space")});
+}
+
+ColourSpot findColour(const QImage &picture, const QColor &colour, const QRect &region, int tolerance)
+{
+    ColourSpot spot;
+    const QRect area = region.intersected(picture.rect());
+    if (area.isEmpty())
+        return spot;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    qint64 sumX = 0;
+    qint64 sumY = 0;
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
+        for (int col = area.left(); col <= area.right(); ++col) {
+            if (qAbs(qRed(line[col]) - colour.red()) <= tolerance && qAbs(qGreen(line[col]) - colour.green()) <= tolerance
+                && qAbs(qBlue(line[col]) - colour.blue()) <= tolerance) {
+                ++spot.count;
+                sumX += col;
+                sumY += row;
+            }
+        }
+    }
+    if (spot.count > 0)
+        spot.centre = QPoint(int(sumX / spot.count), int(sumY / spot.count));
+    return spot;
 }
 
 double inkShare(const QImage &picture, const QRect &region)

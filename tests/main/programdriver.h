@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/qwindowdefs.h>
 
@@ -86,6 +87,10 @@ void movePointer(WId window, QPoint at);
 // A left click at a point of the window, in its own coordinates.
 void click(WId window, QPoint at);
 
+// Presses the left button at `from`, moves the pointer to `to` in a few
+// steps while holding it, and lets go there: how a person selects text.
+void drag(WId window, QPoint from, QPoint to);
+
 QImage grab(WId window);
 
 // The share of pixels that differ by more than a small amount in any
@@ -115,6 +120,13 @@ bool waitForChange(WId window, const QImage &before, double share, int timeoutMs
 // artefacts, and compares within `tolerance`. PAPERLOOM_RENEW_REFERENCES=1
 // writes the reference instead. Fails the running test on a mismatch.
 void compareWithReference(QProcess &app, QByteArray &seen, const QString &name, double tolerance = 0.02);
+
+// Whether a region of the window's picture matches the same region of the
+// committed picture `name` within `tolerance`: for a small mark (a ribbon, a
+// note's line) that a whole-window comparison cannot tell. Fails the
+// running test when the reference is missing (unless references are being
+// renewed, when it holds).
+bool regionMatchesReference(WId window, const QString &name, const QRect &region, double tolerance = 0.005);
 
 } // namespace ProgramDriver
 
@@ -194,12 +206,33 @@ QPoint settingsColorScheme(QSize window, int index);
 // row of that name), once the sheet is open: off, the paper turns a page at
 // a time.
 QPoint readerVerticalScrolling(QSize window);
+// The reader header's highlights button: third from the right.
+QPoint readerHighlights(QSize window);
+// The bookmark ribbon at the right end of the reader's footer.
+QPoint readerBookmark(QSize window);
+// The contents panel's "Bookmarks" tab and its first entry.
+QPoint panelBookmarksTab();
+QPoint panelFirstBookmark();
+// The highlights panel's first entry: its "Edit your note" button.
+QPoint highlightsPanelFirstNote(QSize window);
+// "Update" in the note dialog.
+QPoint noteDialogUpdate(QSize window);
 
 } // namespace Points
 
 // Opens the book of the shelf's tile `index` as a person would: a click on
 // its cover shows its details, whose "Read" holds the keyboard; space reads.
 void openFromShelf(WId window, int index, bool continueRow = false);
+
+// The region's pixels within `tolerance` of `colour` in every channel:
+// how many there are and their centre, to find a swatch of a known colour
+// or to tell that a mark of it is drawn.
+struct ColourSpot
+{
+    int count = 0;
+    QPoint centre;
+};
+ColourSpot findColour(const QImage &picture, const QColor &colour, const QRect &region, int tolerance = 10);
 
 // The share of the region's pixels that are not the page's white: what tells
 // a drawn page from a blank one or a busy mark.

@@ -33,18 +33,10 @@ class JourneyReadingTest : public QObject
     }
 
     // Points of the reader page, in window coordinates, from its layout:
-    // the header's buttons sit 32 below the top, the page-turn arrows
-    // halfway down the book at the window's edges, the bookmark ribbon at
-    // the footer's right end.
-    QPoint readerBack() const { return {29, 32}; }
-    QPoint readerContents() const { return {70, 32}; }
-    QPoint readerSettings() const { return {size.width() - 96, 32}; }
+    // the page-turn arrows halfway down the book at the window's edges (the
+    // header's and footer's controls are the driver's Points).
     QPoint readerNextArrow() const { return {size.width() - 25, 388}; }
     QPoint readerPreviousArrow() const { return {24, 388}; }
-    QPoint readerBookmark() const { return {size.width() - 33, size.height() - 55}; }
-    // The contents panel's "Bookmarks" tab and its first entry.
-    QPoint panelBookmarksTab() const { return {240, 95}; }
-    QPoint panelFirstBookmark() const { return {240, 160}; }
     // The settings sheet's reading themes, in a row: white, sepia, black.
     QPoint settingsThemeWhite() const { return {size.width() - 182, 102}; }
     QPoint settingsThemeBlack() const { return {size.width() - 108, 102}; }
@@ -94,7 +86,7 @@ class JourneyReadingTest : public QObject
 
     void closeBook()
     {
-        click(window, readerBack());
+        click(window, Points::readerBack());
         QTest::qWait(2000);
         readSomething = true;
     }
@@ -141,7 +133,7 @@ private slots:
     // The bookmark ribbon turns red on the spread it marks.
     void comicBookmarksASpread()
     {
-        click(window, readerBookmark());
+        click(window, Points::readerBookmark(size));
         QTest::qWait(1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
@@ -174,13 +166,13 @@ private slots:
         pressKeys({QStringLiteral("End")}, 1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-pages-4-5"));
-        click(window, readerContents());
+        click(window, Points::readerContents(false));
         QTest::qWait(1000);
-        click(window, panelBookmarksTab());
+        click(window, Points::panelBookmarksTab());
         QTest::qWait(1000);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarks-panel"));
-        click(window, panelFirstBookmark());
+        click(window, Points::panelFirstBookmark());
         QTest::qWait(1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
@@ -189,7 +181,7 @@ private slots:
     // A reading theme from the settings sheet colours the reader's page.
     void comicTakesAReadingTheme()
     {
-        click(window, readerSettings());
+        click(window, Points::readerSettings(size));
         QTest::qWait(1000);
         click(window, settingsThemeBlack());
         QTest::qWait(1500);
@@ -197,7 +189,7 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-comic-black-theme"));
         click(window, settingsThemeWhite());
         QTest::qWait(1000);
-        click(window, readerSettings());
+        click(window, Points::readerSettings(size));
         QTest::qWait(1000);
         closeBook();
     }

@@ -193,6 +193,8 @@ FocusScope {
             return tableView.contentX + tableView.width >= tableView.pageHolderWidth - 1
         }
 
+        // A turn by key, arrow or swipe is the reader's: the place it
+        // comes to is kept once the turn has settled.
         function turnTowards(side) {
             if (slidesPages)
                 pageSlide.slide(side)
@@ -200,6 +202,7 @@ FocusScope {
                 tableView.switchToNextPageIfPossible()
             else
                 tableView.switchToPreviousPageIfPossible()
+            pageDebounceTimer.restart()
         }
 
         function applyPosition(position) {
@@ -838,6 +841,8 @@ FocusScope {
             const k = side === "right" ? 1 : side === "left" ? -1 : 0
             tableView.showPaginatedRow(d.slideOrigin + k)
             d.checkDrawn()
+            // Slid by a turn or a swipe: the new place is kept.
+            pageDebounceTimer.restart()
         }
     }
 

@@ -506,14 +506,18 @@ PdfTableViewCpp {
         pdfPageNavigator.update(place.page, place.location, renderScale)
     }
 
+    // The keys' moves: the reader moved, so the place is kept as after a
+    // turn of the wheel.
     function jumpBackByHeight() {
         contentY = Math.max(0, contentY - height)
         updateCurrentPosition()
+        readingPositionUpdateRequested()
     }
 
     function jumpForwardByHeight() {
         contentY = Math.min(contentHeight - height, contentY + height)
         updateCurrentPosition()
+        readingPositionUpdateRequested()
     }
 
     function stepBy(dx, dy) {
@@ -522,6 +526,7 @@ PdfTableViewCpp {
         if (dy !== 0)
             contentY = Math.max(0, Math.min(contentHeight - height, contentY + dy * scrollStep))
         updateCurrentPosition()
+        readingPositionUpdateRequested()
     }
 
     NumberAnimation {

@@ -440,9 +440,13 @@ TestCase {
         compare(requested, 3)
     }
 
+    // Each step and jump is the reader's move: it asks for the place to be
+    // kept; setting the place from outside does not.
     function test_stepsAndJumps() {
         makeView(paperUrl, paperData, { renderScale: 1 })
         tryVerify(() => holderAt(0) !== null)
+        let requested = 0
+        view.readingPositionUpdateRequested.connect(() => ++requested)
         view.stepBy(0, 1)
         compare(view.contentY, 40)
         view.stepBy(1, 0)
@@ -452,10 +456,12 @@ TestCase {
         view.jumpForwardByHeight()
         compare(view.contentY, view.height)
         compare(view.pdfPageNavigator.currentPage, 0)
+        compare(requested, 4)
         view.contentY = 792 * 3 + 10
         view.forceLayout()
         view.updateCurrentPosition()
         compare(view.pdfPageNavigator.currentPage, 3)
+        compare(requested, 4)
     }
 
     // The view's vertical scroll bar (attached, so one of its children).

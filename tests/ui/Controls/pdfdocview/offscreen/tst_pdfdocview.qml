@@ -619,6 +619,49 @@ TestCase {
         tryCompare(view.tableView, "contentY", height + 40)
     }
 
+    // Whatever moves the reader to another page (scroll keys, turns by key,
+    // turns that slide) keeps the place reached, as the wheel does.
+    function test_keysKeepTheReadingPosition_data() {
+        return [
+            { tag: "scrolled, Page Down", settings: { scrolling_view: true, two_columns: false },
+              key: Qt.Key_PageDown, presses: 10 },
+            { tag: "scrolled, Space", settings: { scrolling_view: true, two_columns: false },
+              key: Qt.Key_Space, presses: 10 },
+            { tag: "scrolled, Down", settings: { scrolling_view: true, two_columns: false },
+              key: Qt.Key_Down, presses: 200 },
+            { tag: "paged, Page Down", settings: { scrolling_view: false, two_columns: false,
+                                                   page_animation: "none" },
+              key: Qt.Key_PageDown, presses: 2 },
+            { tag: "paged, Right", settings: { scrolling_view: false, two_columns: false,
+                                               page_animation: "none" },
+              key: Qt.Key_Right, presses: 2 },
+            { tag: "paged, sliding", settings: { scrolling_view: false, two_columns: false,
+                                                 page_animation: "slide" },
+              key: Qt.Key_PageDown, presses: 2 }
+        ]
+    }
+
+    function test_keysKeepTheReadingPosition(data) {
+        DataStore.settings.pdfSettings = data.settings
+        const view = openView(pdfOf(5))
+        view.forceActiveFocus()
+        const slide = findChild(view, "pageSlide")
+        const positions = spy(view, "updateReadingPosition")
+        // Pressed until the next page is reached, however tall the pages
+        // are drawn.
+        for (let i = 0; i < data.presses && view.currentPage < 1; ++i) {
+            keyClick(data.key)
+            tryVerify(() => !slide.sliding, 3000)
+            wait(50)
+        }
+        tryVerify(() => view.currentPage >= 1, 3000)
+        tryVerify(() => positions.count >= 1, 3000)
+        wait(1200)
+        const last = positions.signalArguments[positions.count - 1][0]
+        compare(last.chapter_index, view.currentPage)
+        compare(last.percentage, 100 * view.currentPage / 5)
+    }
+
     function test_pagedKeysTurn() {
         const view = pagedView(5)
         const prev = findChild(view, "prevIdxButton")

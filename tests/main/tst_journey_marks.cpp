@@ -1,0 +1,319 @@
+#include "journeysteps.h"
+#include "programdriver.h"
+
+#include <QtCore/QProcess>
+#include <QtTest/QtTest>
+
+using namespace ProgramDriver;
+using JourneySteps::keepOutput;
+using JourneySteps::keepPicture;
+
+// A guest marks two books in the running program as a person would: in the
+// novel a sentence chosen with the mouse becomes a green highlight with a
+// note, and its spread gets a bookmark; in the paper page 5 gets one.
+// Started again on the same profile, the bookshelf shows how far each was
+// read, and each book opens where it was left with its marks there. The
+// slots run in order and share one profile.
+class JourneyMarksTest : public QObject
+{
+    Q_OBJECT
+
+    Session session;
+    QProcess &app = session.app;
+    QByteArray &seen = session.seen;
+    WId window = 0;
+    QSize size;
+
+    // The shelf's tiles, newest first: the novel was added last.
+    static constexpr int novelTile = 0;
+    static constexpr int paperTile = 1;
+    // Right presses from where the novel opens to a spread of its extracts,
+    // at most: a press may land while the book is still settling, so the
+    // pages turn until the spread is the one of the reference picture.
+    static constexpr int turnsToExtracts = 12;
+    // The window's size on a fresh profile, which the places below hold for.
+    const QSize firstSize = QSize(1375, 790);
+    // The last line of the quotation from "Paradise Lost" on that spread's
+    // right page ("Created hugest that swim the ocean stream."), from just
+    // before its start to just past its end.
+    const QPoint sentenceStart = QPoint(766, 190);
+    const QPoint sentenceEnd = QPoint(1112, 191);
+    const QRect sentenceArea = QRect(QPoint(772, 182), QPoint(1100, 197));
+    // The green among the colours every user starts with, as the menu
+    // shows it, and as it is drawn over the white page (half strength).
+    const QColor green = QColor(0x79, 0xcf, 0x76);
+    const QColor drawnGreen = QColor(0xbc, 0xe7, 0xba);
+    const QString note = QStringLiteral("Whales, first of all");
+    // Regions of the window that hold a small mark: the highlights panel's
+    // first entry (its quote and its note, not its time), the contents
+    // panel's first bookmark, and the bookmark ribbon.
+    const QRect highlightEntry = QRect(QPoint(225, 155), QPoint(950, 220));
+    const QRect firstBookmark = QRect(QPoint(0, 140), QPoint(700, 172));
+    QRect ribbon() const { return QRect(Points::readerBookmark(size) - QPoint(14, 20), QSize(28, 40)); }
+    // The paper's page 5 is the fifth of its pages (index 4).
+    const QByteArray pageFiveReached = "currentPage changed to  4";
+
+    static QString sample(const QString &name) { return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + name; }
+
+    // The book between the reader's header and footer.
+    QRect bookArea() const { return QRect(QPoint(60, 70), size - QSize(120, 150)); }
+
+    void startProgram()
+    {
+        seen.clear();
+        session.start();
+    }
+
+    void refreshWindow()
+    {
+        window = visibleWindow();
+        QVERIFY(window);
+        const QImage picture = grab(window);
+        QVERIFY(!picture.isNull());
+        size = picture.size();
+        focusWindow(window);
+    }
+
+    // Off the controls, so that no hover colour is in the picture.
+    void rest()
+    {
+        movePointer(window, Points::restingPlace(size));
+        QTest::qWait(500);
+    }
+
+    // Clicks and waits for the window to show it.
+    void clickAndSee(QPoint at, const char *what, double share = 0.002)
+    {
+        const QImage before = grab(window);
+        click(window, at);
+        QVERIFY2(waitForChange(window, before, share, 10000), what);
+        QTest::qWait(800);
+    }
+
+    // Opens a book from the shelf and waits for its page to be drawn.
+    void open(int tile)
+    {
+        openFromShelf(window, tile, true);
+        const Seen drawn = watchWindow(
+            app, seen, [&](const QImage &now) { return inkShare(now, bookArea()) > 0.01; }, 30000);
+        QVERIFY2(drawn.ms >= 0, "the book's page is drawn");
+        QTest::qWait(2000);
+        focusWindow(window);
+        rest();
+    }
+
+    void backToShelf()
+    {
+        click(window, Points::readerBack());
+        QTest::qWait(2500);
+        rest();
+    }
+
+    int storedPositions() const { return int(seen.count("updating reading position entry for book")); }
+
+private slots:
+    void initTestCase()
+    {
+        session.begin();
+        startProgram();
+        continueAsGuest(app, seen);
+        refreshWindow();
+        QCOMPARE(size, firstSize);
+        addBooks(app, seen, window,
+                 {sample(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
+                  sample(QStringLiteral("epub/moby-dick.epub"))});
+        compareWithReference(app, seen, QStringLiteral("journey-marks-shelf"));
+    }
+
+    // The novel's pages turn by the arrow key to its extracts.
+    void novelTurnsToItsExtracts()
+    {
+        openFromShelf(window, novelTile);
+        const Seen drawn = watchWindow(
+            app, seen, [&](const QImage &now) { return inkShare(now, bookArea()) > 0.001; }, 30000);
+        QVERIFY2(drawn.ms >= 0, "the novel's first page is drawn");
+        QTest::qWait(2000);
+        focusWindow(window);
+        const QImage extracts(QStringLiteral(PAPERLOOM_REFERENCE_DIR "/journey-marks-novel-extracts.png"));
+        // Without a reference (while references are renewed) the spread is
+        // the seventh turn's.
+        const int turns = extracts.isNull() ? 7 : turnsToExtracts;
+        for (int i = 0; i < turns; ++i) {
+            const QImage before = grab(window);
+            pressKeys({QStringLiteral("Right")}, 200);
+            QVERIFY2(waitForChange(window, before, 0.005, 10000), "the page turns");
+            QTest::qWait(1200);
+            movePointer(window, Points::restingPlace(size));
+            QTest::qWait(300);
+            if (!extracts.isNull() && differingShare(grab(window), extracts) < 0.02)
+                break;
+        }
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-novel-extracts"));
+    }
+
+    // A sentence chosen by dragging the pointer over it brings the highlight
+    // menu; its green colours the sentence, which is kept when the menu
+    // closes.
+    void novelSentenceBecomesAGreenHighlight()
+    {
+        const qsizetype before = seen.size();
+        drag(window, sentenceStart, sentenceEnd);
+        QVERIFY2(waitForOutput(app, seen, "didFinishSelectText:", 10000), seen.constData() + before);
+        const Seen menu = watchWindow(
+            app, seen, [&](const QImage &now) { return findColour(now, green, now.rect(), 4).count > 100; }, 10000);
+        QVERIFY2(menu.ms >= 0, "the highlight menu shows its green");
+        keepPicture(QStringLiteral("journey-marks-novel-menu"), window);
+        click(window, findColour(menu.picture, green, menu.picture.rect(), 4).centre);
+        QTest::qWait(1000);
+        pressKeys({QStringLiteral("Escape")}, 1500);
+        rest();
+        const QImage marked = grab(window);
+        QVERIFY2(findColour(marked, drawnGreen, sentenceArea, 12).count > sentenceArea.width() * 4,
+                 "the sentence is drawn green");
+        QVERIFY2(findColour(marked, green, marked.rect(), 4).count < 20, "the menu has gone");
+        QVERIFY2(waitForOutput(app, seen, "drawKeptHighlight: highlight 1 added", 10000), seen.constData() + before);
+        keepOutput(app, seen, QStringLiteral("journey-marks-novel-highlight"));
+    }
+
+    // The highlights panel lists the sentence; its note button opens the note
+    // dialog, where a typed note is kept by Update and shown in the list.
+    void novelHighlightTakesANote()
+    {
+        clickAndSee(Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        rest();
+        clickAndSee(Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
+        typeText(note);
+        QTest::qWait(500);
+        clickAndSee(Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-novel-highlights"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-highlights"), highlightEntry),
+                 "the highlight is listed with its note");
+        clickAndSee(Points::readerHighlights(size), "the highlights panel closes", 0.05);
+    }
+
+    // The ribbon marks the spread, and the contents panel lists the mark.
+    void novelSpreadTakesABookmark()
+    {
+        click(window, Points::readerBookmark(size));
+        QTest::qWait(1200);
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-novel-marked"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-marked"), ribbon(), 0.02),
+                 "the ribbon is filled");
+        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
+        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-novel-bookmarks"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-bookmarks"), firstBookmark),
+                 "the bookmark is listed");
+        clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-novel-marked"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-marked"), ribbon(), 0.02),
+                 "the ribbon is filled");
+        backToShelf();
+    }
+
+    // Page Down scrolls the paper to its page 5, whose bookmark then leads
+    // back to the page's top.
+    void paperPageFiveTakesABookmark()
+    {
+        open(paperTile);
+        const int before = storedPositions();
+        for (int i = 0; i < 20 && !seen.contains(pageFiveReached); ++i) {
+            pressKeys({QStringLiteral("Page_Down")}, 1000);
+            seen += app.readAll();
+        }
+        QVERIFY2(seen.contains(pageFiveReached), "Page Down reaches page 5");
+        QTest::qWait(1500);
+        click(window, Points::readerBookmark(size));
+        QTest::qWait(1200);
+        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
+        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-paper-bookmarks"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-bookmarks"), firstBookmark),
+                 "the bookmark is listed");
+        clickAndSee(Points::panelFirstBookmark(), "the bookmark leads to its page", 0.05);
+        QTest::qWait(1500);
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-paper-page-5"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-page-5"), ribbon(), 0.02),
+                 "the ribbon is filled");
+        // The place reached by the keys was kept, as was the bookmark's.
+        seen += app.readAll();
+        QVERIFY2(storedPositions() > before, seen.constData());
+        backToShelf();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-shelf-read"));
+    }
+
+    // Started again on the same profile the guest comes straight to the
+    // bookshelf, which shows how far each book was read.
+    void restartShowsTheProgress()
+    {
+        stop(app);
+        startProgram();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        QTest::qWait(1500);
+        refreshWindow();
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-shelf-read"));
+    }
+
+    // The novel opens on the marked spread, the sentence green, its note in
+    // the highlights panel and the bookmark in the contents panel.
+    void novelReturnsWithItsMarks()
+    {
+        open(novelTile);
+        compareWithReference(app, seen, QStringLiteral("journey-marks-novel-marked"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-marked"), ribbon(), 0.02),
+                 "the ribbon is filled");
+        QVERIFY2(findColour(grab(window), drawnGreen, sentenceArea, 12).count > sentenceArea.width() * 4,
+                 "the sentence is drawn green");
+        clickAndSee(Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-novel-highlights"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-highlights"), highlightEntry),
+                 "the highlight is listed with its note");
+        clickAndSee(Points::readerHighlights(size), "the highlights panel closes", 0.05);
+        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
+        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-novel-bookmarks"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-bookmarks"), firstBookmark),
+                 "the bookmark is listed");
+        clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
+        backToShelf();
+    }
+
+    // The paper opens on page 5, its ribbon filled, the bookmark listed.
+    void paperReturnsToPageFive()
+    {
+        open(paperTile);
+        compareWithReference(app, seen, QStringLiteral("journey-marks-paper-page-5"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-page-5"), ribbon(), 0.02),
+                 "the ribbon is filled");
+        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
+        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-marks-paper-bookmarks"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-bookmarks"), firstBookmark),
+                 "the bookmark is listed");
+        clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
+        backToShelf();
+    }
+
+    void cleanupTestCase()
+    {
+        if (app.state() != QProcess::NotRunning)
+            stop(app);
+        keepOutput(app, seen, QStringLiteral("journey-marks"));
+        for (const char *fault : {"ReferenceError", "TypeError"})
+            QVERIFY2(!seen.contains(fault), seen.constData());
+    }
+};
+
+QTEST_MAIN(JourneyMarksTest)
+#include "tst_journey_marks.moc"
