@@ -160,6 +160,28 @@ void click(WId window, QPoint at)
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void drag(WId window, QPoint from, QPoint to, int steps)
+{
+    const auto moveTo = [window](QPoint at) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QString::number(at.x()), QString::number(at.y())});
+    };
+    // Two moves, so that what follows the hovering pointer sees it arrive.
+    moveTo(from - QPoint(3, 0));
+    QTest::qWait(150);
+    moveTo(from);
+    QTest::qWait(400);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    QTest::qWait(150);
+    steps = qMax(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        moveTo(from + (to - from) * i / steps);
+        QTest::qWait(60);
+    }
+    QTest::qWait(250);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 QImage grab(WId window)
 {
     return window ? QGuiApplication::primaryScreen()->grabWindow(window).toImage() : QImage();

@@ -82,6 +82,11 @@ void typeText(const QString &text);
 // A left click at a point of the window, in its own coordinates.
 void click(WId window, QPoint at);
 
+// A drag with the left button held, as a hand moves a mouse: the pointer
+// rests at `from` first (for what reacts to hovering), the button goes down,
+// the pointer moves to `to` in `steps` steps and the button comes up.
+void drag(WId window, QPoint from, QPoint to, int steps = 12);
+
 QImage grab(WId window);
 
 // The share of pixels that differ by more than a small amount in any
