@@ -37,12 +37,13 @@ inline QString corpusFile(const QString &relative)
 }
 
 inline QJsonObject bookRecord(int id, const QString &title, const QString &author, qint64 size = 0,
-                              const QString &addedAt = QStringLiteral("2026-01-02T10:00:00.000Z"))
+                              const QString &addedAt = QStringLiteral("2026-01-02T10:00:00.000Z"),
+                              const QString &format = QStringLiteral("epub"))
 {
     QJsonObject book{{QStringLiteral("id"), id},
                      {QStringLiteral("title"), title},
                      {QStringLiteral("authors"), QJsonArray{QJsonObject{{QStringLiteral("name"), author}}}},
-                     {QStringLiteral("format"), QStringLiteral("epub")},
+                     {QStringLiteral("format"), format},
                      {QStringLiteral("added_at"), addedAt}};
     if (size > 0)
         book.insert(QStringLiteral("size"), size);
@@ -73,6 +74,29 @@ inline int seedAccount(FakeService &fake)
                                   bookRecord(2003, QStringLiteral("Paper Lanterns"), QStringLiteral("Ann Lee"))});
     fake.setFile(QStringLiteral("books/%1/file").arg(mobyDickId), bytes, "application/epub+zip");
     return userId;
+}
+
+// The account's copy of the 14-page paper, a PDF.
+constexpr int paperId = 2004;
+
+// Adds the 14-page paper (tests/data) to a seeded account as its newest
+// book, the first of the shelf's grid, and serves its file. Answers false
+// (the running test has failed) when the file cannot be read.
+inline bool addAccountPaper(FakeService &fake)
+{
+    QFile file(QStringLiteral(PAPERLOOM_SOURCE_DIR "/tests/data/pdf/compressed.tracemonkey-pldi-09.pdf"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        QTest::qFail("the 14-page paper in tests/data/pdf cannot be read", __FILE__, __LINE__);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    QJsonArray books = fake.collection(QStringLiteral("books"));
+    books.prepend(bookRecord(paperId, QStringLiteral("Trace-based Just-in-Time Type Specialization"),
+                             QStringLiteral("Andreas Gal"), bytes.size(), QStringLiteral("2026-01-04T10:00:00.000Z"),
+                             QStringLiteral("pdf")));
+    fake.setCollection(QStringLiteral("books"), books);
+    fake.setFile(QStringLiteral("books/%1/file").arg(paperId), bytes, "application/pdf");
+    return true;
 }
 
 // Keeps a picture of the window in the artefacts and answers it.
@@ -131,6 +155,22 @@ inline void signInByKeyboard(QProcess &app, QByteArray &seen, FakeService &fake)
     QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 30000), seen.constData());
     // The password never reaches the output.
     QVERIFY(!seen.contains(password.toUtf8()));
+}
+
+// Signs out through the user menu at the header's right end, and waits for
+// the sign-in window.
+inline void signOutThroughTheUserMenu(QProcess &app, QByteArray &seen)
+{
+    using namespace ProgramDriver;
+    const WId window = visibleWindow();
+    QVERIFY(window);
+    const int width = grab(window).width();
+    click(window, QPoint(width - 44, 31));
+    QTest::qWait(800);
+    keepPicture(QStringLiteral("journey-account-user-menu"), window);
+    // The menu opens below the button, right-aligned: Settings, Sign Out.
+    click(window, QPoint(width - 90, 118));
+    QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 30000), seen.constData());
 }
 
 // The reader names its window after the book: the window is found once,

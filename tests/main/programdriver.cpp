@@ -166,20 +166,20 @@ void click(WId window, QPoint at)
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
-void drag(WId window, QPoint from, QPoint to)
+void drag(WId window, QPoint from, QPoint to, int steps)
 {
+    // Two moves, so that what follows the hovering pointer sees it arrive.
+    movePointer(window, from - QPoint(3, 0));
+    QTest::qWait(50);
     movePointer(window, from);
-    QTest::qWait(150);
+    QTest::qWait(300);
     xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
     QTest::qWait(150);
-    // A few steps between, so that the view sees the pointer travel as a
-    // hand moves it rather than jump.
-    constexpr int steps = 6;
-    for (int i = 1; i <= steps; ++i) {
+    // The pointer travels in steps, as a hand moves it, rather than jumps.
+    steps = qMax(1, steps);
+    for (int i = 1; i <= steps; ++i)
         movePointer(window, from + (to - from) * i / steps);
-        QTest::qWait(60);
-    }
-    QTest::qWait(150);
+    QTest::qWait(250);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 

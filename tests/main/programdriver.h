@@ -87,9 +87,10 @@ void movePointer(WId window, QPoint at);
 // A left click at a point of the window, in its own coordinates.
 void click(WId window, QPoint at);
 
-// Presses the left button at `from`, moves the pointer to `to` in a few
-// steps while holding it, and lets go there: how a person selects text.
-void drag(WId window, QPoint from, QPoint to);
+// A drag with the left button held, as a hand moves a mouse: the pointer
+// rests at `from` first (for what reacts to hovering), the button goes down,
+// the pointer moves to `to` in `steps` steps and the button comes up.
+void drag(WId window, QPoint from, QPoint to, int steps = 12);
 
 QImage grab(WId window);
 

@@ -12,24 +12,6 @@ using namespace ProgramDriver;
 
 using namespace JourneySteps;
 
-namespace {
-
-// Signs out through the user menu at the header's right end.
-void signOutThroughTheUserMenu(QProcess &app, QByteArray &seen)
-{
-    const WId window = visibleWindow();
-    QVERIFY(window);
-    const int width = grab(window).width();
-    click(window, QPoint(width - 44, 31));
-    QTest::qWait(800);
-    keepPicture(QStringLiteral("journey-account-user-menu"), window);
-    // The menu opens below the button, right-aligned: Settings, Sign Out.
-    click(window, QPoint(width - 90, 118));
-    QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 30000), seen.constData());
-}
-
-} // namespace
-
 // An account's journey through the running program against the fake
 // service: a guest's library taken into an account after the user's word,
 // the account's books beside it, and signing out and in again losing

@@ -655,7 +655,7 @@ PdfTableViewCpp {
         target: null
         acceptedDevices: PointerDevice.Mouse | PointerDevice.Stylus
         acceptedButtons: Qt.LeftButton
-        enabled: (pointHandler.isLeftButtonPressed && root.isCursorOverText) || active
+        enabled: (pointHandler.isLeftButtonPressed && !pointHandler.pressedOnMenu && root.isCursorOverText) || active
 
         property bool autoScrolling: false
         property real scrollSpeed: 0
@@ -726,6 +726,7 @@ PdfTableViewCpp {
         acceptedButtons: Qt.LeftButton
         readonly property bool isLeftButtonPressed: (point.pressedButtons & Qt.LeftButton) === Qt.LeftButton
         property bool isLeftButtonPressedOutsideText: false
+        property bool pressedOnMenu: false
 
         cursorShape: viewDragHandler.active ? Qt.IBeamCursor
                      : (root.dragging || isLeftButtonPressedOutsideText) ? Qt.ClosedHandCursor : undefined
@@ -739,7 +740,21 @@ PdfTableViewCpp {
         }
     }
 
+    // Whether a point of the content lies on the open highlight menu: a
+    // press there belongs to the menu (a colour being picked), not to a new
+    // selection, which would drop the one the menu is for.
+    function _onHighlightMenu(positionInContentItem) {
+        const menu = highlightMenuLoader.item
+        if (!highlightMenuLoader.active || !menu || !menu.visible)
+            return false
+        const p = contentItem.mapToItem(root, positionInContentItem.x, positionInContentItem.y)
+        return p.x >= menu.x && p.x < menu.x + menu.width && p.y >= menu.y && p.y < menu.y + menu.height
+    }
+
     function _leftPressed(pressPosition, position) {
+        pointHandler.pressedOnMenu = _onHighlightMenu(pressPosition)
+        if (pointHandler.pressedOnMenu)
+            return
         pointHandler.isLeftButtonPressedOutsideText = !isCursorOverText
         waitingHighlightMenu = false
         if (textSelectionModel)
@@ -762,6 +777,10 @@ PdfTableViewCpp {
     }
 
     function _leftReleased() {
+        if (pointHandler.pressedOnMenu) {
+            pointHandler.pressedOnMenu = false
+            return
+        }
         pointHandler.isLeftButtonPressedOutsideText = false
         if (textSelectionModel && textSelectionModel.hasAnyTextSelection()) {
             highlightMenuLoader.requestMenuForNewHighlight()

@@ -239,6 +239,12 @@ void FakeService::clearOverrides()
     m_overrides.clear();
 }
 
+void FakeService::removeOverrides(const QByteArray &method, const QString &pattern)
+{
+    const QByteArray upper = method.toUpper();
+    m_overrides.removeIf([&](const Override &o) { return o.method == upper && o.pattern == pattern; });
+}
+
 void FakeService::reset()
 {
     m_overrides.clear();
@@ -335,15 +341,31 @@ int FakeService::requestCount(const QByteArray &method, const QString &pattern) 
     return n;
 }
 
+int FakeService::acceptedCount(const QByteArray &method, const QString &pattern) const
+{
+    int n = 0;
+    for (const FakeRequest &r : m_requests)
+        n += (method.isEmpty() || r.method == method.toUpper()) && matches(pattern, r.path) && r.status >= 200
+             && r.status < 300;
+    return n;
+}
+
 FakeResponse FakeService::handle(const FakeRequest &request)
 {
     m_requests.append(request);
-    for (qsizetype i = m_overrides.size() - 1; i >= 0; --i) {
-        const Override &o = m_overrides.at(i);
-        if ((o.method.isEmpty() || o.method == request.method) && matches(o.pattern, request.path))
-            return o.handler(request);
-    }
-    return builtIn(request);
+    const qsizetype logged = m_requests.size() - 1;
+    const FakeResponse response = [&] {
+        for (qsizetype i = m_overrides.size() - 1; i >= 0; --i) {
+            const Override o = m_overrides.at(i);
+            if ((o.method.isEmpty() || o.method == request.method) && matches(o.pattern, request.path))
+                return o.handler(request);
+        }
+        return builtIn(request);
+    }();
+    // A handler may have emptied the log meanwhile.
+    if (logged < m_requests.size() && !response.drop)
+        m_requests[logged].status = response.status;
+    return response;
 }
 
 int FakeService::userFor(const FakeRequest &request) const

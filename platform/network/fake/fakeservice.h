@@ -24,6 +24,9 @@ struct FakeRequest
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
+    // The status the service answered with; 0 while unanswered or when the
+    // connection was dropped instead.
+    int status = 0;
 
     QString pathString() const { return path.join(QLatin1Char('/')); }
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
@@ -78,6 +81,9 @@ public:
     void fail(const QByteArray &method, const QString &pattern);
     void malformed(const QByteArray &method, const QString &pattern);
     void clearOverrides();
+    // Takes back the overrides set for exactly this method and pattern (a
+    // refusal, say), keeping the others.
+    void removeOverrides(const QByteArray &method, const QString &pattern);
     // Back to a fresh service: no overrides, records, accounts or requests.
     void reset();
 
@@ -105,6 +111,8 @@ public:
     // What arrived.
     QList<FakeRequest> requests() const { return m_requests; }
     int requestCount(const QByteArray &method, const QString &pattern) const;
+    // The requests so counted that the service answered with a 2xx status.
+    int acceptedCount(const QByteArray &method, const QString &pattern) const;
     FakeRequest lastRequest() const { return m_requests.isEmpty() ? FakeRequest() : m_requests.last(); }
     void clearRequests() { m_requests.clear(); }
 

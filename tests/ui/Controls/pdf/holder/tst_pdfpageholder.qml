@@ -765,6 +765,41 @@ TestCase {
         verify(!textModel.hasAnyTextSelection())
     }
 
+    // A colour picked with the mouse on the open menu: the press lands on the
+    // menu, not on a new selection, so the highlight is made of the text the
+    // menu was opened for.
+    function test_colourClickedOnTheMenuKeepsTheSelection() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
+        const runs = textModel.pageRectsForPage(0).bounds
+        const first = runs[Math.floor(runs.length / 2)]
+        const paper = paperOf(holderAt(0), 0)
+        const p = paper.pageImage.mapToItem(view, first.x + first.width / 2, first.y + first.height / 2)
+        const c = view.mapToItem(view.contentItem, p.x, p.y)
+        view.wordSelectionInitiated(view.getPageIndexAtCoordinate(c.x, c.y), Qt.point(c.x, c.y))
+        tryVerify(() => textModel.hasAnyTextSelection(), 60000)
+        view.textHighlightMenuLoader.requestMenuForNewHighlight()
+        const loader = view.textHighlightMenuLoader
+        tryVerify(() => loader.item !== null && loader.item.opened, 5000)
+        const menu = loader.item
+        let created = []
+        view.highlightCreatedRequested.connect(d => created.push(d))
+        const swatch = findChild(menu.contentItem, "highlightMenuColor:#ffd700")
+        verify(swatch !== null)
+        const onMenu = swatch.mapToItem(view, swatch.width / 2, swatch.height / 2)
+        mouseMove(view, onMenu.x, onMenu.y)
+        mouseClick(view, onMenu.x, onMenu.y)
+        verify(textModel.hasAnyTextSelection(), "the selection stays while the menu is open")
+        verify(menu.opened)
+        verify(!view.waitingHighlightMenu)
+        compare(String(menu.selectedColor), "#ffd700")
+        menu.close()
+        compare(created.length, 1)
+        compare(created[0].color, "#ffd700")
+        verify(created[0].quote_text.length > 0)
+    }
+
     // --- Read-aloud marks and search mark ---------------------------------------------
 
     function test_readAloudMarks() {

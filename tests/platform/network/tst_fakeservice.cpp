@@ -1,0 +1,96 @@
+#include "fakeservice.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+// The fake service's own bookkeeping that tests lean on: the status each
+// request was answered with, and refusals taken back one by one.
+class TestFakeService : public QObject
+{
+    Q_OBJECT
+
+    QNetworkAccessManager m_network;
+
+    // Sends a request and answers the status it got (0 when none came).
+    int send(FakeService &fake, const QByteArray &method, const QString &path, const QJsonObject &body = {})
+    {
+        QNetworkRequest request(fake.url(path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        if (!m_token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+        std::unique_ptr<QNetworkReply> reply(
+            m_network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!finished.wait(10000))
+            return -1;
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+
+    QString m_token;
+
+private slots:
+    void init() { m_token.clear(); }
+
+    void answersAreLoggedWithTheirStatus()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        m_token = fake.issueToken(fake.addUser(QStringLiteral("a@example.org"), QStringLiteral("password1"))
+                                      .value(QLatin1String("id"))
+                                      .toInt());
+        fake.refuse("POST", QStringLiteral("highlights"), 503, QStringLiteral("unavailable"));
+        QCOMPARE(send(fake, "POST", QStringLiteral("highlights"), {{QStringLiteral("text"), QStringLiteral("a")}}), 503);
+        QCOMPARE(fake.lastRequest().status, 503);
+        QCOMPARE(fake.requestCount("POST", QStringLiteral("highlights")), 1);
+        QCOMPARE(fake.acceptedCount("POST", QStringLiteral("highlights")), 0);
+        QCOMPARE(fake.collection(QStringLiteral("highlights")).size(), 0);
+
+        fake.removeOverrides("post", QStringLiteral("highlights"));
+        QCOMPARE(send(fake, "POST", QStringLiteral("highlights"), {{QStringLiteral("text"), QStringLiteral("a")}}), 201);
+        QCOMPARE(fake.lastRequest().status, 201);
+        QCOMPARE(fake.requestCount("POST", QStringLiteral("highlights")), 2);
+        QCOMPARE(fake.acceptedCount("POST", QStringLiteral("highlights")), 1);
+        QCOMPARE(fake.collection(QStringLiteral("highlights")).size(), 1);
+    }
+
+    void droppedConnectionsHaveNoStatus()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        fake.setRequireToken(false);
+        fake.fail("POST", QStringLiteral("shelves"));
+        send(fake, "POST", QStringLiteral("shelves"), {{QStringLiteral("name"), QStringLiteral("x")}});
+        // The client may try a dropped connection once more by itself.
+        QVERIFY(fake.requestCount("POST", QStringLiteral("shelves")) >= 1);
+        for (const FakeRequest &r : fake.requests())
+            QCOMPARE(r.status, 0);
+        QCOMPARE(fake.acceptedCount("POST", QStringLiteral("shelves")), 0);
+    }
+
+    void removingOneOverrideKeepsTheOthers()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        fake.setRequireToken(false);
+        fake.refuse("GET", QStringLiteral("shelves"), 500);
+        fake.refuse("GET", QStringLiteral("series"), 502);
+        fake.refuse("POST", QStringLiteral("shelves"), 504);
+        fake.removeOverrides("GET", QStringLiteral("shelves"));
+        QCOMPARE(send(fake, "GET", QStringLiteral("shelves")), 200);
+        QCOMPARE(send(fake, "GET", QStringLiteral("series")), 502);
+        QCOMPARE(send(fake, "POST", QStringLiteral("shelves"), {{QStringLiteral("name"), QStringLiteral("x")}}), 504);
+        // Another pattern that matches the same path is not the one named.
+        fake.refuse("GET", QStringLiteral("*"), 503);
+        fake.removeOverrides("GET", QStringLiteral("series"));
+        QCOMPARE(send(fake, "GET", QStringLiteral("series")), 503);
+        QCOMPARE(fake.acceptedCount("GET", QStringLiteral("*")), 1);
+    }
+};
+
+QTEST_MAIN(TestFakeService)
+#include "tst_fakeservice.moc"
