@@ -183,7 +183,13 @@ function shareTarget(cx, cy, r, chapterWidth, chapterHeight, viewWidth, paginate
 
 // The scroll position that puts the view back at the reading position after
 // the chapters are laid out again. Null when a chapter before it is not ready.
-function restoredScroll(entries, chapterIndex, positionInBook, chaptersCount, viewWidth, paginatedReflowable) {
+// shareOfPlace, when given, is where the first text of the page read now lies
+// in its chapter (0..1) measured after the new layout: the page holding it is
+// the one to show. Without it the stored position in the book is used, which
+// is a share of the old layout's pages and so drifts when the page count of
+// the chapter changes.
+function restoredScroll(entries, chapterIndex, positionInBook, chaptersCount, viewWidth, paginatedReflowable,
+                        shareOfPlace) {
     var s = 0
     for (var i = 0; i < entries.length; ++i) {
         var entry = entries[i]
@@ -194,7 +200,8 @@ function restoredScroll(entries, chapterIndex, positionInBook, chaptersCount, vi
             continue
         }
         if (entry.index === chapterIndex) {
-            var p = positionInBook * chaptersCount - chapterIndex
+            var known = typeof shareOfPlace === "number" && isFinite(shareOfPlace) && shareOfPlace >= 0
+            var p = known ? Math.min(shareOfPlace, 1) : positionInBook * chaptersCount - chapterIndex
             if (paginatedReflowable) {
                 var pages = Math.max(1, Math.round(entry.width / viewWidth))
                 var page = Math.min(pages - 1, Math.floor(p * pages + 0.001))

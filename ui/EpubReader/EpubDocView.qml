@@ -458,8 +458,10 @@ FocusScope {
             }
             epubController.postJsJob("", "updateZoomAndHeightForFrames(" + JSON.stringify(options) + ");",
                                      function (result) {
-                takeSizesAndPutBack(result)
+                // Putting the view back may take further page jobs; they hold
+                // the scrolling flag themselves until the page is shown.
                 epubController.scrollingInProgress = false
+                takeSizesAndPutBack(result)
                 const now = epubController.loadedChaptersMetaInfo
                 for (let i = 0; i < now.length; ++i)
                     epubController.setupHighlightsForChapter(now[i].index, now[i].name, chaptersCount)
@@ -487,10 +489,31 @@ FocusScope {
             if (changed)
                 epubController.triggerLoadedChaptersMetaInfoRefresh()
             const position = epubController.readingPosition
+            // The place read is the first text of the page shown; after a new
+            // layout that text may sit on another page of its chapter, so its
+            // share of the chapter is measured again in the laid-out chapter.
+            const cfi = position.cfi
+            const name = position.chapterName
+            if (cfi !== "" && name !== "") {
+                epubController.scrollingInProgress = true
+                epubController.postJsJob(name, "Paperloom.CFI.getPositionForCFI(" + JSON.stringify(cfi) + ");",
+                                         function (answer) {
+                    epubController.scrollingInProgress = false
+                    const share = typeof answer === "number" && isFinite(answer) && answer >= 0 ? answer : undefined
+                    if (share === undefined)
+                        console.log("The place read could not be found in its chapter again, keeping its share")
+                    putBackAt(share)
+                })
+                return
+            }
+            putBackAt(undefined)
+        }
+        function putBackAt(shareOfPlace) {
+            const position = epubController.readingPosition
             const s = M.restoredScroll(epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo),
                                        position.chapterIndex, position.pagePositionInBook, chaptersCount,
                                        epubController.zoomAdjustedWidth,
-                                       epubController.isReflowableLayoutPaginatedMode)
+                                       epubController.isReflowableLayoutPaginatedMode, shareOfPlace)
             if (s === null) {
                 console.log("Chapter was not loaded yet. Postpone scrolling, chapterIndex:", position.chapterIndex)
                 return

@@ -228,6 +228,59 @@ TestCase {
         compare(view.currentScreenInChapter, screen)
     }
 
+    // The page shown after a new layout is the one holding the first text of
+    // the page read before, wherever that text now falls in its chapter.
+    function shownScreenHolds(chapter, cfi) {
+        const share = runInChapter(chapter, "Paperloom.CFI.getPositionForCFI(" + JSON.stringify(cfi) + ")")
+        verify(typeof share === "number" && share >= 0 && share <= 1, "the place is found: " + share)
+        compare(position().chapterIndex, chapter)
+        const screens = view.screensInChapter
+        verify(screens > 0)
+        return Math.min(screens - 1, Math.floor(share * screens + 0.001))
+    }
+
+    function test_b_place_deep_in_a_chapter_kept_over_text_changes_data() {
+        return [
+            { tag: "larger text", change: () => view.zoomIn(), back: () => view.zoomOut() },
+            { tag: "wider line spacing",
+              change: () => DataStore.settings.updateEpubSettingsWithEntries({ "line_height": 1.8 }, false),
+              back: () => DataStore.settings.updateEpubSettingsWithEntries({ "line_height": 1.2 }, false) },
+        ]
+    }
+    function test_b_place_deep_in_a_chapter_kept_over_text_changes(data) {
+        open("moby-dick.epub")
+        // On page by page until well inside a chapter of several pages.
+        for (let turns = 0; turns < 60 && view.currentScreenInChapter < 3; ++turns) {
+            const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
+            mouseClick(child("nextChapterButton"))
+            tryVerify(() => position().chapterIndex !== before.chapter
+                            || view.currentScreenInChapter !== before.screen, 20000, "turned on")
+            settle()
+        }
+        verify(view.currentScreenInChapter >= 3, "a page deep in a chapter")
+        const chapter = position().chapterIndex
+        const screen = view.currentScreenInChapter
+        const cfi = position().cfi
+        verify(cfi !== "")
+
+        data.change()
+        tryVerify(() => view.screensInChapter !== -1, 10000)
+        wait(400)
+        settle()
+        const expected = shownScreenHolds(chapter, cfi)
+        verify(expected > 0, "the place is not on the chapter's first page")
+        compare(view.currentScreenInChapter, expected)
+        // The place itself is kept, not taken again from the page shown.
+        compare(position().cfi, cfi)
+
+        data.back()
+        wait(400)
+        settle()
+        compare(position().chapterIndex, chapter)
+        compare(view.currentScreenInChapter, screen)
+        DataStore.settings.updateEpubSettingsWithEntries({ "line_height": 1.2 }, false)
+    }
+
     // ---- Zoom bounds and the stored scale ---------------------------------------
 
     function test_c_zoom_bounds_and_stored_scale() {

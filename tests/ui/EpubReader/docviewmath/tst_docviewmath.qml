@@ -191,10 +191,23 @@ TestCase {
               position: 0.75, count: 2, paged: false, expected: 2000 },
             { tag: "not ready before", entries: [entry(0, 1000, 1000, false), entry(1, 1000, 2000)], chapter: 1,
               position: 0.75, count: 2, paged: false, expected: null },
+            // The page holding the place read wins over the old page share:
+            // the last of four pages (share 0.75) is the eighth of ten now.
+            { tag: "pages, place measured again", entries: [entry(0, 2000, 700), entry(1, 10000, 700)], chapter: 1,
+              position: 0.5, count: 2, paged: true, share: 0.7512, expected: 9000 },
+            { tag: "pages, place at a page start", entries: [entry(0, 2000, 700), entry(1, 10000, 700)],
+              chapter: 1, position: 0.5, count: 2, paged: true, share: 0.3, expected: 5000 },
+            { tag: "pages, place past the end held", entries: [entry(0, 2000, 700), entry(1, 3000, 700)],
+              chapter: 1, position: 0.5, count: 2, paged: true, share: 1.5, expected: 4000 },
+            { tag: "pages, place not found", entries: [entry(0, 2000, 700), entry(1, 4000, 700)], chapter: 1,
+              position: 0.75, count: 2, paged: true, share: NaN, expected: 4000 },
+            { tag: "scrolled, place measured again", entries: [entry(0, 1000, 1000), entry(1, 1000, 4000)],
+              chapter: 1, position: 0.5, count: 2, paged: false, share: 0.25, expected: 2000 },
         ]
     }
     function test_restoredScroll(data) {
-        compare(M.restoredScroll(data.entries, data.chapter, data.position, data.count, 1000, data.paged),
+        compare(M.restoredScroll(data.entries, data.chapter, data.position, data.count, 1000, data.paged,
+                                 data.share),
                 data.expected)
     }
 
