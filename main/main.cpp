@@ -35,6 +35,8 @@
 #include <QtWebEngineCore/QWebEngineUrlScheme>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
+#include <unistd.h>
+
 // The program's own QML modules are linked in statically.
 Q_IMPORT_QML_PLUGIN(PaperloomDesktopPlugin)
 Q_IMPORT_QML_PLUGIN(TtsPlugin)
@@ -76,6 +78,13 @@ int main(int argc, char *argv[])
     BookSchemeHandler::registerScheme();
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
+    // The web engine's sandbox refuses to start for the superuser, and the
+    // first book page would end the program. Book pages never run their own
+    // scripts, so the reader goes on without it, and says so.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        qWarning("Running as the superuser: the web engine runs without its sandbox");
+    }
     QtWebEngineQuick::initialize();
 
     QGuiApplication app(argc, argv);

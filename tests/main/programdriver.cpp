@@ -108,6 +108,15 @@ void Session::start(const QStringList &arguments)
     ProgramDriver::start(app, profile, arguments);
 }
 
+void Session::restart()
+{
+    stop(app);
+    seen.clear();
+    start();
+    QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+    QTest::qWait(1500);
+}
+
 QString Session::startWithSignInLink(int userId)
 {
     const QString token = fake.issueLinkToken(userId);
@@ -622,6 +631,31 @@ bool showsShelfFrame(const QImage &now, const QImage &shelf)
     const QRect side(0, 64, 248, 200);
     return differingShare(now.copy(header), shelf.copy(header)) < 0.02
         && differingShare(now.copy(side), shelf.copy(side)) < 0.02;
+}
+
+int storedPositions(const QByteArray &seen)
+{
+    return int(seen.count("updating reading position entry for book"));
+}
+
+QString dataFile(const QString &name)
+{
+    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + name;
+}
+
+QRect readingArea(const QImage &window)
+{
+    return window.rect().adjusted(60, 70, -60, -70);
+}
+
+bool pageDrawn(const QImage &window)
+{
+    return inkShare(window, readingArea(window)) > 0.01;
+}
+
+bool titlePageDrawn(const QImage &window)
+{
+    return inkShare(window, readingArea(window)) > 0.001;
 }
 
 void readerComes(QProcess &app, QByteArray &seen, WId window)

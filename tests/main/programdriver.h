@@ -61,6 +61,11 @@ struct Session
     void begin();
     // Starts the program on the profile.
     void start(const QStringList &arguments = {});
+    // Stops the program and starts it again on the same profile, as a
+    // person does, with the output seen so far forgotten; waits for the
+    // main window and its first drawing. Fails the running test if the
+    // main window does not come.
+    void restart();
     // Starts the program with a sign-in link for the account, as the
     // desktop hands one over; answers the link's token.
     QString startWithSignInLink(int userId);
@@ -238,6 +243,23 @@ ColourSpot findColour(const QImage &picture, const QColor &colour, const QRect &
 // The share of the region's pixels that are not the page's white: what tells
 // a drawn page from a blank one or a busy mark.
 double inkShare(const QImage &picture, const QRect &region);
+
+// How many reading positions the program has stored, as its output tells.
+int storedPositions(const QByteArray &seen);
+
+// A file of the tests' own data (tests/data), by its path below it.
+QString dataFile(const QString &name);
+
+// The reading area below the reader's header and above its footer.
+QRect readingArea(const QImage &window);
+
+// A page counts as drawn when a fair part of the reading area carries ink:
+// a blank page or the busy mark carry almost none.
+bool pageDrawn(const QImage &window);
+
+// A book's title page may carry a few lines only: any ink in the reading
+// area (once the picture has settled).
+bool titlePageDrawn(const QImage &window);
 
 // Whether the picture shows the bookshelf's frame (its header and side
 // column) as `shelf` does, whatever its shelf shows: how a person knows the

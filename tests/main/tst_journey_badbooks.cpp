@@ -13,17 +13,6 @@ using namespace ProgramDriver;
 
 namespace {
 
-QString dataFile(const QString &name)
-{
-    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + name;
-}
-
-// The reading area below the reader's header and above its footer.
-QRect readingArea(const QImage &window)
-{
-    return window.rect().adjusted(60, 70, -60, -70);
-}
-
 // The books of the journey, in the order they are added; the shelf shows
 // the newest first.
 enum Added { Good, Deleted, CutBehind, PageTreeLoop, TruncatedPdf, AddedCount };

@@ -15,31 +15,6 @@ using namespace ProgramDriver;
 
 namespace {
 
-QString dataFile(const QString &name)
-{
-    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + name;
-}
-
-// The reading area below the reader's header and above its footer.
-QRect readingArea(const QImage &window)
-{
-    return window.rect().adjusted(60, 70, -60, -70);
-}
-
-// A page counts as drawn when a fair part of the reading area carries ink:
-// a blank page or the busy mark carry almost none.
-bool pageDrawn(const QImage &window)
-{
-    return inkShare(window, readingArea(window)) > 0.01;
-}
-
-// A book's title page may carry a few lines only: any ink in the reading
-// area, once the picture has settled.
-bool titlePageDrawn(const QImage &window)
-{
-    return inkShare(window, readingArea(window)) > 0.001;
-}
-
 // Starts a peer viewer on the same X server and times it to its first
 // window whose picture carries ink; -1 when it does not draw in time.
 qint64 peerFirstPage(const QString &program, const QStringList &arguments, const QString &windowName)

@@ -53,8 +53,6 @@ class JourneyMarksTest : public QObject
     // The paper's page 5 is the fifth of its pages (index 4).
     const QByteArray pageFiveReached = "currentPage changed to  4";
 
-    static QString sample(const QString &name) { return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + name; }
-
     // The book between the reader's header and footer.
     QRect bookArea() const { return QRect(QPoint(60, 70), size - QSize(120, 150)); }
 
@@ -102,6 +100,17 @@ class JourneyMarksTest : public QObject
         rest();
     }
 
+    // The contents panel opened on its Bookmarks tab lists the mark, as
+    // the committed picture `name` shows.
+    void bookmarkListed(const QString &name)
+    {
+        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
+        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
+        rest();
+        compareWithReference(app, seen, name);
+        QVERIFY2(regionMatchesReference(window, name, firstBookmark), "the bookmark is listed");
+    }
+
     void backToShelf()
     {
         click(window, Points::readerBack());
@@ -109,7 +118,6 @@ class JourneyMarksTest : public QObject
         rest();
     }
 
-    int storedPositions() const { return int(seen.count("updating reading position entry for book")); }
 
 private slots:
     void initTestCase()
@@ -120,8 +128,8 @@ private slots:
         refreshWindow();
         QCOMPARE(size, firstSize);
         addBooks(app, seen, window,
-                 {sample(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
-                  sample(QStringLiteral("epub/moby-dick.epub"))});
+                 {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
+                  dataFile(QStringLiteral("epub/moby-dick.epub"))});
         compareWithReference(app, seen, QStringLiteral("journey-marks-shelf"));
     }
 
@@ -202,12 +210,7 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-marked"));
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-marked"), ribbon(), 0.02),
                  "the ribbon is filled");
-        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
-        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
-        rest();
-        compareWithReference(app, seen, QStringLiteral("journey-marks-novel-bookmarks"));
-        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-bookmarks"), firstBookmark),
-                 "the bookmark is listed");
+        bookmarkListed(QStringLiteral("journey-marks-novel-bookmarks"));
         clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-marked"));
@@ -221,7 +224,7 @@ private slots:
     void paperPageFiveTakesABookmark()
     {
         open(paperTile);
-        const int before = storedPositions();
+        const int before = storedPositions(seen);
         for (int i = 0; i < 20 && !seen.contains(pageFiveReached); ++i) {
             pressKeys({QStringLiteral("Page_Down")}, 1000);
             seen += app.readAll();
@@ -230,12 +233,7 @@ private slots:
         QTest::qWait(1500);
         click(window, Points::readerBookmark(size));
         QTest::qWait(1200);
-        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
-        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
-        rest();
-        compareWithReference(app, seen, QStringLiteral("journey-marks-paper-bookmarks"));
-        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-bookmarks"), firstBookmark),
-                 "the bookmark is listed");
+        bookmarkListed(QStringLiteral("journey-marks-paper-bookmarks"));
         clickAndSee(Points::panelFirstBookmark(), "the bookmark leads to its page", 0.05);
         QTest::qWait(1500);
         rest();
@@ -244,7 +242,7 @@ private slots:
                  "the ribbon is filled");
         // The place reached by the keys was kept, as was the bookmark's.
         seen += app.readAll();
-        QVERIFY2(storedPositions() > before, seen.constData());
+        QVERIFY2(storedPositions(seen) > before, seen.constData());
         backToShelf();
         compareWithReference(app, seen, QStringLiteral("journey-marks-shelf-read"));
     }
@@ -253,10 +251,7 @@ private slots:
     // bookshelf, which shows how far each book was read.
     void restartShowsTheProgress()
     {
-        stop(app);
-        startProgram();
-        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
-        QTest::qWait(1500);
+        session.restart();
         refreshWindow();
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-shelf-read"));
@@ -278,12 +273,7 @@ private slots:
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-highlights"), highlightEntry),
                  "the highlight is listed with its note");
         clickAndSee(Points::readerHighlights(size), "the highlights panel closes", 0.05);
-        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
-        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
-        rest();
-        compareWithReference(app, seen, QStringLiteral("journey-marks-novel-bookmarks"));
-        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-bookmarks"), firstBookmark),
-                 "the bookmark is listed");
+        bookmarkListed(QStringLiteral("journey-marks-novel-bookmarks"));
         clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
         backToShelf();
     }
@@ -295,12 +285,7 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-marks-paper-page-5"));
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-page-5"), ribbon(), 0.02),
                  "the ribbon is filled");
-        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
-        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
-        rest();
-        compareWithReference(app, seen, QStringLiteral("journey-marks-paper-bookmarks"));
-        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-bookmarks"), firstBookmark),
-                 "the bookmark is listed");
+        bookmarkListed(QStringLiteral("journey-marks-paper-bookmarks"));
         clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
         backToShelf();
     }

@@ -27,10 +27,6 @@ class JourneyReadingTest : public QObject
     WId window = 0;
     QSize size;
 
-    static QString sample(const QString &name)
-    {
-        return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + name;
-    }
 
     // Points of the reader page, in window coordinates, from its layout:
     // the page-turn arrows halfway down the book at the window's edges (the
@@ -91,12 +87,6 @@ class JourneyReadingTest : public QObject
         readSomething = true;
     }
 
-    // The reading position the program stored last, as its log tells it.
-    int storedPositions() const
-    {
-        return int(seen.count("updating reading position entry for book"));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -105,8 +95,8 @@ private slots:
         continueAsGuest(app, seen);
         refreshWindow();
         addBooks(app, seen, window,
-                 {sample(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
-                  sample(QStringLiteral("comic/Captain_Science__001.cbz"))});
+                 {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
+                  dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});
         compareWithReference(app, seen, QStringLiteral("journey-reading-shelf"));
     }
 
@@ -139,7 +129,7 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
         // Each turn was stored as it happened.
         seen += app.readAll();
-        QVERIFY2(storedPositions() >= 3, seen.constData());
+        QVERIFY2(storedPositions(seen) >= 3, seen.constData());
         closeBook();
         compareWithReference(app, seen, QStringLiteral("journey-reading-shelf-after"));
     }
@@ -148,10 +138,7 @@ private slots:
     // bookshelf; the comic opens on the spread it was left at, bookmarked.
     void restartReturnsToTheSamePlace()
     {
-        stop(app);
-        startProgram();
-        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
-        QTest::qWait(1500);
+        session.restart();
         refreshWindow();
         compareWithReference(app, seen, QStringLiteral("journey-reading-shelf-after"));
         openBook(0);

@@ -7,6 +7,8 @@
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
 
+#include <unistd.h>
+
 using namespace ProgramDriver;
 
 // The built program on the test X server, on a fresh profile whose settings
@@ -98,6 +100,34 @@ private slots:
         // A guest asks the service for nothing.
         QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
+        stop(app);
+    }
+
+    // Started by the superuser as the set-up scripts do, without the web
+    // engine's sandbox switch in the environment: an EPUB still opens to its
+    // first page instead of ending the program.
+    void superuserOpensAnEpub()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only the superuser's start differs");
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        const QByteArray kept = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        session.start();
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", kept);
+        continueAsGuest(app, seen);
+        const WId window = visibleWindow();
+        QVERIFY(window);
+        addBooks(app, seen, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+        QTest::qWait(1500);
+        openFromShelf(window, 0);
+        readerComes(app, seen, window);
+        const Seen page = watchWindow(app, seen, titlePageDrawn, 30000);
+        QVERIFY2(page.ms >= 0, seen.right(3000).constData());
+        QCOMPARE(app.state(), QProcess::Running);
+        QVERIFY(seen.contains("the web engine runs without its sandbox"));
         stop(app);
     }
 
