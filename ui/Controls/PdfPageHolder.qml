@@ -357,15 +357,11 @@ Rectangle {
 
                 function sane(v) { return isFinite(v) && v > 0 ? v : 0 }
 
-                // Cancels this image's own outstanding request, and the
-                // page's data asked for with it: when the image has come, the
-                // data may still wait, for seconds of the service's time.
+                // Cancels this image's own outstanding request.
                 function sendCancelRequest() {
                     const stamp = timestamp()
                     if (stamp > 0) {
                         PdfStore.cancelPageRequest(pageHolder.tableView.source, pageIndex, stamp)
-                    } else if (pageIndex >= 0 && pageHolder.tableView.docStatus === PdfStore.Ready) {
-                        PdfStore.cancelPageData(pageHolder.tableView.source, pageIndex)
                     } else if (pageHolder.tableView.docStatus !== PdfStore.Ready) {
                         console.warn("Request timestamp is 0 for page: " + pageIndex)
                     }

@@ -70,7 +70,8 @@ FocusScope {
             return value
         return SystemAnimations.enabled ? "slide" : "none"
     }
-    readonly property bool ready: jsBridge.htmlPageInitialized && d.statisticsKnown
+    // A book that failed to load is never ready, whatever its page did.
+    readonly property bool ready: jsBridge.htmlPageInitialized && d.statisticsKnown && !d.failed
     readonly property bool navigationInProgress: d.pendingChapterIndex !== -1
                                                  || (!epubController.isFixedLayout && d.notReadyChapters)
     readonly property bool isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled

@@ -357,34 +357,6 @@ TestCase {
         tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
     }
 
-    // A page passed after its image came still had its text waiting in the
-    // service (seconds of its time a page): passing it drops that too. The
-    // service is held still so that nothing is answered meanwhile.
-    function test_passingADrawnPageDropsItsWaitingText() {
-        PdfStoreStarter.pause(PdfStore)
-        try {
-            makeView(paperUrl, paperData, { zoomMode: 3 })
-            tryVerify(() => holderAt(0) !== null)
-            const image = paperOf(holderAt(0), 0).pageImage
-            tryVerify(() => image.timestamp() > 0)
-            PdfStore.pageRendered(paperUrl, 0, Qt.size(10, 10), anImage(), image.timestamp())
-            compare(image.status, Image.Ready)
-            compare(image.timestamp(), 0)
-            verify(PdfStoreStarter.shownPagesWaiting(PdfStore, paperUrl).indexOf(0) >= 0)
-            view.positionViewAtCell(Qt.point(0, 10), TableView.AlignTop)
-            tryVerify(() => holderAt(10) !== null)
-            tryVerify(() => holderAt(0) === null)
-            compare(PdfStoreStarter.shownPagesWaiting(PdfStore, paperUrl).indexOf(0), -1)
-            // The pages on screen keep theirs.
-            verify(PdfStoreStarter.shownPagesWaiting(PdfStore, paperUrl).indexOf(10) >= 0)
-        } finally {
-            PdfStoreStarter.resume(PdfStore)
-            // The stopped thread let its documents go.
-            compare(openDocument(mixedUrl).pageCount, 5)
-            compare(openDocument(paperUrl).pageCount, 14)
-        }
-    }
-
     function test_rowChangedInPlace() {
         makeView(mixedUrl, mixedData, { isTwoColumns: true, renderScale: 0.5 })
         tryVerify(() => holderAt(0) !== null)
