@@ -149,6 +149,16 @@ void focusWindow(WId window)
     QTest::qWait(300);
 }
 
+void takeWindow(WId &window, QSize &size)
+{
+    window = visibleWindow();
+    QVERIFY(window);
+    const QImage picture = grab(window);
+    QVERIFY(!picture.isNull());
+    size = picture.size();
+    focusWindow(window);
+}
+
 void pressKeys(const QStringList &keys, int pauseMs)
 {
     for (const QString &key : keys) {

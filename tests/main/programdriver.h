@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QPoint>
+#include <QtCore/QSize>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -77,6 +78,10 @@ WId visibleWindow();
 
 // Gives the window the keyboard (and waits for it).
 void focusWindow(WId window);
+
+// Finds the program's visible window, answers it and its size, and gives
+// it the keyboard. Fails the running test if there is none.
+void takeWindow(WId &window, QSize &size);
 
 // xdotool key names ("Tab", "space", "ctrl+f", "Page_Down"), one after the
 // other with a short pause.

@@ -62,15 +62,7 @@ class JourneyMarksTest : public QObject
         session.start();
     }
 
-    void refreshWindow()
-    {
-        window = visibleWindow();
-        QVERIFY(window);
-        const QImage picture = grab(window);
-        QVERIFY(!picture.isNull());
-        size = picture.size();
-        focusWindow(window);
-    }
+    void refreshWindow() { takeWindow(window, size); }
 
     // Off the controls, so that no hover colour is in the picture.
     void rest()

@@ -59,15 +59,7 @@ class JourneyReadingTest : public QObject
         start(app, profile);
     }
 
-    void refreshWindow()
-    {
-        window = visibleWindow();
-        QVERIFY(window);
-        const QImage picture = grab(window);
-        QVERIFY(!picture.isNull());
-        size = picture.size();
-        focusWindow(window);
-    }
+    void refreshWindow() { takeWindow(window, size); }
 
     void openBook(int shelfIndex)
     {
