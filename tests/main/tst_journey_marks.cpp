@@ -110,7 +110,6 @@ class JourneyMarksTest : public QObject
         rest();
     }
 
-
 private slots:
     void initTestCase()
     {
