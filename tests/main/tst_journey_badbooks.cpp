@@ -193,36 +193,25 @@ private slots:
         QVERIFY(cutInHalf(copies[CutBehind]));
     }
 
-    void deletedFileGivesMessage()
+    // Each bad book opened from the shelf: its message, then the shelf.
+    void badBookGivesMessage_data()
     {
-        const QImage message = openAndWaitForMessage(Deleted, QStringLiteral("deleted"));
-        QVERIFY(!message.isNull());
-        compareWithReference(session.app, session.seen, QStringLiteral("journey-bad-deleted-message"), 0.03);
-        closeMessageBackToShelf(QStringLiteral("deleted"));
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("deleted file") << int(Deleted) << QStringLiteral("deleted");
+        QTest::newRow("EPUB cut after adding") << int(CutBehind) << QStringLiteral("cut-epub");
+        QTest::newRow("PDF with a broken page tree") << int(PageTreeLoop) << QStringLiteral("page-tree-pdf");
+        QTest::newRow("truncated PDF") << int(TruncatedPdf) << QStringLiteral("truncated-pdf");
     }
 
-    void epubCutAfterAddingGivesMessage()
+    void badBookGivesMessage()
     {
-        const QImage message = openAndWaitForMessage(CutBehind, QStringLiteral("cut-epub"));
+        QFETCH(int, book);
+        QFETCH(QString, name);
+        const QImage message = openAndWaitForMessage(Added(book), name);
         QVERIFY(!message.isNull());
-        compareWithReference(session.app, session.seen, QStringLiteral("journey-bad-cut-epub-message"), 0.03);
-        closeMessageBackToShelf(QStringLiteral("cut-epub"));
-    }
-
-    void pdfWithBrokenPageTreeGivesMessage()
-    {
-        const QImage message = openAndWaitForMessage(PageTreeLoop, QStringLiteral("page-tree-pdf"));
-        QVERIFY(!message.isNull());
-        compareWithReference(session.app, session.seen, QStringLiteral("journey-bad-page-tree-pdf-message"), 0.03);
-        closeMessageBackToShelf(QStringLiteral("page-tree-pdf"));
-    }
-
-    void truncatedPdfGivesMessage()
-    {
-        const QImage message = openAndWaitForMessage(TruncatedPdf, QStringLiteral("truncated-pdf"));
-        QVERIFY(!message.isNull());
-        compareWithReference(session.app, session.seen, QStringLiteral("journey-bad-truncated-pdf-message"), 0.03);
-        closeMessageBackToShelf(QStringLiteral("truncated-pdf"));
+        compareWithReference(session.app, session.seen, QStringLiteral("journey-bad-%1-message").arg(name), 0.03);
+        closeMessageBackToShelf(name);
     }
 
     void goodBookStillOpens()
