@@ -29,6 +29,9 @@ bool sameAs(const QImage &now, const QImage &before)
     return differingShare(now.copy(pageArea(now)), before.copy(pageArea(before))) < 0.002;
 }
 
+// The search hit gone to is marked in this colour on the white paper.
+const QColor searchMark(191, 215, 255);
+
 // The colour of the page's paper: the commonest colour of a strip of the
 // page's margin below the header.
 QRgb paperColour(const QImage &window)
@@ -239,10 +242,13 @@ private slots:
         click(window, Points::searchResult(0));
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-epub-search-hit"));
+        const QImage hit = grab(window);
+        QVERIFY2(findColour(hit, searchMark, pageArea(hit), 4).count > 300, "the hit is marked");
     }
 
     // The big "A" of the settings sheet makes the text larger: the page
-    // shows fewer, bigger words; the small one brings it back.
+    // shows fewer, bigger words, still from the place read with the hit on
+    // it; the small one brings the page back.
     void novelTextGrowsFromTheSettingsSheet()
     {
         const QImage before = grab(window);
@@ -260,12 +266,12 @@ private slots:
         QVERIFY2(larger.ms >= 0, "the text changes when made larger");
         pressKeys({QStringLiteral("Escape")});
         pointerAway();
-        // Which page the larger text lands on after a search's jump is not
-        // checked by picture: it can be an earlier page than the one holding
-        // the place (the view keeps the place itself, as the smaller text
-        // coming back to the very page shows).
-        JourneySteps::keepPicture(QStringLiteral("journey-epub-larger-text"), window);
-        QVERIFY2(!sameAs(grab(window), before), "the page is not as it was");
+        // The page shown is still the one read: it opens with the same text,
+        // larger, and the hit searched for is on it, marked.
+        compareWithReference(app, seen, QStringLiteral("journey-epub-larger-text"));
+        const QImage grown = grab(window);
+        QVERIFY2(!sameAs(grown, before), "the page is not as it was");
+        QVERIFY2(findColour(grown, searchMark, pageArea(grown), 4).count > 300, "the hit is on the page shown");
 
         click(window, Points::readerSettings(size));
         QTest::qWait(1000);

@@ -476,15 +476,20 @@ FocusScope {
             }
             const entries = epubController.loadedChaptersMetaInfo
             let changed = false
+            // The page answers with one { name, height, width } per chapter
+            // laid out. Every chapter's new size is taken, those before the
+            // place read too: the place's scroll offset is their sum.
             const updated = result.updatedFramesHeights
-            for (const name in updated) {
-                const entry = entries.find(e => e.name === name)
+            for (let i = 0; i < updated.length; ++i) {
+                const size = updated[i]
+                const entry = size ? entries.find(e => e.name === size.name) : undefined
                 if (!entry) {
-                    console.log("updateZoomInViewAndResize: could not find chapter for frame name: " + name)
+                    console.log("updateZoomInViewAndResize: could not find chapter for frame name: "
+                                + (size ? size.name : size))
                     continue
                 }
-                entry.height = Number(updated[name].height)
-                entry.width = Number(updated[name].width)
+                entry.height = Number(size.height)
+                entry.width = Number(size.width)
                 changed = true
             }
             if (changed)

@@ -262,6 +262,7 @@ TestCase {
         const screen = view.currentScreenInChapter
         const cfi = position().cfi
         verify(cfi !== "")
+        verify(placeShown(chapter, cfi), "the place is shown: " + placeX(chapter, cfi))
 
         data.change()
         tryVerify(() => view.screensInChapter !== -1, 10000)
@@ -278,6 +279,83 @@ TestCase {
         settle()
         compare(position().chapterIndex, chapter)
         compare(view.currentScreenInChapter, screen)
+        DataStore.settings.updateEpubSettingsWithEntries({ "line_height": 1.2 }, false)
+    }
+
+    // The search mark of the hit gone to, where it lies across the view:
+    // its left edge in the page's own coordinates, or null without a mark.
+    function searchMarkX(chapter) {
+        return runInPage("(function(){var f=document.getElementById('chapter-frame-" + chapter + "');"
+                         + "if(!f||!f.contentDocument)return null;"
+                         + "var m=f.contentDocument.querySelector('.plm-search-term');if(!m)return null;"
+                         + "return f.getBoundingClientRect().left+m.getBoundingClientRect().left;})()")
+    }
+    function searchMarkShown(chapter) {
+        const x = searchMarkX(chapter)
+        return typeof x === "number" && x >= 0 && x < child("webView").width
+    }
+    // Where the text at a place lies across the view, or null.
+    function placeX(chapter, cfi) {
+        return runInPage("(function(){var f=document.getElementById('chapter-frame-" + chapter + "');"
+                         + "if(!f||!f.contentWindow)return null;"
+                         + "var r=f.contentWindow.Paperloom.CFI.getCFI(" + JSON.stringify(cfi) + ").toRange();"
+                         + "if(!r)return null;var b=r.getClientRects()[0]||r.getBoundingClientRect();"
+                         + "return f.getBoundingClientRect().left+b.left;})()")
+    }
+    function placeShown(chapter, cfi) {
+        const x = placeX(chapter, cfi)
+        return typeof x === "number" && x >= 0 && x < child("webView").width
+    }
+
+    // A place reached by a jump into another chapter, as a search hit is
+    // gone to, with chapters loaded on both sides of it: after a new layout
+    // the page shown is the one holding it, and the hit stays in sight.
+    function test_b_searched_place_kept_over_text_changes_data() {
+        return [
+            { tag: "larger text", change: () => view.zoomIn(), back: () => view.zoomOut() },
+            { tag: "much larger text", change: () => { view.zoomIn(); view.zoomIn(); view.zoomIn() },
+              back: () => { view.zoomOut(); view.zoomOut(); view.zoomOut() } },
+            { tag: "wider line spacing",
+              change: () => DataStore.settings.updateEpubSettingsWithEntries({ "line_height": 1.8 }, false),
+              back: () => DataStore.settings.updateEpubSettingsWithEntries({ "line_height": 1.2 }, false) },
+        ]
+    }
+    function test_b_searched_place_kept_over_text_changes(data) {
+        open("moby-dick.epub")
+        // A later chapter first ("The Spouter-Inn"), as through the contents.
+        view.goToHighlight({ "chapter_index": 8 })
+        tryCompare(position(), "chapterIndex", 8, 30000)
+        settle()
+        // The word's only hit lies in the chapter before ("The Carpet-Bag").
+        view.searchFor("Euroclydon")
+        let hit = null
+        tryVerify(() => (hit = findChild(view, "searchResult")) !== null, 30000, "a hit listed")
+        const chapter = hit.chapterIndex
+        compare(chapter, 7)
+        mouseClick(hit)
+        tryCompare(position(), "chapterIndex", chapter, 30000)
+        settle()
+        tryVerify(() => searchMarkShown(chapter), 10000, "the hit shown: " + searchMarkX(chapter))
+        const screen = view.currentScreenInChapter
+        verify(screen > 0, "the hit is not on the chapter's first page")
+        const cfi = position().cfi
+        verify(cfi !== "")
+
+        data.change()
+        tryVerify(() => view.screensInChapter !== -1, 10000)
+        wait(400)
+        settle()
+        compare(position().chapterIndex, chapter)
+        compare(view.currentScreenInChapter, shownScreenHolds(chapter, cfi))
+        compare(position().cfi, cfi)
+        verify(placeShown(chapter, cfi), "the place is shown: " + placeX(chapter, cfi))
+
+        data.back()
+        wait(400)
+        settle()
+        compare(position().chapterIndex, chapter)
+        compare(view.currentScreenInChapter, screen)
+        verify(searchMarkShown(chapter), "the hit is shown again: " + searchMarkX(chapter))
         DataStore.settings.updateEpubSettingsWithEntries({ "line_height": 1.2 }, false)
     }
 
