@@ -27,9 +27,9 @@ class JourneyReadingTest : public QObject
     WId window = 0;
     QSize size;
 
-    // The settings sheet's reading themes, in a row: white, sepia, black.
-    QPoint settingsThemeWhite() const { return {size.width() - 182, 102}; }
-    QPoint settingsThemeBlack() const { return {size.width() - 108, 102}; }
+    // The comic's settings sheet has the colour schemes of the EPUB one
+    // (Auto, white, sepia, night, ...), in its first row.
+    QPoint comicColorScheme(int index) const { return {Points::settingsColorScheme(size, index).x(), 102}; }
 
     void pointerAway()
     {
@@ -169,6 +169,9 @@ private slots:
                                   comicBooks.value(QString::fromLatin1(QTest::currentDataTag()), -1), 5000);
         click(window, Points::readerContents(false));
         QTest::qWait(1000);
+        // The archives name no chapters: the contents tab has no entries.
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-comic-contents-panel"));
         click(window, Points::panelBookmarksTab());
         QTest::qWait(1000);
         pointerAway();
@@ -180,11 +183,11 @@ private slots:
 
         click(window, Points::readerSettings(size));
         QTest::qWait(1000);
-        click(window, settingsThemeBlack());
+        click(window, comicColorScheme(3));
         QTest::qWait(1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-black-theme"));
-        click(window, settingsThemeWhite());
+        click(window, comicColorScheme(1));
         QTest::qWait(1000);
         click(window, Points::readerSettings(size));
         QTest::qWait(1000);
