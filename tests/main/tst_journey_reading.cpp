@@ -1,10 +1,8 @@
 #include "fakeservice.h"
 #include "programdriver.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtCore/QRegularExpression>
+#include <QtCore/QHash>
 #include <QtTest/QtTest>
 
 using namespace ProgramDriver;
@@ -68,6 +66,15 @@ class JourneyReadingTest : public QObject
     {
         QFETCH(int, tile);
         openBook(tile);
+    }
+
+    // The program's scripts met no fault in the output seen so far (a
+    // restart forgets it, so this runs before each one and at the end).
+    void noScriptFaults()
+    {
+        seen += app.readAll();
+        for (const char *fault : {"ReferenceError", "TypeError"})
+            QVERIFY2(!seen.contains(fault), seen.constData());
     }
 
     void closeBook()
@@ -143,6 +150,7 @@ private slots:
     void restartKeepsTheReadingProgress()
     {
         compareWithReference(app, seen, QStringLiteral("journey-reading-shelf-after"));
+        noScriptFaults();
         session.restart();
         refreshWindow();
         compareWithReference(app, seen, QStringLiteral("journey-reading-shelf-after"));
@@ -215,8 +223,7 @@ private slots:
     {
         if (app.state() != QProcess::NotRunning)
             stop(app);
-        for (const char *fault : {"ReferenceError", "TypeError"})
-            QVERIFY2(!seen.contains(fault), seen.constData());
+        noScriptFaults();
     }
 };
 
