@@ -648,6 +648,20 @@ int storedPositions(const QByteArray &seen)
     return int(seen.count("updating reading position entry for book"));
 }
 
+int lastStoredBook(const QByteArray &seen)
+{
+    static const QByteArray line = "updating reading position entry for book: ";
+    const qsizetype at = seen.lastIndexOf(line);
+    if (at < 0)
+        return -1;
+    qsizetype end = seen.indexOf('\n', at);
+    if (end < 0)
+        end = seen.size();
+    bool ok = false;
+    const int id = seen.mid(at + line.size(), end - at - line.size()).trimmed().toInt(&ok);
+    return ok ? id : -1;
+}
+
 QString dataFile(const QString &name)
 {
     return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/") + name;

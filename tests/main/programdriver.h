@@ -251,6 +251,9 @@ double inkShare(const QImage &picture, const QRect &region);
 
 // How many reading positions the program has stored, as its output tells.
 int storedPositions(const QByteArray &seen);
+// The local id of the book whose reading position the program stored last,
+// as its output tells; -1 when it has stored none.
+int lastStoredBook(const QByteArray &seen);
 
 // A file of the tests' own data (tests/data), by its path below it.
 QString dataFile(const QString &name);

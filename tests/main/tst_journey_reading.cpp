@@ -1,10 +1,8 @@
 #include "fakeservice.h"
 #include "programdriver.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtCore/QRegularExpression>
+#include <QtCore/QHash>
 #include <QtTest/QtTest>
 
 using namespace ProgramDriver;
@@ -14,7 +12,7 @@ using namespace ProgramDriver;
 // through the contents, bookmarks a page, and closes it; started again on
 // the same profile, the bookshelf shows how far each book was read, and each
 // book opens where it was left with its bookmark. The slots run in order and
-// share one profile.
+// share one profile; the comics' slots run once for each kind of archive.
 class JourneyReadingTest : public QObject
 {
     Q_OBJECT
@@ -27,31 +25,19 @@ class JourneyReadingTest : public QObject
     WId window = 0;
     QSize size;
 
-
-    // Points of the reader page, in window coordinates, from its layout:
-    // the page-turn arrows halfway down the book at the window's edges (the
-    // header's and footer's controls are the driver's Points).
-    QPoint readerNextArrow() const { return {size.width() - 25, 388}; }
-    QPoint readerPreviousArrow() const { return {24, 388}; }
-    // The settings sheet's reading themes, in a row: white, sepia, black.
-    QPoint settingsThemeWhite() const { return {size.width() - 182, 102}; }
-    QPoint settingsThemeBlack() const { return {size.width() - 108, 102}; }
+    // The comic's settings sheet has the colour schemes of the EPUB one
+    // (Auto, white, sepia, night, ...), in its first row.
+    QPoint comicColorScheme(int index) const { return {Points::settingsColorScheme(size, index).x(), 102}; }
 
     void pointerAway()
     {
         // Off the controls, so that no hover colour is in the picture.
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                                      QString::number(window), QStringLiteral("600"),
-                                                      QStringLiteral("400")});
-        QTest::qWait(300);
+        movePointer(window, {600, 400});
+        QTest::qWait(200);
     }
 
-    // The bookshelf's covers stand in a row, the newest first; each opens
-    // the book's details, whose "Read" starts reading. Once a book has been
-    // read the "Continue" row stands above them.
-    QPoint shelfCover(int index) const { return {380 + index * 178, readSomething ? 516 : 277}; }
+    // Once a book has been read the "Continue" row stands above the shelf.
     bool readSomething = false;
-    QPoint detailsRead() const { return {size.width() / 2 + 76, 241}; }
 
     void startProgram()
     {
@@ -63,13 +49,32 @@ class JourneyReadingTest : public QObject
 
     void openBook(int shelfIndex)
     {
-        click(window, shelfCover(shelfIndex));
-        QTest::qWait(1500);
-        const qsizetype before = seen.size();
-        click(window, detailsRead());
-        QVERIFY2(waitForOutput(app, seen, "Read button clicked", 10000), seen.constData() + before);
-        QTest::qWait(3000);
         focusWindow(window);
+        openFromShelf(window, shelfIndex, readSomething);
+        readerComes(app, seen, window);
+        QTest::qWait(1500);
+        focusWindow(window);
+    }
+
+    // The comics look alike on the shelf and in the reader (the same pages,
+    // cover and title in two kinds of archive): the program's output tells
+    // which book each row stored its place for, so that the rows are sure to
+    // read two books, and the same one again after the restart.
+    QHash<QString, int> comicBooks;
+
+    void openComic()
+    {
+        QFETCH(int, tile);
+        openBook(tile);
+    }
+
+    // The program's scripts met no fault in the output seen so far (a
+    // restart forgets it, so this runs before each one and at the end).
+    void noScriptFaults()
+    {
+        seen += app.readAll();
+        for (const char *fault : {"ReferenceError", "TypeError"})
+            QVERIFY2(!seen.contains(fault), seen.constData());
     }
 
     void closeBook()
@@ -78,6 +83,15 @@ class JourneyReadingTest : public QObject
         QTest::qWait(2000);
         readSomething = true;
     }
+
+    // The shelf's tiles, newest first: the comics, then the paper.
+    static void comicRows()
+    {
+        QTest::addColumn<int>("tile");
+        QTest::newRow("cbz") << 0;
+        QTest::newRow("cbr") << 1;
+    }
+    static constexpr int paperTile = 2;
 
 private slots:
     void initTestCase()
@@ -88,65 +102,84 @@ private slots:
         refreshWindow();
         addBooks(app, seen, window,
                  {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
+                  dataFile(QStringLiteral("comic/Captain_Science__001-cix-cbi.cbr")),
                   dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});
         compareWithReference(app, seen, QStringLiteral("journey-reading-shelf"));
     }
 
-    // The comic: two pages a spread after the cover, turned by the arrow
-    // keys, Page Down and a click on the arrow at the edge.
-    void comicTurnsPagesByKeysAndClicks()
+    // Each comic: two pages a spread after the cover, turned by the arrow
+    // keys, Page Down and a click on the arrow at the edge; the bookmark
+    // ribbon turns red on the spread it marks.
+    void comicTurnsPagesAndBookmarksASpread_data() { comicRows(); }
+    void comicTurnsPagesAndBookmarksASpread()
     {
-        openBook(0);
+        const int storedBefore = storedPositions(seen);
+        openComic();
+        if (QTest::currentTestFailed())
+            return;
         compareWithReference(app, seen, QStringLiteral("journey-comic-cover"));
         pressKeys({QStringLiteral("Right")}, 1500);
         compareWithReference(app, seen, QStringLiteral("journey-comic-pages-2-3"));
-        click(window, readerNextArrow());
+        click(window, Points::readerRightArrow(size));
         QTest::qWait(1500);
         compareWithReference(app, seen, QStringLiteral("journey-comic-pages-4-5"));
         pressKeys({QStringLiteral("Left")}, 1500);
         compareWithReference(app, seen, QStringLiteral("journey-comic-pages-2-3"));
-        click(window, readerPreviousArrow());
+        click(window, Points::readerLeftArrow(size));
         QTest::qWait(1500);
         compareWithReference(app, seen, QStringLiteral("journey-comic-cover"));
         pressKeys({QStringLiteral("Page_Down")}, 1500);
         compareWithReference(app, seen, QStringLiteral("journey-comic-pages-2-3"));
-    }
 
-    // The bookmark ribbon turns red on the spread it marks.
-    void comicBookmarksASpread()
-    {
         click(window, Points::readerBookmark(size));
         QTest::qWait(1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
-        // Each turn was stored as it happened.
+        // Each turn was stored as it happened, for a book of its own.
         seen += app.readAll();
-        QVERIFY2(storedPositions(seen) >= 3, seen.constData());
+        QVERIFY2(storedPositions(seen) >= storedBefore + 3, seen.constData());
+        const int book = lastStoredBook(seen);
+        QVERIFY2(book >= 0, seen.constData());
+        QVERIFY2(!comicBooks.values().contains(book), "each comic of the shelf is a book of its own");
+        comicBooks.insert(QString::fromLatin1(QTest::currentDataTag()), book);
         closeBook();
-        compareWithReference(app, seen, QStringLiteral("journey-reading-shelf-after"));
     }
 
     // Started again on the same profile the guest comes straight to the
-    // bookshelf; the comic opens on the spread it was left at, bookmarked.
-    void restartReturnsToTheSamePlace()
+    // bookshelf, which shows how far each comic was read as before.
+    void restartKeepsTheReadingProgress()
     {
+        compareWithReference(app, seen, QStringLiteral("journey-reading-shelf-after"));
+        noScriptFaults();
         session.restart();
         refreshWindow();
         compareWithReference(app, seen, QStringLiteral("journey-reading-shelf-after"));
-        openBook(0);
-        pointerAway();
-        compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
     }
 
-    // The contents panel lists the bookmark, and choosing it goes back to
-    // the spread it marks.
-    void comicContentsPanelGoesToTheBookmark()
+    // Each comic opens on the spread it was left at, bookmarked; its
+    // contents panel lists the bookmark, and choosing it goes back to the
+    // spread it marks; a reading theme from the settings sheet colours the
+    // reader's page.
+    void comicReturnsToItsBookmark_data() { comicRows(); }
+    void comicReturnsToItsBookmark()
     {
+        openComic();
+        if (QTest::currentTestFailed())
+            return;
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
+
         pressKeys({QStringLiteral("End")}, 1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-pages-4-5"));
+        // The turn is stored for the book this row read before the restart.
+        QTRY_COMPARE_WITH_TIMEOUT((seen += app.readAll(), lastStoredBook(seen)),
+                                  comicBooks.value(QString::fromLatin1(QTest::currentDataTag()), -1), 5000);
         click(window, Points::readerContents(false));
         QTest::qWait(1000);
+        // The archives name no chapters: the contents tab has no entries.
+        pointerAway();
+        compareWithReference(app, seen, QStringLiteral("journey-comic-contents-panel"));
         click(window, Points::panelBookmarksTab());
         QTest::qWait(1000);
         pointerAway();
@@ -155,18 +188,14 @@ private slots:
         QTest::qWait(1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
-    }
 
-    // A reading theme from the settings sheet colours the reader's page.
-    void comicTakesAReadingTheme()
-    {
         click(window, Points::readerSettings(size));
         QTest::qWait(1000);
-        click(window, settingsThemeBlack());
+        click(window, comicColorScheme(3));
         QTest::qWait(1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-black-theme"));
-        click(window, settingsThemeWhite());
+        click(window, comicColorScheme(1));
         QTest::qWait(1000);
         click(window, Points::readerSettings(size));
         QTest::qWait(1000);
@@ -176,7 +205,7 @@ private slots:
     // The paper opens on its first page, and Page Down scrolls a screen on.
     void pdfOpensOnItsFirstPage()
     {
-        openBook(1);
+        openBook(paperTile);
         QVERIFY2(waitForOutput(app, seen, "Opening document", 20000), seen.constData());
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-pdf-opened"));
@@ -194,8 +223,7 @@ private slots:
     {
         if (app.state() != QProcess::NotRunning)
             stop(app);
-        for (const char *fault : {"ReferenceError", "TypeError"})
-            QVERIFY2(!seen.contains(fault), seen.constData());
+        noScriptFaults();
     }
 };
 
