@@ -652,11 +652,12 @@ TestCase {
     }
 
     // A book whose file is gone, opened as the shelf opens it: Escape
-    // closes its message and goes back to the shelf, also after the reader
+    // closes its message and goes back to the shelf, pressed as soon as the
+    // message is up (the page may still be coming in) and after the reader
     // page took the keyboard while the message was up.
     function test_escapeClosesTheMissingBookMessage_data() {
         return [
-            { tag: "message holds the keyboard", pageTakesKeyboard: false },
+            { tag: "at once", pageTakesKeyboard: false },
             { tag: "page takes the keyboard", pageTakesKeyboard: true },
         ]
     }
