@@ -6,9 +6,9 @@ import QtQuick.Controls
 // only while it holds the keyboard, and the reader takes the keyboard as it
 // comes up (the page when the window shows it, the book's view when it is
 // made, the view's own parts as they load), also after the message came up.
-// So the message holds it while it is up: the keyboard taken back to
-// anything below the window's popups comes back to the message. A popup
-// opened over the message keeps the keyboard it took.
+// So the message holds it while it is up: when anything below the window's
+// popups takes the keyboard, the message takes it back. A popup opened over
+// the message keeps the keyboard it took.
 Dialog {
     id: root
 
