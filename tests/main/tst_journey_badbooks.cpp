@@ -46,6 +46,12 @@ class JourneyBadBooksTest : public QObject
 {
     Q_OBJECT
 
+public:
+    // How a person closes a message: its Close button, or Escape.
+    enum class Closing { Button, Escape };
+    Q_ENUM(Closing)
+
+private:
     QTemporaryDir m_books;
     Session session;
     WId window = 0;
@@ -120,14 +126,18 @@ class JourneyBadBooksTest : public QObject
         return found.width() > 40 && found.height() > 20 ? found.center() : QPoint();
     }
 
-    // Closes the message as a person does, with its Close button, and
-    // waits for the shelf.
-    void closeMessageBackToShelf(const QString &name)
+    // Closes the message as a person does and waits for the shelf.
+    void closeMessageBackToShelf(const QString &name, Closing closing)
     {
         auto &[fake, profile, app, seen] = session;
-        const QPoint close = messageButton(grab(window));
-        QVERIFY2(!close.isNull(), qPrintable(name + QStringLiteral(": the message has its Close button")));
-        click(window, close);
+        if (closing == Closing::Button) {
+            const QPoint close = messageButton(grab(window));
+            QVERIFY2(!close.isNull(), qPrintable(name + QStringLiteral(": the message has its Close button")));
+            click(window, close);
+        } else {
+            focusWindow(window);
+            pressKeys({QStringLiteral("Escape")});
+        }
         const Seen back =
             watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 10000);
         if (back.ms < 0)
@@ -193,25 +203,29 @@ private slots:
         QVERIFY(cutInHalf(copies[CutBehind]));
     }
 
-    // Each bad book opened from the shelf: its message, then the shelf.
+    // Each bad book opened from the shelf: its message, closed with its
+    // button or with Escape, then the shelf.
     void badBookGivesMessage_data()
     {
         QTest::addColumn<int>("book");
         QTest::addColumn<QString>("name");
-        QTest::newRow("deleted file") << int(Deleted) << QStringLiteral("deleted");
-        QTest::newRow("EPUB cut after adding") << int(CutBehind) << QStringLiteral("cut-epub");
-        QTest::newRow("PDF with a broken page tree") << int(PageTreeLoop) << QStringLiteral("page-tree-pdf");
-        QTest::newRow("truncated PDF") << int(TruncatedPdf) << QStringLiteral("truncated-pdf");
+        QTest::addColumn<Closing>("closing");
+        QTest::newRow("deleted file") << int(Deleted) << QStringLiteral("deleted") << Closing::Escape;
+        QTest::newRow("EPUB cut after adding") << int(CutBehind) << QStringLiteral("cut-epub") << Closing::Escape;
+        QTest::newRow("PDF with a broken page tree")
+            << int(PageTreeLoop) << QStringLiteral("page-tree-pdf") << Closing::Escape;
+        QTest::newRow("truncated PDF") << int(TruncatedPdf) << QStringLiteral("truncated-pdf") << Closing::Button;
     }
 
     void badBookGivesMessage()
     {
         QFETCH(int, book);
         QFETCH(QString, name);
+        QFETCH(Closing, closing);
         const QImage message = openAndWaitForMessage(Added(book), name);
         QVERIFY(!message.isNull());
         compareWithReference(session.app, session.seen, QStringLiteral("journey-bad-%1-message").arg(name), 0.03);
-        closeMessageBackToShelf(name);
+        closeMessageBackToShelf(name, closing);
     }
 
     void goodBookStillOpens()

@@ -186,21 +186,12 @@ Loader {
         }
     }
 
-    Dialog {
+    BookMessage {
         id: missingFileDialog
         objectName: "missingFileDialog"
-        // Takes the keyboard when it has come up, over the page that took
-        // it meanwhile.
-        focus: true
-        onOpened: forceActiveFocus()
         property bool failed: false
-        parent: Overlay.overlay
-        anchors.centerIn: parent
         width: Math.min(parent ? parent.width - 2 * Theme.spacing.l : 480, 480)
-        modal: true
         title: qsTr("Book not found")
-        standardButtons: Dialog.Close
-        closePolicy: Popup.CloseOnEscape
 
         onFailedChanged: failed ? open() : close()
         onClosed: {

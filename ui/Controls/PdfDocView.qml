@@ -556,20 +556,11 @@ FocusScope {
         }
     }
 
-    Dialog {
+    BookMessage {
         id: errorDialog
         objectName: "pdfErrorDialog"
-        // Takes the keyboard when it has come up, over the page that took
-        // it meanwhile.
-        focus: true
-        onOpened: forceActiveFocus()
         readonly property bool failed: d._status === PdfStore.Error
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         title: qsTr("Error")
-        standardButtons: Dialog.Close
-        closePolicy: Popup.CloseOnEscape
 
         onFailedChanged: failed ? open() : close()
         onClosed: {

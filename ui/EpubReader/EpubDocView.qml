@@ -2396,21 +2396,12 @@ FocusScope {
         }
     }
 
-    Dialog {
+    BookMessage {
         id: bookErrorDialog
         objectName: "epubErrorDialog"
-        // Takes the keyboard when it has come up, over the page that took
-        // it meanwhile.
-        focus: true
-        onOpened: forceActiveFocus()
         readonly property bool failed: d.failed
-        parent: Overlay.overlay
-        anchors.centerIn: parent
         width: Math.min(parent ? parent.width - 2 * Theme.spacing.l : 480, 480)
-        modal: true
         title: qsTr("Error")
-        standardButtons: Dialog.Close
-        closePolicy: Popup.CloseOnEscape
 
         onFailedChanged: failed ? open() : close()
         onClosed: {

@@ -414,9 +414,13 @@ FocusScope {
                 onHighlightColorsRequested: root.highlightColorsRequested()
                 onVoiceNeeded: page.selectVoice()
                 // A book that cannot be opened has nothing to read: closing
-                // its message goes back to where it was opened from.
+                // its message goes back to where it was opened from, also
+                // while the page is still coming in (the message comes up
+                // at once, Escape is quicker than the page's entrance). A
+                // page already leaving, or under another one, stays put.
                 onUnreadableDismissed: {
-                    if (root.StackView.view && root.StackView.status !== StackView.Active)
+                    if (root.StackView.view && (root.StackView.status === StackView.Deactivating
+                                                || root.StackView.status === StackView.Inactive))
                         return
                     root.backPressed()
                     bookViewLoader.closeView()

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Controls
 import Core
@@ -195,6 +196,76 @@ TestCase {
         wait(100)
         compare(dismissed.count, 1)
         loader.closeView()
+    }
+
+    // Escape closes each message, also after the reader took the keyboard
+    // while it was up (the page and its view take it as they come up), and
+    // tells the host once, as the Close button does.
+    function test_escapeClosesTheMessage_data() {
+        return test_unreadableFile_data().concat([
+            { tag: "missing file", path: testDataDir + "/pdf/gone.pdf", type: "application/pdf",
+              kind: "missing", dialog: "missingFileDialog" },
+        ])
+    }
+    function test_escapeClosesTheMessage(data) {
+        if (data.kind === "missing")
+            ignoreWarning(/The book's file is missing: 935/)
+        const loader = createTemporaryObject(loaderComponent, testCase,
+                                             { path: data.path, contentType: data.type, localId: 935 })
+        const dismissed = dismissedSpy(loader)
+        loader.forceActiveFocus()
+        const dialog = data.kind === "missing" ? loader.missingFileDialog : findChild(loader.item, data.dialog)
+        verify(dialog)
+        tryVerify(() => dialog.opened, 15000, "the message")
+        tryVerify(() => dialog.activeFocus, 2000, "the message holds the keyboard")
+        // What the reader does when its view comes up: the keyboard to the
+        // book.
+        if (loader.item)
+            loader.item.forceActiveFocus()
+        else
+            loader.forceActiveFocus()
+        tryVerify(() => dialog.activeFocus, 2000, "the message takes the keyboard back")
+        keyClick(Qt.Key_Escape)
+        tryCompare(dismissed, "count", 1)
+        tryVerify(() => !dialog.visible, 2000)
+        wait(100)
+        compare(dismissed.count, 1)
+        loader.closeView()
+    }
+
+    // A popup opened over the message keeps the keyboard it took: Escape
+    // closes that popup first, then the message.
+    Component {
+        id: overPopupComponent
+        Popup {
+            focus: true
+            modal: true
+            closePolicy: Popup.CloseOnEscape
+            width: 100
+            height: 100
+        }
+    }
+    function test_popupOverTheMessageKeepsTheKeyboard() {
+        ignoreWarning(/The book's file is missing: 936/)
+        const loader = createTemporaryObject(loaderComponent, testCase,
+                                             { path: testDataDir + "/epub/gone.epub",
+                                               contentType: "application/epub+zip", localId: 936 })
+        const dismissed = dismissedSpy(loader)
+        const dialog = loader.missingFileDialog
+        tryVerify(() => dialog.opened, 2000)
+        const over = createTemporaryObject(overPopupComponent, testCase)
+        over.open()
+        tryVerify(() => over.opened, 2000)
+        tryVerify(() => over.activeFocus, 2000)
+        wait(100)
+        verify(over.activeFocus)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !over.visible, 2000)
+        compare(dismissed.count, 0)
+        verify(dialog.opened)
+        tryVerify(() => dialog.activeFocus, 2000)
+        keyClick(Qt.Key_Escape)
+        tryCompare(dismissed, "count", 1)
     }
 
     // Leaving the reader while the message is up (the view closed by its

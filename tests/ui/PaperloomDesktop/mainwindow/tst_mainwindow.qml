@@ -651,6 +651,40 @@ TestCase {
         compare(tracker.localBookId, -1)
     }
 
+    // A book whose file is gone, opened as the shelf opens it: Escape
+    // closes its message and goes back to the shelf, pressed as soon as the
+    // message is up (the page may still be coming in) and after the reader
+    // page took the keyboard while the message was up.
+    function test_escapeClosesTheMissingBookMessage_data() {
+        return [
+            { tag: "at once", pageTakesKeyboard: false },
+            { tag: "page takes the keyboard", pageTakesKeyboard: true },
+        ]
+    }
+    function test_escapeClosesTheMissingBookMessage(data) {
+        const win = makeWindow()
+        win.show()
+        const stack = part(win, "stackView")
+        readerBooks.clear()
+        readerBooks.append({ localId: 75, remoteId: -1, title: "Gone", path: "/nonexistent/gone.epub",
+                             contentType: "application/epub+zip", expires_at: "", language: "", languageCode: "",
+                             bookEntry: { local_id: 75, remote_id: -1 } })
+        ignoreWarning(/The book's file is missing: 75/)
+        const reader = stack.startReading(75, readerBooks)
+        verify(reader)
+        const message = findChild(reader, "bookViewLoader").missingFileDialog
+        tryVerify(() => message.opened, 3000)
+        tryVerify(() => message.activeFocus, 2000)
+        if (data.pageTakesKeyboard)
+            reader.forceActiveFocus()
+        tryVerify(() => message.activeFocus, 2000, "the message holds the keyboard")
+        // The key goes to the window that has the keyboard.
+        tryVerify(() => win.active, 3000)
+        keyClick(Qt.Key_Escape)
+        tryCompare(stack, "depth", 1, 3000)
+        tryVerify(() => !message.visible, 2000)
+    }
+
     function test_highlightColorsAskedByTheReader_data() {
         return [
             { tag: "signed in", guest: false, asked: 1 },
