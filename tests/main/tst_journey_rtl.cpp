@@ -207,6 +207,8 @@ private slots:
         clickAndSee(Points::noteDialogUpdate(size, quoteLines), "the note dialog closes", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-rtl-highlights"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-rtl-highlights"), highlightEntry),
+                 "the highlight is listed with its note");
         clickAndSee(Points::readerHighlights(size), "the highlights panel closes", 0.05);
         rest();
     }
