@@ -567,14 +567,16 @@ QPoint highlightsPanelFirstNote(QSize window)
     return {(window.width() + column) / 2 - 24 - 8, 169};
 }
 
-QPoint noteDialogUpdate(QSize window)
+QPoint noteDialogUpdate(QSize window, int quoteLines)
 {
     // NoteCreateEditPopup.qml in a "wide" Modal (Theme.size.modalWide, 600,
     // hanging Theme.size.modalTop, 50, from the top, padded
     // Theme.spacing.xl): "Update" is the left half of the last row, below
-    // the title, the quote and the note's field.
+    // the title, the quote and the note's field. The quote wraps, each
+    // further line of it (Theme.typography.highlightQuote, 24) pushing the
+    // row down.
     const int inner = 600 - 2 * 32;
-    return {window.width() / 2 - 300 + 32 + (inner - 8) / 4, 50 + 306};
+    return {window.width() / 2 - 300 + 32 + (inner - 8) / 4, 50 + 306 + (quoteLines - 1) * 24};
 }
 
 } // namespace Points

@@ -226,8 +226,8 @@ QPoint panelBookmarksTab();
 QPoint panelFirstBookmark();
 // The highlights panel's first entry: its "Edit your note" button.
 QPoint highlightsPanelFirstNote(QSize window);
-// "Update" in the note dialog.
-QPoint noteDialogUpdate(QSize window);
+// "Update" in the note dialog, whose quote takes `quoteLines` lines.
+QPoint noteDialogUpdate(QSize window, int quoteLines = 1);
 
 } // namespace Points
 

@@ -25,6 +25,29 @@ QString attribute(const QXmlStreamReader &xml, QLatin1StringView name)
     return xml.attributes().value(name).toString();
 }
 
+// A title as the book's page shows it: the markup's line breaks and
+// indentation are white space that collapses to single spaces, and none is
+// kept at either end. Only the markup's own white space collapses (a
+// no-break space stays, as a browser keeps it).
+QString collapsedTitle(const QString &text)
+{
+    QString title;
+    title.reserve(text.size());
+    bool pendingSpace = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f') {
+            pendingSpace = !title.isEmpty();
+            continue;
+        }
+        if (pendingSpace)
+            title += QLatin1Char(' ');
+        pendingSpace = false;
+        title += c;
+    }
+    return title;
+}
+
 void readMetadata(QXmlStreamReader &xml, OpfMetadata &result)
 {
     while (xml.readNextStartElement()) {
@@ -435,7 +458,7 @@ QSharedPointer<PdfBookmarkNode> parseEpub3TableOfContents(const QString &tocPath
             const QString href = attribute(xml, QLatin1String("href"));
             if (!href.isEmpty())
                 top.node->href = resolveHref(tocPath, href);
-            top.node->title = Private::readTextIncludingChildren(xml);
+            top.node->title = collapsedTitle(Private::readTextIncludingChildren(xml));
         } else if (name == QLatin1String("ol")) {
             frames.append({List, top.node, {}});
         } else {
@@ -478,7 +501,7 @@ QSharedPointer<PdfBookmarkNode> parseNcxFile(const QString &tocPath, const QByte
         const Frame top = frames.last();
         if (top.kind == Label) {
             if (name == QLatin1String("text"))
-                top.node->title = xml.readElementText();
+                top.node->title = collapsedTitle(xml.readElementText());
             else
                 xml.skipCurrentElement();
         } else if (name == QLatin1String("navPoint")) {

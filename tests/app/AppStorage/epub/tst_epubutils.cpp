@@ -25,6 +25,8 @@ private slots:
     void smilClips();
     void navigationDocument();
     void navigationDepthIsBounded();
+    void titlesCollapseWhiteSpace_data();
+    void titlesCollapseWhiteSpace();
     void ncx();
     void paragraphs_data();
     void paragraphs();
@@ -286,6 +288,40 @@ void TestEpubUtils::navigationDocument()
 
     QTest::ignoreMessage(QtWarningMsg, "toc file is empty");
     QVERIFY(parseEpub3TableOfContents("nav.xhtml", {})->children.isEmpty());
+}
+
+// Titles laid out over several lines of the markup show as one line, as
+// the page shows them, in the navigation document and in the NCX alike.
+void TestEpubUtils::titlesCollapseWhiteSpace_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("indented") << QStringLiteral("\n\t\t\t\t  Couverture") << QStringLiteral("Couverture");
+    QTest::newRow("around and inside") << QStringLiteral("  Commencer\n   la\tlecture\r\n ")
+                                       << QStringLiteral("Commencer la lecture");
+    QTest::newRow("across elements") << QStringLiteral("<span>Part</span>\n  <em>One</em>") << QStringLiteral("Part One");
+    QTest::newRow("no-break space kept") << QStringLiteral("1.\u00a0Loomings") << QStringLiteral("1.\u00a0Loomings");
+    QTest::newRow("right to left") << QStringLiteral("\n   \u0627\u0644\u0641\u0635\u0644\n   \u0627\u0644\u062b\u0627\u0646\u064a\n")
+                                   << QStringLiteral("\u0627\u0644\u0641\u0635\u0644 \u0627\u0644\u062b\u0627\u0646\u064a");
+    QTest::newRow("only white space") << QStringLiteral(" \n\t ") << QString();
+}
+
+void TestEpubUtils::titlesCollapseWhiteSpace()
+{
+    QFETCH(QString, markup);
+    QFETCH(QString, title);
+    const QByteArray nav = "<nav epub:type=\"toc\" xmlns:epub=\"e\"><ol><li><a href=\"c.xhtml\">" + markup.toUtf8()
+        + "</a></li></ol></nav>";
+    const auto fromNav = parseEpub3TableOfContents("nav.xhtml", nav);
+    QCOMPARE(fromNav->children.size(), 1);
+    QCOMPARE(fromNav->children[0]->title, title);
+    if (markup.contains(QLatin1Char('<')))
+        return; // an NCX label is text alone
+    const QByteArray ncx = "<ncx><navMap><navPoint><navLabel><text>" + markup.toUtf8()
+        + "</text></navLabel><content src=\"c.xhtml\"/></navPoint></navMap></ncx>";
+    const auto fromNcx = parseNcxFile("toc.ncx", ncx);
+    QCOMPARE(fromNcx->children.size(), 1);
+    QCOMPARE(fromNcx->children[0]->title, title);
 }
 
 void TestEpubUtils::navigationDepthIsBounded()

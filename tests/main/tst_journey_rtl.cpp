@@ -1,0 +1,335 @@
+#include "journeysteps.h"
+#include "programdriver.h"
+
+#include <QtCore/QProcess>
+#include <QtTest/QtTest>
+
+using namespace ProgramDriver;
+using JourneySteps::keepOutput;
+using JourneySteps::keepPicture;
+
+// A guest reads the Arabic book, read right to left, in the running program
+// as a person would: turns on to the left, jumps through the contents to
+// the text, marks a line chosen with the mouse with a highlight and a note,
+// bookmarks the page, searches for an Arabic word, makes the text larger
+// and smaller again and tries the night theme. Started again on the same
+// profile, the bookshelf shows how far the book was read and the book opens
+// on the same page with its marks there. The slots run in order and share
+// one profile.
+class JourneyRtlTest : public QObject
+{
+    Q_OBJECT
+
+    Session session;
+    QProcess &app = session.app;
+    QByteArray &seen = session.seen;
+    WId window = 0;
+    QSize size;
+    QImage textPage;
+
+    static constexpr int arabicTile = 0;
+    // Pages turned on from the cover: into the text, past its first page.
+    static constexpr int turnsOn = 4;
+    // The window's size on a fresh profile, which the places below hold for.
+    const QSize firstSize = QSize(1375, 790);
+    // The contents: "Couverture", "Page de titre", "Commencer la lecture".
+    static constexpr int textEntry = 2;
+    // A full line of the text's first page, in its right-hand column, read
+    // from right to left ("...مكوّنة سوى من خليّة واحدة..."): the drag starts
+    // just right of its first word and ends just left of its last.
+    const QPoint lineStart = QPoint(1321, 364);
+    const QPoint lineEnd = QPoint(741, 364);
+    const QRect lineArea = QRect(QPoint(752, 358), QPoint(1308, 370));
+    // The note dialog's quote of it wraps onto a second line.
+    static constexpr int quoteLines = 2;
+    // The green among the colours every user starts with, as the menu
+    // shows it, and as it is drawn over the white page (half strength).
+    const QColor green = QColor(0x79, 0xcf, 0x76);
+    const QColor drawnGreen = QColor(0xbc, 0xe7, 0xba);
+    const QString note = QStringLiteral("Cells, first of all");
+    // "الفيروسات" (the viruses), on the text's first page, as the keys of an
+    // Arabic keyboard spell it. (Typed as a string through the X server's
+    // spare key codes its repeated letters come out lost; pressed key by
+    // key, as a person with an Arabic layout does, they all arrive.)
+    const QStringList wordKeys = {QStringLiteral("Arabic_alef"), QStringLiteral("Arabic_lam"),
+                                  QStringLiteral("Arabic_feh"),  QStringLiteral("Arabic_yeh"),
+                                  QStringLiteral("Arabic_ra"),   QStringLiteral("Arabic_waw"),
+                                  QStringLiteral("Arabic_seen"), QStringLiteral("Arabic_alef"),
+                                  QStringLiteral("Arabic_teh")};
+    // Regions of the window that hold a small mark: the highlights panel's
+    // first entry (its quote and its note, not its time) and the contents
+    // panel's first bookmark.
+    const QRect highlightEntry = QRect(QPoint(225, 155), QPoint(950, 220));
+    const QRect firstBookmark = QRect(QPoint(0, 140), QPoint(700, 172));
+    QRect ribbon() const { return QRect(Points::readerBookmark(size) - QPoint(14, 20), QSize(28, 40)); }
+
+    // The book between the reader's header and footer, clear of the
+    // page-turn arrows.
+    QRect bookArea() const { return QRect(QPoint(60, 70), size - QSize(120, 150)); }
+
+    bool sameAs(const QImage &now, const QImage &before) const
+    {
+        return differingShare(now.copy(bookArea()), before.copy(bookArea())) < 0.002;
+    }
+
+    void rest()
+    {
+        movePointer(window, Points::restingPlace(size));
+        QTest::qWait(500);
+    }
+
+    // Clicks and waits for the window to show it.
+    void clickAndSee(QPoint at, const char *what, double share = 0.002)
+    {
+        const QImage before = grab(window);
+        click(window, at);
+        QVERIFY2(waitForChange(window, before, share, 10000), what);
+        QTest::qWait(800);
+    }
+
+    // Opens the book from the shelf and waits for its page to be drawn.
+    void open(bool continueRow)
+    {
+        openFromShelf(window, arabicTile, continueRow);
+        readerComes(app, seen, window);
+        const Seen drawn = watchWindow(
+            app, seen, [&](const QImage &now) { return inkShare(now, bookArea()) > 0.001; }, 30000);
+        QVERIFY2(drawn.ms >= 0, "the book's page is drawn");
+        // The view takes the keyboard once its page is in.
+        QTest::qWait(1500);
+        focusWindow(window);
+        rest();
+    }
+
+    // The line is drawn green where its text is.
+    bool lineDrawnGreen(const QImage &picture) const
+    {
+        return findColour(picture, drawnGreen, lineArea, 12).count > lineArea.width() * 4;
+    }
+
+    void bookmarkListed(const QString &name)
+    {
+        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
+        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
+        rest();
+        compareWithReference(app, seen, name);
+        QVERIFY2(regionMatchesReference(window, name, firstBookmark), "the bookmark is listed");
+        clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
+        rest();
+    }
+
+    void highlightListed()
+    {
+        clickAndSee(Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-rtl-highlights"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-rtl-highlights"), highlightEntry),
+                 "the highlight is listed with its note");
+        clickAndSee(Points::readerHighlights(size), "the highlights panel closes", 0.05);
+        rest();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        session.begin();
+        session.start();
+        continueAsGuest(app, seen);
+        takeWindow(window, size);
+        QCOMPARE(size, firstSize);
+        addBooks(app, seen, window, {dataFile(QStringLiteral("zip/regime-anticancer-arabic.epub"))});
+        compareWithReference(app, seen, QStringLiteral("journey-rtl-shelf"));
+    }
+
+    // Read right to left, Left turns on: from the cover past the title page
+    // into the text.
+    void leftTurnsOn()
+    {
+        open(false);
+        for (int i = 0; i < turnsOn; ++i) {
+            const QImage before = grab(window);
+            pressKeys({QStringLiteral("Left")});
+            const Seen turned = watchWindow(
+                app, seen,
+                [&](const QImage &now) { return !sameAs(now, before) && inkShare(now, bookArea()) > 0.001; }, 10000);
+            QVERIFY2(turned.ms >= 0, "the page turns");
+            QTest::qWait(1500);
+            keepPicture(QStringLiteral("journey-rtl-turn-%1").arg(i), window);
+        }
+    }
+
+    // The contents list the book's three parts; the last leads back to the
+    // text's first page, which starts on the right.
+    void contentsLeadToTheText()
+    {
+        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.03);
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-rtl-contents"));
+        click(window, Points::contentsEntry(textEntry));
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-rtl-text"));
+        textPage = grab(window);
+    }
+
+    // A line chosen by dragging the pointer over it from right to left
+    // brings the highlight menu; its green colours the line where its text
+    // is, which is kept when the menu closes.
+    void lineBecomesAGreenHighlight()
+    {
+        const qsizetype before = seen.size();
+        drag(window, lineStart, lineEnd);
+        QVERIFY2(waitForOutput(app, seen, "didFinishSelectText:", 10000), seen.constData() + before);
+        const Seen menu = watchWindow(
+            app, seen, [&](const QImage &now) { return findColour(now, green, now.rect(), 4).count > 100; }, 10000);
+        keepPicture(QStringLiteral("journey-rtl-menu"), window);
+        QVERIFY2(menu.ms >= 0, "the highlight menu shows its green");
+        click(window, findColour(menu.picture, green, menu.picture.rect(), 4).centre);
+        QTest::qWait(1000);
+        pressKeys({QStringLiteral("Escape")}, 1500);
+        rest();
+        const QImage marked = grab(window);
+        keepPicture(QStringLiteral("journey-rtl-marked"), window);
+        QVERIFY2(lineDrawnGreen(marked), "the line is drawn green");
+        QVERIFY2(findColour(marked, green, marked.rect(), 4).count < 20, "the menu has gone");
+        QVERIFY2(waitForOutput(app, seen, "drawKeptHighlight: highlight 1 added", 10000), seen.constData() + before);
+    }
+
+    // The highlights panel lists the line; its note button opens the note
+    // dialog, where a typed note is kept by Update and shown in the list.
+    void highlightTakesANote()
+    {
+        clickAndSee(Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        rest();
+        clickAndSee(Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
+        typeText(note);
+        QTest::qWait(500);
+        keepPicture(QStringLiteral("journey-rtl-note"), window);
+        clickAndSee(Points::noteDialogUpdate(size, quoteLines), "the note dialog closes", 0.05);
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-rtl-highlights"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-rtl-highlights"), highlightEntry),
+                 "the highlight is listed with its note");
+        clickAndSee(Points::readerHighlights(size), "the highlights panel closes", 0.05);
+        rest();
+    }
+
+    // The ribbon marks the page, and the contents panel lists the mark.
+    void pageTakesABookmark()
+    {
+        click(window, Points::readerBookmark(size));
+        QTest::qWait(1200);
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-rtl-marked"));
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-rtl-marked"), ribbon(), 0.02),
+                 "the ribbon is filled");
+        bookmarkListed(QStringLiteral("journey-rtl-bookmarks"));
+    }
+
+    // An Arabic word typed into the search field finds its hits; the first
+    // one shows the page it is on with the word marked.
+    void searchFindsAnArabicWord()
+    {
+        clickAndSee(Points::readerSearch(), "the search panel opens", 0.01);
+        // The field has the keyboard as the panel opens.
+        QTest::qWait(800);
+        pressKeys(wordKeys);
+        pressKeys({QStringLiteral("Return")});
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-rtl-search-results"));
+        click(window, Points::searchResult(0));
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-rtl-search-hit"));
+    }
+
+    // The big "A" makes the text larger; the small one brings the page back.
+    void textGrowsAndComesBack()
+    {
+        const QImage before = grab(window);
+        clickAndSee(Points::readerSettings(size), "the settings sheet opens", 0.01);
+        const QImage sheet = grab(window);
+        click(window, Points::settingsTextLarger(size));
+        rest();
+        // The text beside the sheet, left of it.
+        const QRect text(60, 70, size.width() - 248 - 60, size.height() - 150);
+        const Seen larger = watchWindow(
+            app, seen, [&](const QImage &now) { return differingShare(now.copy(text), sheet.copy(text)) > 0.02; },
+            10000);
+        QVERIFY2(larger.ms >= 0, "the text changes when made larger");
+        pressKeys({QStringLiteral("Escape")});
+        rest();
+        keepPicture(QStringLiteral("journey-rtl-larger"), window);
+        QVERIFY2(!sameAs(grab(window), before), "the page is not as it was");
+
+        clickAndSee(Points::readerSettings(size), "the settings sheet opens", 0.01);
+        click(window, Points::settingsTextSmaller(size));
+        QTest::qWait(500);
+        pressKeys({QStringLiteral("Escape")});
+        rest();
+        const Seen back = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, before); }, 10000);
+        if (back.ms < 0)
+            keepPicture(QStringLiteral("journey-rtl-smaller"), window);
+        QVERIFY2(back.ms >= 0, "the smaller text brings the page back");
+    }
+
+    // The night scheme darkens the paper; white brings it back.
+    void nightThemeAndBack()
+    {
+        const QImage before = grab(window);
+        clickAndSee(Points::readerSettings(size), "the settings sheet opens", 0.01);
+        click(window, Points::settingsColorScheme(size, 3));
+        QTest::qWait(500);
+        pressKeys({QStringLiteral("Escape")});
+        rest();
+        const Seen night = watchWindow(
+            app, seen, [&](const QImage &now) { return inkShare(now, bookArea()) > 0.5; }, 10000);
+        keepPicture(QStringLiteral("journey-rtl-night"), window);
+        QVERIFY2(night.ms >= 0, "the night scheme darkens the page");
+
+        clickAndSee(Points::readerSettings(size), "the settings sheet opens", 0.01);
+        click(window, Points::settingsColorScheme(size, 1));
+        QTest::qWait(500);
+        pressKeys({QStringLiteral("Escape")});
+        rest();
+        const Seen day = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, before); }, 10000);
+        QVERIFY2(day.ms >= 0, "the white scheme brings the page back");
+    }
+
+    // Back shows the shelf, the book's progress under its cover.
+    void backToTheShelf()
+    {
+        click(window, Points::readerBack());
+        QTest::qWait(2500);
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-rtl-shelf-read"));
+    }
+
+    // Started again on the same profile the guest comes straight to the
+    // bookshelf, which shows how far the book was read; the book opens on
+    // the same page, the line green, its note and the bookmark listed.
+    void restartReturnsToThePage()
+    {
+        session.restart();
+        takeWindow(window, size);
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-rtl-shelf-read"));
+        open(true);
+        compareWithReference(app, seen, QStringLiteral("journey-rtl-marked"));
+        QVERIFY2(lineDrawnGreen(grab(window)), "the line is drawn green");
+        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-rtl-marked"), ribbon(), 0.02),
+                 "the ribbon is filled");
+        highlightListed();
+        bookmarkListed(QStringLiteral("journey-rtl-bookmarks"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (app.state() != QProcess::NotRunning)
+            stop(app);
+        keepOutput(app, seen, QStringLiteral("journey-rtl"));
+        for (const char *fault : {"ReferenceError", "TypeError"})
+            QVERIFY2(!seen.contains(fault), seen.constData());
+    }
+};
+
+QTEST_MAIN(JourneyRtlTest)
+#include "tst_journey_rtl.moc"
