@@ -6,17 +6,18 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
-#include <QtGui/QGuiApplication>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusPendingCall>
 #include <QtDBus/QDBusVariant>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace ProgramDriver {
@@ -349,8 +350,14 @@ public:
                                            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
             QDBus::Block, callTimeoutMs);
         const QString address = reply.arguments().value(0).toString();
-        if (address.isEmpty())
+        if (address.isEmpty()) {
+            // Said once: without the launcher (at-spi2-core) nothing can be
+            // read, and every wait would end the same way.
+            static bool said = false;
+            if (!std::exchange(said, true))
+                qWarning().noquote() << "no accessibility bus:" << reply.errorMessage();
             return;
+        }
         m_bus = QDBusConnection::connectToBus(address, m_accessibility);
     }
 

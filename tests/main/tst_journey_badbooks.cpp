@@ -253,7 +253,8 @@ private slots:
         QVERIFY(showsTexts(session, {QStringLiteral("Moby-Dick"), QStringLiteral("Back"),
                                      QStringLiteral("Open search"), QStringLiteral("Open table of contents"),
                                      QStringLiteral("Open highlights"), QStringLiteral("Open settings"),
-                                     QStringLiteral("Enter fullscreen"), QStringLiteral("Add bookmark")}));
+                                     QStringLiteral("Enter fullscreen"), QStringLiteral("Add bookmark"),
+                                     QStringLiteral("Reading progress")}));
     }
 };
 
