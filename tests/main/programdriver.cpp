@@ -6,9 +6,19 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusPendingCall>
+#include <QtDBus/QDBusVariant>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace ProgramDriver {
 
@@ -34,7 +44,22 @@ void xdotool(const QStringList &arguments)
 
 } // namespace
 
-QProcessEnvironment environment(const Profile &profile)
+SessionBus::~SessionBus()
+{
+    if (daemon.state() == QProcess::NotRunning)
+        return;
+    // The bus ends on TERM, and the accessibility bus it started ends with
+    // it.
+    daemon.terminate();
+    if (!daemon.waitForFinished(5000)) {
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+}
+
+namespace {
+
+QProcessEnvironment profileEnvironment(const Profile &profile)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), profile.home.path());
@@ -43,6 +68,41 @@ QProcessEnvironment environment(const Profile &profile)
     env.insert(QStringLiteral("XDG_CACHE_HOME"), profile.home.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile.home.filePath(QStringLiteral("runtime")));
     env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    return env;
+}
+
+// Starts the profile's own session bus (the accessibility bus comes when
+// first asked for, below the profile's runtime folder).
+bool startSessionBus(Profile &profile)
+{
+    QProcess &daemon = profile.bus.daemon;
+    QProcessEnvironment env = profileEnvironment(profile);
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    daemon.setProcessEnvironment(env);
+    daemon.setProcessChannelMode(QProcess::SeparateChannels);
+    daemon.setStandardErrorFile(QProcess::nullDevice());
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!daemon.waitForStarted(10000))
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!daemon.canReadLine() && daemon.state() == QProcess::Running && !deadline.hasExpired())
+        daemon.waitForReadyRead(200);
+    profile.bus.address = QString::fromUtf8(daemon.readLine().trimmed());
+    return !profile.bus.address.isEmpty();
+}
+
+} // namespace
+
+QProcessEnvironment environment(const Profile &profile)
+{
+    QProcessEnvironment env = profileEnvironment(profile);
+    if (!profile.bus.address.isEmpty()) {
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), profile.bus.address);
+        // Qt's accessibility bridge otherwise waits for a screen reader to
+        // be announced by the desktop's settings.
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    }
     return env;
 }
 
@@ -60,6 +120,7 @@ void prepare(Profile &profile, const FakeService &fake)
     settings.setValue(QStringLiteral("updates/feedUrl"), fake.url(QStringLiteral("updates")).toString());
     settings.sync();
     QCOMPARE(settings.status(), QSettings::NoError);
+    QVERIFY2(startSessionBus(profile), "dbus-daemon starts a session bus");
 }
 
 void start(QProcess &app, const Profile &profile, const QStringList &arguments)
@@ -257,6 +318,261 @@ bool waitForChange(WId window, const QImage &before, double share, int timeoutMs
         if (differingShare(grab(window), before) > share)
             return true;
     }
+    return false;
+}
+
+namespace {
+
+// An object of the accessibility tree: the bus name of the program that
+// holds it and its path there.
+struct Accessible
+{
+    QString service;
+    QString path;
+};
+
+class AccessibilityReader
+{
+public:
+    explicit AccessibilityReader(const QString &sessionBus)
+        : m_session(QStringLiteral("paperloom-test-session-%1").arg(++s_connections))
+        , m_accessibility(QStringLiteral("paperloom-test-accessibility-%1").arg(s_connections))
+    {
+        if (sessionBus.isEmpty())
+            return;
+        QDBusConnection session = QDBusConnection::connectToBus(sessionBus, m_session);
+        if (!session.isConnected())
+            return;
+        // The desktop's launcher answers where the accessibility bus is
+        // (starting it when nothing has asked before).
+        const QDBusMessage reply = session.call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+            QDBus::Block, callTimeoutMs);
+        const QString address = reply.arguments().value(0).toString();
+        if (address.isEmpty()) {
+            // Said once: without the launcher (at-spi2-core) nothing can be
+            // read, and every wait would end the same way.
+            static bool said = false;
+            if (!std::exchange(said, true))
+                qWarning().noquote() << "no accessibility bus:" << reply.errorMessage();
+            return;
+        }
+        m_bus = QDBusConnection::connectToBus(address, m_accessibility);
+    }
+
+    ~AccessibilityReader()
+    {
+        QDBusConnection::disconnectFromBus(m_accessibility);
+        QDBusConnection::disconnectFromBus(m_session);
+    }
+
+    // Each showing item's name and, for a field, its text, in the tree's
+    // order, from every program the registry knows. The tree is read a
+    // level at a time, the questions of a level all sent before the first
+    // answer is awaited: the walk then takes a few round trips per level
+    // instead of a few per item.
+    QStringList shownTexts()
+    {
+        QStringList texts;
+        if (!m_bus.isConnected())
+            return texts;
+        const Accessible desktop{QStringLiteral("org.a11y.atspi.Registry"),
+                                 QStringLiteral("/org/a11y/atspi/accessible/root")};
+        std::vector<Item> items;
+        // Never grown past this, so that references into it hold.
+        items.reserve(maxItems);
+        QList<int> level;
+        for (const Accessible &program : children(desktop)) {
+            if (int(items.size()) >= maxItems / 2)
+                break;
+            level << int(items.size());
+            items.push_back({program, {}, {}, {}});
+        }
+        const int programs = int(items.size());
+        for (int depth = 0; !level.isEmpty() && depth < maxDepth && int(items.size()) < maxItems; ++depth) {
+            struct Questions
+            {
+                QDBusPendingCall state, name, role, children;
+            };
+            QList<Questions> asked;
+            for (int index : level) {
+                const Accessible &item = items[index].object;
+                asked.push_back({ask(item, accessibleInterface, QStringLiteral("GetState")),
+                                 ask(item, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                     {accessibleInterface, QStringLiteral("Name")}),
+                                 ask(item, accessibleInterface, QStringLiteral("GetRoleName")),
+                                 ask(item, accessibleInterface, QStringLiteral("GetChildren"))});
+            }
+            QList<int> next;
+            QList<QPair<int, QDBusPendingCall>> fields;
+            for (int i = 0; i < level.size(); ++i) {
+                Item &item = items[level[i]];
+                Questions &answers = asked[i];
+                answers.state.waitForFinished();
+                // What is not on screen is not read, nor anything inside it.
+                const uint state = firstWord(answers.state.reply());
+                item.shown = (state & stateShowing) && (state & stateVisible);
+                if (!item.shown)
+                    continue;
+                answers.name.waitForFinished();
+                item.name = answers.name.reply()
+                                .arguments()
+                                .value(0)
+                                .value<QDBusVariant>()
+                                .variant()
+                                .toString()
+                                .trimmed();
+                answers.role.waitForFinished();
+                const QString role = answers.role.reply().arguments().value(0).toString();
+                // A field's name is its label; what is typed in it is its
+                // text (a password's is never read).
+                if (role == QLatin1String("text") || role == QLatin1String("entry")
+                    || role == QLatin1String("paragraph")) {
+                    fields.push_back({level[i], ask(item.object, QStringLiteral("org.a11y.atspi.Text"),
+                                                    QStringLiteral("GetText"), {0, -1})});
+                }
+                answers.children.waitForFinished();
+                for (const Accessible &child : references(answers.children.reply())) {
+                    if (int(items.size()) >= maxItems)
+                        break;
+                    items[level[i]].children << int(items.size());
+                    next << int(items.size());
+                    items.push_back({child, {}, {}, {}});
+                }
+            }
+            for (auto &[index, text] : fields) {
+                text.waitForFinished();
+                items[index].text = text.reply().arguments().value(0).toString().trimmed();
+            }
+            level = next;
+        }
+        // In the tree's order: each item before what it holds.
+        std::function<void(int)> read = [&](int index) {
+            const Item &item = items[index];
+            if (!item.shown)
+                return;
+            if (!item.name.isEmpty())
+                texts << item.name;
+            if (!item.text.isEmpty() && item.text != item.name)
+                texts << item.text;
+            for (int child : item.children)
+                read(child);
+        };
+        for (int program = 0; program < programs; ++program)
+            read(program);
+        return texts;
+    }
+
+private:
+    // Bounds that keep a walk short even over a large page.
+    static constexpr int callTimeoutMs = 3000;
+    static constexpr int maxItems = 4000;
+    static constexpr int maxDepth = 64;
+    // AT-SPI's state bits (of the first word of GetState's answer).
+    static constexpr uint stateShowing = 1u << 25;
+    static constexpr uint stateVisible = 1u << 30;
+    static inline const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+
+    struct Item
+    {
+        Accessible object;
+        QString name;
+        QString text;
+        QList<int> children;
+        bool shown = false;
+    };
+
+    QDBusPendingCall ask(const Accessible &item, const QString &interface, const QString &method,
+                         const QVariantList &arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(item.service, item.path, interface, method);
+        message.setArguments(arguments);
+        return m_bus.asyncCall(message, callTimeoutMs);
+    }
+
+    QList<Accessible> children(const Accessible &item)
+    {
+        QDBusPendingCall call = ask(item, accessibleInterface, QStringLiteral("GetChildren"));
+        call.waitForFinished();
+        return references(call.reply());
+    }
+
+    // GetChildren's answer: an array of (bus name, object path).
+    static QList<Accessible> references(const QDBusMessage &reply)
+    {
+        QList<Accessible> found;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return found;
+        const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            Accessible child;
+            QDBusObjectPath path;
+            list.beginStructure();
+            list >> child.service >> path;
+            list.endStructure();
+            child.path = path.path();
+            if (!child.service.isEmpty() && !child.path.isEmpty() && child.path != QLatin1String("/org/a11y/atspi/null"))
+                found << child;
+        }
+        list.endArray();
+        return found;
+    }
+
+    static uint firstWord(const QDBusMessage &reply)
+    {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return 0;
+        const QVariant states = reply.arguments().constFirst();
+        if (states.canConvert<QDBusArgument>()) {
+            const QDBusArgument words = states.value<QDBusArgument>();
+            QList<uint> all;
+            words.beginArray();
+            while (!words.atEnd()) {
+                uint word = 0;
+                words >> word;
+                all << word;
+            }
+            words.endArray();
+            return all.value(0);
+        }
+        return states.value<QList<uint>>().value(0);
+    }
+
+    static inline int s_connections = 0;
+    QString m_session;
+    QString m_accessibility;
+    QDBusConnection m_bus{QString()};
+};
+
+} // namespace
+
+QStringList shownTexts(const Session &session)
+{
+    if (session.app.state() != QProcess::Running)
+        return {};
+    AccessibilityReader reader(session.profile.bus.address);
+    return reader.shownTexts();
+}
+
+bool showsTexts(Session &session, const QStringList &texts, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QStringList shown;
+    for (;;) {
+        session.seen += session.app.readAll();
+        shown = shownTexts(session);
+        const bool all = std::all_of(texts.cbegin(), texts.cend(),
+                                     [&](const QString &text) { return shown.contains(text); });
+        if (all)
+            return true;
+        if (deadline.hasExpired() || session.app.state() != QProcess::Running)
+            break;
+        QTest::qWait(250);
+    }
+    qWarning().noquote() << "expected to be shown:" << texts.join(QStringLiteral(" | "))
+                         << "\nshown:" << shown.join(QStringLiteral(" | "));
     return false;
 }
 

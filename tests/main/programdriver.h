@@ -21,16 +21,30 @@
 // and its window grabbed and compared with committed pictures.
 namespace ProgramDriver {
 
+// A private session bus for one profile's program, as a desktop gives each
+// login its own: the program's accessibility (what a screen reader reads) is
+// reached through it, and nothing of the machine's own session leaks in.
+struct SessionBus
+{
+    QProcess daemon;
+    QString address;
+    ~SessionBus();
+};
+
 struct Profile
 {
     QTemporaryDir home;
+    // Declared after the home folder, so that it ends first: the
+    // accessibility bus keeps its socket below it.
+    SessionBus bus;
     QString dataHome;
 };
 
 QProcessEnvironment environment(const Profile &profile);
 
 // A fresh profile whose settings store names the fake service's addresses,
-// as a user's own configuration would. Fails the running test on error.
+// as a user's own configuration would, with its private session bus started.
+// Fails the running test on error.
 void prepare(Profile &profile, const FakeService &fake);
 
 // Starts the program on the profile; fails the running test if it cannot.
@@ -71,6 +85,18 @@ struct Session
     // desktop hands one over; answers the link's token.
     QString startWithSignInLink(int userId);
 };
+
+// The names and texts of what the program shows, read as a screen reader
+// reads them: its accessibility tree (over the profile's session bus, the
+// accessibility bus it names and the AT-SPI registry on that) walked
+// through what is showing, each item's accessible name and, for fields,
+// their text. Empty when the program is not there to ask.
+QStringList shownTexts(const Session &session);
+
+// Waits until what the program shows holds every one of `texts` (each the
+// whole name or text of an item), reading its output meanwhile. On a
+// timeout warns with what was shown instead.
+bool showsTexts(Session &session, const QStringList &texts, int timeoutMs = 10000);
 
 // The id of the visible top-level window named like the program, by asking
 // the X server as any tool of the desktop would; 0 when there is none.

@@ -171,6 +171,7 @@ private slots:
         addBooks(app, seen, window, {m_books.filePath(QStringLiteral("moby-dick-cut.epub"))});
         QVERIFY(!QTest::currentTestFailed());
         compareNoticeWithReference(grab(window), QStringLiteral("journey-bad-cut-epub-refused"));
+        QVERIFY(showsTexts(session, {QStringLiteral("“moby-dick-cut.epub” isn't an EPUB or PDF book.")}, 4000));
         QVERIFY(addedBookCopy(profile, QStringLiteral("moby-dick-cut.epub")).isEmpty());
         // Nothing was added: the shelf is a new guest's.
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
@@ -210,11 +211,28 @@ private slots:
         QTest::addColumn<int>("book");
         QTest::addColumn<QString>("name");
         QTest::addColumn<Closing>("closing");
-        QTest::newRow("deleted file") << int(Deleted) << QStringLiteral("deleted") << Closing::Escape;
-        QTest::newRow("EPUB cut after adding") << int(CutBehind) << QStringLiteral("cut-epub") << Closing::Escape;
+        // What a screen reader reads of the message: its title, its words
+        // and its button.
+        QTest::addColumn<QStringList>("texts");
+        const QString close = QStringLiteral("Close");
+        QTest::newRow("deleted file")
+            << int(Deleted) << QStringLiteral("deleted") << Closing::Escape
+            << QStringList{QStringLiteral("Book not found"),
+                           QStringLiteral("“Page Blanche” can't be opened: its file is no longer on this computer. "
+                                          "It may have been moved or deleted."),
+                           close};
+        QTest::newRow("EPUB cut after adding")
+            << int(CutBehind) << QStringLiteral("cut-epub") << Closing::Escape
+            << QStringList{QStringLiteral("Error"),
+                           QStringLiteral("“Le Vrai Régime anti-cancer” can't be opened: its file is damaged or "
+                                          "isn't an EPUB book."),
+                           close};
         QTest::newRow("PDF with a broken page tree")
-            << int(PageTreeLoop) << QStringLiteral("page-tree-pdf") << Closing::Escape;
-        QTest::newRow("truncated PDF") << int(TruncatedPdf) << QStringLiteral("truncated-pdf") << Closing::Button;
+            << int(PageTreeLoop) << QStringLiteral("page-tree-pdf") << Closing::Escape
+            << QStringList{QStringLiteral("Error"), QStringLiteral("Pdf book error: repaired-page-tree-loop"), close};
+        QTest::newRow("truncated PDF")
+            << int(TruncatedPdf) << QStringLiteral("truncated-pdf") << Closing::Button
+            << QStringList{QStringLiteral("Error"), QStringLiteral("Pdf book error: truncated"), close};
     }
 
     void badBookGivesMessage()
@@ -222,9 +240,11 @@ private slots:
         QFETCH(int, book);
         QFETCH(QString, name);
         QFETCH(Closing, closing);
+        QFETCH(QStringList, texts);
         const QImage message = openAndWaitForMessage(Added(book), name);
         QVERIFY(!message.isNull());
         compareWithReference(session.app, session.seen, QStringLiteral("journey-bad-%1-message").arg(name), 0.03);
+        QVERIFY(showsTexts(session, texts));
         closeMessageBackToShelf(name, closing);
     }
 
@@ -241,6 +261,13 @@ private slots:
         QVERIFY2(first.ms >= 0, "the good book's first page is drawn");
         compareWithReference(app, seen, QStringLiteral("journey-open-moby-dick"), 0.03);
         QCOMPARE(app.state(), QProcess::Running);
+        // Read by a screen reader: the book's title over the page, and the
+        // reader's icon buttons by what they do.
+        QVERIFY(showsTexts(session, {QStringLiteral("Moby-Dick"), QStringLiteral("Back"),
+                                     QStringLiteral("Open search"), QStringLiteral("Open table of contents"),
+                                     QStringLiteral("Open highlights"), QStringLiteral("Open settings"),
+                                     QStringLiteral("Enter fullscreen"), QStringLiteral("Add bookmark"),
+                                     QStringLiteral("Reading progress")}));
     }
 };
 

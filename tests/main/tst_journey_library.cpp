@@ -66,18 +66,26 @@ void printTiming(const char *what, qint64 ours, qint64 peer, const char *peerNam
 
 // The books of the journey, in the order they are added; the shelf shows
 // the newest first.
+// `shelfName` is what a screen reader says of its tile: its title, and its
+// author where the book names one.
 struct Book
 {
     const char *file;
     const char *kind;
+    const char *shelfName;
 };
 const Book journeyBooks[] = {
-    {"epub/moby-dick.epub", "reflowable EPUB"},
-    {"epub/page-blanche.epub", "fixed-layout EPUB"},
-    {"zip/regime-anticancer-arabic.epub", "right-to-left EPUB"},
-    {"pdf/compressed.tracemonkey-pldi-09.pdf", "PDF"},
-    {"comic/Captain_Science__001.cbz", "CBZ comic"},
-    {"comic/Captain_Science__001-cix-cbi.cbr", "CBR comic"},
+    {"epub/moby-dick.epub", "reflowable EPUB", "Moby-Dick by Herman Melville"},
+    {"epub/page-blanche.epub", "fixed-layout EPUB", "Page Blanche by Boulet, Bagieu Pénélope"},
+    {"zip/regime-anticancer-arabic.epub", "right-to-left EPUB",
+     "Le Vrai Régime anti-cancer by Pr David Khayat, Nathalie Hutter-Lardeau, Marina Khalil Fayad"},
+    // The paper names no title: its file's name stands for it.
+    {"pdf/compressed.tracemonkey-pldi-09.pdf", "PDF", "compressed.tracemonkey-pldi-09"},
+    // The two comics are the same issue, named alike by their metadata.
+    {"comic/Captain_Science__001.cbz", "CBZ comic",
+     "Captain Science 1 The Beginning; The End by Youthful Adventure Stories"},
+    {"comic/Captain_Science__001-cix-cbi.cbr", "CBR comic",
+     "Captain Science 1 The Beginning; The End by Youthful Adventure Stories"},
 };
 constexpr int bookCount = int(std::size(journeyBooks));
 
@@ -118,8 +126,9 @@ int tileOf(int added)
 // settings sheet as a person does ("Vertical Scrolling" off), the sheet put
 // away, then Page Down turns to the second page, alone and centred, and Page
 // Up back to the first.
-void turnsInThePagedLayout(QProcess &app, QByteArray &seen, WId window)
+void turnsInThePagedLayout(Session &session, WId window)
 {
+    auto &[fake, profile, app, seen] = session;
     const QImage scrolled = grab(window);
     click(window, Points::readerSettings(scrolled.size()));
     const Seen sheet = watchWindow(
@@ -149,6 +158,8 @@ void turnsInThePagedLayout(QProcess &app, QByteArray &seen, WId window)
         return;
     const QImage second = grab(window);
     QVERIFY2(differingShare(second, first.picture) > 0.05, "Page Down turns the page");
+    // The footer's page label reads the same to a screen reader.
+    QVERIFY(showsTexts(session, {QStringLiteral("2 of 14")}));
 
     // Page Up turns back to the first page, from its top: the title.
     pressKeys({QStringLiteral("Page_Up")}, 300);
@@ -156,6 +167,7 @@ void turnsInThePagedLayout(QProcess &app, QByteArray &seen, WId window)
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(differingShare(grab(window), second) > 0.05, "Page Up turns back to the first page");
+    QVERIFY(showsTexts(session, {QStringLiteral("1 of 14")}));
 }
 
 } // namespace
@@ -214,6 +226,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         compareNoticeWithReference(grab(window), QStringLiteral("journey-not-a-book-message"));
+        // The message reads the same to a screen reader.
+        QVERIFY(showsTexts(session, {QStringLiteral("“shopping-list.epub” isn't an EPUB or PDF book.")}, 4000));
         // Once the message has gone, the shelf is the empty one of a new
         // guest.
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
@@ -228,6 +242,16 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-shelf"), 0.03);
         if (QTest::currentTestFailed())
             return;
+        // A screen reader names each book of the shelf by its title, a tile
+        // for each (a tile without an author reads as its title does under
+        // the cover, so a name may come more often than its tiles).
+        QStringList titles;
+        for (const Book &book : journeyBooks)
+            titles << QString::fromUtf8(book.shelfName);
+        QVERIFY(showsTexts(session, titles));
+        const QStringList shown = shownTexts(session);
+        for (const QString &title : titles)
+            QVERIFY2(shown.count(title) >= titles.count(title), qPrintable(title));
         const QImage shelf = grab(window);
         qint64 paperMs = -1;
 
@@ -297,7 +321,7 @@ private slots:
                 const Seen closed = watchWindow(
                     app, seen, [&](const QImage &now) { return differingShare(now, turned) < 0.01; }, 5000);
                 QVERIFY2(closed.ms >= 0, "Escape closes the settings sheet");
-                turnsInThePagedLayout(app, seen, window);
+                turnsInThePagedLayout(session, window);
                 if (QTest::currentTestFailed())
                     return;
             }

@@ -28,6 +28,10 @@ private slots:
         QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
         QVERIFY2(waitForOutput(app, seen, "Splash shown", 30000), seen.constData());
         QVERIFY(!seen.contains("Window shown: main window"));
+        // What a screen reader reads of the window: its title and the way
+        // on without an account.
+        QVERIFY(showsTexts(session, {QStringLiteral("Sign in to Paperloom!"),
+                                     QStringLiteral("Continue without an account")}));
         // The program asked the fake service, not the built-in address.
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("app/versions")) >= 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("updates/release/latest.json")) >= 1, 20000);
@@ -100,6 +104,11 @@ private slots:
         // A guest asks the service for nothing.
         QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
+        // Read as a screen reader reads it: the empty shelf's words and its
+        // two ways on, and nothing of the sign-in window that has gone.
+        QVERIFY(showsTexts(session, {QStringLiteral("This is your shelf. Add your own eBooks to start reading."),
+                                     QStringLiteral("Add Books"), QStringLiteral("Sign In")}));
+        QVERIFY(!shownTexts(session).contains(QStringLiteral("Continue without an account")));
         stop(app);
     }
 

@@ -770,6 +770,8 @@ FocusScope {
                         DelayedSlider {
                             id: slider
                             objectName: "progressSlider"
+                            // Heard by what it tells, not by what kind of slider it is.
+                            Accessible.name: qsTr("Reading progress")
                             width: parent.width
                             snapMode: Slider.SnapAlways
                             stepSize: 1

@@ -399,6 +399,8 @@ TestCase {
         opened.view.currentPage = data.progress
         compare(progress.text, data.expected)
         compare(child(opened.reader, "progressSlider").value, data.progress)
+        // A screen reader names the slider by what it shows.
+        compare(child(opened.reader, "progressSlider").Accessible.name, "Reading progress")
     }
 
     function test_pagesLeft_data() {
