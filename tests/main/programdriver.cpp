@@ -536,6 +536,23 @@ QPoint settingsColorScheme(QSize window, int index, bool fixedLayout)
     return {left + 15 + index * 34, sheetRowY(schemesY, fixedLayout)};
 }
 
+QPoint settingsScaleSection(QSize window)
+{
+    // ScaleSettingsSection's title row, below the rows above it, the preset
+    // choice and "Page Animation" (measured on the drawn sheet of a
+    // fixed-layout book: its middle line 450 down).
+    return {window.width() - sheetPadding - 100, 450};
+}
+
+QPoint settingsPageFit(QSize window)
+{
+    // The section's SettingsSwitch spreads its three choices ("Page Fit",
+    // "Width Fill", "Auto") over the content's width; opened, its middle
+    // line lies 519 down.
+    const int left = window.width() - settingsSheet + sheetPadding;
+    return {left + 200 / 6, 519};
+}
+
 QPoint readerVerticalScrolling(QSize window)
 {
     // The switch ends its row flush with the sheet's content and is 32

@@ -220,6 +220,10 @@ QPoint searchResult(int index);
 QPoint settingsTextSmaller(QSize window, bool fixedLayout = false);
 QPoint settingsTextLarger(QSize window, bool fixedLayout = false);
 QPoint settingsColorScheme(QSize window, int index, bool fixedLayout = false);
+// A fixed-layout book's sheet: the "Scale" section's title, which opens it,
+// and then its "Page Fit" choice.
+QPoint settingsScaleSection(QSize window);
+QPoint settingsPageFit(QSize window);
 // The PDF settings sheet's "Vertical Scrolling" switch (PdfSettingsPopup's
 // row of that name), once the sheet is open: off, the paper turns a page at
 // a time.

@@ -203,8 +203,10 @@ private slots:
     }
 
     // The night scheme from the settings sheet darkens the paper around the
-    // pages; the sheet's larger "A" scales the spread up and its smaller one
-    // down again.
+    // pages; the sheet's larger "A" scales the spread up, and its "Scale"
+    // section's "Page Fit" fits it to the window again. (Its smaller "A"
+    // stops at the smallest scale it steps to, which is larger than the fit
+    // of this window.)
     void takesTheNightSchemeAndAScale()
     {
         const QImage day = grab(window);
@@ -226,12 +228,14 @@ private slots:
         QVERIFY2(!sameAs(larger, night), "the spread is scaled up");
 
         clickAndSee(window, Points::readerSettings(size), "the settings sheet opens", 0.01);
-        click(window, Points::settingsTextSmaller(size, true));
+        click(window, Points::settingsScaleSection(size));
+        QTest::qWait(1200);
+        click(window, Points::settingsPageFit(size));
         QTest::qWait(1500);
         pressKeys({QStringLiteral("Escape")});
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-fixed-night"));
-        QVERIFY2(!sameAs(grab(window), larger), "the spread is scaled down");
+        QVERIFY2(sameAs(grab(window), night), "the spread fits the window again");
     }
 
     void backToTheShelf()
