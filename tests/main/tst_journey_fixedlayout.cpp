@@ -18,7 +18,8 @@ using JourneySteps::keepPicture;
 //
 // Its pages are pictures (an image each, no text), so there is nothing to
 // choose for a highlight and nothing for a search to find: a drag over a page
-// brings no highlight menu, which is all that is checked of highlights.
+// brings no highlight menu and a search finds nothing, which is all that is
+// checked of highlights and search.
 class JourneyFixedLayoutTest : public QObject
 {
     Q_OBJECT
@@ -188,6 +189,20 @@ private slots:
         seen += app.readAll();
         QVERIFY2(!seen.mid(from).contains("didFinishSelectText:"), seen.constData() + from);
         QVERIFY2(sameAs(grab(window), before), "the spread is as it was");
+    }
+
+    // Nor is there a word for the search to find: a word of the cover's
+    // title is "Not Found", and closing the panel shows the spread again.
+    void searchFindsNoWordInPictures()
+    {
+        const QImage spread = grab(window);
+        clickAndSee(window, Points::readerSearch(), "the search panel opens");
+        typeText(QStringLiteral("Blanche"));
+        pressKeys({QStringLiteral("Return")});
+        rest();
+        compareWithReference(app, seen, QStringLiteral("journey-fixed-search-none"));
+        click(window, Points::readerSearch());
+        cameBack(spread, "fixed search closed");
     }
 
     // The ribbon marks the spread, and the contents panel lists the mark.
