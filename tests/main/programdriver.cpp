@@ -246,6 +246,14 @@ void click(WId window, QPoint at)
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void clickAndSee(WId window, QPoint at, const char *what, double share)
+{
+    const QImage before = grab(window);
+    click(window, at);
+    QVERIFY2(waitForChange(window, before, share, 10000), what);
+    QTest::qWait(800);
+}
+
 void drag(WId window, QPoint from, QPoint to, int steps)
 {
     // Two moves, so that what follows the hovering pointer sees it arrive.
@@ -810,28 +818,55 @@ constexpr int settingsSheet = 248;
 constexpr int sheetPadding = 24;
 constexpr int schemesY = 159;
 constexpr int textSizeY = 226;
+
+// How much higher the rows stand on a fixed-layout book's sheet, which
+// leaves out the font choice (FontPicker and the Theme.spacing.l below it):
+// measured on the drawn sheets.
+constexpr int fontPickerRows = 56;
+
+int sheetRowY(int y, bool fixedLayout)
+{
+    return fixedLayout ? y - fontPickerRows : y;
+}
 } // namespace
 
-QPoint settingsTextSmaller(QSize window)
+QPoint settingsTextSmaller(QSize window, bool fixedLayout)
 {
     // The small "A" and the big one stand at a third and two thirds of the
     // row.
     const int left = window.width() - settingsSheet + sheetPadding;
-    return {left + 200 / 3, textSizeY};
+    return {left + 200 / 3, sheetRowY(textSizeY, fixedLayout)};
 }
 
-QPoint settingsTextLarger(QSize window)
+QPoint settingsTextLarger(QSize window, bool fixedLayout)
 {
     const int left = window.width() - settingsSheet + sheetPadding;
-    return {left + 2 * 200 / 3, textSizeY};
+    return {left + 2 * 200 / 3, sheetRowY(textSizeY, fixedLayout)};
 }
 
-QPoint settingsColorScheme(QSize window, int index)
+QPoint settingsColorScheme(QSize window, int index, bool fixedLayout)
 {
     // Six swatches (Theme.size.colorSwatch, 30) spread over the 200 wide
     // content: 34 apart.
     const int left = window.width() - settingsSheet + sheetPadding;
-    return {left + 15 + index * 34, schemesY};
+    return {left + 15 + index * 34, sheetRowY(schemesY, fixedLayout)};
+}
+
+QPoint settingsScaleSection(QSize window)
+{
+    // ScaleSettingsSection's title row, below the rows above it, the preset
+    // choice and "Page Animation" (measured on the drawn sheet of a
+    // fixed-layout book: its middle line 450 down).
+    return {window.width() - sheetPadding - 100, 450};
+}
+
+QPoint settingsPageFit(QSize window)
+{
+    // The section's SettingsSwitch spreads its three choices ("Page Fit",
+    // "Width Fill", "Auto") over the content's width; opened, its middle
+    // line lies 519 down.
+    const int left = window.width() - settingsSheet + sheetPadding;
+    return {left + 200 / 6, 519};
 }
 
 QPoint readerVerticalScrolling(QSize window)
@@ -1004,6 +1039,18 @@ void readerComes(QProcess &app, QByteArray &seen, WId window)
 {
     const QImage details = grab(window);
     watchWindow(app, seen, [&](const QImage &now) { return differingShare(now, details) > 0.3; }, 15000);
+}
+
+void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString &name)
+{
+    clickAndSee(window, Points::readerContents(true), "the contents panel opens", 0.05);
+    clickAndSee(window, Points::panelBookmarksTab(), "the bookmarks show");
+    movePointer(window, Points::restingPlace(grab(window).size()));
+    QTest::qWait(500);
+    compareWithReference(app, seen, name);
+    // The first bookmark's line, below the tabs.
+    const QRect firstBookmark(QPoint(0, 140), QPoint(700, 172));
+    QVERIFY2(regionMatchesReference(window, name, firstBookmark), "the bookmark is listed");
 }
 
 void compareNoticeWithReference(const QImage &window, const QString &name)

@@ -123,6 +123,11 @@ void movePointer(WId window, QPoint at);
 // A left click at a point of the window, in its own coordinates.
 void click(WId window, QPoint at);
 
+// A click, then a wait for the window to show it (its picture differing
+// from the one before by more than `share`) and for it to settle; fails the
+// running test, saying `what`, when nothing changes.
+void clickAndSee(WId window, QPoint at, const char *what, double share = 0.002);
+
 // A drag with the left button held, as a hand moves a mouse: the pointer
 // rests at `from` first (for what reacts to hovering), the button goes down,
 // the pointer moves to `to` in `steps` steps and the button comes up.
@@ -235,10 +240,16 @@ QPoint contentsEntry(int row);
 QPoint searchResult(int index);
 // The EPUB settings sheet against the reader's right edge: the row that
 // makes the text larger or smaller, and the colour scheme swatch `index`
-// (0 Auto, then white, sepia, night, dark grey, light grey).
-QPoint settingsTextSmaller(QSize window);
-QPoint settingsTextLarger(QSize window);
-QPoint settingsColorScheme(QSize window, int index);
+// (0 Auto, then white, sepia, night, dark grey, light grey). A
+// fixed-layout book's sheet has no font choice above them, so its rows sit
+// higher.
+QPoint settingsTextSmaller(QSize window, bool fixedLayout = false);
+QPoint settingsTextLarger(QSize window, bool fixedLayout = false);
+QPoint settingsColorScheme(QSize window, int index, bool fixedLayout = false);
+// A fixed-layout book's sheet: the "Scale" section's title, which opens it,
+// and then its "Page Fit" choice.
+QPoint settingsScaleSection(QSize window);
+QPoint settingsPageFit(QSize window);
 // The PDF settings sheet's "Vertical Scrolling" switch (PdfSettingsPopup's
 // row of that name), once the sheet is open: off, the paper turns a page at
 // a time.
@@ -303,6 +314,12 @@ bool showsShelfFrame(const QImage &now, const QImage &shelf);
 // After "Read": waits for the reader (or whatever answers it) to take the
 // place of the book's details, which fill much less of the window.
 void readerComes(QProcess &app, QByteArray &seen, WId window);
+
+// In a book's reader (one with search): opens the contents panel on its
+// Bookmarks tab, rests the pointer and compares the window with the committed
+// picture `name`, the line of the first bookmark held to it closely. The
+// panel stays open. Fails the running test on a mismatch.
+void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString &name);
 
 // The window's notice (a tool tip low in the middle of the window) against
 // a committed picture of it; PAPERLOOM_RENEW_REFERENCES=1 renews it.

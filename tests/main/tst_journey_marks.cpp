@@ -45,10 +45,9 @@ class JourneyMarksTest : public QObject
     const QColor drawnGreen = QColor(0xbc, 0xe7, 0xba);
     const QString note = QStringLiteral("Whales, first of all");
     // Regions of the window that hold a small mark: the highlights panel's
-    // first entry (its quote and its note, not its time), the contents
-    // panel's first bookmark, and the bookmark ribbon.
+    // first entry (its quote and its note, not its time) and the bookmark
+    // ribbon.
     const QRect highlightEntry = QRect(QPoint(225, 155), QPoint(950, 220));
-    const QRect firstBookmark = QRect(QPoint(0, 140), QPoint(700, 172));
     QRect ribbon() const { return QRect(Points::readerBookmark(size) - QPoint(14, 20), QSize(28, 40)); }
     // The paper's page 5 is the fifth of its pages (index 4).
     const QByteArray pageFiveReached = "currentPage changed to  4";
@@ -71,15 +70,6 @@ class JourneyMarksTest : public QObject
         QTest::qWait(500);
     }
 
-    // Clicks and waits for the window to show it.
-    void clickAndSee(QPoint at, const char *what, double share = 0.002)
-    {
-        const QImage before = grab(window);
-        click(window, at);
-        QVERIFY2(waitForChange(window, before, share, 10000), what);
-        QTest::qWait(800);
-    }
-
     // Opens a book from the shelf and waits for its page to be drawn.
     void open(int tile)
     {
@@ -90,17 +80,6 @@ class JourneyMarksTest : public QObject
         QTest::qWait(2000);
         focusWindow(window);
         rest();
-    }
-
-    // The contents panel opened on its Bookmarks tab lists the mark, as
-    // the committed picture `name` shows.
-    void bookmarkListed(const QString &name)
-    {
-        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
-        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
-        rest();
-        compareWithReference(app, seen, name);
-        QVERIFY2(regionMatchesReference(window, name, firstBookmark), "the bookmark is listed");
     }
 
     void backToShelf()
@@ -179,17 +158,17 @@ private slots:
     // dialog, where a typed note is kept by Update and shown in the list.
     void novelHighlightTakesANote()
     {
-        clickAndSee(Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
         rest();
-        clickAndSee(Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
+        clickAndSee(window, Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
         typeText(note);
         QTest::qWait(500);
-        clickAndSee(Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
+        clickAndSee(window, Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-highlights"));
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-highlights"), highlightEntry),
                  "the highlight is listed with its note");
-        clickAndSee(Points::readerHighlights(size), "the highlights panel closes", 0.05);
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel closes", 0.05);
     }
 
     // The ribbon marks the spread, and the contents panel lists the mark.
@@ -201,8 +180,8 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-marked"));
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-marked"), ribbon(), 0.02),
                  "the ribbon is filled");
-        bookmarkListed(QStringLiteral("journey-marks-novel-bookmarks"));
-        clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
+        bookmarksListed(app, seen, window, QStringLiteral("journey-marks-novel-bookmarks"));
+        clickAndSee(window, Points::readerContents(true), "the contents panel closes", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-marked"));
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-marked"), ribbon(), 0.02),
@@ -224,8 +203,8 @@ private slots:
         QTest::qWait(1500);
         click(window, Points::readerBookmark(size));
         QTest::qWait(1200);
-        bookmarkListed(QStringLiteral("journey-marks-paper-bookmarks"));
-        clickAndSee(Points::panelFirstBookmark(), "the bookmark leads to its page", 0.05);
+        bookmarksListed(app, seen, window, QStringLiteral("journey-marks-paper-bookmarks"));
+        clickAndSee(window, Points::panelFirstBookmark(), "the bookmark leads to its page", 0.05);
         QTest::qWait(1500);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-paper-page-5"));
@@ -258,14 +237,14 @@ private slots:
                  "the ribbon is filled");
         QVERIFY2(findColour(grab(window), drawnGreen, sentenceArea, 12).count > sentenceArea.width() * 4,
                  "the sentence is drawn green");
-        clickAndSee(Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-highlights"));
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-highlights"), highlightEntry),
                  "the highlight is listed with its note");
-        clickAndSee(Points::readerHighlights(size), "the highlights panel closes", 0.05);
-        bookmarkListed(QStringLiteral("journey-marks-novel-bookmarks"));
-        clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel closes", 0.05);
+        bookmarksListed(app, seen, window, QStringLiteral("journey-marks-novel-bookmarks"));
+        clickAndSee(window, Points::readerContents(true), "the contents panel closes", 0.05);
         backToShelf();
     }
 
@@ -276,8 +255,8 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-marks-paper-page-5"));
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-page-5"), ribbon(), 0.02),
                  "the ribbon is filled");
-        bookmarkListed(QStringLiteral("journey-marks-paper-bookmarks"));
-        clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
+        bookmarksListed(app, seen, window, QStringLiteral("journey-marks-paper-bookmarks"));
+        clickAndSee(window, Points::readerContents(true), "the contents panel closes", 0.05);
         backToShelf();
     }
 

@@ -1017,7 +1017,12 @@ FocusScope {
                 return
             const position = epubController.readingPosition
             if (epubController.isFixedLayoutPaginatedMode) {
-                const page = Math.max(0, position.chapterIndex)
+                // The spread shown (or coming, after a jump) holds the page to
+                // keep: the reading position follows a jump only once its
+                // pages are in, and going by it meanwhile would undo the jump.
+                let page = Math.max(0, position.chapterIndex)
+                if (fixedShownPages.length > 0 && fixedShownPages.indexOf(page) === -1)
+                    page = fixedShownPages[0]
                 const spreadIndex = fixedSpreads.spreadIndexOf(page)
                 const pages = spreadIndex === -1 ? [page] : fixedSpreads.pagesOf(spreadIndex)
                 if (JSON.stringify(pages) !== JSON.stringify(fixedShownPages))

@@ -626,6 +626,27 @@ TestCase {
         tryCompare(position(), "chapterIndex", 0, 20000)
     }
 
+    // A jump to a spread whose pages were never shown: as their sizes come
+    // in the spreads are worked out again, while the reading position still
+    // names the spread left. The jump holds; the view does not go back.
+    function test_r_fixed_layout_jump_holds_while_its_pages_come_in() {
+        open("page-blanche.epub")
+        verify(view.isFixedLayout)
+        compare(position().chapterIndex, 0)
+        view.goToBookmark({ "chapter_index": 6 })
+        // The spreads worked out again at once (as a page's size arriving
+        // does), before the jump's pages are in.
+        controller().twoColumns = false
+        controller().twoColumns = null
+        tryVerify(() => position().chapterIndex === 5 || position().chapterIndex === 6, 20000,
+                  "the jump's spread is reached")
+        settle()
+        wait(1500)
+        verify(position().chapterIndex === 5 || position().chapterIndex === 6,
+               "still on the jump's spread, not " + position().chapterIndex)
+        verify(view.bookmarkInView({ "chapter_index": 6 }))
+    }
+
     Item { id: elsewhere; width: 10; height: 10 }
 
     function test_s_space_turns_only_with_the_focus_in_the_view() {
