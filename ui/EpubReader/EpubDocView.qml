@@ -675,26 +675,44 @@ FocusScope {
             else if (index !== -1)
                 loadChapterIndex(index, EpubCppController.TypeOfChapterLoading.Paginated, false)
         }
+        // A chapter loaded already is shown by the page; where a place in it
+        // was asked for, it is gone to now, as the chapter's own load would.
         function loadChapterIndexFromHiddenAreaIntoView(index) {
             const name = epubController.frameNameFromIndex(index)
             epubController.scrollingInProgress = true
-            epubController.postJsJob("", "bringChapterFromHiddenAreaIntoView(" + JSON.stringify(name) + ");",
-                                     function (answer) {
+            epubController.postJsJob("", "bringChapterFromHiddenAreaIntoView(" + JSON.stringify({ frameName: name })
+                                     + ");", function (answer) {
                 epubController.scrollingInProgress = false
-                if (!answer || !answer.success) {
+                if (!answer || !answer.success || (answer.visibleIframes || []).indexOf(name) === -1) {
                     console.log("Failed to bring chapter into view:", name)
+                    if (pendingChapterIndex === index)
+                        clearPending()
                     calculateReadingPositionNow()
+                    runQueuedLoad()
                     return
                 }
+                // Only fixed-layout pages are set aside out of sight; the
+                // reflowable chapters stay laid out beside each other.
                 const entries = epubController.loadedChaptersMetaInfo
-                for (let i = 0; i < entries.length; ++i) {
-                    if ((answer.offscreenIframes || []).indexOf(entries[i].name) !== -1)
-                        entries[i].isOffscreen = true
-                    if ((answer.visibleIframes || []).indexOf(entries[i].name) !== -1)
-                        entries[i].isOffscreen = false
+                if (epubController.isFixedLayout) {
+                    for (let i = 0; i < entries.length; ++i) {
+                        if ((answer.offscreenIframes || []).indexOf(entries[i].name) !== -1)
+                            entries[i].isOffscreen = true
+                        if ((answer.visibleIframes || []).indexOf(entries[i].name) !== -1)
+                            entries[i].isOffscreen = false
+                    }
+                    epubController.triggerLoadedChaptersMetaInfoRefresh()
                 }
-                epubController.triggerLoadedChaptersMetaInfoRefresh()
+                const entry = entries.find(e => e.index === index)
+                if (pendingChapterIndex === index && entry && entry.ready) {
+                    const pending = { positionInBook: pendingPositionInBook, cfi: pendingCfi,
+                                      fragmentId: pendingFragmentId, startOffset: pendingStartOffset }
+                    clearPending()
+                    applyPendingPosition(index, pending)
+                    return
+                }
                 calculateReadingPositionNow()
+                runQueuedLoad()
             })
         }
         function calculateReadingPositionNow() {

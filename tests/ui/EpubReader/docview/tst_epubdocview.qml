@@ -766,4 +766,142 @@ TestCase {
         tryCompare(loader, "item", null)
         DataStore.settings.epubReflowableSettings = { "scrolling_view": false, "scale": 1, "page_animation": "none" }
     }
+
+    // ---- Going to chapters already loaded beside the page read ----------------
+
+    // Where the first text of a chapter lies across the view, or null.
+    function firstTextX(chapter) {
+        return runInPage("(function(){var f=document.getElementById('chapter-frame-" + chapter + "');"
+                         + "if(!f||!f.contentDocument||!f.contentDocument.body)return null;"
+                         + "var d=f.contentDocument;var w=d.createTreeWalker(d.body,NodeFilter.SHOW_TEXT);var n;"
+                         + "while((n=w.nextNode())&&!n.nodeValue.trim());if(!n)return null;"
+                         + "var r=d.createRange();r.selectNodeContents(n);"
+                         + "var b=r.getClientRects()[0]||r.getBoundingClientRect();"
+                         + "return f.getBoundingClientRect().left+b.left;})()")
+    }
+    function firstTextShown(chapter) {
+        const x = firstTextX(chapter)
+        return typeof x === "number" && x >= 0 && x < child("webView").width
+    }
+    function loadedIndexes() {
+        return controller().loadedChaptersMetaInfo.map(e => e.index)
+    }
+    // The chapters loaded lie side by side in the pages, none of them
+    // taken for hidden, and the one read is among them.
+    function verifyLoadedChaptersSane(chapter) {
+        const entries = controller().loadedChaptersMetaInfo
+        verify(entries.some(e => e.index === chapter), "the chapter read is loaded: " + loadedIndexes())
+        const onscreen = controller().onscreenChaptersMetaInfo(entries)
+        compare(onscreen.length, entries.length)
+        for (let i = 0; i < entries.length; ++i) {
+            verify(entries[i].isOffscreen !== true, "chapter " + entries[i].index + " taken for hidden")
+            verify(entries[i].ready, "chapter " + entries[i].index + " ready")
+            verify(entries[i].width > 0, "chapter " + entries[i].index + " has a width")
+            verify(!entries[i].isVerticalScrollingEnabled, "chapter " + entries[i].index + " laid out in pages")
+            if (i > 0)
+                compare(entries[i].index, entries[i - 1].index + 1)
+        }
+    }
+    // Turning a page on and back from a chapter's first page comes back to it.
+    function verifyTurnsOnAndBack(chapter) {
+        const x = controller().scrollPositionX
+        mouseClick(child("nextChapterButton"))
+        tryVerify(() => Math.abs(controller().scrollPositionX - x) > 1, 20000, "turned on")
+        settle()
+        verify(!firstTextShown(chapter) || position().chapterIndex !== chapter
+               || view.currentScreenInChapter > 0, "another page shown")
+        mouseClick(child("prevChapterButton"))
+        tryCompare(position(), "chapterIndex", chapter, 20000)
+        tryVerify(() => view.currentScreenInChapter === 0, 20000, "back on the chapter's first page")
+        settle()
+        verify(firstTextShown(chapter), "the chapter's first text shown again: " + firstTextX(chapter))
+    }
+    // The contents entry for a chapter's start, clicked as a person does.
+    function clickContentsEntry(chapter) {
+        panels.open("contents")
+        tryVerify(() => findChild(view, "tocTree") !== null, 10000, "contents shown")
+        const model = controller().epubDataModel
+        let found = null
+        const look = function (item) {
+            if (found || !item)
+                return
+            if (item.objectName === "tocEntry" && item.model && item.visible) {
+                const at = model.getChapterIndexAndFragmentFromHref(item.model.href || "")
+                if (at.chapterIndex === chapter && !at.fragmentId)
+                    found = item
+            }
+            for (let i = 0; i < item.children.length; ++i)
+                look(item.children[i])
+        }
+        tryVerify(() => { look(findChild(view, "tocTree")); return found !== null }, 10000,
+                  "a contents entry for chapter " + chapter)
+        wait(200)
+        mouseClick(findChild(found, "tocTitle"))
+    }
+
+    // On page by page to the last page of a chapter, where the next one
+    // is loaded beside it.
+    function toLastPageOf(chapter) {
+        const there = () => loadedIndexes().indexOf(chapter + 1) !== -1 && position().chapterIndex === chapter
+                            && view.currentScreenInChapter === view.screensInChapter - 1
+        for (let turns = 0; turns < 40 && !there(); ++turns) {
+            const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
+            mouseClick(child("nextChapterButton"))
+            tryVerify(() => position().chapterIndex !== before.chapter
+                            || view.currentScreenInChapter !== before.screen, 20000, "turned on")
+            settle()
+        }
+        verify(there(), "on the last page of chapter " + chapter + ", the next loaded: " + loadedIndexes())
+        verify(!firstTextShown(chapter + 1), "the next chapter is not shown yet")
+    }
+    function verifyShownAtStart(chapter) {
+        compare(position().chapterIndex, chapter)
+        compare(view.currentScreenInChapter, 0)
+        verify(firstTextShown(chapter), "the chapter's first text is shown: " + firstTextX(chapter))
+        verifyLoadedChaptersSane(chapter)
+        verifyTurnsOnAndBack(chapter)
+    }
+
+    function test_w_contents_jump_to_a_loaded_neighbour() {
+        open("moby-dick.epub")
+        view.goToHighlight({ "chapter_index": 8 })
+        tryCompare(position(), "chapterIndex", 8, 30000)
+        settle()
+        toLastPageOf(8)
+
+        clickContentsEntry(9)
+        tryCompare(position(), "chapterIndex", 9, 30000)
+        settle()
+        verifyShownAtStart(9)
+
+        // And back into the chapter left, still loaded beside it.
+        verify(loadedIndexes().indexOf(8) !== -1, "the chapter before is still loaded: " + loadedIndexes())
+        clickContentsEntry(8)
+        tryCompare(position(), "chapterIndex", 8, 30000)
+        settle()
+        verifyShownAtStart(8)
+        panels.closeAll()
+    }
+
+    // A request to show a chapter that is loaded already, as the controller
+    // makes when it finds no chapter to scroll to: the chapter read, from a
+    // page inside it, and the next one loaded beside it.
+    function test_w_show_request_for_a_loaded_chapter() {
+        open("moby-dick.epub")
+        view.goToHighlight({ "chapter_index": 8 })
+        tryCompare(position(), "chapterIndex", 8, 30000)
+        settle()
+        toLastPageOf(8)
+        verify(view.currentScreenInChapter > 0)
+        controller().unloadAllChaptersAndLoadNeededRequested(8, -1, "", "", -1)
+        tryVerify(() => view.currentScreenInChapter === 0, 30000, "back at the chapter's start")
+        settle()
+        verifyShownAtStart(8)
+
+        toLastPageOf(8)
+        controller().unloadAllChaptersAndLoadNeededRequested(9, -1, "", "", -1)
+        tryCompare(position(), "chapterIndex", 9, 30000)
+        settle()
+        verifyShownAtStart(9)
+    }
 }
