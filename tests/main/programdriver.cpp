@@ -185,6 +185,14 @@ void click(WId window, QPoint at)
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void clickAndSee(WId window, QPoint at, const char *what, double share)
+{
+    const QImage before = grab(window);
+    click(window, at);
+    QVERIFY2(waitForChange(window, before, share, 10000), what);
+    QTest::qWait(800);
+}
+
 void drag(WId window, QPoint from, QPoint to, int steps)
 {
     // Two moves, so that what follows the hovering pointer sees it arrive.

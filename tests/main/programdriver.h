@@ -97,6 +97,12 @@ void movePointer(WId window, QPoint at);
 // A left click at a point of the window, in its own coordinates.
 void click(WId window, QPoint at);
 
+// A left click that a person sees answered: waits until the window's
+// picture differs from the one before by more than `share`, then a moment
+// for what the click started to settle. Fails the running test, naming
+// `what`, when nothing changes.
+void clickAndSee(WId window, QPoint at, const char *what, double share = 0.002);
+
 // A drag with the left button held, as a hand moves a mouse: the pointer
 // rests at `from` first (for what reacts to hovering), the button goes down,
 // the pointer moves to `to` in `steps` steps and the button comes up.

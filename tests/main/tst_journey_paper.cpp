@@ -102,20 +102,11 @@ class JourneyPaperTest : public QObject
         QTest::qWait(400);
     }
 
-    // Clicks and waits for the window to show it.
-    void clickAndSee(QPoint at, const char *what, double share = 0.002)
-    {
-        const QImage before = grab(window);
-        click(window, at);
-        QVERIFY2(waitForChange(window, before, share, 10000), what);
-        QTest::qWait(800);
-    }
-
     // The settings sheet opened, a click on it, and the sheet put away.
     void onTheSettingsSheet(QPoint at, const char *what, double share = 0.002)
     {
-        clickAndSee(Points::readerSettings(size), "the settings sheet opens");
-        clickAndSee(at, what, share);
+        clickAndSee(window, Points::readerSettings(size), "the settings sheet opens");
+        clickAndSee(window, at, what, share);
         pressKeys({QStringLiteral("Escape")}, 800);
         rest();
     }
@@ -167,10 +158,10 @@ private slots:
     // reached through the footer's slider; the footer's Back returns.
     void contentsAndThePageSlider()
     {
-        clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
+        clickAndSee(window, Points::readerContents(true), "the contents panel opens", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-paper-contents"));
-        clickAndSee(Points::readerContents(true), "the contents panel closes", 0.05);
+        clickAndSee(window, Points::readerContents(true), "the contents panel closes", 0.05);
         rest();
         click(window, Points::readerProgressSlider(size, 5, pages));
         rest();
@@ -193,7 +184,7 @@ private slots:
     {
         // The panel is white over the page's white margin: its field and the
         // page's letters it covers are a small share of the window.
-        clickAndSee(Points::readerSearch(), "the search panel opens", 0.001);
+        clickAndSee(window, Points::readerSearch(), "the search panel opens", 0.001);
         // The field has the keyboard as the panel opens.
         QTest::qWait(500);
         typeText(word);
@@ -226,15 +217,15 @@ private slots:
         QVERIFY2(greenShare(marked, lineArea) > 0.5, "the line is drawn green");
         QVERIFY2(findColour(marked, green, marked.rect(), 4).count < 20, "the menu has gone");
 
-        clickAndSee(Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
         rest();
-        clickAndSee(Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
+        clickAndSee(window, Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
         typeText(note);
         QTest::qWait(500);
-        clickAndSee(Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
+        clickAndSee(window, Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-paper-highlights"));
-        clickAndSee(Points::readerHighlights(size), "the highlights panel closes", 0.05);
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel closes", 0.05);
         rest();
         keepOutput(app, seen, QStringLiteral("journey-paper-highlight"));
     }
@@ -295,12 +286,12 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-paper-shelf-read"));
         open(true);
         compareWithReference(app, seen, QStringLiteral("journey-paper-reopened"));
-        clickAndSee(Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
         rest();
         keepPicture(QStringLiteral("journey-paper-highlights-again"), window);
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-paper-highlights"), highlightEntry),
                  "the highlight is listed with its note");
-        clickAndSee(highlightEntry.center() - QPoint(0, 15), "the highlight is shown", 0.05);
+        clickAndSee(window, highlightEntry.center() - QPoint(0, 15), "the highlight is shown", 0.05);
         rest();
         const QImage shown = keepPicture(QStringLiteral("journey-paper-highlight-again"), window);
         QVERIFY2(greenShare(shown, pageArea()) > 0.001, "the highlight is drawn");
