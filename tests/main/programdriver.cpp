@@ -802,11 +802,15 @@ QPoint contentsEntry(int row)
     return {120, 151 + row * (27 + 16)};
 }
 
-QPoint searchResult(int index)
+QPoint searchResult(int index, bool titled)
 {
     // Below the search field and its line (measured on the drawn panel: the
     // first result's middle 170 down); each result is a chapter's title
-    // over a line of text, 64 apart.
+    // over a line of text, 64 apart. Untitled (SearchPanel.qml without a
+    // chapter title) a result is its line alone: the first one's middle
+    // 158 down, 41 apart.
+    if (!titled)
+        return {170, 158 + index * 41};
     return {170, 170 + index * 64};
 }
 
@@ -867,6 +871,65 @@ QPoint settingsPageFit(QSize window)
     // line lies 519 down.
     const int left = window.width() - settingsSheet + sheetPadding;
     return {left + 200 / 6, 519};
+}
+
+namespace {
+// PdfSettingsPopup.qml starts with the colour schemes (no font choice above
+// them), then the zoom row: their middle lines measured on the drawn sheet.
+constexpr int pdfSchemesY = 102;
+constexpr int pdfZoomY = 170;
+} // namespace
+
+QPoint pdfSettingsColorScheme(QSize window, int index)
+{
+    // The same six swatches as the EPUB sheet's, spread over its content.
+    return {settingsColorScheme(window, index).x(), pdfSchemesY};
+}
+
+QPoint pdfSettingsZoomOut(QSize window)
+{
+    // SettingsZoomRow.qml: the small and the big "A" spread evenly, as the
+    // EPUB sheet's text size row.
+    return {settingsTextSmaller(window).x(), pdfZoomY};
+}
+
+QPoint pdfSettingsZoomIn(QSize window)
+{
+    return {settingsTextLarger(window).x(), pdfZoomY};
+}
+
+namespace {
+// BookReader.qml's footer: the pagination column starts right of the
+// read-aloud and options buttons (measured on the drawn footer: 120 in)
+// and ends 57 short of the window's right edge; the slider's handle (16)
+// stays within the track, whose middle line lies 44 above the window's
+// bottom; the history labels' line 25 above it.
+constexpr int paginationLeft = 120;
+constexpr int paginationRightInset = 57;
+constexpr int sliderHandle = 16;
+constexpr int sliderFromBottom = 44;
+constexpr int historyFromBottom = 25;
+} // namespace
+
+QPoint readerProgressSlider(QSize window, int page, int pages)
+{
+    const int first = paginationLeft + sliderHandle / 2;
+    const int last = window.width() - paginationRightInset - sliderHandle / 2;
+    const int x = pages > 1 ? first + (last - first) * (page - 1) / (pages - 1) : first;
+    return {x, window.height() - sliderFromBottom};
+}
+
+QPoint readerHistoryBack(QSize window)
+{
+    // "Back" is the row's first label, its middle 13 in.
+    return {paginationLeft + 13, window.height() - historyFromBottom};
+}
+
+QPoint readerRestingPlace(QSize window)
+{
+    // The right arrow stands Theme.toolBarLeftMargin (16) in; the settings
+    // sheet and the panels close before the pointer rests.
+    return {window.width() - 125, window.height() * 3 / 4};
 }
 
 QPoint readerVerticalScrolling(QSize window)

@@ -236,8 +236,10 @@ QPoint readerRightArrow(QSize window);
 // The contents panel (open over the whole book): its entry `row` counted
 // from the top, titles on one line each.
 QPoint contentsEntry(int row);
-// The search panel: its result `index` counted from the top.
-QPoint searchResult(int index);
+// The search panel: its result `index` counted from the top. A result is
+// titled by its chapter where the book has contents; in a PDF without an
+// outline it is its line of text alone.
+QPoint searchResult(int index, bool titled = true);
 // The EPUB settings sheet against the reader's right edge: the row that
 // makes the text larger or smaller, and the colour scheme swatch `index`
 // (0 Auto, then white, sepia, night, dark grey, light grey). A
@@ -250,6 +252,20 @@ QPoint settingsColorScheme(QSize window, int index, bool fixedLayout = false);
 // and then its "Page Fit" choice.
 QPoint settingsScaleSection(QSize window);
 QPoint settingsPageFit(QSize window);
+// The PDF settings sheet (PdfSettingsPopup) against the reader's right edge:
+// its colour scheme swatch `index` (0 Auto, then white, sepia, night, dark
+// grey, light grey) and the small and big "A" that zoom out and in.
+QPoint pdfSettingsColorScheme(QSize window, int index);
+QPoint pdfSettingsZoomOut(QSize window);
+QPoint pdfSettingsZoomIn(QSize window);
+// The reader footer's progress slider, where its handle stands for `page`
+// (from 1) of `pages`: a click there turns to that page.
+QPoint readerProgressSlider(QSize window, int page, int pages);
+// The footer's "Back" below the slider's left end, shown after a jump.
+QPoint readerHistoryBack(QSize window);
+// Where the pointer rests in the reader: over the margin right of the page,
+// clear of the arrows, the panels and the footer's buttons.
+QPoint readerRestingPlace(QSize window);
 // The PDF settings sheet's "Vertical Scrolling" switch (PdfSettingsPopup's
 // row of that name), once the sheet is open: off, the paper turns a page at
 // a time.

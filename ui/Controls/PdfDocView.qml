@@ -330,20 +330,26 @@ FocusScope {
         goToLocation(pageIndex, Qt.point(startX, startY), -1)
     }
 
+    // Back and Forward, like a search hit or an entry chosen in a panel,
+    // take the reader to a place to read on from: it is kept as the reading
+    // position once the move has settled, as a turn's is, so that the book
+    // opens there next time.
     function back() {
         pageNavigator.back()
+        pageDebounceTimer.restart()
     }
 
     function forward() {
         pageNavigator.forward()
+        pageDebounceTimer.restart()
     }
 
     function zoomIn() {
-        d_zoom.to(Doc.zoomStep(tableView.renderScale, 1))
+        d_zoom.to(Doc.zoomStep(d_zoom.shownScale(), 1))
     }
 
     function zoomOut() {
-        d_zoom.to(Doc.zoomStep(tableView.renderScale, -1))
+        d_zoom.to(Doc.zoomStep(d_zoom.shownScale(), -1))
     }
 
     function resetScale() {
@@ -402,6 +408,17 @@ FocusScope {
 
     QtObject {
         id: d_zoom
+        // The scale a step starts from is the one the page is shown at. In a
+        // fitted mode that is the fitted scale, not the free scale kept for
+        // Off, which may lie far below it: stepping from that one, "larger"
+        // would shrink the page.
+        function shownScale() {
+            if (tableView.zoomMode === Settings.Off)
+                return tableView.renderScale
+            const page = Math.max(0, Math.min(pageNavigator.currentPage, tableView.pageCount - 1))
+            const scale = tableView.effectiveRenderScalesForPages([page])[0]
+            return scale > 0 && isFinite(scale) ? scale : tableView.renderScale
+        }
         function to(scale) {
             const p = Qt.point(tableView.contentX, tableView.contentY)
             tableView.updateMousePositionInCellAndPdfPage(p)
@@ -1152,10 +1169,12 @@ FocusScope {
                     console.debug(lcMPV, "About to go to page: ", pageIndex, "    location: ", locationOnPage)
                     root.goToLocation(pageIndex, locationOnPage, -1)
                     root.panels.dismiss()
+                    pageDebounceTimer.restart()
                 }
                 function onBookmarkChosen(bookmark) {
                     root.goToBookmark(bookmark)
                     root.panels.dismiss()
+                    pageDebounceTimer.restart()
                 }
             }
         }
@@ -1185,8 +1204,10 @@ FocusScope {
                 target: highlightListOverlayLoader.item
                 function onGoToLocation(pageIndex, localHighlightId, startX, invertedY, startOffset) {
                     root.panels.dismiss()
-                    if (localHighlightId > 0)
+                    if (localHighlightId > 0) {
                         root.goToHighlightAt(pageIndex, startX, invertedY)
+                        pageDebounceTimer.restart()
+                    }
                 }
                 function onNoteUpdateRequested(localHighlightId, noteText) {
                     root.highlightUpdateRequested(localHighlightId, { "note": noteText })
@@ -1234,6 +1255,7 @@ FocusScope {
                     tableView.searchResult = result
                     root.goToLocation(result.chapterIndex, Doc.resultCorner(result.rects), -1, false)
                     root.panels.dismiss()
+                    pageDebounceTimer.restart()
                 }
             }
         }

@@ -392,6 +392,24 @@ TestCase {
         compare(view.currentPage, 4)
     }
 
+    // Back and Forward take the reader to a place to read on from: it is
+    // kept as the reading position, as a turn's is.
+    function test_backAndForwardKeepTheReadingPosition() {
+        const view = openView(pdfOf(5))
+        const positions = spy(view, "updateReadingPosition")
+        view.jumpToPosition(4)
+        tryCompare(view, "currentPage", 3)
+        tryCompare(positions, "count", 1, 2000)
+        view.back()
+        tryCompare(view, "currentPage", 0)
+        tryCompare(positions, "count", 2, 2000)
+        compare(positions.signalArguments[1][0].chapter_index, 0)
+        view.forward()
+        tryCompare(view, "currentPage", 3)
+        tryCompare(positions, "count", 3, 2000)
+        compare(positions.signalArguments[2][0].chapter_index, 3)
+    }
+
     function test_newestPendingPositionWins_data() {
         return [{ tag: "older first", newerFirst: false }, { tag: "newer first", newerFirst: true }]
     }
@@ -486,6 +504,8 @@ TestCase {
         const view = openView(pdfOf(2))
         // Below 0.9 the pages fit the view both ways.
         verify(view.minScale < 0.9)
+        // A free scale: no fitted mode.
+        view.tableView.zoomMode = Settings.Off
         view.tableView.renderScale = data.from
         wait(50)
         if (data.zoom === "in")
@@ -500,11 +520,41 @@ TestCase {
         fuzzyCompare(DataStore.settings.pdfSettings["scale"], data.to, 1e-9)
     }
 
+    // In a fitted mode a step starts from the scale the page is shown at,
+    // whatever free scale is kept: "larger" makes the page larger. Letter
+    // pages in a 1000 x 700 view: Auto shows them at 900 / 612, Page_Fit at
+    // 700 / 792, the smallest scale there is.
+    function test_zoomStepsFromTheFittedScale_data() {
+        return [
+            { tag: "Auto in", mode: Settings.Auto, zoom: "in", to: 1.6 },
+            { tag: "Auto out", mode: Settings.Auto, zoom: "out", to: 1.4 },
+            { tag: "Page_Fit in", mode: Settings.Page_Fit, zoom: "in", to: 1.0 },
+            { tag: "Off in", mode: Settings.Off, zoom: "in", to: 1.1 }
+        ]
+    }
+    function test_zoomStepsFromTheFittedScale(data) {
+        const view = openView(pdfOf(2))
+        view.tableView.renderScale = 1
+        view.tableView.zoomMode = data.mode
+        wait(50)
+        const shown = view.tableView.effectiveRenderScalesForPages([0])[0]
+        if (data.mode === Settings.Auto)
+            fuzzyCompare(shown, 900 / 612, 1e-9)
+        if (data.zoom === "in")
+            view.zoomIn()
+        else
+            view.zoomOut()
+        fuzzyCompare(view.renderScale, data.to, 1e-9)
+        compare(view.tableView.zoomMode, Settings.Off)
+        verify(data.zoom === "in" ? view.renderScale > shown : view.renderScale < shown)
+    }
+
     function test_scaleBounds() {
         const view = openView(pdfOf(2))
         // Letter pages in a 1000 x 700 view.
         fuzzyCompare(view.minScale, Math.min(1000 / 612, 700 / 792), 1e-9)
         compare(view.maxScale, 8)
+        view.tableView.zoomMode = Settings.Off
         view.tableView.renderScale = 20
         compare(view.renderScale, 8)
         compare(DataStore.settings.pdfSettings["scale"], 8)
@@ -1101,9 +1151,11 @@ TestCase {
         const view = openView(pdfOf(2))
         readerPanels.open("settings")
         const sheet = view.settingsLoader.item
-        const before = view.renderScale
+        // The pages are fitted (Auto): the steps start from the fitted scale.
+        const before = view.tableView.effectiveRenderScalesForPages([0])[0]
         sheet.zoomIn()
         fuzzyCompare(view.renderScale, Math.round(before * 10) / 10 + 0.1, 1e-9)
+        verify(view.renderScale > before)
         compare(DataStore.settings.pdfSettings["scale_mode"], "off")
         sheet.zoomOut()
         fuzzyCompare(view.renderScale, Math.round(before * 10) / 10, 1e-9)
