@@ -6,6 +6,9 @@ namespace {
 
 constexpr QChar kHyphenMark(0x0002);  // PDFium: a hyphen that breaks a word at a line end
 constexpr QChar kSoftHyphen(0x00AD);
+// What QtPdf's page text gives for the same mark: PDFium's text of a page
+// names a generated line-end hyphen so, with no line break after it.
+constexpr QChar kHyphenMarkInPageText(0xFFFE);
 
 bool isLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
 
@@ -55,6 +58,23 @@ void walkPlain(const QString &text, Sink sink)
 }
 
 } // namespace
+
+QString searchTextOf(const QString &pdfiumText)
+{
+    QString out = pdfiumText;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c != kHyphenMark && c != kHyphenMarkInPageText)
+            continue;
+        out[i] = kSoftHyphen;
+        // The line break the word was broken at, where PDFium left one.
+        if (i + 1 < out.size() && out.at(i + 1) == u'\r')
+            out[++i] = kSoftHyphen;
+        if (i + 1 < out.size() && out.at(i + 1) == u'\n')
+            out[++i] = kSoftHyphen;
+    }
+    return out;
+}
 
 QString plainTextOf(const QString &pdfiumText)
 {

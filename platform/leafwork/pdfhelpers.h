@@ -66,4 +66,11 @@ private:
 // The plain-text form of a run of PDFium text (see PdfPageData).
 LEAFWORK_EXPORT QString plainTextOf(const QString &pdfiumText);
 
+// PDFium text made fit for search and its snippets, index for index: a mark
+// of a hyphen that breaks a word at a line end (U+0002 or U+FFFE), and a line
+// break straight after one, become soft hyphens, so that the word's halves
+// are found as one word and a snippet shows it whole rather than a box. Every
+// other character, a real hyphen among them, is kept as it is.
+LEAFWORK_EXPORT QString searchTextOf(const QString &pdfiumText);
+
 } // namespace PdfHelpers

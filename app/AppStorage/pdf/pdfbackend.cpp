@@ -943,7 +943,7 @@ void PdfBackend::searchJob(WorkerState &state, const JobSearch &job)
             break;
         auto cached = texts.constFind(page);
         if (cached == texts.cend())
-            cached = texts.insert(page, document->pageText(page));
+            cached = texts.insert(page, PdfHelpers::searchTextOf(document->pageText(page)));
         const QList<TextSearch::Match> matches = TextSearch::findMatches(*cached, job.query);
         if (matches.isEmpty())
             continue;

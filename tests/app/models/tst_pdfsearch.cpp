@@ -107,7 +107,8 @@ private slots:
         QVERIFY(!answers.at(0).at(2).value<QList<TextSearch::Hit>>().isEmpty());
         QVERIFY(search.count() > 0);
         for (int row = 0; row < search.count(); ++row) {
-            const QString snippet = search.get(row).value("snippet").toString();
+            // A word broken at a line end keeps a soft hyphen, which is not drawn.
+            const QString snippet = search.get(row).value("snippet").toString().remove(QChar(0x00AD));
             QCOMPARE(snippet.section(QStringLiteral("<b>"), 1).section(QStringLiteral("</b>"), 0, 0).toLower(),
                      QStringLiteral("monkey"));
         }

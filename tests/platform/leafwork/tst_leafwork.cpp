@@ -110,6 +110,8 @@ private Q_SLOTS:
     void pageTreesThatLoop();
     void plainText_data();
     void plainText();
+    void searchText_data();
+    void searchText();
     void selectionRoundTrip_data();
     void selectionRoundTrip();
     void offsetForLocation();
@@ -495,6 +497,34 @@ void TestLeafwork::plainText()
         if (!plain.at(k).isSpace())
             QCOMPARE(pdfium.at(*i), plain.at(k));
     }
+}
+
+void TestLeafwork::searchText_data()
+{
+    QTest::addColumn<QString>("pdfium");
+    QTest::addColumn<QString>("search");
+
+    QTest::newRow("page text hyphen mark") << u"Trace\uFFFEMonkey"_qs << u"Trace\u00ADMonkey"_qs;
+    QTest::newRow("hyphen mark") << u"Dy\x02namic"_qs << u"Dy\u00ADnamic"_qs;
+    QTest::newRow("mark before a line break") << u"en\x02\r\nter"_qs << u"en\u00AD\u00AD\u00ADter"_qs;
+    QTest::newRow("mark before a newline") << u"en\uFFFE\nter"_qs << u"en\u00AD\u00ADter"_qs;
+    QTest::newRow("only the break after the mark") << u"a\uFFFE\r\n\r\nb"_qs << u"a\u00AD\u00AD\u00AD\r\nb"_qs;
+    QTest::newRow("mark at the end") << u"en\uFFFE"_qs << u"en\u00AD"_qs;
+    QTest::newRow("real hyphens stay") << u"just-in-\r\ntime pldi-09"_qs << u"just-in-\r\ntime pldi-09"_qs;
+    QTest::newRow("plain line break stays") << u"end\r\nnext"_qs << u"end\r\nnext"_qs;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+// The search text keeps every index of the page text, so hits still name
+// the page's characters.
+void TestLeafwork::searchText()
+{
+    QFETCH(QString, pdfium);
+    QFETCH(QString, search);
+
+    const QString out = PdfHelpers::searchTextOf(pdfium);
+    QCOMPARE(out, search);
+    QCOMPARE(out.size(), pdfium.size());
 }
 
 void TestLeafwork::selectionRoundTrip_data()

@@ -242,6 +242,8 @@ private Q_SLOTS:
     void searchLimits();
     void searchBatchesOverThePaper();
     void searchKeepsPageTexts();
+    void searchJoinsWordsBrokenAtLineEnds_data();
+    void searchJoinsWordsBrokenAtLineEnds();
     void searchRectsAsOneSelectionEach_data();
     void searchRectsAsOneSelectionEach();
     void extensionRects_data();
@@ -811,7 +813,8 @@ void TestPdfBackend::searchBatchesOverThePaper()
     int previousPage = 0;
     int previousEnd = 0;
     for (const TextSearch::Hit &hit : std::as_const(firstHits)) {
-        const QString text = document.pageText(hit.chapterIndex);
+        // A word hyphenated at a line end holds the page text's hyphen mark.
+        const QString text = document.pageText(hit.chapterIndex).replace(QChar(0xFFFE), QChar(0x00AD));
         QCOMPARE(TextSearch::normalize(text.mid(hit.startOffset, hit.endOffset - hit.startOffset)), query);
         QVERIFY(hit.chapterIndex > previousPage || hit.startOffset >= previousEnd);
         previousPage = hit.chapterIndex;
@@ -895,6 +898,52 @@ void TestPdfBackend::searchRectsAsOneSelectionEach()
         QCOMPARE(hit.rects, expected);
     }
     QCOMPARE(firstLoads, quint64(reference.pageCount() + texts.size()));
+}
+
+using HitsByPage = QMap<int, int>;
+
+void TestPdfBackend::searchJoinsWordsBrokenAtLineEnds_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<HitsByPage>("hitsByPage");
+
+    // Pages 1, 2, 7 and 10 break the name across a line end four times
+    // as "Trace-Monkey" and twice as "TraceMon-key".
+    QTest::newRow("word broken at a line end")
+        << u"TraceMonkey"_qs
+        << HitsByPage{{1, 7}, {2, 10}, {3, 9}, {4, 4}, {5, 1}, {7, 1}, {8, 4}, {9, 5}, {10, 4}};
+    QTest::newRow("short word broken at a line end") << u"enters"_qs << HitsByPage{{2, 1}, {8, 1}};
+    // Hyphens printed inside a line are the text's own.
+    QTest::newRow("real hyphens stay") << u"just-in-time"_qs << HitsByPage{{0, 2}, {13, 2}};
+    QTest::newRow("real hyphens are not dropped") << u"justintime"_qs << HitsByPage{};
+}
+
+// A word that the paper hyphenates at a line end is found as the word, and
+// its snippet shows it whole: no box for the line-end mark.
+void TestPdfBackend::searchJoinsWordsBrokenAtLineEnds()
+{
+    QFETCH(QString, query);
+    QFETCH(HitsByPage, hitsByPage);
+
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    QList<TextSearch::Hit> hits;
+    for (const Batch &batch : searchAll(backend, query, 50))
+        hits.append(batch.hits);
+    backend.stopThread();
+
+    HitsByPage found;
+    for (const TextSearch::Hit &hit : std::as_const(hits)) {
+        ++found[hit.chapterIndex];
+        QVERIFY2(!hit.snippet.contains(QChar(0xFFFE)) && !hit.snippet.contains(QChar(0x0002)),
+                 qPrintable(hit.snippet));
+        // What a person reads: soft hyphens are not drawn inside a line.
+        QString shown = hit.snippet;
+        shown.remove(QChar(0x00AD));
+        QVERIFY2(shown.contains(u"<b>"_qs + query + u"</b>"_qs, Qt::CaseInsensitive), qPrintable(hit.snippet));
+        QVERIFY(!hit.rects.isEmpty());
+    }
+    QCOMPARE(found, hitsByPage);
 }
 
 void TestPdfBackend::searchKeepsPageTexts()
