@@ -118,6 +118,17 @@ inline void keepOutput(QProcess &app, QByteArray &seen, const QString &name)
         file.write(seen);
 }
 
+// The end of a journey: the program stopped, its output kept under `name`,
+// and no fault of its scripts in that output.
+inline void endJourney(QProcess &app, QByteArray &seen, const QString &name)
+{
+    if (app.state() != QProcess::NotRunning)
+        ProgramDriver::stop(app);
+    keepOutput(app, seen, name);
+    for (const char *fault : {"ReferenceError", "TypeError"})
+        QVERIFY2(!seen.contains(fault), seen.constData());
+}
+
 inline FakeRequest lastRequest(const FakeService &fake, const QByteArray &method, const QString &path)
 {
     const QList<FakeRequest> all = fake.requests();

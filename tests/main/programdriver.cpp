@@ -318,6 +318,54 @@ Seen watchWindow(QProcess &app, QByteArray &seen, const std::function<bool(const
     return result;
 }
 
+bool turnedFrom(const QImage &now, const QImage &before, const QRect &area)
+{
+    return differingShare(now.copy(area), before.copy(area)) > 0.01;
+}
+
+bool sameAs(const QImage &now, const QImage &before, const QRect &area)
+{
+    return differingShare(now.copy(area), before.copy(area)) < 0.002;
+}
+
+namespace {
+
+void failKeeping(WId window, const QString &failure, const char *what)
+{
+    const QString name = QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-'));
+    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+    grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".png"));
+    QTest::qFail(qPrintable(failure + QString::fromLatin1(what)), __FILE__, __LINE__);
+}
+
+} // namespace
+
+QImage pageTurned(QProcess &app, QByteArray &seen, WId window, const QImage &before, const QRect &area, double ink,
+                  const char *what)
+{
+    const Seen after = watchWindow(
+        app, seen, [&](const QImage &now) { return turnedFrom(now, before, area) && inkShare(now, area) > ink; },
+        10000);
+    if (after.ms < 0) {
+        failKeeping(window, QStringLiteral("the page did not turn: "), what);
+        return {};
+    }
+    // The view takes the next turn once it has settled on this one.
+    QTest::qWait(1500);
+    return after.picture;
+}
+
+void pageCameBack(QProcess &app, QByteArray &seen, WId window, const QImage &page, const QRect &area,
+                  const char *what)
+{
+    const Seen after = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, page, area); }, 10000);
+    if (after.ms < 0) {
+        failKeeping(window, QStringLiteral("the page did not come back: "), what);
+        return;
+    }
+    QTest::qWait(1200);
+}
+
 bool waitForChange(WId window, const QImage &before, double share, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -716,6 +764,15 @@ void addBooks(QProcess &app, QByteArray &seen, WId window, const QStringList &pa
     seen += app.readAll();
 }
 
+void guestWithBooks(Session &session, WId &window, QSize &size, const QStringList &books)
+{
+    session.begin();
+    session.start();
+    continueAsGuest(session.app, session.seen);
+    takeWindow(window, size);
+    addBooks(session.app, session.seen, window, books);
+}
+
 } // namespace ProgramDriver
 
 namespace ProgramDriver {
@@ -1102,6 +1159,19 @@ void readerComes(QProcess &app, QByteArray &seen, WId window)
 {
     const QImage details = grab(window);
     watchWindow(app, seen, [&](const QImage &now) { return differingShare(now, details) > 0.3; }, 15000);
+}
+
+void openAndWaitForPage(QProcess &app, QByteArray &seen, WId window, int index, bool continueRow, const QRect &area,
+                        double ink, int settleMs)
+{
+    focusWindow(window);
+    openFromShelf(window, index, continueRow);
+    readerComes(app, seen, window);
+    const Seen drawn = watchWindow(app, seen, [&](const QImage &now) { return inkShare(now, area) > ink; }, 30000);
+    QVERIFY2(drawn.ms >= 0, "the book's page is drawn");
+    // The view takes the keyboard once its page is in.
+    QTest::qWait(settleMs);
+    focusWindow(window);
 }
 
 void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString &name)

@@ -153,6 +153,24 @@ struct Seen
 // in is not taken for its end.
 Seen watchWindow(QProcess &app, QByteArray &seen, const std::function<bool(const QImage &)> &done, int timeoutMs);
 
+// A page turned: `area` of the picture differs from the one before in more
+// than a few lines' worth of pixels.
+bool turnedFrom(const QImage &now, const QImage &before, const QRect &area);
+// Back where it was: `area` as it was before, bar a stray pixel.
+bool sameAs(const QImage &now, const QImage &before, const QRect &area);
+
+// After a key or a click that turns: waits for the window to settle on
+// another picture whose `area` carries more than `ink` of ink (a page shows
+// blank for a moment as it slides in), then for the view to be ready for the
+// next turn. Fails the running test, naming `what` and keeping the picture,
+// when it does not turn.
+QImage pageTurned(QProcess &app, QByteArray &seen, WId window, const QImage &before, const QRect &area, double ink,
+                  const char *what);
+// After a key or a click: waits for `area` to settle back on `page`; fails
+// the running test as pageTurned does.
+void pageCameBack(QProcess &app, QByteArray &seen, WId window, const QImage &page, const QRect &area,
+                  const char *what);
+
 // Waits until the window's picture differs from `before` by more than
 // `share`, as a person waits to see a dialog come or go.
 bool waitForChange(WId window, const QImage &before, double share, int timeoutMs);
@@ -204,6 +222,11 @@ void continueAsGuest(QProcess &app, QByteArray &seen);
 // Add Books dialog at the end. Each step waits to see the window change. The window must show the bookshelf of a guest.
 // Whether the books arrived is the caller's to check (by a picture).
 void addBooks(QProcess &app, QByteArray &seen, WId window, const QStringList &paths);
+
+// A guest's bookshelf with `books` on it: the program started on the
+// session's fresh profile, going on without an account, its window taken and
+// the books added through Add Books.
+void guestWithBooks(Session &session, WId &window, QSize &size, const QStringList &books);
 
 } // namespace ProgramDriver
 
@@ -330,6 +353,14 @@ bool showsShelfFrame(const QImage &now, const QImage &shelf);
 // After "Read": waits for the reader (or whatever answers it) to take the
 // place of the book's details, which fill much less of the window.
 void readerComes(QProcess &app, QByteArray &seen, WId window);
+
+// Opens the book of the shelf's tile `index` (of the Continue row when
+// `continueRow`), waits for the reader and for `area` to carry more than
+// `ink` of ink, then gives the view the moment in which it takes the
+// keyboard and gives the window the keyboard. Fails the running test when the
+// page is not drawn.
+void openAndWaitForPage(QProcess &app, QByteArray &seen, WId window, int index, bool continueRow, const QRect &area,
+                        double ink, int settleMs = 1500);
 
 // In a book's reader (one with search): opens the contents panel on its
 // Bookmarks tab, rests the pointer and compares the window with the committed

@@ -16,17 +16,14 @@ QRect pageArea(const QImage &window)
     return window.rect().adjusted(48, 72, -48, -90);
 }
 
-// A turn has been seen when the page area differs from the page before in
-// more than a few lines' worth of pixels.
 bool turnedFrom(const QImage &now, const QImage &before)
 {
-    return differingShare(now.copy(pageArea(now)), before.copy(pageArea(before))) > 0.01;
+    return ProgramDriver::turnedFrom(now, before, pageArea(now));
 }
 
-// Back where it was: the page area as it was, bar a stray pixel.
 bool sameAs(const QImage &now, const QImage &before)
 {
-    return differingShare(now.copy(pageArea(now)), before.copy(pageArea(before))) < 0.002;
+    return ProgramDriver::sameAs(now, before, pageArea(now));
 }
 
 // The search hit gone to is marked in this colour on the white paper.
@@ -89,48 +86,21 @@ class JourneyEpubTest : public QObject
     // Opens the book and waits for its first page to settle with ink on it.
     QImage openBook(int tile)
     {
-        focusWindow(window);
-        openFromShelf(window, tile, readSomething);
-        const QImage details = grab(window);
-        watchWindow(app, seen, [&](const QImage &now) { return differingShare(now, details) > 0.3; }, 15000);
-        const Seen first = watchWindow(
-            app, seen, [](const QImage &now) { return inkShare(now, pageArea(now)) > 0.001; }, 30000);
-        if (first.ms < 0)
-            QTest::qFail("the book's first page is drawn", __FILE__, __LINE__);
-        // The view takes the keyboard once its page is in.
-        QTest::qWait(1500);
+        openAndWaitForPage(app, seen, window, tile, readSomething, pageArea(grab(window)), 0.001);
         pointerAway();
-        focusWindow(window);
         return grab(window);
     }
 
     // After a key or click: the page settled on a different picture.
     QImage turned(const QImage &before, const char *what)
     {
-        // The paper shows blank for a moment as a page slides in: only a
-        // page with ink on it counts.
-        const Seen after = watchWindow(
-            app, seen,
-            [&](const QImage &now) { return turnedFrom(now, before) && inkShare(now, pageArea(now)) > 0.001; },
-            10000);
-        // The view takes the next turn once it has settled on this one.
-        QTest::qWait(1500);
-        JourneySteps::keepPicture(QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')), window);
-        if (after.ms < 0)
-            QTest::qFail(qPrintable(QStringLiteral("the page did not turn: ") + QString::fromLatin1(what)), __FILE__,
-                         __LINE__);
-        return after.picture;
+        return pageTurned(app, seen, window, before, pageArea(before), 0.001, what);
     }
 
     // After a key or click: the page settled back on `page`.
     void cameBack(const QImage &page, const char *what)
     {
-        const Seen after = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, page); }, 10000);
-        if (after.ms < 0) {
-            JourneySteps::keepPicture(QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')), window);
-            QTest::qFail(qPrintable(QStringLiteral("the page did not come back: ") + QString::fromLatin1(what)),
-                         __FILE__, __LINE__);
-        }
+        pageCameBack(app, seen, window, page, pageArea(page), what);
     }
 
     // Nothing turns: the page stays as it was for a while.
@@ -163,14 +133,9 @@ class JourneyEpubTest : public QObject
 private slots:
     void initTestCase()
     {
-        session.begin();
-        session.start();
-        continueAsGuest(app, seen);
-        window = visibleWindow();
-        QVERIFY(window);
-        addBooks(app, seen, window,
-                 {dataFile(QStringLiteral("epub/moby-dick.epub")), dataFile(QStringLiteral("epub/page-blanche.epub")),
-                  dataFile(QStringLiteral("zip/regime-anticancer-arabic.epub"))});
+        guestWithBooks(session, window, size,
+                       {dataFile(QStringLiteral("epub/moby-dick.epub")), dataFile(QStringLiteral("epub/page-blanche.epub")),
+                        dataFile(QStringLiteral("zip/regime-anticancer-arabic.epub"))});
         // The three books on the shelf, each with its cover and title.
         compareWithReference(app, seen, QStringLiteral("journey-epub-shelf"), 0.03);
         shelf = grab(window);
@@ -353,14 +318,7 @@ private slots:
         closeBook();
     }
 
-    void cleanupTestCase()
-    {
-        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-epub"));
-        if (app.state() != QProcess::NotRunning)
-            stop(app);
-        for (const char *fault : {"ReferenceError", "TypeError"})
-            QVERIFY2(!seen.contains(fault), seen.constData());
-    }
+    void cleanupTestCase() { JourneySteps::endJourney(app, seen, QStringLiteral("journey-epub")); }
 };
 
 QTEST_MAIN(JourneyEpubTest)

@@ -5,7 +5,6 @@
 #include <QtTest/QtTest>
 
 using namespace ProgramDriver;
-using JourneySteps::keepOutput;
 using JourneySteps::keepPicture;
 
 // A guest reads the fixed-layout comic book through the running program as a
@@ -42,18 +41,11 @@ class JourneyFixedLayoutTest : public QObject
     QRect bookArea() const { return QRect(QPoint(48, 72), size - QSize(96, 162)); }
     QRect ribbon() const { return QRect(Points::readerBookmark(size) - QPoint(14, 20), QSize(28, 40)); }
 
-    // A page turned: the book area differs from the page before in more
-    // than a few lines' worth of pixels.
     bool turnedFrom(const QImage &now, const QImage &before) const
     {
-        return differingShare(now.copy(bookArea()), before.copy(bookArea())) > 0.01;
+        return ProgramDriver::turnedFrom(now, before, bookArea());
     }
-
-    // Back where it was, bar a stray pixel.
-    bool sameAs(const QImage &now, const QImage &before) const
-    {
-        return differingShare(now.copy(bookArea()), before.copy(bookArea())) < 0.002;
-    }
+    bool sameAs(const QImage &now, const QImage &before) const { return ProgramDriver::sameAs(now, before, bookArea()); }
 
     // Off the controls, so that no hover colour is in the picture.
     void rest()
@@ -63,47 +55,24 @@ class JourneyFixedLayoutTest : public QObject
     }
 
     // After a key or a click: the spread settles on another picture with
-    // ink on it (the page shows blank for a moment as it slides in).
+    // ink on it.
     QImage turned(const QImage &before, const char *what)
     {
         rest();
-        const Seen after = watchWindow(
-            app, seen, [&](const QImage &now) { return turnedFrom(now, before) && inkShare(now, bookArea()) > 0.01; },
-            10000);
-        if (after.ms < 0) {
-            keepPicture(QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')), window);
-            QTest::qFail(qPrintable(QStringLiteral("the spread did not turn: ") + QString::fromLatin1(what)), __FILE__,
-                         __LINE__);
-        }
-        // The view takes the next turn once it has settled on this one.
-        QTest::qWait(1200);
-        return after.picture;
+        return pageTurned(app, seen, window, before, bookArea(), 0.01, what);
     }
 
     // After a key or a click: the spread settles back on `spread`.
     void cameBack(const QImage &spread, const char *what)
     {
         rest();
-        const Seen after = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, spread); }, 10000);
-        if (after.ms < 0) {
-            keepPicture(QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')), window);
-            QTest::qFail(qPrintable(QStringLiteral("the spread did not come back: ") + QString::fromLatin1(what)),
-                         __FILE__, __LINE__);
-        }
-        QTest::qWait(1200);
+        pageCameBack(app, seen, window, spread, bookArea(), what);
     }
 
     // Opens the book from the shelf and waits for its spread to be drawn.
     void open(bool continueRow)
     {
-        openFromShelf(window, 0, continueRow);
-        readerComes(app, seen, window);
-        const Seen drawn = watchWindow(
-            app, seen, [&](const QImage &now) { return inkShare(now, bookArea()) > 0.01; }, 30000);
-        QVERIFY2(drawn.ms >= 0, "the book's spread is drawn");
-        // The view takes the keyboard once its pages are in.
-        QTest::qWait(2000);
-        focusWindow(window);
+        openAndWaitForPage(app, seen, window, 0, continueRow, bookArea(), 0.01, 2000);
         rest();
     }
 
@@ -119,12 +88,8 @@ class JourneyFixedLayoutTest : public QObject
 private slots:
     void initTestCase()
     {
-        session.begin();
-        session.start();
-        continueAsGuest(app, seen);
-        takeWindow(window, size);
+        guestWithBooks(session, window, size, {dataFile(QStringLiteral("epub/page-blanche.epub"))});
         QCOMPARE(size, firstSize);
-        addBooks(app, seen, window, {dataFile(QStringLiteral("epub/page-blanche.epub"))});
         compareWithReference(app, seen, QStringLiteral("journey-fixed-shelf"));
     }
 
@@ -284,14 +249,7 @@ private slots:
         QTest::qWait(2000);
     }
 
-    void cleanupTestCase()
-    {
-        if (app.state() != QProcess::NotRunning)
-            stop(app);
-        keepOutput(app, seen, QStringLiteral("journey-fixed"));
-        for (const char *fault : {"ReferenceError", "TypeError"})
-            QVERIFY2(!seen.contains(fault), seen.constData());
-    }
+    void cleanupTestCase() { JourneySteps::endJourney(app, seen, QStringLiteral("journey-fixed")); }
 };
 
 QTEST_MAIN(JourneyFixedLayoutTest)

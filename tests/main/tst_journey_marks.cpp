@@ -73,12 +73,7 @@ class JourneyMarksTest : public QObject
     // Opens a book from the shelf and waits for its page to be drawn.
     void open(int tile)
     {
-        openFromShelf(window, tile, true);
-        const Seen drawn = watchWindow(
-            app, seen, [&](const QImage &now) { return inkShare(now, bookArea()) > 0.01; }, 30000);
-        QVERIFY2(drawn.ms >= 0, "the book's page is drawn");
-        QTest::qWait(2000);
-        focusWindow(window);
+        openAndWaitForPage(app, seen, window, tile, true, bookArea(), 0.01, 2000);
         rest();
     }
 
@@ -92,26 +87,17 @@ class JourneyMarksTest : public QObject
 private slots:
     void initTestCase()
     {
-        session.begin();
-        startProgram();
-        continueAsGuest(app, seen);
-        refreshWindow();
+        guestWithBooks(session, window, size,
+                       {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
+                        dataFile(QStringLiteral("epub/moby-dick.epub"))});
         QCOMPARE(size, firstSize);
-        addBooks(app, seen, window,
-                 {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
-                  dataFile(QStringLiteral("epub/moby-dick.epub"))});
         compareWithReference(app, seen, QStringLiteral("journey-marks-shelf"));
     }
 
     // The novel's pages turn by the arrow key to its extracts.
     void novelTurnsToItsExtracts()
     {
-        openFromShelf(window, novelTile);
-        const Seen drawn = watchWindow(
-            app, seen, [&](const QImage &now) { return inkShare(now, bookArea()) > 0.001; }, 30000);
-        QVERIFY2(drawn.ms >= 0, "the novel's first page is drawn");
-        QTest::qWait(2000);
-        focusWindow(window);
+        openAndWaitForPage(app, seen, window, novelTile, false, bookArea(), 0.001, 2000);
         const QImage extracts(QStringLiteral(PAPERLOOM_REFERENCE_DIR "/journey-marks-novel-extracts.png"));
         // Without a reference (while references are renewed) the spread is
         // the seventh turn's.
@@ -260,14 +246,7 @@ private slots:
         backToShelf();
     }
 
-    void cleanupTestCase()
-    {
-        if (app.state() != QProcess::NotRunning)
-            stop(app);
-        keepOutput(app, seen, QStringLiteral("journey-marks"));
-        for (const char *fault : {"ReferenceError", "TypeError"})
-            QVERIFY2(!seen.contains(fault), seen.constData());
-    }
+    void cleanupTestCase() { JourneySteps::endJourney(app, seen, QStringLiteral("journey-marks")); }
 };
 
 QTEST_MAIN(JourneyMarksTest)

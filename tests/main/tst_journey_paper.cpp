@@ -74,9 +74,10 @@ class JourneyPaperTest : public QObject
     // The paper's title on its first page, drawn from its top.
     const QRect titleArea = QRect(300, 175, 780, 50);
     const QString word = QStringLiteral("TraceMonkey");
-    // The second hit is on page 2 ("by describing how TraceMonkey
-    // executes"); the first is on page 1.
-    static constexpr int laterHit = 1;
+    // The fourth hit is the first on page 2 ("by describing how TraceMonkey
+    // executes"); the three before it, two of them across a line end, are on
+    // page 1.
+    static constexpr int laterHit = 3;
     // Where that hit leaves page 2: the line above the section "2. Overview"
     // in its right column ("Section 9 and an outlook on future work is
     // presented in Section 10."), from inside its first letter to its end.
@@ -126,12 +127,8 @@ class JourneyPaperTest : public QObject
 private slots:
     void initTestCase()
     {
-        session.begin();
-        session.start();
-        continueAsGuest(app, seen);
-        takeWindow(window, size);
+        guestWithBooks(session, window, size, {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf"))});
         QCOMPARE(size, firstSize);
-        addBooks(app, seen, window, {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf"))});
         compareWithReference(app, seen, QStringLiteral("journey-paper-shelf"));
     }
 
@@ -297,14 +294,7 @@ private slots:
         QVERIFY2(greenShare(shown, pageArea()) > 0.001, "the highlight is drawn");
     }
 
-    void cleanupTestCase()
-    {
-        if (app.state() != QProcess::NotRunning)
-            stop(app);
-        keepOutput(app, seen, QStringLiteral("journey-paper"));
-        for (const char *fault : {"ReferenceError", "TypeError"})
-            QVERIFY2(!seen.contains(fault), seen.constData());
-    }
+    void cleanupTestCase() { JourneySteps::endJourney(app, seen, QStringLiteral("journey-paper")); }
 };
 
 QTEST_MAIN(JourneyPaperTest)

@@ -96,14 +96,10 @@ class JourneyReadingTest : public QObject
 private slots:
     void initTestCase()
     {
-        session.begin();
-        startProgram();
-        continueAsGuest(app, seen);
-        refreshWindow();
-        addBooks(app, seen, window,
-                 {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
-                  dataFile(QStringLiteral("comic/Captain_Science__001-cix-cbi.cbr")),
-                  dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});
+        guestWithBooks(session, window, size,
+                       {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
+                        dataFile(QStringLiteral("comic/Captain_Science__001-cix-cbi.cbr")),
+                        dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});
         compareWithReference(app, seen, QStringLiteral("journey-reading-shelf"));
     }
 

@@ -5,7 +5,6 @@
 #include <QtTest/QtTest>
 
 using namespace ProgramDriver;
-using JourneySteps::keepOutput;
 using JourneySteps::keepPicture;
 
 // A guest reads the Arabic book, read right to left, in the running program
@@ -67,10 +66,7 @@ class JourneyRtlTest : public QObject
     // page-turn arrows.
     QRect bookArea() const { return QRect(QPoint(60, 70), size - QSize(120, 150)); }
 
-    bool sameAs(const QImage &now, const QImage &before) const
-    {
-        return differingShare(now.copy(bookArea()), before.copy(bookArea())) < 0.002;
-    }
+    bool sameAs(const QImage &now, const QImage &before) const { return ProgramDriver::sameAs(now, before, bookArea()); }
 
     void rest()
     {
@@ -90,14 +86,7 @@ class JourneyRtlTest : public QObject
     // Opens the book from the shelf and waits for its page to be drawn.
     void open(bool continueRow)
     {
-        openFromShelf(window, arabicTile, continueRow);
-        readerComes(app, seen, window);
-        const Seen drawn = watchWindow(
-            app, seen, [&](const QImage &now) { return inkShare(now, bookArea()) > 0.001; }, 30000);
-        QVERIFY2(drawn.ms >= 0, "the book's page is drawn");
-        // The view takes the keyboard once its page is in.
-        QTest::qWait(1500);
-        focusWindow(window);
+        openAndWaitForPage(app, seen, window, arabicTile, continueRow, bookArea(), 0.001);
         rest();
     }
 
@@ -132,12 +121,8 @@ class JourneyRtlTest : public QObject
 private slots:
     void initTestCase()
     {
-        session.begin();
-        session.start();
-        continueAsGuest(app, seen);
-        takeWindow(window, size);
+        guestWithBooks(session, window, size, {dataFile(QStringLiteral("zip/regime-anticancer-arabic.epub"))});
         QCOMPARE(size, firstSize);
-        addBooks(app, seen, window, {dataFile(QStringLiteral("zip/regime-anticancer-arabic.epub"))});
         compareWithReference(app, seen, QStringLiteral("journey-rtl-shelf"));
     }
 
@@ -321,14 +306,7 @@ private slots:
         bookmarkListed(QStringLiteral("journey-rtl-bookmarks"));
     }
 
-    void cleanupTestCase()
-    {
-        if (app.state() != QProcess::NotRunning)
-            stop(app);
-        keepOutput(app, seen, QStringLiteral("journey-rtl"));
-        for (const char *fault : {"ReferenceError", "TypeError"})
-            QVERIFY2(!seen.contains(fault), seen.constData());
-    }
+    void cleanupTestCase() { JourneySteps::endJourney(app, seen, QStringLiteral("journey-rtl")); }
 };
 
 QTEST_MAIN(JourneyRtlTest)

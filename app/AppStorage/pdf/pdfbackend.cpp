@@ -958,7 +958,9 @@ void PdfBackend::searchJob(WorkerState &state, const JobSearch &job)
             hit.chapterIndex = page;
             hit.startOffset = matches.at(j).start;
             hit.endOffset = matches.at(j).end;
-            hit.snippet = matches.at(j).snippet;
+            // A word joined across a line end keeps its soft hyphen in the
+            // searched text; the snippet shows the word whole.
+            hit.snippet = QString(matches.at(j).snippet).remove(QChar(0x00AD));
             hit.rects = bounds.value(j);
             hits.append(hit);
         }
