@@ -75,6 +75,8 @@ set(PAPERLOOM_TEST_ENV
     "PAPERLOOM_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "PAPERLOOM_BIN_DIR=${PAPERLOOM_BIN_DIR}")
 
+set(PAPERLOOM_TEST_LAUNCHER "${CMAKE_SOURCE_DIR}/tests/run-isolated")
+
 # The common tail of the test helpers, also used directly for tests that run a
 # command: where a test program goes, its labels (DEFAULT_LABEL unless LABELS
 # are given), display or offscreen, environment.
@@ -104,7 +106,9 @@ function(_paperloom_register_test name)
     else()
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
-    add_test(NAME ${name} COMMAND ${arg_COMMAND})
+    # Every test runs in a fresh, empty temporary folder and home of its own
+    # (tests/run-isolated), removed when it ends.
+    add_test(NAME ${name} COMMAND "${PAPERLOOM_TEST_LAUNCHER}" ${name} ${arg_COMMAND})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "${env}"
         LABELS "${labels}"

@@ -54,6 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool utf16 = chapter.startsWith("\xfe\xff") || chapter.startsWith("\xff\xfe");
     if (utf16)
         return 0;
+    // So is a chapter in any other encoding: it is served re-encoded as
+    // UTF-8, marked by a byte order mark of its own.
+    const QByteArray utf8Mark("\xef\xbb\xbf");
+    if (prepared.startsWith(utf8Mark) && !chapter.startsWith(utf8Mark))
+        return 0;
     FUZZ_CHECK(prepared.size() >= chapter.size(), "nothing of the chapter is taken away");
     FUZZ_CHECK(prepared.size() - chapter.size() <= growth[data[0] & 3] + 16, "only the reader's blocks are added");
     // Two rewrites keep the text but not every byte: a style-sheet instruction

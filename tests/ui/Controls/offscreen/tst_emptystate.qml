@@ -223,7 +223,6 @@ TestCase {
         const i = icon(state)
         waitForRendering(i)
         const image = grabImage(i)
-        image.save("/tmp/bcshots/emptystate-icon.png")
         const k = 52 / 24
         const faint = state.ThemeScope.color.textFaint
         // The window's own colour shows where the glyph draws nothing.
