@@ -94,6 +94,8 @@ void BookmarkStore::setUserId(int userId)
     m_loadsOpen.clear();
     m_allLoadsOpen = 0;
     m_waiting.clear();
+    m_changedAt.clear();
+    m_refreshesAsked.clear();
     touch();
 }
 
@@ -146,6 +148,7 @@ QString BookmarkStore::add(int localBookId, const QJsonObject &bookmark)
     }
     record.insert(Key, QUuid::createUuid().toString(QUuid::WithoutBraces));
     record.insert(Pending, Create);
+    noteChange(localBookId, keyOf(record));
 
     // Writing a book whose stored array is not here would replace the
     // bookmarks kept in the database: the add waits for that array instead.
@@ -164,6 +167,7 @@ void BookmarkStore::remove(int localBookId, const QString &key)
 {
     if (key.isEmpty())
         return;
+    noteChange(localBookId, key);
     if (!m_bookmarks.contains(localBookId)) {
         if (!m_databaseThread || m_userId < 0 || localBookId < 1)
             return;
@@ -407,8 +411,16 @@ QString BookmarkStore::inFlight(int localBookId, const QString &key)
 
 void BookmarkStore::requestRefresh(int localBookId)
 {
-    if (syncableRemoteId(localBookId))
-        emit refreshRequested(m_userId, m_remoteIds.value(localBookId));
+    if (!syncableRemoteId(localBookId))
+        return;
+    m_refreshesAsked[localBookId].append(m_changeCount);
+    emit refreshRequested(m_userId, m_remoteIds.value(localBookId));
+}
+
+void BookmarkStore::noteChange(int localBookId, const QString &key)
+{
+    if (!key.isEmpty())
+        m_changedAt[localBookId].insert(key, ++m_changeCount);
 }
 
 void BookmarkStore::sendPending()
@@ -455,6 +467,19 @@ void BookmarkStore::setRemote(int userId, int remoteBookId, const QJsonArray &bo
     const int localBookId = localBookOf(remoteBookId);
     if (userId != m_userId || !m_bookmarks.contains(localBookId))
         return;
+    // The answer is taken for the oldest refresh still open: that keeps the
+    // most of what changed here. An answer nobody is known to have asked for
+    // counts as asked just now.
+    quint64 askedAt = m_changeCount;
+    if (auto asked = m_refreshesAsked.find(localBookId); asked != m_refreshesAsked.end()) {
+        if (!asked->isEmpty())
+            askedAt = asked->takeFirst();
+        if (asked->isEmpty())
+            m_refreshesAsked.erase(asked);
+    }
+    const QHash<QString, quint64> changedAt = m_changedAt.value(localBookId);
+    const auto newer = [&](const QString &key) { return changedAt.value(key, 0) > askedAt; };
+
     const QJsonArray local = m_bookmarks.value(localBookId);
     QJsonArray merged;
     QSet<QString> taken;
@@ -472,6 +497,10 @@ void BookmarkStore::setRemote(int userId, int remoteBookId, const QJsonArray &bo
                 kept = mine;
             break;
         }
+        // Gone from here after the list was read (its delete answered):
+        // the list's copy is older than that.
+        if (!known && newer(remoteKey))
+            continue;
         if (!known) {
             // The same bookmark made here and already on the service (its
             // create answer lost, or made on another device at the same
@@ -488,8 +517,15 @@ void BookmarkStore::setRemote(int userId, int remoteBookId, const QJsonArray &bo
         merged.append(kept);
     }
     for (const QJsonValue &mine : local) {
-        if (pendingOf(mine) == Create && !taken.contains(keyOf(mine.toObject())))
+        const QString mineKey = keyOf(mine.toObject());
+        if (taken.contains(mineKey))
+            continue;
+        // Still to be made there, or made or changed here after the list
+        // was read: the list cannot know it yet.
+        if (pendingOf(mine) == Create || (newer(mineKey) && pendingOf(mine) != Delete)) {
+            taken.insert(mineKey);
             merged.append(mine);
+        }
     }
     store(localBookId, merged);
     sendPendingForBook(localBookId);
@@ -509,6 +545,8 @@ void BookmarkStore::created(int userId, int remoteBookId, const QString &key, co
     }
     QJsonObject record = bookmark;
     record.remove(Pending);
+    noteChange(localBookId, key);
+    noteChange(localBookId, serviceKey);
     qsizetype at = -1;
     for (qsizetype i = 0; i < bookmarks.size() && at < 0; ++i) {
         if (keyOf(bookmarks.at(i).toObject()) == key)
@@ -541,6 +579,7 @@ void BookmarkStore::deleted(int userId, int remoteBookId, int id)
     QJsonArray bookmarks = m_bookmarks.value(localBookId);
     for (qsizetype i = 0; i < bookmarks.size(); ++i) {
         if (keyOf(bookmarks.at(i).toObject()) == key) {
+            noteChange(localBookId, key);
             bookmarks.removeAt(i);
             store(localBookId, bookmarks);
             return;

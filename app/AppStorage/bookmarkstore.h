@@ -106,4 +106,13 @@ private:
     QHash<int, int> m_staleAllLoads;
     // Changes of books whose stored array has not arrived (or failed to).
     QHash<int, QList<Change>> m_waiting;
+
+    // A refresh answers with the service's list as it was when it was asked
+    // for: what was made, changed or removed here since then is newer than
+    // that list. Every change gets the next number, by book and key; every
+    // refresh asked for remembers the number current then, oldest first.
+    void noteChange(int localBookId, const QString &key);
+    quint64 m_changeCount = 0;
+    QHash<int, QHash<QString, quint64>> m_changedAt;
+    QHash<int, QList<quint64>> m_refreshesAsked;
 };

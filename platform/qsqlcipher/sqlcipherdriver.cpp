@@ -611,4 +611,10 @@ void registerDriver()
     });
 }
 
+bool isReadOnly(const QSqlDatabase &db)
+{
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    return driver && driver->connection() && sqlite3_db_readonly(driver->connection(), "main") == 1;
+}
+
 } // namespace SqlCipher

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
 
@@ -43,4 +44,7 @@ namespace SqlCipher {
 inline constexpr char DriverName[] = "QSQLCIPHER";
 // Registers the driver with QSqlDatabase; safe to call any number of times.
 void registerDriver();
+// True when the connection's main database was opened for reading only (the
+// file or its folder cannot be written).
+bool isReadOnly(const QSqlDatabase &db);
 }

@@ -6,11 +6,13 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
+#include <QtCore/QSignalBlocker>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 #include <QtSql/QSqlRecord>
@@ -91,6 +93,7 @@ DataBaseKeys DataBase::keySource()
         [] { return std::optional<QByteArray>(AppCapabilities::instance()->decryptionKey()); },
         [] { return std::optional<QByteArray>(AppCapabilities::instance()->createAndReturnNewKey()); },
         [] { return AppCapabilities::instance()->decryptionKey_1_2_1(); },
+        [](const QString &backup) { return AppCapabilities::instance()->keepKeyForBackup(backup); },
     };
 }
 
@@ -121,12 +124,83 @@ void DataBase::dropConnection(bool close)
     m_searchRecords = {};
 }
 
+bool DataBase::failOpen(const QString &text, OpenFailure failure)
+{
+    m_openFailure = failure;
+    m_openError = text;
+    emit error(text);
+    return false;
+}
+
+// SQLCipher answers "file is not a database" both for a wrong key and for a
+// damaged first page. Under the right key the other pages still verify, so
+// the file is given up for a wrong key only when no page of it does.
+DataBase::OpenFailure DataBase::causeOf(const QSqlError &error, const QByteArray &key) const
+{
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known) & 0xff;
+    if (!known)
+        return OpenFailure::Other;
+    switch (code) {
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+        return OpenFailure::Busy;
+    case 3:  // SQLITE_PERM
+    case 8:  // SQLITE_READONLY
+    case 10: // SQLITE_IOERR
+    case 13: // SQLITE_FULL
+    case 14: // SQLITE_CANTOPEN
+    case 23: // SQLITE_AUTH
+        return OpenFailure::Unreadable;
+    case 11: // SQLITE_CORRUPT
+        return OpenFailure::Damaged;
+    case 26: // SQLITE_NOTADB
+        break;
+    default:
+        return OpenFailure::Other;
+    }
+    if (isMemoryPath(m_storagePath))
+        return OpenFailure::WrongKey;
+    const QString file = databaseFilePath();
+    const qint64 size = QFileInfo(file).size();
+    constexpr qint64 PageSize = 4096;
+    const qint64 pages = (size + PageSize - 1) / PageSize;
+    const QString probe = m_connectionName + QStringLiteral("Probe");
+    int failed = 0;
+    bool probed = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(DriverName, probe);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(keyStatement("key", key)) && query.exec(QStringLiteral("PRAGMA cipher_integrity_check;"))) {
+                probed = true;
+                while (query.next()) {
+                    if (query.value(0).toString().startsWith(QLatin1String("HMAC verification failed for page")))
+                        ++failed;
+                }
+            }
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(probe);
+    if (!probed)
+        return OpenFailure::Other; // nothing proves the key wrong
+    if (pages > 0 && failed < pages) {
+        qCWarning(lcDataBase).noquote() << "The database file is damaged:" << failed << "of" << pages
+                                        << "pages do not verify under its key";
+        return OpenFailure::Damaged;
+    }
+    return OpenFailure::WrongKey;
+}
+
 bool DataBase::createConnection(bool createNewKey)
 {
-    if (QSqlDatabase::contains(m_connectionName)) {
-        emit error(QStringLiteral("DB connection already exists"));
-        return false;
-    }
+    m_openFailure = OpenFailure::None;
+    m_openError.clear();
+    if (QSqlDatabase::contains(m_connectionName))
+        return failOpen(QStringLiteral("DB connection already exists"), OpenFailure::Other);
 
     // SQLite keeps only the lower-case spelling in memory; any other would
     // become a file of that name in the working folder.
@@ -142,15 +216,13 @@ bool DataBase::createConnection(bool createNewKey)
     if (!m_db.isValid()) {
         const QString text = m_db.lastError().text();
         dropConnection(false);
-        emit error(text);
-        return false;
+        return failOpen(text, OpenFailure::Other);
     }
     m_db.setDatabaseName(name);
     if (!m_db.open()) {
-        const QString text = m_db.lastError().text();
+        const QSqlError failed = m_db.lastError();
         dropConnection(false);
-        emit error(text);
-        return false;
+        return failOpen(failed.text(), causeOf(failed, {}));
     }
 
     const std::optional<QByteArray> key = keyBytes(createNewKey);
@@ -160,34 +232,38 @@ bool DataBase::createConnection(bool createNewKey)
         qCWarning(lcDataBase).noquote() << KeyUnavailableText;
         m_keyUnavailable = true;
         dropConnection(true);
-        emit error(KeyUnavailableText);
-        return false;
+        return failOpen(KeyUnavailableText, OpenFailure::KeyUnavailable);
     }
 
-    QString failure;
+    QSqlError failure;
     {
         QSqlQuery query(m_db);
         if (!query.exec(keyStatement("key", *key))) {
-            failure = query.lastError().text();
-            qCDebug(lcDataBase).noquote() << "Failed to set PRAGMA key:" << failure;
+            failure = query.lastError();
+            qCDebug(lcDataBase).noquote() << "Failed to set PRAGMA key:" << failure.text();
         }
     }
-    if (failure.isEmpty()) {
+    if (!failure.isValid()) {
         QSqlQuery query(m_db);
         if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL;")))
             qCDebug(lcDataBase).noquote() << "could not setup full sync connection";
         if (!query.exec(QStringLiteral("PRAGMA foreign_keys = ON;"))) {
-            failure = query.lastError().text();
-            qCDebug(lcDataBase).noquote() << "query failed:" << failure;
+            failure = query.lastError();
+            qCDebug(lcDataBase).noquote() << "query failed:" << failure.text();
         } else if (!query.exec(QStringLiteral("SELECT * FROM sqlite_master;"))) {
-            failure = query.lastError().text();
-            qCDebug(lcDataBase).noquote() << "Failed to decrypt database:" << failure;
+            failure = query.lastError();
+            qCDebug(lcDataBase).noquote() << "Failed to decrypt database:" << failure.text();
         }
     }
-    if (!failure.isEmpty()) {
+    if (!failure.isValid() && SqlCipher::isReadOnly(m_db)) {
+        // Opened for reading only: every change would fail later, one by one.
+        failure = QSqlError(QString(), QStringLiteral("attempt to write a readonly database"),
+                            QSqlError::ConnectionError, QStringLiteral("8"));
+        qCWarning(lcDataBase).noquote() << "The database file can only be read";
+    }
+    if (failure.isValid()) {
         dropConnection(true);
-        emit error(failure);
-        return false;
+        return failOpen(failure.text(), causeOf(failure, *key));
     }
     return true;
 }
@@ -229,8 +305,12 @@ bool DataBase::tryMigrateFrom_1_2_1()
         }
         if (!query.exec(QStringLiteral("SELECT * FROM sqlite_master;"))) {
             qCDebug(lcDataBase).noquote() << "Legacy key did not decrypt database — cannot migrate";
+            const QSqlError failed = query.lastError();
             query.finish();
             dropConnection(true);
+            m_openFailure = causeOf(failed, legacy);
+            if (m_openFailure != OpenFailure::WrongKey)
+                m_openError = failed.text();
             return false;
         }
         query.finish();
@@ -262,6 +342,13 @@ bool DataBase::backupFileAndReconnect()
         qCWarning(lcDataBase).noquote() << "Not replacing the database: its key could not be read";
         return false;
     }
+    if (m_openFailure != OpenFailure::None && m_openFailure != OpenFailure::WrongKey) {
+        // Locked, unreadable or damaged is not a wrong key: the file and its
+        // key stay as they are.
+        qCWarning(lcDataBase).noquote() << "Not replacing the database: it failed for another reason than its key:"
+                                        << m_openError;
+        return false;
+    }
     if (QSqlDatabase::contains(m_connectionName))
         dropConnection(true);
 
@@ -273,6 +360,14 @@ bool DataBase::backupFileAndReconnect()
             if (!QFileInfo(file).isFile() || !QFile::copy(file, backup)) {
                 // Without a copy the file is the only one left: keep it.
                 qCDebug(lcDataBase).noquote() << "Could not copy db file to backup location" << file;
+                return false;
+            }
+            // The new key replaces the stored secret: the secret goes with
+            // the backup first, or nothing is replaced.
+            const DataBaseKeys source = keySource();
+            if (source.keepForBackup && !source.keepForBackup(QFileInfo(backup).fileName())) {
+                qCWarning(lcDataBase).noquote() << "Not replacing the database: the key of its backup could not be kept";
+                QFile::remove(backup);
                 return false;
             }
             QFile old(file);
@@ -403,7 +498,10 @@ void DataBase::init()
         {ReadingTime, QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY AUTOINCREMENT, %3 INTEGER NOT NULL, "
                                      "%4 INTEGER NOT NULL, %5 TEXT NOT NULL, %6 INTEGER NOT NULL, %7 INTEGER NOT NULL, "
                                      "%8 INTEGER NOT NULL, %9 TEXT);")
-                          .arg(ReadingTime, Id, UserId, LocalBookId, LoggedAt, Duration, Online, Foreground, Listening)},
+                          .arg(ReadingTime, Id, UserId, LocalBookId, LoggedAt, Duration, Online, Foreground, Listening)},        // The files the program wrote for a book row, by their clean absolute
+        // path: what may go with the row.
+        {MadeFiles, QStringLiteral("CREATE TABLE %1 (%2 TEXT PRIMARY KEY NOT NULL, %3 INTEGER NOT NULL);")
+                        .arg(MadeFiles, Path, LocalBookId)},
     };
     for (const auto &[table, sql] : created) {
         if (absent(table))
@@ -447,6 +545,7 @@ void DataBase::init()
 
     // 17
     m_initialised = true;
+    mendBlackCovers();
     if (m_initialised)
         loadSettings();
     else
@@ -983,6 +1082,80 @@ void DataBaseThread::relaySignals(DataBase *db)
     connect(db, &DataBase::readerSettingsReady, this, &DataBaseThread::readerSettingsReady);
 }
 
+namespace {
+
+std::atomic<int> openRetryMilliseconds{30000};
+
+// What the user reads when the library is left alone; the detail is SQLite's.
+QString plainOpenFailure(DataBase::OpenFailure failure, const QString &detail)
+{
+    switch (failure) {
+    case DataBase::OpenFailure::Busy:
+        return QStringLiteral("The library is in use by another program (%1). Nothing was changed: close the other "
+                              "program and start again.").arg(detail);
+    case DataBase::OpenFailure::Unreadable:
+        return QStringLiteral("The library file cannot be read or written (%1). Nothing was changed: check the file "
+                              "and its folder, then start again.").arg(detail);
+    case DataBase::OpenFailure::Damaged:
+        return QStringLiteral("The library file is damaged (%1). It was left as it is, with its key.").arg(detail);
+    default:
+        return detail;
+    }
+}
+
+} // namespace
+
+void DataBaseThread::setOpenRetryTime(int milliseconds)
+{
+    openRetryMilliseconds = std::max(0, milliseconds);
+}
+
+// Opens the file with the current key. Only when SQLCipher says that no key
+// it knows opens the file does the start-up go on to the legacy key and then
+// to a backup and a fresh file. A file that is locked, unreadable or damaged
+// is tried again for a while and then reported, left as it is with its key.
+bool DataBaseThread::openDatabase(DataBase *db)
+{
+    using Failure = DataBase::OpenFailure;
+    const auto tryAgain = [](Failure failure) {
+        return failure != Failure::None && failure != Failure::WrongKey && failure != Failure::KeyUnavailable;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    bool connected = false;
+    {
+        // The attempts stay quiet: the owner hears how the start-up ends.
+        const QSignalBlocker quiet(db);
+        connected = db->createConnection(false);
+        while (!connected && tryAgain(db->openFailure()) && clock.elapsed() < openRetryMilliseconds.load()) {
+            std::unique_lock<std::mutex> lock(jobsMutex);
+            if (jobsCondition.wait_for(lock, std::chrono::milliseconds(500), [this] { return !running; }))
+                break;
+            lock.unlock();
+            connected = db->createConnection(false);
+        }
+    }
+    if (connected)
+        return true;
+    if (db->openFailure() != Failure::WrongKey) {
+        qWarning().noquote() << "The database was left as it is:" << db->openError();
+        emit error(plainOpenFailure(db->openFailure(), db->openError()));
+        return false;
+    }
+    emit error(db->openError());
+    qDebug() << "Current key failed — attempting legacy key migration";
+    if (db->tryMigrateFrom_1_2_1())
+        return true;
+    if (db->keyUnavailable())
+        return false;
+    if (db->openFailure() != Failure::WrongKey) {
+        emit error(plainOpenFailure(db->openFailure(), db->openError()));
+        return false;
+    }
+    qDebug() << "Migration failed. Backing up and creating a fresh database";
+    return db->backupFileAndReconnect();
+}
+
 void DataBaseThread::run()
 {
     QString path;
@@ -993,17 +1166,7 @@ void DataBaseThread::run()
     auto *db = new DataBase(path);
     relaySignals(db);
 
-    bool connected = db->createConnection(false);
-    // Without the key the file is left as it is: no migration, no backup.
-    if (!connected && !db->keyUnavailable()) {
-        qDebug() << "Current key failed — attempting legacy key migration";
-        connected = db->tryMigrateFrom_1_2_1();
-        if (!connected && !db->keyUnavailable()) {
-            qDebug() << "Migration failed. Backing up and creating a fresh database";
-            connected = db->backupFileAndReconnect();
-        }
-    }
-    if (!connected) {
+    if (!openDatabase(db)) {
         qWarning() << "Failed to create DB connection";
         // Emitted here, on the worker: receivers on the owner's thread get it
         // queued behind the relayed errors of the attempts.

@@ -29,12 +29,16 @@ class QSqlQuery;
 // key bytes; `current` and `createNew` answer std::nullopt when the key cannot
 // be had (the secret store is unreadable), which stops the start-up before the
 // file is backed up, recreated or re-keyed. `legacy` answers the key of an
-// older version, empty when there is none.
+// older version, empty when there is none. `keepForBackup` keeps the secret
+// behind the current key under the name of a backup file before a new key
+// replaces it, so that the backup stays openable; it answers false when it
+// could not, and the file is then not replaced. Without it nothing is kept.
 struct DataBaseKeys
 {
     std::function<std::optional<QByteArray>()> current;
     std::function<std::optional<QByteArray>()> createNew;
     std::function<QByteArray()> legacy;
+    std::function<bool(const QString &backupFileName)> keepForBackup;
 };
 
 // The one object that talks SQL to the encrypted local database. It lives on
@@ -56,6 +60,13 @@ public:
     bool createConnection(bool createNewKey);
     bool tryMigrateFrom_1_2_1();
     bool backupFileAndReconnect();
+    // Why the last attempt to open the file failed. Only WrongKey (SQLCipher
+    // says "not a database" and no page of the file verifies under the key
+    // tried) allows a backup and a fresh file; the others leave the file and
+    // its key alone.
+    enum class OpenFailure { None, WrongKey, Busy, Unreadable, Damaged, KeyUnavailable, Other };
+    OpenFailure openFailure() const { return m_openFailure; }
+    QString openError() const { return m_openError; }
     // True once a key could not be had: the file must then be left alone.
     bool keyUnavailable() const { return m_keyUnavailable; }
     bool isInitialised() const { return m_initialised; }
@@ -110,13 +121,24 @@ public:
     static bool coverFileIsPending(const QJsonObject &book, const QString &path);
     static bool removeOwnedFile(const QString &path);
     // Deletes only what the program made for one book of userId: its book
-    // file (the copy in "books/<userId>" that the row recorded, named by no
-    // other row) ...
-    bool removeBookFile(int userId, const QString &path, bool checkRows = true);
+    // file (one recorded as made for the book localId when the program wrote
+    // it: a download or an import's copy, of any account or of the guest; or,
+    // for rows from before that record, the copy in "books/<userId>" that the
+    // row names), named by no other row ...
+    bool removeBookFile(int userId, const QString &path, bool checkRows = true, int localId = -1);
     // ... and its cover: the picture the import kept beside that copy
     // ("<copy>.<digest>.jpg"), or a cover the user chose ("books/covers")
     // that no other book names. Anything else is logged and kept.
     bool removeCoverFile(int userId, int localId, const QString &bookPath, const QString &coverPath);
+    // Once per database: a cover the import kept beside a book's copy that is
+    // black all over, where the book's own cover picture is see-through, was
+    // written without its background; it is drawn again on white, and the
+    // cached bytes of the old picture go.
+    void mendBlackCovers();
+    // The record of files the program wrote for a book row ("made_files").
+    void recordMadeFile(const QString &path, int localId);
+    bool madeFor(const QString &path, int localId);
+    bool removeImportedCopy(int userId, const QString &path, const QString &coverPath, bool checkRows);
 
     // Uploads of books imported here
     QJsonArray pendingUploads(int userId);
@@ -326,6 +348,10 @@ private:
     QString m_connectionName;
     bool m_initialised = false;
     bool m_keyUnavailable = false;
+    OpenFailure m_openFailure = OpenFailure::None;
+    QString m_openError;
+    bool failOpen(const QString &text, OpenFailure failure);
+    OpenFailure causeOf(const QSqlError &error, const QByteArray &key) const;
 
     // The records of the last user's books read for a search, kept while
     // nothing has been written on the connection since: every page of a
@@ -556,6 +582,9 @@ public:
     void requestReaderSettings(int userId);
     void storeReaderSettings(const Utils::ReaderType &readerType, int userId, const QJsonObject &settings);
     void call(std::function<void(DataBase *)> function);
+    // How long the start-up keeps trying a file that is locked, unreadable or
+    // damaged before it tells the user (tests shorten it).
+    static void setOpenRetryTime(int milliseconds);
 
 signals:
     void error(QString errorName);
@@ -614,6 +643,7 @@ protected:
 
 private:
     void relaySignals(DataBase *db);
+    bool openDatabase(DataBase *db);
     void runJob(DataBase *db, const std::shared_ptr<DBJob> &job);
 
     QString dbPath;

@@ -3,12 +3,20 @@
 #include "databasebooks_p.h"
 #include "databasenames.h"
 
+#include "bookfile.h"
+#include "bookimport.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
+#include <QtGui/QImageReader>
+#include <QtGui/QImageWriter>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
@@ -47,6 +55,27 @@ QString localFileOf(const QJsonValue &url)
 {
     const QUrl parsed(url.toString());
     return parsed.isLocalFile() ? parsed.toLocalFile() : QString();
+}
+
+// Black all over, read at a small size (a JPEG decodes scaled down cheaply).
+bool blackAllOver(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return false;
+    reader.setScaledSize(size.scaled(QSize(32, 32), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qRed(line[x]) > 12 || qGreen(line[x]) > 12 || qBlue(line[x]) > 12)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -127,12 +156,82 @@ bool liesIn(const QString &path, const QString &folder)
 
 } // namespace
 
-bool DataBase::removeBookFile(int userId, const QString &path, bool checkRows)
+void DataBase::recordMadeFile(const QString &path, int localId)
+{
+    if (path.isEmpty() || localId < 1)
+        return;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3) VALUES (:path, :localId);")
+                      .arg(MadeFiles, Path, LocalBookId));
+    query.bindValue(QStringLiteral(":path"), cleanAbsolute(path));
+    query.bindValue(QStringLiteral(":localId"), localId);
+    if (!query.exec())
+        qCWarning(lcDataBase).noquote() << "Could not record a file made for a book:" << query.lastError().text();
+}
+
+bool DataBase::madeFor(const QString &path, int localId)
+{
+    if (path.isEmpty() || localId < 1)
+        return false;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :path AND %3 = :localId;")
+                      .arg(MadeFiles, Path, LocalBookId));
+    query.bindValue(QStringLiteral(":path"), cleanAbsolute(path));
+    query.bindValue(QStringLiteral(":localId"), localId);
+    return query.exec() && query.next() && query.value(0).toInt() > 0;
+}
+
+namespace {
+
+void forgetMadeFile(QSqlDatabase &db, const QString &path)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = :path;").arg(MadeFiles, Path));
+    query.bindValue(QStringLiteral(":path"), cleanAbsolute(path));
+    query.exec();
+}
+
+// The import's cover: "<copy>.<12 hex digits>.jpg" beside the book's own copy.
+bool isImportedCover(const QString &copyPath, const QString &coverPath)
+{
+    static const QRegularExpression importedSuffix(QStringLiteral("^\\.[0-9a-f]{12}\\.jpg$"));
+    if (copyPath.isEmpty() || coverPath.isEmpty())
+        return false;
+    const QString copy = cleanAbsolute(copyPath);
+    const QString cover = cleanAbsolute(coverPath);
+    return cover.startsWith(copy, PathCase) && importedSuffix.match(cover.mid(copy.size())).hasMatch();
+}
+
+} // namespace
+
+// The copy that an import has just made in "books/<userId>/added" (the
+// guest's too) and its kept cover, when no row takes them.
+bool DataBase::removeImportedCopy(int userId, const QString &path, const QString &coverPath, bool checkRows)
+{
+    const QString added = cleanAbsolute(booksFolder()) + QLatin1Char('/') + QString::number(userId)
+        + QStringLiteral("/added");
+    if (path.isEmpty() || userId < 0 || !liesIn(path, added))
+        return refuse(QStringLiteral("book file"), path);
+    if (checkRows) {
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IN (:path, :clean);").arg(Books, Path));
+        query.bindValue(QStringLiteral(":path"), path);
+        query.bindValue(QStringLiteral(":clean"), cleanAbsolute(path));
+        if (!query.exec() || !query.next() || query.value(0).toInt() != 0)
+            return refuse(QStringLiteral("book file named by another book"), path);
+    }
+    if (isImportedCover(path, coverPath) && liesIn(coverPath, added))
+        removeOwnedFile(coverPath);
+    return removeOwnedFile(path);
+}
+
+bool DataBase::removeBookFile(int userId, const QString &path, bool checkRows, int localId)
 {
     if (path.isEmpty())
         return false;
     const QString account = cleanAbsolute(booksFolder()) + QLatin1Char('/') + QString::number(userId);
-    if (userId <= 0 || !liesIn(path, account))
+    const bool made = madeFor(path, localId);
+    if (!made && (userId <= 0 || !liesIn(path, account)))
         return refuse(QStringLiteral("book file"), path);
     if (checkRows) {
         // A row that names another book's file does not take it along.
@@ -144,7 +243,10 @@ bool DataBase::removeBookFile(int userId, const QString &path, bool checkRows)
         if (!query.exec() || !query.next() || query.value(0).toInt() != 0)
             return refuse(QStringLiteral("book file named by another book"), path);
     }
-    return removeOwnedFile(path);
+    if (!removeOwnedFile(path))
+        return false;
+    forgetMadeFile(m_db, path);
+    return true;
 }
 
 bool DataBase::removeCoverFile(int userId, int localId, const QString &bookPath, const QString &coverPath)
@@ -159,8 +261,12 @@ bool DataBase::removeCoverFile(int userId, int localId, const QString &bookPath,
     const bool imported = !copy.isEmpty() && userId > 0 && isInside(copy, account)
         && cover.startsWith(copy, PathCase) && importedSuffix.match(cover.mid(copy.size())).hasMatch()
         && liesIn(cover, account);
-    if (imported)
-        return removeOwnedFile(cover);
+    if (imported || madeFor(cover, localId)) {
+        if (!removeOwnedFile(cover))
+            return false;
+        forgetMadeFile(m_db, cover);
+        return true;
+    }
     // A chosen cover is named by its content, so two books may share it.
     static const QRegularExpression chosenName(QStringLiteral("^[0-9a-f]{16}\\.jpg$"));
     const QString covers = cleanAbsolute(booksFolder()) + QStringLiteral("/covers");
@@ -186,8 +292,7 @@ void DataBase::addBookFile(int userId, const QString &fileName, const QString &p
         // Before the database is ready its rows cannot be asked; the copy
         // was made just now under a name of its own.
         const bool ready = isInitialised();
-        removeCoverFile(userId, -1, path, appOwnedCoverPath(metadata));
-        removeBookFile(userId, path, ready);
+        removeImportedCopy(userId, path, appOwnedCoverPath(metadata), ready);
     };
     if (!checkInitialised()) {
         dropCopy();
@@ -205,6 +310,19 @@ void DataBase::addBookFile(int userId, const QString &fileName, const QString &p
             }
         }
     }
+    // The series rows, the book's row and the record of its files are kept
+    // together, in one write to the disk where there were three or more.
+    RowsTransaction transaction(m_db);
+    const auto fail = [&](const QString &error) {
+        transaction.rollback();
+        qCWarning(lcDataBase).noquote() << "Could not add a book from this computer:" << error;
+        dropCopy();
+        emit bookFileNotAdded(fileName, QStringLiteral("failed"));
+    };
+    if (!transaction.isOpen()) {
+        fail(transaction.lastError());
+        return;
+    }
     const QJsonArray series = metadata.value(QStringLiteral("series")).toArray();
     const bool namesSeries = !series.isEmpty();
     if (namesSeries)
@@ -217,13 +335,22 @@ void DataBase::addBookFile(int userId, const QString &fileName, const QString &p
     query.bindValue(QStringLiteral(":path"), path);
     query.bindValue(QStringLiteral(":metadata"), compactJson(strippedMetadata(metadata)));
     if (!query.exec() || !query.next()) {
-        qCWarning(lcDataBase).noquote() << "Could not add a book from this computer:" << query.lastError().text();
-        dropCopy();
-        emit bookFileNotAdded(fileName, QStringLiteral("failed"));
+        const QString error = query.lastError().text();
+        query.finish();
+        fail(error);
         return;
     }
     const int localId = query.value(0).toInt();
     query.finish();
+    // The copy and its kept cover were made for this row: they go with it.
+    recordMadeFile(path, localId);
+    const QString cover = appOwnedCoverPath(metadata);
+    if (isImportedCover(path, cover))
+        recordMadeFile(cover, localId);
+    if (!transaction.commit()) {
+        fail(transaction.lastError());
+        return;
+    }
     emit bookFileAdded(withColumns(metadata, localId, QVariant(), path));
     emit pendingUploadsReady(userId, pendingUploads(userId));
     if (namesSeries)
@@ -310,7 +437,7 @@ void DataBase::removeLocalBookPath(int localBookId, QJsonObject metadata, bool d
             }
         }
         if (!path.isEmpty())
-            removeBookFile(userId, path);
+            removeBookFile(userId, path, true, localBookId);
     }
 
     metadata.insert(QStringLiteral("local_id"), keep ? localBookId : -1);
@@ -349,4 +476,66 @@ void DataBase::removeBooksNotFound(int userId, const QList<int> &remoteIds, cons
         removeLocalBookPath(localId, metadata, true);
         removeCachedCover(metadata.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")).toString());
     }
+}
+
+void DataBase::mendBlackCovers()
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :key;").arg(Metadata, Settings, Key));
+    query.bindValue(QStringLiteral(":key"), CoversOnWhiteKey);
+    if (!query.exec() || query.next())
+        return;
+    query.finish();
+
+    struct Candidate
+    {
+        QString bookPath;
+        QString coverPath;
+        QString coverUrl;
+    };
+    QList<Candidate> candidates;
+    if (!query.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IS NOT NULL AND %1 != '';").arg(Path, Metadata, Books)))
+        return;
+    // The import's cover only: "<copy>.<12 hex digits>.jpg" beside the copy.
+    static const QRegularExpression importedSuffix(QStringLiteral("^\\.[0-9a-f]{12}\\.jpg$"));
+    while (query.next()) {
+        const QString bookPath = cleanAbsolute(query.value(0).toString());
+        const QJsonObject book = QJsonDocument::fromJson(query.value(1).toByteArray()).object();
+        // PDF pages are drawn on white already.
+        if (book.value(QStringLiteral("format")).toString() == QLatin1String("pdf"))
+            continue;
+        const QString cover = appOwnedCoverPath(book);
+        if (cover.isEmpty() || !cover.startsWith(bookPath, PathCase)
+            || !importedSuffix.match(cover.mid(bookPath.size())).hasMatch())
+            continue;
+        candidates.append({bookPath, cover, book.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")).toString()});
+    }
+    query.finish();
+
+    int mended = 0;
+    for (const Candidate &candidate : std::as_const(candidates)) {
+        if (!QFileInfo(candidate.bookPath).isFile() || !blackAllOver(candidate.coverPath))
+            continue;
+        const QImage source = BookFile::read(candidate.bookPath).cover;
+        if (source.isNull() || !source.hasAlphaChannel())
+            continue;
+        const QImage flat = BookImport::onWhite(BookImport::boundedCover(source));
+        QSaveFile file(candidate.coverPath);
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
+        QImageWriter writer(&file, "jpg");
+        writer.setQuality(BookFile::coverJpegQuality);
+        if (!writer.write(flat) || !file.commit())
+            continue;
+        removeCachedCover(candidate.coverUrl);
+        ++mended;
+    }
+    if (mended > 0)
+        qCInfo(lcDataBase).noquote() << "Covers drawn again on white:" << mended;
+
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3) VALUES (:key, :value);").arg(Settings, Key, Metadata));
+    query.bindValue(QStringLiteral(":key"), CoversOnWhiteKey);
+    query.bindValue(QStringLiteral(":value"), QByteArray("1"));
+    if (!query.exec())
+        qCWarning(lcDataBase).noquote() << "Could not note the covers mended:" << query.lastError().text();
 }

@@ -411,6 +411,8 @@ void DataBase::storeLocalBookPath(int remoteBookId, int userId, const QString &l
     metadata.insert(PathKey, query.value(0).toString());
     metadata.insert(LocalIdKey, query.value(1).toInt());
     query.finish();
+    // The downloaded file was written for this row: it goes with it.
+    recordMadeFile(localPath, metadata.value(LocalIdKey).toInt());
     emit bookUpated(metadata);
 }
 

@@ -29,6 +29,7 @@ inline const QString ReadingTime = QStringLiteral("reading_time");
 inline const QString Shelves = QStringLiteral("shelves");
 inline const QString SmartShelves = QStringLiteral("smart_shelves");
 inline const QString Series = QStringLiteral("series");
+inline const QString MadeFiles = QStringLiteral("made_files");
 
 // indexes
 inline const QString UrlIndex = QStringLiteral("url_index");
@@ -67,5 +68,7 @@ inline const QString Listening = QStringLiteral("listening");
 
 // the one row of global settings
 inline const QString GlobalSettingsKey = QStringLiteral("global");
+// Set once the covers kept black from see-through pictures have been mended.
+inline const QString CoversOnWhiteKey = QStringLiteral("covers_on_white");
 
 } // namespace DbNames

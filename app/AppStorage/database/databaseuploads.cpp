@@ -115,6 +115,7 @@ QJsonObject DataBase::linkUploadedBook(int localBookId, QJsonObject book, const 
 
     // 5: theirs, a row that already holds the service's id
     QString theirPath;
+    int theirId = -1;
     bool hadTheirs = false;
     if (ok) {
         QSqlQuery theirs = run(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :userId AND %5 = :remoteId;")
@@ -122,7 +123,7 @@ QJsonObject DataBase::linkUploadedBook(int localBookId, QJsonObject book, const 
                                {{QStringLiteral("userId"), userId}, {QStringLiteral("remoteId"), remoteId}}, &ok);
         if (ok && theirs.next()) {
             hadTheirs = true;
-            const int theirId = theirs.value(0).toInt();
+            theirId = theirs.value(0).toInt();
             theirPath = theirs.value(1).toString();
             theirs.finish();
             const QVariantMap both{{QStringLiteral("ours"), localBookId}, {QStringLiteral("theirs"), theirId}};
@@ -208,7 +209,7 @@ QJsonObject DataBase::linkUploadedBook(int localBookId, QJsonObject book, const 
         const QFileInfo theirFile(theirPath);
         const QFileInfo ourFile(ourPath);
         if (ourPath.isEmpty() || theirFile.absoluteFilePath() != ourFile.absoluteFilePath())
-            removeBookFile(userId, theirPath);
+            removeBookFile(userId, theirPath, true, theirId);
     }
     const QString importedCover = appOwnedCoverPath(stored);
     if (!importedCover.isEmpty() && importedCover != appOwnedCoverPath(book)) {

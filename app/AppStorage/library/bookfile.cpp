@@ -6,7 +6,6 @@
 #include <utils/qzip/qzip.h>
 
 #include <QtCore/QBuffer>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
@@ -21,6 +20,9 @@
 #include <QtGui/QImageReader>
 
 #include <atomic>
+#include <memory>
+
+#include <openssl/evp.h>
 
 Q_LOGGING_CATEGORY(lcBookFile, "paperloom.bookfile")
 
@@ -34,6 +36,55 @@ constexpr int digestChunk = 1 << 20;
 const QLatin1StringView dublinCore("http://purl.org/dc/elements/1.1/");
 
 std::atomic<int> pdfTimeout{20000};
+
+// The digest by which a file added twice is known: SHA-256 over the file's
+// size in decimal, a NUL and then its bytes. Through libcrypto, which uses
+// the processor's SHA instructions: Qt's own SHA-256 is several times slower
+// and was a third of an import's time. The digest is the same.
+class FileDigest
+{
+public:
+    bool start(qint64 fileSize)
+    {
+        if (!m_hash || EVP_DigestInit_ex(m_hash.get(), EVP_sha256(), nullptr) != 1)
+            return false;
+        const QByteArray size = QByteArray::number(fileSize);
+        return add(size.constData(), size.size()) && add("\0", 1);
+    }
+    bool add(const char *bytes, qint64 count)
+    {
+        return EVP_DigestUpdate(m_hash.get(), bytes, size_t(count)) == 1;
+    }
+    // Adds what is left of `source`, writing it to `copy` as well when one
+    // is given: the number of bytes read, or -1 when reading, writing or
+    // hashing failed.
+    qint64 addFile(QFile &source, QFile *copy = nullptr)
+    {
+        qint64 total = 0;
+        QByteArray chunk(digestChunk, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = source.read(chunk.data(), chunk.size());
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                return total;
+            if ((copy && copy->write(chunk.constData(), got) != got) || !add(chunk.constData(), got))
+                return -1;
+            total += got;
+        }
+    }
+    QString finish()
+    {
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(m_hash.get(), out, &length) != 1)
+            return QString();
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(out), int(length)).toHex());
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_hash{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+};
 
 QString attribute(const QXmlStreamReader &xml, QLatin1StringView name)
 {
@@ -118,14 +169,31 @@ QString isbnCandidate(QString text)
     return text;
 }
 
+// A title or a name the book writes right to left (dir="rtl") keeps that
+// direction wherever it is shown, whatever its first letters are.
+QString inDeclaredDirection(const QXmlStreamAttributes &attributes, const QString &text)
+{
+    if (text.isEmpty()
+        || attributes.value(QLatin1StringView("dir")).trimmed().compare(QLatin1StringView("rtl"), Qt::CaseInsensitive)
+               != 0)
+        return text;
+    // A right-to-left mark first, so that the text's direction is taken as
+    // right to left (alignment included); an embedding around it, so that
+    // its runs are ordered so.
+    return QString(QChar(0x200F)) + QChar(0x202B) + text + QChar(0x202C);
+}
+
 void readDublinCore(QXmlStreamReader &xml, Info &info)
 {
     const QStringView name = xml.name();
     if (name == QLatin1StringView("title")) {
-        if (info.title.isEmpty())
-            info.title = xml.readElementText().simplified();
+        if (info.title.isEmpty()) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            info.title = inDeclaredDirection(attributes, xml.readElementText().simplified());
+        }
     } else if (name == QLatin1StringView("creator")) {
-        const QString author = xml.readElementText().simplified();
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QString author = inDeclaredDirection(attributes, xml.readElementText().simplified());
         if (!author.isEmpty() && !equalsIgnoringCase(author, QLatin1StringView("unknown"))
             && !info.authors.contains(author))
             info.authors.append(author);
@@ -158,8 +226,10 @@ Info readEpub(const QString &path)
     info.format = Epub;
     const Helpers::QZipReader zip(path, QIODevice::ReadOnly);
     const QString packagePath = rootfilePath(zip);
+    // No package: not an EPUB after all (a file told as one by a caller that
+    // changed since).
     if (packagePath.isEmpty())
-        return info;
+        return Info();
 
     QString coverId;
     QString coverItemPath;
@@ -310,8 +380,14 @@ QImage decodeBounded(QImageReader &reader)
         // picture whose full frame would not fit the allowance.
         if (qint64(size.width()) * size.height() * 4 > qint64(coverAllocationLimitMb) << 20)
             return QImage();
+        // libjpeg shrinks by eighths while it decodes, which saves work once
+        // the picture is twice the bound; below that, and for every other
+        // format, decoding whole and scaling after is the faster way: Qt's
+        // own shrinking while reading a PNG takes two to three times as long
+        // as the two steps.
         const QSize bounded = boundedCoverSize(size);
-        if (bounded != size)
+        if (bounded != size && reader.format() == QByteArrayView("jpeg")
+            && size.width() >= 2 * qint64(bounded.width()) && size.height() >= 2 * qint64(bounded.height()))
             reader.setScaledSize(bounded);
     }
     QImage image = reader.read();
@@ -395,7 +471,11 @@ Format detectFormat(const QString &path)
 
 Info read(const QString &path)
 {
-    const Format format = detectFormat(path);
+    return read(path, detectFormat(path));
+}
+
+Info read(const QString &path, Format format)
+{
     switch (format) {
     case Epub:
         return readEpub(path);
@@ -417,19 +497,42 @@ QString digest(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArray::number(file.size()));
-    hash.addData(QByteArrayView("\0", 1));
-    QByteArray chunk(digestChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = file.read(chunk.data(), chunk.size());
-        if (got < 0)
-            return QString();
-        if (got == 0)
-            break;
-        hash.addData(QByteArrayView(chunk.constData(), got));
-    }
-    return QString::fromLatin1(hash.result().toHex());
+    FileDigest hash;
+    if (!hash.start(file.size()) || hash.addFile(file) < 0)
+        return QString();
+    return hash.finish();
+}
+
+QString copyWithDigest(const QString &from, const QString &to)
+{
+    if (!isRegularFile(from))
+        return QString();
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return QString();
+    // Readable and writable by the owner alone from the start.
+    QFile copy(to);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return QString();
+    const auto fail = [&copy] {
+        copy.remove();
+        return QString();
+    };
+    const qint64 size = source.size();
+    FileDigest hash;
+    if (!hash.start(size))
+        return fail();
+    const qint64 copied = hash.addFile(source, &copy);
+    if (copied < 0 || !copy.flush())
+        return fail();
+    copy.close();
+    if (copy.error() != QFileDevice::NoError)
+        return fail();
+    // A source that grew or shrank while it was read: the size the digest
+    // started with is not the copy's, so the copy is read again.
+    if (copied != size)
+        return digest(to);
+    return hash.finish();
 }
 
 std::pair<QString, QString> formatNames(Format format)

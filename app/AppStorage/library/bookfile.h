@@ -52,8 +52,10 @@ inline constexpr int coverJpegQuality = 85;                  // covers are kept 
 QSize boundedCoverSize(const QSize &size);
 
 // Decodes a picture from bytes or a file, format told by content, scaled down
-// to boundedCoverSize while decoding so a huge picture is never held whole,
-// and refused when it would need more than coverAllocationLimitMb.
+// to boundedCoverSize, and refused when its full frame would need more than
+// coverAllocationLimitMb. A JPEG at least twice the bound is shrunk while it
+// is decoded; any other picture is decoded whole (within that allowance) and
+// shrunk after.
 QImage decodeBoundedPicture(const QByteArray &bytes);
 QImage decodeBoundedPicture(const QString &path);
 
@@ -63,7 +65,15 @@ bool isRegularFile(const QString &path);
 
 Format detectFormat(const QString &path);
 Info read(const QString &path);
+// The same for a file whose format the caller has told from its content
+// already (detectFormat), so that it is not told again.
+Info read(const QString &path, Format format);
 QString digest(const QString &path);
+// Copies the file at from into a new file at to, never over an existing one,
+// reading the source once: answers the copy's digest (what digest(to) would
+// answer), or an empty string when the copy failed, and then nothing is left
+// at to. The copy is not flushed to the disk.
+QString copyWithDigest(const QString &from, const QString &to);
 std::pair<QString, QString> formatNames(Format format); // (display name, MIME type)
 QString formatKey(Format format);
 

@@ -8,11 +8,15 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
 #include <QtGui/QImageWriter>
+#include <QtGui/QPainter>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcBookImport, "paperloom.bookimport")
 
@@ -94,21 +98,48 @@ QJsonObject bookRecord(const BookFile::Info &info, const QString &fileName, cons
     return book;
 }
 
+void flushToDisk(const QString &path)
+{
+#if defined(Q_OS_LINUX)
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        ::fdatasync(file.handle());
+#elif defined(Q_OS_UNIX)
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        ::fsync(file.handle());
+#else
+    Q_UNUSED(path);
+#endif
+}
+
 // Writes the cover beside the copy; a picture that cannot be saved leaves the
 // record without a cover and is no reason to refuse the book.
 void addCover(QJsonObject &book, const QImage &cover, const QString &copyPath, const QString &digest)
 {
     if (cover.isNull())
         return;
-    const QImage bounded = boundedCover(cover);
+    const QImage bounded = onWhite(boundedCover(cover));
     const QString coverPath = QStringLiteral("%1.%2.jpg").arg(copyPath, digest.left(coverDigestChars));
-    QSaveFile file(coverPath);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written in place, as a new file: nothing reads the cover before the
+    // record that names it is stored, and a cover that could not be written
+    // whole is removed. What an unfinished import left under its name goes
+    // first (a link itself, never what it points to).
+    QFile::remove(coverPath);
+    QFile file(coverPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return;
     QImageWriter writer(&file, "jpg");
     writer.setQuality(BookFile::coverJpegQuality);
-    if (!writer.write(bounded) || !file.commit())
+    if (!writer.write(bounded) || !file.flush()) {
+        file.remove();
         return;
+    }
+    file.close();
+    // It reaches the disk on another thread while the next book is
+    // imported: waiting for it cost a tenth of an import. A crash in those
+    // moments can cost a cover, never the book.
+    (void)QtConcurrent::run(&flushToDisk, coverPath);
     book.insert(QLatin1String("cover"), QJsonObject{{QLatin1String("url"), QUrl::fromLocalFile(coverPath).toString()},
                                                     {QLatin1String("width"), bounded.width()},
                                                     {QLatin1String("height"), bounded.height()}});
@@ -138,23 +169,29 @@ ImportedBook importBook(int userId, const QUrl &url)
     }
     result.path = uniqueFilePath(addedBooksDir(userId), copyName);
 
-    if (!QFile::copy(localPath, result.path)) {
+    // One pass over the file copies it and gives its digest.
+    const QString digest = BookFile::copyWithDigest(localPath, result.path);
+    if (digest.isEmpty()) {
         qCWarning(lcBookImport).noquote() << "Could not copy a book added from this computer:" << localPath << "to"
                                           << result.path;
         result.reason = QStringLiteral("failed");
         return result;
     }
-    QFile::setPermissions(result.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The copy is on the disk before its record leaves for the database, as
+    // it always was; it gets there on another thread while its details are
+    // read and its cover drawn, not before them.
+    QFuture<void> synced = QtConcurrent::run(&flushToDisk, result.path);
 
-    const BookFile::Info info = BookFile::read(result.path);
+    const BookFile::Info info = BookFile::read(result.path, detected);
     if (info.format == BookFile::Unknown) {
+        synced.waitForFinished();
         QFile::remove(result.path);
         result.reason = QStringLiteral("unsupported");
         return result;
     }
-    const QString digest = BookFile::digest(result.path);
     QJsonObject book = bookRecord(info, result.fileName, copyName, QFileInfo(result.path).size(), digest);
     addCover(book, info.cover, result.path, digest);
+    synced.waitForFinished();
     result.book = book;
     return result;
 }
@@ -201,6 +238,19 @@ QImage boundedCover(const QImage &image)
     if (image.isNull() || bounded == image.size())
         return image;
     return image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage onWhite(const QImage &image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.setDevicePixelRatio(image.devicePixelRatio());
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
 }
 
 QString publishedAt(const QString &dateText)

@@ -41,6 +41,9 @@ QDir addedBooksDir(int userId);
 QString uniqueFilePath(const QDir &directory, const QString &name);
 // The image unchanged when it fits in 540 x 776, else scaled down to fit.
 QImage boundedCover(const QImage &image);
+// The image laid on white when it has an alpha channel, else unchanged: a
+// JPEG keeps no transparency, and what was see-through would come out black.
+QImage onWhite(const QImage &image);
 // The publication date for "published_at": midnight UTC of the date that the
 // text starts with (a bare year counts as its 1st of January), or empty.
 QString publishedAt(const QString &dateText);

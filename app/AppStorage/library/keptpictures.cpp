@@ -71,7 +71,7 @@ QJsonObject keptCover(const QString &path)
 {
     // Decoded scaled and within the picture allowance, so a huge or hostile
     // file costs no more than a cover does.
-    const QImage cover = BookImport::boundedCover(BookFile::decodeBoundedPicture(path));
+    const QImage cover = BookImport::onWhite(BookImport::boundedCover(BookFile::decodeBoundedPicture(path)));
     if (cover.isNull()) {
         qCWarning(lcKeptPictures).noquote() << "Can't read the cover chosen:" << path;
         return QJsonObject();

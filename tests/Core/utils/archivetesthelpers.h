@@ -44,8 +44,7 @@ inline QString corpusDir()
     if (!env.isEmpty())
         candidates << env;
     candidates << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus")
-               << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus")
-               << QStringLiteral("/work/shared/corpus");
+               << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus");
     for (const QString &c : candidates)
         if (QFileInfo(c + QStringLiteral("/SOURCES.md")).exists())
             return QDir(c).absolutePath();

@@ -394,6 +394,37 @@ private slots:
         QCOMPARE(keysOf(*store, store->bookmarks(1)), (QStringList{"6", "7"}));
     }
 
+    // The service's list answers a refresh as it was when the refresh was
+    // asked for: a bookmark made (or removed) here after that, even one the
+    // service has confirmed since, is newer than the list and stays as it is
+    // here. A refresh asked for later does speak for it.
+    void heldBackRefreshKeepsNewerChanges()
+    {
+        QSignalSpy refresh(store.get(), &BookmarkStore::refreshRequested);
+        holdBook({QJsonObject{{"id", 1}, {"page_position_in_book", 0.1}},
+                  QJsonObject{{"id", 2}, {"page_position_in_book", 0.2}}});
+        QCOMPARE(refresh.count(), 1); // its answer is held back
+        const QJsonArray asRead{QJsonObject{{"id", 1}, {"page_position_in_book", 0.1}},
+                                QJsonObject{{"id", 2}, {"page_position_in_book", 0.2}}};
+
+        const QString key = store->add(1, {{"page_position_in_book", 0.5}});
+        store->created(3, 11, key, {{"id", 40}, {"page_position_in_book", 0.5}});
+        store->remove(1, "2");
+        store->deleted(3, 11, 2);
+        QCOMPARE(keysOf(*store, store->bookmarks(1)), (QStringList{"1", "40"}));
+
+        store->setRemote(3, 11, asRead);
+        QCOMPARE(keysOf(*store, store->bookmarks(1)), (QStringList{"1", "40"}));
+        QVERIFY(db->settle());
+        QCOMPARE(keysOf(*store, db->row(3, 1)), (QStringList{"1", "40"}));
+
+        // Asked for now: the service's word on 40 and 2 counts.
+        store->open(1, 11);
+        QCOMPARE(refresh.count(), 2);
+        store->setRemote(3, 11, asRead);
+        QCOMPARE(keysOf(*store, store->bookmarks(1)), (QStringList{"1", "2"}));
+    }
+
     void answersOfTheService()
     {
         holdBook();

@@ -26,6 +26,8 @@ struct KeyState
     std::optional<QByteArray> fresh = QByteArray(32, '\x33');
     QByteArray legacy;
     int newKeysMade = 0;
+    bool canKeep = true;
+    QStringList kept;
 };
 KeyState keyState;
 
@@ -40,6 +42,11 @@ void installKeys()
             return keyState.fresh;
         },
         [] { return keyState.legacy; },
+        [](const QString &backup) {
+            if (keyState.canKeep)
+                keyState.kept << backup;
+            return keyState.canKeep;
+        },
     });
 }
 
@@ -106,7 +113,7 @@ QStringList backupsIn(const QString &dir)
 }
 
 const QStringList AllTables = {"bookmarks", "books", "cover_image", "highlight_colors", "highlights",
-                               "reader_settings", "reading_positions", "reading_time", "reviews",
+                               "made_files", "reader_settings", "reading_positions", "reading_time", "reviews",
                                "series", "settings", "shelves", "user_metadata", "version"};
 
 } // namespace
@@ -365,6 +372,7 @@ private slots:
 
         const QStringList backups = backupsIn(dir());
         QCOMPARE(backups.size(), 1);
+        QCOMPARE(keyState.kept, backups);
         QVERIFY(QRegularExpression("^settings\\.db_old_\\d{8}_\\d{6}$").match(backups.first()).hasMatch());
         QCOMPARE(fileBytes(dir() + "/" + backups.first()), original);
         RawDb old(dir() + "/" + backups.first(), OtherKey);
@@ -373,6 +381,24 @@ private slots:
         db.init();
         QVERIFY(db.isInitialised());
         QVERIFY(!db.connection().tables().contains("precious"));
+    }
+
+    void secretThatCannotBeKeptKeepsTheFile()
+    {
+        {
+            RawDb raw(file(), OtherKey);
+            QVERIFY(raw.exec("CREATE TABLE precious (v TEXT);"));
+        }
+        const QByteArray original = fileBytes(file());
+        keyState.canKeep = false;
+        DataBase db(dir());
+        QVERIFY(!db.createConnection(false));
+        QCOMPARE(db.openFailure(), DataBase::OpenFailure::WrongKey);
+        QTest::ignoreMessage(QtWarningMsg, "Not replacing the database: the key of its backup could not be kept");
+        QVERIFY(!db.backupFileAndReconnect());
+        QCOMPARE(fileBytes(file()), original);
+        QVERIFY(backupsIn(dir()).isEmpty());
+        QCOMPARE(keyState.newKeysMade, 0);
     }
 
     void unreadableFileIsKept()

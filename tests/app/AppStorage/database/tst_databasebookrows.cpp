@@ -491,6 +491,114 @@ private slots:
         }
     }
 
+    // A book file whose row is refused leaves nothing behind: no series row
+    // made for it, no record of its files, neither of its files.
+    void refusedBookFileKeepsNoRows()
+    {
+        const QString file = makeFile(booksPath("5/added/new.epub"));
+        const QString cover = makeFile(booksPath("5/added/new.epub.0123456789ab.jpg"));
+        const QJsonObject metadata{{"title", "New"},
+                                   {"series", QJsonArray{QJsonObject{{"title", "Dune"}}}},
+                                   {"cover", QJsonObject{{"url", QUrl::fromLocalFile(cover).toString()}}}};
+        QVERIFY(exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON books BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        QSignalSpy notAdded(m_fx.db.get(), &DataBase::bookFileNotAdded);
+        QSignalSpy series(m_fx.db.get(), &DataBase::seriesReady);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not add a book from this computer:.*refused"));
+        m_fx.db->addBookFile(5, "picked.epub", file, metadata);
+        QCOMPARE(notAdded.count(), 1);
+        QCOMPARE(notAdded.at(0).at(1).toString(), QStringLiteral("failed"));
+        QCOMPARE(series.count(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM series;").toInt(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM made_files;").toInt(), 0);
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!QFile::exists(cover));
+
+        // Once rows may be written, the series, the book and its two files
+        // are kept together.
+        QVERIFY(exec("DROP TRIGGER refuse_insert;"));
+        const QString again = makeFile(booksPath("5/added/new.epub"));
+        const QString againCover = makeFile(booksPath("5/added/new.epub.0123456789ab.jpg"));
+        QSignalSpy added(m_fx.db.get(), &DataBase::bookFileAdded);
+        m_fx.db->addBookFile(5, "picked.epub", again, metadata);
+        QCOMPARE(added.count(), 1);
+        QCOMPARE(series.count(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM series;").toInt(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM made_files;").toInt(), 2);
+        QVERIFY(QFile::exists(againCover));
+    }
+
+    // What the program wrote for a row goes with it, whatever folder the file
+    // is in: a download ("books/<title>_<id>.<ext>"), also when an upload
+    // takes its row over, and a guest's imported copy with its cover, when
+    // forgotten, refused as a duplicate or forgotten after an account took
+    // the guest's data. Files of other rows stay.
+    void filesTheProgramMadeGoWithTheirRows_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("download forgotten") << "download forgotten";
+        QTest::newRow("download deleted") << "download deleted";
+        QTest::newRow("download taken over by an upload") << "upload";
+        QTest::newRow("guest import forgotten") << "guest forgotten";
+        QTest::newRow("guest import refused as a duplicate") << "guest duplicate";
+        QTest::newRow("guest import forgotten by the account") << "guest adopted";
+    }
+
+    void filesTheProgramMadeGoWithTheirRows()
+    {
+        QFETCH(QString, how);
+        // Bystanders: another download and another guest copy, both recorded
+        // for their own rows, and a highlight picture.
+        const QString otherDownload = makeFile(booksPath("Other_51.epub"));
+        m_fx.db->storeLocalBookPath(51, 5, otherDownload, {{"title", "Other"}});
+        const QString otherGuest = makeFile(booksPath("0/added/other.epub"));
+        m_fx.db->addBookFile(0, "other.epub", otherGuest, {{"title", "Other guest"}});
+        const QString picture = makeFile(booksPath("highlights/0b8c5d6e-1f2a-4b3c-9d4e-5f6a7b8c9d0e.png"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 2);
+
+        QStringList gone;
+        if (how.startsWith("download") || how == "upload") {
+            const QString file = makeFile(booksPath("Title_50.epub"));
+            QSignalSpy updated(m_fx.db.get(), &DataBase::bookUpated);
+            m_fx.db->storeLocalBookPath(50, 5, file, {{"title", "Title"}});
+            const int localId = updated.at(0).at(0).toJsonObject().value("local_id").toInt();
+            QVERIFY(localId > 0);
+            gone << file;
+            if (how == "upload") {
+                const QString ours = makeFile(booksPath("5/added/ours.epub"));
+                QVERIFY(insertBook(9, QVariant(), ours, {{"title", "Mine"}}));
+                QCOMPARE(m_fx.db->linkUploadedBook(9, {{"id", 50}, {"title", "Title"}}, {}).value("local_id").toInt(), 9);
+                QVERIFY(QFile::exists(ours));
+            } else {
+                m_fx.db->removeLocalBookPath(localId, {}, how == "download deleted");
+            }
+        } else {
+            const QString file = makeFile(booksPath("0/added/mine.epub"));
+            const QString cover = makeFile(booksPath("0/added/mine.epub.0123456789ab.jpg"));
+            gone << file << cover;
+            QJsonObject metadata{{"title", "Mine"}, {"cover", QJsonObject{{"url", QUrl::fromLocalFile(cover).toString()}}}};
+            if (how == "guest duplicate") {
+                QVERIFY(insertBook(8, QVariant(), "/b/first.epub", {{"upload", QJsonObject{{"digest", "abc"}}}}, 0));
+                metadata.insert("upload", QJsonObject{{"digest", "abc"}});
+            }
+            QSignalSpy added(m_fx.db.get(), &DataBase::bookFileAdded);
+            m_fx.db->addBookFile(0, "mine.epub", file, metadata);
+            if (how != "guest duplicate") {
+                QCOMPARE(added.count(), 1);
+                const int localId = added.at(0).at(0).toJsonObject().value("local_id").toInt();
+                if (how == "guest adopted")
+                    m_fx.db->adoptGuestData(5);
+                QVERIFY(QFile::exists(file));
+                m_fx.db->removeLocalBookPath(localId, {}, true);
+            }
+        }
+        for (const QString &file : std::as_const(gone))
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        QVERIFY(QFile::exists(otherDownload));
+        QVERIFY(QFile::exists(otherGuest));
+        QVERIFY(QFile::exists(picture));
+    }
+
+
     // ---- uploads ----
 
     // The service already had the uploaded book in another row: that row's

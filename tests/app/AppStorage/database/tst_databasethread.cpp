@@ -1,5 +1,10 @@
 #include "AppStorage/database/databasebackend.h"
 
+#include "sqlcipherdriver.h"
+
+#include <sqlite3.h>
+
+#include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 #include <QTemporaryDir>
@@ -23,8 +28,75 @@ struct Keys
     std::optional<QByteArray> current = KeyA;
     std::optional<QByteArray> fresh = KeyA;
     QByteArray legacy;
+    int newKeysMade = 0;
+    // The key that was current when each backup was made, by its file name.
+    QHash<QString, QByteArray> keptForBackup;
 };
 Keys keys;
+
+// A disk that fails in one way for the database file of one folder: the
+// default VFS of the process, passing everything else to the real one.
+enum class Fault { None, Unreadable, ReadOnly, ReadError };
+std::atomic<Fault> fault{Fault::None};
+QByteArray faultyFile;
+sqlite3_vfs faultyVfs;
+sqlite3_vfs *realVfs = nullptr;
+sqlite3_io_methods failingReads;
+
+int failRead(sqlite3_file *, void *, int, sqlite3_int64)
+{
+    return SQLITE_IOERR_READ;
+}
+
+int faultyOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
+{
+    const bool hit = name && (flags & SQLITE_OPEN_MAIN_DB) && faultyFile == name;
+    const Fault now = hit ? fault.load() : Fault::None;
+    if (now == Fault::Unreadable) {
+        file->pMethods = nullptr;
+        return SQLITE_CANTOPEN;
+    }
+    if (now == Fault::ReadOnly)
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    const int rc = realVfs->xOpen(realVfs, name, file, flags, outFlags);
+    if (rc == SQLITE_OK && now == Fault::ReadError) {
+        failingReads = *file->pMethods;
+        failingReads.xRead = &failRead;
+        file->pMethods = &failingReads;
+    }
+    return rc;
+}
+
+void installFaultyVfs()
+{
+    if (realVfs)
+        return;
+    realVfs = sqlite3_vfs_find(nullptr);
+    faultyVfs = *realVfs;
+    faultyVfs.zName = "faulty";
+    faultyVfs.xOpen = &faultyOpen;
+    sqlite3_vfs_register(&faultyVfs, 1);
+}
+
+// A side connection to a database file, for looking at it behind the
+// thread's back.
+QVariant scalarOf(const QString &file, const QByteArray &key, const QString &sql)
+{
+    SqlCipher::registerDriver();
+    QVariant result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLCIPHER"), QStringLiteral("look"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA key=\"x'%1'\";").arg(QString::fromLatin1(key.toHex()))) && q.exec(sql)
+                && q.next())
+                result = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("look"));
+    return result;
+}
 
 // Writes an initialised database file into dir with the given key.
 bool makeFile(const QString &dir, const QByteArray &key)
@@ -57,7 +129,22 @@ class TestDataBaseThread : public QObject
 private slots:
     void initTestCase()
     {
-        DataBase::setKeySource({[] { return keys.current; }, [] { return keys.fresh; }, [] { return keys.legacy; }});
+        DataBase::setKeySource({[] { return keys.current; },
+                                [] {
+                                    ++keys.newKeysMade;
+                                    if (keys.fresh)
+                                        keys.current = keys.fresh;
+                                    return keys.fresh;
+                                },
+                                [] { return keys.legacy; },
+                                [](const QString &backup) {
+                                    keys.keptForBackup.insert(backup, keys.current.value_or(QByteArray()));
+                                    return true;
+                                }});
+        // One attempt each: the cases below would otherwise wait for the
+        // retries of a real start.
+        DataBaseThread::setOpenRetryTime(0);
+        installFaultyVfs();
     }
 
     void init() { keys = Keys(); }
@@ -495,6 +582,120 @@ private slots:
             const QByteArray after = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
             QCOMPARE(after, before);
         }
+    }
+    // Only a key that opens no page of the file makes a fresh database. A
+    // file that is locked, read-only, unreadable, failing to read or damaged
+    // is reported and left with its key; afterwards it opens with the key
+    // the program still holds.
+    void onlyAWrongKeyMakesAFreshDatabase_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("locked by another connection") << "locked" << false << "in use by another program";
+        QTest::newRow("read-only") << "readonly" << false << "cannot be read or written";
+        QTest::newRow("unreadable") << "unreadable" << false << "cannot be read or written";
+        QTest::newRow("read error") << "readerror" << false << "cannot be read or written";
+        QTest::newRow("damaged first page") << "damaged" << false << "is damaged";
+        QTest::newRow("wrong key") << "wrongkey" << true << "file is not a database";
+    }
+
+    void onlyAWrongKeyMakesAFreshDatabase()
+    {
+        QFETCH(QString, cause);
+        QFETCH(bool, fresh);
+        QFETCH(QString, told);
+
+        QTemporaryDir root;
+        const QString path = root.filePath("data");
+        QVERIFY(QDir().mkpath(path));
+        const QString file = path + "/settings.db";
+        const QByteArray fileKey = cause == "wrongkey" ? KeyOther : KeyA;
+        QVERIFY(makeFile(path, fileKey));
+        QCOMPARE(scalarOf(file, fileKey, "SELECT COUNT(*) FROM books;").toInt(), 0);
+        // Enough tables that the file has pages beyond the first.
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(scalarOf(file, fileKey, QStringLiteral("CREATE TABLE kept%1 (v TEXT);").arg(i)).isNull());
+        QVERIFY(!scalarOf(file, fileKey, "SELECT COUNT(*) FROM kept29;").isNull());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        std::unique_ptr<QSqlDatabase> holder;
+        if (cause == "locked") {
+            SqlCipher::registerDriver();
+            holder = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase("QSQLCIPHER", "holder"));
+            holder->setDatabaseName(file);
+            QVERIFY(holder->open());
+            QSqlQuery q(*holder);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA key=\"x'%1'\";").arg(QString::fromLatin1(KeyA.toHex()))));
+            QVERIFY2(q.exec("BEGIN EXCLUSIVE;"), qPrintable(q.lastError().text()));
+        } else if (cause == "damaged") {
+            QByteArray damaged = before;
+            damaged.replace(200, 64, QByteArray(64, '\xff'));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(damaged);
+            f.close();
+        } else if (cause != "wrongkey") {
+            faultyFile = QFile::encodeName(QDir::toNativeSeparators(file));
+            fault = cause == "readonly" ? Fault::ReadOnly : cause == "unreadable" ? Fault::Unreadable : Fault::ReadError;
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray atStart = f.readAll();
+        f.close();
+
+        QStringList errors;
+        bool settings = false;
+        {
+            DataBaseThread thread;
+            connect(&thread, &DataBaseThread::error, this, [&](const QString &e) { errors << e; });
+            connect(&thread, &DataBaseThread::settingsReady, this, [&](const Hash &) { settings = true; });
+            thread.setDbPath(path);
+            if (!fresh)
+                QTest::ignoreMessage(QtWarningMsg, "Failed to create DB connection");
+            thread.startThread();
+            thread.init();
+            if (fresh) {
+                QTRY_VERIFY(settings);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Failed to create DB connection"), 20000);
+                QVERIFY(thread.wait(5000));
+            }
+            QCoreApplication::processEvents();
+            thread.stopThread();
+        }
+        fault = Fault::None;
+        holder.reset();
+        QSqlDatabase::removeDatabase("holder");
+
+        QVERIFY2(errors.join('\n').contains(told), qPrintable(errors.join('\n')));
+        const QStringList backups = backupsIn(path);
+        QCOMPARE(backups.size(), fresh ? 1 : 0);
+        QCOMPARE(keys.newKeysMade, fresh ? 1 : 0);
+        if (fresh) {
+            // The secret that was current goes with the backup, which is the
+            // old file as it was.
+            QCOMPARE(keys.keptForBackup.keys(), backups);
+            QCOMPARE(keys.keptForBackup.value(backups.first()), KeyA);
+            QFile backup(path + "/" + backups.first());
+            QVERIFY(backup.open(QIODevice::ReadOnly));
+            QCOMPARE(backup.readAll(), before);
+            QVERIFY(!scalarOf(path + "/" + backups.first(), KeyOther, "SELECT COUNT(*) FROM kept29;").isNull());
+            return;
+        }
+        QVERIFY(keys.keptForBackup.isEmpty());
+        QCOMPARE(keys.current, std::optional<QByteArray>(KeyA));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), atStart);
+        f.close();
+        if (cause == "damaged") {
+            // Repaired, it opens with the key the program kept.
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+            f.close();
+        }
+        QVERIFY(!scalarOf(file, *keys.current, "SELECT COUNT(*) FROM kept29;").isNull());
     }
 };
 

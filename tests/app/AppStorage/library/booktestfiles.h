@@ -33,6 +33,22 @@ inline QByteArray picture(int width, int height, const char *format = "PNG")
     return bytes;
 }
 
+// A PNG with a see-through background and an opaque red square in its
+// middle, as covers with a transparent ground are made.
+inline QByteArray seeThroughPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = height / 4; y < height * 3 / 4; ++y)
+        for (int x = width / 4; x < width * 3 / 4; ++x)
+            image.setPixelColor(x, y, QColor(200, 30, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 // A package document at OEBPS/content.opf with the given metadata and
 // manifest contents.
 inline QByteArray package(const QByteArray &metadata, const QByteArray &manifest = QByteArray())

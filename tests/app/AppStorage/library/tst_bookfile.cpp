@@ -4,9 +4,11 @@
 
 #include "../../../Core/utils/archivetesthelpers.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
 #include <QtTest/QtTest>
 
 #include <sys/stat.h>
@@ -43,6 +45,43 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     return png;
 }
 
+// A cover-like picture with edges, text and smooth areas, so that two ways of
+// shrinking it show their differences.
+QImage busyPicture(QSize size, bool seeThrough)
+{
+    QImage image(size, seeThrough ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgba(x * 255 / size.width(), y * 255 / size.height(), (x ^ y) & 0xff,
+                            seeThrough ? (x + y) % 256 : 255);
+    }
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 9));
+    painter.drawRect(image.rect().adjusted(40, 40, -40, -40));
+    QFont font = painter.font();
+    font.setPixelSize(size.height() / 12);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Moby Dick"));
+    return image;
+}
+
+// The mean difference of the colour channels of two pictures of one size.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    qint64 sum = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(first.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(second.constScanLine(y));
+        for (int x = 0; x < first.width(); ++x)
+            sum += qAbs(qRed(p[x]) - qRed(q[x])) + qAbs(qGreen(p[x]) - qGreen(q[x]))
+                + qAbs(qBlue(p[x]) - qBlue(q[x])) + qAbs(qAlpha(p[x]) - qAlpha(q[x]));
+    }
+    return double(sum) / (4.0 * first.width() * first.height());
+}
+
 } // namespace
 
 class tst_BookFile : public QObject
@@ -70,6 +109,13 @@ private Q_SLOTS:
     void corpusEpubs();
     void digest_data();
     void digest();
+    void readAsTold_data();
+    void readAsTold();
+    void copyWithDigest_data();
+    void copyWithDigest();
+    void copyWithDigestRefused();
+    void decodeBoundedPicture_data();
+    void decodeBoundedPicture();
     void formatNames_data();
     void formatNames();
     void boundedCoverSize_data();
@@ -599,6 +645,119 @@ void tst_BookFile::digest()
     QVERIFY(BookTest::writeFile(path, bytes));
     QCOMPARE(BookFile::digest(path), digest);
     QCOMPARE(BookFile::digest(tmp.filePath("no-such-file")), QString());
+}
+
+void tst_BookFile::readAsTold_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("told");
+    QTest::addColumn<int>("format");
+    QTest::newRow("EPUB told as EPUB") << "zip/childrens-literature.epub" << int(BookFile::Epub) << int(BookFile::Epub);
+    QTest::newRow("PDF told as PDF") << "pdf/basicapi.pdf" << int(BookFile::Pdf) << int(BookFile::Pdf);
+    QTest::newRow("comic told as comic") << "comic/Captain_Science__001.cbz" << int(BookFile::ComicZip)
+                                         << int(BookFile::ComicZip);
+    // A file that changed since it was told: no package, so no EPUB.
+    QTest::newRow("comic told as EPUB") << "comic/Captain_Science__001.cbz" << int(BookFile::Epub)
+                                        << int(BookFile::Unknown);
+}
+
+void tst_BookFile::readAsTold()
+{
+    QFETCH(QString, file);
+    QFETCH(int, told);
+    QFETCH(int, format);
+    QCOMPARE(int(BookFile::read(dataFile(file), Format(told)).format), format);
+}
+
+void tst_BookFile::copyWithDigest_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray large(3 * (1 << 20) + 12345, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 7919) >> 3);
+    QTest::newRow("abc") << QByteArray("abc");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("several chunks") << large;
+}
+
+void tst_BookFile::copyWithDigest()
+{
+    QFETCH(QByteArray, bytes);
+    const QString from = tmp.filePath(QStringLiteral("source%1").arg(++counter));
+    const QString to = tmp.filePath(QStringLiteral("copy%1").arg(counter));
+    QVERIFY(BookTest::writeFile(from, bytes));
+    const QString digest = BookFile::copyWithDigest(from, to);
+    QCOMPARE(digest, BookFile::digest(from));
+    QCOMPARE(BookFile::digest(to), digest);
+    QFile copy(to);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
+    QCOMPARE(QFileInfo(to).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::ReadOther),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void tst_BookFile::copyWithDigestRefused()
+{
+    const QString from = tmp.filePath(QStringLiteral("source%1").arg(++counter));
+    QVERIFY(BookTest::writeFile(from, "book"));
+
+    // Never over a file that is there.
+    const QString taken = tmp.filePath(QStringLiteral("taken%1").arg(counter));
+    QVERIFY(BookTest::writeFile(taken, "kept"));
+    QCOMPARE(BookFile::copyWithDigest(from, taken), QString());
+    QFile kept(taken);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept"));
+
+    // No source, a folder for a source, a folder that is not there: no copy.
+    const QString to = tmp.filePath(QStringLiteral("copy%1").arg(counter));
+    QCOMPARE(BookFile::copyWithDigest(tmp.filePath("no-such-file"), to), QString());
+    QCOMPARE(BookFile::copyWithDigest(tmp.path(), to), QString());
+    QVERIFY(!QFileInfo::exists(to));
+    QCOMPARE(BookFile::copyWithDigest(from, tmp.filePath("no-such-folder/copy")), QString());
+}
+
+void tst_BookFile::decodeBoundedPicture_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("seeThrough");
+    QTest::newRow("PNG a little over the bound") << QByteArray("PNG") << QSize(810, 1164) << false;
+    QTest::newRow("PNG far over the bound") << QByteArray("PNG") << QSize(1620, 2328) << false;
+    QTest::newRow("see-through PNG") << QByteArray("PNG") << QSize(1000, 1400) << true;
+    QTest::newRow("JPEG a little over the bound") << QByteArray("JPG") << QSize(810, 1164) << false;
+    QTest::newRow("JPEG twice the bound") << QByteArray("JPG") << QSize(1080, 1552) << false;
+    QTest::newRow("JPEG far over the bound") << QByteArray("JPG") << QSize(1620, 2328) << false;
+    QTest::newRow("wide JPEG") << QByteArray("JPG") << QSize(2000, 700) << false;
+    QTest::newRow("PNG within the bound") << QByteArray("PNG") << QSize(500, 700) << true;
+}
+
+// However a cover is decoded (shrunk while decoding or after), it looks like
+// the whole picture shrunk to the bound.
+void tst_BookFile::decodeBoundedPicture()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, size);
+    QFETCH(bool, seeThrough);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(busyPicture(size, seeThrough).save(&buffer, format.constData(), 90));
+    const QString path = tmp.filePath(QStringLiteral("picture%1").arg(++counter));
+    QVERIFY(BookTest::writeFile(path, bytes));
+
+    const QImage whole = QImage::fromData(bytes);
+    QCOMPARE(whole.size(), size);
+    const QImage expected =
+        whole.scaled(BookFile::boundedCoverSize(size), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage fromBytes = BookFile::decodeBoundedPicture(bytes);
+    const QImage fromFile = BookFile::decodeBoundedPicture(path);
+    QCOMPARE(fromBytes.size(), BookFile::boundedCoverSize(size));
+    QCOMPARE(fromFile, fromBytes);
+    QCOMPARE(fromBytes.hasAlphaChannel(), seeThrough);
+    const double difference = meanDifference(fromBytes, expected);
+    QVERIFY2(difference < 2.5, qPrintable(QString::number(difference)));
 }
 
 void tst_BookFile::formatNames_data()

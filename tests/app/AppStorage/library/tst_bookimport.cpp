@@ -7,6 +7,7 @@
 
 #include "../../../Core/utils/archivetesthelpers.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
@@ -14,6 +15,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtGui/QImageReader>
+#include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 
 #include <sys/stat.h>
@@ -37,6 +39,28 @@ QString addedDir(int userId)
 QStringList addedFiles(int userId)
 {
     return QDir(addedDir(userId)).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+QImage keptCover(const ImportedBook &imported)
+{
+    return QImage(QUrl(imported.book["cover"]["url"].toString()).toLocalFile());
+}
+
+bool near(const QColor &seen, const QColor &wanted)
+{
+    return qAbs(seen.red() - wanted.red()) <= 12 && qAbs(seen.green() - wanted.green()) <= 12
+        && qAbs(seen.blue() - wanted.blue()) <= 12;
+}
+
+QByteArray blackJpeg(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
 }
 
 QStringList names(const QJsonArray &array, const QString &key)
@@ -76,6 +100,10 @@ private Q_SLOTS:
     void importSamples();
     void importBooksInOrder();
     void storedImportsRefuseDuplicates();
+    void importSeeThroughCover();
+    void importCoverOverLeftovers_data();
+    void importCoverOverLeftovers();
+    void storedBlackCoversMended();
     void dataStoreAddsBookFiles();
 
 private:
@@ -650,6 +678,124 @@ void tst_BookImport::dataStoreAddsBookFiles()
     const QStringList left = addedFiles(13);
     QCOMPARE(left.filter(QRegularExpression("\\.epub$")), (QStringList{"Dune.epub", "paper.epub"}));
     QCOMPARE(left.size(), 3); // and the PDF's cover
+}
+
+void tst_BookImport::importSeeThroughCover()
+{
+    // A cover with a see-through ground is kept on white, not on black.
+    const QString original = BookTest::writeBook(
+        tmp, "Glass.epub", BookTest::package("<dc:title>Glass</dc:title>",
+                                             "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+        {{"OEBPS/c.png", BookTest::seeThroughPicture(200, 300)}});
+    const ImportedBook imported = BookImport::importBook(8, QUrl::fromLocalFile(original));
+    QCOMPARE(imported.reason, QString());
+    const QImage cover = keptCover(imported);
+    QCOMPARE(cover.size(), QSize(200, 300));
+    QVERIFY2(near(cover.pixelColor(5, 5), Qt::white), qPrintable(cover.pixelColor(5, 5).name()));
+    QVERIFY2(near(cover.pixelColor(100, 150), QColor(200, 30, 30)), qPrintable(cover.pixelColor(100, 150).name()));
+}
+
+void tst_BookImport::importCoverOverLeftovers_data()
+{
+    QTest::addColumn<QString>("leftover");
+    QTest::newRow("a file") << "file";
+    QTest::newRow("a link to a file elsewhere") << "link";
+}
+
+void tst_BookImport::importCoverOverLeftovers()
+{
+    // What an import that never finished left under the cover's name gives
+    // way to the new cover; a link goes itself, what it points to stays.
+    QFETCH(QString, leftover);
+    const QString original = BookTest::writeBook(
+        tmp, "Left.epub", BookTest::package("<dc:title>Left</dc:title>", "<item id=\"cover\" href=\"c.png\"/>"),
+        {{"OEBPS/c.png", BookTest::picture(60, 90)}});
+    const QString coverPath = addedDir(9) + "/Left.epub." + BookFile::digest(original).left(12) + ".jpg";
+    QVERIFY(QDir().mkpath(addedDir(9)));
+    const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere-%1").arg(++counter));
+    QVERIFY(BookTest::writeFile(elsewhere, "not a cover"));
+    if (leftover == "link")
+        QVERIFY(QFile::link(elsewhere, coverPath));
+    else
+        QVERIFY(BookTest::writeFile(coverPath, "half a cover"));
+
+    const ImportedBook imported = BookImport::importBook(9, QUrl::fromLocalFile(original));
+    QCOMPARE(imported.reason, QString());
+    QCOMPARE(imported.book["cover"]["url"].toString(), QUrl::fromLocalFile(coverPath).toString());
+    QVERIFY(!QFileInfo(coverPath).isSymLink());
+    QCOMPARE(keptCover(imported).size(), QSize(60, 90));
+    QFile untouched(elsewhere);
+    QVERIFY(untouched.open(QIODevice::ReadOnly));
+    QCOMPARE(untouched.readAll(), QByteArray("not a cover"));
+}
+
+void tst_BookImport::storedBlackCoversMended()
+{
+    // Covers kept before see-through grounds were laid on white are black
+    // files: once, at start-up, such a cover is drawn again from its book,
+    // and the cached bytes of the black one go. A cover that is black in
+    // the book itself stays as it is.
+    DataBase::setKeySource({[] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
+                            [] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
+                            [] { return QByteArray(); }});
+    QTemporaryDir dbDir;
+    const QString glass = BookTest::writeBook(
+        tmp, "Glass.epub", BookTest::package("<dc:title>Glass</dc:title>",
+                                             "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+        {{"OEBPS/c.png", BookTest::seeThroughPicture(200, 300)}});
+    QImage black(200, 300, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QByteArray blackPng;
+    {
+        QBuffer buffer(&blackPng);
+        buffer.open(QIODevice::WriteOnly);
+        black.save(&buffer, "PNG");
+    }
+    const QString night = BookTest::writeBook(
+        tmp, "Night.epub", BookTest::package("<dc:title>Night</dc:title>",
+                                             "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+        {{"OEBPS/c.png", blackPng}});
+    QString glassCover;
+    QString nightCover;
+    {
+        DataBase db(dbDir.path());
+        QVERIFY(db.createConnection(false));
+        db.init();
+        QVERIFY(db.isInitialised());
+        for (const QString &file : {glass, night}) {
+            const ImportedBook imported = BookImport::importBook(14, QUrl::fromLocalFile(file));
+            QCOMPARE(imported.reason, QString());
+            db.addBookFile(14, imported.fileName, imported.path, imported.book);
+            (file == glass ? glassCover : nightCover) = imported.book["cover"]["url"].toString();
+        }
+        // As an older version left them: the picture black, its bytes
+        // cached, and the database never mended.
+        QVERIFY(BookTest::writeFile(QUrl(glassCover).toLocalFile(), blackJpeg(QSize(200, 300))));
+        db.storeCover(glassCover, blackJpeg(QSize(200, 300)));
+        db.storeCover(nightCover, blackJpeg(QSize(200, 300)));
+        QSqlQuery query(db.connection());
+        QVERIFY(query.exec("DELETE FROM settings WHERE key = 'covers_on_white';"));
+    }
+    const QByteArray nightBytes = ArchiveTest::readAll(QUrl(nightCover).toLocalFile());
+
+    DataBase db(dbDir.path());
+    QVERIFY(db.createConnection(false));
+    db.init();
+    QVERIFY(db.isInitialised());
+    const QImage mended(QUrl(glassCover).toLocalFile());
+    QCOMPARE(mended.size(), QSize(200, 300));
+    QVERIFY2(near(mended.pixelColor(5, 5), Qt::white), qPrintable(mended.pixelColor(5, 5).name()));
+    QVERIFY2(near(mended.pixelColor(100, 150), QColor(200, 30, 30)), qPrintable(mended.pixelColor(100, 150).name()));
+    QCOMPARE(ArchiveTest::readAll(QUrl(nightCover).toLocalFile()), nightBytes);
+    QSqlQuery query(db.connection());
+    QVERIFY(query.exec("SELECT url FROM cover_image ORDER BY url;"));
+    QStringList cached;
+    while (query.next())
+        cached << query.value(0).toString();
+    QCOMPARE(cached, QStringList{nightCover});
+    QVERIFY(query.exec("SELECT COUNT(*) FROM settings WHERE key = 'covers_on_white';"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 1);
 }
 
 QTEST_MAIN(tst_BookImport)

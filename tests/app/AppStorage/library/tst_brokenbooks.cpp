@@ -204,6 +204,47 @@ QByteArray selfReferringPdf()
     return pdf;
 }
 
+// A PDF 1.5 file of two pages (or of a page tree holding itself) whose
+// objects sit in an object stream, found through a cross-reference stream
+// whose offsets, and startxref, are 7 bytes off: as if bytes moved after the
+// cross-reference was written. qpdf cannot rebuild such a file; PDFium can.
+QByteArray objectStreamPdfWithShiftedOffsets(bool loop)
+{
+    const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                    loop ? "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>"
+                                         : "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"};
+    const int shift = 7;
+    QByteArray header;
+    QByteArray body;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        header += QByteArray::number(i + 1) + ' ' + QByteArray::number(body.size()) + ' ';
+        body += objects[i] + '\n';
+    }
+    const QByteArray data = header + body;
+    QByteArray pdf = "%PDF-1.5\n";
+    const qsizetype streamAt = pdf.size();
+    pdf += "5 0 obj\n<< /Type /ObjStm /N 4 /First " + QByteArray::number(header.size()) + " /Length "
+           + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    const qsizetype xrefAt = pdf.size();
+    auto entry = [](int type, qint64 field, int index) {
+        QByteArray e(7, '\0');
+        e[0] = char(type);
+        qToBigEndian<quint32>(quint32(field), e.data() + 1);
+        qToBigEndian<quint16>(quint16(index), e.data() + 5);
+        return e;
+    };
+    QByteArray table = entry(0, 0, 0xffff);
+    for (int i = 0; i < 4; ++i)
+        table += entry(2, 5, i);
+    table += entry(1, streamAt + shift, 0) + entry(1, xrefAt + shift, 0);
+    pdf += "6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Length " + QByteArray::number(table.size())
+           + " >>\nstream\n" + table + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(xrefAt + shift)
+           + "\n%%EOF\n";
+    return pdf;
+}
+
 QByteArray nested(const QByteArray &open, const QByteArray &close, int depth, const QByteArray &inner)
 {
     QByteArray out;
@@ -411,6 +452,8 @@ void tst_BrokenBooks::brokenBook_data()
     // import keeps it (its record has what the file name tells).
     QTest::newRow("PDF truncated at half") << bytesAt("Half.pdf", pdf.left(pdf.size() / 2)) << "added pdf" << "error";
 
+    // A chapter that inflates past what any real chapter holds is refused
+    // before it is inflated, and so is one whose entry claims such a size.
     QTest::newRow("zip bomb chapter")
         << bytesAt("Bomb.epub", zipOf({stored("mimetype", "application/epub+zip"),
                                        stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
@@ -419,7 +462,7 @@ void tst_BrokenBooks::brokenBook_data()
                                                           "media-type=\"application/xhtml+xml\"/>",
                                                   "<itemref idref=\"c1\"/>")),
                                        zeroBomb("OEBPS/ch1.xhtml", qint64(600) << 20)}))
-        << "added epub" << "ready 500";
+        << "added epub" << "ready 413";
     QTest::newRow("zip bomb package")
         << bytesAt("BombPackage.epub", zipOf({stored("mimetype", "application/epub+zip"),
                                               stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
@@ -436,7 +479,7 @@ void tst_BrokenBooks::brokenBook_data()
                                                           "media-type=\"application/xhtml+xml\"/>",
                                                   "<itemref idref=\"c1\"/>")),
                                        liar}))
-        << "added epub" << "ready 500";
+        << "added epub" << "ready 413";
 
     QTest::newRow("directory loop") << Maker([](const QTemporaryDir &dir) {
         QFile::link(dir.filePath("Loop B.epub"), dir.filePath("Loop A.epub"));
@@ -494,6 +537,12 @@ void tst_BrokenBooks::brokenBook_data()
     // PDFium would spin without end on it; the PDF layer refuses it first.
     QTest::newRow("PDF whose page tree holds itself")
         << bytesAt("Cycle.pdf", selfReferringPdf()) << "added pdf" << "error";
+    // A damaged cross-reference that the PDF library repairs, as the other
+    // PDF readers do: the book opens.
+    QTest::newRow("PDF whose cross-reference offsets are off")
+        << bytesAt("Shifted.pdf", objectStreamPdfWithShiftedOffsets(false)) << "added pdf" << "ready 2";
+    QTest::newRow("PDF whose cross-reference offsets are off and whose page tree holds itself")
+        << bytesAt("Shifted cycle.pdf", objectStreamPdfWithShiftedOffsets(true)) << "added pdf" << "error";
 }
 
 void tst_BrokenBooks::brokenBook()

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void keptCover_data();
     void keptCover();
     void keptCoverSameTwice();
+    void keptCoverSeeThrough();
     void keptCoverRefused_data();
     void keptCoverRefused();
     void keptCoverNotWritten();
@@ -152,6 +153,20 @@ void tst_KeptPictures::keptCoverSameTwice()
     QVERIFY(!first.isEmpty());
     QCOMPARE(second, first);
     QCOMPARE(filesIn("covers").size(), 1);
+}
+
+void tst_KeptPictures::keptCoverSeeThrough()
+{
+    // A JPEG keeps no transparency: the see-through ground is kept white.
+    const QString source = tmp.filePath("glass.png");
+    QVERIFY(BookTest::writeFile(source, BookTest::seeThroughPicture(120, 160)));
+    const QJsonObject cover = KeptPictures::keptCover(source);
+    const QImage kept(QUrl(cover["url"].toString()).toLocalFile());
+    QCOMPARE(kept.size(), QSize(120, 160));
+    const QColor corner = kept.pixelColor(3, 3);
+    QVERIFY2(corner.red() > 243 && corner.green() > 243 && corner.blue() > 243, qPrintable(corner.name()));
+    const QColor middle = kept.pixelColor(60, 80);
+    QVERIFY2(qAbs(middle.red() - 200) < 13 && middle.green() < 43 && middle.blue() < 43, qPrintable(middle.name()));
 }
 
 void tst_KeptPictures::keptCoverRefused_data()

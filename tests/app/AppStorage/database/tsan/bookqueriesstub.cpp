@@ -37,3 +37,23 @@ QJsonArray localGroups(const LocalBookRecords &, const QVariantMap &)
 {
     return {};
 }
+
+// Reading a book file to draw its cover again is the import's work, which
+// this build leaves out too; the thread's checks keep no covers.
+#include "bookfile.h"
+#include "bookimport.h"
+
+BookFile::Info BookFile::read(const QString &)
+{
+    return {};
+}
+
+QImage BookImport::boundedCover(const QImage &image)
+{
+    return image;
+}
+
+QImage BookImport::onWhite(const QImage &image)
+{
+    return image;
+}
