@@ -28,7 +28,8 @@ public:
     ParagraphData paragraphData;
     QString mimeType;
     QString error;
-    // 200 read, 404 not in the archive, 500 unreadable or empty; 0 until set.
+    // 200 read, 404 not in the archive, 413 a document past the size bound,
+    // 500 unreadable or empty; 0 until set.
     int statusCode = 0;
 
     QByteArray getContent() const { return content; }

@@ -11,32 +11,43 @@ var minZoomPercent = 50
 var maxZoomPercent = 400
 var zoomStepPercent = 10
 var automaticZoomMaxWidth = 900
+// Fixed-layout pages go down to the smallest fitted zoom (fixedZoom below):
+// a page fitted under 50 % can still be made smaller, and come back.
+var minFixedZoomPercent = 25
 
-function clampPercent(percent) {
-    return Math.min(maxZoomPercent, Math.max(minZoomPercent, percent))
+// The lowest zoom of a kind of book.
+function minPercentFor(isFixedLayout) {
+    return isFixedLayout ? minFixedZoomPercent : minZoomPercent
+}
+
+function clampPercent(percent, minPercent) {
+    var min = minPercent === undefined ? minZoomPercent : minPercent
+    return Math.min(maxZoomPercent, Math.max(min, percent))
 }
 
 // One step of A+ (up) or A- (down): nothing at or past the bound, otherwise
-// the next clean tenth, held within the bounds (55 down gives 50).
-function zoomStep(percent, up) {
+// the next clean tenth, held within the bounds (55 down gives 50). The lower
+// bound is 50 unless another is given.
+function zoomStep(percent, up, minPercent) {
+    var min = minPercent === undefined ? minZoomPercent : minPercent
     if (up) {
         if (percent >= maxZoomPercent)
             return percent
-        return clampPercent(zoomStepPercent * Math.floor((percent + zoomStepPercent) / zoomStepPercent))
+        return clampPercent(zoomStepPercent * Math.floor((percent + zoomStepPercent) / zoomStepPercent), min)
     }
-    if (percent <= minZoomPercent)
+    if (percent <= min)
         return percent
-    return clampPercent(zoomStepPercent * Math.floor((percent - zoomStepPercent) / zoomStepPercent))
+    return clampPercent(zoomStepPercent * Math.floor((percent - zoomStepPercent) / zoomStepPercent), min)
 }
 
 // The stored scale as a percent. The settings keep the scale cut to two
 // decimals (230 is kept as 2.29 or read back as 2.3): rounding gives back the
 // percent that was stored, cutting would lose a point each time.
-function percentOfScale(scale) {
+function percentOfScale(scale, minPercent) {
     var value = Number(scale)
     if (scale === null || scale === undefined || !isFinite(value) || value === 0)
         return 100
-    return clampPercent(Math.round(value * 100))
+    return clampPercent(Math.round(value * 100), minPercent)
 }
 
 // A share of a chapter that is no finite number (a fragment the chapter
@@ -456,6 +467,17 @@ function bookLinkParts(url, baseUrl) {
     if (query !== -1)
         rest = rest.substring(0, query)
     return { path: rest, fragment: fragment }
+}
+
+// A request of the page of a picture in the spine for the picture itself
+// (the query the book's model serves it under).
+function isPictureRequest(url) {
+    var text = String(url)
+    var hash = text.indexOf("#")
+    if (hash !== -1)
+        text = text.substring(0, hash)
+    var query = text.indexOf("?")
+    return query !== -1 && text.substring(query + 1).split("&").indexOf("paperloom-picture") !== -1
 }
 
 // ---- Search ------------------------------------------------------------------

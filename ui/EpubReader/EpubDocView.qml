@@ -70,6 +70,13 @@ FocusScope {
             return value
         return SystemAnimations.enabled ? "slide" : "none"
     }
+    // How long (ms) after the view is put back from a new layout a further
+    // change still belongs to the same run, and so goes back to the text in
+    // view before the run. 0: the run lasts until the reader moves (a turn,
+    // a scroll, a jump), so that a larger text and the smaller one again, or
+    // a window made smaller and larger, come back to the page read however
+    // long the reader paused between them.
+    property int layoutRunInterval: 0
     // A book that failed to load is never ready, whatever its page did.
     readonly property bool ready: jsBridge.htmlPageInitialized && d.statisticsKnown && !d.failed
     readonly property bool navigationInProgress: d.pendingChapterIndex !== -1
@@ -126,6 +133,26 @@ FocusScope {
     // the view says so instead of waiting for pages that never come.
     readonly property bool failed: d.failed
     readonly property alias bookErrorDialog: bookErrorDialog
+
+    // Another file for the same book (a download in place of the local
+    // copy): read afresh and shown at the same place.
+    onSourceChanged: {
+        const file = String(Utils.toLocalFile(source))
+        if (d.completed && file !== d.openedFile) {
+            d.openedFile = file
+            d.reopen()
+        }
+    }
+    Component.onCompleted: {
+        d.openedFile = String(Utils.toLocalFile(source))
+        d.completed = true
+    }
+    // A page brought back, or a file read afresh, goes back to its place
+    // once both the page and the book are there.
+    onReadyChanged: {
+        if (ready && d.recovering)
+            d.recovered()
+    }
 
     onReadingThemeChanged: d.applyColors()
     onTextCssPropsKeyChanged: d.applyTextSettings()
@@ -271,6 +298,8 @@ FocusScope {
     QtObject {
         id: d
 
+        property bool completed: false
+        property string openedFile: ""
         property bool statisticsKnown: false
         property bool modelReady: false
         property bool failed: false
@@ -300,12 +329,22 @@ FocusScope {
         property bool hasPendingLoadOrUnloadChapters: false
         property int retryAttempts: 0
         property bool textChanged: false
+        // The first text in view when a run of layout changes began
+        // ({ frameName, index, offset }), and whether it is being taken: the
+        // page shown once the chapters are laid out again is the one holding
+        // it, however many changes the run has (a window being resized, A+
+        // pressed a few times, going to full screen and back).
+        property var heldPlace: null
+        property bool takingPlace: false
+        property int placeGeneration: 0
         property bool postponeLogged: false
         property real appliedZoomFactor: 0
         property bool recovering: false
 
         // Fixed layout.
         property var declaredPageSizes: ({})
+        // Per spine index, the layout its itemref gives it ("" for the book's).
+        property var itemLayouts: []
         property var fixedPageSizes: ({})
         property var fixedShownPages: []
         property string shownSpreadRows: "null"
@@ -348,13 +387,16 @@ FocusScope {
         function applyTextSettings() {
             if (!jsBridge.htmlPageInitialized || epubController.isFixedLayout)
                 return
+            // The chapters flow anew as soon as the settings reach them: the
+            // text in view is taken first.
+            holdPlaceInView()
             epubController.postJsJob("", "setTextPropertiesForFrames(" + JSON.stringify({ cssProps: textCssProps() })
                                      + ");", function () {})
         }
         function applyReaderSettings() {
             const settings = epubController.isFixedLayout ? DataStore.settings.combinedEpubFixedSettings()
                                                           : DataStore.settings.combinedEpubReflowableSettings()
-            root.currentZoomPercent = M.percentOfScale(settings["scale"])
+            root.currentZoomPercent = M.percentOfScale(settings["scale"], M.minPercentFor(epubController.isFixedLayout))
             if (epubController.isFixedLayout) {
                 const mode = settings["scale_mode"]
                 root.fixedZoomMode = DataStore.settings.scaleModeFromString(typeof mode === "string" ? mode : "")
@@ -384,7 +426,7 @@ FocusScope {
         // -- zoom
         function zoomBy(up) {
             takeOverFixedZoom()
-            const next = M.zoomStep(root.currentZoomPercent, up)
+            const next = M.zoomStep(root.currentZoomPercent, up, M.minPercentFor(epubController.isFixedLayout))
             if (next === root.currentZoomPercent)
                 return
             root.currentZoomPercent = next
@@ -416,12 +458,54 @@ FocusScope {
         function updateZoomWidthHeightForChapters(textChanged) {
             if (textChanged)
                 d.textChanged = true
+            holdPlaceInView()
             zoomTimer.restart()
+        }
+        // Takes the first text in view, unless a run of changes holds one
+        // already. The job runs before any that lays the chapters out again,
+        // so it reads the page as the reader saw it.
+        function holdPlaceInView() {
+            if (heldPlace !== null || takingPlace) {
+                placeHoldTimer.stop()
+                return
+            }
+            if (epubController.isFixedLayout || !jsBridge.htmlPageInitialized
+                    || epubController.loadedChaptersMetaInfo.length === 0)
+                return
+            takingPlace = true
+            const generation = placeGeneration
+            epubController.postJsJob("", "firstTextInView();", function (answer) {
+                if (generation !== placeGeneration)
+                    return
+                takingPlace = false
+                const index = answer ? epubController.indexForFrameName(answer.frameName) : -1
+                if (index >= 0 && typeof answer.offset === "number" && answer.offset >= 0)
+                    heldPlace = { frameName: answer.frameName, index: index, offset: answer.offset }
+                else
+                    console.log("No text in view to keep over the new layout:", JSON.stringify(answer))
+            })
+        }
+        // The reader moved, or went elsewhere: what was in view is no longer
+        // the place to come back to.
+        function dropHeldPlace() {
+            placeHoldTimer.stop()
+            ++placeGeneration
+            heldPlace = null
+            takingPlace = false
+        }
+        // With a run length set, a run of changes ends that long after the
+        // view is put back with no further change asked for meanwhile: from
+        // then on the page shown is what the reader has before them, and its
+        // first text is the one to keep at the next change.
+        function releaseHeldPlace() {
+            if (!zoomTimer.running && root.layoutRunInterval > 0)
+                placeHoldTimer.restart()
         }
         function performUpdateZoomWidthHeightForChapters() {
             textHighlightMenuLoader.closePopup()
             const entries = epubController.loadedChaptersMetaInfo
             if (epubController.isFixedLayout) {
+                dropHeldPlace()
                 const zoom = fixedZoomFactor()
                 if (Math.abs(zoom - webView.zoomFactor) > 0.0005) {
                     appliedZoomFactor = zoom
@@ -441,6 +525,7 @@ FocusScope {
             postponeLogged = false
             if (entries.length === 0) {
                 console.log("updateZoomInViewAndResize: no frames to update, cannot update zoom and height")
+                dropHeldPlace()
                 return
             }
             const names = entries.map(e => e.name)
@@ -472,6 +557,7 @@ FocusScope {
             if (!result || !result.updatedFramesHeights || result.totalHeight === 0) {
                 console.log("updateZoomInViewAndResize: could not update zoom and height for frames, result: "
                             + JSON.stringify(result))
+                releaseHeldPlace()
                 return
             }
             const entries = epubController.loadedChaptersMetaInfo
@@ -495,9 +581,32 @@ FocusScope {
             if (changed)
                 epubController.triggerLoadedChaptersMetaInfoRefresh()
             const position = epubController.readingPosition
-            // The place read is the first text of the page shown; after a new
-            // layout that text may sit on another page of its chapter, so its
-            // share of the chapter is measured again in the laid-out chapter.
+            // The text first in view before the change is on the page shown
+            // after it: its share of its chapter is measured in the chapter
+            // as laid out now.
+            const held = heldPlace
+            const heldEntry = held ? entries.find(e => e.name === held.frameName && e.index === held.index) : undefined
+            if (heldEntry) {
+                epubController.scrollingInProgress = true
+                epubController.postJsJob("", "findPositionOfOffset(" + JSON.stringify(held.frameName) + ", "
+                                         + JSON.stringify(String(held.offset)) + ");", function (answer) {
+                    epubController.scrollingInProgress = false
+                    const share = typeof answer === "number" && isFinite(answer) && answer >= 0 ? answer : undefined
+                    if (share !== undefined) {
+                        putBackAt(share, held.index, held.frameName)
+                        return
+                    }
+                    console.log("The text in view could not be found in its chapter again:", held.offset)
+                    putBackAtPlaceRead()
+                })
+                return
+            }
+            putBackAtPlaceRead()
+        }
+        // The place read: the first text of the page the reader turned to,
+        // measured again in the laid-out chapter.
+        function putBackAtPlaceRead() {
+            const position = epubController.readingPosition
             const cfi = position.cfi
             const name = position.chapterName
             if (cfi !== "" && name !== "") {
@@ -514,22 +623,33 @@ FocusScope {
             }
             putBackAt(undefined)
         }
-        function putBackAt(shareOfPlace) {
+        // Shows the page holding a share of a chapter (the reading position's
+        // chapter unless another is named); without a share, the reading
+        // position's own share of it.
+        function putBackAt(shareOfPlace, chapterIndex, chapterName) {
             const position = epubController.readingPosition
+            const index = chapterIndex === undefined ? position.chapterIndex : chapterIndex
+            const name = chapterName === undefined ? position.chapterName : chapterName
             const s = M.restoredScroll(epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo),
-                                       position.chapterIndex, position.pagePositionInBook, chaptersCount,
+                                       index, position.pagePositionInBook, chaptersCount,
                                        epubController.zoomAdjustedWidth,
                                        epubController.isReflowableLayoutPaginatedMode, shareOfPlace)
             if (s === null) {
-                console.log("Chapter was not loaded yet. Postpone scrolling, chapterIndex:", position.chapterIndex)
+                console.log("Chapter was not loaded yet. Postpone scrolling, chapterIndex:", index)
+                releaseHeldPlace()
                 return
             }
-            if (position.chapterName === "")
+            if (name === "") {
+                releaseHeldPlace()
                 return
+            }
             epubController.scrollingInProgress = true
-            epubController.postJsJob("", "restoreScrollPositionForReflowable(" + JSON.stringify(position.chapterName)
+            epubController.postJsJob("", "restoreScrollPositionForReflowable(" + JSON.stringify(name)
                                      + ", " + s + ", " + bool(epubController.isReflowableLayoutPaginatedMode) + ");",
-                                     function () { epubController.scrollingInProgress = false })
+                                     function () {
+                epubController.scrollingInProgress = false
+                releaseHeldPlace()
+            })
         }
 
         // -- scrolling reports
@@ -541,6 +661,8 @@ FocusScope {
             }
             epubController.scrollPositionX = x
             epubController.scrollPositionY = y
+            if (!skip)
+                dropHeldPlace()
             const position = epubController.readingPosition
             const loading = epubController.hasNotReadyChapters()
             if (pendingChapterIndex === -1 && !loading && !skip) {
@@ -755,6 +877,7 @@ FocusScope {
             pendingStartOffset = -1
         }
         function setPending(index, positionInBook, cfi, fragmentId, startOffset) {
+            dropHeldPlace()
             pendingPositionInBook = positionInBook
             pendingCfi = cfi || ""
             pendingFragmentId = fragmentId || ""
@@ -818,6 +941,41 @@ FocusScope {
             if (!epubController.isFixedLayout)
                 setPending(index, positionInBook, cfi, fragmentId, startOffset)
             loadChapterIndexInPaginatedMode(index, positionInBook, cfi)
+        }
+        // The chapters loaded again in another layout (scrolling or pages,
+        // another direction), with the text first in view before on the
+        // page shown after; without it, the place read.
+        function reloadKeepingTextInView() {
+            const position = epubController.readingPosition
+            const index = Math.max(0, position.chapterIndex)
+            const held = heldPlace
+            if (held !== null) {
+                dropHeldPlace()
+                unloadAllChaptersAndLoadNeeded(held.index, held.index === position.chapterIndex
+                                               ? position.pagePositionInBook : -1, "", "", held.offset)
+                return
+            }
+            const placeRead = function () {
+                unloadAllChaptersAndLoadNeeded(index, position.pagePositionInBook,
+                                               position.chapterIndex === index ? position.cfi : "", "", -1)
+            }
+            dropHeldPlace()
+            if (!jsBridge.htmlPageInitialized || epubController.isFixedLayout
+                    || epubController.loadedChaptersMetaInfo.length === 0) {
+                placeRead()
+                return
+            }
+            // Nothing is loaded or unloaded until the text is taken.
+            epubController.scrollingInProgress = true
+            epubController.postJsJob("", "firstTextInView();", function (answer) {
+                epubController.scrollingInProgress = false
+                const at = answer ? epubController.indexForFrameName(answer.frameName) : -1
+                if (at >= 0 && typeof answer.offset === "number" && answer.offset >= 0)
+                    unloadAllChaptersAndLoadNeeded(at, at === position.chapterIndex ? position.pagePositionInBook : -1,
+                                                   "", "", answer.offset)
+                else
+                    placeRead()
+            })
         }
         function updateChaptersMetaInfo(report, size) {
             const index = epubController.indexForFrameName(report.name)
@@ -1213,7 +1371,9 @@ FocusScope {
                     console.warn("followLink: not a web link, left alone")
                     return
                 }
-                Qt.openUrlExternally(address)
+                // Only just after a click or key in the view: the page alone
+                // cannot send the user anywhere.
+                userActions.openExternally(address)
                 return
             }
             const parts = M.bookLinkParts(url, webView.baseUrl)
@@ -1254,47 +1414,87 @@ FocusScope {
         }
 
         // The main frame holds the reader page alone, and every other frame
-        // a chapter of this book: a book's own frame of a file outside the
-        // spine, another book, the computer's files or the web never load.
+        // a document of this book: another book, the computer's files or the
+        // web never load.
         function navigationAllowed(target, isMainFrame) {
             if (isMainFrame)
                 return target === String(webView.url)
             if (target === "about:blank" || target === "about:srcdoc")
                 return true
-            const parts = M.bookLinkParts(target, webView.baseUrl)
-            if (parts === null || !M.navigationAllowed(target, webView.baseUrl))
-                return false
-            return epubDataModel.spineIndexForChapterPath(M.decoded(parts.path)) !== -1
-                   || epubDataModel.spineIndexForChapterPath(parts.path) !== -1
+            // A document of the book's own, in the spine or in a frame of a
+            // chapter: every one is served with the same script policy.
+            return M.bookLinkParts(target, webView.baseUrl) !== null && M.navigationAllowed(target, webView.baseUrl)
         }
 
         // -- page events
         function onPageGone(status, exitCode) {
             const kinds = ["(normal exit)", "(abnormal exit)", "(crashed)", "(killed)"]
             console.log("Render process exited with code " + exitCode + " " + (kinds[status] || ""))
-            if (status === WebEngineView.NormalTerminationStatus)
+            if (status === WebEngineView.NormalTerminationStatus || d.failed)
                 return
-            // Bring the book back where it was once the page is up again.
-            recovering = true
-            recoverPlace = place()
+            // Nothing runs in the page until the new one says it is there:
+            // scripts queued meanwhile wait instead of going nowhere.
+            jsBridge.htmlPageInitialized = false
+            const place = recovering ? recoverPlace : d.place()
             clearPending()
             queuedLoad = null
             epubController.scrollingInProgress = false
             epubController.loadedChaptersMetaInfo = []
             epubController.triggerLoadedChaptersMetaInfoRefresh()
+            // The page is brought back once. Gone again before the reader
+            // has moved on, something in the book ends it every time: the
+            // book says it cannot be shown, and its reading position stays
+            // where it was.
+            if (++pageLosses > 1) {
+                console.warn("The page ended again after it was brought back; the book can't be shown")
+                recovering = false
+                recoverPlace = null
+                d.failed = true
+                return
+            }
+            // Bring the book back where it was once the page is up again.
+            recovering = true
+            recoverPlace = place
             webView.reload()
         }
         property var recoverPlace: null
+        // Ends of the page since the reader last moved to another chapter
+        // than the one it was brought back at.
+        property int pageLosses: 0
+        property int recoveredChapter: -1
         function recovered() {
             recovering = false
             const target = recoverPlace
             recoverPlace = null
             const index = target ? target.chapterIndex : Math.max(0, epubController.readingPosition.chapterIndex)
             const position = target ? target.positionInBook : -1
+            recoveredChapter = index
             Qt.callLater(function () {
                 d.applyColors()
                 d.unloadAllChaptersAndLoadNeeded(index, position, target ? target.cfi : "", "", -1)
             })
+        }
+        function reopen() {
+            console.log("The book's file changed, reading it again")
+            const place = recovering ? recoverPlace : d.place()
+            statisticsKnown = false
+            modelReady = false
+            d.failed = false
+            pageLosses = 0
+            jsBridge.htmlPageInitialized = false
+            clearPending()
+            queuedLoad = null
+            epubController.scrollingInProgress = false
+            epubController.loadedChaptersMetaInfo = []
+            epubController.triggerLoadedChaptersMetaInfoRefresh()
+            recovering = true
+            recoverPlace = place
+            webView.reload()
+        }
+        function readerMoved() {
+            if (pageLosses > 0 && !recovering && root.ready
+                    && epubController.readingPosition.chapterIndex !== recoveredChapter)
+                pageLosses = 0
         }
     }
 
@@ -1310,6 +1510,8 @@ FocusScope {
             epubController.isFixedLayout = isFixedLayout()
             d.bookDirection = pageProgressionDirection() === "rtl" ? "rtl" : "ltr"
             fixedSpreads.hints = isFixedLayout() ? pageSpreads() : []
+            fixedSpreads.pagePolicies = isFixedLayout() ? itemSpreads() : []
+            d.itemLayouts = itemLayouts()
             fixedSpreads.policy = spreadPolicy()
             d.modelReady = true
             d.applyReaderSettings()
@@ -1355,6 +1557,7 @@ FocusScope {
 
     FixedSpreads {
         id: fixedSpreads
+        objectName: "fixedSpreads"
         sizes: Object.assign({}, d.declaredPageSizes, d.fixedPageSizes)
         twoColumns: epubController.twoColumns
         direction: epubController.isRtl ? "rtl" : "ltr"
@@ -1372,11 +1575,14 @@ FocusScope {
         function onDataRequested(localBookId, url, chapterPath) {
             if (localBookId !== root.localId)
                 return
+            // The page of a picture in the spine asks for the picture itself.
+            const asResource = M.isPictureRequest(String(url))
+            const answerPath = asResource ? chapterPath + "?paperloom-picture" : chapterPath
             const handler = function (pathFromModel, chapterData) {
-                if (pathFromModel !== chapterPath)
+                if (pathFromModel !== answerPath)
                     return
                 epubDataModel.chapterReady.disconnect(handler)
-                const index = epubDataModel.spineIndexForChapterPath(chapterPath)
+                const index = asResource ? -1 : epubDataModel.spineIndexForChapterPath(chapterPath)
                 if (index !== -1) {
                     epubController.setSmilEntriesForChapterIndex(index, chapterData.smilEntries)
                     epubController.ttsController.setParagraphsForChapter(index, chapterData.paragraphData)
@@ -1384,7 +1590,7 @@ FocusScope {
                 EpubStore.bookSchemeHandler.setChapterData(localBookId, url, chapterData)
             }
             epubDataModel.chapterReady.connect(handler)
-            epubDataModel.requestData(chapterPath)
+            epubDataModel.requestData(chapterPath, asResource)
         }
     }
 
@@ -1423,14 +1629,12 @@ FocusScope {
         onIsTwoColumnsChanged: Qt.callLater(d.updateZoomWidthHeightForChapters, false)
         onIsVerticalScrollingEnabledChanged: {
             if (root.ready)
-                d.unloadAllChaptersAndLoadNeeded(Math.max(0, readingPosition.chapterIndex),
-                                                 readingPosition.pagePositionInBook, "", "", -1)
+                d.reloadKeepingTextInView()
             DataStore.settings.updateScrollingModeEpub(isVerticalScrollingEnabled, isFixedLayout)
         }
         onIsRtlChanged: {
             if (!isFixedLayout && loadedChaptersMetaInfo.length > 0)
-                d.unloadAllChaptersAndLoadNeeded(Math.max(0, readingPosition.chapterIndex),
-                                                 readingPosition.pagePositionInBook, "", "", -1)
+                d.reloadKeepingTextInView()
         }
         onUnloadAllChaptersAndLoadNeededRequested: (chapterIndex, positionInBook, cfi, fragmentId, startOffset) => {
             d.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
@@ -1488,6 +1692,7 @@ FocusScope {
         Connections {
             target: epubController.readingPosition
             function onReadingPositionDeferred() { d.retryReadingPosition() }
+            function onChapterIndexChanged() { d.readerMoved() }
         }
 
         // The one way the reader page calls back into the view.
@@ -1501,8 +1706,6 @@ FocusScope {
 
             function rootHtmlReady() {
                 htmlPageInitialized = true
-                if (d.recovering)
-                    d.recovered()
             }
             function rootHtmlUnloaded() {
                 epubController.loadedChaptersMetaInfo = []
@@ -1550,20 +1753,28 @@ FocusScope {
                 epubController.postJsJob(name, script, function (result) {
                     console.log("size of", name, JSON.stringify(result))
                     let size = result
-                    if (!size || size.height === undefined || size.height === null || Number(size.height) === 0) {
-                        console.error("Missing sizes for fixed layout chapter!!!, " + name + " " + JSON.stringify(result))
-                        // A chapter that reports no usable size takes the
-                        // view's, so nothing waits on it for ever.
-                        size = { width: epubController.zoomAdjustedWidth, height: epubController.zoomAdjustedHeight }
+                    const index = epubController.indexForFrameName(name)
+                    if (!size || !(Number(size.height) > 0) || !isFinite(Number(size.height))) {
+                        // A chapter that reports no usable size takes the one
+                        // its book declares for it, else the view's, so
+                        // nothing waits on it for ever. A flowing part of a
+                        // book of pages is a page of the view's size.
+                        const declared = d.itemLayouts[index] === "reflowable" ? undefined : d.declaredPageSizes[index]
+                        if (d.itemLayouts[index] !== "reflowable")
+                            console.error("Missing sizes for fixed layout chapter!!!, " + name + " "
+                                          + JSON.stringify(result))
+                        size = declared ? { width: declared.width, height: declared.height }
+                                        : { width: epubController.zoomAdjustedWidth,
+                                            height: epubController.zoomAdjustedHeight }
                     }
                     let width = size.width === undefined || size.width === null ? epubController.zoomAdjustedWidth
                                                                                 : Number(size.width)
-                    if (!isFinite(width))
+                    if (!isFinite(width) || width <= 0)
                         width = epubController.zoomAdjustedWidth
                     const zw = epubController.zoomAdjustedWidth
                     if (epubController.isReflowableLayoutPaginatedMode && width !== 0 && zw > 0)
                         width = Math.ceil(width / zw) * zw
-                    const measured = { width: width, height: size.height }
+                    const measured = { width: width, height: Number(size.height) }
                     epubController.scrollingInProgress = true
                     const chapterIndex = epubController.indexForFrameName(name)
                     const readingIndex = epubController.readingPosition.chapterIndex
@@ -1653,9 +1864,16 @@ FocusScope {
 
     Timer {
         id: zoomTimer
+        objectName: "layoutTimer"
         interval: 100
         repeat: false
         onTriggered: d.performUpdateZoomWidthHeightForChapters()
+    }
+    Timer {
+        id: placeHoldTimer
+        interval: root.layoutRunInterval
+        repeat: false
+        onTriggered: d.dropHeldPlace()
     }
 
     // A chapter that never reports itself loaded (its document failed in
@@ -1750,12 +1968,10 @@ FocusScope {
             settings.pdfViewerEnabled: false
             settings.fullScreenSupportEnabled: true
             settings.localContentCanAccessRemoteUrls: false
-            // Stays on: turned off, the engine keeps the chapter frames from
-            // reaching the reader page (and its bridge) at all. No file: URL
-            // loads all the same: the navigation rules below refuse every
-            // frame outside the book, and the book scheme serves only the
-            // book's own files.
-            settings.localContentCanAccessFileUrls: true
+            // No file: URL loads from a page of the book. The book scheme is
+            // not a local one (BookSchemeHandler::registerScheme), so this
+            // does not keep the chapter frames from the reader page.
+            settings.localContentCanAccessFileUrls: false
             settings.javascriptCanOpenWindows: false
             settings.spatialNavigationEnabled: epubController.isFixedLayout || epubController.isVerticalScrollingEnabled
             settings.showScrollBars: epubController.isFixedLayout || epubController.isVerticalScrollingEnabled
@@ -1772,7 +1988,7 @@ FocusScope {
                 if (epubController.isFixedLayout) {
                     if (Math.abs(zoomFactor - d.appliedZoomFactor) > 0.0005) {
                         d.appliedZoomFactor = zoomFactor
-                        root.currentZoomPercent = M.clampPercent(Math.round(zoomFactor * 100))
+                        root.currentZoomPercent = M.clampPercent(Math.round(zoomFactor * 100), M.minFixedZoomPercent)
                         root.fixedZoomMode = Settings.Off
                     }
                     return
@@ -1806,7 +2022,7 @@ FocusScope {
                     return
                 request.reject()
                 if (M.handedToSystem(target))
-                    Qt.openUrlExternally(target)
+                    userActions.openExternally(target)
                 else
                     console.warn("navigation refused:", target.substring(0, 200))
             }
@@ -1818,6 +2034,13 @@ FocusScope {
             onRenderProcessTerminated: (terminationStatus, exitCode) => d.onPageGone(terminationStatus, exitCode)
             onFeaturePermissionRequested: (securityOrigin, feature) => grantFeaturePermission(securityOrigin, feature,
                                                                                               false)
+
+            // Records clicks and keys that reach the view, natively: what
+            // the page asks for beyond itself needs one.
+            UserActionGate {
+                id: userActions
+                view: webView
+            }
 
             WebChannel {
                 id: channel
@@ -2394,15 +2617,12 @@ FocusScope {
         onNoteUpdateRequested: (localId, noteText) => root.highlightUpdateRequested(parseInt(localId), { "note": noteText })
     }
 
-    Dialog {
+    // Takes the keyboard as the reader's other messages do, so Escape closes it.
+    BookMessage {
         id: errorDialog
+        objectName: "ttsErrorDialog"
         property alias text: errorText.text
         title: qsTr("Text-to-Speech Error")
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        standardButtons: Dialog.Close
-        closePolicy: Popup.CloseOnEscape
         Column {
             anchors.fill: parent
             TextEdit {

@@ -4,16 +4,79 @@
 #include "qzip/qzip.h"
 #include "utils.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QMimeDatabase>
+#include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QWaitCondition>
+#include <QtGui/QImageReader>
 
+#include <cmath>
+
+#include <algorithm>
 #include <optional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace EpubUtils {
 
 namespace {
+
+// The share of ChapterMarkupBudget that one chapter holds while it is
+// prepared or counted.
+class MarkupShare
+{
+public:
+    explicit MarkupShare(qint64 bytes)
+        : m_bytes(std::clamp<qint64>(bytes, 0, ChapterMarkupBudget))
+    {
+        if (m_bytes == 0)
+            return;
+        QMutexLocker lock(&s_mutex);
+        while (s_used > 0 && s_used + m_bytes > ChapterMarkupBudget)
+            s_released.wait(&s_mutex);
+        s_used += m_bytes;
+    }
+    ~MarkupShare()
+    {
+        if (m_bytes == 0)
+            return;
+#ifdef __GLIBC__
+        // A large chapter leaves hundreds of megabytes free in the heap of
+        // the thread that prepared it, which the C library keeps for that
+        // thread: hand them back, or every reader thread holds its own.
+        if (m_bytes >= TrimAfter)
+            malloc_trim(0);
+#endif
+        QMutexLocker lock(&s_mutex);
+        s_used -= m_bytes;
+        s_released.wakeAll();
+    }
+    MarkupShare(const MarkupShare &) = delete;
+    MarkupShare &operator=(const MarkupShare &) = delete;
+
+private:
+    static constexpr qint64 TrimAfter = qint64(4) << 20;
+    const qint64 m_bytes;
+    static inline QMutex s_mutex;
+    static inline QWaitCondition s_released;
+    static inline qint64 s_used = 0;
+};
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1 << 20), 'f', 1);
+}
+
+QString tooLargeText(const QString &path, qint64 size)
+{
+    return QStringLiteral("Chapter is too large to show: %1 (%2 MB of text; chapters of up to %3 MB are shown)")
+        .arg(path, megabytes(size), megabytes(MaxChapterMarkupSize));
+}
 
 const QString resourcePrefix = QStringLiteral("qrc:/qt/qml/EpubReader/resources/");
 
@@ -38,7 +101,8 @@ QByteArray buildScriptBlock(bool isFixedLayout, const QString &nonce)
 {
     static const char *const scripts[] = {"common.js",    "futurepress/epub.js", "futurepress/epubcfi.js",
                                           "audio.js",     "bookmarks.js",        "cfi.js",
-                                          "fixed.js",     "font.js",             "highlights.js",
+                                          "fixed.js",     "fontsubsets.js",      "font.js",
+                                          "highlights.js",
                                           "links.js",     "media-overlay.js",    "navigation.js",
                                           "range-offset-utils.js", "search.js",  "tap-handler.js"};
     const QString nonceAttribute = nonce.isEmpty() ? QString() : QStringLiteral(" nonce=\"%1\"").arg(nonce);
@@ -174,8 +238,18 @@ void EpubArchive::openLocked()
         return;
     const auto entries = m_zip->fileInfoList();
     m_paths.reserve(entries.size());
-    for (const auto &info : entries)
+    m_sizes.reserve(entries.size());
+    for (const auto &info : entries) {
         m_paths.insert(info.path);
+        m_sizes.insert(info.path, info.size);
+    }
+}
+
+qint64 EpubArchive::entrySize(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    openLocked();
+    return m_sizes.value(path, -1);
 }
 
 bool EpubArchive::isReadable()
@@ -194,17 +268,149 @@ bool EpubArchive::contains(const QString &path)
 
 QByteArray EpubArchive::fileData(const QString &path)
 {
+    return fileData(path, Helpers::QZipReader::MaxInflatedSize);
+}
+
+QByteArray EpubArchive::fileData(const QString &path, qint64 maxSize)
+{
     Helpers::QZipReader::PackedEntry packed;
     {
         QMutexLocker lock(&m_mutex);
         openLocked();
         if (!m_zip || !m_zip->isReadable())
             return QByteArray();
-        packed = m_zip->packedData(path);
+        packed = m_zip->packedData(path, maxSize);
     }
     // Inflating and checking need no device: readers on other threads go on
     // meanwhile.
     return Helpers::QZipReader::unpack(packed);
+}
+
+namespace {
+
+const QByteArray xhtmlMeta = QByteArrayLiteral("\n<meta xmlns=\"http://www.w3.org/1999/xhtml\" ");
+
+// What the reader adds to a spine entry's head besides its style sheets:
+// a base where the page shown is another entry's (a fallback, elsewhere in
+// the book), and the entry's own layout where it is not the book's.
+QByteArray pageMarks(const ReadEpubArchiveOptions &options, const QString &shownPath)
+{
+    QByteArray marks;
+    const QString chapterFolder = options.chapterPath.section(QLatin1Char('/'), 0, -2);
+    if (shownPath.section(QLatin1Char('/'), 0, -2) != chapterFolder)
+        marks += "\n<base xmlns=\"http://www.w3.org/1999/xhtml\" href=\""
+                 + relativeUrl(options.chapterPath, shownPath).toHtmlEscaped().toUtf8() + "\"/>";
+    const bool itemFixed = options.itemLayout == QLatin1String("pre-paginated");
+    const bool itemFlowing = options.itemLayout == QLatin1String("reflowable");
+    if (itemFixed && !options.isFixedLayout)
+        marks += xhtmlMeta + "name=\"paperloom-layout\" content=\"pre-paginated\"/>";
+    if (itemFlowing && options.isFixedLayout) {
+        // A flowing part of a book of pages: a page of the view's size whose
+        // text scrolls within it, rather than cut off at its edges.
+        marks += xhtmlMeta + "name=\"paperloom-layout\" content=\"reflowable\"/>";
+        marks += "\n<style xmlns=\"http://www.w3.org/1999/xhtml\">html { height: 100% !important; overflow: hidden "
+                 "!important; } body { box-sizing: border-box !important; height: 100% !important; margin: 0 "
+                 "!important; padding: 1em !important; overflow-y: auto !important; }</style>";
+    }
+    return marks;
+}
+
+QSizeF pictureSize(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    return size.isValid() && !size.isEmpty() ? QSizeF(size) : QSizeF();
+}
+
+// A spine entry as the reader shows it: a document with the reader's
+// scripts, or a page of the reader's own for a picture, a drawing, or a
+// part that cannot be shown.
+EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubArchive &archive)
+{
+    EpubChapterParseNode node;
+    ManifestContents item = options.manifestContents;
+    if (item.href.isEmpty())
+        item.href = options.chapterPath;
+    const auto showable = [](const ManifestContents &candidate) {
+        return spineItemKind(candidate.mediaType, candidate.href) != SpineItemKind::Unshowable;
+    };
+    const ManifestContents shown = showable(item) ? item : followFallbacks(options.manifest, item, showable);
+    SpineItemKind kind = spineItemKind(shown.mediaType, shown.href);
+    QByteArray source;
+    // Documents and drawings are bounded and take their share of the budget
+    // before they are inflated, as every document the book serves.
+    const bool markup = kind == SpineItemKind::Document || kind == SpineItemKind::Svg;
+    const qint64 size = markup && archive.contains(shown.href) ? archive.entrySize(shown.href) : 0;
+    if (size > MaxChapterMarkupSize) {
+        node.error = tooLargeText(shown.href, size);
+        node.statusCode = 413;
+        return node;
+    }
+    const MarkupShare share(size);
+    if (kind != SpineItemKind::Unshowable) {
+        if (archive.contains(shown.href))
+            source = markup ? archive.fileData(shown.href, MaxChapterMarkupSize) : archive.fileData(shown.href);
+        if (source.isEmpty()) {
+            qCWarning(lcEpub) << "Spine entry missing or empty, shown as a part that cannot be shown:" << shown.href;
+            kind = SpineItemKind::Unshowable;
+        }
+    } else {
+        qCWarning(lcEpub) << "Spine entry of a type that cannot be shown:" << item.href << item.mediaType;
+    }
+    if (!options.smilPath.isEmpty()) {
+        const QByteArray smil = archive.fileData(options.smilPath, MaxChapterMarkupSize);
+        if (!smil.isEmpty())
+            node.smilEntries = parseSmilContent(options.smilPath, smil);
+    }
+    const bool fixedPage = options.itemLayout.isEmpty() ? options.isFixedLayout
+                                                        : options.itemLayout == QLatin1String("pre-paginated");
+    // Fixed-layout pages carry the fixed form of the reader's blocks, and so
+    // does every page of a fixed-layout book (the view sizes them alike).
+    const bool fixedForm = fixedPage || options.isFixedLayout;
+    QByteArray page;
+    QString mediaType = QStringLiteral("application/xhtml+xml");
+    QMap<int, QString> paragraphs;
+    switch (kind) {
+    case SpineItemKind::Document: {
+        const QString declared = bareMediaType(shown.mediaType);
+        mediaType = servedMediaType(spineItemKind(declared, QString()) == SpineItemKind::Document
+                                        ? declared : mediaTypeForPath(shown.href));
+        paragraphs = chapterParagraphs(source, Utils::isXhtmlMimeType(mediaType));
+        page = withEngineCssNamesInDocument(source);
+        break;
+    }
+    case SpineItemKind::Svg:
+        page = svgPage(withEngineCssNamesInDocument(source), fixedPage);
+        paragraphs = chapterParagraphs(page, true);
+        break;
+    case SpineItemKind::Picture:
+        page = picturePage(relativeUrl(options.chapterPath, shown.href) + QLatin1Char('?') + pictureQuery(),
+                           pictureSize(source), fixedPage);
+        break;
+    case SpineItemKind::Unshowable:
+        page = unshowablePage(options.viewportSize);
+        break;
+    }
+    DocumentSyntax syntax = documentSyntaxForMediaType(mediaType);
+    if (syntax == DocumentSyntax::None)
+        syntax = guessDocumentSyntax(page);
+    page = Private::prepareDocument(page, syntax, options.scriptNonce,
+                                    styleBlock(fixedForm) + pageMarks(options, shown.href),
+                                    scriptBlock(fixedForm, options.scriptNonce));
+    node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
+    node.content = page;
+    node.mimeType = mediaType;
+    node.statusCode = 200;
+    return node;
+}
+
+} // namespace
+
+QString pictureQuery()
+{
+    return QStringLiteral("paperloom-picture");
 }
 
 EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
@@ -217,45 +423,87 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
         node.statusCode = 500;
         return node;
     }
+    if (options.isSpineItem)
+        return readSpineItem(options, *archive);
     if (!archive->contains(options.chapterPath)) {
         node.error = QStringLiteral("Chapter path not found in EPUB file: ") + options.chapterPath;
         node.statusCode = 404;
         return node;
     }
-    QByteArray bytes = archive->fileData(options.chapterPath);
+    ManifestContents item = options.manifestContents;
+    QString path = options.chapterPath;
+    // A picture of a type the engine cannot show: the first of its
+    // fallbacks that it can, in its place.
+    const QString declared = bareMediaType(item.mediaType);
+    if (declared.startsWith(QLatin1String("image/")) && !isEngineImageType(declared) && !item.fallback.isEmpty()) {
+        const ManifestContents shown = followFallbacks(options.manifest, item, [](const ManifestContents &candidate) {
+            return isEngineImageType(candidate.mediaType);
+        });
+        if (shown.href != item.href && archive->contains(shown.href)) {
+            item = shown;
+            path = shown.href;
+        }
+    }
+    const QString mediaType = servedMediaType(bareMediaType(item.mediaType.isEmpty() ? mediaTypeForPath(path)
+                                                                                     : item.mediaType));
+    // Every document of the book, in the spine or not, carries the policy:
+    // any of them can be shown in a frame beside the reader.
+    const DocumentSyntax syntax = documentSyntaxForMediaType(mediaType);
+    // Documents are bounded and take their share of the budget before they
+    // are inflated; pictures and sounds are served as the archive holds them.
+    const bool document = syntax != DocumentSyntax::None;
+    const qint64 size = document ? archive->entrySize(path) : 0;
+    if (size > MaxChapterMarkupSize) {
+        node.error = tooLargeText(path, size);
+        node.statusCode = 413;
+        return node;
+    }
+    const MarkupShare share(size);
+    QByteArray bytes = document ? archive->fileData(path, MaxChapterMarkupSize) : archive->fileData(path);
     if (bytes.isEmpty()) {
         node.error = QStringLiteral("Chapter content is empty for path: ") + options.chapterPath;
         node.statusCode = 500;
         return node;
     }
-    const QString mediaType = servedMediaType(options.manifestContents.mediaType.isEmpty()
-                                                  ? mediaTypeForPath(options.chapterPath)
-                                                  : options.manifestContents.mediaType);
-    // Every document of the book, in the spine or not, carries the policy:
-    // any of them can be shown in a frame beside the reader.
-    const DocumentSyntax syntax = documentSyntaxForMediaType(mediaType);
-    bool prepared = false;
-    if (options.isSpineItem) {
-        if (!options.smilPath.isEmpty()) {
-            const QByteArray smil = archive->fileData(options.smilPath);
-            if (!smil.isEmpty())
-                node.smilEntries = parseSmilContent(options.smilPath, smil);
-        }
-        const QMap<int, QString> paragraphs = chapterParagraphs(bytes, Utils::isXhtmlMimeType(mediaType));
-        if (options.chapterPath.endsWith(QLatin1String("html")) || options.chapterPath.endsWith(QLatin1String("htm"))) {
-            bytes = Private::prepareDocument(bytes, syntax == DocumentSyntax::None ? guessDocumentSyntax(bytes) : syntax,
-                                             options.scriptNonce, styleBlock(options.isFixedLayout),
-                                             scriptBlock(options.isFixedLayout, options.scriptNonce));
-            prepared = true;
-        }
-        node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
+    const auto obfuscated = options.obfuscatedFonts.constFind(path);
+    if (obfuscated != options.obfuscatedFonts.constEnd()) {
+        bytes = deobfuscatedFont(bytes, *obfuscated,
+                                 fontObfuscationKey(*obfuscated, options.uniqueIdentifier, options.identifiers));
     }
-    if (!prepared)
-        bytes = withScriptPolicy(bytes, syntax, options.scriptNonce);
-    node.content = bytes;
+    if (mediaType == QLatin1String("text/css"))
+        bytes = withEngineCssNames(bytes);
+    if (document)
+        bytes = withEngineCssNamesInDocument(bytes);
+    node.content = withScriptPolicy(bytes, syntax, options.scriptNonce);
     node.mimeType = mediaType;
     node.statusCode = 200;
     return node;
+}
+
+QSizeF viewportContentSize(const QString &content)
+{
+    double width = 0;
+    double height = 0;
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    static const QRegularExpression pixels(QStringLiteral("^([0-9]*\\.?[0-9]+)\\s*(px)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QStringList entries = content.split(separators, Qt::SkipEmptyParts);
+    for (const QString &entry : entries) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = entry.left(eq).trimmed().toLower();
+        double &slot = key == QLatin1String("width") ? width : key == QLatin1String("height") ? height : width;
+        if ((key != QLatin1String("width") && key != QLatin1String("height")) || slot > 0)
+            continue;
+        const auto match = pixels.match(entry.mid(eq + 1).trimmed());
+        if (!match.hasMatch())
+            continue;
+        const double number = match.captured(1).toDouble();
+        if (std::isfinite(number) && number > 0)
+            slot = number;
+    }
+    return width > 0 && height > 0 ? QSizeF(width, height) : QSizeF();
 }
 
 QSizeF declaredPageSize(const QByteArray &chapter)
@@ -270,26 +518,9 @@ QSizeF declaredPageSize(const QByteArray &chapter)
         const auto attributes = parseTagAttributes(metas.next().captured(0));
         if (attributes.value(QStringLiteral("name")).compare(QLatin1String("viewport"), Qt::CaseInsensitive) != 0)
             continue;
-        double width = 0;
-        double height = 0;
-        const QStringList parts = attributes.value(QStringLiteral("content")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        for (const QString &part : parts) {
-            const qsizetype eq = part.indexOf(QLatin1Char('='));
-            const QString key = (eq >= 0 ? part.left(eq) : part).trimmed().toLower();
-            QString value = eq >= 0 ? part.mid(eq + 1).trimmed() : QString();
-            value.remove(QLatin1Char(';'));
-            value.remove(QLatin1String("px"));
-            bool ok = false;
-            const double number = value.toDouble(&ok);
-            if (!ok)
-                continue;
-            if (key == QLatin1String("width"))
-                width = number;
-            else if (key == QLatin1String("height"))
-                height = number;
-        }
-        if (width > 0 && height > 0)
-            return QSizeF(width, height);
+        const QSizeF size = viewportContentSize(attributes.value(QStringLiteral("content")));
+        if (!size.isEmpty())
+            return size;
     }
     const auto graphic = graphicTag.match(text);
     if (graphic.hasMatch() && graphic.captured(1).compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0)
@@ -317,12 +548,33 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         if (!mediaTypes.contains(item.href))
             mediaTypes.insert(item.href, item.mediaType);
     }
+    QHash<QString, qint64> sizes;
+    for (const Helpers::QZipReader::FileInfo &info : zip.fileInfoList())
+        sizes.insert(info.path, info.size);
     for (const QString &path : chapterPaths) {
         if (shouldStop && shouldStop())
             break;
-        const QByteArray bytes = zip.fileData(path);
+        // One chapter at a time, within the bound and the budget that the
+        // reading of chapters keeps too: an oversized one counts nothing.
+        const qint64 size = sizes.value(path, 0);
+        if (size > MaxChapterMarkupSize) {
+            qCWarning(lcEpub).noquote() << tooLargeText(path, size);
+            data.characterCounts.append(0);
+            data.declaredSizes.append(QSizeF());
+            continue;
+        }
+        const MarkupShare share(size);
+        const QByteArray bytes = zip.fileData(path, MaxChapterMarkupSize);
         const auto type = mediaTypes.constFind(path);
-        const bool isXhtml = type != mediaTypes.cend() && Utils::isXhtmlMimeType(*type);
+        const QString mediaType = type != mediaTypes.cend() ? *type : QString();
+        // A picture in the spine has no text; its page is the picture's size.
+        const SpineItemKind kind = spineItemKind(mediaType, path);
+        if (kind == SpineItemKind::Picture || kind == SpineItemKind::Unshowable) {
+            data.characterCounts.append(0);
+            data.declaredSizes.append(kind == SpineItemKind::Picture ? pictureSize(bytes) : QSizeF());
+            continue;
+        }
+        const bool isXhtml = Utils::isXhtmlMimeType(mediaType);
         const quint64 count = quint64(chapterPlainText(bytes, isXhtml).size());
         data.characterCounts.append(count);
         data.totalCharacters += count;

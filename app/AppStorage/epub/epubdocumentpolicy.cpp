@@ -11,13 +11,15 @@
 // an attribute value that merely looks like a head tag is not taken for one.
 //
 // Nothing here adds or removes text of the document's body: the chapter's
-// text offsets stay those of the book's file.
+// text offsets stay those of the book's file. The scanners read the UTF-8
+// the document is served as (epubdocumentencoding.cpp), so no encoding the
+// book declares or a frame passes on makes the web engine read other
+// characters than they do.
 
 #include "epubutils.h"
 #include "epubutils_p.h"
 
 #include <QtCore/QRegularExpression>
-#include <QtCore/QStringDecoder>
 
 #include <optional>
 
@@ -519,20 +521,96 @@ struct Placement
     QList<qsizetype> transforms;
 };
 
-// An <?xml-stylesheet?> that names an XSLT style sheet: the page it makes is
-// a new document, and the book's style sheet could put scripts in it.
-bool isTransform(const QByteArray &d, const Token &token)
+// The pseudo-attributes of a processing instruction's data, read as XML has
+// them: name, "=", and a value in double or single quotes, apart by blanks.
+// Nothing when the data is not such a list.
+std::optional<QList<std::pair<QByteArray, QByteArray>>> pseudoAttributes(QByteArrayView data)
 {
-    if (!startsWithAt(d, token.begin, "<?xml-stylesheet") || token.end - token.begin < 18
-        || !isXmlSpace(d.at(token.begin + 16)))
+    QList<std::pair<QByteArray, QByteArray>> attributes;
+    const qsizetype n = data.size();
+    qsizetype i = 0;
+    for (;;) {
+        const qsizetype blanks = i;
+        while (i < n && isXmlSpace(data.at(i)))
+            ++i;
+        if (i >= n)
+            return attributes;
+        if (i == blanks && !attributes.isEmpty())
+            return std::nullopt; // values and names need blanks between them
+        QByteArray name;
+        while (i < n && !isXmlSpace(data.at(i)) && data.at(i) != '=' && data.at(i) != '"' && data.at(i) != '\'')
+            name += data.at(i++);
+        while (i < n && isXmlSpace(data.at(i)))
+            ++i;
+        if (name.isEmpty() || i >= n || data.at(i) != '=')
+            return std::nullopt;
+        ++i;
+        while (i < n && isXmlSpace(data.at(i)))
+            ++i;
+        if (i >= n || (data.at(i) != '"' && data.at(i) != '\''))
+            return std::nullopt;
+        const char quote = data.at(i);
+        const qsizetype close = data.indexOf(quote, i + 1);
+        if (close < 0)
+            return std::nullopt;
+        attributes.append({name, data.sliced(i + 1, close - i - 1).toByteArray()});
+        i = close + 1;
+    }
+}
+
+// Whether a token is an <?xml-stylesheet?> instruction that is not plainly a
+// CSS style sheet: its data not a list of pseudo-attributes, more than one
+// type, or a type other than "text/css" as written (a value may spell its
+// letters as character references). Any of those could name an XSLT style
+// sheet, and the page a transform makes is a new document without the
+// policy, where the book's style sheet can put scripts. Without a type the
+// web engine takes the style sheet for CSS, which runs nothing.
+bool isStyleSheetOtherThanCss(const QByteArray &d, const Token &token)
+{
+    static const QByteArrayView target("<?xml-stylesheet");
+    if (!startsWithAt(d, token.begin, "<?xml-stylesheet"))
         return false;
-    static const QRegularExpression type(QStringLiteral("\\btype\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
-    const QString text = QString::fromUtf8(d.mid(token.begin, token.end - token.begin));
-    const auto match = type.match(text);
-    if (!match.hasMatch())
-        return false;
-    const QString value = (match.capturedStart(1) >= 0 ? match.captured(1) : match.captured(2)).trimmed().toLower();
-    return !value.isEmpty() && value != QLatin1String("text/css");
+    const qsizetype dataStart = token.begin + target.size();
+    const qsizetype dataEnd = token.end - 2; // before "?>"
+    if (dataStart >= dataEnd)
+        return false; // "<?xml-stylesheet?>": no style sheet at all
+    if (!isXmlSpace(d.at(dataStart)))
+        return false; // another target, such as "xml-stylesheets"
+    const auto attributes = pseudoAttributes(QByteArrayView(d).sliced(dataStart, dataEnd - dataStart));
+    if (!attributes)
+        return true;
+    int types = 0;
+    bool css = false;
+    for (const auto &[name, value] : *attributes) {
+        if (name == "type") {
+            ++types;
+            css = value == "text/css";
+        }
+    }
+    return types > 1 || (types == 1 && !css);
+}
+
+// Every <?xml-stylesheet?> of the document that is not plainly CSS: where
+// its target starts. Read token by token through the whole document, so
+// that the same letters in a comment, a CDATA section, an attribute value or
+// text are left alone, and one after the root element is found too.
+QList<qsizetype> styleSheetsOtherThanCss(const QByteArray &d)
+{
+    QList<qsizetype> found;
+    qsizetype pos = skipUtf8Bom(d);
+    const qsizetype n = d.size();
+    while (pos < n) {
+        const qsizetype next = d.indexOf('<', pos);
+        if (next < 0)
+            break;
+        const Token token = xmlToken(d, next);
+        if (token.kind == TokenKind::Skip && isStyleSheetOtherThanCss(d, token))
+            found.append(token.begin + 2);
+        if (token.kind == TokenKind::StartTag && !token.wellFormed)
+            break; // the parser stops here
+        pos = std::max(token.end, next + 1);
+    }
+    return found;
 }
 
 Placement htmlPlacement(const QByteArray &d)
@@ -574,10 +652,9 @@ Placement xmlPlacement(const QByteArray &d)
     Token token = xmlToken(d, pos);
     while (token.kind == TokenKind::Skip) {
         declaresAttributeDefaults = declaresAttributeDefaults || token.declaresAttributeDefaults;
-        if (isTransform(d, token))
-            placement.transforms.append(token.begin + 2);
         token = xmlToken(d, token.end);
     }
+    placement.transforms = styleSheetsOtherThanCss(d);
     if (token.kind != TokenKind::StartTag || token.selfClosing) {
         // No root to put anything in: either not well-formed (the parser
         // stops here) or a root that is empty.
@@ -701,23 +778,6 @@ QByteArray ownHead(const QByteArray &content)
     return "<head xmlns=\"" + xhtmlNamespace + "\">" + content + "</head>";
 }
 
-// A document in UTF-16 is read again as UTF-8, so that what is inserted is
-// read as it is written; its text is the same (offsets count UTF-16 units
-// of the decoded text either way).
-QByteArray asUtf8(const QByteArray &document)
-{
-    const bool le = document.startsWith("\xFF\xFE");
-    const bool be = document.startsWith("\xFE\xFF");
-    if (!le && !be)
-        return document;
-    QStringDecoder decoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-    QString text = decoder.decode(QByteArrayView(document).sliced(2));
-    // The declaration must not name the encoding it no longer has.
-    static const QRegularExpression declaration(QStringLiteral("^(<\\?xml[^>]*?)\\s+encoding\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
-    text.replace(declaration, QStringLiteral("\\1"));
-    return "\xEF\xBB\xBF" + text.toUtf8();
-}
-
 } // namespace
 
 DocumentSyntax documentSyntaxForMediaType(const QString &mediaType)
@@ -746,7 +806,9 @@ QString servedMediaType(const QString &mediaType)
 
 DocumentSyntax guessDocumentSyntax(const QByteArray &document)
 {
-    const QByteArray start = asUtf8(document.left(64));
+    // Read by the encoding an XML document would have: a mark, or UTF-16
+    // told by how "<?" is written.
+    const QByteArray start = Private::documentAsUtf8(document.left(64), DocumentSyntax::Xml);
     return startsWithAt(start, skipUtf8Bom(start), "<?xml") ? DocumentSyntax::Xml : DocumentSyntax::Html;
 }
 
@@ -760,7 +822,8 @@ QByteArray Private::prepareDocument(const QByteArray &source, DocumentSyntax syn
 {
     if (syntax == DocumentSyntax::None)
         return source;
-    const QByteArray document = asUtf8(source);
+    // Read as the web engine will read it: the UTF-8 it is served as.
+    const QByteArray document = documentAsUtf8(source, syntax);
     const bool xml = syntax == DocumentSyntax::Xml;
     const Placement placement = xml ? xmlPlacement(document) : htmlPlacement(document);
     const bool withReader = !styles.isEmpty() || !scripts.isEmpty();

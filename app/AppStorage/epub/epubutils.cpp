@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QXmlStreamReader>
 
 #include <cmath>
@@ -48,7 +49,7 @@ QString collapsedTitle(const QString &text)
     return title;
 }
 
-void readMetadata(QXmlStreamReader &xml, OpfMetadata &result)
+void readMetadata(QXmlStreamReader &xml, const QString &uniqueIdentifierId, OpfMetadata &result)
 {
     while (xml.readNextStartElement()) {
         const QString name = localName(xml);
@@ -63,6 +64,10 @@ void readMetadata(QXmlStreamReader &xml, OpfMetadata &result)
                 && text.compare(QLatin1String("pre-paginated"), Qt::CaseInsensitive) == 0) {
                 result.isFixedLayout = true;
             }
+            if (property.compare(QLatin1String("rendition:viewport"), Qt::CaseInsensitive) == 0
+                && result.viewportSize.isEmpty()) {
+                result.viewportSize = viewportContentSize(text);
+            }
             if (property.compare(QLatin1String("rendition:spread"), Qt::CaseInsensitive) == 0) {
                 const QString value = text.toLower();
                 if (value == QLatin1String("none"))
@@ -76,6 +81,13 @@ void readMetadata(QXmlStreamReader &xml, OpfMetadata &result)
                 else
                     result.spreadPolicy = Auto;
             }
+        } else if (name == QLatin1String("identifier")) {
+            const QString id = attribute(xml, QLatin1String("id"));
+            const QString text = xml.readElementText();
+            result.metadata[name] = text;
+            result.identifiers.append(text);
+            if (!id.isEmpty() && id == uniqueIdentifierId && result.uniqueIdentifier.isEmpty())
+                result.uniqueIdentifier = text;
         } else {
             result.metadata[name] = xml.readElementText();
         }
@@ -96,6 +108,7 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
         const QString mediaType = attribute(xml, QLatin1String("media-type"));
         const QString mediaOverlay = attribute(xml, QLatin1String("media-overlay"));
         const QString properties = attribute(xml, QLatin1String("properties"));
+        const QString fallback = attribute(xml, QLatin1String("fallback"));
         const QString resolved = resolveHref(opfPath, href);
         if (properties.compare(QLatin1String("nav"), Qt::CaseInsensitive) == 0) {
             result.tocPath = resolved;
@@ -104,7 +117,7 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
         // Ids are unique in a package; of a repeated one the first item
         // counts, so that the index by address never names another item.
         if (!id.isEmpty() && !href.isEmpty() && !result.manifest.contains(id)) {
-            result.manifest[id] = ManifestContents{id, resolved, mediaType, mediaOverlay};
+            result.manifest[id] = ManifestContents{id, resolved, mediaType, mediaOverlay, fallback};
             result.manifestIdsByHref[resolved] = id;
             if (!mediaOverlay.isEmpty())
                 result.hasMediaOverlays = true;
@@ -115,13 +128,22 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
     }
 }
 
-void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result)
+// Languages written right to left, by their primary subtag.
+bool isRightToLeftLanguage(const QString &language)
+{
+    const QString primary = language.trimmed().section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+    return primary == QLatin1String("ar") || primary == QLatin1String("he") || primary == QLatin1String("fa")
+        || primary == QLatin1String("ur");
+}
+
+void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result, bool *directionGiven)
 {
     result.spineCfiStep = 2 * counter;
-    if (attribute(xml, QLatin1String("page-progression-direction")).compare(QLatin1String("rtl"), Qt::CaseInsensitive)
-        == 0) {
+    const QString direction = attribute(xml, QLatin1String("page-progression-direction")).trimmed();
+    if (direction.compare(QLatin1String("rtl"), Qt::CaseInsensitive) == 0)
         result.pageProgressionDirection = QStringLiteral("rtl");
-    }
+    *directionGiven = direction.compare(QLatin1String("rtl"), Qt::CaseInsensitive) == 0
+                      || direction.compare(QLatin1String("ltr"), Qt::CaseInsensitive) == 0;
     const QString toc = attribute(xml, QLatin1String("toc"));
     if (result.tocPath.isEmpty() && !toc.isEmpty()) {
         result.tocFormat = TocFormat::Ncx;
@@ -136,8 +158,22 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result)
         const auto item = result.manifest.constFind(idref);
         if (!idref.isEmpty() && item != result.manifest.constEnd()) {
             QString spread = QStringLiteral("auto");
-            const QStringList tokens = attribute(xml, QLatin1String("properties")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QString layout;
+            QString itemSpread;
+            static const QRegularExpression blanks(QStringLiteral("\\s+"));
+            const QStringList tokens = attribute(xml, QLatin1String("properties")).split(blanks, Qt::SkipEmptyParts);
             for (const QString &token : tokens) {
+                if (token == QLatin1String("rendition:layout-pre-paginated"))
+                    layout = QStringLiteral("pre-paginated");
+                else if (token == QLatin1String("rendition:layout-reflowable"))
+                    layout = QStringLiteral("reflowable");
+                else if (token.startsWith(QLatin1String("rendition:spread-"))) {
+                    const QString value = token.mid(17);
+                    if (value == QLatin1String("none") || value == QLatin1String("landscape")
+                        || value == QLatin1String("portrait") || value == QLatin1String("both")
+                        || value == QLatin1String("auto"))
+                        itemSpread = value;
+                }
                 if (token == QLatin1String("page-spread-left") || token == QLatin1String("rendition:page-spread-left"))
                     spread = QStringLiteral("left");
                 else if (token == QLatin1String("page-spread-right") || token == QLatin1String("rendition:page-spread-right"))
@@ -149,6 +185,8 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result)
             result.chapterPaths.append(item->href);
             result.spineIdRefs.append(idref);
             result.pageSpreads.append(spread);
+            result.itemLayouts.append(layout);
+            result.itemSpreads.append(itemSpread);
         }
         xml.readElementText();
         if (xml.hasError())
@@ -164,6 +202,16 @@ QSharedPointer<PdfBookmarkNode> boundedParent(const QSharedPointer<PdfBookmarkNo
         return parent;
     QSharedPointer<PdfBookmarkNode> up = parent->parent.toStrongRef();
     return up ? up : parent;
+}
+
+// A contents entry's title: its link's text, or where the link holds only
+// a picture, the picture's alternative text.
+QString linkTitle(QXmlStreamReader &xml)
+{
+    QString alt;
+    const QString text = Private::readTextIncludingChildren(xml, &alt);
+    const QString title = collapsedTitle(text);
+    return title.isEmpty() ? collapsedTitle(alt) : title;
 }
 
 QSharedPointer<PdfBookmarkNode> newEntry(const QSharedPointer<PdfBookmarkNode> &owner)
@@ -206,6 +254,8 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
     QXmlStreamReader xml(opfContents);
     QStringList stack;
     int counter = 0;
+    QString uniqueIdentifierId;
+    bool directionGiven = false;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (xml.hasError())
@@ -213,17 +263,19 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
         if (token == QXmlStreamReader::StartElement) {
             const QString name = localName(xml);
             stack.append(name);
-            if (name == QLatin1String("package"))
+            if (name == QLatin1String("package")) {
                 counter = 0;
+                uniqueIdentifierId = attribute(xml, QLatin1String("unique-identifier"));
+            }
             else if (stack.size() == 2 && stack.first() == QLatin1String("package"))
                 ++counter;
             bool walked = true;
             if (name == QLatin1String("metadata"))
-                readMetadata(xml, result);
+                readMetadata(xml, uniqueIdentifierId, result);
             else if (name == QLatin1String("manifest"))
                 readManifest(xml, opfPath, result);
             else if (name == QLatin1String("spine"))
-                readSpine(xml, counter, result);
+                readSpine(xml, counter, result, &directionGiven);
             else
                 walked = false;
             if (xml.hasError())
@@ -238,6 +290,12 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
     }
     if (xml.hasError())
         result.error = QStringLiteral("Error parsing OPF file: %1").arg(xml.errorString());
+    // A book that says nothing of its direction is turned the way its
+    // language is written.
+    if (!directionGiven && isRightToLeftLanguage(result.metadata.value(QStringLiteral("language")).toString()))
+        result.pageProgressionDirection = QStringLiteral("rtl");
+    if (result.uniqueIdentifier.isEmpty() && !result.identifiers.isEmpty())
+        result.uniqueIdentifier = result.identifiers.constFirst();
     return result;
 }
 
@@ -276,6 +334,7 @@ OpfMetadata parseEpubArchive(QUrl bookUrl)
     result = parseOpfContents(zip.fileData(opfPath), opfPath);
     if (!result.error.isEmpty())
         return result;
+    result.obfuscatedFonts = parseEncryption(zip.fileData(QStringLiteral("META-INF/encryption.xml")));
     switch (result.tocFormat) {
     case TocFormat::NavDocument:
         result.toc = parseEpub3TableOfContents(result.tocPath, zip.fileData(result.tocPath));
@@ -458,7 +517,7 @@ QSharedPointer<PdfBookmarkNode> parseEpub3TableOfContents(const QString &tocPath
             const QString href = attribute(xml, QLatin1String("href"));
             if (!href.isEmpty())
                 top.node->href = resolveHref(tocPath, href);
-            top.node->title = collapsedTitle(Private::readTextIncludingChildren(xml));
+            top.node->title = linkTitle(xml);
         } else if (name == QLatin1String("ol")) {
             frames.append({List, top.node, {}});
         } else {

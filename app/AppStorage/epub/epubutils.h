@@ -5,6 +5,7 @@
 #include "smilchapterentry.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QMap>
@@ -14,6 +15,7 @@
 #include <QtCore/QSharedPointer>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <functional>
@@ -35,11 +37,16 @@ struct ManifestContents
     QString href;
     QString mediaType;
     QString mediaOverlay;
+    // The id of the item to show instead where this one's type cannot be.
+    QString fallback;
 };
 
 enum SpreadPolicy { None = 0, Landscape = 1, Portrait = 2, Both = 3, Auto = 4 };
 
 enum class TocFormat { None = 0, NavDocument = 1, Ncx = 2 };
+
+// How a font of the book is obfuscated (META-INF/encryption.xml).
+enum class FontObfuscation { None = 0, Idpf = 1, Adobe = 2 };
 
 struct OpfMetadata
 {
@@ -50,6 +57,12 @@ struct OpfMetadata
     QList<QString> chapterPaths;
     QList<QString> spineIdRefs;
     QList<QString> pageSpreads;
+    // Per spine entry, what its itemref says of its own: the layout
+    // ("pre-paginated", "reflowable" or empty for the book's) and the spread
+    // ("none", "landscape", "portrait", "both", "auto" or empty for the
+    // book's).
+    QList<QString> itemLayouts;
+    QList<QString> itemSpreads;
     QString pageProgressionDirection = QStringLiteral("ltr");
     QString tocPath;
     QSharedPointer<PdfBookmarkNode> toc;
@@ -58,6 +71,13 @@ struct OpfMetadata
     int spineCfiStep = -1;
     bool isFixedLayout = false;
     bool hasMediaOverlays = false;
+    // The package's unique identifier, and every identifier in order.
+    QString uniqueIdentifier;
+    QStringList identifiers;
+    // The page size the package gives fixed-layout pages (rendition:viewport).
+    QSizeF viewportSize;
+    // Obfuscated fonts by their path in the archive.
+    QMap<QString, FontObfuscation> obfuscatedFonts;
 };
 
 // The archive of one loaded book, shared by every chapter read of it: the
@@ -76,8 +96,12 @@ public:
     bool isReadable();
     // Whether the archive's directory lists an entry with this path.
     bool contains(const QString &path);
-    // An entry's bytes; empty when it is missing or cannot be read.
+    // An entry's bytes; empty when it is missing or cannot be read, or, with
+    // maxSize, when it holds more than that.
     QByteArray fileData(const QString &path);
+    QByteArray fileData(const QString &path, qint64 maxSize);
+    // The size the archive's directory gives an entry; -1 when it has none.
+    qint64 entrySize(const QString &path);
 
 private:
     void openLocked();
@@ -87,7 +111,19 @@ private:
     bool m_opened = false;
     std::unique_ptr<Helpers::QZipReader> m_zip;
     QSet<QString> m_paths;
+    QHash<QString, qint64> m_sizes;
 };
+
+// The markup of one chapter, at most. Real chapters hold well under a few
+// megabytes (a whole long novel is about 2 to 5 MB of text), so no book
+// reaches this; preparing a chapter costs many times its size (its text,
+// paragraphs and sentence offsets), and past this bound it would cost the
+// program gigabytes. Larger chapters are refused with a message.
+inline constexpr qint64 MaxChapterMarkupSize = qint64(32) << 20;
+// The markup of all chapters prepared or counted at the same time, in all
+// books: a reader waits for its share instead of adding to the others. Any
+// one chapter fits, and real chapters are far too small to ever wait.
+inline constexpr qint64 ChapterMarkupBudget = qint64(32) << 20;
 
 struct ReadEpubArchiveOptions
 {
@@ -97,7 +133,19 @@ struct ReadEpubArchiveOptions
     QString languageCode;
     ManifestContents manifestContents;
     bool isFixedLayout = false;
+    // What the entry's itemref says of its layout: "pre-paginated",
+    // "reflowable", or empty for the book's.
+    QString itemLayout;
     bool isSpineItem = false;
+    // The manifest, for the fallbacks of what cannot be shown as it is.
+    QMap<QString, ManifestContents> manifest;
+    // Fonts to de-obfuscate as they are served, and the key they were
+    // obfuscated with.
+    QMap<QString, FontObfuscation> obfuscatedFonts;
+    QString uniqueIdentifier;
+    QStringList identifiers;
+    // The page size of the package, for pages that declare none.
+    QSizeF viewportSize;
     // Random token that only the reader's injected scripts carry; the book's
     // own scripts are refused by the chapter's content security policy.
     QString scriptNonce;
@@ -145,6 +193,38 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options);
 QByteArray injectScriptsIntoHead(const QByteArray &chapter, bool isFixedLayout, const QString &nonce = QString());
 QString mediaTypeForPath(const QString &path);
 
+// Spine entries that are not documents, and fallbacks (epubspineitems.cpp).
+enum class SpineItemKind { Document, Svg, Picture, Unshowable };
+SpineItemKind spineItemKind(const QString &mediaType, const QString &path);
+bool isEngineImageType(const QString &mediaType);
+// The query by which the page of a picture in the spine asks for the
+// picture itself, not for the page again.
+QString pictureQuery();
+// The media type without its parameters, lower-cased.
+QString bareMediaType(const QString &mediaType);
+// The first item of the fallback chain from `item` that `accept` takes, or
+// `item` itself when none does.
+ManifestContents followFallbacks(const QMap<QString, ManifestContents> &manifest, const ManifestContents &item,
+                                 const std::function<bool(const ManifestContents &)> &accept);
+// The path `to` relative to the folder of `from`, percent-encoded for a URL.
+QString relativeUrl(const QString &from, const QString &to);
+// Pages the reader makes for spine entries: a picture, an SVG drawing, a
+// part that cannot be shown.
+QByteArray picturePage(const QString &source, const QSizeF &size, bool isFixedLayout);
+QByteArray svgPage(const QByteArray &svg, bool isFixedLayout);
+QByteArray unshowablePage(const QSizeF &size);
+
+// EPUB's own CSS property names given to the engine under names it knows,
+// in a style sheet, and in the style elements and attributes of a document
+// (its text stays as it is) (epubcssnames.cpp).
+QByteArray withEngineCssNames(const QByteArray &css);
+QByteArray withEngineCssNamesInDocument(const QByteArray &document);
+
+// Font obfuscation (epubfontobfuscation.cpp).
+QMap<QString, FontObfuscation> parseEncryption(const QByteArray &encryptionXml);
+QByteArray fontObfuscationKey(FontObfuscation method, const QString &uniqueIdentifier, const QStringList &identifiers);
+QByteArray deobfuscatedFont(const QByteArray &font, FontObfuscation method, const QByteArray &key);
+
 // Script policy of the documents a book serves: how the web engine parses a
 // media type, the type a document is served under, and the document with the
 // policy placed before anything of the book that could run.
@@ -153,6 +233,9 @@ DocumentSyntax documentSyntaxForMediaType(const QString &mediaType);
 DocumentSyntax guessDocumentSyntax(const QByteArray &document);
 QString servedMediaType(const QString &mediaType);
 QByteArray withScriptPolicy(const QByteArray &document, DocumentSyntax syntax, const QString &nonce);
+// The content type a prepared entry is served under: a document's names the
+// UTF-8 it was made into.
+QByteArray servedContentType(const QString &mediaType);
 
 // Statistics
 // shouldStop, when given, is asked before each chapter; a pass told to stop
@@ -161,6 +244,10 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
                                      const QList<QString> &chapterPaths,
                                      const std::function<bool()> &shouldStop = {});
 QSizeF declaredPageSize(const QByteArray &chapter);
+// The size a viewport's content gives ("width=600, height=800"): entries
+// that cannot be read are left out, the first width and height count, and a
+// size in other units than pixels is none. Empty without both.
+QSizeF viewportContentSize(const QString &content);
 
 } // namespace EpubUtils
 

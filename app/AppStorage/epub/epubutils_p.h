@@ -20,10 +20,18 @@ namespace EpubUtils::Private {
 QByteArray prepareDocument(const QByteArray &source, DocumentSyntax syntax, const QString &nonce,
                            const QByteArray &styles, const QByteArray &scripts);
 
+// The document decoded by the encoding it has (its byte order mark, else what
+// it declares, else UTF-8) and written as UTF-8: unchanged when it is UTF-8
+// already, else behind a UTF-8 byte order mark and without an XML encoding
+// declaration. Its text is the same.
+QByteArray documentAsUtf8(const QByteArray &document, DocumentSyntax syntax);
+
 // The text of the element the reader stands on, its children's included, read
 // without recursion (books may nest elements very deeply). Ends on the
 // element's end tag, or at an error.
-inline QString readTextIncludingChildren(QXmlStreamReader &xml)
+// When `firstImageAlt` is given, it receives the alternative text of the
+// first picture met on the way.
+inline QString readTextIncludingChildren(QXmlStreamReader &xml, QString *firstImageAlt = nullptr)
 {
     QString text;
     int depth = 1;
@@ -31,6 +39,8 @@ inline QString readTextIncludingChildren(QXmlStreamReader &xml)
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             ++depth;
+            if (firstImageAlt && firstImageAlt->isEmpty() && xml.name() == QLatin1String("img"))
+                *firstImageAlt = xml.attributes().value(QLatin1String("alt")).toString();
             break;
         case QXmlStreamReader::EndElement:
             --depth;

@@ -112,8 +112,7 @@ inline QString corpusDir()
 {
     const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
     for (const QString &c : {env, QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus"),
-                             QStringLiteral("/work/shared/corpus")})
+                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus")})
         if (!c.isEmpty() && QFileInfo(c + QStringLiteral("/epub")).isDir())
             return QDir(c).absolutePath();
     return {};

@@ -127,7 +127,7 @@ ReaderPageHost::ReaderPageHost(int localId, QObject *parent)
     , m_localId(localId)
 {
     BookSchemeHandler *handler = EpubStore::instance()->bookSchemeHandler();
-    QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(BookSchemeHandler::schemeName(), handler);
+    handler->installOn(QWebEngineProfile::defaultProfile());
     connect(handler, &BookSchemeHandler::dataRequested, this, [this](int id, const QUrl &url, const QString &path) {
         if (id != m_localId || !m_model)
             return;

@@ -85,7 +85,7 @@ void TestBookSchemeHandler::readerPage()
     QCOMPARE(run("document.title").toString(), QString("EPUB Host"));
     QVERIFY(run("!!document.getElementById('content')").toBool());
     QVERIFY(m_asked.isEmpty());
-    QCOMPARE(xhr("/12/qt/qml/EpubReader/resources/root.html?v=2"), QString("200 text/html"));
+    QCOMPARE(xhr("/12/qt/qml/EpubReader/resources/root.html?v=2"), QString("200 text/html; charset=utf-8"));
 }
 
 void TestBookSchemeHandler::fonts_data()

@@ -221,7 +221,7 @@ void TestBookScripts::initTestCase()
     QCOMPARE(m_model->chaptersCount(), int(chapters().size()));
 
     BookSchemeHandler *handler = EpubStore::instance()->bookSchemeHandler();
-    QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(BookSchemeHandler::schemeName(), handler);
+    handler->installOn(QWebEngineProfile::defaultProfile());
     connect(handler, &BookSchemeHandler::dataRequested, this, [this](int id, const QUrl &url, const QString &path) {
         if (id != bookId)
             return;

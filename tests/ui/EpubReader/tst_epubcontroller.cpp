@@ -305,6 +305,42 @@ private slots:
         QCOMPARE(f.calls(), (QStringList{"first:none", "second:2"}));
     }
 
+    // The real runner over a view that cannot run scripts: every job still
+    // ends, without a result, and the next one runs.
+    void viewWithoutScriptsEndsEveryJob_data()
+    {
+        QTest::addColumn<bool>("withEngine");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("no script engine") << false << "the web view has no script engine";
+        QTest::newRow("no runJavaScript") << true << "the web view has no runJavaScript";
+    }
+    void viewWithoutScriptsEndsEveryJob()
+    {
+        QFETCH(bool, withEngine);
+        QFETCH(QString, warning);
+
+        EpubController controller;
+        FakeWebView view;
+        QJSEngine engine;
+        if (withEngine)
+            engine.newQObject(&view);
+        QJSEngine::setObjectOwnership(&view, QJSEngine::CppOwnership);
+        controller.setMainWebView(&view);
+        controller.setJobQueueEnabled(true);
+        QStringList calls;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        controller.postJsJob(QString(), QStringLiteral("1"),
+                             [&](const QVariant &result) { calls << (result.isValid() ? "first:some" : "first:none"); });
+        controller.postJsJob(QString(), QStringLiteral("2"),
+                             [&](const QVariant &result) { calls << (result.isValid() ? "second:some" : "second:none"); });
+        // Answered later, as a page would, not from inside the post.
+        QVERIFY(calls.isEmpty());
+        QTRY_COMPARE(calls, (QStringList{"first:none", "second:none"}));
+        QVERIFY(!controller.isJobRunning());
+        QCOMPARE(controller.queuedJobCount(), 0);
+    }
+
     void renderProcessEndsWhileJobRuns()
     {
         Fixture f;

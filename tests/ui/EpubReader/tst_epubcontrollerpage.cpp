@@ -36,8 +36,7 @@ QString corpusDir()
 {
     const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
     for (const QString &c : {env, QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus"),
-                             QStringLiteral("/work/shared/corpus")})
+                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus")})
         if (!c.isEmpty() && QFileInfo(c + QStringLiteral("/epub")).isDir())
             return c + QStringLiteral("/epub");
     return {};

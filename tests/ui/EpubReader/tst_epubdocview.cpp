@@ -8,12 +8,17 @@
 #include "bookschemehandler.h"
 #include "epubstore.h"
 #include "qmltesthost.h"
+#include "qzip/qzip.h"
 #include "readerchromiumflags.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QBuffer>
+#include <QtCore/QDataStream>
 #include <QtCore/QMutex>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -88,6 +93,84 @@ public:
         return false;
     }
     Q_INVOKABLE bool kill(qint64 pid) const { return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0; }
+
+    // Writes a small book made by a test: entry path -> text (as UTF-8) or
+    // bytes. The answer is the book's path, in a folder of this run's own.
+    Q_INVOKABLE QString writeBook(const QString &name, const QVariantMap &entries)
+    {
+        const QString path = m_books.filePath(name);
+        Helpers::QZipWriter writer(path);
+        writer.addFile(QStringLiteral("mimetype"), "application/epub+zip");
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            const QVariant &value = it.value();
+            writer.addFile(it.key(), value.typeId() == QMetaType::QByteArray ? value.toByteArray()
+                                                                               : value.toString().toUtf8());
+        }
+        writer.close();
+        return path;
+    }
+    // A picture of one colour, in the format asked for ("PNG", "JPEG", ...).
+    Q_INVOKABLE QByteArray picture(int width, int height, const QString &color, const QString &format) const
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(color));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format.toLatin1().constData());
+        return bytes;
+    }
+
+    // A WAV file of silence, 16-bit mono at 8000 Hz.
+    Q_INVOKABLE QByteArray silence(int milliseconds) const
+    {
+        const quint32 samples = quint32(8 * milliseconds);
+        const quint32 dataSize = samples * 2;
+        QByteArray wave;
+        QDataStream out(&wave, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData("RIFF", 4);
+        out << quint32(36 + dataSize);
+        out.writeRawData("WAVEfmt ", 8);
+        out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
+        out.writeRawData("data", 4);
+        out << dataSize;
+        wave.append(QByteArray(int(dataSize), '\0'));
+        return wave;
+    }
+
+    // Files a test makes, in a folder of this run. Contents are given as
+    // text whose characters are the bytes (each below 256), so that a test
+    // can write any encoding.
+    Q_INVOKABLE QString writeFile(const QString &name, const QString &bytes)
+    {
+        QFile file(m_dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.toLatin1()) != bytes.size())
+            return {};
+        return file.fileName();
+    }
+    // A picture of 8 by 8 pixels.
+    Q_INVOKABLE QString writePicture(const QString &name)
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image.save(m_dir.filePath(name), "PNG") ? m_dir.filePath(name) : QString();
+    }
+    // An EPUB of the given entries (path to bytes, as writeFile takes them).
+    Q_INVOKABLE QString writeEpub(const QString &name, const QVariantMap &entries)
+    {
+        const QString path = m_dir.filePath(name);
+        Helpers::QZipWriter writer(path);
+        writer.addFile(QStringLiteral("mimetype"), "application/epub+zip");
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            writer.addFile(it.key(), it.value().toString().toLatin1());
+        writer.close();
+        return writer.status() == Helpers::QZipWriter::NoError ? path : QString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_books;
 };
 
 class DocViewSetup : public PaperloomQmlTestSetup
@@ -103,8 +186,7 @@ public slots:
                                                   QStringLiteral(PAPERLOOM_TEST_DATA_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("testTools"), &m_tools);
         // As start-up does: the book scheme served by the EPUB store's handler.
-        QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(BookSchemeHandler::schemeName(),
-                                                                     EpubStore::instance()->bookSchemeHandler());
+        EpubStore::instance()->bookSchemeHandler()->installOn(QWebEngineProfile::defaultProfile());
     }
 
 private:

@@ -27,8 +27,7 @@ QString corpusDir()
 {
     const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
     for (const QString &c : {env, QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus"),
-                             QStringLiteral("/work/shared/corpus")})
+                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus")})
         if (!c.isEmpty() && QFileInfo(c + QStringLiteral("/epub")).isDir())
             return QDir(c).absolutePath() + QStringLiteral("/epub");
     return {};
@@ -189,6 +188,7 @@ private slots:
     void rightToLeftPages();
     void fixedLayoutSpreads();
     void pageReadKeptInView();
+    void ownScrollsAndTextInView();
     void slidesUnderAControlledClock();
 
 private:
@@ -342,6 +342,9 @@ void TestReaderPage::offsetsOfAFixture()
 void TestReaderPage::corpusParagraphOffsets_data()
 {
     QTest::addColumn<QString>("book");
+    // Without rows the test would run once with nothing to fetch.
+    if (corpusDir().isEmpty())
+        QSKIP("No sample books here");
     for (const QString &book : corpusBooks())
         QTest::newRow(qPrintable(book)) << book;
 }
@@ -352,8 +355,6 @@ void TestReaderPage::corpusParagraphOffsets_data()
 void TestReaderPage::corpusParagraphOffsets()
 {
     QFETCH(QString, book);
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
     QVERIFY(openCorpus(book));
     const int chapters = m_host->model()->chaptersCount();
     int checked = 0;
@@ -568,6 +569,9 @@ void TestReaderPage::cfiWritten()
 void TestReaderPage::cfiRoundTripsOnCorpus_data()
 {
     QTest::addColumn<QString>("book");
+    // Without rows the test would run once with nothing to fetch.
+    if (corpusDir().isEmpty())
+        QSKIP("No sample books here");
     for (const QString &book : corpusBooks())
         QTest::newRow(qPrintable(book)) << book;
 }
@@ -577,8 +581,6 @@ void TestReaderPage::cfiRoundTripsOnCorpus_data()
 void TestReaderPage::cfiRoundTripsOnCorpus()
 {
     QFETCH(QString, book);
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
     QVERIFY(openCorpus(book));
     QRandomGenerator random(4242);
     const int chapters = m_host->model()->chaptersCount();
@@ -1015,8 +1017,8 @@ void TestReaderPage::everyShippedFace()
     const int index = fixtureIndex("ids.xhtml");
     QVERIFY(m_host->loadChapter(index));
     const QStringList shipped{"OpenDyslexic", "Open Sans", "PT Sans", "PT Serif", "Source Sans Pro",
-                              "Volkhov", "Liberation Mono", "Lora", "Noto Serif"};
-    const QStringList notShipped{"Audrey", "Bookerly", "Noticia Text"};
+                              "Volkhov", "Liberation Mono", "Lora", "Noto Serif", "Noticia Text"};
+    const QStringList notShipped{"Audrey", "Bookerly"};
     for (const QString &family : shipped + notShipped + QStringList{"Montserrat", "Nothing Such"}) {
         chapter(index, QStringLiteral("Paperloom.Common.setProperty('--PLM__fontFamily', %1)")
                            .arg(jsonText(QStringLiteral("\"%1\"").arg(family))));
@@ -1028,12 +1030,45 @@ void TestReaderPage::everyShippedFace()
         "(m[k]=m[k]||[]).push(f.status+'/'+f.weight+'/'+f.style);});return m;})()");
     QTRY_VERIFY_WITH_TIMEOUT(!jsonText(chapter(index, states)).contains("loading"), 20000);
     const QVariantMap faces = chapter(index, states).toMap();
+    // Families shipped by script have a face per subset, each loaded.
+    const QHash<QString, int> subsets{{"Lora", 7}, {"Source Sans Pro", 7}, {"Noticia Text", 3}, {"Volkhov", 1}};
     for (const QString &family : shipped) {
-        QCOMPARE(faces.value(family).toStringList(),
-                 QStringList({"loaded/normal/normal", "loaded/bold/normal", "loaded/normal/italic",
-                              "loaded/bold/italic"}));
+        const QStringList list = faces.value(family).toStringList();
+        const int count = subsets.value(family, 1);
+        QCOMPARE(list.size(), 4 * count);
+        for (int i = 0; i < list.size(); i += count) {
+            for (int j = 1; j < count; ++j)
+                QCOMPARE(list.at(i + j), list.at(i));
+        }
+        QStringList distinct = list;
+        distinct.removeDuplicates();
+        QCOMPARE(distinct, QStringList({"loaded/normal/normal", "loaded/bold/normal", "loaded/normal/italic",
+                                        "loaded/bold/italic"}));
     }
-    QCOMPARE(faces.value("Montserrat").toStringList(), QStringList({"loaded/100 900/normal"}));
+    QStringList montserrat;
+    for (int weight = 100; weight <= 900; weight += 100) {
+        for (int subset = 0; subset < 5; ++subset)
+            montserrat << QStringLiteral("loaded/%1/normal").arg(weight);
+    }
+    QCOMPARE(faces.value("Montserrat").toStringList(), montserrat);
+    // A Cyrillic, Greek or Vietnamese chapter keeps the chosen face: a
+    // loaded face of the family covers the letter by its own subset.
+    const auto covered = [&](const QString &family, int codePoint) {
+        const QString script = QStringLiteral(
+            "(function(family,cp){var found=false;document.fonts.forEach(function(f){"
+            "if(f.family.replace(/\"/g,'')!==family||f.status!=='loaded')return;"
+            "f.unicodeRange.split(',').forEach(function(r){var p=r.trim().replace(/^U\\+/i,'').split('-');"
+            "var a=parseInt(p[0],16),b=p.length>1?parseInt(p[1],16):a;"
+            "if(cp>=a&&cp<=b&&!(a===0&&b===0x10ffff))found=true;});});return found;})(%1,%2)")
+                                   .arg(jsonText(family))
+                                   .arg(codePoint);
+        return chapter(index, script).toBool();
+    };
+    QVERIFY(covered("Lora", 0x416));            // Ж
+    QVERIFY(covered("Source Sans Pro", 0x3b1)); // α
+    QVERIFY(covered("Noticia Text", 0x1ea1));   // ạ
+    QVERIFY(covered("Montserrat", 0x416));
+    QVERIFY(!covered("Volkhov", 0x416));        // Latin only
     for (const QString &family : notShipped) {
         QCOMPARE(faces.value(family).toStringList().size(), 4);
         QVERIFY(faces.value(family).toStringList().first().startsWith("error"));
@@ -1232,6 +1267,51 @@ void TestReaderPage::fixedLayoutSpreads()
     QCOMPARE(visibility(2), QString("hidden"));
     QCOMPARE(visibility(3), QString("hidden"));
     QCOMPARE(m_host->runInChapter(0, "Paperloom.Fixed.getPageSize().width").toString().isEmpty(), false);
+}
+
+// Scrolling: a scroll the page makes itself is reported as its own even
+// though its scroll event comes a frame later, a scroll of the reader's is
+// the reader's, and the first text in view is the one at the view's top.
+void TestReaderPage::ownScrollsAndTextInView()
+{
+    if (corpusDir().isEmpty())
+        QSKIP("No sample books here");
+    QVERIFY(openCorpus("moby-dick.epub"));
+    QVERIFY(m_host->loadPage());
+    const int index = longestChapter();
+    QVERIFY(m_host->loadChapter(index));
+    QVERIFY(m_host->run("document.documentElement.scrollHeight > window.innerHeight + 2000").toBool());
+    const auto reportAt = [this](double y) {
+        const auto calls = m_host->bridge()->callsOf("rootHtmlUpdateScroll");
+        for (const auto &call : calls) {
+            const QVariantList arguments = call.argument.toList();
+            if (arguments.size() == 3 && qAbs(arguments.at(1).toDouble() - y) < 0.5)
+                return arguments;
+        }
+        return QVariantList();
+    };
+    // Whether the timer or the frame comes first varies: a few times over.
+    for (int y = 300; y <= 1000; y += 100) {
+        m_host->run(QStringLiteral("scrollWithoutUpdatingReadingPosition(0, %1)").arg(y));
+        QTRY_VERIFY(!reportAt(y).isEmpty());
+        QVERIFY2(reportAt(y).at(2).toBool(), qPrintable(QString::number(y)));
+    }
+    m_host->run("window.scrollTo(0, 1250)");
+    QTRY_VERIFY(!reportAt(1250).isEmpty());
+    QCOMPARE(reportAt(1250).at(2).toBool(), false);
+
+    // The character found stands at the top, the one before it above.
+    const QVariantList found = m_host->run(
+        "(function(){var t=firstTextInView();if(!t)return null;var f=document.getElementById(t.frameName);"
+        "var u=f.contentWindow.Paperloom.RangeOffsetUtils,top=f.getBoundingClientRect().top;"
+        "function middle(o){var b=u.createRangeByOffsets(o,o+1).getBoundingClientRect();return top+(b.top+b.bottom)/2;}"
+        "var before=t.offset-1,text=f.contentDocument.body.textContent;"
+        "while(before>0&&!/\\S/.test(text[before]))--before;"
+        "return [t.frameName,middle(t.offset),middle(before)];})()").toList();
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found.at(0).toString(), ReaderPageHost::frameName(index));
+    QVERIFY2(found.at(1).toDouble() >= 0 && found.at(1).toDouble() < 60, qPrintable(jsonText(found)));
+    QVERIFY2(found.at(2).toDouble() < 0, qPrintable(jsonText(found)));
 }
 
 void TestReaderPage::pageReadKeptInView()

@@ -167,10 +167,28 @@ Paperloom.Common = (function () {
         return getProperty('--PLM__textSelectionMode') === 'paperloom-text-selection-disabled';
     }
 
+    // The reading area of the reader page, in CSS pixels.
+    function screenSize() {
+        try {
+            if (window.parent && window.parent !== window && window.parent.innerWidth)
+                return { width: window.parent.innerWidth, height: window.parent.innerHeight };
+        } catch (e) {
+            // Not the reader's page around this one.
+        }
+        return { width: window.innerWidth, height: window.innerHeight };
+    }
+
     function measureContentSize() {
         const element = root();
         if (!element)
             return { width: 0, height: 0 };
+        // A page of fixed layout in a flowing book takes a screen (or, while
+        // scrolling, a screen's width) and is scaled into it.
+        const fitted = Paperloom.Fixed && Paperloom.Fixed.fitInFlow
+            ? Paperloom.Fixed.fitInFlow(screenSize(), getProperty('--PLM__scrollMode') === 'paperloom-scroll-on')
+            : null;
+        if (fitted)
+            return fitted;
         if (isVerticalScroll())
             return { width: element.clientWidth, height: element.getBoundingClientRect().height };
         const body = document.body;
@@ -316,6 +334,11 @@ Paperloom.Common = (function () {
             removeProperty('--PLM__writingMode');
     }
 
+    function writingModeOf(element) {
+        const style = window.getComputedStyle(element);
+        return style.writingMode || style.epubWritingMode || style.webkitWritingMode || '';
+    }
+
     function setWritingModeFromBody() {
         const body = document.body;
         if (!body) {
@@ -323,8 +346,25 @@ Paperloom.Common = (function () {
             removeProperty('--PLM__writingMode');
             return;
         }
-        const style = window.getComputedStyle(body);
-        applyWritingMode(style.writingMode || style.epubWritingMode || style.webkitWritingMode || '');
+        let writingMode = writingModeOf(body);
+        if (writingMode.indexOf('vertical') !== 0) {
+            // The reader's after-sheet resets the root's writing mode until
+            // it knows the book's: a mode the book sets on its html element
+            // (which the body inherits) is read with that sheet set aside.
+            const after = Array.from(document.styleSheets).filter(function (sheet) {
+                return !sheet.disabled && !!sheet.href && sheet.href.indexOf('qrc:') === 0
+                    && /\/Paperloom-after\.css$/.test(sheet.href);
+            });
+            if (after.length > 0) {
+                after.forEach(function (sheet) { sheet.disabled = true; });
+                try {
+                    writingMode = writingModeOf(body);
+                } finally {
+                    after.forEach(function (sheet) { sheet.disabled = false; });
+                }
+            }
+        }
+        applyWritingMode(writingMode);
     }
 
     function setPrimaryWritingMode(writingMode) {

@@ -1,20 +1,66 @@
-// The page size a fixed-layout chapter declares.
+// The page size a fixed-layout chapter declares, and the page's own layout
+// where its itemref gives it one that is not the book's.
 Paperloom.Fixed = (function () {
+    // The layout the reader marked this page with: "pre-paginated" (a page
+    // in a flowing book), "reflowable" (flowing text in a book of pages), or
+    // '' for the book's own.
+    function ownLayout() {
+        const meta = document.querySelector('meta[name="paperloom-layout"]');
+        return meta ? (meta.getAttribute('content') || '') : '';
+    }
+
+    // The reading area in CSS pixels at the page's natural zoom, for a
+    // viewport of "device-width" or "device-height".
+    function deviceSize() {
+        let host = window;
+        try {
+            if (window.parent && window.parent.innerWidth)
+                host = window.parent;
+        } catch (e) {
+            host = window;
+        }
+        const ratio = host.devicePixelRatio || 1;
+        return { width: Math.round(host.innerWidth * ratio), height: Math.round(host.innerHeight * ratio) };
+    }
+
+    // A viewport length in pixels: a number, with "px" or without; other
+    // units and text are unreadable (null).
+    function length(value, device, side) {
+        const text = String(value).trim().toLowerCase().replace(/;+$/, '');
+        if (text === 'device-width')
+            return device().width;
+        if (text === 'device-height')
+            return device().height;
+        const match = /^([0-9]*\.?[0-9]+)\s*(px)?$/.exec(text);
+        if (!match)
+            return null;
+        const number = parseFloat(match[1]);
+        return isFinite(number) && number > 0 ? number : null;
+    }
+
+    // The viewport's content read leniently: entries without "=" and values
+    // that are not lengths are left out, and the first readable width and
+    // height count.
     function viewportSize() {
         const meta = document.querySelector('meta[name="viewport"]');
         if (!meta)
             return null;
-        const entries = {};
-        for (const entry of (meta.getAttribute('content') || '').split(',')) {
-            const parts = entry.trim().split('=');
-            if (parts.length < 2)
-                throw new Error('Invalid viewport entry: ' + entry);
-            entries[parts[0].trim()] = parts[1].trim();
+        let width = null;
+        let height = null;
+        for (const entry of (meta.getAttribute('content') || '').split(/[,;]/)) {
+            const eq = entry.indexOf('=');
+            if (eq < 0)
+                continue;
+            const key = entry.substring(0, eq).trim().toLowerCase();
+            const value = entry.substring(eq + 1);
+            if (key === 'width' && width === null)
+                width = length(value, deviceSize);
+            else if (key === 'height' && height === null)
+                height = length(value, deviceSize);
         }
-        if (entries.width === undefined || entries.height === undefined)
+        if (width === null || height === null)
             return null;
-        const clean = function (value) { return value.replace(';', '').replace('px', ''); };
-        return { width: clean(entries.width), height: clean(entries.height) };
+        return { width: width, height: height };
     }
 
     function pictureSize() {
@@ -23,7 +69,7 @@ Paperloom.Fixed = (function () {
             return null;
         if (picture.localName === 'svg') {
             const box = picture.viewBox && picture.viewBox.baseVal;
-            if (box)
+            if (box && box.width > 0 && box.height > 0)
                 return { width: box.width, height: box.height };
             return null;
         }
@@ -34,6 +80,10 @@ Paperloom.Fixed = (function () {
     }
 
     function getPageSize() {
+        // Flowing text in a book of pages: a page of the view's size, the
+        // size the view gives a page that declares none.
+        if (ownLayout() === 'reflowable')
+            return undefined;
         const size = viewportSize() || pictureSize();
         if (size)
             return size;
@@ -41,5 +91,28 @@ Paperloom.Fixed = (function () {
         return undefined;
     }
 
-    return { getPageSize: getPageSize };
+    // A page of a flowing book: scaled to fit the screen (`screen`, CSS
+    // pixels) in pages, or to its width while scrolling, and centred. The
+    // size it takes in the chapter's frame, or null for a page of the
+    // book's own layout.
+    function fitInFlow(screen, scrolling) {
+        if (ownLayout() !== 'pre-paginated')
+            return null;
+        const root = document.documentElement;
+        const page = viewportSize() || pictureSize() || { width: screen.width, height: screen.height };
+        const scale = scrolling ? screen.width / page.width
+                                : Math.min(screen.width / page.width, screen.height / page.height);
+        const height = scrolling ? page.height * scale : screen.height;
+        const left = Math.max(0, (screen.width - page.width * scale) / 2);
+        const top = scrolling ? 0 : Math.max(0, (screen.height - page.height * scale) / 2);
+        root.style.setProperty('width', page.width + 'px', 'important');
+        root.style.setProperty('height', page.height + 'px', 'important');
+        root.style.setProperty('overflow', 'hidden', 'important');
+        root.style.setProperty('transform-origin', '0 0', 'important');
+        root.style.setProperty('transform', 'translate(' + left + 'px, ' + top + 'px) scale(' + scale + ')',
+                               'important');
+        return { width: screen.width, height: height };
+    }
+
+    return { getPageSize: getPageSize, fitInFlow: fitInFlow, ownLayout: ownLayout };
 })();

@@ -41,6 +41,22 @@ Paperloom.Font = (function () {
         });
     }
 
+    // A face of a family, or one face per subset when the family is shipped
+    // split by script (Paperloom.FontSubsets): the Latin file under its own
+    // name, the others with the subset after a dash, each limited to the
+    // characters of its subset.
+    function loadFaces(family, base, file, descriptors) {
+        const subsets = (Paperloom.FontSubsets || {})[family];
+        if (!subsets) {
+            load(family, base + fontDir + file, descriptors);
+            return;
+        }
+        Object.keys(subsets).forEach(function (subset) {
+            const name = subset === 'latin' ? file : file.replace(/(\.[a-z0-9]+)$/, '-' + subset + '$1');
+            load(family, base + fontDir + name, Object.assign({ unicodeRange: subsets[subset] }, descriptors));
+        });
+    }
+
     function add(fontFamily) {
         let family = String(fontFamily);
         if (family.charAt(0) === '"')
@@ -52,16 +68,18 @@ Paperloom.Font = (function () {
         added.add(family);
         const base = readerBase();
         if (family === 'Montserrat') {
-            load(family, base + 'qt/qml/PaperloomDesktop/app/resources/fonts/Montserrat-VariableFont_wght.ttf',
-                 { weight: '100 900' });
+            // The interface's face in every weight it has, 100 to 900 (no
+            // italic: italic text is drawn slanted).
+            for (let weight = 100; weight <= 900; weight += 100)
+                loadFaces(family, base, 'Montserrat-' + weight + '.ttf', { weight: String(weight) });
             return;
         }
         const files = families[family];
         if (!files)
             return;
         files.forEach(function (file, i) {
-            load(family, base + fontDir + file, { weight: i % 2 === 1 ? 'bold' : 'normal',
-                                                  style: i >= 2 ? 'italic' : 'normal' });
+            loadFaces(family, base, file, { weight: i % 2 === 1 ? 'bold' : 'normal',
+                                            style: i >= 2 ? 'italic' : 'normal' });
         });
     }
 

@@ -16,6 +16,28 @@ Paperloom.Links = (function () {
         return 'ignore';
     }
 
+    // A link inside the book, resolved as the container defines its paths:
+    // one from "/" starts at the book's root, and ".." never climbs past it
+    // (the book's root is the reader's address and the book's id).
+    function inBook(href, base) {
+        const root = /^([A-Za-z][A-Za-z0-9+.-]*:\/\/[^\/]*\/[^\/]+\/)([^?#]*)/.exec(base);
+        if (!root)
+            return new URL(href, base).toString();
+        const cut = href.search(/[?#]/);
+        const path = cut < 0 ? href : href.substring(0, cut);
+        const rest = cut < 0 ? '' : href.substring(cut);
+        if (path === '')
+            return new URL(href, base).toString();
+        const segments = path.charAt(0) === '/' ? [] : root[2].split('/').slice(0, -1);
+        for (const segment of path.split('/')) {
+            if (segment === '..')
+                segments.pop();
+            else if (segment !== '.' && segment !== '')
+                segments.push(segment);
+        }
+        return new URL(root[1] + segments.join('/') + rest).toString();
+    }
+
     function linkAround(target) {
         for (let node = target; node; node = node.parentNode) {
             if (node.nodeType === Node.ELEMENT_NODE && node.localName === 'a' && node.hasAttribute('href'))
@@ -45,7 +67,8 @@ Paperloom.Links = (function () {
             event.preventDefault();
             let url;
             try {
-                url = new URL(href.trim(), document.baseURI).toString();
+                url = kind === 'internal' ? inBook(href.trim(), document.baseURI)
+                                          : new URL(href.trim(), document.baseURI).toString();
             } catch (e) {
                 return;
             }
@@ -53,5 +76,5 @@ Paperloom.Links = (function () {
         });
     });
 
-    return { kindOf: kindOf };
+    return { kindOf: kindOf, inBook: inBook };
 })();

@@ -349,6 +349,49 @@ Paperloom.RangeOffsetUtils = (function () {
         return pair;
     }
 
+    // The offset of the first character of the chapter in a stretch of the
+    // view (a rectangle in the chapter's own coordinates, as the audio's
+    // search for the text in view takes it): the first one whose middle lies
+    // in it along the reading axis. Measured in the layout as it is now, so
+    // that no bounds kept from an earlier layout can lead it astray; -1 when
+    // no text is there.
+    function firstOffsetInView(rect) {
+        const body = document.body;
+        if (!body || !rect)
+            return -1;
+        const horizontal = !Paperloom.Common.isVerticalScroll();
+        const rtl = horizontal && Paperloom.Common.isRTL();
+        const start = horizontal ? rect.x : rect.y;
+        const end = start + (horizontal ? rect.width : rect.height);
+        const range = document.createRange();
+        const inView = function (box) {
+            if (!box || (!box.width && !box.height))
+                return false;
+            const middle = horizontal ? (box.left + box.right) / 2 : (box.top + box.bottom) / 2;
+            return middle >= start && middle < end;
+        };
+        const walker = document.createTreeWalker(body, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_CDATA_SECTION);
+        let passed = 0;
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            const data = node.data;
+            range.selectNodeContents(node);
+            const whole = range.getBoundingClientRect();
+            const reaches = horizontal ? (rtl ? whole.left < end : whole.right > start) : whole.bottom > start;
+            if (reaches && /\S/.test(data)) {
+                for (let i = 0; i < data.length; ++i) {
+                    if (!/\S/.test(data[i]))
+                        continue;
+                    range.setStart(node, i);
+                    range.setEnd(node, i + 1);
+                    if (inView(range.getClientRects()[0]))
+                        return passed + i;
+                }
+            }
+            passed += data.length;
+        }
+        return -1;
+    }
+
     function rangeIntersectsNode(range, node) {
         if (typeof range.intersectsNode === 'function')
             return range.intersectsNode(node);
@@ -371,6 +414,7 @@ Paperloom.RangeOffsetUtils = (function () {
         findOffsetsByRect: findOffsetsByRect,
         createRangeByRect: createRangeByRect,
         expandToBalancedOffsets: expandToBalancedOffsets,
-        rangeIntersectsNode: rangeIntersectsNode
+        rangeIntersectsNode: rangeIntersectsNode,
+        firstOffsetInView: firstOffsetInView
     };
 })();

@@ -1,8 +1,12 @@
 #include "bookschemehandler.h"
 
+#include "AppStorage/epub/epubutils.h"
+#include "bookrequestguard.h"
+
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
+#include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineUrlRequestJob>
 #include <QtWebEngineCore/QWebEngineUrlScheme>
 
@@ -33,10 +37,25 @@ void BookSchemeHandler::registerScheme()
     // Not ContentSecurityPolicyIgnored: that flag exempts the scheme's own
     // resources from a page's policy, so a book's <script src> would run in
     // spite of the policy that its documents carry.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme
-                    | QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::ServiceWorkersAllowed
+    // Neither LocalScheme nor LocalAccessAllowed: with either, a page of the
+    // book could read and show the user's files (an XMLHttpRequest of a
+    // file: URL, a file: picture), and a local scheme's frames are kept
+    // apart from the reader page unless file: URLs are let in. Without them
+    // the chapters are still same-origin with the reader page, file: URLs
+    // fail, and the resources of the program (qrc:) still load. What the
+    // web would otherwise give a page that is not local, the request guard
+    // refuses (installOn).
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::ServiceWorkersAllowed
                     | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void BookSchemeHandler::installOn(QWebEngineProfile *profile)
+{
+    profile->installUrlSchemeHandler(schemeName(), this);
+    if (!m_guard)
+        m_guard = new BookRequestGuard(schemeName(), this);
+    profile->setUrlRequestInterceptor(m_guard);
 }
 
 void BookSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
@@ -76,7 +95,7 @@ void BookSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         }
         buffer->setData(page.readAll());
         buffer->open(QIODevice::ReadOnly);
-        job->reply(QByteArrayLiteral("text/html"), buffer);
+        job->reply(QByteArrayLiteral("text/html; charset=utf-8"), buffer);
         return;
     }
 
@@ -121,7 +140,7 @@ void BookSchemeHandler::setChapterData(int localBookId, const QUrl &url, const E
         auto *buffer = new QBuffer(job);
         buffer->setData(data.content);
         buffer->open(QIODevice::ReadOnly);
-        job->reply(data.mimeType.toUtf8(), buffer);
+        job->reply(EpubUtils::servedContentType(data.mimeType), buffer);
     }
 }
 

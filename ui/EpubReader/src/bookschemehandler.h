@@ -8,6 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtWebEngineCore/QWebEngineUrlSchemeHandler>
 
+class BookRequestGuard;
+class QWebEngineProfile;
 class QWebEngineUrlRequestJob;
 
 // Serves paperloom://reader/<localId>/<path>: the reader page and the fonts
@@ -28,6 +30,10 @@ public:
     static QByteArray schemeName();
     static void registerScheme();
 
+    // Serves the scheme on the profile, and keeps its pages from reaching
+    // anything beyond the book and the program's own resources.
+    void installOn(QWebEngineProfile *profile);
+
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
     Q_INVOKABLE void setChapterData(int localBookId, const QUrl &url, const EpubChapterParseNode &data);
@@ -43,4 +49,5 @@ private:
 
     QMultiHash<QUrl, QWebEngineUrlRequestJob *> m_pendingJobs;
     QHash<QObject *, QUrl> m_jobUrls;
+    BookRequestGuard *m_guard = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "epubscriptrunner.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaMethod>
 #include <QtQml/QJSEngine>
@@ -25,6 +26,20 @@ void EpubScriptCompletion::done(const QVariant &result)
     completion(value);
 }
 
+namespace {
+
+// A job that cannot run still ends, without a result, on a later turn of the
+// event loop as any answer would: the queue waits for its completion before
+// it starts the next job.
+void failLater(EpubScriptRunner::Completion completion)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [completion = std::move(completion)] { completion(QVariant()); },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 void WebViewScriptRunner::run(QObject *view, const QString &script, Completion completion)
 {
     QJSEngine *engine = view ? qjsEngine(view) : nullptr;
@@ -32,6 +47,15 @@ void WebViewScriptRunner::run(QObject *view, const QString &script, Completion c
         engine = view ? qmlEngine(view) : nullptr;
     if (!view || !engine) {
         qCWarning(lcEpubController) << "WebViewScriptRunner: the web view has no script engine, cannot run scripts";
+        failLater(std::move(completion));
+        return;
+    }
+    const QMetaObject *meta = view->metaObject();
+    const int nativeIndex = meta->indexOfMethod("runJavaScript(QString,uint,QJSValue)");
+    const int qmlIndex = meta->indexOfMethod("runJavaScript(QVariant,QVariant,QVariant)");
+    if (nativeIndex < 0 && qmlIndex < 0) {
+        qCWarning(lcEpubController) << "WebViewScriptRunner: the web view has no runJavaScript(script, world, callback)";
+        failLater(std::move(completion));
         return;
     }
     auto *target = new EpubScriptCompletion(std::move(completion));
@@ -48,19 +72,19 @@ void WebViewScriptRunner::run(QObject *view, const QString &script, Completion c
     }
     const QJSValue callback = factory.call({engine->newQObject(target)});
 
-    const QMetaObject *meta = view->metaObject();
-    int index = meta->indexOfMethod("runJavaScript(QString,uint,QJSValue)");
-    if (index >= 0) {
-        meta->method(index).invoke(view, Qt::DirectConnection, Q_ARG(QString, script), Q_ARG(uint, 0u),
-                                   Q_ARG(QJSValue, callback));
-        return;
+    bool started = false;
+    if (nativeIndex >= 0) {
+        started = meta->method(nativeIndex).invoke(view, Qt::DirectConnection, Q_ARG(QString, script),
+                                                   Q_ARG(uint, 0u), Q_ARG(QJSValue, callback));
+    } else {
+        // A page written in QML declares its functions with variant arguments.
+        started = meta->method(qmlIndex).invoke(view, Qt::DirectConnection, Q_ARG(QVariant, script),
+                                                Q_ARG(QVariant, 0), Q_ARG(QVariant, QVariant::fromValue(callback)));
     }
-    // A page written in QML declares its functions with variant arguments.
-    index = meta->indexOfMethod("runJavaScript(QVariant,QVariant,QVariant)");
-    if (index >= 0) {
-        meta->method(index).invoke(view, Qt::DirectConnection, Q_ARG(QVariant, script), Q_ARG(QVariant, 0),
-                                   Q_ARG(QVariant, QVariant::fromValue(callback)));
-        return;
+    if (!started) {
+        qCWarning(lcEpubController) << "WebViewScriptRunner: the web view refused to run the script";
+        // The callback value keeps its completion alive until it is called.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [callback]() mutable { callback.call(); }, Qt::QueuedConnection);
     }
-    qCWarning(lcEpubController) << "WebViewScriptRunner: the web view has no runJavaScript(script, world, callback)";
 }

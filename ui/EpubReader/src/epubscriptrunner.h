@@ -19,8 +19,9 @@ public:
 
     // Starts the script in the view's main frame. The completion is called at
     // most once, later, on the GUI thread: with the script's result, or with
-    // an invalid value when the script failed or answered nothing. A page that
-    // goes away may never call it; the controller covers that case itself.
+    // an invalid value when the script failed, answered nothing or could not
+    // be started at all. A page that goes away may never call it; the
+    // controller covers that case itself.
     virtual void run(QObject *view, const QString &script, Completion completion) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "epubtestbooks.h"
 #include "AppStorage/epub/epubutils.h"
+#include "AppStorage/epub/epubutils_p.h"
 
 #include <QtCore/QDirIterator>
 #include <QtTest/QtTest>
@@ -38,6 +39,9 @@ private slots:
     void documentTypes_data();
     void documentTypes();
     void utf16Document();
+    void servedEncoding_data();
+    void servedEncoding();
+    void encodingSwitchInAComment();
     void readEntries_data();
     void readEntries();
     void brokenXhtmlFallsBackToHtml();
@@ -480,8 +484,8 @@ void TestEpubUtils::injection()
     QVERIFY(headOpen >= 0 && headOpen < csp && csp < common && common < firstScript && lastScript < headClose);
     // Nothing of the reader goes before the first element of the head but the policy.
     QVERIFY(!out.left(csp).contains("<script") && !out.left(csp).contains("<link"));
-    QCOMPARE(out.count("<script"), fixed ? 15 : 14);
-    QCOMPARE(out.count("nonce=\"N0nce\""), fixed ? 15 : 14);
+    QCOMPARE(out.count("<script"), fixed ? 16 : 15);
+    QCOMPARE(out.count("nonce=\"N0nce\""), fixed ? 16 : 15);
     QCOMPARE(out.contains("fixed.js"), fixed);
     QCOMPARE(out.contains("Paperloom-after.css"), !fixed);
     QCOMPARE(out.contains("Paperloom-before.css"), !fixed);
@@ -583,6 +587,27 @@ void TestEpubUtils::policyPlacement_data()
         << QByteArray("<?ignored-styles type=\"text/xsl\" href=\"a.xsl\"?><?xml-stylesheet href=\"a.css\"?><doc/>");
     QTest::newRow("xml: css style sheet") << QByteArray("<?xml-stylesheet type='text/css' href='a.css'?><doc>x</doc>")
                                           << xml << QByteArray("<?xml-stylesheet type='text/css' href='a.css'?><doc>#x</doc>");
+    // The type is the pseudo-attribute named "type", wherever it stands;
+    // "type=" inside another one's value is no type.
+    const QByteArray xsl = "<?ignored-styles ";
+    const QList<std::pair<const char *, QByteArray>> notCss{
+        {"type not first", "data-type=\"text/css\" type=\"text/xsl\" href=\"a.xsl\""},
+        {"type= in the title", "title=\"type='text/css'\" type=\"text/xsl\" href=\"a.xsl\""},
+        {"type= in another value", "alternate='no type=\"text/css\"' type='text/xsl' href='a.xsl'"},
+        {"two types", "type=\"text/css\" type=\"text/xsl\" href=\"a.xsl\""},
+        {"not pseudo-attributes", "type=\"text/css\"href=\"a.xsl\""},
+        {"unquoted", "type=text/css href=\"a.xsl\""},
+    };
+    for (const auto &[name, data] : notCss)
+        QTest::addRow("xml: style sheet, %s", name) << QByteArray("<?xml-stylesheet " + data + "?><doc>x</doc>") << xml
+                                                    << QByteArray(xsl + data + "?><doc>#x</doc>");
+    QTest::newRow("xml: css style sheet among others")
+        << QByteArray("<?xml-stylesheet title=\"type='text/xsl'\" type=\"text/css\" href=\"a.css\"?><doc>x</doc>") << xml
+        << QByteArray("<?xml-stylesheet title=\"type='text/xsl'\" type=\"text/css\" href=\"a.css\"?><doc>#x</doc>");
+    QTest::newRow("xml: style sheet after the root")
+        << QByteArray("<doc>x<![CDATA[<?xml-stylesheet type=\"text/xsl\"?>]]></doc><?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?>")
+        << xml
+        << QByteArray("<doc>#x<![CDATA[<?xml-stylesheet type=\"text/xsl\"?>]]></doc><?ignored-styles type=\"text/xsl\" href=\"a.xsl\"?>");
 }
 
 void TestEpubUtils::policyPlacement()
@@ -612,6 +637,84 @@ void TestEpubUtils::utf16Document()
     QVERIFY(prepared.contains("tap-handler.js"));
     QCOMPARE(extractParagraphsFromXhtml(prepared), extractParagraphsFromXhtml(utf16));
     QCOMPARE(extractParagraphsFromXhtml(prepared), (Paragraphs{{0, "Caf\u00e9 one."}, {9, "Two"}}));
+}
+
+// Every document is served as the UTF-8 of the text its own encoding gives
+// (its mark, else what it declares, else UTF-8): what the web engine reads is
+// what the policy was placed in, whatever a parent frame would pass on.
+void TestEpubUtils::servedEncoding_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("syntax");
+    // The text served, after a UTF-8 byte order mark; empty: the bytes stay.
+    QTest::addColumn<QString>("served");
+    const int xml = int(DocumentSyntax::Xml);
+    const int html = int(DocumentSyntax::Html);
+    const QString word = QStringLiteral("<p>\u65e5\u672c</p>");
+    QTest::newRow("xml: UTF-8") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><p>\xe6\x97\xa5</p>") << xml
+                                << QString();
+    QTest::newRow("xml: no declaration") << QByteArray("<p>x</p>") << xml << QString();
+    QTest::newRow("xml: ISO-2022-JP") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><p>\x1b$BF|K\\\x1b(B</p>")
+                                      << xml << "<?xml version=\"1.0\"?>" + word;
+    QTest::newRow("xml: Shift_JIS") << QByteArray("<?xml version='1.0' encoding='Shift_JIS'?><p>\x93\xfa\x96\x7b</p>") << xml
+                                    << "<?xml version='1.0'?>" + word;
+    QTest::newRow("xml: EUC-JP") << QByteArray("<?xml version=\"1.0\" encoding=\"EUC-JP\" standalone=\"yes\"?><p>\xc6\xfc\xcb\xdc</p>")
+                                 << xml << "<?xml version=\"1.0\" standalone=\"yes\"?>" + word;
+    QTest::newRow("xml: UTF-16 without a mark") << QByteArray("<\0?\0x\0m\0l\0 \0?\0>\0<\0p\0>\0\xe5\x65\x2c\x67<\0/\0p\0>\0", 34)
+                                                << xml << "<?xml ?>" + word;
+    QTest::newRow("xml: UTF-16 big-endian without a mark")
+        << QByteArray("\0<\0?\0x\0m\0l\0 \0?\0>\0<\0p\0>\x65\xe5\x67\x2c\0<\0/\0p\0>", 34) << xml << "<?xml ?>" + word;
+    QTest::newRow("xml: UTF-16 named in ASCII") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><p>x</p>") << xml
+                                                << QString();
+    QTest::newRow("xml: mark against the declaration")
+        << QByteArray("\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><p>x</p>") << xml << QString();
+    QTest::newRow("xml: unknown encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"x-nothing\"?><p>x</p>") << xml
+                                           << "<?xml version=\"1.0\"?><p>x</p>";
+    QTest::newRow("html: no declaration") << QByteArray("<!DOCTYPE html><p>\x1b$B-->\x1b(B</p>") << html << QString();
+    QTest::newRow("html: meta charset") << QByteArray("<meta charset=\"Shift_JIS\"><p>\x93\xfa\x96\x7b</p>") << html
+                                        << "<meta charset=\"Shift_JIS\">" + word;
+    QTest::newRow("html: content type") << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">"
+                                                      "<p>\xc6\xfc\xcb\xdc</p>")
+                                        << html
+                                        << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">" + word;
+    QTest::newRow("html: meta in a comment") << QByteArray("<!-- <meta charset=\"Shift_JIS\"> --><p>x</p>") << html << QString();
+    QTest::newRow("html: UTF-16 named") << QByteArray("<meta charset=\"utf-16\"><p>x</p>") << html << QString();
+    QTest::newRow("html: mark against the meta") << QByteArray("\xef\xbb\xbf<meta charset=\"Shift_JIS\"><p>x</p>") << html
+                                                 << QString();
+}
+
+void TestEpubUtils::servedEncoding()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, syntax);
+    QFETCH(QString, served);
+    const QByteArray out = Private::documentAsUtf8(document, DocumentSyntax(syntax));
+    if (served.isEmpty()) {
+        QCOMPARE(out, document);
+        return;
+    }
+    QVERIFY(out.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(out.mid(3)), served);
+}
+
+// A chapter in ISO-2022-JP whose escape run swallows the first "-->": the
+// policy goes where the web engine, reading the served UTF-8, finds the
+// comment's end, not where the raw bytes show one.
+void TestEpubUtils::encodingSwitchInAComment()
+{
+    const QByteArray chapter("<!DOCTYPE html>\n<!-- \x1b$B --> \x1b(B --><html><head><meta charset=\"ISO-2022-JP\">"
+                             "<title>t</title><script>x</script></head><body><p>a</p></body></html>");
+    const QByteArray prepared = withScriptPolicy(chapter, DocumentSyntax::Html, "N0nce");
+    QVERIFY(prepared.startsWith("\xEF\xBB\xBF<!DOCTYPE html>"));
+    const qsizetype policyAt = prepared.indexOf(policy());
+    QVERIFY(policyAt > prepared.indexOf("<head>"));
+    QVERIFY(policyAt < prepared.indexOf("<script>"));
+    // The first "-->" was part of the escape run: only the second is left.
+    QCOMPARE(prepared.count("-->"), 1);
+    QVERIFY(prepared.indexOf("-->") < prepared.indexOf("<html>"));
+    QCOMPARE(servedContentType("text/html"), QByteArray("text/html; charset=utf-8"));
+    QCOMPARE(servedContentType("application/xhtml+xml"), QByteArray("application/xhtml+xml; charset=utf-8"));
+    QCOMPARE(servedContentType("image/png"), QByteArray("image/png"));
 }
 
 void TestEpubUtils::documentTypes_data()
@@ -652,9 +755,11 @@ void TestEpubUtils::readEntries_data()
     QTest::addColumn<QString>("mimeType");
     QTest::newRow("picture") << "Images/a.png" << false << "img" << 200 << "image/png";
     QTest::newRow("not in manifest") << "OEBPS/toc.ncx" << false << "" << 200 << "application/x-dtbncx+xml";
-    QTest::newRow("case differs") << "oebps/Text/ch1.xhtml" << true << "c1" << 404 << "";
+    // Looked up as entries: a spine entry that is missing is a page saying
+    // so (tst_epubvalidbooks).
+    QTest::newRow("case differs") << "oebps/Text/ch1.xhtml" << false << "c1" << 404 << "";
     QTest::newRow("chapter with clips") << "OEBPS/Text/ch1.xhtml" << true << "c1" << 200 << "application/xhtml+xml";
-    QTest::newRow("decoded name absent") << "OEBPS/Text/My Chapter.xhtml" << true << "c2" << 404 << "";
+    QTest::newRow("decoded name absent") << "OEBPS/Text/My Chapter.xhtml" << false << "c2" << 404 << "";
     QTest::newRow("html chapter") << "OEBPS/Text/ch3.html" << true << "c3" << 200 << "text/html";
     QTest::newRow("document outside the spine") << "OEBPS/nav.xhtml" << false << "nav" << 200 << "application/xhtml+xml";
 }
@@ -748,7 +853,9 @@ void TestEpubUtils::declaredSizes_data()
                                    << QSizeF(1200, 1600);
     QTest::newRow("capitals") << QByteArray("<META NAME=\"viewport\" CONTENT=\"Width=1200, HEIGHT=1600\">")
                               << QSizeF(1200, 1600);
-    QTest::newRow("semicolon") << QByteArray("<meta name=\"viewport\" content=\"width=1200; height=1600\"/>") << QSizeF();
+    // Read as the web engine reads a viewport: ";" separates too.
+    QTest::newRow("semicolon") << QByteArray("<meta name=\"viewport\" content=\"width=1200; height=1600\"/>")
+                               << QSizeF(1200, 1600);
     QTest::newRow("device width") << QByteArray("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>")
                                   << QSizeF();
     QTest::newRow("second meta") << QByteArray("<meta name=\"viewport\" content=\"width=10\"/>"

@@ -122,6 +122,21 @@ TestCase {
                          + JSON.stringify(script) + ");})()")
     }
 
+    // A real click, from the window system, on the view's middle.
+    function userClick() {
+        const web = child("webView")
+        mouseClick(web, web.width / 2, web.height / 2)
+    }
+    // A real click on an element of a chapter.
+    function clickInChapter(index, id) {
+        const at = runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
+                             + "var e=f.contentDocument.getElementById('" + id + "');"
+                             + "var a=f.getBoundingClientRect(),b=e.getBoundingClientRect();"
+                             + "return [a.left+b.left+Math.min(b.width/2,10),a.top+b.top+b.height/2]})()")
+        verify(at && at.length === 2, "no " + id + " in the chapter")
+        mouseClick(child("webView"), at[0], at[1])
+    }
+
     // ---- Each sample book: its first page, turned both ways ------------------
 
     function test_a_opens_and_turns_data() {
@@ -186,6 +201,10 @@ TestCase {
 
     function test_b_same_page_after_changes() {
         open("childrens-literature.epub")
+        // Each change and its way back are one run of changes, however
+        // slowly the page answers: back at the first layout the first page
+        // comes back.
+        view.layoutRunInterval = 600000
         const next = child("nextChapterButton")
         mouseClick(next)
         settle()
@@ -228,6 +247,27 @@ TestCase {
         compare(view.currentScreenInChapter, screen)
     }
 
+    // Every script job posted so far has answered, and so has any its answer
+    // posted in turn (the reading position's place is worked out by one).
+    function drained() {
+        for (let round = 0; round < 3; ++round) {
+            let answered = false
+            controller().postJsJob("", "0;", function () { answered = true })
+            tryVerify(() => answered, 20000, "the page's jobs answered")
+        }
+        settle()
+    }
+    // Makes a change that lays the chapters out again and waits until the
+    // view is put back after it, however long the page takes (a text
+    // setting reaches the view only once the chapters' fonts are in).
+    function laidOutAfter(change) {
+        testTools.startRecording()
+        const from = testTools.logCount()
+        change()
+        tryVerify(() => testTools.logHas("Restoring scroll position for", from), 30000, "the view put back")
+        drained()
+    }
+
     // The page shown after a new layout is the one holding the first text of
     // the page read before, wherever that text now falls in its chapter.
     function shownScreenHolds(chapter, cfi) {
@@ -249,6 +289,7 @@ TestCase {
     }
     function test_b_place_deep_in_a_chapter_kept_over_text_changes(data) {
         open("moby-dick.epub")
+        view.layoutRunInterval = 600000
         // On page by page until well inside a chapter of several pages.
         for (let turns = 0; turns < 60 && view.currentScreenInChapter < 3; ++turns) {
             const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
@@ -258,25 +299,21 @@ TestCase {
             settle()
         }
         verify(view.currentScreenInChapter >= 3, "a page deep in a chapter")
+        drained()
         const chapter = position().chapterIndex
         const screen = view.currentScreenInChapter
         const cfi = position().cfi
         verify(cfi !== "")
         verify(placeShown(chapter, cfi), "the place is shown: " + placeX(chapter, cfi))
 
-        data.change()
-        tryVerify(() => view.screensInChapter !== -1, 10000)
-        wait(400)
-        settle()
+        laidOutAfter(data.change)
         const expected = shownScreenHolds(chapter, cfi)
         verify(expected > 0, "the place is not on the chapter's first page")
         compare(view.currentScreenInChapter, expected)
         // The place itself is kept, not taken again from the page shown.
         compare(position().cfi, cfi)
 
-        data.back()
-        wait(400)
-        settle()
+        laidOutAfter(data.back)
         compare(position().chapterIndex, chapter)
         compare(view.currentScreenInChapter, screen)
         DataStore.settings.updateEpubSettingsWithEntries({ "line_height": 1.2 }, false)
@@ -322,6 +359,7 @@ TestCase {
     }
     function test_b_searched_place_kept_over_text_changes(data) {
         open("moby-dick.epub")
+        view.layoutRunInterval = 600000
         // A later chapter first ("The Spouter-Inn"), as through the contents.
         view.goToHighlight({ "chapter_index": 8 })
         tryCompare(position(), "chapterIndex", 8, 30000)
@@ -336,23 +374,22 @@ TestCase {
         tryCompare(position(), "chapterIndex", chapter, 30000)
         settle()
         tryVerify(() => searchMarkShown(chapter), 10000, "the hit shown: " + searchMarkX(chapter))
+        // The place read is worked out from the page the jump showed by a
+        // job of its own, which may still be on its way.
+        drained()
+        compare(position().chapterIndex, chapter)
         const screen = view.currentScreenInChapter
         verify(screen > 0, "the hit is not on the chapter's first page")
         const cfi = position().cfi
         verify(cfi !== "")
 
-        data.change()
-        tryVerify(() => view.screensInChapter !== -1, 10000)
-        wait(400)
-        settle()
+        laidOutAfter(data.change)
         compare(position().chapterIndex, chapter)
         compare(view.currentScreenInChapter, shownScreenHolds(chapter, cfi))
         compare(position().cfi, cfi)
         verify(placeShown(chapter, cfi), "the place is shown: " + placeX(chapter, cfi))
 
-        data.back()
-        wait(400)
-        settle()
+        laidOutAfter(data.back)
         compare(position().chapterIndex, chapter)
         compare(view.currentScreenInChapter, screen)
         verify(searchMarkShown(chapter), "the hit is shown again: " + searchMarkX(chapter))
@@ -442,6 +479,37 @@ TestCase {
         settle()
     }
 
+    // Pages fitted under 50 %: the small A goes below the fit, and the big
+    // A comes back above it.
+    function test_f_fixed_layout_small_a_below_the_fit() {
+        open("page-blanche.epub")
+        const webView = child("webView")
+        // Fitted, whatever the book was left at.
+        view.fixedZoomMode = Settings.Page_Fit
+        tryVerify(() => webView.zoomFactor > 0.25 && webView.zoomFactor <= 5)
+        settle()
+        // A view short enough for a fit of about 42 % (the fit follows the
+        // height while the height limits it).
+        for (let i = 0; i < 4 && Math.abs(webView.zoomFactor - 0.42) >= 0.03; ++i) {
+            const before = webView.zoomFactor
+            view.height = Math.round(view.height * 0.42 / before)
+            tryVerify(() => webView.zoomFactor !== before, 5000, "fitted again")
+            settle()
+        }
+        verify(Math.abs(webView.zoomFactor - 0.42) < 0.03, "fitted under 50 %: " + webView.zoomFactor)
+        settle()
+        const fit = Math.round(webView.zoomFactor * 100)
+        view.zoomOut()
+        compare(view.fixedZoomMode, 0)
+        compare(view.currentZoomPercent, 10 * Math.floor((fit - 10) / 10))
+        tryVerify(() => webView.zoomFactor < fit / 100 - 0.005, 10000, "smaller than the fit")
+        view.zoomIn()
+        view.zoomIn()
+        verify(view.currentZoomPercent > fit)
+        tryVerify(() => webView.zoomFactor > fit / 100, 10000, "back over the fit")
+        settle()
+    }
+
     // ---- Links and Back ------------------------------------------------------
 
     function test_g_links_and_back() {
@@ -471,7 +539,12 @@ TestCase {
         b.didClickLink({ url: "data:text/html,hi", external: true })
         b.didClickLink({ url: "paperloom://reader/1/x", external: false })
         compare(OpenedUrls.list, [])
+        // A web link goes out only just after a person's click in the view.
+        b.didClickLink({ url: "https://example.org/unclicked", external: true })
+        compare(OpenedUrls.list, [])
+        userClick()
         b.didClickLink({ url: "paperloom://example.org/page", external: true })
+        userClick()
         b.didClickLink({ url: "https://example.org/a", external: true })
         compare(OpenedUrls.list, ["https://example.org/page", "https://example.org/a"])
     }
@@ -498,7 +571,7 @@ TestCase {
                                 + "try{return String(f.contentWindow.hostileRan)}catch(e){return 'blocked'}})()")
                 === "1", false)
         // A protocol-relative link goes to the browser as https, nowhere else.
-        runInChapter(0, "document.getElementById('pr').click(); 'ok'")
+        clickInChapter(0, "pr")
         tryCompare(OpenedUrls, "list", ["https://hostile.example/relative"], 5000)
         compare(runInPage("String(window.hostileRan)"), "undefined")
         // The link in the book goes to the second chapter.
@@ -546,6 +619,67 @@ TestCase {
         compare(view.currentScreenInChapter, screen)
         const look = paperAndInk(view.readingTheme.paper)
         verify(look.ink > 0)
+    }
+
+    // While the page comes back the view is not ready: a script queued then
+    // waits for the new page instead of running into none. When the page
+    // ends again before the reader moved on, the book says it can't be
+    // shown instead of reloading for ever, and keeps its reading position.
+    function test_l_render_process_killed_twice_stops() {
+        open("childrens-literature.epub")
+        mouseClick(child("nextChapterButton"))
+        settle()
+        const chapter = position().chapterIndex
+        const at = position().pagePositionInBook
+        const saved = createTemporaryObject(spyComponent, testCase, { target: view,
+                                                                      signalName: "updateReadingPosition" })
+        const webView = child("webView")
+        const pid = webView.renderProcessPid
+        verify(testTools.kill(pid))
+        tryVerify(() => !view.ready, 5000, "not ready while the page is gone")
+        let answeredWithPage = null
+        controller().postJsJob("", "1 + 1", function (result) { answeredWithPage = bridge().htmlPageInitialized })
+        tryVerify(() => webView.renderProcessPid !== pid && webView.renderProcessPid > 0, 20000)
+        tryVerify(() => view.ready, 20000, "the page came back")
+        tryVerify(() => answeredWithPage !== null, 10000, "the queued script ran")
+        verify(answeredWithPage, "the queued script waited for the page")
+        settle()
+        compare(position().chapterIndex, chapter)
+
+        // Gone again, at the same chapter: no third page.
+        const second = webView.renderProcessPid
+        verify(testTools.kill(second))
+        tryVerify(() => view.failed, 10000, "the book gives up")
+        tryVerify(() => view.bookErrorDialog.opened, 5000)
+        verify(!view.ready)
+        wait(1000)
+        verify(webView.renderProcessPid === 0 || webView.renderProcessPid === second, "no page started again")
+        compare(position().chapterIndex, chapter)
+        compare(position().pagePositionInBook, at)
+        for (let i = 0; i < saved.count; ++i)
+            compare(saved.signalArguments[i][0]["chapter_index"], chapter)
+        view.bookErrorDialog.close()
+    }
+
+    // The read-aloud error takes the keyboard from the book, so Escape
+    // closes it, as the reader's other messages do.
+    function test_l_speech_error_takes_the_keyboard() {
+        open("childrens-literature.epub")
+        view.forceActiveFocus()
+        controller().ttsErrorOccurred("The voice broke")
+        let dialog = null
+        for (let i = 0; i < view.resources.length; ++i) {
+            if (view.resources[i] && view.resources[i].title === "Text-to-Speech Error")
+                dialog = view.resources[i]
+        }
+        verify(dialog)
+        tryVerify(() => dialog.opened, 2000)
+        tryVerify(() => dialog.activeFocus, 2000, "the message holds the keyboard")
+        // What the reader does as its parts come up: the keyboard to the book.
+        view.forceActiveFocus()
+        tryVerify(() => dialog.activeFocus, 2000, "the message takes the keyboard back")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !dialog.visible, 2000)
     }
 
     // ---- The highlight menu ------------------------------------------------------

@@ -26,10 +26,21 @@ TestCase {
             { tag: "out at 60", percent: 60, up: false, expected: 50 },
             { tag: "out at 123", percent: 123, up: false, expected: 110 },
             { tag: "in at 49", percent: 49, up: true, expected: 50 },
+            // Fixed-layout pages fitted under 50 % go smaller, and back.
+            { tag: "fixed: out below a fit of 45", percent: 45, up: false, fixed: true, expected: 30 },
+            { tag: "fixed: out at 30", percent: 30, up: false, fixed: true, expected: 25 },
+            { tag: "fixed: out at 25", percent: 25, up: false, fixed: true, expected: 25 },
+            { tag: "fixed: out at 60", percent: 60, up: false, fixed: true, expected: 50 },
+            { tag: "fixed: in at 25", percent: 25, up: true, fixed: true, expected: 30 },
+            { tag: "fixed: in at 40", percent: 40, up: true, fixed: true, expected: 50 },
+            { tag: "reflowable: out at 45", percent: 45, up: false, fixed: false, expected: 45 },
         ]
     }
     function test_zoomStep(data) {
-        compare(M.zoomStep(data.percent, data.up), data.expected)
+        if (data.fixed === undefined)
+            compare(M.zoomStep(data.percent, data.up), data.expected)
+        else
+            compare(M.zoomStep(data.percent, data.up, M.minPercentFor(data.fixed)), data.expected)
     }
 
     function test_percentOfScale_data() {
@@ -43,10 +54,15 @@ TestCase {
             { tag: "text", scale: "abc", expected: 100 },
             { tag: "huge held at 400", scale: 9, expected: 400 },
             { tag: "tiny held at 50", scale: 0.1, expected: 50 },
+            { tag: "fixed: small kept", scale: 0.3, fixed: true, expected: 30 },
+            { tag: "fixed: tiny held at 25", scale: 0.1, fixed: true, expected: 25 },
         ]
     }
     function test_percentOfScale(data) {
-        compare(M.percentOfScale(data.scale), data.expected)
+        if (data.fixed === undefined)
+            compare(M.percentOfScale(data.scale), data.expected)
+        else
+            compare(M.percentOfScale(data.scale, M.minPercentFor(data.fixed)), data.expected)
     }
 
     function test_finiteShare_data() {

@@ -108,6 +108,51 @@ TestCase {
         loader.closeView()
     }
 
+    // A book's file replaced by another of the same kind (a download in
+    // place of the local copy, one PDF for another): the view stays and
+    // shows the new file.
+    function test_sameKindNewFile_data() {
+        return [
+            { tag: "pdf", first: testDataDir + "/pdf/basicapi.pdf", second: testDataDir + "/pdf/nested_outline.pdf",
+              type: "application/pdf", localId: 941 },
+            { tag: "epub", first: testDataDir + "/zip/regime-anticancer-arabic.epub",
+              second: testDataDir + "/zip/childrens-literature.epub", type: "application/epub+zip", localId: 942 },
+        ]
+    }
+    function test_sameKindNewFile(data) {
+        const loader = open(data.first, data.type, data.localId)
+        loader.applyReadingPosition({ "chapter_index": 0, "page_position_in_book": 0, "percentage": 0,
+                                      "updated_at": new Date().toISOString() })
+        tryCompare(loader, "ready", true, 30000)
+        const view = loader.item
+        if (data.tag === "pdf") {
+            compare(loader.pageCount, 3)
+            loader.path = data.second
+            compare(loader.item, view, "the view is kept")
+            compare(String(view.source), String(Utils.toLocalFile(data.second)))
+            tryCompare(loader, "pageCount", 9, 30000)
+            tryCompare(loader, "ready", true, 30000)
+        } else {
+            const model = findChild(view, "epubController").epubDataModel
+            tryVerify(() => findChild(view, "pageHolder").readyForDisplay, 30000)
+            loader.path = data.second
+            compare(loader.item, view, "the view is kept")
+            compare(view.source, data.second)
+            compare(String(model.source), String(Utils.toLocalFile(data.second)))
+            // Read afresh: not ready until the new book and its page are.
+            compare(loader.ready, false)
+            tryCompare(loader, "ready", true, 30000)
+            verify(model.chaptersCount() > 0)
+            tryVerify(() => findChild(view, "epubController").loadedChaptersMetaInfo.length > 0, 30000,
+                      "the new book's chapter shown")
+            // The book's row in the reader page follows too.
+            loader.index = 4
+            compare(view.index, 4)
+        }
+        waitForRendering(loader)
+        loader.closeView()
+    }
+
     Component { id: spyComponent; SignalSpy {} }
 
     function dismissedSpy(loader) {

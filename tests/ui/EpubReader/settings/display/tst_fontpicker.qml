@@ -17,8 +17,8 @@ TestCase {
     when: windowShown
 
     readonly property var shipped: ["OpenDyslexic", "Open Sans", "PT Sans", "PT Serif", "Source Sans Pro",
-                                    "Volkhov", "Liberation Mono", "Lora", "Noto Serif"]
-    readonly property var unshipped: ["Audrey", "Bookerly", "Noticia Text"]
+                                    "Volkhov", "Liberation Mono", "Lora", "Noticia Text", "Noto Serif"]
+    readonly property var unshipped: ["Audrey", "Bookerly"]
     readonly property string sample: "Hamburgefonstiv 0123"
 
     Component {

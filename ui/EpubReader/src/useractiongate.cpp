@@ -1,0 +1,120 @@
+#include "useractiongate.h"
+
+#include <QtGui/QDesktopServices>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtQuick/QQuickWindow>
+
+UserActionGate::UserActionGate(QObject *parent)
+    : QObject(parent)
+{
+}
+
+UserActionGate::~UserActionGate()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+void UserActionGate::setView(QQuickItem *view)
+{
+    if (m_view.data() == view)
+        return;
+    if (m_view)
+        disconnect(m_windowConnection);
+    m_view = view;
+    watchWindow(view ? view->window() : nullptr);
+    if (view)
+        m_windowConnection = connect(view, &QQuickItem::windowChanged, this, &UserActionGate::watchWindow);
+    emit viewChanged();
+}
+
+void UserActionGate::setWindowMs(int ms)
+{
+    if (m_windowMs == ms)
+        return;
+    m_windowMs = ms;
+    emit windowMsChanged();
+}
+
+void UserActionGate::watchWindow(QQuickWindow *window)
+{
+    if (m_window.data() == window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    // The window sees every input event before any item does, the web
+    // view's own input item included.
+    if (window)
+        window->installEventFilter(this);
+    m_lastAction.invalidate();
+}
+
+bool UserActionGate::isOverView(const QPointF &scenePosition) const
+{
+    if (!m_view || !m_view->isVisible() || !m_view->isEnabled())
+        return false;
+    return m_view->contains(m_view->mapFromScene(scenePosition));
+}
+
+bool UserActionGate::hasFocusInView() const
+{
+    if (!m_view || !m_window)
+        return false;
+    for (QQuickItem *item = m_window->activeFocusItem(); item; item = item->parentItem())
+        if (item == m_view.data())
+            return true;
+    return false;
+}
+
+bool UserActionGate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window.data()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->spontaneous() && isOverView(mouse->scenePosition()))
+                m_lastAction.start();
+            break;
+        }
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const bool activates = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                                   || key->key() == Qt::Key_Space;
+            if (key->spontaneous() && activates && !key->isAutoRepeat() && hasFocusInView())
+                m_lastAction.start();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool UserActionGate::takeUserAction()
+{
+    if (!m_lastAction.isValid() || m_lastAction.elapsed() > m_windowMs)
+        return false;
+    m_lastAction.invalidate();
+    return true;
+}
+
+bool UserActionGate::openExternally(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const bool outward = scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                         || scheme == QLatin1String("mailto") || scheme == QLatin1String("tel");
+    if (!url.isValid() || !outward) {
+        qWarning() << "Not handing to the system an address that is not http, https, mailto or tel:" << scheme;
+        return false;
+    }
+    if (!takeUserAction()) {
+        qWarning() << "The page asked to open an address with no click or key in the view; refused";
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
+
+class QQuickWindow;
+
+// What the reader page asks for beyond the page (opening an address with the
+// system) is done only just after a person acted in the view: a mouse
+// button pressed or released over it, or Enter, Return or Space pressed
+// while it has the focus. Those come from the window system, which nothing
+// in the page can reach; a page that calls the bridge on its own finds no
+// such action and gets nothing. One action lets one address out.
+class UserActionGate : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged FINAL)
+    // How long after the action the page's call may come.
+    Q_PROPERTY(int windowMs READ windowMs WRITE setWindowMs NOTIFY windowMsChanged FINAL)
+
+public:
+    explicit UserActionGate(QObject *parent = nullptr);
+    ~UserActionGate() override;
+
+    QQuickItem *view() const { return m_view.data(); }
+    void setView(QQuickItem *view);
+    int windowMs() const { return m_windowMs; }
+    void setWindowMs(int ms);
+
+    // Whether a person acted in the view within the window and that action
+    // has not let anything out yet; takes the action when it has.
+    Q_INVOKABLE bool takeUserAction();
+    // Hands an http, https, mailto or tel address to the system, when a
+    // person just acted in the view. False when it was not handed on.
+    Q_INVOKABLE bool openExternally(const QString &address);
+
+signals:
+    void viewChanged();
+    void windowMsChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchWindow(QQuickWindow *window);
+    bool isOverView(const QPointF &scenePosition) const;
+    bool hasFocusInView() const;
+
+    QPointer<QQuickItem> m_view;
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_windowConnection;
+    QElapsedTimer m_lastAction;
+    int m_windowMs = 2000;
+};
