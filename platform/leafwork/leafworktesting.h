@@ -27,4 +27,11 @@ inline void clearFaults() { setFaults(Faults()); }
 LEAFWORK_EXPORT quint64 pageTextLoads();
 LEAFWORK_EXPORT void resetPageTextLoads();
 
+// How many times, process-wide, QtPdf has been asked to draw (a whole page,
+// a band of one or a tile alone), and how many pixels those drawings had, so
+// that tests can see how many renders a set of tiles cost.
+LEAFWORK_EXPORT quint64 pageRenders();
+LEAFWORK_EXPORT quint64 renderedPixels();
+LEAFWORK_EXPORT void resetPageRenders();
+
 } // namespace Leafwork::Testing

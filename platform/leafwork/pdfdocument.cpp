@@ -23,6 +23,8 @@ Q_LOGGING_CATEGORY(lcLeafwork, "paperloom.leafwork")
 
 namespace {
 std::atomic<quint64> textLoads{0};
+std::atomic<quint64> renders{0};
+std::atomic<quint64> pixelsRendered{0};
 
 // Every QtPdf call that reads a page's text loads the page for it.
 void countTextLoad()
@@ -47,6 +49,22 @@ void resetPageTextLoads()
     textLoads.store(0, std::memory_order_relaxed);
 }
 
+quint64 pageRenders()
+{
+    return renders.load(std::memory_order_relaxed);
+}
+
+quint64 renderedPixels()
+{
+    return pixelsRendered.load(std::memory_order_relaxed);
+}
+
+void resetPageRenders()
+{
+    renders.store(0, std::memory_order_relaxed);
+    pixelsRendered.store(0, std::memory_order_relaxed);
+}
+
 void setFaults(const Faults &faults)
 {
     QMutexLocker lock(&faultsMutex);
@@ -65,8 +83,45 @@ namespace {
 // Render sizes beyond this many pixels a side are refused rather than
 // handed to PDFium, which would try to allocate them.
 constexpr int kMaxRenderSide = 16384;
-// Whole-page renderings up to this many pixels serve as the source of tiles.
+// The renderings kept to cut tiles from hold this many pixels at most
+// together, and none is larger; at most this many are kept.
 constexpr qint64 kMaxTileSourcePixels = 16 * 1024 * 1024;
+constexpr int kMaxTileSources = 4;
+// Glyphs cut by the edge of a clipped rendering are drawn differently, so a
+// band or tile drawn alone is drawn this much larger and cut.
+constexpr int kClipMargin = 16;
+
+qint64 pixelsOf(const QRect &rect)
+{
+    return qint64(rect.width()) * rect.height();
+}
+
+// The part of a rendering a tile is, without copying it: the tile's image
+// points into the rendering and keeps it alive while it lives. A caller that
+// writes to the tile gets a copy of its own, as with any shared image.
+QImage sharedPart(const QImage &rendering, const QRect &part)
+{
+    auto *kept = new QImage(rendering);
+    const uchar *first = kept->constBits() + qsizetype(part.y()) * kept->bytesPerLine()
+                         + qsizetype(part.x()) * (kept->depth() / 8);
+    return QImage(
+        first, part.width(), part.height(), kept->bytesPerLine(), kept->format(),
+        [](void *image) { delete static_cast<QImage *>(image); }, kept);
+}
+
+// Every drawing goes through here, so that tests can count them. QtPdf
+// answers straight alpha, which every painter and texture upload converts
+// to premultiplied alpha, on the GUI or render thread, each time the image
+// is used: it is converted here once, in place, on the caller's thread.
+QImage drawPage(QPdfDocument *document, int page, QSize imageSize, const QPdfDocumentRenderOptions &options)
+{
+    renders.fetch_add(1, std::memory_order_relaxed);
+    pixelsRendered.fetch_add(quint64(imageSize.width()) * quint64(imageSize.height()), std::memory_order_relaxed);
+    QImage image = document->render(page, imageSize, options);
+    if (image.format() == QImage::Format_ARGB32)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
 
 QPdfDocumentRenderOptions toQt(const PdfDocumentRenderOptions &options)
 {
@@ -165,7 +220,7 @@ PdfDocument::Error PdfDocument::load(const QString &fileName)
 {
     dropFinder();
     m_pageTexts.clear();
-    m_tileSource = QImage();
+    m_tileSources.clear();
     if (m_status != Status::Null)
         close();
     m_error = Error::None;
@@ -212,7 +267,7 @@ void PdfDocument::close()
     m_doc->close();
     m_structure.reset();
     m_pageTexts.clear();
-    m_tileSource = QImage();
+    m_tileSources.clear();
     m_error = Error::None;
     setStatus(Status::Null);
     Q_EMIT pageCountChanged(0);
@@ -249,54 +304,124 @@ QImage PdfDocument::render(int page, QSize imageSize, PdfDocumentRenderOptions o
     if (!validPage(page) || imageSize.isEmpty() || imageSize.width() > kMaxRenderSide
         || imageSize.height() > kMaxRenderSide)
         return {};
-    return m_doc->render(page, imageSize, toQt(options));
+    return drawPage(m_doc, page, imageSize, toQt(options));
 }
 
 QImage PdfDocument::renderTile(int page, QSize pageSize, QRect tile,
                                PdfDocumentRenderOptions options)
 {
+    return renderTiles(page, pageSize, {tile}, options).constFirst();
+}
+
+QList<QImage> PdfDocument::renderTiles(int page, QSize pageSize, const QList<QRect> &tiles,
+                                       PdfDocumentRenderOptions options)
+{
+    QList<QImage> images(tiles.size());
     if (Leafwork::Testing::faults().nullRender) {
         m_error = Error::Unknown;
-        return {};
+        return images;
     }
-    // The tile must lie inside the page's rendering; the page itself may be
-    // far larger than any whole-page image, since only the tile is drawn.
-    const QRect clip = tile.intersected(QRect(QPoint(0, 0), pageSize));
-    if (!validPage(page) || pageSize.isEmpty() || clip.isEmpty() || clip != tile
-        || tile.width() > kMaxRenderSide || tile.height() > kMaxRenderSide)
-        return {};
+    if (!validPage(page) || pageSize.isEmpty())
+        return images;
+    // A tile must lie inside the page's rendering; the page itself may be
+    // far larger than any whole-page image, since only its tiles are drawn.
+    const QRect pageRect(QPoint(0, 0), pageSize);
+    const auto drawable = [&pageRect](const QRect &tile) {
+        return !tile.isEmpty() && pageRect.contains(tile) && tile.width() <= kMaxRenderSide
+            && tile.height() <= kMaxRenderSide;
+    };
 
     // QtPdf's clipped rendering (FPDF_RenderPageBitmapWithMatrix) places
-    // glyphs up to a few pixels away from where the whole-page rendering puts
-    // them, so neighbouring tiles and the page image beneath them would not
-    // line up. Up to a pixel budget a tile is therefore cut from a rendering
-    // of the whole page, which is kept for the next tiles of that page.
-    const qint64 area = qint64(pageSize.width()) * pageSize.height();
-    if (area <= kMaxTileSourcePixels) {
-        if (m_tileSource.isNull() || m_tileSourcePage != page || m_tileSource.size() != pageSize
-            || !(m_tileSourceOptions == options)) {
-            m_tileSource = m_doc->render(page, pageSize, toQt(options));
-            m_tileSourcePage = page;
-            m_tileSourceOptions = options;
-            if (m_tileSource.isNull())
-                return {};
-        }
-        return m_tileSource.copy(tile);
+    // glyphs up to a few pixels away from where the whole-page rendering
+    // puts them unless it is drawn as drawRegion() does, and each call costs
+    // a load of the page besides its pixels. So the tiles that no kept
+    // rendering holds are drawn together: the band of rows they lie in,
+    // across the page (the tiles beside them on screen come next), or just
+    // the rectangle around them where that band would be too large.
+    QRect wanted;
+    for (const QRect &tile : tiles) {
+        if (drawable(tile) && !tileSource(page, pageSize, options, tile))
+            wanted |= tile;
     }
-    // Beyond it the clipped rendering is used. QtPdf maps the clip rectangle
-    // onto the image one pixel short of its size, so the page lines up with
-    // its whole rendering only when the clip is one pixel larger than the
-    // image and the page keeps its own size. Glyphs cut by the clip's edge
-    // are drawn differently, so a margin around the tile is drawn and cut off.
-    constexpr int margin = 16;
-    const QRect region = tile.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(0, 0), pageSize));
+    if (!wanted.isEmpty()) {
+        const auto fits = [](const QRect &region) {
+            return pixelsOf(region) <= kMaxTileSourcePixels && region.width() + 2 * kClipMargin <= kMaxRenderSide
+                && region.height() + 2 * kClipMargin <= kMaxRenderSide;
+        };
+        QRect region(0, wanted.top(), pageSize.width(), wanted.height());
+        if (!fits(region))
+            region = wanted;
+        if (fits(region)) {
+            QPoint origin;
+            QImage drawn = drawRegion(page, pageSize, region, options, &origin);
+            if (!drawn.isNull())
+                keepTileSource(TileSource{page, pageSize, options, region, origin, std::move(drawn)});
+        }
+    }
+
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        const QRect &tile = tiles.at(i);
+        if (!drawable(tile))
+            continue;
+        if (const TileSource *source = tileSource(page, pageSize, options, tile)) {
+            images[i] = sharedPart(source->image, tile.translated(-source->origin));
+        } else {
+            QPoint origin;
+            const QImage drawn = drawRegion(page, pageSize, tile, options, &origin);
+            if (!drawn.isNull())
+                images[i] = drawn.copy(tile.translated(-origin));
+        }
+    }
+    return images;
+}
+
+const PdfDocument::TileSource *PdfDocument::tileSource(int page, QSize pageSize,
+                                                       const PdfDocumentRenderOptions &options, const QRect &tile)
+{
+    for (qsizetype i = m_tileSources.size() - 1; i >= 0; --i) {
+        const TileSource &source = m_tileSources.at(i);
+        if (source.page == page && source.pageSize == pageSize && source.options == options
+            && source.area.contains(tile))
+            return &source;
+    }
+    return nullptr;
+}
+
+void PdfDocument::keepTileSource(TileSource source)
+{
+    // A band inside the new one is of no more use.
+    m_tileSources.removeIf([&source](const TileSource &kept) {
+        return kept.page == source.page && kept.pageSize == source.pageSize && kept.options == source.options
+            && source.area.contains(kept.area);
+    });
+    m_tileSources.append(std::move(source));
+    qint64 total = 0;
+    for (const TileSource &kept : std::as_const(m_tileSources))
+        total += pixelsOf(kept.area);
+    while (m_tileSources.size() > 1 && (total > kMaxTileSourcePixels || m_tileSources.size() > kMaxTileSources)) {
+        total -= pixelsOf(m_tileSources.constFirst().area);
+        m_tileSources.removeFirst();
+    }
+}
+
+QImage PdfDocument::drawRegion(int page, QSize pageSize, const QRect &region,
+                               const PdfDocumentRenderOptions &options, QPoint *origin)
+{
+    *origin = QPoint(0, 0);
+    if (region == QRect(QPoint(0, 0), pageSize))
+        return drawPage(m_doc, page, pageSize, toQt(options));
+    // QtPdf maps the clip rectangle onto the image one pixel short of its
+    // size, so the page lines up with its whole rendering only when the clip
+    // is one pixel larger than the image and the page keeps its own size.
+    // Glyphs cut by the clip's edge are drawn differently, so a margin around
+    // the region is drawn too, for the caller to leave out.
+    const QRect drawnRegion = region.adjusted(-kClipMargin, -kClipMargin, kClipMargin, kClipMargin)
+                                  .intersected(QRect(QPoint(0, 0), pageSize));
     QPdfDocumentRenderOptions qtOptions = toQt(options);
     qtOptions.setScaledSize(pageSize);
-    qtOptions.setScaledClipRect(QRect(region.topLeft(), region.size() + QSize(1, 1)));
-    const QImage drawn = m_doc->render(page, region.size(), qtOptions);
-    if (drawn.isNull())
-        return {};
-    return drawn.copy(tile.translated(-region.topLeft()));
+    qtOptions.setScaledClipRect(QRect(drawnRegion.topLeft(), drawnRegion.size() + QSize(1, 1)));
+    *origin = drawnRegion.topLeft();
+    return drawPage(m_doc, page, drawnRegion.size(), qtOptions);
 }
 
 PdfSelection PdfDocument::wrap(const QPdfSelection &selection) const

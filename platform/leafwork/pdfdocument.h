@@ -87,6 +87,13 @@ public:
     // image of tile.size(); null on failure.
     QImage renderTile(int page, QSize pageSize, QRect tile,
                       PdfDocumentRenderOptions options = PdfDocumentRenderOptions());
+    // Tiles of one page drawn at pageSize, an image per tile in the order
+    // given (null for one that renderTile would refuse). Tiles are cut from
+    // a rendering of the band of rows they lie in, across the page's width,
+    // and the last few bands are kept for the next tiles of the page and
+    // size: tiles asked for together cost one rendering.
+    QList<QImage> renderTiles(int page, QSize pageSize, const QList<QRect> &tiles,
+                              PdfDocumentRenderOptions options = PdfDocumentRenderOptions());
 
     // The text between two points (page points, y down). A point on no
     // character leaves startIndex -1 while endIndex tells the other end.
@@ -151,9 +158,27 @@ private:
     Status m_status = Status::Null;
     Error m_error = Error::None;
     QHash<int, PageText> m_pageTexts;
-    QImage m_tileSource;  // the last whole page that tiles were cut from
-    int m_tileSourcePage = -1;
-    PdfDocumentRenderOptions m_tileSourceOptions;
+    // A rendering of part of a page that tiles are cut from: `area` (in
+    // pixels of the page drawn at pageSize) is the part that matches the
+    // page drawn whole; the image, with a margin about it, starts at `origin`.
+    struct TileSource
+    {
+        int page = -1;
+        QSize pageSize;
+        PdfDocumentRenderOptions options;
+        QRect area;
+        QPoint origin;
+        QImage image;
+    };
+    const TileSource *tileSource(int page, QSize pageSize, const PdfDocumentRenderOptions &options,
+                                 const QRect &tile);
+    void keepTileSource(TileSource source);
+    // The region of the page drawn at pageSize, with a margin about it unless
+    // it is the whole page; `origin` tells where the image starts.
+    QImage drawRegion(int page, QSize pageSize, const QRect &region, const PdfDocumentRenderOptions &options,
+                      QPoint *origin);
+
+    QList<TileSource> m_tileSources;  // oldest first
     class PdfPageFinder *m_finder = nullptr;  // made on the first find, gone on close
     // The structure read at load: the outline, with its references checked.
     std::shared_ptr<const Leafwork::DocumentStructure> m_structure;

@@ -10,36 +10,24 @@ constexpr QChar kSoftHyphen(0x00AD);
 // names a generated line-end hyphen so, with no line break after it.
 constexpr QChar kHyphenMarkInPageText(0xFFFE);
 
-bool isLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
-
 // Walks PDFium text once and reports, for each character, what the plain text
-// keeps of it: the character itself, a space, or nothing.
+// keeps of it: the character itself, a space, or nothing. The line-end
+// hyphen marks are read as search reads them (soft hyphens, index for
+// index), so speech and copies join the word as search does.
 template <typename Sink>
-void walkPlain(const QString &text, Sink sink)
+void walkPlain(const QString &pdfiumText, Sink sink)
 {
+    const QString text = searchTextOf(pdfiumText);
     bool lastWasSpace = true;  // no leading spaces
-    bool joinNextBreak = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == kHyphenMark || c == kSoftHyphen) {
-            // The word goes on after the line break: drop the mark and the break.
-            joinNextBreak = c == kHyphenMark;
+        if (c == kSoftHyphen) {
+            // A line-end mark, the line break after it, or a soft hyphen of
+            // the text: the word goes on.
             sink(i, QChar());
             continue;
         }
-        if (isLineBreak(c)) {
-            if (joinNextBreak || lastWasSpace) {
-                sink(i, QChar());
-            } else {
-                sink(i, QChar(u' '));
-                lastWasSpace = true;
-            }
-            if (c == u'\n')
-                joinNextBreak = false;
-            continue;
-        }
-        joinNextBreak = false;
-        if (c.isSpace() || c == QChar(0xFFFE)) {
+        if (c.isSpace()) {  // generated line breaks too
             if (lastWasSpace) {
                 sink(i, QChar());
             } else {

@@ -13,7 +13,11 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFSystemError.hh>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -111,43 +115,90 @@ qint64 objectNumberBefore(const QByteArray &bytes, qsizetype end)
     return readNumber();
 }
 
-// A damaged file, one whose cross-reference table had to be rebuilt, can
-// define an object more than once, and which definition wins is up to each
-// reader's repair: qpdf may keep a sound one where PDFium keeps one whose
-// /Kids lead back to itself. For such files every /Kids array written
-// anywhere in the file counts, and a loop through any of them refuses it.
-bool writtenPageTreeLoops(const QByteArray &bytes)
+// One definition of an object as written in the file: its number and the
+// bytes from its header to the next definition.
+struct Definition
 {
-    // Object number -> numbers its /Kids arrays name, over every definition.
-    QHash<qint64, QList<qint64>> kids;
+    qint64 number;
+    QByteArray bytes;
+};
+
+// Every "<number> <generation> obj" written at the top level of the file,
+// in the file's order. The bytes are shared with `file`, not copied.
+QList<Definition> writtenDefinitions(const QByteArray &file)
+{
     QList<qsizetype> headers;   // positions of each "obj" keyword
     QList<qint64> numbers;
-    for (qsizetype at = bytes.indexOf("obj"); at >= 0; at = bytes.indexOf("obj", at + 3)) {
-        if (at + 3 < bytes.size() && !isSpace(bytes[at + 3]) && bytes[at + 3] != '<' && bytes[at + 3] != '[')
+    for (qsizetype at = file.indexOf("obj"); at >= 0; at = file.indexOf("obj", at + 3)) {
+        if (at + 3 < file.size() && !isSpace(file[at + 3]) && file[at + 3] != '<' && file[at + 3] != '[')
             continue;
-        if (at > 0 && !isSpace(bytes[at - 1]))
+        if (at > 0 && !isSpace(file[at - 1]))
             continue;  // "endobj"
-        const qint64 number = objectNumberBefore(bytes, at);
+        const qint64 number = objectNumberBefore(file, at);
         if (number < 0)
             continue;
         headers.append(at);
         numbers.append(number);
     }
+    QList<Definition> definitions;
+    definitions.reserve(headers.size());
     for (qsizetype h = 0; h < headers.size(); ++h) {
-        const qsizetype end = h + 1 < headers.size() ? headers[h + 1] : bytes.size();
-        for (qsizetype at = bytes.indexOf("/Kids", headers[h]); at >= 0 && at < end;
-             at = bytes.indexOf("/Kids", at + 5)) {
+        const qsizetype end = h + 1 < headers.size() ? headers[h + 1] : file.size();
+        definitions.append({numbers[h], QByteArray::fromRawData(file.constData() + headers[h], end - headers[h])});
+    }
+    return definitions;
+}
+
+// A damaged file, one whose cross-reference table had to be rebuilt, can
+// define an object more than once, and which definition wins is up to each
+// reader's repair: qpdf may keep a sound one where PDFium keeps one whose
+// /Kids lead back to itself. For such files every /Kids array written
+// anywhere in the file counts, and a loop through any of them refuses it.
+bool writtenPageTreeLoops(const QList<Definition> &definitions)
+{
+    // Object number -> numbers its /Kids arrays name, over every definition.
+    QHash<qint64, QList<qint64>> kids;
+    for (const Definition &definition : definitions) {
+        const QByteArray &bytes = definition.bytes;
+        const qsizetype end = bytes.size();
+        // An array written as an object of its own may be some node's /Kids.
+        qsizetype body = bytes.startsWith("obj") ? 3 : 0;
+        while (body < end && isSpace(bytes[body]))
+            ++body;
+        if (body < end && bytes[body] == '[') {
+            const qsizetype close = bytes.indexOf(']', body);
+            const qsizetype stop = close < 0 ? end : close;
+            for (qsizetype r = bytes.indexOf('R', body); r >= 0 && r < stop; r = bytes.indexOf('R', r + 1)) {
+                const qint64 target = objectNumberBefore(bytes, r);
+                if (target >= 0)
+                    kids[definition.number].append(target);
+            }
+            continue;
+        }
+        for (qsizetype at = bytes.indexOf("/Kids"); at >= 0; at = bytes.indexOf("/Kids", at + 5)) {
             qsizetype i = at + 5;
             while (i < end && isSpace(bytes[i]))
                 ++i;
+            if (i < end && isDigit(bytes[i])) {
+                // "/Kids 12 0 R": the array is object 12.
+                qsizetype r = i;
+                while (r < end && (isDigit(bytes[r]) || isSpace(bytes[r])))
+                    ++r;
+                if (r < end && bytes[r] == 'R') {
+                    const qint64 target = objectNumberBefore(bytes, r);
+                    if (target >= 0)
+                        kids[definition.number].append(target);
+                }
+                continue;
+            }
             if (i >= end || bytes[i] != '[')
                 continue;
             const qsizetype close = bytes.indexOf(']', i);
-            const qsizetype stop = close < 0 || close > end ? end : close;
+            const qsizetype stop = close < 0 ? end : close;
             for (qsizetype r = bytes.indexOf('R', i); r >= 0 && r < stop; r = bytes.indexOf('R', r + 1)) {
                 const qint64 target = objectNumberBefore(bytes, r);
                 if (target >= 0)
-                    kids[numbers[h]].append(target);
+                    kids[definition.number].append(target);
             }
         }
     }
@@ -180,6 +231,220 @@ bool writtenPageTreeLoops(const QByteArray &bytes)
         }
     }
     return false;
+}
+
+// The value of a direct integer entry of a dictionary written as text, or -1.
+qint64 integerEntry(const QByteArray &dictionary, const char *key)
+{
+    const qsizetype at = dictionary.indexOf(key);
+    if (at < 0)
+        return -1;
+    qsizetype i = at + qsizetype(qstrlen(key));
+    while (i < dictionary.size() && isSpace(dictionary[i]))
+        ++i;
+    const qsizetype start = i;
+    while (i < dictionary.size() && isDigit(dictionary[i]))
+        ++i;
+    if (i == start || i - start > 10)
+        return -1;
+    // "5 0 R" names another object: not a value we can take from here.
+    qsizetype j = i;
+    while (j < dictionary.size() && isSpace(dictionary[j]))
+        ++j;
+    if (j < dictionary.size() && isDigit(dictionary[j]))
+        return -1;
+    return dictionary.mid(start, i - start).toLongLong();
+}
+
+// Inflates a zlib stream into at most `budget` bytes. A stream cut short
+// gives what it has, as PDF readers take it; false when the data is not
+// zlib at all or would grow past the budget.
+bool inflateInto(QByteArrayView data, qint64 &budget, QByteArray &out)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.avail_in = uInt(std::min<qsizetype>(data.size(), std::numeric_limits<uInt>::max()));
+    char chunk[16384];
+    bool ok = true;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof chunk;
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        const qsizetype produced = qsizetype(sizeof chunk - stream.avail_out);
+        if (produced > budget) {
+            ok = false;
+            break;
+        }
+        budget -= produced;
+        out.append(chunk, produced);
+        if (result == Z_STREAM_END)
+            break;
+        if (result == Z_OK)
+            continue;
+        // The data ended early or went bad: what came out of it stands.
+        ok = !out.isEmpty();
+        break;
+    }
+    inflateEnd(&stream);
+    return ok;
+}
+
+// The objects that the file's object streams hold, as definitions of their
+// own. Only what PDFium could read matters here: streams unfiltered or
+// deflated. False, with the reason, for an object stream that cannot be
+// read (another filter, a predictor, data that is not zlib, or more
+// inflated bytes than a sane file holds): its objects cannot be checked.
+bool compressedDefinitions(const QList<Definition> &written, QList<Definition> &out, QString &problem)
+{
+    qint64 budget = kMaxInflatedObjectStreams;
+    for (const Definition &definition : written) {
+        const QByteArray &bytes = definition.bytes;
+        const qsizetype streamAt = bytes.indexOf("stream");
+        if (streamAt < 0)
+            continue;
+        const QByteArray dictionary = QByteArray::fromRawData(bytes.constData(), streamAt);
+        if (!dictionary.contains("/ObjStm"))
+            continue;
+        qsizetype dataStart = streamAt + 6;
+        if (dataStart < bytes.size() && bytes[dataStart] == '\r')
+            ++dataStart;
+        if (dataStart < bytes.size() && bytes[dataStart] == '\n')
+            ++dataStart;
+        qsizetype dataEnd = bytes.indexOf("endstream", dataStart);
+        if (dataEnd < 0)
+            dataEnd = bytes.size();
+        const QByteArrayView data(bytes.constData() + dataStart, dataEnd - dataStart);
+
+        const qsizetype filterAt = dictionary.indexOf("/Filter");
+        const bool deflated = filterAt >= 0;
+        if (deflated) {
+            qsizetype i = filterAt + 7;
+            while (i < dictionary.size() && isSpace(dictionary[i]))
+                ++i;
+            const bool array = i < dictionary.size() && dictionary[i] == '[';
+            QList<QByteArray> names;
+            for (qsizetype j = array ? i + 1 : i; j < dictionary.size();) {
+                while (j < dictionary.size() && isSpace(dictionary[j]))
+                    ++j;
+                if (j >= dictionary.size() || dictionary[j] != '/')
+                    break;
+                qsizetype k = j + 1;
+                while (k < dictionary.size() && !isSpace(dictionary[k]) && !QByteArrayView("/[]<>()").contains(dictionary[k]))
+                    ++k;
+                names.append(dictionary.mid(j, k - j));
+                j = k;
+                if (!array)
+                    break;
+            }
+            const bool flate = names.size() == 1 && (names.first() == "/FlateDecode" || names.first() == "/Fl");
+            if (!flate || integerEntry(dictionary, "/Predictor") > 1) {
+                problem = QStringLiteral("an object stream is written in a way that cannot be checked");
+                return false;
+            }
+        }
+        QByteArray decoded;
+        if (deflated) {
+            if (!inflateInto(data, budget, decoded)) {
+                problem = QStringLiteral("an object stream cannot be inflated within bounds");
+                return false;
+            }
+        } else {
+            if (data.size() > budget) {
+                problem = QStringLiteral("the object streams hold more than any document could");
+                return false;
+            }
+            budget -= data.size();
+            decoded = data.toByteArray();
+        }
+
+        const qint64 count = integerEntry(dictionary, "/N");
+        const qint64 first = integerEntry(dictionary, "/First");
+        if (count < 0 || first < 0 || first > decoded.size()) {
+            problem = QStringLiteral("an object stream does not say where its objects are");
+            return false;
+        }
+        // The header: pairs of object number and offset from /First.
+        QList<std::pair<qint64, qint64>> entries;
+        qsizetype i = 0;
+        auto readNumber = [&]() -> qint64 {
+            while (i < first && isSpace(decoded[i]))
+                ++i;
+            const qsizetype start = i;
+            while (i < first && isDigit(decoded[i]))
+                ++i;
+            return i == start || i - start > 10 ? -1 : decoded.mid(start, i - start).toLongLong();
+        };
+        for (qint64 n = 0; n < count; ++n) {
+            const qint64 number = readNumber();
+            const qint64 offset = readNumber();
+            if (number < 0 || offset < 0)
+                break;
+            entries.append({number, offset});
+        }
+        for (qsizetype e = 0; e < entries.size(); ++e) {
+            const qint64 start = first + entries[e].second;
+            const qint64 end = e + 1 < entries.size() ? first + entries[e + 1].second : decoded.size();
+            if (start < first || start > decoded.size() || end < start)
+                continue;
+            out.append({entries[e].first, decoded.mid(start, std::min<qint64>(end, decoded.size()) - start)});
+        }
+    }
+    return true;
+}
+
+// Whether a file whose structure was repaired, by qpdf or by PDFium, is
+// safe to hand to PDFium: no definition of the page tree, written plainly
+// or in an object stream, may hold itself.
+bool writtenStructureSafe(const QByteArray &file, QString &problem)
+{
+    QList<Definition> definitions = writtenDefinitions(file);
+    QList<Definition> compressed;
+    if (!compressedDefinitions(definitions, compressed, problem))
+        return false;
+    definitions += compressed;
+    if (writtenPageTreeLoops(definitions)) {
+        problem = QStringLiteral("the repaired file has a definition of its page tree that holds itself");
+        return false;
+    }
+    return true;
+}
+
+// A file qpdf could not make out: its cross-reference table or stream is
+// damaged past qpdf's repair. PDFium repairs more (it finds the objects of
+// a cross-reference stream whose offsets went wrong, as mutool does), so
+// such a file goes to PDFium unless it is no PDF at all or its page tree,
+// as written, holds itself. It has no outline: only qpdf's reading gives
+// one that is safe to follow.
+DocumentStructure repairableStructure(const QString &fileName, const QString &qpdfProblem)
+{
+    DocumentStructure out;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.verdict = DocumentStructure::Verdict::Unopened;
+        out.problem = file.errorString();
+        return out;
+    }
+    const qint64 size = file.size();
+    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size)
+                                    : file.readAll();
+    // PDFium looks for the header in the first kilobyte, and so do we.
+    const qsizetype header = bytes.indexOf("%PDF-");
+    if (header < 0 || header > 1024 - 5) {
+        out.verdict = DocumentStructure::Verdict::Damaged;
+        out.problem = QStringLiteral("not a PDF file (%1)").arg(qpdfProblem);
+        return out;
+    }
+    QString problem;
+    if (!writtenStructureSafe(bytes, problem)) {
+        out.verdict = DocumentStructure::Verdict::Damaged;
+        out.problem = problem;
+        return out;
+    }
+    out.problem = QStringLiteral("left to the PDF library's repair: %1").arg(qpdfProblem);
+    return out;
 }
 
 // A named destination: /Dests of the catalogue for a name, its /Names tree
@@ -308,14 +573,14 @@ DocumentStructure readDocumentStructure(const QString &fileName)
     } catch (const QPDFExc &e) {
         // A file that cannot be opened or is locked is PDFium's to report.
         const qpdf_error_code_e code = e.getErrorCode();
-        out.verdict = code == qpdf_e_password || code == qpdf_e_system ? DocumentStructure::Verdict::Unopened
-                                                                        : DocumentStructure::Verdict::Damaged;
-        out.problem = QString::fromStdString(e.what());
-        return out;
+        if (code == qpdf_e_password || code == qpdf_e_system) {
+            out.verdict = DocumentStructure::Verdict::Unopened;
+            out.problem = QString::fromStdString(e.what());
+            return out;
+        }
+        return repairableStructure(fileName, QString::fromStdString(e.what()));
     } catch (const std::exception &e) {
-        out.verdict = DocumentStructure::Verdict::Damaged;
-        out.problem = QString::fromStdString(e.what());
-        return out;
+        return repairableStructure(fileName, QString::fromStdString(e.what()));
     }
 
     PageIndex pages;
@@ -326,15 +591,14 @@ DocumentStructure readDocumentStructure(const QString &fileName)
             return out;
         }
     } catch (const std::exception &e) {
-        out.verdict = DocumentStructure::Verdict::Damaged;
-        out.problem = QString::fromStdString(e.what());
-        return out;
+        return repairableStructure(fileName, QString::fromStdString(e.what()));
     }
     if (pdf.anyWarnings()) {
         QFile file(fileName);
-        if (file.open(QIODevice::ReadOnly) && writtenPageTreeLoops(file.readAll())) {
+        QString problem;
+        if (file.open(QIODevice::ReadOnly) && !writtenStructureSafe(file.readAll(), problem)) {
             out.verdict = DocumentStructure::Verdict::Damaged;
-            out.problem = QStringLiteral("the repaired file has a definition of its page tree that holds itself");
+            out.problem = problem;
             return out;
         }
     }

@@ -31,7 +31,7 @@ struct DocumentStructure
 {
     enum class Verdict {
         Sound,       // safe to hand to PDFium
-        Damaged,     // refused: the page tree loops, is absurdly large or no structure could be read
+        Damaged,     // refused: the page tree loops or is absurdly large, or the file is no PDF at all
         Unopened,    // not opened (missing, unreadable, or encrypted with a password we do
                      // not have): PDFium tells which error it is
     };
@@ -49,6 +49,9 @@ constexpr int kMaxOutlineEntries = 100000;
 // PDFium refuses more pages than this, and walks no deeper page tree.
 constexpr int kMaxPages = 0xFFFFF;
 constexpr int kMaxPageTreeDepth = 1024;
+// What the object streams of a file that qpdf could not read may inflate to
+// while its page tree is checked.
+constexpr qint64 kMaxInflatedObjectStreams = 256 * 1024 * 1024;
 
 DocumentStructure readDocumentStructure(const QString &fileName);
 

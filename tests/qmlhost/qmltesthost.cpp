@@ -1,5 +1,6 @@
 #include "qmltesthost.h"
 
+#include "englishtexts.h"
 #include "loopbackserver.h"
 #include "openedurls.h"
 #include "recordingimageprovider.h"
@@ -43,6 +44,8 @@ void PaperloomQmlTestSetup::applicationAvailable()
     TestLocale::registerType();
     ScriptableTtsEngine::registerType();
     TestPdf::registerType();
+    // Texts that take a count read as the program shows them.
+    EnglishTexts::install();
 }
 
 void PaperloomQmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)

@@ -1,5 +1,6 @@
 #include "testpdf.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QFont>
 #include <QtGui/QPageLayout>
 #include <QtGui/QPageSize>
@@ -49,6 +50,16 @@ QUrl TestPdf::write(const QString &path, const QVariantList &pageSizes)
     }
     painter.end();
     return QUrl::fromLocalFile(path);
+}
+
+QString TestPdf::temporaryPath(const QString &name) const
+{
+    return m_folder.isValid() ? m_folder.filePath(name) : QString();
+}
+
+bool TestPdf::makeFolder(const QString &path) const
+{
+    return !path.isEmpty() && QDir().mkpath(path);
 }
 
 void TestPdf::registerType()

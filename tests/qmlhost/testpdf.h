@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 
@@ -17,5 +18,16 @@ public:
     // an empty URL when the file cannot be written.
     Q_INVOKABLE QUrl write(const QString &path, const QVariantList &pageSizes);
 
+    // A path for `name` in a folder of this run's own, removed when the
+    // runner ends: where a test writes its documents, or names one that is
+    // not there.
+    Q_INVOKABLE QString temporaryPath(const QString &name) const;
+
+    // Makes the folder at `path` and those above it; true when it is there.
+    Q_INVOKABLE bool makeFolder(const QString &path) const;
+
     static void registerType();
+
+private:
+    QTemporaryDir m_folder;
 };

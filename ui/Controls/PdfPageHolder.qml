@@ -382,8 +382,18 @@ Rectangle {
                         return
                     const view = pageHolder.tableView
                     PdfStore.requestPage(view.source, pageNumber, imageSize, timestamp)
-                    if (pageHolder.ttsController && !pageHolder.ttsController.hasParagraphDataForChapter(pageNumber))
+                    const tts = pageHolder.ttsController
+                    if (!tts || tts.hasParagraphDataForChapter(pageNumber))
+                        return
+                    // A page's sentences cost the service a text call each:
+                    // while nothing is read aloud the page brings only its
+                    // text rectangles (highlights and selection use them),
+                    // and read-aloud asks for the sentences of the pages it
+                    // reads.
+                    if (tts.isPlaying())
                         PdfStore.requestPageData(view.source, view.languageCode, pageNumber, true)
+                    else if (!pageHolder.textSelectionModel || !pageHolder.textSelectionModel.areRectsReadyForPage(pageNumber))
+                        PdfStore.requestPageRects(view.source, pageNumber)
                 }
                 onCancelRequestPage: function (timestamp) {
                     if (pageIndex > -1)

@@ -177,11 +177,16 @@ PdfTableViewCpp {
         }
     }
 
+    // Where the scrolled pages stood across, kept while the pages are turned
+    // so that scrolling again finds them where they were.
+    property real _scrolledContentX: 0
+
     onVerticalScrollingEnabledChanged: {
         if (verticalScrollingEnabled) {
             indexFilter.enabled = false
-            resetView()
+            resetView(_scrolledContentX)
         } else {
+            _scrolledContentX = contentX
             const row = getCellYOfPageIndex(currentPage)
             indexFilter.enabled = true
             Qt.callLater(() => root.switchToPageAtCellYInPaginatedMode(row))
@@ -318,7 +323,10 @@ PdfTableViewCpp {
         Qt.callLater(() => root.forceLayout())
     }
 
-    function forceViewAtCellAndOffset(cell, offset, rectPx) {
+    // With `contentXAfter`, the view then stands at that x (within its
+    // bounds): the column is wider than the view by the scroll bar, and
+    // Contain alone would move it across.
+    function forceViewAtCellAndOffset(cell, offset, rectPx, contentXAfter) {
         positionViewAtCell(Qt.point(0, 0), TableView.Contain)
         const handler = function () {
             root.layoutChanged.disconnect(handler)
@@ -326,18 +334,21 @@ PdfTableViewCpp {
                 root.positionViewAtCell(cell, TableView.Contain, offset, rectPx)
             else
                 root.positionViewAtCell(cell, TableView.Contain, offset)
+            if (contentXAfter !== undefined)
+                root.contentX = Math.max(0, Math.min(contentXAfter, root.contentWidth - root.width))
         }
         layoutChanged.connect(handler)
         Qt.callLater(() => root.forceLayout())
     }
 
-    function resetView() {
+    function resetView(contentXAfter) {
         if (rows <= 0)
             return
         const row = getCellYOfPageIndex(currentPage)
         const onLeft = Layout.isPageOnLeft(currentPage, isTwoColumns, isOddSpread)
         if (verticalScrollingEnabled) {
-            forceViewAtCellAndOffset(Qt.point(0, row), onLeft ? Qt.point(0, 0) : Qt.point(pageHolderWidth / 2, 0))
+            forceViewAtCellAndOffset(Qt.point(0, row), onLeft ? Qt.point(0, 0) : Qt.point(pageHolderWidth / 2, 0),
+                                     undefined, contentXAfter)
         } else {
             Qt.callLater(() => root.switchToPageAtCellYInPaginatedMode(row))
         }
@@ -586,6 +597,23 @@ PdfTableViewCpp {
                 function onError(url, status) {
                     if (Utils.areUrlsEqual(url, root.source))
                         neighborPage.storeError = true
+                }
+            }
+            // Gone with a turn: a render still waiting for a page that is
+            // neither drawn ahead nor shown any longer is dropped, so that
+            // turning quickly through a book does not leave the service
+            // drawing the rows passed.
+            Component.onDestruction: {
+                try {
+                    const page = neighborPage.pageIndex
+                    const stamp = neighborPage.timestamp()
+                    if (page < 0 || stamp <= 0)
+                        return
+                    if (root.neighborPages.some(p => p.pageIndex === page)
+                            || root._sourceRowPageIndices(root.paginatedRow()).indexOf(page) >= 0)
+                        return
+                    PdfStore.cancelPageRequest(root.source, page, stamp)
+                } catch (e) {
                 }
             }
         }
@@ -949,14 +977,11 @@ PdfTableViewCpp {
             errorDialog.open()
     }
 
-    Dialog {
+    // Takes the keyboard as the reader's other messages do, so Escape closes it.
+    BookMessage {
         id: errorDialog
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
+        objectName: "ttsErrorDialog"
         title: qsTr("Text-to-Speech Error")
-        standardButtons: Dialog.Close
-        closePolicy: Popup.CloseOnEscape
 
         Column {
             anchors.fill: parent

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // Every level on: only the application's logging rules switch it off.
 Q_LOGGING_CATEGORY(lcPdfBackend, "paperloom.pdfbackend")
@@ -95,6 +96,18 @@ struct PdfBackend::WorkerState
     QMap<QUrl, QHash<QString, QHash<int, PdfHelpers::PdfPageData>>> sentenceCache;
     // Pages whose sentences are partly done, left to let renders pass.
     QMap<QUrl, QHash<QString, QHash<int, PdfHelpers::PdfPageData>>> sentenceDrafts;
+    // The last pages rendered, newest last: a view that passes a page and
+    // comes back to it, or a holder reused for a page whose render was
+    // already under way, asks again before the first answer has come.
+    struct RecentPage
+    {
+        QUrl url;
+        int pageIndex = 0;
+        QSize imageSize;
+        QImage image;
+    };
+    QList<RecentPage> recentPages;
+    static constexpr qsizetype recentPageCount = 2;
 
     // The document held for a URL when it can serve a job; otherwise the code
     // to report: its error when one is held, -1 when none.
@@ -176,6 +189,12 @@ QList<std::shared_ptr<const PdfBackend::Job>> PdfBackend::queuedJobs() const
 
 void PdfBackend::run()
 {
+    // QtPdf starts the PDF library with its first document and stops it
+    // with its last, and each start looks the system's fonts up again: an
+    // import, which opens and closes one book file after another, paid that
+    // for every PDF (a fifth to nine tenths of reading one). A document held
+    // for the thread's life keeps the library, and what it found, started.
+    const PdfDocument keepsLibraryStarted;
     WorkerState state;
     for (;;) {
         std::shared_ptr<Job> job;
@@ -405,6 +424,7 @@ void PdfBackend::closeDocumentJob(WorkerState &state, const JobCloseDoc &job)
     const auto removed = state.documents.remove(job.url);
     qDebug() << "Removed documents count: " << removed;
     state.pageTextCache.remove(job.url);
+    state.recentPages.removeIf([&job](const WorkerState::RecentPage &recent) { return recent.url == job.url; });
     state.sentenceCache.remove(job.url);
     state.sentenceDrafts.remove(job.url);
     document->close();
@@ -532,12 +552,21 @@ void PdfBackend::renderPage(WorkerState &state, const JobRenderPage &job)
         qWarning() << "No document available for rendering";
         return;
     }
+    for (const WorkerState::RecentPage &recent : std::as_const(state.recentPages)) {
+        if (recent.pageIndex == job.pageIndex && recent.imageSize == job.imageSize && recent.url == job.url) {
+            Q_EMIT pageRendered(job.url, job.pageIndex, job.imageSize, recent.image, job.timestamp);
+            return;
+        }
+    }
     const QImage image = document->render(job.pageIndex, clampedRenderSize(job.imageSize), PdfDocumentRenderOptions());
     if (image.isNull()) {
         qWarning() << "Could not render page: " << job.pageIndex << "  error code: " << enumName(document->error());
         Q_EMIT error(job.url, int(document->error()));
         return;
     }
+    state.recentPages.append({job.url, job.pageIndex, job.imageSize, image});
+    if (state.recentPages.size() > WorkerState::recentPageCount)
+        state.recentPages.removeFirst();
     Q_EMIT pageRendered(job.url, job.pageIndex, job.imageSize, image, job.timestamp);
 }
 
@@ -547,13 +576,39 @@ void PdfBackend::renderTile(WorkerState &state, const JobRenderTile &job)
     const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
     if (!document)
         return;
-    const QImage image = document->renderTile(job.pageIndex, job.pageSize, job.tileRect, PdfDocumentRenderOptions());
-    if (image.isNull()) {
-        qWarning() << "Could not render a tile of page: " << job.pageIndex << "  error code: "
-                   << enumName(document->error());
-        return;
+    // The other tiles of the page at this size waiting in the run of tiles
+    // at the front of the queue are drawn with this one: a view asks for a
+    // screen of tiles at once, and together they cost one rendering.
+    std::vector<std::shared_ptr<Job>> together;
+    {
+        std::lock_guard lock(m_mutex);
+        auto at = m_jobs.begin();
+        while (at != m_jobs.end() && (*at)->type == RenderTile) {
+            const auto &tile = static_cast<const JobRenderTile &>(**at);
+            if (tile.pageIndex == job.pageIndex && tile.pageSize == job.pageSize && tile.url == job.url) {
+                together.push_back(std::move(*at));
+                at = m_jobs.erase(at);
+            } else {
+                ++at;
+            }
+        }
     }
-    Q_EMIT tileRendered(job.url, job.pageIndex, job.tileId, image);
+    QList<QRect> rects{job.tileRect};
+    QList<int> ids{job.tileId};
+    for (const std::shared_ptr<Job> &taken : together) {
+        rects.append(static_cast<const JobRenderTile &>(*taken).tileRect);
+        ids.append(static_cast<const JobRenderTile &>(*taken).tileId);
+    }
+    const QList<QImage> images =
+        document->renderTiles(job.pageIndex, job.pageSize, rects, PdfDocumentRenderOptions());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        if (images.at(i).isNull()) {
+            qWarning() << "Could not render a tile of page: " << job.pageIndex << "  error code: "
+                       << enumName(document->error());
+            continue;
+        }
+        Q_EMIT tileRendered(job.url, job.pageIndex, ids.at(i), images.at(i));
+    }
 }
 
 // ---- Text selection and geometry -----------------------------------------
@@ -645,6 +700,23 @@ void PdfBackend::requestRectsForPlainTextOffsets(const QUrl &url, int pageIndex,
     pushJob(std::move(job));
 }
 
+void PdfBackend::requestPageRects(const QUrl &url, int pageIndex)
+{
+    auto job = std::make_shared<JobRequestPageParagraphData>();
+    job->url = url;
+    job->pageIndex = pageIndex;
+    job->shownPage = true;
+    job->withSentences = false;
+    appendUnlessTakenUp(std::move(job), [&](const std::deque<std::shared_ptr<Job>> &jobs) {
+        return std::any_of(jobs.cbegin(), jobs.cend(), [&](const std::shared_ptr<Job> &queued) {
+            if (queued->type != RequestPageParagraphData)
+                return false;
+            const auto &data = static_cast<const JobRequestPageParagraphData &>(*queued);
+            return data.shownPage && !data.rectsSent && data.pageIndex == pageIndex && data.url == url;
+        });
+    });
+}
+
 void PdfBackend::requestPageData(const QUrl &url, const QString &localeName, int pageIndex, bool shownPage)
 {
     auto job = std::make_shared<JobRequestPageParagraphData>();
@@ -657,7 +729,8 @@ void PdfBackend::requestPageData(const QUrl &url, const QString &localeName, int
             if (queued->type != RequestPageParagraphData)
                 return false;
             const auto &data = static_cast<const JobRequestPageParagraphData &>(*queued);
-            return data.shownPage && data.pageIndex == pageIndex && data.url == url && data.localeName == localeName;
+            return data.shownPage && data.withSentences && data.pageIndex == pageIndex && data.url == url
+                && data.localeName == localeName;
         });
     });
 }
@@ -847,6 +920,8 @@ void PdfBackend::pageParagraphData(WorkerState &state, const std::shared_ptr<Job
             qCDebug(lcPdfBackend) << "getting all text selection took: " << timer.elapsed() << "ms";
         timer.restart();
     }
+    if (!job.withSentences)
+        return;
     auto &pages = state.sentenceCache[job.url][job.localeName];
     auto cached = pages.constFind(job.pageIndex);
     if (cached == pages.constEnd()) {

@@ -119,6 +119,10 @@ public:
         // Asked for because a view shows the page: dropped with the page's
         // render when the view passes the page. Read-aloud asks without it.
         bool shownPage = false;
+        // False: the page's rectangles alone (one text load), for a page
+        // drawn while nothing reads it aloud; its sentences cost a text call
+        // each and wait until read-aloud asks for them.
+        bool withSentences = true;
         // Set once the page's rectangles went out: a job put back in the
         // queue to let renders pass does not send them again.
         bool rectsSent = false;
@@ -177,6 +181,9 @@ public:
     QFuture<PdfFileInfo> readFileInfo(const QString &filePath, const QSize &coverSize);
 
     void requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp);
+    // The worker draws a tile together with the tiles of the same page and
+    // size waiting behind it in the run of tiles at the front of the queue,
+    // from one rendering, and answers each.
     void requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect, int tileId);
     void cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp);
     void cancelTiles(const QUrl &url, const QList<int> &tileIds);
@@ -202,6 +209,11 @@ public:
     // a view shows (`shownPage`) is dropped by cancelPageRequest() for that
     // page, and a second such request while one waits adds nothing.
     void requestPageData(const QUrl &url, const QString &localeName, int pageIndex, bool shownPage = false);
+    // The rectangles of the text of a page a view shows (pageRectsReady),
+    // without its sentences: what highlights and selection on the page need.
+    // Dropped as a shown page's data are; a shown page's data request
+    // waiting for the page serves it too.
+    void requestPageRects(const QUrl &url, int pageIndex);
 
     void requestTableOfContents(const QUrl &url);
     // One batch of hits of an already folded query, from startPage on; the

@@ -170,6 +170,12 @@ void PdfStore::requestPageData(const QUrl &url, const QString &localeName, int p
     m_backend->requestPageData(url, localeName, pageIndex, shownPage);
 }
 
+void PdfStore::requestPageRects(const QUrl &url, int pageIndex)
+{
+    ++m_counts.pageRects;
+    m_backend->requestPageRects(url, pageIndex);
+}
+
 void PdfStore::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp)
 {
     ++m_counts.pageCancels;

@@ -68,6 +68,7 @@ public:
         quint64 cachedPages = 0;
         quint64 tiles = 0;
         quint64 pageData = 0;
+        quint64 pageRects = 0;
         quint64 pageCancels = 0;
         quint64 tileCancels = 0;
         quint64 pageDataCancels = 0;
@@ -85,6 +86,9 @@ public:
     // the page (cancelPageRequest) drops the request.
     Q_INVOKABLE void requestPageData(const QUrl &url, const QString &localeName, int pageIndex,
                                      bool shownPage = false);
+    // The text rectangles of a page a view shows, without its sentences
+    // (pageRectsReady alone); passing the page drops the request.
+    Q_INVOKABLE void requestPageRects(const QUrl &url, int pageIndex);
     Q_INVOKABLE void cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp);
     // A page passed whose image had come: its shown page's data still wait.
     Q_INVOKABLE void cancelPageData(const QUrl &url, int pageIndex);

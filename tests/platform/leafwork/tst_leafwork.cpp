@@ -57,6 +57,50 @@ QList<QByteArray> twoPagesWithOutline(const QList<QByteArray> &entries, const QB
     return objects;
 }
 
+// A PDF file as writers of PDF 1.5 make them: the objects, numbered from 1,
+// inside one object stream (deflated or not), found through a
+// cross-reference stream. With a `shift`, every offset that the
+// cross-reference stream and startxref give is that many bytes off, as in a
+// file whose cross-reference was written before bytes moved.
+QByteArray objectStreamPdfOf(const QList<QByteArray> &objects, bool deflated, int shift = 0)
+{
+    QByteArray header;
+    QByteArray body;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        header += QByteArray::number(i + 1) + ' ' + QByteArray::number(body.size()) + ' ';
+        body += objects[i] + '\n';
+    }
+    QByteArray data = header + body;
+    if (deflated)
+        data = qCompress(data).mid(4);  // the zlib stream without Qt's length
+    const int streamNumber = int(objects.size()) + 1;
+    const int xrefNumber = streamNumber + 1;
+    QByteArray pdf = "%PDF-1.5\n";
+    const qsizetype streamAt = pdf.size();
+    pdf += QByteArray::number(streamNumber) + " 0 obj\n<< /Type /ObjStm /N " + QByteArray::number(objects.size())
+           + " /First " + QByteArray::number(header.size()) + " /Length " + QByteArray::number(data.size())
+           + (deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    const qsizetype xrefAt = pdf.size();
+    auto entry = [](int type, qint64 field, int index) {
+        QByteArray e(7, '\0');
+        e[0] = char(type);
+        for (int b = 0; b < 4; ++b)
+            e[1 + b] = char((field >> (8 * (3 - b))) & 0xff);
+        e[5] = char((index >> 8) & 0xff);
+        e[6] = char(index & 0xff);
+        return e;
+    };
+    QByteArray table = entry(0, 0, 0xffff);
+    for (int i = 0; i < objects.size(); ++i)
+        table += entry(2, streamNumber, i);
+    table += entry(1, streamAt + shift, 0);
+    table += entry(1, xrefAt + shift, 0);
+    pdf += QByteArray::number(xrefNumber) + " 0 obj\n<< /Type /XRef /Size " + QByteArray::number(xrefNumber + 1)
+           + " /W [1 4 2] /Root 1 0 R /Length " + QByteArray::number(table.size()) + " >>\nstream\n" + table
+           + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(xrefAt + shift) + "\n%%EOF\n";
+    return pdf;
+}
+
 QString writeTemp(const QTemporaryDir &dir, const QByteArray &bytes)
 {
     const QString path = dir.filePath(QStringLiteral("file.pdf"));
@@ -101,6 +145,9 @@ private Q_SLOTS:
     void tileMatchesCropOfFullRender_data();
     void tileMatchesCropOfFullRender();
     void renderFailures();
+    void tilesShareRenders_data();
+    void tilesShareRenders();
+    void tilesAskedTogether();
     void outline_data();
     void outline();
     void outlineOfHostileFiles_data();
@@ -108,12 +155,15 @@ private Q_SLOTS:
     void deepOutlineIsCut();
     void pageTreesThatLoop_data();
     void pageTreesThatLoop();
+    void damagedCrossReferences_data();
+    void damagedCrossReferences();
     void plainText_data();
     void plainText();
     void searchText_data();
     void searchText();
     void selectionRoundTrip_data();
     void selectionRoundTrip();
+    void wordsBrokenAtLineEndsJoined();
     void offsetForLocation();
     void textBoundsAndPlainTextRects();
     void textBoundsFindsEachTextOnce_data();
@@ -279,6 +329,94 @@ void TestLeafwork::renderFailures()
     QCOMPARE(doc.renderTile(0, QSize(40000, 50000), QRect(20000, 20000, 256, 256)).size(),
              QSize(256, 256));
     QCOMPARE(doc.status(), Status::Ready);
+}
+
+// A tile asked for, written "page:column,row" for a tile of the grid of
+// 512-pixel squares of the page drawn at the row's size.
+using TileCalls = QStringList;
+
+void TestLeafwork::tilesShareRenders_data()
+{
+    QTest::addColumn<QSize>("pageSize");
+    QTest::addColumn<TileCalls>("calls");
+    QTest::addColumn<int>("renders");
+    // Below and above the 16 megapixels that a whole page may have to serve
+    // as the rendering tiles are cut from.
+    const QSize at2x(2550, 3300);
+    const QSize at4x(5100, 6600);
+    QTest::newRow("a row of tiles at 2x") << at2x << TileCalls{"0:0,0", "0:1,0", "0:2,0", "0:3,0", "0:4,0"} << 1;
+    QTest::newRow("a row of tiles at 4x")
+        << at4x << TileCalls{"0:0,3", "0:1,3", "0:2,3", "0:3,3", "0:4,3", "0:5,3", "0:6,3", "0:7,3"} << 1;
+    // Two pages on screen ask in turn; each page's tiles come from its own
+    // rendering, kept while the other page's is drawn.
+    QTest::newRow("two pages in turn at 2x")
+        << at2x << TileCalls{"0:0,1", "1:0,1", "0:1,1", "1:1,1", "0:2,1", "1:2,1"} << 2;
+    QTest::newRow("two pages in turn at 4x")
+        << at4x << TileCalls{"2:3,5", "3:3,5", "2:4,5", "3:4,5"} << 2;
+    // Another row of the same page is another band.
+    QTest::newRow("two rows at 2x") << at2x << TileCalls{"0:0,0", "0:1,0", "0:0,4", "0:1,4", "0:2,0"} << 2;
+}
+
+void TestLeafwork::tilesShareRenders()
+{
+    QFETCH(QSize, pageSize);
+    QFETCH(TileCalls, calls);
+    QFETCH(int, renders);
+
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    Leafwork::Testing::resetPageRenders();
+    for (const QString &call : calls) {
+        const int page = call.section(u':', 0, 0).toInt();
+        const int column = call.section(u':', 1).section(u',', 0, 0).toInt();
+        const int row = call.section(u',', 1).toInt();
+        const QRect tile = QRect(column * 512, row * 512, 512, 512) & QRect(QPoint(), pageSize);
+        QCOMPARE(doc.renderTile(page, pageSize, tile).size(), tile.size());
+    }
+    QCOMPARE(Leafwork::Testing::pageRenders(), quint64(renders));
+    // Bands of the rows asked for, never the pages whole.
+    QVERIFY(Leafwork::Testing::renderedPixels() < quint64(renders) * quint64(pageSize.width()) * pageSize.height() / 2);
+}
+
+void TestLeafwork::tilesAskedTogether()
+{
+    // A screen of tiles at 2x asked for at once: one rendering of the rows
+    // they lie in, and each tile is the part of the page drawn whole.
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    const QSize pageSize(2550, 3300);
+    QList<QRect> tiles;
+    for (int row = 1; row <= 3; ++row)
+        for (int column = 0; column < 5; ++column)
+            tiles << (QRect(column * 512, row * 512, 512, 512) & QRect(QPoint(), pageSize));
+    tiles << QRect(0, 0, 10, 10000);  // outside the page: refused, the others drawn
+    Leafwork::Testing::resetPageRenders();
+    const QList<QImage> images = doc.renderTiles(4, pageSize, tiles);
+    QCOMPARE(Leafwork::Testing::pageRenders(), quint64(1));
+    QVERIFY(Leafwork::Testing::renderedPixels() < quint64(pageSize.width()) * 1700);
+    QCOMPARE(images.size(), tiles.size());
+    QVERIFY(images.last().isNull());
+
+    QPdfDocument whole;
+    QCOMPARE(whole.load(dataFile(kPaper)), QPdfDocument::Error::None);
+    const QImage full = whole.render(4, pageSize).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (qsizetype i = 0; i + 1 < tiles.size(); ++i) {
+        QCOMPARE(images.at(i).size(), tiles.at(i).size());
+        const QImage a = full.copy(tiles.at(i));
+        const QImage b = images.at(i).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        qint64 total = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const QRgb *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+            const QRgb *rb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x)
+                total += std::abs(qGray(ra[x]) - qGray(rb[x])) + std::abs(qAlpha(ra[x]) - qAlpha(rb[x]));
+        }
+        const double mean = double(total) / (a.width() * a.height());
+        QVERIFY2(mean < 0.5, qPrintable(QStringLiteral("tile %1: %2").arg(i).arg(mean)));
+    }
+    // Asked again, they come from the kept rendering.
+    QCOMPARE(doc.renderTiles(4, pageSize, tiles.mid(0, 5)).size(), 5);
+    QCOMPARE(Leafwork::Testing::pageRenders(), quint64(1));
 }
 
 void TestLeafwork::outline_data()
@@ -455,6 +593,66 @@ void TestLeafwork::pageTreesThatLoop()
     QCOMPARE(doc.pageCount(), 9);
 }
 
+void TestLeafwork::damagedCrossReferences_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<int>("pages");
+
+    const QByteArray catalogue = "<< /Type /Catalog /Pages 2 0 R >>";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>";
+    const QList<QByteArray> twoPages{catalogue, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page, page};
+    for (const bool deflated : {false, true}) {
+        const char *how = deflated ? "deflated" : "plain";
+        QTest::addRow("object stream, %s", how) << objectStreamPdfOf(twoPages, deflated) << Error::None << 2;
+        // qpdf cannot rebuild such a cross-reference; PDFium can, and so
+        // can mutool and pdftoppm.
+        QTest::addRow("object stream, offsets shifted, %s", how)
+            << objectStreamPdfOf(twoPages, deflated, 7) << Error::None << 2;
+        QTest::addRow("object stream, offsets short, %s", how)
+            << objectStreamPdfOf(twoPages, deflated, -5) << Error::None << 2;
+        // The page tree holding itself stays refused, written plainly, in
+        // an object stream, or through an array object of its own.
+        QTest::addRow("loop in an object stream, offsets shifted, %s", how)
+            << objectStreamPdfOf({catalogue, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>", page}, deflated, 7)
+            << Error::InvalidFileFormat << 0;
+        QTest::addRow("loop through a kids array object, offsets shifted, %s", how)
+            << objectStreamPdfOf({catalogue, "<< /Type /Pages /Kids 4 0 R /Count 2 >>", page, "[3 0 R 2 0 R]"},
+                                 deflated, 7)
+            << Error::InvalidFileFormat << 0;
+    }
+    QByteArray classic = pdfOf(twoPages);
+    const qsizetype table = classic.indexOf("xref\n");
+    classic.insert(table - 1, QByteArray(9, ' '));  // every offset after the objects is now 9 short
+    QTest::newRow("table offsets off") << classic << Error::None << 2;
+    QTest::newRow("no header at all")
+        << objectStreamPdfOf(twoPages, true, 7).mid(9) << Error::InvalidFileFormat << 0;
+    QTest::newRow("header too late")
+        << QByteArray(1100, ' ') + objectStreamPdfOf(twoPages, true, 7) << Error::InvalidFileFormat << 0;
+}
+
+// A file whose cross-reference is damaged but repairable opens, as in the
+// other PDF readers; what would make PDFium spin or is no PDF stays refused.
+void TestLeafwork::damagedCrossReferences()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Error, error);
+    QFETCH(int, pages);
+
+    QTemporaryDir dir;
+    PdfDocument doc;
+    QCOMPARE(doc.load(writeTemp(dir, bytes)), error);
+    QCOMPARE(doc.pageCount(), pages);
+    if (pages > 0) {
+        QCOMPARE(doc.pagePointSize(1), QSizeF(200, 300));
+        QVERIFY(!doc.render(1, QSize(40, 60)).isNull());
+        // No outline comes from a structure qpdf could not read.
+        PdfBookmarkModel model;
+        model.setDocument(&doc);
+        QCOMPARE(model.rowCount(), 0);
+    }
+}
+
 void TestLeafwork::plainText_data()
 {
     QTest::addColumn<QString>("pdfium");
@@ -462,6 +660,11 @@ void TestLeafwork::plainText_data()
 
     QTest::newRow("line break") << u"end\r\nnext"_qs << u"end next"_qs;
     QTest::newRow("hyphenated") << u"Dy\x02\r\nnamic"_qs << u"Dynamic"_qs;
+    // QtPdf's page text gives the same mark as U+FFFE: the word is joined
+    // for speech and copies, as search joins it.
+    QTest::newRow("page text hyphen mark") << u"Trace\uFFFEMonkey"_qs << u"TraceMonkey"_qs;
+    QTest::newRow("page text hyphen mark before a break") << u"en\uFFFE\r\nter"_qs << u"enter"_qs;
+    QTest::newRow("real hyphen at a line end") << u"just-in-\r\ntime"_qs << u"just-in- time"_qs;
     QTest::newRow("soft hyphen") << u"Dy\u00ADnamic"_qs << u"Dynamic"_qs;
     QTest::newRow("spaces collapse") << u"a  \t b\r\n\r\nc"_qs << u"a b c"_qs;
     QTest::newRow("edges") << u"  a b \r\n"_qs << u"a b"_qs;
@@ -525,6 +728,53 @@ void TestLeafwork::searchText()
     const QString out = PdfHelpers::searchTextOf(pdfium);
     QCOMPARE(out, search);
     QCOMPARE(out.size(), pdfium.size());
+}
+
+// A word the paper hyphenates at a line end is spoken and copied whole, as
+// search finds it. A highlight is kept as points on the page: made before
+// the word was joined, it still covers the same characters of the page.
+void TestLeafwork::wordsBrokenAtLineEndsJoined()
+{
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    const int page = 1;
+    const QString text = doc.pageText(page);
+    const PdfHelpers::PdfPageData data = PdfHelpers::PdfPageData::fromPdfiumText(text);
+    const QString plain = data.paragraphData().plainText();
+    int words = 0;
+    for (int mark = int(text.indexOf(QChar(0xFFFE))); mark >= 0; mark = int(text.indexOf(QChar(0xFFFE), mark + 1))) {
+        int start = mark;
+        while (start > 0 && text.at(start - 1).isLetter())
+            --start;
+        int end = mark + 1;
+        while (end < text.size() && (text.at(end) == u'\r' || text.at(end) == u'\n'))
+            ++end;
+        const int secondHalf = end;
+        while (end < text.size() && text.at(end).isLetter())
+            ++end;
+        if (start == mark || end == secondHalf)
+            continue;
+        ++words;
+        const QString word = text.mid(start, mark - start) + text.mid(secondHalf, end - secondHalf);
+
+        // Read aloud: the page's plain text.
+        const int from = *data.fromPdfium(start);
+        const int to = *data.fromPdfium(end);
+        QCOMPARE(plain.mid(from, to - from), word);
+        QCOMPARE(*data.toPdfium(from), start);
+
+        // A highlight from the first glyph to the last: the same characters.
+        const QRectF firstGlyph = doc.getSelectionAtIndex(page, start, 1).boundingRectangle();
+        const QRectF lastGlyph = doc.getSelectionAtIndex(page, end - 1, 1).boundingRectangle();
+        QVERIFY(!firstGlyph.isEmpty() && !lastGlyph.isEmpty());
+        const PdfSelection highlight = doc.getSelection(page, firstGlyph.center(), lastGlyph.center());
+        QCOMPARE(highlight.startIndex(), start);
+        // The glyph under the end point closes the range; QtPdf may leave it out.
+        QVERIFY(highlight.endIndex() == end || highlight.endIndex() == end - 1);
+        // Copied: the word whole.
+        QCOMPARE(highlight.effectiveText(), word.left(highlight.endIndex() - end + word.size()));
+    }
+    QVERIFY2(words >= 2, "the page breaks words at line ends");
 }
 
 void TestLeafwork::selectionRoundTrip_data()

@@ -218,6 +218,8 @@ private Q_SLOTS:
     void cancelPages_data();
     void cancelPages();
     void cancelTiles();
+    void tilesOfAPageDrawnTogether();
+    void pageAskedAgainRendersOnce();
     void cancelPageDataOfAPageDrawn();
     void selectionMerges_data();
     void selectionMerges();
@@ -325,6 +327,78 @@ void TestPdfBackend::cancelTiles()
 
 // The image came, so no render of the page waits: passing the page drops
 // the data a view asked for it, and nothing else.
+void TestPdfBackend::tilesOfAPageDrawnTogether()
+{
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    QSignalSpy tiles(&backend, &PdfBackend::tileRendered);
+    // A slow page text keeps the worker busy while a view asks for the
+    // first screen of tiles of two pages at 2x.
+    Leafwork::Testing::Faults faults;
+    faults.pageTextDelayMs = 300;
+    Leafwork::Testing::setFaults(faults);
+    backend.requestPageRects(paperUrl(), 6);
+    QTRY_VERIFY_WITH_TIMEOUT(backend.queuedJobs().isEmpty(), workerTimeoutMs);
+    Leafwork::Testing::resetPageRenders();
+    const QSize pageSize(2550, 3300);
+    QHash<int, QRect> asked;
+    int id = 100;
+    for (const int page : {0, 1}) {
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 5; ++column) {
+                const QRect rect = QRect(column * 512, row * 512, 512, 512) & QRect(QPoint(), pageSize);
+                asked.insert(++id, rect);
+                backend.requestTile(paperUrl(), page, pageSize, rect, id);
+            }
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(tiles.size(), asked.size(), workerTimeoutMs);
+    backend.stopThread();
+
+    // One rendering a page, of the rows the tiles lie in.
+    QCOMPARE(Leafwork::Testing::pageRenders(), quint64(2));
+    QVERIFY(Leafwork::Testing::renderedPixels() < 2 * quint64(pageSize.width()) * 1600);
+    QSet<int> answered;
+    for (const QList<QVariant> &tile : std::as_const(tiles)) {
+        const int tileId = tile.at(2).toInt();
+        answered.insert(tileId);
+        QCOMPARE(tile.at(1).toInt(), tileId <= 115 ? 0 : 1);
+        QCOMPARE(tile.at(3).value<QImage>().size(), asked.value(tileId).size());
+    }
+    QCOMPARE(answered.size(), asked.size());
+}
+
+void TestPdfBackend::pageAskedAgainRendersOnce()
+{
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
+    Leafwork::Testing::resetPageRenders();
+    // A holder reused for the page it showed asks again before the answer
+    // to its first request has come; another size is another picture.
+    backend.requestPage(paperUrl(), 3, QSize(300, 388), 10);
+    backend.requestPage(paperUrl(), 3, QSize(300, 388), 11);
+    backend.requestPage(paperUrl(), 3, QSize(600, 776), 12);
+    backend.requestPage(paperUrl(), 3, QSize(300, 388), 13);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 4, workerTimeoutMs);
+    // Closed and opened again, the page is drawn afresh.
+    backend.closeDocument(paperUrl());
+    QVERIFY(openOn(backend, paperUrl()));
+    backend.requestPage(paperUrl(), 3, QSize(300, 388), 14);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 5, workerTimeoutMs);
+    backend.stopThread();
+
+    QCOMPARE(Leafwork::Testing::pageRenders(), quint64(3));
+    const QList<qlonglong> stamps{10, 11, 12, 13, 14};
+    const QList<QSize> sizes{QSize(300, 388), QSize(300, 388), QSize(600, 776), QSize(300, 388), QSize(300, 388)};
+    for (qsizetype i = 0; i < rendered.size(); ++i) {
+        QCOMPARE(rendered.at(i).at(1).toInt(), 3);
+        QCOMPARE(rendered.at(i).at(2).toSize(), sizes.at(i));
+        QCOMPARE(rendered.at(i).at(3).value<QImage>().size(), sizes.at(i));
+        QCOMPARE(rendered.at(i).at(4).toLongLong(), stamps.at(i));
+    }
+}
+
 void TestPdfBackend::cancelPageDataOfAPageDrawn()
 {
     PdfBackend backend;

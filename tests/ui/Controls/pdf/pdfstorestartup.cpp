@@ -48,6 +48,36 @@ public:
         return pages;
     }
 
+    // The pages of a document whose renders wait in the service's queue, in
+    // the queue's order.
+    Q_INVOKABLE QVariantList rendersWaiting(QObject *store, const QUrl &url) const
+    {
+        QVariantList pages;
+        auto *pdfStore = qobject_cast<PdfStore *>(store);
+        if (!pdfStore)
+            return pages;
+        for (const auto &job : pdfStore->backend()->queuedJobs()) {
+            if (job->type != PdfBackend::RenderPage)
+                continue;
+            const auto &render = static_cast<const PdfBackend::JobRenderPage &>(*job);
+            if (render.url == url)
+                pages.append(render.pageIndex);
+        }
+        return pages;
+    }
+
+    // What the views asked of the store so far: page data (sentences
+    // included) and text rectangles alone.
+    Q_INVOKABLE QVariantMap requestCounts(QObject *store) const
+    {
+        auto *pdfStore = qobject_cast<PdfStore *>(store);
+        if (!pdfStore)
+            return {};
+        const PdfStore::RequestCounts counts = pdfStore->requestCounts();
+        return {{QStringLiteral("pageData"), double(counts.pageData)},
+                {QStringLiteral("pageRects"), double(counts.pageRects)}};
+    }
+
     Q_INVOKABLE bool start(QObject *store)
     {
         auto *pdfStore = qobject_cast<PdfStore *>(store);

@@ -120,7 +120,7 @@ TestCase {
 
     function initTestCase() {
         verify(PdfStoreStarter.start(PdfStore))
-        mixedUrl = TestPdf.write("/tmp/paperloom-holder-mixed-" + Date.now() + ".pdf", mixedSizes)
+        mixedUrl = TestPdf.write(TestPdf.temporaryPath("mixed.pdf"), mixedSizes)
         verify(mixedUrl.toString() !== "")
         mixedData = openDocument(mixedUrl)
         compare(mixedData.pageCount, 5)
@@ -283,21 +283,25 @@ TestCase {
     // --- Page answers --------------------------------------------------------------
 
     function test_pagesDrawnAndTextAsked() {
+        const before = PdfStoreStarter.requestCounts(PdfStore)
         makeView(mixedUrl, mixedData, { zoomMode: 3 })
         tryVerify(() => holderAt(0) !== null)
         const image = paperOf(holderAt(0), 0).pageImage
         tryCompare(image, "status", Image.Ready, 60000)
-        // Drawing a page brings its text: the host stored it, and the
-        // controller holds the paragraphs.
+        // Drawing a page brings its text rectangles (highlights and selection
+        // use them), not its sentences: nothing reads it aloud.
         tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
-        tryVerify(() => view.ttsController.hasParagraphDataForChapter(0), 60000)
         verify(view.pagesDrawn())
+        const asked = PdfStoreStarter.requestCounts(PdfStore)
+        compare(asked.pageData, before.pageData)
+        verify(asked.pageRects > before.pageRects)
+        verify(!view.ttsController.hasParagraphDataForChapter(0))
     }
 
     // A table over a document the service does not hold: its renders never
     // come, so answers can be injected through the store's signal.
     function test_staleAndForeignAnswersDropped() {
-        const missing = "file:///tmp/paperloom-holder-not-open.pdf"
+        const missing = "file://" + TestPdf.temporaryPath("not-open.pdf")
         makeView(missing, mixedData, { renderScale: 0.5 })
         tryVerify(() => holderAt(0) !== null)
         const image = paperOf(holderAt(0), 0).pageImage
@@ -318,7 +322,7 @@ TestCase {
     }
 
     function test_storeErrorPassedToImages() {
-        const missing = "file:///tmp/paperloom-holder-error.pdf"
+        const missing = "file://" + TestPdf.temporaryPath("error.pdf")
         makeView(missing, mixedData, { renderScale: 0.5 })
         tryVerify(() => holderAt(0) !== null)
         const image = paperOf(holderAt(0), 0).pageImage
@@ -334,19 +338,53 @@ TestCase {
 
     // --- Pooling and reuse ---------------------------------------------------------
 
+    // A scroll a screen at a time faster than the service draws: the renders
+    // and text of the pages it passed are dropped before they are drawn, and
+    // only the pages on screen wait.
+    function test_fastScrollDropsThePagesPassed() {
+        // Stopped, the service keeps what it is asked in its queue; the
+        // document need not be open for that.
+        PdfStoreStarter.pause(PdfStore)
+        try {
+            const url = "file://" + TestPdf.temporaryPath("scrolled-through.pdf")
+            makeView(url, paperData, { zoomMode: 3 })
+            tryVerify(() => holderAt(0) !== null)
+            const end = view.contentHeight - view.height
+            while (view.contentY < end - 0.5) {
+                view.contentY = Math.min(view.contentY + view.height, end)
+                wait(0)
+            }
+            waitForRendering(view)
+            const shown = []
+            for (let row = view.topRow; row <= view.bottomRow; ++row)
+                shown.push(row)
+            verify(shown.length > 0 && shown[0] > 10)
+            const waiting = PdfStoreStarter.rendersWaiting(PdfStore, url)
+            verify(waiting.length > 0)
+            for (let i = 0; i < waiting.length; ++i)
+                verify(shown.indexOf(waiting[i]) >= 0, "page " + waiting[i] + " waits, rows shown: " + shown)
+            const dataWaiting = PdfStoreStarter.shownPagesWaiting(PdfStore, url)
+            for (let i = 0; i < dataWaiting.length; ++i)
+                verify(shown.indexOf(dataWaiting[i]) >= 0, "text of page " + dataWaiting[i] + " waits")
+        } finally {
+            // The documents went with the stopped thread.
+            view = null
+            PdfStoreStarter.resume(PdfStore)
+            mixedData = openDocument(mixedUrl)
+            paperData = openDocument(paperUrl)
+        }
+    }
+
     function test_poolingForgetsTextAndReuseAsksAgain() {
         makeView(paperUrl, paperData, { zoomMode: 3 })
         tryVerify(() => holderAt(0) !== null)
         const first = paperOf(holderAt(0), 0).pageImage
         tryCompare(first, "status", Image.Ready, 60000)
         tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
-        const tts = view.ttsController
-        tryVerify(() => tts.hasParagraphDataForChapter(0), 60000)
         // Scroll far away: row 0 is pooled and its page's text forgotten.
         view.positionViewAtCell(Qt.point(0, 10), TableView.AlignTop)
         tryVerify(() => holderAt(10) !== null)
         tryVerify(() => !textModel.areRectsReadyForPage(0))
-        verify(!tts.hasParagraphDataForChapter(0))
         // Back again: the page is asked for afresh, text included, and drawn
         // (from the service's store of recent renders).
         view.positionViewAtCell(Qt.point(0, 0), TableView.AlignTop)
@@ -544,8 +582,10 @@ TestCase {
     // --- Auto-scroll while selecting ------------------------------------------------------
 
     // A selection drag begun on page 1's text, its pointer then held at `y`
-    // (view coordinates): the content moves by a fixed step a tick.
-    function autoScrollSteps(startY, y, ticks) {
+    // (view coordinates): the content moves by a fixed step a tick. Held
+    // where it moves, until a quarter of `ticks` steps are seen (a loaded
+    // machine runs fewer ticks in the same time); else for `ticks` ticks.
+    function autoScrollSteps(startY, y, ticks, moves) {
         makeView(paperUrl, paperData, { renderScale: 1 })
         tryVerify(() => holderAt(0) !== null)
         view.contentY = startY
@@ -573,7 +613,10 @@ TestCase {
         let last = view.contentY
         const record = () => { steps.push(view.contentY - last); last = view.contentY }
         view.contentYChanged.connect(record)
-        wait(16 * ticks)
+        if (moves)
+            tryVerify(() => steps.length >= ticks / 4, 20000, "ticks move the content")
+        else
+            wait(16 * ticks)
         view.contentYChanged.disconnect(record)
         // A copy: the release resets the band's points.
         const end = view.selectionBand.endPointInContentItem
@@ -596,7 +639,7 @@ TestCase {
     }
 
     function test_autoScrollPastEdges(data) {
-        const result = autoScrollSteps(data.startY, data.y, 12)
+        const result = autoScrollSteps(data.startY, data.y, 12, data.step !== 0)
         if (data.step === 0) {
             compare(result.steps.length, 0, "the content did not move")
             return
@@ -778,6 +821,8 @@ TestCase {
         makeView(paperUrl, paperData, { renderScale: 1 })
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
+        // Read-aloud asks for the sentences of the page it reads.
+        PdfStore.requestPageData(paperUrl, "en", 0)
         tryVerify(() => textModel.areSentencesReadyForPage(0), 60000)
         const tts = view.ttsController
         const sentenceMarks = () => findPlain(paper, Theme.ttsHighlightColorOpaque)

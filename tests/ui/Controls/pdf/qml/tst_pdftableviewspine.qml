@@ -2,6 +2,9 @@ import QtQuick
 import QtTest
 import Controls
 import Leafwork
+import PaperloomTest
+import PaperloomDesktop
+import PaperloomPdfTest
 
 // The spine of the PDF page table with a light row delegate: layouts, resets,
 // paginated turns, read-aloud turns, the pages drawn ahead, the delayed jump
@@ -48,7 +51,8 @@ TestCase {
             id: view
             width: 800
             height: 600
-            source: "file:///tmp/paper.pdf"
+            // A document that is not there: the spine needs none.
+            source: "file://" + TestPdf.temporaryPath("paper.pdf")
             remoteId: 1
             localId: 2
             languageCode: "en"
@@ -296,6 +300,33 @@ TestCase {
         compare(view.paginatedRow(), 0)
     }
 
+    // Scrolling, paged, scrolling again: the pages stand across where they
+    // stood, whether the view was at the left edge or moved across.
+    function test_scrollingAcrossKeptOverPagedMode_data() {
+        return [
+            { tag: "left edge", renderScale: 1, x: 0 },
+            { tag: "moved across", renderScale: 2, x: 150 },
+        ]
+    }
+    function test_scrollingAcrossKeptOverPagedMode(data) {
+        const view = makeView({ renderScale: data.renderScale })
+        nextTurn()
+        tryVerify(() => view.contentWidth > view.width, 2000, "wider than the view")
+        view.contentX = data.x
+        nextTurn()
+        const x = view.contentX
+        compare(x, data.x)
+        view.verticalScrollingEnabled = false
+        tryCompare(view, "rows", 1)
+        nextTurn()
+        view.verticalScrollingEnabled = true
+        tryCompare(view, "rows", 10)
+        waitForRendering(view)
+        // Once the new layout has placed the reading row.
+        wait(200)
+        compare(view.contentX, x)
+    }
+
     function test_holdsPosition() {
         const view = makeView()
         view.verticalScrollingEnabled = false
@@ -351,6 +382,28 @@ TestCase {
         compare(view.neighborPages[0].width, 612)
         view.docStatus = 4
         compare(view.neighborPages.length, 0)
+    }
+
+    function test_turnsDropThePagesDrawnAheadForRowsPassed() {
+        // The service's thread never runs here: every render asked for
+        // waits in its queue unless it was cancelled.
+        const source = "file://" + TestPdf.temporaryPath("turned-through.pdf")
+        singles.setData(pageRows(12, false))
+        const view = makeView({ pagesModel: singles, zoomMode: 0, renderScale: 1, source: source })
+        view.verticalScrollingEnabled = false
+        tryCompare(view, "rows", 1)
+        nextTurn()
+        compare(view.neighborPages.map(p => p.pageIndex), [1])
+        compare(PdfStoreStarter.rendersWaiting(PdfStore, source), [1])
+        // Turned through quickly: the pages drawn ahead for the rows passed
+        // are no longer wanted.
+        for (let i = 0; i < 6; ++i)
+            view.switchToNextPageIfPossible()
+        nextTurn()
+        compare(view.paginatedRow(), 6)
+        compare(view.neighborPages.map(p => p.pageIndex), [5, 7])
+        // The page drawn ahead for the row now shown is still wanted.
+        compare(PdfStoreStarter.rendersWaiting(PdfStore, source).sort((a, b) => a - b), [5, 6, 7])
     }
 
     function test_pagesDrawn() {

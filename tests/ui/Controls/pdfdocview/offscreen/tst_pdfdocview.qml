@@ -71,7 +71,7 @@ TestCase {
             const sizes = []
             for (let i = 0; i < count; ++i)
                 sizes.push(Qt.size(612, 792))
-            const url = TestPdf.write("/tmp/paperloom-docview-" + count + "-" + Date.now() + ".pdf", sizes)
+            const url = TestPdf.write(TestPdf.temporaryPath("pages-" + count + ".pdf"), sizes)
             verify(url.toString() !== "")
             written[count] = url
         }
