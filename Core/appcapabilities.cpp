@@ -285,6 +285,16 @@ QByteArray AppCapabilities::createAndReturnNewKey() const
     return win32CreateNewKey();
 }
 
+bool AppCapabilities::keepKeyForBackup(const QString &backupFileName) const
+{
+    return win32KeepSecretForBackup(backupFileName);
+}
+
+QByteArray AppCapabilities::decryptionKeyForBackup(const QString &backupFileName) const
+{
+    return win32GetBackupDecryptionKey(backupFileName);
+}
+
 void AppCapabilities::triggerReloadQml()
 {
     emit reloadQml();

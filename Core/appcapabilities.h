@@ -85,6 +85,11 @@ public:
     QByteArray decryptionKey_1_2_1() const;
     // Stores a new secret and answers the key derived from what is stored then.
     QByteArray createAndReturnNewKey() const;
+    // Keeps the stored secret under the name of a backup of the database
+    // before a new key replaces it; false when it could not be read or kept.
+    bool keepKeyForBackup(const QString &backupFileName) const;
+    // The key of a backup kept so; empty when none was kept for that name.
+    QByteArray decryptionKeyForBackup(const QString &backupFileName) const;
 
     Q_INVOKABLE void triggerReloadQml();
 
@@ -104,6 +109,8 @@ private:
     QByteArray win32GetDecryptionKey() const;
     QByteArray win32GetDecryptionKey_1_2_1() const;
     QByteArray win32CreateNewKey() const;
+    bool win32KeepSecretForBackup(const QString &backupFileName) const;
+    QByteArray win32GetBackupDecryptionKey(const QString &backupFileName) const;
 
     QNetworkAccessManager *m_networkAccessManager = nullptr;
     bool m_isOnline = false;

@@ -114,3 +114,42 @@ QByteArray AppCapabilities::win32CreateNewKey() const
         qWarning() << "Failed to store decryption key in Credential Manager.";
     return win32GetDecryptionKey();
 }
+
+namespace {
+
+// The secret of a database backup, kept beside the current one.
+QString backupTargetName(const QString &backupFileName)
+{
+    return credentialTargetName() + QStringLiteral("/backup/") + backupFileName;
+}
+
+} // namespace
+
+bool AppCapabilities::win32KeepSecretForBackup(const QString &backupFileName) const
+{
+    if (backupFileName.isEmpty())
+        return false;
+    QByteArray current;
+    if (!readFromCredentialManager(credentialTargetName(), current)) {
+        // No secret at all: there is nothing a backup could need.
+        if (isMissingCredential(WinCred::lastError()))
+            return true;
+        qWarning().noquote() << "Transient CredReadW error:" << WinCred::systemErrorText(WinCred::lastError())
+                             << "- the secret of the backup cannot be kept.";
+        return false;
+    }
+    if (!storeInCredentialManager(backupTargetName(backupFileName), current)) {
+        qWarning() << "Failed to keep the secret of a database backup in Credential Manager.";
+        return false;
+    }
+    return true;
+}
+
+QByteArray AppCapabilities::win32GetBackupDecryptionKey(const QString &backupFileName) const
+{
+    QByteArray secret;
+    if (backupFileName.isEmpty() || !readFromCredentialManager(backupTargetName(backupFileName), secret)
+        || secret.isEmpty())
+        return {};
+    return computeHash(keyInput(secret));
+}

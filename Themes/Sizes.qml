@@ -12,7 +12,7 @@ QtObject {
     readonly property int border: 1
     readonly property int focusRing: 4
     readonly property int icon: 16
-    readonly property int fieldIcon: 24
+    readonly property int fieldIcon: 18
     readonly property int checkBox: 15
     readonly property int labelHint: 14
     readonly property int labelHintIcon: 8
@@ -31,7 +31,7 @@ QtObject {
     readonly property int headerLogo: 200
     readonly property int headerNavOffset: 54
     readonly property int avatar: 40
-    readonly property int avatarChoice: 96
+    readonly property int avatarChoice: 88
     // Bookshelf grid, covers and empty state
     readonly property int bookColumn: 140
     readonly property real coverAspect: 1.4375
@@ -42,10 +42,10 @@ QtObject {
     readonly property int emptyStateAction: 160
     // Smart queries and new shelves
     readonly property int smartShelfIcon: 15
-    readonly property int smartQueryCount: 64
+    readonly property int smartQueryCount: 72
     readonly property int filterRemoveIcon: 12
-    readonly property int filterMenu: 320
-    readonly property int shelfOptionIcon: 40
+    readonly property int filterMenu: 374
+    readonly property int shelfOptionIcon: 32
     // Book details
     readonly property int detailsCover: 128
     readonly property int detailsCategoryPadding: 14
@@ -58,12 +58,12 @@ QtObject {
     readonly property int releaseNotes: 208
     readonly property int progressLine: 4
     // Uploads (adding books)
-    readonly property int uploadRow: 48
+    readonly property int uploadRow: 31
     readonly property int uploadAction: 24
-    readonly property int uploadRemoveIcon: 12
-    readonly property int uploadRetryIcon: 16
-    readonly property int uploadErrorIcon: 16
-    readonly property int uploadErrorGap: 8
+    readonly property int uploadRemoveIcon: 8
+    readonly property int uploadRetryIcon: 10
+    readonly property int uploadErrorIcon: 10
+    readonly property int uploadErrorGap: 10
     // Appearance pictures in the settings
     readonly property int appearancePicture: 552
     readonly property int appearancePictureHeight: 320
@@ -79,11 +79,11 @@ QtObject {
     // Select Voice
     readonly property int voiceList: 400
     readonly property int voiceCardBorder: 2
-    readonly property int voiceNameGap: 4
-    readonly property int cardShadowOffset: 4
-    readonly property int cardShadowBlur: 16
-    readonly property int previewButton: 32
-    readonly property int previewIcon: 14
+    readonly property int voiceNameGap: 2
+    readonly property int cardShadowOffset: 1
+    readonly property int cardShadowBlur: 3
+    readonly property int previewButton: 36
+    readonly property int previewIcon: 20
     // Continue reading
     readonly property int readingStrip: 184
     readonly property int readingStripGap: 55
@@ -111,15 +111,15 @@ QtObject {
     readonly property int shelfTitle: 160
     // Search and filters
     readonly property int searchField: 226
-    readonly property int searchIcon: 16
-    readonly property int searchAction: 20
+    readonly property int searchIcon: 10
+    readonly property int searchAction: 14
     readonly property int notificationDot: 4
     readonly property real notificationRing: 1.5
-    readonly property int sortChevron: 12
-    readonly property int optionList: 240
+    readonly property int sortChevron: 8
+    readonly property int optionList: 229
     readonly property int tagsPopover: 320
-    readonly property int tagsFilter: 280
-    readonly property int toggleChevron: 12
+    readonly property int tagsFilter: 150
+    readonly property int toggleChevron: 10
     readonly property int tagRemove: 7
     // Edit forms
     readonly property int coverChoice: 88
@@ -149,20 +149,20 @@ QtObject {
     readonly property int sliderThumb: 15
     readonly property int sliderTrack: 5
     readonly property int sliderArrow: 6
-    readonly property int dockEdge: 8
+    readonly property int dockEdge: 12
     readonly property int dockChip: 24
     readonly property int dockChipIcon: 12
     readonly property int panelShadowOffset: 4
     readonly property int panelShadowBlur: 15
     readonly property int glowOffset: 6
     readonly property int glowBlur: 15
-    readonly property int panelGutter: 16
+    readonly property int panelGutter: 56
     readonly property int panelTabGap: 45
     readonly property int panelTabPadding: 6
     readonly property int panelTabBottom: 15
-    readonly property int tocIndent: 16
+    readonly property int tocIndent: 15
     readonly property int highlightList: 900
-    readonly property int highlightBar: 4
+    readonly property int highlightBar: 3
     // Reader settings sheet, bookmarks and search
     readonly property int settingsSheet: 248
     readonly property int zoomOutLetter: 18
@@ -173,27 +173,27 @@ QtObject {
     readonly property int colorSwatch: 30
     readonly property int colorSwatchLabelGap: 7
     readonly property int colorPicker: 200
-    readonly property int settingsPickerList: 216
-    readonly property int settingsPickerListHeight: 240
+    readonly property int settingsPickerList: 200
+    readonly property int settingsPickerListHeight: 176
     readonly property int marginButtonIcon: 12
     readonly property int bookmarkListWidth: 540
-    readonly property int bookmarkDeleteIcon: 16
+    readonly property int bookmarkDeleteIcon: 10
     readonly property int bookmarkButtonWidth: 16
     readonly property int bookmarkButtonHeight: 40
-    readonly property int searchFormBottom: 16
-    readonly property int searchResultPadding: 12
+    readonly property int searchFormBottom: 15
+    readonly property int searchResultPadding: 15
     // Highlights page
-    readonly property int highlightCover: 80
-    readonly property int highlightColorDot: 16
-    readonly property int highlightColorCell: 32
+    readonly property int highlightCover: 88
+    readonly property int highlightColorDot: 20
+    readonly property int highlightColorCell: 24
     // Reviews page
     readonly property int reviewCover: 88
     readonly property int reviewRows: 5
-    readonly property int reviewRatingGap: 12
+    readonly property int reviewRatingGap: 11
     readonly property int loadMorePadding: 44
-    readonly property int ratingStar: 16
-    readonly property int ratingInputStar: 24
-    readonly property int ratingInputRadius: 4
+    readonly property int ratingStar: 10
+    readonly property int ratingInputStar: 32
+    readonly property int ratingInputRadius: 6
     // Libraries
     readonly property int libraryCard: 284
     readonly property int libraryCardHeight: 216

@@ -1,5 +1,6 @@
 #include "splashscreen.h"
 
+#include "AppStorage/datastore.h"
 #include "appcapabilities.h"
 
 #include <desktopsettings.h>
@@ -7,6 +8,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
@@ -67,6 +69,21 @@ void SplashScreen::storeAppearance(const QString &appearance)
 {
     QSettings settings;
     settings.setValue(AppearanceKey, appearance);
+}
+
+void SplashScreen::mirrorAppearance(DataStore *store)
+{
+    if (!store)
+        return;
+    const QPointer<DataStore> guarded(store);
+    const auto write = [guarded] {
+        if (guarded && guarded->ready())
+            storeAppearance(guarded->settings()->appearance());
+    };
+    connect(store, &DataStore::readyChanged, this, write);
+    connect(store->settings(), &Settings::appearanceChanged, this, write);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, write);
+    write();
 }
 
 QString SplashScreen::storedAppearance()

@@ -131,6 +131,9 @@ bool TouchpadScrolling::Viewport::takeWheel(const QWheelEvent &event)
 {
     if (!m_window)
         return false;
+    // The steps we send again carry the keys held with the fingers: Control
+    // with a two-finger scroll zooms the PDF and comic readers.
+    m_modifiers = event.modifiers();
 
     switch (event.phase()) {
     case Qt::ScrollBegin:
@@ -199,10 +202,10 @@ void TouchpadScrolling::Viewport::send(const TouchpadGesture::Wheel &wheel)
         m_globalPos = QCursor::pos(m_window->screen()) * ratio;
         m_localPos = m_window->mapFromGlobal(QCursor::pos(m_window->screen())) * ratio;
     }
-    qCDebug(lcTouchpad) << wheel.phase << wheel.pixelDelta << wheel.angleDelta << wheel.modifiers << "at"
-                        << m_localPos;
+    const Qt::KeyboardModifiers modifiers = wheel.modifiers | m_modifiers;
+    qCDebug(lcTouchpad) << wheel.phase << wheel.pixelDelta << wheel.angleDelta << modifiers << "at" << m_localPos;
     QWindowSystemInterface::handleWheelEvent(
         m_window, nextWheelTimestamp(), m_device, m_localPos, m_globalPos, wheel.pixelDelta, wheel.angleDelta,
-        wheel.modifiers, wheel.phase,
+        modifiers, wheel.phase,
         wheel.phase == Qt::NoScrollPhase ? Qt::MouseEventNotSynthesized : Qt::MouseEventSynthesizedBySystem, false);
 }

@@ -78,6 +78,7 @@ private:
     QPointer<QWindow> m_window;
     const QPointingDevice *m_device;
     TouchpadGesture m_gesture;
+    Qt::KeyboardModifiers m_modifiers = Qt::NoModifier;
     Status m_status = Status::Ready;
     QTimer m_quiet;
     float m_scale = 1.0f;

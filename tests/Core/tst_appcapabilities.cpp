@@ -37,6 +37,7 @@ private slots:
     void legacyKeyUsesFirstEightBytes();
     void newKeyReplacesTheSecret();
     void failingWriteKeepsTheOldSecret();
+    void backupKeepsTheSecretItNeeds();
     void transientReadFailureGivesNoKey_data();
     void transientReadFailureGivesNoKey();
     void fileStoreRoundTrip();
@@ -321,6 +322,31 @@ void TstAppCapabilities::failingWriteKeepsTheOldSecret()
     QTest::ignoreMessage(QtWarningMsg, "Failed to store decryption key in Credential Manager.");
     QCOMPARE(caps()->createAndReturnNewKey(), before);
     QCOMPARE(caps()->decryptionKey(), before);
+}
+
+void TstAppCapabilities::backupKeepsTheSecretItNeeds()
+{
+    WinCred::setCurrentStore(&m_store);
+    const QString backup = QStringLiteral("settings.db_old_20261218_010203");
+    QCOMPARE(caps()->decryptionKeyForBackup(backup), QByteArray());
+    const QByteArray before = caps()->decryptionKey();
+    QVERIFY(caps()->keepKeyForBackup(backup));
+    const QByteArray fresh = caps()->createAndReturnNewKey();
+    QVERIFY(fresh != before);
+    // The backup still opens with the key of the secret kept for it.
+    QCOMPARE(caps()->decryptionKeyForBackup(backup), before);
+    QCOMPARE(caps()->decryptionKeyForBackup(QStringLiteral("settings.db_old_20261218_010204")), QByteArray());
+    QCOMPARE(caps()->decryptionKey(), fresh);
+
+    // A secret that cannot be read is not kept, and says so.
+    m_store.readError = WinCred::ErrorAccessDenied;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Transient CredReadW error: .+")));
+    QVERIFY(!caps()->keepKeyForBackup(QStringLiteral("other")));
+    m_store.readError = WinCred::ErrorSuccess;
+    // Nor one that cannot be written.
+    m_store.failWrites = true;
+    QTest::ignoreMessage(QtWarningMsg, "Failed to keep the secret of a database backup in Credential Manager.");
+    QVERIFY(!caps()->keepKeyForBackup(QStringLiteral("other")));
 }
 
 void TstAppCapabilities::transientReadFailureGivesNoKey_data()

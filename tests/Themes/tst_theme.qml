@@ -149,6 +149,54 @@ TestCase {
         compare(Theme.size.summaryRows, 5)
     }
 
+    // Sizes that the screens using them give in numbers: the screen's number
+    // is the token's.
+    function test_sizesOfTheirScreens_data() {
+        return [
+            { tag: "fieldIcon", value: 18 },
+            { tag: "sortChevron", value: 8 },
+            { tag: "searchIcon", value: 10 },
+            { tag: "searchAction", value: 14 },
+            { tag: "filterMenu", value: 374 },
+            { tag: "smartQueryCount", value: 72 },
+            { tag: "avatarChoice", value: 88 },
+            { tag: "panelGutter", value: 56 },
+            { tag: "dockEdge", value: 12 },
+            { tag: "highlightBar", value: 3 },
+            { tag: "tagsFilter", value: 150 },
+            { tag: "toggleChevron", value: 10 },
+            { tag: "highlightCover", value: 88 },
+            { tag: "highlightColorDot", value: 20 },
+            { tag: "highlightColorCell", value: 24 },
+            { tag: "bookmarkDeleteIcon", value: 10 },
+            { tag: "tocIndent", value: 15 },
+            { tag: "settingsPickerList", value: 200 },
+            { tag: "settingsPickerListHeight", value: 176 },
+            { tag: "optionList", value: 229 },
+            { tag: "previewButton", value: 36 },
+            { tag: "previewIcon", value: 20 },
+            { tag: "cardShadowBlur", value: 3 },
+            { tag: "voiceNameGap", value: 2 },
+            { tag: "cardShadowOffset", value: 1 },
+            { tag: "shelfOptionIcon", value: 32 },
+            { tag: "searchFormBottom", value: 15 },
+            { tag: "searchResultPadding", value: 15 },
+            { tag: "reviewRatingGap", value: 11 },
+            { tag: "ratingStar", value: 10 },
+            { tag: "ratingInputStar", value: 32 },
+            { tag: "ratingInputRadius", value: 6 },
+            { tag: "uploadRow", value: 31 },
+            { tag: "uploadErrorGap", value: 10 },
+            { tag: "uploadErrorIcon", value: 10 },
+            { tag: "uploadRemoveIcon", value: 8 },
+            { tag: "uploadRetryIcon", value: 10 }
+        ]
+    }
+
+    function test_sizesOfTheirScreens(data) {
+        compare(Theme.size[data.tag], data.value)
+    }
+
     function test_sizeCount() {
         let count = 0
         for (const key in Theme.size) {

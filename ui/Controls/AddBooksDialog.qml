@@ -4,7 +4,9 @@ import QtQuick.Templates as T
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Dialogs
+import Controls
 import Themes
+import "texts.js" as Texts
 
 // The dialog that takes book files from this computer, by drag and drop or
 // a file dialog, and follows their uploads. The holder keeps the queue: it
@@ -197,7 +199,7 @@ Modal {
                 Layout.topMargin: Theme.spacing.m
                 size: "small"
                 text: qsTr("Select Files")
-                onClicked: fileDialog.open()
+                onClicked: root._fileDialog.open()
             }
         }
     }
@@ -242,8 +244,8 @@ Modal {
             spacing: Theme.spacing.s
 
             Accessible.role: Accessible.ListItem
-            Accessible.name: failed ? qsTr("%1, not uploaded: %2").arg(title).arg(message)
-                           : fraction >= 0 ? qsTr("%1, %2% uploaded").arg(title).arg(percent)
+            Accessible.name: failed ? Texts.fill(qsTr("%1, not uploaded: %2"), [title, message])
+                           : fraction >= 0 ? Texts.fill(qsTr("%1, %2% uploaded"), [title, percent])
                            : title
 
             HoverHandler { id: rowHover }
@@ -328,5 +330,16 @@ Modal {
         nameFilters: [qsTr("EPUB, PDF, CBZ and CBR books (*.epub *.pdf *.cbz *.cbr)")]
         onAccepted: root._choose(selectedFiles)
     }
-    readonly property alias _fileDialog: fileDialog
+    // Without a dialog of the platform's, Qt Quick's stand-in would take one
+    // file per trip: our own picker takes many.
+    FilePicker {
+        id: filePicker
+        objectName: "addBooksFilePicker"
+        title: fileDialog.title
+        multiple: true
+        nameFilters: fileDialog.nameFilters
+        onAccepted: root._choose(selectedFiles)
+    }
+    // What "Select Files" opens.
+    readonly property QtObject _fileDialog: FileLocations.nativeFileDialog ? fileDialog : filePicker
 }

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import QtQuick.Controls
 import Themes
+import "texts.js" as Texts
 
 // One book of a service library in a grid or a row: its cover, its authors
 // on one line and its title in up to two. A click, Return or Enter emits
@@ -28,7 +29,7 @@ T.AbstractButton {
     contentItem: Item {}
 
     Accessible.role: Accessible.Button
-    Accessible.name: authorName !== "" ? qsTr("%1 by %2").arg(title).arg(authorName) : title
+    Accessible.name: authorName !== "" ? Texts.fill(qsTr("%1 by %2"), [title, authorName]) : title
 
     // At once on the press; a held key repeats and counts once.
     Keys.onPressed: event => {

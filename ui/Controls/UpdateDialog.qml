@@ -6,6 +6,7 @@ import Controls
 import Core
 import Themes
 import "updatestages.js" as Stages
+import "texts.js" as Texts
 
 // Tells the user about an update of the application: one to get, its
 // download, the update ready to install, the application up to date, or a
@@ -72,18 +73,19 @@ Modal {
         readonly property string message: {
             switch (Stages.messageKey(root.stage, root.required, root.version, root.currentVersion)) {
             case "available":
-                return qsTr("Paperloom %1 is available. You have %2.").arg(root.version).arg(root.currentVersion)
+                return Texts.fill(qsTr("Paperloom %1 is available. You have %2."), [root.version, root.currentVersion])
             case "availableRequired":
-                return qsTr("This version of Paperloom (%1) is no longer supported. Update to %2 to keep reading.")
-                    .arg(root.currentVersion).arg(root.version)
+                return Texts.fill(qsTr("This version of Paperloom (%1) is no longer supported. Update to %2 to keep reading."),
+                                  [root.currentVersion, root.version])
             case "downloading":
                 return qsTr("Downloading Paperloom %1.").arg(root.version)
             case "ready":
                 return qsTr("Paperloom %1 is ready to install.").arg(root.version)
             case "newest":
-                return qsTr("Paperloom %1 is the newest %2 version.").arg(root.currentVersion).arg(channelName(root.channel))
+                return Texts.fill(qsTr("Paperloom %1 is the newest %2 version."), [root.currentVersion, channelName(root.channel)])
             case "newer":
-                return qsTr("Paperloom %1 is newer than any %2 version.").arg(root.currentVersion).arg(channelName(root.channel))
+                return Texts.fill(qsTr("Paperloom %1 is newer than any %2 version."),
+                                  [root.currentVersion, channelName(root.channel)])
             case "checkFailed":
                 return qsTr("Paperloom couldn't reach its update server. Check your internet connection and try again.")
             case "downloadFailed":

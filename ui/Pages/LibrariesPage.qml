@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Controls
 import Network
 import Themes
+import "bookshelf.js" as Shelf
 
 // The libraries section: the service's lending libraries, a library's page
 // or one of its lists' pages, and a library book's page, stacked over each
@@ -301,8 +302,8 @@ Item {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: joinDialog.book
-                  ? qsTr("Do you want to join %1 and borrow “%2”?").arg(root._name(joinDialog.library))
-                        .arg(joinDialog.book.title ? String(joinDialog.book.title) : "")
+                  ? Shelf.fill(qsTr("Do you want to join %1 and borrow “%2”?"),
+                               [root._name(joinDialog.library), joinDialog.book.title ? String(joinDialog.book.title) : ""])
                   : qsTr("Do you want to join %1?").arg(root._name(joinDialog.library))
         }
         RowLayout {

@@ -19,14 +19,18 @@ Rectangle {
 
     // A library's description as styled text: markup characters written as
     // entities, lines kept, and http(s) addresses made links whose target
-    // is the address as matched.
+    // is the address as matched. Addresses are found before quotes become
+    // entities, so a quote after an address ends it instead of its "&quot;"
+    // running into it; a quote inside one is escaped in the attribute.
     function _linked(text) {
+        const quoted = part => part.replace(/"/g, "&quot;")
         return String(text ?? "")
             .replace(/&/g, "&amp;")
             .replace(/</g, "&lt;")
             .replace(/>/g, "&gt;")
-            .replace(/"/g, "&quot;")
-            .replace(/https?:\/\/[^\s<]+[^\s<.,;:!?)]/g, match => "<a href=\"" + match + "\">" + match + "</a>")
+            .split(/(https?:\/\/[^\s<]+[^\s<.,;:!?)"])/)
+            .map((part, i) => i % 2 === 1 ? "<a href=\"" + quoted(part) + "\">" + quoted(part) + "</a>" : quoted(part))
+            .join("")
             .replace(/\n/g, "<br>")
     }
 

@@ -180,6 +180,12 @@ TestCase {
         compare(item(dialog, "updateMessage").text, "Paperloom  is available. You have .")
     }
 
+    // The feed's version goes into the message as written, placeholders and all.
+    function test_versionFromTheFeedStaysAsWritten() {
+        const dialog = makeDialog({ stage: "available", version: "2.0 %2", currentVersion: "1.5.46" })
+        compare(item(dialog, "updateMessage").text, "Paperloom 2.0 %2 is available. You have 1.5.46.")
+    }
+
     function test_channelTag_data() {
         return [
             { tag: "canary", stage: "available", channel: "canary", visible: true, text: "Canary", color: "#f2994a" },

@@ -71,13 +71,19 @@ TestCase {
               uploading: -1, progress: -1, failed: true, percent: "",
               name: "A, not uploaded: Paperloom couldn't be reached.", retry: true },
             { tag: "failed, service message", upload: { status: "failed", error: { code: "E1", message: "Too big" } },
-              uploading: -1, progress: -1, failed: true, percent: "", name: "A, not uploaded: Too big", retry: true }
+              uploading: -1, progress: -1, failed: true, percent: "", name: "A, not uploaded: Too big", retry: true },
+            { tag: "placeholder in the title", title: "A %2", upload: {}, uploading: 1, progress: 0.5,
+              failed: false, percent: "50%", name: "A %2, 50% uploaded", retry: false },
+            { tag: "placeholder in a failed title", title: "A %2",
+              upload: { status: "failed", error: { code: "E1", message: "Too big" } },
+              uploading: -1, progress: -1, failed: true, percent: "", name: "A %2, not uploaded: Too big", retry: true }
         ]
     }
     function test_rowStates(data) {
-        const dialog = openDialog({ books: [book(1, "A", data.upload)], uploading: data.uploading,
+        const title = data.title ?? "A"
+        const dialog = openDialog({ books: [book(1, title, data.upload)], uploading: data.uploading,
                                     progress: data.progress })
-        const r = row(dialog, "A")
+        const r = row(dialog, title)
         verify(r)
         compare(r.failed, data.failed)
         compare(findChild(r, "uploadPercent").text, data.percent)

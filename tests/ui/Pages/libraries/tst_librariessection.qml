@@ -296,6 +296,19 @@ TestCase {
         compare(section._joining, null)
     }
 
+    // A library's name and a book's title go into the question as written,
+    // placeholders and all.
+    function test_joinQuestionTakesNamesAsWritten() {
+        const [section, recorder] = makeSection()
+        const library = Object.assign({}, seed.club, { name: "Club %1" })
+        section.joinToBorrow(library, seed.book(105, "Gulls %1"), null)
+        const dialog = findChild(section, "joinLibraryDialog")
+        tryCompare(dialog, "opened", true)
+        compare(findChild(dialog.contentItem, "joinLibraryText").text,
+                "Do you want to join Club %1 and borrow \u201cGulls %1\u201d?")
+        dialog.close()
+    }
+
     function test_secondJoinReplacesFirst() {
         const [section, recorder] = makeSection()
         fake.delay("POST", "lending/libraries/guild/membership", 300)

@@ -385,6 +385,8 @@ TestCase {
             { tag: "angle after", text: "http://a.b<c> d", out: "<a href=\"http://a.b&lt;c&gt\">http://a.b&lt;c&gt</a>; d" },
             { tag: "ampersand", text: "https://x.y/?a=1&b=2", out: "<a href=\"https://x.y/?a=1&amp;b=2\">https://x.y/?a=1&amp;b=2</a>" },
             { tag: "quote", text: "https://x.y/?q=\"a\"b", out: "<a href=\"https://x.y/?q=&quot;a&quot;b\">https://x.y/?q=&quot;a&quot;b</a>" },
+            { tag: "quoted address", text: "See \"https://example.com\" now", out: "See &quot;<a href=\"https://example.com\">https://example.com</a>&quot; now" },
+            { tag: "quote at the end", text: "https://x.y/a\"", out: "<a href=\"https://x.y/a\">https://x.y/a</a>&quot;" },
             { tag: "lines", text: "a\n\nb\r\nhttps://x.y\nz", out: "a<br><br>b\r<br><a href=\"https://x.y\">https://x.y</a><br>z" }
         ]
     }
@@ -398,7 +400,8 @@ TestCase {
         return [
             { tag: "ampersand", address: "https://x.y/?a=1&b=2", opened: "https://x.y/?a=1&b=2" },
             { tag: "quote", address: "https://x.y/?q=\"a\"b", opened: "https://x.y/?q=%22a%22b" },
-            { tag: "escaped text", address: "https://x.y/?q=&lt;x", opened: "https://x.y/?q=&lt;x" }
+            { tag: "escaped text", address: "https://x.y/?q=&lt;x", opened: "https://x.y/?q=&lt;x" },
+            { tag: "in quotes", address: "\"https://example.com\"", opened: "https://example.com" }
         ]
     }
 
