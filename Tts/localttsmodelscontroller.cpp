@@ -293,7 +293,8 @@ bool LocalTtsModelsController::writeMetadataCache(const QByteArray &data) const
     return ok && file.error() == QFileDevice::NoError;
 }
 
-QHash<QString, QString> LocalTtsModelsController::acceptedFiles(const QString &providerName, ITtsEngine *engine) const
+QHash<QString, QString> LocalTtsModelsController::acceptedFiles(const QString &providerName, ITtsEngine *engine,
+                                                                QString &refusal) const
 {
     const QHash<QString, QString> files = engine->filesForDownloading();
     const QUrl metadataUrl(engine->remoteMetadataUrl(), QUrl::TolerantMode);
@@ -311,6 +312,8 @@ QHash<QString, QString> LocalTtsModelsController::acceptedFiles(const QString &p
                    != metadataUrl.port(metadataUrl.scheme() == QLatin1String("https") ? 443 : 80)) {
             qWarning() << "LocalTtsModelsController: refused model file address for provider:" << providerName
                        << url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+            refusal = tr("The voice's files can't be downloaded: the voice list names a file that is not on its "
+                         "own server over https.");
             return {};
         }
         // The engine names absolute destinations; the downloader takes them
@@ -320,6 +323,8 @@ QHash<QString, QString> LocalTtsModelsController::acceptedFiles(const QString &p
         if (relative.isEmpty() || !UrlPolicy::isSafeRelativePath(relative)) {
             qWarning() << "LocalTtsModelsController: refused model file destination for provider:" << providerName
                        << it.value();
+            refusal = tr("The voice's files can't be downloaded: the voice list would keep a file outside the "
+                         "voices folder.");
             return {};
         }
         accepted.insert(it.key(), relative);
@@ -342,9 +347,16 @@ void LocalTtsModelsController::downloadProvider(const QString &providerName)
         qDebug() << "LocalTtsModelsController: no files to download for provider:" << providerName;
         return;
     }
-    const QHash<QString, QString> files = acceptedFiles(providerName, engine);
-    if (files.isEmpty() || m_shutDown)
+    QString refusal;
+    const QHash<QString, QString> files = acceptedFiles(providerName, engine, refusal);
+    if (m_shutDown)
         return;
+    if (files.isEmpty()) {
+        // Download was clicked: the reader hears why nothing happens.
+        if (!refusal.isEmpty())
+            emit generalError(refusal);
+        return;
+    }
 
     QHash<QString, TransactionalDownloader::FileCheck> checks;
     collectFileChecks(m_lastMetadata.value(providerName), checks);

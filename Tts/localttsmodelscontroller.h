@@ -98,8 +98,9 @@ private:
     void onMetadataDownloaded(int id, const QByteArray &data);
     bool writeMetadataCache(const QByteArray &data) const;
     // The engine's file list as the downloader takes it, or an empty map (with
-    // the reason logged) when any address or destination is not acceptable.
-    QHash<QString, QString> acceptedFiles(const QString &providerName, ITtsEngine *engine) const;
+    // the reason logged, and said to the reader in `refusal`) when any
+    // address or destination is not acceptable.
+    QHash<QString, QString> acceptedFiles(const QString &providerName, ITtsEngine *engine, QString &refusal) const;
 
     LocalTtsModel *m_metaDataModel = nullptr;
     FileDownloadManager *m_fileDownloadManager = nullptr;

@@ -235,7 +235,7 @@ TtsAudioConverterController::TtsAudioConverterController(const RemoteTtsDataEntr
             Qt::DirectConnection);
     connect(m_parser, &RemoteTtsAudioParser::metadataReady, this, &TtsAudioConverterController::metadataReady);
     connect(m_parser, &RemoteTtsAudioParser::pcmDataReady, this, &TtsAudioConverterController::pcmDataReady);
-    connect(m_parser, &RemoteTtsAudioParser::streamParsingEnded, this, [this] { emit streamParsingEnded(); });
+    connect(m_parser, &RemoteTtsAudioParser::streamParsingEnded, this, &TtsAudioConverterController::streamParsingEnded);
     connect(m_parser, &RemoteTtsAudioParser::streamError, this, &TtsAudioConverterController::streamError);
 
     m_thread.start(QThread::InheritPriority);

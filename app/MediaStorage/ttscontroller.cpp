@@ -495,6 +495,14 @@ void TtsController::onTtsDataReceived(RemoteTtsDataEntry entry)
     if (entry.hasError) {
         m_ttsDataCache.remove(stream);
         m_pendingRequests.remove(stream, entry.requestId);
+        // One broken answer is skipped; a run of them (the voice or the
+        // service failing) stops reading with a word to the reader.
+        if (++m_failedSentencesInARow >= maxFailedSentencesInARow) {
+            qWarning() << "TTS: speech failed for" << m_failedSentencesInARow << "sentences in a row, stopping";
+            stopPlayerAndClearCachesAndRequests();
+            emit errorOccurred(tr("Reading aloud stopped: the voice failed to read several sentences in a row."));
+            return;
+        }
         if (stream == m_waitingForStreamId) {
             // Nothing will ever arrive for it: read on from the next sentence.
             setWaitingForStreamId(invalidStream);
@@ -518,8 +526,10 @@ void TtsController::onTtsDataReceived(RemoteTtsDataEntry entry)
         it = m_ttsDataCache.insert(stream, data);
     }
     const std::shared_ptr<TtsSentenceData> data = *it;
-    if (!entry.audioData.isEmpty())
+    if (!entry.audioData.isEmpty()) {
         data->pcmChunks.append(entry.audioData);
+        m_failedSentencesInARow = 0;
+    }
     if (entry.isFinished) {
         data->isFinished = true;
         m_pendingRequests.remove(stream, entry.requestId);
@@ -636,6 +646,7 @@ void TtsController::handleVoiceParametersChanges(VoiceMetaData voiceMetadata)
     setWaitingForStreamId(invalidStream);
     m_pendingRequests.clear();
     m_issuedRequestIds.clear();
+    m_failedSentencesInARow = 0;
     if (m_currentStreamId.isValid())
         clearOldCacheAndPreloadNextSentences(m_currentStreamId);
 }
@@ -643,6 +654,7 @@ void TtsController::handleVoiceParametersChanges(VoiceMetaData voiceMetadata)
 void TtsController::stopPlayerAndClearCachesAndRequests()
 {
     m_emptyChaptersInARow = 0;
+    m_failedSentencesInARow = 0;
     if (m_playerId.playerId != -1)
         MediaStore::instance()->stop(m_playerId);
     cancelPendingOn(engineForVoice(m_voiceMetadata));

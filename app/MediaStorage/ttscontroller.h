@@ -71,6 +71,9 @@ public:
     static constexpr int preloadCount = 4;
     static constexpr int slowSynthesisMs = 5000;
     static constexpr int maxEmptyChaptersInARow = 100;
+    // Sentences whose speech failed one after another before reading stops
+    // and says so, rather than skipping on in silence.
+    static constexpr int maxFailedSentencesInARow = 3;
 
     explicit TtsController(QObject *parent = nullptr);
     ~TtsController() override;
@@ -157,6 +160,7 @@ private:
     int m_localBookId = -1;
     QList<int> m_narratedChapters;
     int m_emptyChaptersInARow = 0;
+    int m_failedSentencesInARow = 0;
     PlayerIdType m_playerId;
     QTimer m_slowSynthesisTimer;
 

@@ -453,18 +453,24 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("destination");
-        QTest::newRow("plain http elsewhere") << "http://example.org/files/x.onnx" << "x.onnx";
-        QTest::newRow("https elsewhere") << "https://example.org/files/x.onnx" << "x.onnx";
-        QTest::newRow("other port") << "http://127.0.0.1:1/files/x.onnx" << "x.onnx";
-        QTest::newRow("ftp") << "ftp://127.0.0.1/x.onnx" << "x.onnx";
-        QTest::newRow("outside the folder") << "SAME" << "../metadata/metadata.json";
-        QTest::newRow("absolute elsewhere") << "SAME" << "/tmp/x.onnx";
+        QTest::addColumn<QString>("why");
+        const QString address = "The voice's files can't be downloaded: the voice list names a file that is not on "
+                                "its own server over https.";
+        const QString folder = "The voice's files can't be downloaded: the voice list would keep a file outside the "
+                               "voices folder.";
+        QTest::newRow("plain http elsewhere") << "http://example.org/files/x.onnx" << "x.onnx" << address;
+        QTest::newRow("https elsewhere") << "https://example.org/files/x.onnx" << "x.onnx" << address;
+        QTest::newRow("other port") << "http://127.0.0.1:1/files/x.onnx" << "x.onnx" << address;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/x.onnx" << "x.onnx" << address;
+        QTest::newRow("outside the folder") << "SAME" << "../metadata/metadata.json" << folder;
+        QTest::newRow("absolute elsewhere") << "SAME" << "/tmp/x.onnx" << folder;
     }
 
     void refusedDownloadsStartNothing()
     {
         QFETCH(QString, url);
         QFETCH(QString, destination);
+        QFETCH(QString, why);
         serveFiles(metadataDocument());
         auto *engine = registerEngine();
         QTRY_COMPARE(voiceRows(), 2);
@@ -473,8 +479,12 @@ private slots:
         m_fake->setFile("files/supertonic/x.onnx", "x", "application/octet-stream");
         engine->extraFiles.insert(url, destination.startsWith('/') ? destination : mainDir() + "/" + destination);
         m_fake->clearRequests();
+        QSignalSpy general(m_controller.get(), &LocalTtsModelsController::generalError);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused model file"));
         m_controller->downloadProvider("supertonic");
+        // The reader who clicked Download is told why nothing comes.
+        QCOMPARE(general.size(), 1);
+        QCOMPARE(general.at(0).at(0).toString(), why);
         QVERIFY(downloaders().isEmpty());
         QVERIFY(m_controller->m_activeDownloads.isEmpty());
         QTest::qWait(200);

@@ -434,6 +434,50 @@ private slots:
         QVERIFY(!c.synthInProgress());
     }
 
+    // Broken answers one after another stop reading and say so; an answer
+    // that brings speech starts the count again.
+    void runOfFailedSentencesStops()
+    {
+        AudioRecorder recorder;
+        TtsController c;
+        c.setLocalBookId(1);
+        c.setParagraphsForChapter(0, paragraphs(fishText));
+        QSignalSpy errors(&c, &TtsController::errorOccurred);
+        c.startPlaying(0, 0, voice());
+        auto failLast = [&] {
+            RemoteTtsDataEntry failed = ScriptedEngine::chunkFor(m_remote->requests.last());
+            failed.hasError = true;
+            failed.isFinished = true;
+            emit m_remote->ttsDataReceived(failed);
+        };
+        failLast();
+        failLast();
+        QCOMPARE(errors.size(), 0);
+        QCOMPARE(m_remote->requests.last().voiceMetadata.text, QStringLiteral("Red fish."));
+        // Speech for the awaited sentence: the run is over.
+        RemoteTtsDataEntry spoken = ScriptedEngine::chunkFor(m_remote->requests.last());
+        spoken.isFirstChunk = true;
+        spoken.audioData = QByteArray(4 * 480, '\0');
+        emit m_remote->ttsDataReceived(spoken);
+        QVERIFY(!c.synthInProgress());
+        c.playNextSentence();
+        failLast();
+        failLast();
+        QCOMPARE(errors.size(), 0);
+        QVERIFY(c.synthInProgress());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("speech failed for 3 sentences in a row"));
+        failLast();
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(),
+                 QStringLiteral("Reading aloud stopped: the voice failed to read several sentences in a row."));
+        QVERIFY(!c.synthInProgress());
+        QVERIFY(c.pendingRequests().streamIds.isEmpty());
+        // Nothing more is asked for.
+        const qsizetype asked = m_remote->requests.size();
+        QTest::qWait(20);
+        QCOMPARE(m_remote->requests.size(), asked);
+    }
+
     void errorsOfOtherRequestsIgnored()
     {
         TtsController c;

@@ -29,8 +29,10 @@ TreeViewDelegate {
 
     signal voiceSelected(string identifier, string lang, string providerName)
 
+    // The row shows the chosen voice; it is not checkable, or a click on the
+    // chosen one would toggle it to look unchosen while it stays chosen.
     checked: identifier === selectedIdentifier
-    checkable: isDownloaded
+    checkable: false
     implicitWidth: TableView.view ? TableView.view.width : 0
     implicitHeight: implicitContentHeight
     hoverEnabled: true

@@ -35,6 +35,41 @@ Modal {
     property bool isOpened: false
     property string lastGeneralError: ""
     readonly property bool advancedTab: voicesTabs.currentIndex === 1
+    // Why a list may be empty: a guest has no service voices, and the
+    // service may not have answered with its list.
+    property bool guest: false
+    property bool remoteVoicesFailed: false
+
+    // Whether the page on show offers a voice that can be chosen: a voice of
+    // the service, or one of a speech model downloaded to this computer.
+    readonly property bool canSelect: advancedTab ? filteredRemoteVoicesModel.count > 0
+                                                  : _localModelsRevision >= 0 && _anyLocalVoiceDownloaded()
+    // Bumped whenever the local list changes, so that canSelect reads it again.
+    property int _localModelsRevision: 0
+    readonly property Connections _localModelsWatch: Connections {
+        target: root.filteredLocalVoicesMetadataModel
+        function onRowsInserted() { ++root._localModelsRevision }
+        function onRowsRemoved() { ++root._localModelsRevision }
+        function onModelReset() { ++root._localModelsRevision }
+        function onLayoutChanged() { ++root._localModelsRevision }
+        function onDataChanged() { ++root._localModelsRevision }
+    }
+
+    function _anyLocalVoiceDownloaded() {
+        const model = filteredLocalVoicesMetadataModel
+        for (let r = 0; r < model.rowCount(); ++r) {
+            const provider = model.index(r, 0)
+            if (model.data(provider, LocalTtsModel.IsDownloadedRole) === true && model.rowCount(provider) > 0)
+                return true
+        }
+        return false
+    }
+
+    // The reason shown under "No voices available" on each tab.
+    readonly property string localEmptyReason: qsTr("No voice is downloaded.")
+    readonly property string advancedEmptyReason: guest ? qsTr("Service voices need an account.")
+                                                : remoteVoicesFailed ? qsTr("The voice list could not be fetched.")
+                                                                     : ""
 
     readonly property Connections localTtsModelsControllerConnecitons: Connections {
         target: LocalTtsModelsController
@@ -75,11 +110,12 @@ Modal {
         id: page
 
         property alias sourceComponent: pageLoader.sourceComponent
+        property string emptyReason
         readonly property Flickable view: pageLoader.item as Flickable
         readonly property bool empty: !view || view.contentHeight <= 0
 
         clip: true
-        implicitHeight: empty ? emptyLabel.implicitHeight + 2 * Theme.spacing.l
+        implicitHeight: empty ? emptyColumn.implicitHeight + 2 * Theme.spacing.l
                               : view.contentHeight + view.topMargin + view.bottomMargin
 
         Loader {
@@ -91,14 +127,32 @@ Modal {
             asynchronous: true
         }
 
-        Style.Label {
-            id: emptyLabel
-            objectName: "noVoicesLabel"
+        Column {
+            id: emptyColumn
             anchors.centerIn: parent
-            textStyle: Theme.typography.modalText
-            color: root.ThemeScope.color.textMuted
-            text: qsTr("No voices available")
+            width: parent.width - 2 * Theme.spacing.l
+            spacing: Theme.spacing.xs
             visible: page.empty && pageLoader.status === Loader.Ready
+
+            Style.Label {
+                id: emptyLabel
+                objectName: "noVoicesLabel"
+                anchors.horizontalCenter: parent.horizontalCenter
+                textStyle: Theme.typography.modalText
+                color: root.ThemeScope.color.textMuted
+                text: qsTr("No voices available")
+            }
+
+            Style.Label {
+                objectName: "noVoicesReason"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                textStyle: Theme.typography.modalText
+                color: root.ThemeScope.color.textMuted
+                text: page.emptyReason
+                visible: text !== ""
+            }
         }
     }
 
@@ -135,12 +189,14 @@ Modal {
             id: localPage
             objectName: "localVoices"
             sourceComponent: localVoicesComponent
+            emptyReason: root.localEmptyReason
         }
 
         VoicePage {
             id: advancedPage
             objectName: "advancedVoices"
             sourceComponent: advancedVoicesComponent
+            emptyReason: root.advancedEmptyReason
         }
     }
 
@@ -161,8 +217,9 @@ Modal {
             Layout.preferredWidth: 1
             text: qsTr("Select")
             // While the dialog fades in the stored voice is not read yet:
-            // Select would store the default record's voice.
-            enabled: root.isOpened
+            // Select would store the default record's voice. With no voice
+            // to choose on the page there is nothing to select either.
+            enabled: root.isOpened && root.canSelect
             onClicked: root.applySelectedVoice()
         }
 
@@ -312,7 +369,7 @@ Modal {
     }
 
     function applySelectedVoice() {
-        if (!isOpened)
+        if (!isOpened || !canSelect)
             return
         // Stored under the book's language, not the record's: a voice model
         // may speak several languages.

@@ -152,6 +152,24 @@ TestCase {
         compare(voiceNeededSpy.count, 1)
     }
 
+    // The read-aloud error takes the keyboard from the book, so Escape
+    // closes it, as the reader's other messages do.
+    function test_errorMessageTakesTheKeyboard() {
+        const table = createTemporaryObject(tableComponent, testCase, { pagesModel: pages })
+        verify(table)
+        table.forceActiveFocus()
+        table.ttsController.errorOccurred("The voice broke")
+        const dialog = table.errorDialog
+        tryVerify(() => dialog.opened, 2000)
+        compare(dialog.title, "Text-to-Speech Error")
+        tryVerify(() => dialog.activeFocus, 2000, "the message holds the keyboard")
+        // What the reader does as its parts come up: the keyboard to the book.
+        table.forceActiveFocus()
+        tryVerify(() => dialog.activeFocus, 2000, "the message takes the keyboard back")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !dialog.visible, 2000)
+    }
+
     function test_readsFromPositionIntoNextPage() {
         view = createTemporaryObject(tableComponent, testCase, { pagesModel: pages })
         verify(view)

@@ -53,6 +53,31 @@ TestCase {
         sourceModel: LocalTtsModelsController.metaDataModel
     }
 
+    RemoteTtsVoicesModel {
+        id: noRemoteVoices
+    }
+
+    SortFilterProxyModel {
+        id: noRemoteProxy
+        sourceModel: noRemoteVoices
+    }
+
+    SortFilterProxyModel {
+        id: noLocalProxy
+        sourceModel: LocalTtsModelsController.metaDataModel
+        filters: ExpressionFilter { expression: false }
+    }
+
+    // A picker with nothing to list on either tab.
+    Component {
+        id: emptyPickerComponent
+        TtsVoicesPopup {
+            filteredRemoteVoicesModel: noRemoteProxy
+            filteredLocalVoicesMetadataModel: noLocalProxy
+            langCode: "fr"
+        }
+    }
+
     Component {
         id: pickerComponent
         TtsVoicesPopup {
@@ -298,6 +323,24 @@ TestCase {
         verify(picker.selectedVoice === before)
     }
 
+    // Clicking the voice already chosen keeps it looking chosen, to the eye
+    // and to assistive technology.
+    function test_clickOnChosenVoiceKeepsItChosen() {
+        setModel(true)
+        const picker = openPicker()
+        const row = localRow(picker, "Fern")
+        mouseClick(row, 20, row.height / 2)
+        compare(picker.selectedVoice.identifier, "F1")
+        const card = row.contentItem
+        for (let i = 0; i < 2; ++i) {
+            mouseClick(row, 20, row.height / 2)
+            compare(picker.selectedVoice.identifier, "F1")
+            verify(row.checked)
+            verify(card.selected)
+            verify(card.Accessible.checked)
+        }
+    }
+
     // --- the model row: download and deletion -----------------------------------
 
     function test_downloadStartsAndCancels() {
@@ -434,6 +477,7 @@ TestCase {
     }
 
     function test_openingFollowsStoredVoice(data) {
+        setModel(true)
         DataStore.settings.setTtsVoiceIdentifierForLanguage(data.id, "fr", data.provider)
         voiceChangedSpy.clear()
         const picker = openPicker()
@@ -462,6 +506,7 @@ TestCase {
     // While the dialog fades in the stored voice is not read yet: Select is
     // off, and applying does nothing.
     function test_selectInertDuringFadeIn() {
+        setModel(true)
         DataStore.settings.setTtsVoiceIdentifierForLanguage("F1", "fr", "supertonic")
         voiceChangedSpy.clear()
         const picker = createTemporaryObject(pickerComponent, testCase)
@@ -486,6 +531,59 @@ TestCase {
         tryVerify(() => !picker.visible, 3000)
         compare(voiceChangedSpy.count, 0)
         compare(picker.isOpened, false)
+    }
+
+    // --- nothing to select ------------------------------------------------------
+
+    // An empty tab says why it is empty, and Select stays off.
+    function test_emptyTabsSayWhy_data() {
+        return [
+            { tag: "guest", guest: true, failed: false,
+              advanced: "Service voices need an account." },
+            { tag: "list not fetched", guest: false, failed: true,
+              advanced: "The voice list could not be fetched." },
+            { tag: "account, list on its way", guest: false, failed: false, advanced: "" }
+        ]
+    }
+
+    function test_emptyTabsSayWhy(data) {
+        const picker = createTemporaryObject(emptyPickerComponent, testCase,
+                                             { guest: data.guest, remoteVoicesFailed: data.failed })
+        picker.open()
+        tryVerify(() => picker.isOpened, 3000)
+        const select = findChild(picker.contentItem, "selectVoiceButton")
+        const tabs = findChild(picker.contentItem, "voiceTabs")
+        const pages = [["localVoices", "No voice is downloaded."], ["advancedVoices", data.advanced]]
+        for (let i = 0; i < pages.length; ++i) {
+            tabs.currentIndex = i
+            const page = findChild(picker.contentItem, pages[i][0])
+            const label = findChild(page, "noVoicesLabel")
+            const reason = findChild(page, "noVoicesReason")
+            tryVerify(() => label.visible, 3000, pages[i][0])
+            compare(label.text, "No voices available")
+            compare(reason.text, pages[i][1])
+            compare(reason.visible, pages[i][1] !== "")
+            verify(!select.enabled)
+        }
+        // Select does nothing, and the picker stays.
+        picker.applySelectedVoice()
+        verify(picker.visible)
+        compare(voiceChangedSpy.count, 0)
+    }
+
+    // Voices of a model that is not downloaded are listed but cannot be
+    // chosen: Select comes on once the model is here.
+    function test_selectOnlyWithDownloadedVoices() {
+        setModel(false)
+        const picker = openPicker()
+        localRow(picker, "Fern")
+        const select = findChild(picker.contentItem, "selectVoiceButton")
+        verify(!select.enabled)
+        setModel(true)
+        tryVerify(() => select.enabled, 3000)
+        // The service's voices are there on the other tab.
+        findChild(picker.contentItem, "voiceTabs").currentIndex = 1
+        verify(select.enabled)
     }
 
     // --- the speech engines' errors --------------------------------------------
