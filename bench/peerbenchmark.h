@@ -72,8 +72,7 @@ inline QString corpusDir()
 {
     for (const QString &dir : {qEnvironmentVariable("PAPERLOOM_CORPUS_DIR"),
                                QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                               QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus"),
-                               QStringLiteral("/work/shared/corpus")}) {
+                               QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus")}) {
         if (!dir.isEmpty() && QFileInfo(dir + QStringLiteral("/epub")).isDir())
             return QDir(dir).absolutePath();
     }

@@ -488,6 +488,7 @@ void BookSearchModel::setSearchQuery(const QVariantMap &query)
     if (m_searchQuery == query)
         return;
     m_searchQuery = query;
+    m_sortSpec = bookSortSpec(query);
     refreshLocalBooks();
     updateTotals();
     emit searchQueryChanged();
@@ -522,6 +523,10 @@ int BookSearchModel::waitingRowFor(int localId) const
 
 void BookSearchModel::settleLinkedLocals()
 {
+    // No local book listed or shown: nothing to settle, and no reason to
+    // read every row (this runs on each book update).
+    if (m_localBooks.isEmpty() && m_shownLocalIds.isEmpty())
+        return;
     QSet<int> linked;
     for (int row = 0; row < rowCount(); ++row) {
         const QJsonObject current = rowAt(row);
@@ -540,8 +545,14 @@ void BookSearchModel::settleLinkedLocals()
     }
 }
 
+bool BookSearchModel::sortsBefore(const QJsonObject &a, const QJsonObject &b) const
+{
+    return bookSortLessThan(a, b, m_sortSpec);
+}
+
 int BookSearchModel::sortedRowFor(const QJsonObject &book, int skipRow) const
 {
+    const BookSortKey bookKey = bookSortKey(book, m_sortSpec);
     int count = 0;
     int others = 0;
     bool counting = true;
@@ -551,11 +562,11 @@ int BookSearchModel::sortedRowFor(const QJsonObject &book, int skipRow) const
         ++others;
         if (!counting)
             continue;
-        const QJsonObject other = rowAt(row);
+        const BookSortKey other = bookSortKey(rowAt(row), m_sortSpec);
         // Above its own row a book goes after rows that tie with it; below,
         // it stays above them, so that an unchanged key never moves a row.
-        const bool before = (skipRow == -1 || row < skipRow) ? !bookSortLessThan(book, other, m_searchQuery)
-                                                             : bookSortLessThan(other, book, m_searchQuery);
+        const bool before = (skipRow == -1 || row < skipRow) ? !compareBookSortKeys(bookKey, other, m_sortSpec)
+                                                             : compareBookSortKeys(other, bookKey, m_sortSpec);
         if (before)
             ++count;
         else
@@ -568,9 +579,9 @@ int BookSearchModel::sortedRowFor(const QJsonObject &book, int skipRow) const
 
 bool BookSearchModel::isInSortedPlace(int row, const QJsonObject &book) const
 {
-    if (row > 0 && bookSortLessThan(book, rowAt(row - 1), m_searchQuery))
+    if (row > 0 && sortsBefore(book, rowAt(row - 1)))
         return false;
-    if (row < rowCount() - 1 && bookSortLessThan(rowAt(row + 1), book, m_searchQuery))
+    if (row < rowCount() - 1 && sortsBefore(rowAt(row + 1), book))
         return false;
     return true;
 }
@@ -594,7 +605,7 @@ QList<QJsonObject> BookSearchModel::localBooksBefore(const QJsonObject *bound, c
         // Shown already, or brought by the page itself (linked once uploaded).
         if (m_shownLocalIds.contains(localId) || onPage.contains(localId))
             continue;
-        if (bound && !bookSortLessThan(book, *bound, m_searchQuery))
+        if (bound && !sortsBefore(book, *bound))
             continue;
         books.append(book);
     }
@@ -608,7 +619,7 @@ QList<QJsonObject> BookSearchModel::mergeSorted(const QList<QJsonObject> &page,
     merged.reserve(page.size() + locals.size());
     qsizetype next = 0;
     for (const QJsonObject &book : page) {
-        while (next < locals.size() && bookSortLessThan(locals.at(next), book, m_searchQuery))
+        while (next < locals.size() && sortsBefore(locals.at(next), book))
             merged.append(locals.at(next++));
         merged.append(book);
     }
@@ -715,7 +726,7 @@ void BookSearchModel::refreshLocalBooks()
             continue;
         int place = rowCount();
         for (int row = 0; row < rowCount(); ++row) {
-            if (bookSortLessThan(book, rowAt(row), m_searchQuery)) {
+            if (sortsBefore(book, rowAt(row))) {
                 place = row;
                 break;
             }

@@ -8,6 +8,8 @@
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "booksort.h"
+
 // One book search as a list: the service's (or, offline, the local
 // database's) pages of books, taken in one at a time from the owner, with the
 // books added here and not uploaded yet placed among them in the search's own
@@ -108,6 +110,7 @@ private:
     int rowForIds(int remoteId, int localId) const;
     int sortedRowFor(const QJsonObject &book, int skipRow) const;
     bool isInSortedPlace(int row, const QJsonObject &book) const;
+    bool sortsBefore(const QJsonObject &a, const QJsonObject &b) const;
     bool matchesSearchQuery(const QJsonObject &book) const;
     int waitingRowFor(int localId) const;
     void settleLinkedLocals();
@@ -125,6 +128,9 @@ private:
 
     QJsonArray m_pendingUploads;
     QVariantMap m_searchQuery;
+    // The order m_searchQuery asks for, read once when it is set: a book
+    // placed among a thousand rows compares a thousand times.
+    BookSortSpec m_sortSpec = bookSortSpec({});
     QList<QJsonObject> m_localBooks;
     QSet<int> m_shownLocalIds;
     QJsonArray m_shownBooks;

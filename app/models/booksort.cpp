@@ -255,8 +255,14 @@ BookSortKey bookSortKey(const QJsonObject &book, const BookSortSpec &sortSpec)
     BookSortKey key;
     key.book = book;
     key.value = bookSortValue(book, sortSpec.key, sortSpec.query, sortSpec.seriesId);
-    const QDateTime added = dateFromJson(book.value(QLatin1String("added_at")));
-    key.addedAt = added.isValid() ? added.toMSecsSinceEpoch() : 0;
+    // Sorted by the time added, the value is that time already: parsing the
+    // date is most of what a key costs.
+    if (sortSpec.key == QLatin1String("added_at") || sortSpec.key == QLatin1String("created_at")) {
+        key.addedAt = key.value.hasValue ? qint64(key.value.number) : 0;
+    } else {
+        const QDateTime added = dateFromJson(book.value(QLatin1String("added_at")));
+        key.addedAt = added.isValid() ? added.toMSecsSinceEpoch() : 0;
+    }
     key.remoteId = jsonInt(book.value(QLatin1String("remote_id")));
     return key;
 }
@@ -286,7 +292,11 @@ bool compareBookSortKeys(const BookSortKey &a, const BookSortKey &b, const BookS
 
 bool bookSortLessThan(const QJsonObject &a, const QJsonObject &b, const QVariantMap &parameters)
 {
-    const BookSortSpec sortSpec = bookSortSpec(parameters);
+    return bookSortLessThan(a, b, bookSortSpec(parameters));
+}
+
+bool bookSortLessThan(const QJsonObject &a, const QJsonObject &b, const BookSortSpec &sortSpec)
+{
     return compareBookSortKeys(bookSortKey(a, sortSpec), bookSortKey(b, sortSpec), sortSpec);
 }
 

@@ -42,6 +42,9 @@ BookSortValue bookSortValue(const QJsonObject &book, const QString &key, const Q
 BookSortKey bookSortKey(const QJsonObject &book, const BookSortSpec &sortSpec);
 bool compareBookSortKeys(const BookSortKey &a, const BookSortKey &b, const BookSortSpec &sortSpec);
 bool bookSortLessThan(const QJsonObject &a, const QJsonObject &b, const QVariantMap &parameters);
+// The same order with the settings read already: a caller that compares many
+// books reads them once (bookSortSpec) rather than once per comparison.
+bool bookSortLessThan(const QJsonObject &a, const QJsonObject &b, const BookSortSpec &sortSpec);
 void sortBooks(QList<QJsonObject> &books, const BookSortSpec &sortSpec);
 
 int textMatchScore(const QJsonObject &book, const QString &query);

@@ -180,6 +180,12 @@ void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
     }
     m_spreadPolicy = result.spreadPolicy;
     m_pageSpreads = result.pageSpreads;
+    m_itemLayouts = result.itemLayouts;
+    m_itemSpreads = result.itemSpreads;
+    m_obfuscatedFonts = result.obfuscatedFonts;
+    m_uniqueIdentifier = result.uniqueIdentifier;
+    m_identifiers = result.identifiers;
+    m_viewportSize = result.viewportSize;
     m_pageProgressionDirection = result.pageProgressionDirection;
     m_isFixedLayout = result.isFixedLayout;
     m_hasMediaOverlays = result.hasMediaOverlays;
@@ -215,7 +221,7 @@ void EpubDataModel::applyStatistics(const EpubUtils::BookStatisticsData &data)
     emit statisticsReady();
 }
 
-void EpubDataModel::requestData(const QString &chapterPath)
+void EpubDataModel::requestData(const QString &chapterPath, bool asResource)
 {
     if (m_source.isEmpty()) {
         const QString text = tr("Source EPUB file is not set.");
@@ -233,14 +239,24 @@ void EpubDataModel::requestData(const QString &chapterPath)
         options.smilPath = m_manifest.value(options.manifestContents.mediaOverlay).href;
     options.languageCode = m_bookLanguage;
     options.isFixedLayout = m_isFixedLayout;
-    options.isSpineItem = spineIndexForChapterPath(chapterPath) != -1;
+    const int spineIndex = asResource ? -1 : spineIndexForChapterPath(chapterPath);
+    options.isSpineItem = spineIndex != -1;
+    if (spineIndex != -1 && spineIndex < m_itemLayouts.size())
+        options.itemLayout = m_itemLayouts.at(spineIndex);
+    options.manifest = m_manifest;
+    options.obfuscatedFonts = m_obfuscatedFonts;
+    options.uniqueIdentifier = m_uniqueIdentifier;
+    options.identifiers = m_identifiers;
+    options.viewportSize = m_viewportSize;
     options.scriptNonce = m_scriptNonce;
     options.archive = m_archive;
     ReaderLane *lane = options.isSpineItem ? &m_documentLane : &m_resourceLane;
     bool startReader = false;
     {
         QMutexLocker lock(&m_requestsMutex);
-        lane->waiting.push_back({m_nextRequest++, std::move(options)});
+        const QString answerPath = asResource ? chapterPath + QLatin1Char('?') + EpubUtils::pictureQuery()
+                                              : chapterPath;
+        lane->waiting.push_back({m_nextRequest++, std::move(options), answerPath});
         // One reader per lane until a long queue builds up: a few chapters
         // cost less read in turn than handed between threads.
         const qsizetype waiting = qsizetype(lane->waiting.size());
@@ -269,7 +285,7 @@ void EpubDataModel::readWaitingChapters(ReaderLane *lane)
             request = std::move(lane->waiting.front());
             lane->waiting.pop_front();
         }
-        ReadChapter read{request.options.chapterPath, EpubUtils::readEpubArchive(request.options)};
+        ReadChapter read{request.answerPath, EpubUtils::readEpubArchive(request.options)};
         bool post = false;
         {
             QMutexLocker lock(&m_requestsMutex);
@@ -382,8 +398,14 @@ QString EpubDataModel::pageProgressionDirection() const
 QVariantList EpubDataModel::declaredPageSizes() const
 {
     QVariantList sizes;
-    for (const QSizeF &size : m_statistics.declaredSizes) {
-        if (size.width() > 0 && size.height() > 0)
+    for (qsizetype i = 0; i < m_statistics.declaredSizes.size(); ++i) {
+        // A page that declares no size of its own has the package's, where
+        // the package gives one; a flowing part of a book of pages has none.
+        const bool flowing = i < m_itemLayouts.size() && m_itemLayouts.at(i) == QLatin1String("reflowable");
+        QSizeF size = m_statistics.declaredSizes.at(i);
+        if (size.isEmpty() && !flowing)
+            size = m_viewportSize;
+        if (size.width() > 0 && size.height() > 0 && !flowing)
             sizes.append(QVariantMap{{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
         else
             sizes.append(QVariant());

@@ -83,7 +83,10 @@ public:
     void setLocalId(int localId);
     QJsonObject metadata() const { return m_metadata; }
 
-    Q_INVOKABLE void requestData(const QString &chapterPath);
+    // asResource: the entry itself, even where it is in the spine (the
+    // picture that a spine picture's page shows); its chapterReady names the
+    // path with "?" and EpubUtils::pictureQuery() after it.
+    Q_INVOKABLE void requestData(const QString &chapterPath, bool asResource = false);
     Q_INVOKABLE QString chapterPathForSpineIndex(int row);
     Q_INVOKABLE int spineIndexForChapterPath(const QString &chapterPath) const;
     Q_INVOKABLE QString cfiPathForChapterIndex(int chapterIndex);
@@ -91,6 +94,10 @@ public:
     Q_INVOKABLE int chaptersCount() const { return int(m_chapterPaths.size()); }
     Q_INVOKABLE bool isFixedLayout() const { return m_isFixedLayout; }
     Q_INVOKABLE QStringList pageSpreads() const { return m_pageSpreads; }
+    // Per spine index, what its itemref says of its layout and spread (empty
+    // for the book's).
+    Q_INVOKABLE QStringList itemLayouts() const { return m_itemLayouts; }
+    Q_INVOKABLE QStringList itemSpreads() const { return m_itemSpreads; }
     Q_INVOKABLE QString spreadPolicy() const;
     Q_INVOKABLE QString pageProgressionDirection() const;
     Q_INVOKABLE bool ready() const { return !m_metadata.isEmpty(); }
@@ -132,6 +139,12 @@ private:
     int m_localId = -1;
     EpubUtils::SpreadPolicy m_spreadPolicy = EpubUtils::Auto;
     QStringList m_pageSpreads;
+    QStringList m_itemLayouts;
+    QStringList m_itemSpreads;
+    QMap<QString, EpubUtils::FontObfuscation> m_obfuscatedFonts;
+    QString m_uniqueIdentifier;
+    QStringList m_identifiers;
+    QSizeF m_viewportSize;
     QString m_pageProgressionDirection;
     bool m_isFixedLayout = false;
     bool m_hasMediaOverlays = false;
@@ -159,6 +172,9 @@ private:
     {
         quint64 sequence = 0;
         EpubUtils::ReadEpubArchiveOptions options;
+        // The path the answer names: the entry's, with the picture query
+        // where it was asked for as a resource.
+        QString answerPath;
     };
     struct ReadChapter
     {

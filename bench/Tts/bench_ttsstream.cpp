@@ -8,6 +8,8 @@
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qstandardpaths.h>
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtCore/qendian.h>
@@ -96,9 +98,15 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double o = reporter.times.value(QStringLiteral("ours/stream60s"), -1);
     const double p = reporter.times.value(QStringLiteral("opusdec/stream60s"), -1);
-    if (o > 0 && p > 0)
-        std::printf("\n60 s stream  ours %.1fx real time  opusdec %.1fx real time  ours/opusdec speed %.3f\n",
-                    seconds * 1000.0 / o, seconds * 1000.0 / p, p / o);
+    // Speeds in times real time: above 1 ours is faster. Without opusenc
+    // there is no file for opusdec; the line says which tool is missing.
+    const char *peer = QStandardPaths::findExecutable(QStringLiteral("opusdec")).isEmpty()
+                           ? "opusdec (not installed: opus-tools)"
+                       : !QFileInfo::exists(opus) ? "opusdec (no input: opusenc of opus-tools failed or missing)"
+                                                  : "opusdec --float";
+    std::printf("\n");
+    printComparison("60 s stream decoded, speed", o > 0 ? seconds * 1000.0 / o : -1, peer,
+                    p > 0 ? seconds * 1000.0 / p : -1, "x real time");
     benchmark::Shutdown();
     return 0;
 }

@@ -47,12 +47,10 @@ std::string default_epub()
 {
     if (const char *env = std::getenv("PAPERLOOM_BENCH_EPUB"))
         return env;
-    for (const char *p : {PAPERLOOM_SOURCE_DIR "/../shared/corpus/epub/moby-dick.epub",
-                          PAPERLOOM_SOURCE_DIR "/../../shared/corpus/epub/moby-dick.epub",
-                          "/work/shared/corpus/epub/moby-dick.epub"}) {
-        if (std::filesystem::exists(p))
-            return p;
-    }
+    // The same novel as the shared sample books', kept in the tests' data.
+    const char *p = PAPERLOOM_TEST_DATA_DIR "/epub/moby-dick.epub";
+    if (std::filesystem::exists(p))
+        return p;
     return {};
 }
 

@@ -14,6 +14,7 @@ using Helpers::QZipWriter;
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -157,17 +158,22 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char *ours, const char *peer, const char *what) {
-        const double a = reporter.times.value(QString::fromLatin1(ours));
-        const double b = reporter.times.value(QString::fromLatin1(peer));
-        if (a > 0 && b > 0)
-            printf("%s: ours %.1f ms, peer %.1f ms, ratio %.2f\n", what, a, b, a / b);
-        else
-            printf("%s: a figure is missing, no ratio\n", what);
+    // A peer that did not run leaves no time: the line names what it lacks.
+    const auto ratio = [&](const char *ours, const char *peer, const std::string &peerName, const char *what) {
+        printComparison(what, reporter.times.value(QString::fromLatin1(ours), -1), peerName,
+                        reporter.times.value(QString::fromLatin1(peer), -1), "ms");
     };
+    const bool haveVips = !QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail")).isEmpty();
+    const bool haveNode = !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
+    const bool haveBlurHash = QFileInfo::exists(QStringLiteral(PAPERLOOM_SOURCE_DIR "/deps/node_modules/blurhash"));
     ratio("BM_ComicProvider/iterations:3/real_time", "BM_VipsThumbnail/iterations:3/real_time",
+          haveVips ? "vipsthumbnail" : "vipsthumbnail (not installed: libvips-tools)",
           "100 comic pages 3000x4500 -> 1000x1500");
-    ratio("BM_BlurHashProvider/real_time", "BM_NodeBlurHash/iterations:10/real_time", "blur hash 600x900");
+    ratio("BM_BlurHashProvider/real_time", "BM_NodeBlurHash/iterations:10/real_time",
+          !haveNode       ? "node blurhash (node not installed)"
+          : haveBlurHash ? "node blurhash"
+                         : "node blurhash (npm package blurhash not in deps/node_modules: scripts/setup)",
+          "blur hash 600x900");
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
 #include "peerbenchmark.h"
@@ -167,11 +168,12 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
+    // A peer that did not run leaves no time: the line says so and why.
+    const bool haveJq = !QStandardPaths::findExecutable(QStringLiteral("jq")).isEmpty();
     const auto line = [&](const QString &name, const char *what) {
         const double ours = reporter.times.value(QStringLiteral("ours/") + name, -1);
         const double peer = reporter.times.value(QStringLiteral("jq/") + name, -1);
-        if (ours > 0 && peer > 0)
-            std::printf("%-34s ours %9.3f ms  jq %9.3f ms  ours/jq %.3f\n", what, ours, peer, ours / peer);
+        printComparison(what, ours, haveJq ? "jq" : "jq (not installed)", peer, "ms");
     };
     std::printf("\n");
     line(QStringLiteral("refreshBooks/1000"), "refreshBooks, 1,000 rows");

@@ -24,6 +24,8 @@
 #include "qmltesthost.h"
 #include "testpdf.h"
 
+#include <leafworktesting.h>
+
 #include "bench_pdfdocview_imports.h"
 
 #include <QtCore/QElapsedTimer>
@@ -276,13 +278,21 @@ struct ScrollRun
     int screens = 0;
     QSize drawnPage;
     PdfStore::RequestCounts counts;
+    quint64 renders = 0;
 };
 
 PdfStore::RequestCounts operator-(const PdfStore::RequestCounts &a, const PdfStore::RequestCounts &b)
 {
-    return {a.pages - b.pages, a.cachedPages - b.cachedPages, a.tiles - b.tiles,
-            a.pageData - b.pageData, a.pageCancels - b.pageCancels, a.tileCancels - b.tileCancels,
-            a.pageDataCancels - b.pageDataCancels};
+    PdfStore::RequestCounts d;
+    d.pages = a.pages - b.pages;
+    d.cachedPages = a.cachedPages - b.cachedPages;
+    d.tiles = a.tiles - b.tiles;
+    d.pageData = a.pageData - b.pageData;
+    d.pageRects = a.pageRects - b.pageRects;
+    d.pageCancels = a.pageCancels - b.pageCancels;
+    d.tileCancels = a.tileCancels - b.tileCancels;
+    d.pageDataCancels = a.pageDataCancels - b.pageDataCancels;
+    return d;
 }
 
 // The size a page of the view's first row is drawn at, in device pixels.
@@ -347,6 +357,7 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
     auto *table = view->property("tableView").value<QObject *>();
     PdfStore *store = fixture->store;
     const PdfStore::RequestCounts before = store->requestCounts();
+    const quint64 rendersBefore = Leafwork::Testing::pageRenders();
     QQuickWindow *window = fixture->window.get();
 
     QElapsedTimer clock;
@@ -382,6 +393,7 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
     QObject::disconnect(swapped);
     run.counts = store->requestCounts() - before;
+    run.renders = Leafwork::Testing::pageRenders() - rendersBefore;
     if (!done)
         std::fprintf(stderr, "scrolling stopped: %s after %d screens, last screen %s\n",
                      atEnd ? "at the end" : "short of the end", run.screens,
@@ -443,11 +455,14 @@ void printScrolls()
                           run->drawnPage.width(), run->drawnPage.height());
             printComparison(what, run->seconds * 1000, "mutool draw -F pnm (every page)", peer * 1000, "ms");
             std::printf("  %d screens, %d frames, %d over 20 ms; asked: %llu pages (%llu from the cache), %llu tiles, "
-                        "%llu page data; cancelled: %llu pages, %llu tiles, %llu page data of pages drawn\n",
+                        "%llu page data, %llu page text rectangles; cancelled: %llu pages, %llu tiles, %llu page "
+                        "data of pages drawn; the service drew %llu times\n",
                         run->screens, run->frames, run->slowFrames, qulonglong(run->counts.pages),
                         qulonglong(run->counts.cachedPages), qulonglong(run->counts.tiles),
-                        qulonglong(run->counts.pageData), qulonglong(run->counts.pageCancels),
-                        qulonglong(run->counts.tileCancels), qulonglong(run->counts.pageDataCancels));
+                        qulonglong(run->counts.pageData), qulonglong(run->counts.pageRects),
+                        qulonglong(run->counts.pageCancels),
+                        qulonglong(run->counts.tileCancels), qulonglong(run->counts.pageDataCancels),
+                        qulonglong(run->renders));
             std::fflush(stdout);
         }
     }

@@ -11,6 +11,8 @@
 #include "AppStorage/pdf/pdfstore.h"
 #include "asyncpdfpageimage.h"
 
+#include <leafworktesting.h>
+
 #include <QtCore/QEventLoop>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
@@ -38,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 double storePagesSeconds = 0, mutoolPagesSeconds = 0, qtPdfPagesSeconds = 0;
 double storeTilesSeconds = 0, mutoolTilesSeconds = 0, qtPdfTilesSeconds = 0;
 int tilesPerPass = 0;
+double tileRendersPerPass = 0, tileMegapixelsPerPass = 0;
 
 QUrl paperUrl()
 {
@@ -142,6 +145,7 @@ void BM_StoreTiles(benchmark::State &state)
     tilesPerPass = int(tiles.size()) * kPages;
     double total = 0;
     int id = 0;
+    Leafwork::Testing::resetPageRenders();
     for (auto _ : state) {
         const auto start = Clock::now();
         answered = 0;
@@ -155,6 +159,8 @@ void BM_StoreTiles(benchmark::State &state)
         total += std::chrono::duration<double>(Clock::now() - start).count();
     }
     storeTilesSeconds = total / double(state.iterations());
+    tileRendersPerPass = double(Leafwork::Testing::pageRenders()) / double(state.iterations());
+    tileMegapixelsPerPass = double(Leafwork::Testing::renderedPixels()) / 1e6 / double(state.iterations());
     store.shutdown();
 }
 
@@ -260,5 +266,8 @@ int main(int argc, char **argv)
                     "ms");
     printComparison(std::string(what) + ", QtPdf alone", qtPdfTilesSeconds * 1000,
                     "mutool draw -F pnm (whole pages)", mutoolTilesSeconds * 1000, "ms");
+    std::printf("  our tiles: %.1f renders, %.1f megapixels drawn a pass (the pages whole: %.1f)\n",
+                tileRendersPerPass, tileMegapixelsPerPass,
+                kPages * double(tilesPage.width()) * tilesPage.height() / 1e6);
     return 0;
 }

@@ -28,6 +28,7 @@
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
+#include "epubfirstchapter.h"
 #include "peerbenchmark.h"
 
 #include <benchmark/benchmark.h>
@@ -69,7 +70,7 @@ Window {
         anchors.fill: parent
         source: %3; remoteId: -1; localId: 41; title: ""; languageCode: "en"; index: 0
         highlightsModel: highlights; highlightColorsModel: colors; remoteVoicesModel: voices
-        filteredVoicesModel: null; panels: panels
+        filteredVoicesModel: null; hasTtsCapability: true; panels: panels
         Component.onCompleted: applyReadingPosition({ "chapter_index": 0, "page_position_in_book": 0,
                                                       "percentage": 0, "updated_at": new Date().toISOString() })
     }
@@ -88,14 +89,15 @@ int firstPage(int argc, char **argv, const QString &book)
 {
     BookSchemeHandler::registerScheme();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
+    // As the program does: as root the engine starts without its sandbox.
+    turnOffWebEngineSandboxForSuperuser();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QQuickStyle::setStyle(QStringLiteral("PaperloomStyle"));
     QQuickStyle::setFallbackStyle(QStringLiteral("Basic"));
-    QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(BookSchemeHandler::schemeName(),
-                                                                 EpubStore::instance()->bookSchemeHandler());
+    EpubStore::instance()->bookSchemeHandler()->installOn(QWebEngineProfile::defaultProfile());
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImportPath(QStringLiteral(PAPERLOOM_SOURCE_DIR "/build/bin/qml"));
@@ -135,24 +137,6 @@ int firstPage(int argc, char **argv, const QString &book)
 
 QString self;
 QTemporaryDir *extracted = nullptr;
-
-// The first chapter of the spine, extracted beside its book's other files.
-QString extractFirstChapter(const QString &book, const QString &name)
-{
-    EpubDataModel model;
-    bool ready = false;
-    QObject::connect(&model, &EpubDataModel::dataReady, [&ready] { ready = true; });
-    model.setSource(QUrl::fromLocalFile(book));
-    runUntil([&ready] { return ready; });
-    const QString path = model.chapterPathForSpineIndex(0);
-    if (path.isEmpty())
-        return {};
-    Helpers::QZipReader zip(book);
-    const QString dir = extracted->filePath(name);
-    if (!zip.extractAll(dir))
-        return {};
-    return dir + QLatin1Char('/') + path;
-}
 
 void viewFirstPage(benchmark::State &state, const QString &book)
 {
@@ -199,8 +183,9 @@ int main(int argc, char **argv)
     extracted = new QTemporaryDir;
     const QString blanche = corpusFile(QStringLiteral("epub/page-blanche.epub"));
     const QString moby = corpusFile(QStringLiteral("epub/moby-dick.epub"));
-    const QString blancheChapter = blanche.isEmpty() ? QString() : extractFirstChapter(blanche, "blanche");
-    const QString mobyChapter = moby.isEmpty() ? QString() : extractFirstChapter(moby, "moby");
+    const QString blancheChapter =
+        blanche.isEmpty() ? QString() : extractFirstChapter(blanche, extracted->filePath("blanche"));
+    const QString mobyChapter = moby.isEmpty() ? QString() : extractFirstChapter(moby, extracted->filePath("moby"));
     benchmark::RegisterBenchmark("docview/page-blanche first page", viewFirstPage, blanche)
         ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("chromium/page-blanche first chapter screenshot", chromiumFirstPage, blancheChapter)

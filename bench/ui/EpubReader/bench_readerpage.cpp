@@ -115,6 +115,8 @@ int main(int argc, char **argv)
 {
     BookSchemeHandler::registerScheme();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
+    // As the program does: as root the engine starts without its sandbox.
+    turnOffWebEngineSandboxForSuperuser();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngineQuick::initialize();
     QApplication app(argc, argv);

@@ -39,7 +39,8 @@ QStringList sampleBooks()
         for (const QFileInfo &file : files) {
             // Only books the import takes: no broken or locked samples.
             if (!file.fileName().startsWith("empty") && !file.fileName().startsWith("not-a")
-                && !file.fileName().startsWith("truncated") && !file.fileName().startsWith("encrypted"))
+                && !file.fileName().startsWith("truncated") && !file.fileName().startsWith("encrypted")
+                && !file.fileName().startsWith("repaired"))
                 books << file.absoluteFilePath();
         }
     }
@@ -142,6 +143,27 @@ int main(int argc, char **argv)
     char what[96];
     std::snprintf(what, sizeof what, "importing %lld books (%.1f MB)", qlonglong(books.size()), bytes / 1e6);
     printComparison(what, ours / 1e6, "cp + sha256sum", floor / 1e6, "ms");
+
+    // The same by kind of book, to show where the time goes.
+    for (const char *suffix : {"epub", "pdf", "cbz", "cbr"}) {
+        QStringList kind;
+        qint64 kindBytes = 0;
+        for (const QString &book : books) {
+            if (book.endsWith(QLatin1Char('.') + QLatin1String(suffix))) {
+                kind << book;
+                kindBytes += QFileInfo(book).size();
+            }
+        }
+        if (kind.isEmpty())
+            continue;
+        importAll(kind);
+        const qint64 kindOurs = importAll(kind);
+        copyAndHash(kind, dir);
+        const qint64 kindFloor = copyAndHash(kind, dir);
+        std::snprintf(what, sizeof what, "of them the %lld %s files (%.1f MB)", qlonglong(kind.size()), suffix,
+                      kindBytes / 1e6);
+        printComparison(what, kindOurs / 1e6, "cp + sha256sum", kindFloor / 1e6, "ms");
+    }
 
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
     PdfStore::instance()->shutdown();
