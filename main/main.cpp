@@ -18,6 +18,7 @@
 #include "localttsmodelscontroller.h"
 #include "remotetts.h"
 #include "supertonictts.h"
+#include "utils/englishtexts.h"
 #include "utils/logger.h"
 
 #include <kdsingleapplication.h>
@@ -78,13 +79,8 @@ int main(int argc, char *argv[])
     BookSchemeHandler::registerScheme();
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
-    // The web engine's sandbox refuses to start for the superuser, and the
-    // first book page would end the program. Book pages never run their own
-    // scripts, so the reader goes on without it, and says so.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (turnOffWebEngineSandboxForSuperuser())
         qWarning("Running as the superuser: the web engine runs without its sandbox");
-    }
     QtWebEngineQuick::initialize();
 
     QGuiApplication app(argc, argv);
@@ -107,6 +103,8 @@ int main(int argc, char *argv[])
     logger->start();
 
     loadFonts();
+    if (!EnglishTexts::install())
+        qWarning("The English plural forms could not be loaded");
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     QFont font = QGuiApplication::font();
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -166,6 +164,8 @@ int main(int argc, char *argv[])
         dataStore = DataStore::instance();
     dataStore->openDatabase(capabilities->storeDbPath());
     QObject::connect(dataStore, &DataStore::error, dataStore, &Startup::reportDataStoreError);
+    // The splash of the next start shows the user's appearance.
+    splash.mirrorAppearance(dataStore);
     Settings *settings = dataStore->settings();
     Startup::setUpdateChannelTag(settings->updateChannel());
     QObject::connect(settings, &Settings::updateChannelChanged, settings,
@@ -205,7 +205,7 @@ int main(int argc, char *argv[])
     if (!epubStore)
         epubStore = EpubStore::instance();
     if (QWebEngineProfile *profile = QWebEngineProfile::defaultProfile()) {
-        profile->installUrlSchemeHandler(BookSchemeHandler::schemeName(), epubStore->bookSchemeHandler());
+        epubStore->bookSchemeHandler()->installOn(profile);
         qDebug() << "WebEngine URL scheme handler installed successfully";
     }
 

@@ -126,9 +126,11 @@ TestCase {
         same(dim.color, Theme.modalDim, "dim")
         compare(dim.opacity, 1)
         popup.close()
-        // The fade takes 150 ms: half-way it is still partly there.
-        wait(50)
-        verify(dim.opacity > 0 && dim.opacity < 1)
+        // The dim fades rather than vanishing: right after the close it is
+        // still there and it goes only by steps. Read as the fade runs, not
+        // after a fixed wait, which a loaded machine can overshoot.
+        verify(dim.opacity > 0, "the dim vanished at once")
+        tryVerify(() => dim.opacity < 1)
         tryCompare(popup, "visible", false)
     }
 }

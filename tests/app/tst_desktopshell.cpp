@@ -1,3 +1,5 @@
+#include "AppStorage/database/databasebackend.h"
+#include "AppStorage/datastore.h"
 #include "splashscreen.h"
 #include "systemanimations.h"
 #include "taskbaricon.h"
@@ -25,6 +27,7 @@ struct Step
     QPoint pixelDelta;
     QPoint angleDelta;
     const QPointingDevice *device;
+    Qt::KeyboardModifiers modifiers;
 };
 
 class WheelWindow : public QWindow
@@ -48,7 +51,8 @@ public:
 protected:
     void wheelEvent(QWheelEvent *event) override
     {
-        steps.append({event->phase(), event->pixelDelta(), event->angleDelta(), event->pointingDevice()});
+        steps.append({event->phase(), event->pixelDelta(), event->angleDelta(), event->pointingDevice(),
+                         event->modifiers()});
     }
 };
 
@@ -62,11 +66,12 @@ private:
     QTemporaryDir m_config;
     QPointingDevice *m_touchpad = nullptr;
 
-    void rawWheel(QWindow *window, QPoint pixels, Qt::ScrollPhase phase = Qt::NoScrollPhase)
+    void rawWheel(QWindow *window, QPoint pixels, Qt::ScrollPhase phase = Qt::NoScrollPhase,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         static ulong timestamp = 1000;
         QWindowSystemInterface::handleWheelEvent(
-            window, ++timestamp, m_touchpad, QPointF(10, 10), QPointF(10, 10), pixels, pixels * 2, Qt::NoModifier,
+            window, ++timestamp, m_touchpad, QPointF(10, 10), QPointF(10, 10), pixels, pixels * 2, modifiers,
             phase, Qt::MouseEventNotSynthesized, false);
         QWindowSystemInterface::flushWindowSystemEvents();
     }
@@ -75,6 +80,7 @@ private slots:
     void initTestCase()
     {
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        qputenv("XDG_DATA_HOME", m_config.filePath(QStringLiteral("data")).toUtf8());
         QCoreApplication::setOrganizationName(QStringLiteral("PaperloomTest"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_desktopshell"));
         m_touchpad = new QPointingDevice(QStringLiteral("test touchpad"), 77, QInputDevice::DeviceType::TouchPad,
@@ -125,6 +131,35 @@ private slots:
         SplashScreen splash;
         QVERIFY(splash.isDark());
         SplashScreen::storeAppearance(QStringLiteral("light"));
+    }
+
+    // The library's appearance setting reaches the stored one once the
+    // library is open, and every time it changes.
+    void appearanceSettingIsStored()
+    {
+        const QByteArray key(32, '\x5a');
+        DataBase::setKeySource({[key] { return key; }, [key] { return key; }, [] { return QByteArray(); }});
+        // The store stays open until the test ends: its folder too.
+        static QTemporaryDir dir;
+        SplashScreen::storeAppearance(QStringLiteral("light"));
+        // The program's own store, as start-up hands it over.
+        DataStore &store = *DataStore::instance();
+        SplashScreen splash;
+        splash.mirrorAppearance(&store);
+        store.settings()->setAppearance(QStringLiteral("dark"));
+        // Not open: nothing is written.
+        QCOMPARE(SplashScreen::storedAppearance(), QStringLiteral("light"));
+
+        store.openDatabase(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 10000);
+        QCOMPARE(SplashScreen::storedAppearance(), store.settings()->appearance());
+        store.settings()->setAppearance(QStringLiteral("dark"));
+        QCOMPARE(SplashScreen::storedAppearance(), QStringLiteral("dark"));
+        store.settings()->setAppearance(QStringLiteral("auto"));
+        QCOMPARE(SplashScreen::storedAppearance(), QStringLiteral("auto"));
+        SplashScreen::storeAppearance(QStringLiteral("light"));
+        // The store outlives the application; its database closes now.
+        store.databaseThread()->stopThread();
     }
 
     void splashEndsWithTheFirstQuickFrame()
@@ -209,6 +244,34 @@ private slots:
         QCOMPARE(steps.at(3).phase, Qt::ScrollEnd);
         for (const Step &s : steps)
             QCOMPARE(s.device, scrolling.device());
+    }
+
+    // Control held with a two-finger scroll zooms the readers: the steps sent
+    // on keep it.
+    void touchpadScrollKeepsItsModifiers()
+    {
+        TouchpadScrolling scrolling(qGuiApp, false);
+        WheelWindow window;
+        window.resize(300, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        rawWheel(&window, QPoint(), Qt::ScrollBegin, Qt::ControlModifier);
+        rawWheel(&window, QPoint(0, 5), Qt::ScrollUpdate, Qt::ControlModifier);
+        rawWheel(&window, QPoint(), Qt::ScrollEnd, Qt::ControlModifier);
+        const QList<Step> steps = window.distinct();
+        QCOMPARE(steps.size(), 3);
+        for (const Step &s : steps)
+            QCOMPARE(s.modifiers, Qt::KeyboardModifiers(Qt::ControlModifier));
+
+        // Without keys the steps carry none.
+        window.steps.clear();
+        rawWheel(&window, QPoint(), Qt::ScrollBegin);
+        rawWheel(&window, QPoint(0, 5), Qt::ScrollUpdate);
+        rawWheel(&window, QPoint(), Qt::ScrollEnd);
+        QCOMPARE(window.distinct().size(), 3);
+        for (const Step &s : window.distinct())
+            QCOMPARE(s.modifiers, Qt::KeyboardModifiers(Qt::NoModifier));
     }
 
     void phasedScrollEndsAtItsEnd()

@@ -22,20 +22,6 @@ inline const QString password = QStringLiteral("password1");
 // The account's copy of the sample novel, served by the fake service.
 constexpr int mobyDickId = 2001;
 
-// The shared sample books (../shared/corpus next to the sources, or where
-// PAPERLOOM_CORPUS_DIR says).
-inline QString corpusFile(const QString &relative)
-{
-    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
-    for (const QString &c : {env, QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus"),
-                             QStringLiteral("/work/shared/corpus")}) {
-        if (!c.isEmpty() && QFileInfo::exists(c + QLatin1Char('/') + relative))
-            return QDir(c).absoluteFilePath(relative);
-    }
-    return {};
-}
-
 inline QJsonObject bookRecord(int id, const QString &title, const QString &author, qint64 size = 0,
                               const QString &addedAt = QStringLiteral("2026-01-02T10:00:00.000Z"),
                               const QString &format = QStringLiteral("epub"))
@@ -55,12 +41,7 @@ inline QJsonObject bookRecord(int id, const QString &title, const QString &autho
 // (the running test has failed) when the novel is missing.
 inline int seedAccount(FakeService &fake)
 {
-    const QString path = corpusFile(QStringLiteral("epub/moby-dick.epub"));
-    if (path.isEmpty()) {
-        QTest::qFail("the sample novel epub/moby-dick.epub is not in the corpus", __FILE__, __LINE__);
-        return 0;
-    }
-    QFile file(path);
+    QFile file(ProgramDriver::dataFile(QStringLiteral("epub/moby-dick.epub")));
     if (!file.open(QIODevice::ReadOnly)) {
         QTest::qFail("the sample novel cannot be read", __FILE__, __LINE__);
         return 0;
@@ -142,21 +123,26 @@ inline FakeRequest lastRequest(const FakeService &fake, const QByteArray &method
 // The sign-in window, by keyboard: the e-mail field has the keyboard when
 // the window opens; Return asks the service how this account signs in, and
 // the password step takes the keyboard once it answers.
-inline void signInByKeyboard(QProcess &app, QByteArray &seen, FakeService &fake)
+inline void signInByKeyboard(ProgramDriver::Session &session)
 {
     using namespace ProgramDriver;
+    auto &[fake, profile, app, seen] = session;
     QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
-    QTest::qWait(1000);
-    const WId window = visibleWindow();
+    const WId window = waitForVisibleWindow();
     QVERIFY(window);
     focusWindow(window);
     const int challenges = fake.requestCount("POST", QStringLiteral("auth/email-challenge"));
-    typeText(email);
+    typeIntoField(session, QStringLiteral("Email"), email);
     pressKeys({QStringLiteral("Return")});
     QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("auth/email-challenge")), challenges + 1,
                               20000);
-    QTest::qWait(1000);
     const int sessions = fake.requestCount("POST", QStringLiteral("auth/sessions"));
+    // The password step comes in once the service has answered. Its field
+    // is not read over AT-SPI (a password's text never is, and the bridge
+    // does not report its focus): the window coming to rest tells it is
+    // there, and the service's request below shows whether every key
+    // arrived.
+    settle(window, 1000);
     typeText(password);
     pressKeys({QStringLiteral("Return")});
     QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("auth/sessions")), sessions + 1, 20000);
@@ -173,11 +159,11 @@ inline void signInByKeyboard(QProcess &app, QByteArray &seen, FakeService &fake)
 inline void signOutThroughTheUserMenu(QProcess &app, QByteArray &seen)
 {
     using namespace ProgramDriver;
-    const WId window = visibleWindow();
+    const WId window = waitForVisibleWindow();
     QVERIFY(window);
     const int width = grab(window).width();
     click(window, QPoint(width - 44, 31));
-    QTest::qWait(800);
+    settle(window, 800);
     keepPicture(QStringLiteral("journey-account-user-menu"), window);
     // The menu opens below the button, right-aligned: Settings, Sign Out.
     click(window, QPoint(width - 90, 118));
@@ -194,16 +180,18 @@ inline void openFirstShelfBook(QProcess &app, QByteArray &seen, FakeService &fak
     using namespace ProgramDriver;
     focusWindow(window);
     click(window, QPoint(380, 517));
-    QTest::qWait(1500);
+    settle(window, 1500);
     keepPicture(QStringLiteral("journey-open-details"));
     keepOutput(app, seen, QStringLiteral("journey-open-details"));
     pressKeys({QStringLiteral("space")});
     QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("books/%1/file").arg(bookId)) >= 1, 30000);
-    QTest::qWait(3000);
+    // The download's progress comes to its end, and Read takes its place.
+    settle(window, 3000);
     seen += app.readAll();
     keepPicture(QStringLiteral("journey-open-downloaded"));
     pressKeys({QStringLiteral("space")});
-    QTest::qWait(8000);
+    readerComes(app, seen, window);
+    settle(window, 2000);
     seen += app.readAll();
     keepPicture(QStringLiteral("journey-open-reader"), window);
 }

@@ -6,6 +6,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -17,6 +18,7 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,7 +68,7 @@ QProcessEnvironment profileEnvironment(const Profile &profile)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), profile.dataHome);
     env.insert(QStringLiteral("XDG_CACHE_HOME"), profile.home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile.home.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile.home.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
     return env;
 }
@@ -110,7 +112,7 @@ void prepare(Profile &profile, const FakeService &fake)
 {
     QVERIFY(profile.home.isValid());
     profile.dataHome = profile.home.filePath(QStringLiteral("data"));
-    const QString runtime = profile.home.filePath(QStringLiteral("runtime"));
+    const QString runtime = profile.home.filePath(QStringLiteral("run"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSettings settings(profile.home.filePath(QStringLiteral("config/Paperloom/Paperloom.conf")),
@@ -152,8 +154,16 @@ void stop(QProcess &app)
     }
 }
 
+namespace {
+// The session whose program was started last: steps that take no session
+// read what it shows through it.
+Session *s_running = nullptr;
+} // namespace
+
 Session::~Session()
 {
+    if (s_running == this)
+        s_running = nullptr;
     if (app.state() != QProcess::NotRunning)
         stop(app);
 }
@@ -167,6 +177,7 @@ void Session::begin()
 void Session::start(const QStringList &arguments)
 {
     ProgramDriver::start(app, profile, arguments);
+    s_running = this;
 }
 
 void Session::restart()
@@ -175,7 +186,7 @@ void Session::restart()
     seen.clear();
     start();
     QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
-    QTest::qWait(1500);
+    settle(waitForVisibleWindow(), 1000);
 }
 
 QString Session::startWithSignInLink(int userId)
@@ -204,15 +215,52 @@ WId visibleWindow()
     return ids.isEmpty() ? 0 : WId(ids.last().trimmed().toULongLong());
 }
 
+WId waitForVisibleWindow(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    WId window = 0;
+    while (!(window = visibleWindow()) && !deadline.hasExpired())
+        QTest::qWait(200);
+    return window;
+}
+
 void focusWindow(WId window)
 {
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
-    QTest::qWait(300);
+    // The X server says which window has the keyboard.
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        QProcess focus;
+        focus.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+        while (focus.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QTest::qWait(20);
+        if (focus.readAllStandardOutput().trimmed().toULongLong() == window)
+            break;
+        QTest::qWait(100);
+    }
+    QTest::qWait(100);
+}
+
+bool settle(WId window, int atLeastMs, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QImage previous = grab(window);
+    int still = 0;
+    while (clock.elapsed() < timeoutMs) {
+        QTest::qWait(150);
+        const QImage now = grab(window);
+        still = !now.isNull() && differingShare(now, previous) < 0.002 ? still + 1 : 0;
+        previous = now;
+        if (still >= 2 && clock.elapsed() >= atLeastMs)
+            return true;
+    }
+    return false;
 }
 
 void takeWindow(WId &window, QSize &size)
 {
-    window = visibleWindow();
+    window = waitForVisibleWindow();
     QVERIFY(window);
     const QImage picture = grab(window);
     QVERIFY(!picture.isNull());
@@ -250,8 +298,8 @@ void clickAndSee(WId window, QPoint at, const char *what, double share)
 {
     const QImage before = grab(window);
     click(window, at);
-    QVERIFY2(waitForChange(window, before, share, 10000), what);
-    QTest::qWait(800);
+    QVERIFY2(waitForChange(window, before, share, 30000), what);
+    settle(window);
 }
 
 void drag(WId window, QPoint from, QPoint to, int steps)
@@ -301,15 +349,20 @@ Seen watchWindow(QProcess &app, QByteArray &seen, const std::function<bool(const
     clock.start();
     Seen result;
     QImage previous;
+    qint64 previousMs = -1;
     while (clock.elapsed() < timeoutMs) {
         seen += app.readAll();
+        const qint64 grabbedMs = clock.elapsed();
         const QImage now = grab(visibleWindow());
         if (!now.isNull()) {
             const bool settled = differingShare(now, previous) < 0.002;
+            if (!settled)
+                previousMs = grabbedMs;
             previous = now;
             result.picture = now;
             if (settled && done(now)) {
                 result.ms = clock.elapsed();
+                result.firstMs = previousMs;
                 return result;
             }
         }
@@ -345,25 +398,25 @@ QImage pageTurned(QProcess &app, QByteArray &seen, WId window, const QImage &bef
 {
     const Seen after = watchWindow(
         app, seen, [&](const QImage &now) { return turnedFrom(now, before, area) && inkShare(now, area) > ink; },
-        10000);
+        30000);
     if (after.ms < 0) {
         failKeeping(window, QStringLiteral("the page did not turn: "), what);
         return {};
     }
     // The view takes the next turn once it has settled on this one.
-    QTest::qWait(1500);
+    settle(window, 1500);
     return after.picture;
 }
 
 void pageCameBack(QProcess &app, QByteArray &seen, WId window, const QImage &page, const QRect &area,
                   const char *what)
 {
-    const Seen after = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, page, area); }, 10000);
+    const Seen after = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, page, area); }, 30000);
     if (after.ms < 0) {
         failKeeping(window, QStringLiteral("the page did not come back: "), what);
         return;
     }
-    QTest::qWait(1200);
+    settle(window, 1200);
 }
 
 bool waitForChange(WId window, const QImage &before, double share, int timeoutMs)
@@ -423,16 +476,15 @@ public:
         QDBusConnection::disconnectFromBus(m_session);
     }
 
-    // Each showing item's name and, for a field, its text, in the tree's
-    // order, from every program the registry knows. The tree is read a
-    // level at a time, the questions of a level all sent before the first
-    // answer is awaited: the walk then takes a few round trips per level
-    // instead of a few per item.
-    QStringList shownTexts()
+    // Each showing item, in the tree's order, from every program the
+    // registry knows. The tree is read a level at a time, the questions of
+    // a level all sent before the first answer is awaited: the walk then
+    // takes a few round trips per level instead of a few per item.
+    QList<ShownItem> shownItems()
     {
-        QStringList texts;
+        QList<ShownItem> shown;
         if (!m_bus.isConnected())
-            return texts;
+            return shown;
         const Accessible desktop{QStringLiteral("org.a11y.atspi.Registry"),
                                  QStringLiteral("/org/a11y/atspi/accessible/root")};
         std::vector<Item> items;
@@ -471,6 +523,7 @@ public:
                 item.shown = (state & stateShowing) && (state & stateVisible);
                 if (!item.shown)
                     continue;
+                item.focused = state & stateFocused;
                 answers.name.waitForFinished();
                 item.name = answers.name.reply()
                                 .arguments()
@@ -481,6 +534,8 @@ public:
                                 .trimmed();
                 answers.role.waitForFinished();
                 const QString role = answers.role.reply().arguments().value(0).toString();
+                item.field = role == QLatin1String("text") || role == QLatin1String("entry")
+                    || role == QLatin1String("password text");
                 // A field's name is its label; what is typed in it is its
                 // text (a password's is never read).
                 if (role == QLatin1String("text") || role == QLatin1String("entry")
@@ -508,16 +563,13 @@ public:
             const Item &item = items[index];
             if (!item.shown)
                 return;
-            if (!item.name.isEmpty())
-                texts << item.name;
-            if (!item.text.isEmpty() && item.text != item.name)
-                texts << item.text;
+            shown.push_back({item.name, item.text, item.field, item.focused});
             for (int child : item.children)
                 read(child);
         };
         for (int program = 0; program < programs; ++program)
             read(program);
-        return texts;
+        return shown;
     }
 
 private:
@@ -526,6 +578,7 @@ private:
     static constexpr int maxItems = 4000;
     static constexpr int maxDepth = 64;
     // AT-SPI's state bits (of the first word of GetState's answer).
+    static constexpr uint stateFocused = 1u << 12;
     static constexpr uint stateShowing = 1u << 25;
     static constexpr uint stateVisible = 1u << 30;
     static inline const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
@@ -537,6 +590,8 @@ private:
         QString text;
         QList<int> children;
         bool shown = false;
+        bool field = false;
+        bool focused = false;
     };
 
     QDBusPendingCall ask(const Accessible &item, const QString &interface, const QString &method,
@@ -604,12 +659,117 @@ private:
 
 } // namespace
 
-QStringList shownTexts(const Session &session)
+QList<ShownItem> shownItems(const Session &session)
 {
     if (session.app.state() != QProcess::Running)
         return {};
     AccessibilityReader reader(session.profile.bus.address);
-    return reader.shownTexts();
+    return reader.shownItems();
+}
+
+QStringList shownTexts(const Session &session)
+{
+    QStringList texts;
+    for (const ShownItem &item : shownItems(session)) {
+        if (!item.name.isEmpty())
+            texts << item.name;
+        if (!item.text.isEmpty() && item.text != item.name)
+            texts << item.text;
+    }
+    return texts;
+}
+
+namespace {
+
+// The shown field of that name (without a name: the one that has the
+// keyboard), or none.
+std::optional<ShownItem> shownField(Session &session, const QString &name)
+{
+    session.seen += session.app.readAll();
+    for (const ShownItem &item : shownItems(session)) {
+        if (item.field && (name.isEmpty() ? item.focused : item.name == name))
+            return item;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool waitForItemFocus(Session &session, const QString &name, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        session.seen += session.app.readAll();
+        bool shown = false;
+        for (const ShownItem &item : shownItems(session)) {
+            if (item.name != name)
+                continue;
+            shown = true;
+            if (item.focused)
+                return true;
+        }
+        if (deadline.hasExpired() || session.app.state() != QProcess::Running) {
+            qWarning().noquote() << "the item" << name << (shown ? "is shown without the keyboard" : "is not shown");
+            return false;
+        }
+        QTest::qWait(100);
+    }
+}
+
+bool waitForFieldFocus(Session &session, const QString &name, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const std::optional<ShownItem> field = shownField(session, name);
+        if (field && field->focused)
+            return true;
+        if (deadline.hasExpired() || session.app.state() != QProcess::Running) {
+            qWarning().noquote() << "the field" << name << (field ? "is shown without the keyboard" : "is not shown");
+            return false;
+        }
+        QTest::qWait(100);
+    }
+}
+
+QString fieldText(Session &session, const QString &name)
+{
+    const std::optional<ShownItem> field = shownField(session, name);
+    return field ? field->text : QString();
+}
+
+void typeIntoField(Session &session, const QString &name, const QString &text, const QString &shown)
+{
+    QVERIFY2(waitForFieldFocus(session, name),
+             qPrintable(QStringLiteral("the field \"%1\" has the keyboard").arg(name)));
+    typeText(text);
+    // What was typed is in the field before anything acts on it.
+    const QString expected = shown.isNull() ? text : shown;
+    QString now;
+    QDeadlineTimer deadline(15000);
+    while ((now = fieldText(session, name)) != expected && !deadline.hasExpired())
+        QTest::qWait(100);
+    QVERIFY2(now == expected, qPrintable(QStringLiteral("the field \"%1\" holds \"%2\" instead of \"%3\"")
+                                            .arg(name, now, expected)));
+}
+
+KeyboardLayout::KeyboardLayout(const QString &layout)
+{
+    QProcess query;
+    query.start(QStringLiteral("setxkbmap"), {QStringLiteral("-query")});
+    query.waitForFinished(10000);
+    for (const QByteArray &line : query.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("layout:"))
+            m_previous = QString::fromLatin1(line.mid(7).trimmed());
+    }
+    if (m_previous.isEmpty())
+        m_previous = QStringLiteral("us");
+    m_set = QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout}) == 0;
+}
+
+KeyboardLayout::~KeyboardLayout()
+{
+    if (m_set)
+        QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), m_previous});
 }
 
 bool showsTexts(Session &session, const QStringList &texts, int timeoutMs)
@@ -641,7 +801,7 @@ void compareWithReference(QProcess &app, QByteArray &seen, const QString &name, 
     const bool renew = qEnvironmentVariableIntValue("PAPERLOOM_RENEW_REFERENCES") == 1;
     QImage picture;
     double share = 1.0;
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(renew ? 20000 : 60000);
     while (!deadline.hasExpired()) {
         QTest::qWait(1000);
         seen += app.readAll();
@@ -668,17 +828,25 @@ void compareWithReference(QProcess &app, QByteArray &seen, const QString &name, 
                                                .arg(artefact)));
 }
 
-bool regionMatchesReference(WId window, const QString &name, const QRect &region, double tolerance)
+bool regionMatchesReference(WId window, const QString &name, const QRect &region, double tolerance, int timeoutMs)
 {
     if (qEnvironmentVariableIntValue("PAPERLOOM_RENEW_REFERENCES") == 1)
         return true;
     const QImage expected(QStringLiteral(PAPERLOOM_REFERENCE_DIR "/") + name + QStringLiteral(".png"));
     if (expected.isNull())
         return false;
-    const QImage now = grab(window);
-    if (now.size() != expected.size())
-        return false;
-    return differingShare(now.copy(region), expected.copy(region)) < tolerance;
+    // What was asked for may still be on its way (a list read after a
+    // restart, a mark drawn after a page): the region is read again until
+    // it matches or the wait is over.
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const QImage now = grab(window);
+        if (now.size() == expected.size() && differingShare(now.copy(region), expected.copy(region)) < tolerance)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(200);
+    }
 }
 
 } // namespace ProgramDriver
@@ -715,52 +883,57 @@ QPoint headerAddBooks(QSize window, bool guest)
 
 } // namespace Points
 
-void continueAsGuest(QProcess &app, QByteArray &seen)
+void continueAsGuest(Session &session)
 {
+    QProcess &app = session.app;
+    QByteArray &seen = session.seen;
     QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
-    // The window takes keys once it has drawn.
-    QTest::qWait(1000);
-    const WId window = visibleWindow();
+    // The window is mapped a moment after the program says it is shown.
+    const WId window = waitForVisibleWindow();
     QVERIFY(window);
     focusWindow(window);
-    QTest::qWait(200);
+    // The window takes keys once its e-mail field has the keyboard.
+    QVERIFY2(waitForFieldFocus(session, QStringLiteral("Email"), 60000), "the sign-in window takes keys");
     pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
-    QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 30000), seen.constData());
+    QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 60000), seen.constData());
     // The shelf takes its first clicks once the window has drawn.
-    QTest::qWait(1500);
+    settle(waitForVisibleWindow(), 1000);
     seen += app.readAll();
 }
 
 
-void addBooks(QProcess &app, QByteArray &seen, WId window, const QStringList &paths)
+void addBooks(Session &session, WId window, const QStringList &paths)
 {
+    QProcess &app = session.app;
+    QByteArray &seen = session.seen;
     QVERIFY(window);
     focusWindow(window);
     const QImage shelf = grab(window);
     QVERIFY(!shelf.isNull());
     click(window, Points::headerAddBooks(shelf.size()));
-    QVERIFY2(waitForChange(window, shelf, 0.05, 10000), "the Add Books dialog opens");
-    QTest::qWait(600);
+    QVERIFY2(waitForChange(window, shelf, 0.05, 30000), "the Add Books dialog opens");
+    settle(window, 300);
     for (const QString &path : paths) {
         QVERIFY2(QFileInfo(path).isAbsolute(), qPrintable(path));
         const QImage dialog = grab(window);
         click(window, Points::selectFiles(dialog.size()));
-        QVERIFY2(waitForChange(window, dialog, 0.03, 10000), "the file dialog opens");
-        QTest::qWait(500);
+        QVERIFY2(waitForChange(window, dialog, 0.03, 30000), "the file dialog opens");
+        settle(window, 300);
         // The path bar turns into a field holding the folder's path, all
         // of it selected: what is typed replaces it.
-        pressKeys({QStringLiteral("ctrl+l")}, 400);
-        typeText(path);
-        QTest::qWait(300);
+        pressKeys({QStringLiteral("ctrl+l")}, 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(fieldText(session, QString()).startsWith(QLatin1Char('/')),
+                                  "the path field has the keyboard", 30000);
+        typeIntoField(session, QString(), path);
         const QImage files = grab(window);
-        pressKeys({QStringLiteral("Return")}, 300);
-        QVERIFY2(waitForChange(window, files, 0.03, 10000), "the file dialog closes");
-        QTest::qWait(1200);
+        pressKeys({QStringLiteral("Return")}, 0);
+        QVERIFY2(waitForChange(window, files, 0.03, 30000), "the file dialog closes");
+        settle(window, 1000);
         seen += app.readAll();
     }
-    pressKeys({QStringLiteral("Escape")}, 600);
+    pressKeys({QStringLiteral("Escape")}, 0);
     movePointer(window, Points::restingPlace(shelf.size()));
-    QTest::qWait(300);
+    settle(window, 300);
     seen += app.readAll();
 }
 
@@ -768,9 +941,9 @@ void guestWithBooks(Session &session, WId &window, QSize &size, const QStringLis
 {
     session.begin();
     session.start();
-    continueAsGuest(session.app, session.seen);
+    continueAsGuest(session);
     takeWindow(window, size);
-    addBooks(session.app, session.seen, window, books);
+    addBooks(session, window, books);
 }
 
 } // namespace ProgramDriver
@@ -862,13 +1035,13 @@ QPoint contentsEntry(int row)
 QPoint searchResult(int index, bool titled)
 {
     // Below the search field and its line (measured on the drawn panel: the
-    // first result's middle 170 down); each result is a chapter's title
-    // over a line of text, 64 apart. Untitled (SearchPanel.qml without a
-    // chapter title) a result is its line alone: the first one's middle
-    // 158 down, 41 apart.
+    // first result's middle 172 down); each result is a chapter's title
+    // over a line of text with Theme.size.searchResultPadding (15) above and
+    // below, 70 apart. Untitled (SearchPanel.qml without a chapter title) a
+    // result is its line alone: the first one's middle 160 down, 47 apart.
     if (!titled)
-        return {170, 158 + index * 41};
-    return {170, 170 + index * 64};
+        return {170, 160 + index * 47};
+    return {170, 172 + index * 70};
 }
 
 namespace {
@@ -1052,15 +1225,78 @@ QPoint noteDialogUpdate(QSize window, int quoteLines)
 
 } // namespace Points
 
-void openFromShelf(WId window, int index, bool continueRow)
+namespace {
+
+// A viewer's window shows a page once a fair part of it differs from the
+// colour of its corner, which lies in the backdrop round the page: a
+// window only filled with its backdrop (grey carries ink too) does not.
+bool pageOverBackground(const QImage &window)
+{
+    const QImage image = window.convertToFormat(QImage::Format_RGB32);
+    const QRgb corner = image.pixel(0, 0);
+    qint64 away = 0;
+    for (int row = 0; row < image.height(); ++row) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
+        for (int col = 0; col < image.width(); ++col) {
+            away += qAbs(qRed(line[col]) - qRed(corner)) > 24 || qAbs(qGreen(line[col]) - qGreen(corner)) > 24
+                || qAbs(qBlue(line[col]) - qBlue(corner)) > 24;
+        }
+    }
+    return double(away) / (double(image.width()) * image.height()) > 0.05;
+}
+
+} // namespace
+
+qint64 peerFirstPage(const QString &program, const QStringList &arguments, const QString &windowName)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return -1;
+    QProcess peer;
+    QElapsedTimer clock;
+    clock.start();
+    peer.start(program, arguments);
+    if (!peer.waitForStarted(10000))
+        return -1;
+    qint64 ms = -1;
+    while (clock.elapsed() < 30000 && peer.state() == QProcess::Running) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), windowName});
+        search.waitForFinished(5000);
+        const QByteArray ids = search.readAllStandardOutput().trimmed();
+        if (!ids.isEmpty()) {
+            const QImage picture = grab(WId(ids.split('\n').last().trimmed().toULongLong()));
+            if (!picture.isNull() && inkShare(picture, picture.rect()) > 0.01 && pageOverBackground(picture)) {
+                ms = clock.elapsed();
+                break;
+            }
+        }
+        QTest::qWait(20);
+    }
+    peer.terminate();
+    if (!peer.waitForFinished(5000)) {
+        peer.kill();
+        peer.waitForFinished(5000);
+    }
+    return ms;
+}
+
+void openFromShelf(WId window, int index, bool continueRow, QElapsedTimer *readPressed, QImage *details)
 {
     QVERIFY(window);
     const QImage shelf = grab(window);
     QVERIFY(!shelf.isNull());
     click(window, Points::shelfTile(index, shelf.size(), continueRow));
     // The details come up and their "Read" takes the keyboard.
-    waitForChange(window, shelf, 0.05, 10000);
-    QTest::qWait(700);
+    waitForChange(window, shelf, 0.05, 30000);
+    settle(window, 700);
+    if (s_running) {
+        QVERIFY2(waitForItemFocus(*s_running, QStringLiteral("Read")), "the details' \"Read\" has the keyboard");
+    }
+    if (details)
+        *details = grab(window);
+    if (readPressed)
+        readPressed->start();
     pressKeys({QStringLiteral("space")});
 }
 
@@ -1158,7 +1394,39 @@ bool titlePageDrawn(const QImage &window)
 void readerComes(QProcess &app, QByteArray &seen, WId window)
 {
     const QImage details = grab(window);
-    watchWindow(app, seen, [&](const QImage &now) { return differingShare(now, details) > 0.3; }, 15000);
+    watchWindow(app, seen, [&](const QImage &now) { return differingShare(now, details) > 0.3; }, 60000);
+}
+
+Seen bookOpens(QProcess &app, QByteArray &seen, const QImage &details,
+               const std::function<bool(const QImage &)> &drawn, int timeoutMs)
+{
+    // A picture counts once it has held for a while, not over two grabs in
+    // a row: grabbed this often, two grabs may fall within one frame of a
+    // page still sliding in.
+    constexpr qint64 heldMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    Seen result;
+    QImage shown;
+    qint64 shownSince = -1;
+    while (clock.elapsed() < timeoutMs) {
+        seen += app.readAll();
+        const qint64 grabbedMs = clock.elapsed();
+        const QImage now = grab(visibleWindow());
+        if (!now.isNull()) {
+            result.picture = now;
+            if (shown.isNull() || differingShare(now, shown) >= 0.002) {
+                shown = now;
+                shownSince = grabbedMs;
+            } else if (grabbedMs - shownSince >= heldMs && differingShare(now, details) > 0.3 && drawn(now)) {
+                result.ms = clock.elapsed();
+                result.firstMs = shownSince;
+                return result;
+            }
+        }
+        QTest::qWait(20);
+    }
+    return result;
 }
 
 void openAndWaitForPage(QProcess &app, QByteArray &seen, WId window, int index, bool continueRow, const QRect &area,
@@ -1167,10 +1435,10 @@ void openAndWaitForPage(QProcess &app, QByteArray &seen, WId window, int index, 
     focusWindow(window);
     openFromShelf(window, index, continueRow);
     readerComes(app, seen, window);
-    const Seen drawn = watchWindow(app, seen, [&](const QImage &now) { return inkShare(now, area) > ink; }, 30000);
+    const Seen drawn = watchWindow(app, seen, [&](const QImage &now) { return inkShare(now, area) > ink; }, 60000);
     QVERIFY2(drawn.ms >= 0, "the book's page is drawn");
     // The view takes the keyboard once its page is in.
-    QTest::qWait(settleMs);
+    settle(window, settleMs);
     focusWindow(window);
 }
 
@@ -1179,7 +1447,7 @@ void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString 
     clickAndSee(window, Points::readerContents(true), "the contents panel opens", 0.05);
     clickAndSee(window, Points::panelBookmarksTab(), "the bookmarks show");
     movePointer(window, Points::restingPlace(grab(window).size()));
-    QTest::qWait(500);
+    settle(window);
     compareWithReference(app, seen, name);
     // The first bookmark's line, below the tabs.
     const QRect firstBookmark(QPoint(0, 140), QPoint(700, 172));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QByteArray>
+#include <QtCore/QDir>
 #include <QtCore/QPoint>
 #include <QtCore/QSize>
 #include <QtCore/QProcess>
@@ -33,7 +35,9 @@ struct SessionBus
 
 struct Profile
 {
-    QTemporaryDir home;
+    // A short name: the sockets of the session and accessibility buses lie
+    // below it, and a socket's path may not be longer than 107 bytes.
+    QTemporaryDir home{QDir::tempPath() + QStringLiteral("/p-XXXXXX")};
     // Declared after the home folder, so that it ends first: the
     // accessibility bus keeps its socket below it.
     SessionBus bus;
@@ -86,6 +90,20 @@ struct Session
     QString startWithSignInLink(int userId);
 };
 
+// What a screen reader reads of one shown item: its accessible name, its
+// text (for a field; a password's is never read), whether it is a field
+// and whether it has the keyboard.
+struct ShownItem
+{
+    QString name;
+    QString text;
+    bool field = false;
+    bool focused = false;
+};
+
+// Every shown item of the program, read as shownTexts reads them.
+QList<ShownItem> shownItems(const Session &session);
+
 // The names and texts of what the program shows, read as a screen reader
 // reads them: its accessibility tree (over the profile's session bus, the
 // accessibility bus it names and the AT-SPI registry on that) walked
@@ -98,12 +116,63 @@ QStringList shownTexts(const Session &session);
 // timeout warns with what was shown instead.
 bool showsTexts(Session &session, const QStringList &texts, int timeoutMs = 10000);
 
+// Waits until the field of that accessible name is shown and has the
+// keyboard, as a person waits to see the caret in it before typing. An
+// empty name stands for whichever field has the keyboard (one without a
+// name of its own).
+bool waitForFieldFocus(Session &session, const QString &name, int timeoutMs = 15000);
+
+// Waits until an item of that accessible name (a button, a list entry) is
+// shown and has the keyboard.
+bool waitForItemFocus(Session &session, const QString &name, int timeoutMs = 15000);
+
+// The text of the shown field of that accessible name; empty when there is
+// none.
+QString fieldText(Session &session, const QString &name);
+
+// Types into the field of that accessible name as a person does: waits for
+// it to have the keyboard, types, and waits to read in it what was typed
+// (`shown`, where the field shows it otherwise, e.g. replacing a selection
+// it held). Fails the running test, saying what the field holds, when the
+// keys did not all arrive.
+void typeIntoField(Session &session, const QString &name, const QString &text, const QString &shown = QString());
+
+// The X server's keyboard layout set to `layout` ("ara") while it lives,
+// as a person who types in that script has it: every letter then has a key
+// of its own. (xdotool otherwise lends a spare key code to a letter for one
+// press and takes it back at once; a program busy at that moment reads the
+// key code after it was taken back and the letter is lost.) The previous
+// layout comes back at the end.
+class KeyboardLayout
+{
+public:
+    explicit KeyboardLayout(const QString &layout);
+    ~KeyboardLayout();
+    bool isSet() const { return m_set; }
+
+private:
+    QString m_previous;
+    bool m_set = false;
+};
+
 // The id of the visible top-level window named like the program, by asking
 // the X server as any tool of the desktop would; 0 when there is none.
 WId visibleWindow();
 
-// Gives the window the keyboard (and waits for it).
+// Waits for the program's visible window (the X server maps it a moment
+// after the program says it is shown); 0 when none comes.
+WId waitForVisibleWindow(int timeoutMs = 30000);
+
+// Gives the window the keyboard (and waits for the X server to say it has
+// it).
 void focusWindow(WId window);
+
+// Waits until the window's picture has come to rest (the same over three
+// grabs a little apart), and at least `atLeastMs`, as a person waits for
+// what a click or a key set going to stop moving; on a busy machine that
+// takes as long as it takes, up to `timeoutMs`. Answers whether it came to
+// rest.
+bool settle(WId window, int atLeastMs = 0, int timeoutMs = 20000);
 
 // Finds the program's visible window, answers it and its size, and gives
 // it the keyboard. Fails the running test if there is none.
@@ -145,6 +214,9 @@ struct Seen
 {
     QImage picture;
     qint64 ms = -1;
+    // When the settled picture was first grabbed (the earlier of the two
+    // alike): the nearest the driver sees to when the program drew it.
+    qint64 firstMs = -1;
 };
 
 // Grabs the program's window until `done` holds for its picture or the
@@ -176,17 +248,19 @@ void pageCameBack(QProcess &app, QByteArray &seen, WId window, const QImage &pag
 bool waitForChange(WId window, const QImage &before, double share, int timeoutMs);
 
 // Grabs the program's window until it matches the committed picture `name`
-// (or for 30 s), keeps this run's picture and the program's output as
+// (or for 60 s), keeps this run's picture and the program's output as
 // artefacts, and compares within `tolerance`. PAPERLOOM_RENEW_REFERENCES=1
 // writes the reference instead. Fails the running test on a mismatch.
 void compareWithReference(QProcess &app, QByteArray &seen, const QString &name, double tolerance = 0.02);
 
 // Whether a region of the window's picture matches the same region of the
 // committed picture `name` within `tolerance`: for a small mark (a ribbon, a
-// note's line) that a whole-window comparison cannot tell. Fails the
+// note's line) that a whole-window comparison cannot tell. The window is
+// read again until the region matches or `timeoutMs` has passed. Fails the
 // running test when the reference is missing (unless references are being
 // renewed, when it holds).
-bool regionMatchesReference(WId window, const QString &name, const QRect &region, double tolerance = 0.005);
+bool regionMatchesReference(WId window, const QString &name, const QRect &region, double tolerance = 0.005,
+                            int timeoutMs = 15000);
 
 } // namespace ProgramDriver
 
@@ -214,14 +288,14 @@ QPoint selectFiles(QSize window);
 // account as a person does from the keyboard ("Continue without an account"
 // is the third stop of Tab) and waits for the main window. Fails the
 // running test if the main window does not come.
-void continueAsGuest(QProcess &app, QByteArray &seen);
+void continueAsGuest(Session &session);
 
 // Adds book files as a person would: "Add Books" in the bookshelf's header,
 // then for each file "Select Files" and the file dialog, whose path field
 // (Ctrl+L) takes the file's full path and Return opens it; Esc closes the
 // Add Books dialog at the end. Each step waits to see the window change. The window must show the bookshelf of a guest.
 // Whether the books arrived is the caller's to check (by a picture).
-void addBooks(QProcess &app, QByteArray &seen, WId window, const QStringList &paths);
+void addBooks(Session &session, WId window, const QStringList &paths);
 
 // A guest's bookshelf with `books` on it: the program started on the
 // session's fresh profile, going on without an account, its window taken and
@@ -308,8 +382,20 @@ QPoint noteDialogUpdate(QSize window, int quoteLines = 1);
 } // namespace Points
 
 // Opens the book of the shelf's tile `index` as a person would: a click on
-// its cover shows its details, whose "Read" holds the keyboard; space reads.
-void openFromShelf(WId window, int index, bool continueRow = false);
+// its cover shows its details, whose "Read" holds the keyboard (waited for
+// over the accessibility tree of the session started last); space reads.
+// `readPressed`, when given, starts as "Read" is pressed: a figure from it
+// leaves out the driver's own waits for the details.
+// `details`, when given, receives the picture of the details just before
+// "Read" is pressed.
+void openFromShelf(WId window, int index, bool continueRow = false, QElapsedTimer *readPressed = nullptr,
+                   QImage *details = nullptr);
+
+// Starts a peer viewer on the same X server and times it from its start to
+// its first window that shows a page (ink, and a fair part of the window
+// away from the backdrop's colour); -1 when the program is not installed or
+// does not draw in time.
+qint64 peerFirstPage(const QString &program, const QStringList &arguments, const QString &windowName);
 
 // The region's pixels within `tolerance` of `colour` in every channel:
 // how many there are and their centre, to find a swatch of a known colour
@@ -353,6 +439,13 @@ bool showsShelfFrame(const QImage &now, const QImage &shelf);
 // After "Read": waits for the reader (or whatever answers it) to take the
 // place of the book's details, which fill much less of the window.
 void readerComes(QProcess &app, QByteArray &seen, WId window);
+// Right after "Read" is pressed on the `details` (as openFromShelf gives
+// them): grabbing with short pauses, waits for the reader in their place
+// (the picture mostly changed, and the same for 300 ms) with `drawn`
+// holding for it. Its `firstMs` is the first grab that showed that picture:
+// a figure of the program's own time, not of the driver's waits.
+Seen bookOpens(QProcess &app, QByteArray &seen, const QImage &details,
+               const std::function<bool(const QImage &)> &drawn, int timeoutMs);
 
 // Opens the book of the shelf's tile `index` (of the Continue row when
 // `continueRow`), waits for the reader and for `area` to carry more than

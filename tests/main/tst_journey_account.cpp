@@ -31,13 +31,11 @@ private slots:
         session.start();
 
         // A guest adds a book of their own.
-        continueAsGuest(app, seen);
+        continueAsGuest(session);
         QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
-        WId window = visibleWindow();
+        WId window = waitForVisibleWindow();
         QVERIFY(window);
-        const QString ownBook = corpusFile(QStringLiteral("epub/childrens-literature.epub"));
-        QVERIFY2(!ownBook.isEmpty(), "the sample book epub/childrens-literature.epub is in the corpus");
-        addBooks(app, seen, window, {ownBook});
+        addBooks(session, window, {dataFile(QStringLiteral("zip/childrens-literature.epub"))});
         QTest::qWait(2000);
         keepPicture(QStringLiteral("journey-account-guest-book"), window);
 
@@ -73,7 +71,7 @@ private slots:
         fake.clearOverrides();
         signOutThroughTheUserMenu(app, seen);
         QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("DELETE", QStringLiteral("auth/sessions/current")), 1, 20000);
-        signInByKeyboard(app, seen, fake);
+        signInByKeyboard(session);
         QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 1, 60000);
         compareWithReference(app, seen, QStringLiteral("journey-account-signed-in-again"));
         QCOMPARE(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 1);

@@ -160,15 +160,15 @@ private slots:
         QVERIFY(cutInHalf(cut));
         session.begin();
         session.start();
-        continueAsGuest(session.app, session.seen);
-        window = visibleWindow();
+        continueAsGuest(session);
+        window = waitForVisibleWindow();
         QVERIFY(window);
     }
 
     void cutEpubIsRefusedWhenAdded()
     {
         auto &[fake, profile, app, seen] = session;
-        addBooks(app, seen, window, {m_books.filePath(QStringLiteral("moby-dick-cut.epub"))});
+        addBooks(session, window, {m_books.filePath(QStringLiteral("moby-dick-cut.epub"))});
         QVERIFY(!QTest::currentTestFailed());
         compareNoticeWithReference(grab(window), QStringLiteral("journey-bad-cut-epub-refused"));
         QVERIFY(showsTexts(session, {QStringLiteral("“moby-dick-cut.epub” isn't an EPUB or PDF book.")}, 4000));
@@ -183,7 +183,7 @@ private slots:
         QStringList paths;
         for (int added = 0; added < AddedCount; ++added)
             paths << m_books.filePath(fileNameOf(Added(added)));
-        addBooks(app, seen, window, paths);
+        addBooks(session, window, paths);
         QVERIFY(!QTest::currentTestFailed());
         // Every book reached the shelf: the program keeps a copy of each.
         QString copies[AddedCount];

@@ -80,7 +80,7 @@ class JourneyEpubTest : public QObject
                           {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
                            QString::number(Points::restingPlace(size).x()),
                            QString::number(Points::restingPlace(size).y())});
-        QTest::qWait(300);
+        settle(window, 300);
     }
 
     // Opens the book and waits for its first page to settle with ink on it.
@@ -127,7 +127,7 @@ class JourneyEpubTest : public QObject
             15000);
         readSomething = true;
         QVERIFY2(back.ms >= 0, "Back shows the bookshelf again");
-        QTest::qWait(1000);
+        settle(window, 1000);
     }
 
 private slots:
@@ -179,7 +179,7 @@ private slots:
     {
         const QImage before = grab(window);
         click(window, Points::readerContents());
-        QVERIFY(waitForChange(window, before, 0.03, 5000));
+        QVERIFY(waitForChange(window, before, 0.03, 30000));
         // The pointer rests low at the left, over an entry further down,
         // which it marks as hovered.
         pointerAway();
@@ -197,10 +197,8 @@ private slots:
     {
         const QImage before = grab(window);
         click(window, Points::readerSearch());
-        QVERIFY(waitForChange(window, before, 0.01, 5000));
-        // The field has the keyboard as the panel opens.
-        QTest::qWait(800);
-        typeText(QStringLiteral("Euroclydon"));
+        QVERIFY(waitForChange(window, before, 0.01, 30000));
+        typeIntoField(session, QStringLiteral("Search the book"), QStringLiteral("Euroclydon"));
         pressKeys({QStringLiteral("Return")});
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-epub-search-results"));
@@ -218,8 +216,8 @@ private slots:
     {
         const QImage before = grab(window);
         click(window, Points::readerSettings(size));
-        QVERIFY(waitForChange(window, before, 0.01, 5000));
-        QTest::qWait(500);
+        QVERIFY(waitForChange(window, before, 0.01, 30000));
+        settle(window, 500);
         const QImage sheet = grab(window);
         click(window, Points::settingsTextLarger(size));
         pointerAway();
@@ -227,7 +225,7 @@ private slots:
         const QRect text(48, 72, size.width() - 248 - 48, size.height() - 72 - 90);
         const Seen larger = watchWindow(
             app, seen, [&](const QImage &now) { return differingShare(now.copy(text), sheet.copy(text)) > 0.02; },
-            10000);
+            30000);
         QVERIFY2(larger.ms >= 0, "the text changes when made larger");
         pressKeys({QStringLiteral("Escape")});
         pointerAway();
@@ -239,12 +237,12 @@ private slots:
         QVERIFY2(findColour(grown, searchMark, pageArea(grown), 4).count > 300, "the hit is on the page shown");
 
         click(window, Points::readerSettings(size));
-        QTest::qWait(1000);
+        settle(window, 1000);
         click(window, Points::settingsTextSmaller(size));
-        QTest::qWait(500);
+        settle(window, 500);
         pressKeys({QStringLiteral("Escape")});
         pointerAway();
-        const Seen back = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, before); }, 10000);
+        const Seen back = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, before); }, 30000);
         if (back.ms < 0)
             JourneySteps::keepPicture(QStringLiteral("journey-epub-text-back"), window);
         QVERIFY2(back.ms >= 0, "the smaller text brings the page back");
@@ -258,27 +256,27 @@ private slots:
         const QRgb white = paperColour(before);
         QVERIFY2(qGray(white) > 240, qPrintable(QString::number(white, 16)));
         click(window, Points::readerSettings(size));
-        QVERIFY(waitForChange(window, before, 0.01, 5000));
-        QTest::qWait(500);
+        QVERIFY(waitForChange(window, before, 0.01, 30000));
+        settle(window, 500);
         click(window, Points::settingsColorScheme(size, 3));
-        QTest::qWait(500);
+        settle(window, 500);
         pressKeys({QStringLiteral("Escape")});
         pointerAway();
         const Seen night = watchWindow(
-            app, seen, [](const QImage &now) { return qGray(paperColour(now)) < 40; }, 10000);
+            app, seen, [](const QImage &now) { return qGray(paperColour(now)) < 40; }, 30000);
         JourneySteps::keepPicture(QStringLiteral("journey-epub-night"), window);
         QVERIFY2(night.ms >= 0, qPrintable(QString::number(paperColour(night.picture), 16)));
         // The text is light on it: the page area carries light ink.
         QVERIFY2(inkShare(night.picture, pageArea(night.picture)) > 0.5, "the page is dark");
 
         click(window, Points::readerSettings(size));
-        QTest::qWait(1000);
+        settle(window, 1000);
         click(window, Points::settingsColorScheme(size, 1));
-        QTest::qWait(500);
+        settle(window, 500);
         pressKeys({QStringLiteral("Escape")});
         pointerAway();
         const Seen day = watchWindow(
-            app, seen, [](const QImage &now) { return qGray(paperColour(now)) > 240; }, 10000);
+            app, seen, [](const QImage &now) { return qGray(paperColour(now)) > 240; }, 30000);
         QVERIFY2(day.ms >= 0, "the white scheme brings the paper back");
         closeBook();
     }

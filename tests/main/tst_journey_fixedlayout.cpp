@@ -51,7 +51,7 @@ class JourneyFixedLayoutTest : public QObject
     void rest()
     {
         movePointer(window, Points::restingPlace(size));
-        QTest::qWait(400);
+        settle(window, 400);
     }
 
     // After a key or a click: the spread settles on another picture with
@@ -106,7 +106,7 @@ private slots:
     void turnsByKeys()
     {
         pressKeys({QStringLiteral("Left")});
-        QTest::qWait(1500);
+        settle(window, 1500);
         QVERIFY2(sameAs(grab(window), cover), "Left on the first spread goes nowhere");
         pressKeys({QStringLiteral("Right")});
         titleSpread = turned(cover, "fixed right");
@@ -149,7 +149,7 @@ private slots:
         const QImage before = grab(window);
         const qsizetype from = seen.size();
         drag(window, QPoint(size.width() / 2 + 120, 300), QPoint(size.width() / 2 + 420, 320));
-        QTest::qWait(2500);
+        settle(window, 2500);
         rest();
         seen += app.readAll();
         QVERIFY2(!seen.mid(from).contains("didFinishSelectText:"), seen.constData() + from);
@@ -162,7 +162,7 @@ private slots:
     {
         const QImage spread = grab(window);
         clickAndSee(window, Points::readerSearch(), "the search panel opens");
-        typeText(QStringLiteral("Blanche"));
+        typeIntoField(session, QStringLiteral("Search the book"), QStringLiteral("Blanche"));
         pressKeys({QStringLiteral("Return")});
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-fixed-search-none"));
@@ -174,7 +174,7 @@ private slots:
     void spreadTakesABookmark()
     {
         click(window, Points::readerBookmark(size));
-        QTest::qWait(1200);
+        settle(window, 1200);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-fixed-marked"));
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-fixed-marked"), ribbon(), 0.02),
@@ -194,6 +194,18 @@ private slots:
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-fixed-settings"));
         clickAndSee(window, Points::settingsColorScheme(size, 3, true), "the night scheme is taken", 0.01);
+        // With the sheet open the footer stands aside: its band, like the
+        // margin round the pages, is the night's paper, not the window's white.
+        rest();
+        const QImage sheetOpen = keepPicture(QStringLiteral("journey-fixed-night-settings"), window);
+        const QColor nightPaper(0x11, 0x11, 0x11);
+        const QRect footerBand(0, size.height() - 70, size.width() - 300, 60);
+        const QRect leftMargin(0, 70, 2, size.height() - 160);
+        QVERIFY2(findColour(sheetOpen, nightPaper, footerBand, 3).count
+                     >= footerBand.width() * footerBand.height() * 99 / 100,
+                 "the footer's band is the night paper");
+        QVERIFY2(findColour(sheetOpen, nightPaper, leftMargin, 3).count == leftMargin.width() * leftMargin.height(),
+                 "the margin beside the page is the night paper");
         pressKeys({QStringLiteral("Escape")});
         rest();
         const QImage night = keepPicture(QStringLiteral("journey-fixed-night-fit"), window);
@@ -201,7 +213,7 @@ private slots:
 
         clickAndSee(window, Points::readerSettings(size), "the settings sheet opens", 0.01);
         click(window, Points::settingsTextLarger(size, true));
-        QTest::qWait(1500);
+        settle(window, 1500);
         pressKeys({QStringLiteral("Escape")});
         rest();
         const QImage larger = keepPicture(QStringLiteral("journey-fixed-larger"), window);
@@ -209,9 +221,9 @@ private slots:
 
         clickAndSee(window, Points::readerSettings(size), "the settings sheet opens", 0.01);
         click(window, Points::settingsScaleSection(size));
-        QTest::qWait(1200);
+        settle(window, 1200);
         click(window, Points::settingsPageFit(size));
-        QTest::qWait(1500);
+        settle(window, 1500);
         pressKeys({QStringLiteral("Escape")});
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-fixed-night"));
@@ -221,7 +233,7 @@ private slots:
     void backToTheShelf()
     {
         click(window, Points::readerBack());
-        QTest::qWait(2500);
+        settle(window, 2500);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-fixed-shelf-read"));
     }
@@ -246,7 +258,7 @@ private slots:
                  "the ribbon is filled");
         bookmarkListed(QStringLiteral("journey-fixed-bookmarks-night"));
         click(window, Points::readerBack());
-        QTest::qWait(2000);
+        settle(window, 2000);
     }
 
     void cleanupTestCase() { JourneySteps::endJourney(app, seen, QStringLiteral("journey-fixed")); }

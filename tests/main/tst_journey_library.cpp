@@ -15,42 +15,6 @@ using namespace ProgramDriver;
 
 namespace {
 
-// Starts a peer viewer on the same X server and times it to its first
-// window whose picture carries ink; -1 when it does not draw in time.
-qint64 peerFirstPage(const QString &program, const QStringList &arguments, const QString &windowName)
-{
-    if (QStandardPaths::findExecutable(program).isEmpty())
-        return -1;
-    QProcess peer;
-    QElapsedTimer clock;
-    clock.start();
-    peer.start(program, arguments);
-    if (!peer.waitForStarted(10000))
-        return -1;
-    qint64 ms = -1;
-    while (clock.elapsed() < 30000 && peer.state() == QProcess::Running) {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), windowName});
-        search.waitForFinished(5000);
-        const QByteArray ids = search.readAllStandardOutput().trimmed();
-        if (!ids.isEmpty()) {
-            const QImage picture = grab(WId(ids.split('\n').last().trimmed().toULongLong()));
-            if (!picture.isNull() && inkShare(picture, picture.rect()) > 0.01) {
-                ms = clock.elapsed();
-                break;
-            }
-        }
-        QTest::qWait(20);
-    }
-    peer.terminate();
-    if (!peer.waitForFinished(5000)) {
-        peer.kill();
-        peer.waitForFinished(5000);
-    }
-    return ms;
-}
-
 void printTiming(const char *what, qint64 ours, qint64 peer, const char *peerName)
 {
     if (ours < 0) {
@@ -214,15 +178,15 @@ private slots:
         // The program's output, kept beside the pictures for whoever reads a
         // failure.
         const OutputKeeper keeper{app, seen, QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-library.log")};
-        continueAsGuest(app, seen);
+        continueAsGuest(session);
         if (QTest::currentTestFailed())
             return;
-        const WId window = visibleWindow();
+        const WId window = waitForVisibleWindow();
         QVERIFY(window);
 
         // A text file named .epub: a clear message, and the shelf stays
         // empty.
-        addBooks(app, seen, window, {m_books.filePath(QStringLiteral("shopping-list.epub"))});
+        addBooks(session, window, {m_books.filePath(QStringLiteral("shopping-list.epub"))});
         if (QTest::currentTestFailed())
             return;
         compareNoticeWithReference(grab(window), QStringLiteral("journey-not-a-book-message"));
@@ -238,7 +202,7 @@ private slots:
         QStringList paths;
         for (const Book &book : journeyBooks)
             paths << m_books.filePath(QFileInfo(QString::fromLatin1(book.file)).fileName());
-        addBooks(app, seen, window, paths);
+        addBooks(session, window, paths);
         compareWithReference(app, seen, QStringLiteral("journey-shelf"), 0.03);
         if (QTest::currentTestFailed())
             return;
@@ -261,15 +225,16 @@ private slots:
         for (const int added : {5, 4, 2, 1, 0, 3}) {
             const Book &book = journeyBooks[added];
             focusWindow(window);
+            // From the press on "Read" to the first grab that showed the
+            // page: the driver's waits for the details are left out.
             QElapsedTimer openClock;
-            openClock.start();
-            openFromShelf(window, tileOf(added), added != bookCount - 1);
+            QImage details;
+            openFromShelf(window, tileOf(added), added != bookCount - 1, &openClock, &details);
             if (QTest::currentTestFailed())
                 return;
-            readerComes(app, seen, window);
             const bool epub = QString::fromLatin1(book.kind).endsWith(QLatin1String("EPUB"));
-            const Seen first = watchWindow(app, seen, epub ? titlePageDrawn : pageDrawn, 30000);
-            const qint64 ms = first.ms < 0 ? -1 : openClock.elapsed();
+            const Seen first = bookOpens(app, seen, details, epub ? titlePageDrawn : pageDrawn, 30000);
+            const qint64 ms = first.ms < 0 ? -1 : openClock.elapsed() - (first.ms - first.firstMs);
             QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
             first.picture.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-open-%1.png").arg(added));
             printTiming(qPrintable(QStringLiteral("click to first page, ") + QString::fromLatin1(book.kind)), ms,

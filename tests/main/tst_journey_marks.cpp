@@ -67,7 +67,7 @@ class JourneyMarksTest : public QObject
     void rest()
     {
         movePointer(window, Points::restingPlace(size));
-        QTest::qWait(500);
+        settle(window, 500);
     }
 
     // Opens a book from the shelf and waits for its page to be drawn.
@@ -80,7 +80,7 @@ class JourneyMarksTest : public QObject
     void backToShelf()
     {
         click(window, Points::readerBack());
-        QTest::qWait(2500);
+        settle(window, 2500);
         rest();
     }
 
@@ -105,8 +105,8 @@ private slots:
         for (int i = 0; i < turns; ++i) {
             const QImage before = grab(window);
             pressKeys({QStringLiteral("Right")}, 200);
-            QVERIFY2(waitForChange(window, before, 0.005, 10000), "the page turns");
-            QTest::qWait(1200);
+            QVERIFY2(waitForChange(window, before, 0.005, 30000), "the page turns");
+            settle(window, 1200);
             movePointer(window, Points::restingPlace(size));
             QTest::qWait(300);
             if (!extracts.isNull() && differingShare(grab(window), extracts) < 0.02)
@@ -125,12 +125,13 @@ private slots:
         drag(window, sentenceStart, sentenceEnd);
         QVERIFY2(waitForOutput(app, seen, "didFinishSelectText:", 10000), seen.constData() + before);
         const Seen menu = watchWindow(
-            app, seen, [&](const QImage &now) { return findColour(now, green, now.rect(), 4).count > 100; }, 10000);
+            app, seen, [&](const QImage &now) { return findColour(now, green, now.rect(), 4).count > 100; }, 30000);
         QVERIFY2(menu.ms >= 0, "the highlight menu shows its green");
         keepPicture(QStringLiteral("journey-marks-novel-menu"), window);
         click(window, findColour(menu.picture, green, menu.picture.rect(), 4).centre);
-        QTest::qWait(1000);
-        pressKeys({QStringLiteral("Escape")}, 1500);
+        settle(window, 1000);
+        pressKeys({QStringLiteral("Escape")}, 0);
+        settle(window, 1500);
         rest();
         const QImage marked = grab(window);
         QVERIFY2(findColour(marked, drawnGreen, sentenceArea, 12).count > sentenceArea.width() * 4,
@@ -147,8 +148,7 @@ private slots:
         clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
         rest();
         clickAndSee(window, Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
-        typeText(note);
-        QTest::qWait(500);
+        typeIntoField(session, QStringLiteral("Note"), note);
         clickAndSee(window, Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-highlights"));
@@ -161,7 +161,7 @@ private slots:
     void novelSpreadTakesABookmark()
     {
         click(window, Points::readerBookmark(size));
-        QTest::qWait(1200);
+        settle(window, 1200);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-marked"));
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-marked"), ribbon(), 0.02),
@@ -182,16 +182,17 @@ private slots:
         open(paperTile);
         const int before = storedPositions(seen);
         for (int i = 0; i < 20 && !seen.contains(pageFiveReached); ++i) {
-            pressKeys({QStringLiteral("Page_Down")}, 1000);
+            pressKeys({QStringLiteral("Page_Down")}, 0);
+            settle(window, 1000);
             seen += app.readAll();
         }
         QVERIFY2(seen.contains(pageFiveReached), "Page Down reaches page 5");
-        QTest::qWait(1500);
+        settle(window, 1500);
         click(window, Points::readerBookmark(size));
-        QTest::qWait(1200);
+        settle(window, 1200);
         bookmarksListed(app, seen, window, QStringLiteral("journey-marks-paper-bookmarks"));
         clickAndSee(window, Points::panelFirstBookmark(), "the bookmark leads to its page", 0.05);
-        QTest::qWait(1500);
+        settle(window, 1500);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-paper-page-5"));
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-paper-page-5"), ribbon(), 0.02),

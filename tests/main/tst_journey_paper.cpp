@@ -100,7 +100,7 @@ class JourneyPaperTest : public QObject
     void rest()
     {
         movePointer(window, Points::readerRestingPlace(size));
-        QTest::qWait(400);
+        settle(window, 400);
     }
 
     // The settings sheet opened, a click on it, and the sheet put away.
@@ -108,7 +108,8 @@ class JourneyPaperTest : public QObject
     {
         clickAndSee(window, Points::readerSettings(size), "the settings sheet opens");
         clickAndSee(window, at, what, share);
-        pressKeys({QStringLiteral("Escape")}, 800);
+        pressKeys({QStringLiteral("Escape")}, 0);
+        settle(window, 800);
         rest();
     }
 
@@ -119,7 +120,7 @@ class JourneyPaperTest : public QObject
         readerComes(app, seen, window);
         const Seen drawn = watchWindow(app, seen, pageDrawn, 30000);
         QVERIFY2(drawn.ms >= 0, "the paper's page is drawn");
-        QTest::qWait(1500);
+        settle(window, 1500);
         focusWindow(window);
         rest();
     }
@@ -182,9 +183,7 @@ private slots:
         // The panel is white over the page's white margin: its field and the
         // page's letters it covers are a small share of the window.
         clickAndSee(window, Points::readerSearch(), "the search panel opens", 0.001);
-        // The field has the keyboard as the panel opens.
-        QTest::qWait(500);
-        typeText(word);
+        typeIntoField(session, QStringLiteral("Search the book"), word);
         pressKeys({QStringLiteral("Return")});
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-paper-search-results"));
@@ -203,12 +202,13 @@ private slots:
         QVERIFY2(greenShare(grab(window), lineArea) < 0.05, "the line is not green yet");
         drag(window, lineStart, lineEnd);
         const Seen menu = watchWindow(
-            app, seen, [&](const QImage &now) { return findColour(now, green, now.rect(), 4).count > 100; }, 10000);
+            app, seen, [&](const QImage &now) { return findColour(now, green, now.rect(), 4).count > 100; }, 30000);
         keepPicture(QStringLiteral("journey-paper-menu"), window);
         QVERIFY2(menu.ms >= 0, "the highlight menu shows its green");
         click(window, findColour(menu.picture, green, menu.picture.rect(), 4).centre);
-        QTest::qWait(1000);
-        pressKeys({QStringLiteral("Escape")}, 1500);
+        settle(window, 1000);
+        pressKeys({QStringLiteral("Escape")}, 0);
+        settle(window, 1500);
         rest();
         const QImage marked = grab(window);
         QVERIFY2(greenShare(marked, lineArea) > 0.5, "the line is drawn green");
@@ -217,8 +217,7 @@ private slots:
         clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
         rest();
         clickAndSee(window, Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
-        typeText(note);
-        QTest::qWait(500);
+        typeIntoField(session, QStringLiteral("Note"), note);
         clickAndSee(window, Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-paper-highlights"));
@@ -235,13 +234,13 @@ private slots:
         const int width = inkWidth(before, pageArea());
         onTheSettingsSheet(Points::pdfSettingsZoomIn(size), "the big A zooms in");
         const Seen larger = watchWindow(
-            app, seen, [&](const QImage &now) { return inkWidth(now, pageArea()) > width + 20; }, 10000);
+            app, seen, [&](const QImage &now) { return inkWidth(now, pageArea()) > width + 20; }, 30000);
         keepPicture(QStringLiteral("journey-paper-zoomed-in"), window);
         QVERIFY2(larger.ms >= 0, qPrintable(QStringLiteral("the text is %1 wide, as before").arg(width)));
         const int largerWidth = inkWidth(larger.picture, pageArea());
         onTheSettingsSheet(Points::pdfSettingsZoomOut(size), "the small A zooms out");
         const Seen smaller = watchWindow(
-            app, seen, [&](const QImage &now) { return inkWidth(now, pageArea()) < largerWidth - 20; }, 10000);
+            app, seen, [&](const QImage &now) { return inkWidth(now, pageArea()) < largerWidth - 20; }, 30000);
         keepPicture(QStringLiteral("journey-paper-zoomed-out"), window);
         QVERIFY2(smaller.ms >= 0, "the small A draws the page smaller");
 
@@ -251,12 +250,12 @@ private slots:
         QVERIFY2(paperShare(smaller.picture, sepia) < 0.05, "the paper is not sepia yet");
         onTheSettingsSheet(Points::pdfSettingsColorScheme(size, 2), "sepia is chosen");
         const Seen tinted = watchWindow(
-            app, seen, [&](const QImage &now) { return paperShare(now, sepia) > 0.5; }, 10000);
+            app, seen, [&](const QImage &now) { return paperShare(now, sepia) > 0.5; }, 30000);
         keepPicture(QStringLiteral("journey-paper-sepia"), window);
         QVERIFY2(tinted.ms >= 0, "the paper is sepia");
         onTheSettingsSheet(Points::pdfSettingsColorScheme(size, 1), "white is chosen");
         const Seen white = watchWindow(
-            app, seen, [&](const QImage &now) { return paperShare(now, Qt::white) > 0.5; }, 10000);
+            app, seen, [&](const QImage &now) { return paperShare(now, Qt::white) > 0.5; }, 30000);
         QVERIFY2(white.ms >= 0, "the paper is white again");
         QVERIFY2(greenShare(white.picture, QRect(QPoint(0, 64), size - QSize(0, 150))) > 0.001,
                  "the highlight is still drawn");
@@ -267,7 +266,7 @@ private slots:
     void backShowsTheProgress()
     {
         click(window, Points::readerBack());
-        QTest::qWait(2500);
+        settle(window, 2500);
         movePointer(window, Points::restingPlace(size));
         compareWithReference(app, seen, QStringLiteral("journey-paper-shelf-read"));
     }

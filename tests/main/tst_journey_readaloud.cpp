@@ -87,7 +87,7 @@ private slots:
         session.startWithSignInLink(userId);
         QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= 1, 30000);
-        const WId window = visibleWindow();
+        const WId window = waitForVisibleWindow();
         QVERIFY(window);
         openFirstShelfBook(app, seen, fake, mobyDickId, window);
         QVERIFY(!QTest::currentTestFailed());

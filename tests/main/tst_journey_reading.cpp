@@ -33,7 +33,7 @@ class JourneyReadingTest : public QObject
     {
         // Off the controls, so that no hover colour is in the picture.
         movePointer(window, {600, 400});
-        QTest::qWait(200);
+        settle(window, 200);
     }
 
     // Once a book has been read the "Continue" row stands above the shelf.
@@ -42,7 +42,7 @@ class JourneyReadingTest : public QObject
     void startProgram()
     {
         seen.clear();
-        start(app, profile);
+        session.start();
     }
 
     void refreshWindow() { takeWindow(window, size); }
@@ -52,7 +52,7 @@ class JourneyReadingTest : public QObject
         focusWindow(window);
         openFromShelf(window, shelfIndex, readSomething);
         readerComes(app, seen, window);
-        QTest::qWait(1500);
+        settle(window, 1500);
         focusWindow(window);
     }
 
@@ -80,7 +80,7 @@ class JourneyReadingTest : public QObject
     void closeBook()
     {
         click(window, Points::readerBack());
-        QTest::qWait(2000);
+        settle(window, 2000);
         readSomething = true;
     }
 
@@ -114,21 +114,24 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         compareWithReference(app, seen, QStringLiteral("journey-comic-cover"));
-        pressKeys({QStringLiteral("Right")}, 1500);
+        pressKeys({QStringLiteral("Right")}, 0);
+        settle(window, 1500);
         compareWithReference(app, seen, QStringLiteral("journey-comic-pages-2-3"));
         click(window, Points::readerRightArrow(size));
-        QTest::qWait(1500);
+        settle(window, 1500);
         compareWithReference(app, seen, QStringLiteral("journey-comic-pages-4-5"));
-        pressKeys({QStringLiteral("Left")}, 1500);
+        pressKeys({QStringLiteral("Left")}, 0);
+        settle(window, 1500);
         compareWithReference(app, seen, QStringLiteral("journey-comic-pages-2-3"));
         click(window, Points::readerLeftArrow(size));
-        QTest::qWait(1500);
+        settle(window, 1500);
         compareWithReference(app, seen, QStringLiteral("journey-comic-cover"));
-        pressKeys({QStringLiteral("Page_Down")}, 1500);
+        pressKeys({QStringLiteral("Page_Down")}, 0);
+        settle(window, 1500);
         compareWithReference(app, seen, QStringLiteral("journey-comic-pages-2-3"));
 
         click(window, Points::readerBookmark(size));
-        QTest::qWait(1500);
+        settle(window, 1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
         // Each turn was stored as it happened, for a book of its own.
@@ -165,36 +168,37 @@ private slots:
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
 
-        pressKeys({QStringLiteral("End")}, 1500);
+        pressKeys({QStringLiteral("End")}, 0);
+        settle(window, 1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-pages-4-5"));
         // The turn is stored for the book this row read before the restart.
         QTRY_COMPARE_WITH_TIMEOUT((seen += app.readAll(), lastStoredBook(seen)),
                                   comicBooks.value(QString::fromLatin1(QTest::currentDataTag()), -1), 5000);
         click(window, Points::readerContents(false));
-        QTest::qWait(1000);
+        settle(window, 1000);
         // The archives name no chapters: the contents tab has no entries.
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-contents-panel"));
         click(window, Points::panelBookmarksTab());
-        QTest::qWait(1000);
+        settle(window, 1000);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarks-panel"));
         click(window, Points::panelFirstBookmark());
-        QTest::qWait(1500);
+        settle(window, 1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-bookmarked"));
 
         click(window, Points::readerSettings(size));
-        QTest::qWait(1000);
+        settle(window, 1000);
         click(window, comicColorScheme(3));
-        QTest::qWait(1500);
+        settle(window, 1500);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-comic-black-theme"));
         click(window, comicColorScheme(1));
-        QTest::qWait(1000);
+        settle(window, 1000);
         click(window, Points::readerSettings(size));
-        QTest::qWait(1000);
+        settle(window, 1000);
         closeBook();
     }
 
@@ -209,7 +213,8 @@ private slots:
 
     void pdfScrollsByPageDown()
     {
-        pressKeys({QStringLiteral("Page_Down")}, 2000);
+        pressKeys({QStringLiteral("Page_Down")}, 0);
+        settle(window, 2000);
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-pdf-scrolled"));
         closeBook();

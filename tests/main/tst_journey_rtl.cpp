@@ -46,15 +46,8 @@ class JourneyRtlTest : public QObject
     const QColor green = QColor(0x79, 0xcf, 0x76);
     const QColor drawnGreen = QColor(0xbc, 0xe7, 0xba);
     const QString note = QStringLiteral("Cells, first of all");
-    // "الفيروسات" (the viruses), on the text's first page, as the keys of an
-    // Arabic keyboard spell it. (Typed as a string through the X server's
-    // spare key codes its repeated letters come out lost; pressed key by
-    // key, as a person with an Arabic layout does, they all arrive.)
-    const QStringList wordKeys = {QStringLiteral("Arabic_alef"), QStringLiteral("Arabic_lam"),
-                                  QStringLiteral("Arabic_feh"),  QStringLiteral("Arabic_yeh"),
-                                  QStringLiteral("Arabic_ra"),   QStringLiteral("Arabic_waw"),
-                                  QStringLiteral("Arabic_seen"), QStringLiteral("Arabic_alef"),
-                                  QStringLiteral("Arabic_teh")};
+    // "The viruses", on the text's first page.
+    const QString word = QStringLiteral("الفيروسات");
     // Regions of the window that hold a small mark: the highlights panel's
     // first entry (its quote and its note, not its time) and the contents
     // panel's first bookmark.
@@ -71,16 +64,13 @@ class JourneyRtlTest : public QObject
     void rest()
     {
         movePointer(window, Points::restingPlace(size));
-        QTest::qWait(500);
+        settle(window, 500);
     }
 
     // Clicks and waits for the window to show it.
     void clickAndSee(QPoint at, const char *what, double share = 0.002)
     {
-        const QImage before = grab(window);
-        click(window, at);
-        QVERIFY2(waitForChange(window, before, share, 10000), what);
-        QTest::qWait(800);
+        ProgramDriver::clickAndSee(window, at, what, share);
     }
 
     // Opens the book from the shelf and waits for its page to be drawn.
@@ -136,9 +126,9 @@ private slots:
             pressKeys({QStringLiteral("Left")});
             const Seen turned = watchWindow(
                 app, seen,
-                [&](const QImage &now) { return !sameAs(now, before) && inkShare(now, bookArea()) > 0.001; }, 10000);
+                [&](const QImage &now) { return !sameAs(now, before) && inkShare(now, bookArea()) > 0.001; }, 30000);
             QVERIFY2(turned.ms >= 0, "the page turns");
-            QTest::qWait(1500);
+            settle(window, 1500);
             keepPicture(QStringLiteral("journey-rtl-turn-%1").arg(i), window);
         }
     }
@@ -165,12 +155,13 @@ private slots:
         drag(window, lineStart, lineEnd);
         QVERIFY2(waitForOutput(app, seen, "didFinishSelectText:", 10000), seen.constData() + before);
         const Seen menu = watchWindow(
-            app, seen, [&](const QImage &now) { return findColour(now, green, now.rect(), 4).count > 100; }, 10000);
+            app, seen, [&](const QImage &now) { return findColour(now, green, now.rect(), 4).count > 100; }, 30000);
         keepPicture(QStringLiteral("journey-rtl-menu"), window);
         QVERIFY2(menu.ms >= 0, "the highlight menu shows its green");
         click(window, findColour(menu.picture, green, menu.picture.rect(), 4).centre);
-        QTest::qWait(1000);
-        pressKeys({QStringLiteral("Escape")}, 1500);
+        settle(window, 1000);
+        pressKeys({QStringLiteral("Escape")}, 0);
+        settle(window, 1500);
         rest();
         const QImage marked = grab(window);
         keepPicture(QStringLiteral("journey-rtl-marked"), window);
@@ -186,8 +177,7 @@ private slots:
         clickAndSee(Points::readerHighlights(size), "the highlights panel opens", 0.05);
         rest();
         clickAndSee(Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
-        typeText(note);
-        QTest::qWait(500);
+        typeIntoField(session, QStringLiteral("Note"), note);
         keepPicture(QStringLiteral("journey-rtl-note"), window);
         clickAndSee(Points::noteDialogUpdate(size, quoteLines), "the note dialog closes", 0.05);
         rest();
@@ -202,7 +192,7 @@ private slots:
     void pageTakesABookmark()
     {
         click(window, Points::readerBookmark(size));
-        QTest::qWait(1200);
+        settle(window, 1200);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-rtl-marked"));
         QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-rtl-marked"), ribbon(), 0.02),
@@ -215,9 +205,12 @@ private slots:
     void searchFindsAnArabicWord()
     {
         clickAndSee(Points::readerSearch(), "the search panel opens", 0.01);
-        // The field has the keyboard as the panel opens.
-        QTest::qWait(800);
-        pressKeys(wordKeys);
+        {
+            // Typed on an Arabic keyboard, as a reader of the book has it.
+            KeyboardLayout arabic(QStringLiteral("ara"));
+            QVERIFY2(arabic.isSet(), "the X server takes an Arabic keyboard layout");
+            typeIntoField(session, QStringLiteral("Search the book"), word);
+        }
         pressKeys({QStringLiteral("Return")});
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-rtl-search-results"));
@@ -238,7 +231,7 @@ private slots:
         const QRect text(60, 70, size.width() - 248 - 60, size.height() - 150);
         const Seen larger = watchWindow(
             app, seen, [&](const QImage &now) { return differingShare(now.copy(text), sheet.copy(text)) > 0.02; },
-            10000);
+            30000);
         QVERIFY2(larger.ms >= 0, "the text changes when made larger");
         pressKeys({QStringLiteral("Escape")});
         rest();
@@ -247,10 +240,10 @@ private slots:
 
         clickAndSee(Points::readerSettings(size), "the settings sheet opens", 0.01);
         click(window, Points::settingsTextSmaller(size));
-        QTest::qWait(500);
+        settle(window, 500);
         pressKeys({QStringLiteral("Escape")});
         rest();
-        const Seen back = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, before); }, 10000);
+        const Seen back = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, before); }, 30000);
         if (back.ms < 0)
             keepPicture(QStringLiteral("journey-rtl-smaller"), window);
         QVERIFY2(back.ms >= 0, "the smaller text brings the page back");
@@ -262,20 +255,20 @@ private slots:
         const QImage before = grab(window);
         clickAndSee(Points::readerSettings(size), "the settings sheet opens", 0.01);
         click(window, Points::settingsColorScheme(size, 3));
-        QTest::qWait(500);
+        settle(window, 500);
         pressKeys({QStringLiteral("Escape")});
         rest();
         const Seen night = watchWindow(
-            app, seen, [&](const QImage &now) { return inkShare(now, bookArea()) > 0.5; }, 10000);
+            app, seen, [&](const QImage &now) { return inkShare(now, bookArea()) > 0.5; }, 30000);
         keepPicture(QStringLiteral("journey-rtl-night"), window);
         QVERIFY2(night.ms >= 0, "the night scheme darkens the page");
 
         clickAndSee(Points::readerSettings(size), "the settings sheet opens", 0.01);
         click(window, Points::settingsColorScheme(size, 1));
-        QTest::qWait(500);
+        settle(window, 500);
         pressKeys({QStringLiteral("Escape")});
         rest();
-        const Seen day = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, before); }, 10000);
+        const Seen day = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, before); }, 30000);
         QVERIFY2(day.ms >= 0, "the white scheme brings the page back");
     }
 
@@ -283,7 +276,7 @@ private slots:
     void backToTheShelf()
     {
         click(window, Points::readerBack());
-        QTest::qWait(2500);
+        settle(window, 2500);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-rtl-shelf-read"));
     }

@@ -122,7 +122,7 @@ private slots:
         QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= 1, 30000);
         QTest::qWait(2000);
-        const WId window = visibleWindow();
+        const WId window = waitForVisibleWindow();
         QVERIFY(window);
         keepPicture(QStringLiteral("sync-shelf"), window);
         openFirstShelfBook(app, seen, fake, paperId, window);
@@ -191,9 +191,9 @@ private slots:
         // Out and in again: the highlight comes back from the service.
         signOutThroughTheUserMenu(app, seen);
         QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("DELETE", QStringLiteral("auth/sessions/current")), 1, 20000);
-        signInByKeyboard(app, seen, fake);
+        signInByKeyboard(session);
         QTest::qWait(4000);
-        const WId again = visibleWindow();
+        const WId again = waitForVisibleWindow();
         QVERIFY(again);
         keepPicture(QStringLiteral("sync-signed-in-again"), again);
         openFromShelf(again, 0, true);

@@ -81,7 +81,7 @@ private slots:
 
         // Quit, pressed as a person would: the window takes the keyboard and
         // its one button answers the space bar.
-        const WId window = visibleWindow();
+        const WId window = waitForVisibleWindow();
         QVERIFY(window);
         focusWindow(window);
         pressKeys({QStringLiteral("space")});
@@ -100,7 +100,7 @@ private slots:
         session.begin();
         auto &[fake, profile, app, seen] = session;
         session.start();
-        continueAsGuest(app, seen);
+        continueAsGuest(session);
         // A guest asks the service for nothing.
         QCOMPARE(fake.requestCount("POST", QStringLiteral("books/search")), 0);
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
@@ -126,10 +126,10 @@ private slots:
         qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
         session.start();
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", kept);
-        continueAsGuest(app, seen);
-        const WId window = visibleWindow();
+        continueAsGuest(session);
+        const WId window = waitForVisibleWindow();
         QVERIFY(window);
-        addBooks(app, seen, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+        addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
         QTest::qWait(1500);
         openFromShelf(window, 0);
         readerComes(app, seen, window);

@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(fake.requestCount("POST", QStringLiteral("lending/libraries/search")), 0);
         QTest::qWait(1500);
 
-        const WId window = visibleWindow();
+        const WId window = waitForVisibleWindow();
         QVERIFY(window);
         focusWindow(window);
 

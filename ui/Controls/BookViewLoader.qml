@@ -123,6 +123,9 @@ Loader {
         property string kind: ""
         // The choice waits for every property the reader page gives.
         property bool completed: false
+        // The file the view shows, once the choice has kept or made the
+        // view for it: a file of another kind never reaches the old view.
+        property string shownPath: ""
 
         // Calls an optional function of the view; the fall-back where there
         // is no view or no such function.
@@ -134,7 +137,7 @@ Loader {
         }
 
         // What the PDF and EPUB views are made with; the bindings below keep
-        // it in step afterwards.
+        // it in step afterwards, the file included.
         function initialProperties(kind) {
             const props = {
                 "remoteId": root.remoteId, "localId": root.localId, "highlightsModel": root.highlightModel,
@@ -160,10 +163,15 @@ Loader {
             // rather than handed to a view that would fail on it.
             const kind = root.path !== "" && !Utils.fileExists(root.path)
                     ? "missing" : Choice.viewFor(Utils, root.path, root.contentType)
-            // The same kind keeps its view.
-            if (kind === d.kind && (kind === "" || root.status !== Loader.Null))
+            // The same kind keeps its view, which follows the new file.
+            if (kind === d.kind && (kind === "" || root.status !== Loader.Null)) {
+                d.shownPath = root.path
                 return
+            }
             d.kind = kind
+            // Set before the new view is made: the bindings below hand a new
+            // view the file it is made with, never another.
+            d.shownPath = root.path
             if (kind === "missing")
                 console.warn("The book's file is missing:", root.localId)
             missingFileDialog.failed = kind === "missing"
@@ -245,6 +253,20 @@ Loader {
     Given { property: "fullScreen"; value: root.fullScreen }
     Given { property: "title"; value: root.title }
     Given { property: "languageCode"; value: root.languageCode }
+    // A changed file of the same kind (a download replacing the local copy,
+    // one PDF for another) is opened by the view that shows the book.
+    // Only a view of the file's kind is given it; a view about to give way to
+    // another kind keeps what it has.
+    component FileBinding: Binding {
+        property string kind
+        target: d.kind === kind && root.item && root.item.objectName === (kind === "pdf" ? "pdfDocView" : "epubReader")
+                ? root.item : null
+        when: root.item !== null
+        restoreMode: Binding.RestoreNone
+    }
+    FileBinding { kind: "pdf"; property: "source"; value: Utils.toLocalFile(d.shownPath) }
+    FileBinding { kind: "epub"; property: "source"; value: d.shownPath }
+    FileBinding { kind: "epub"; property: "index"; value: root.index }
 
     component Mirror: Binding {
         target: root

@@ -43,11 +43,13 @@ ColumnLayout {
 
     spacing: 0
 
-    // Empties the search field; no edit of the user's, so no search follows.
+    // Empties the search field; no edit of the user's, so no search follows,
+    // not even one still waiting for the pause after the user's last key.
     function clearSearch() {
         d.programmatic = true
         search.clear()
         d.programmatic = false
+        searchTimer.stop()
     }
 
     function focusSearch() {

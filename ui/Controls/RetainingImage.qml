@@ -5,6 +5,13 @@ import QtQuick
 // over once its picture is ready. A failed load shows nothing. An emptied
 // source clears at once; a new source or size waits for the end of the turn,
 // so that a width and a height changing together ask once.
+//
+// Only an image in a window asks for a picture. A view that lets a delegate
+// go (a resize that shows fewer rows, a model reset) takes it out of the
+// window and clears its context before it is deleted, and a request deferred
+// to the end of the turn still runs for it then: an image:// source set in
+// that state ends the program inside Qt's picture loader, which needs the
+// engine the context no longer names.
 Item {
     id: root
 
@@ -24,6 +31,12 @@ Item {
     onSourceChanged: source.toString() === "" ? request() : Qt.callLater(request)
     onSourceSizeChanged: Qt.callLater(request)
     Component.onCompleted: request()
+    // Back in a window (or in one for the first time): the picture is asked
+    // for now.
+    Window.onWindowChanged: {
+        if (root.Window.window)
+            Qt.callLater(request)
+    }
 
     function request() {
         if (source.toString() === "") {
@@ -33,6 +46,8 @@ Item {
             latest = first
             return
         }
+        if (!root.Window.window)
+            return
         if (latest.source.toString() === source.toString()
                 && latest.sourceSize.width === sourceSize.width
                 && latest.sourceSize.height === sourceSize.height)

@@ -19,6 +19,37 @@ Item {
     Layout.fillWidth: true
     implicitHeight: column.implicitHeight + Theme.size.border
 
+    // Opened by its header near the bottom of the sheet, the section would
+    // grow out of sight: the sheet scrolls it into view once its content is
+    // made (its header stays in view when it is taller than the sheet). A
+    // section opened while out of sight moves nothing.
+    property bool _revealing: false
+    onExpandedChanged: _revealing = expanded
+    onHeightChanged: {
+        if (_revealing && loader.status === Loader.Ready)
+            Qt.callLater(_reveal)
+    }
+
+    function _reveal() {
+        if (!_revealing || !expanded)
+            return
+        _revealing = false
+        let view = parent
+        while (view && (view.contentY === undefined || view.contentItem === undefined))
+            view = view.parent
+        if (!view || view.height <= 0)
+            return
+        const top = mapToItem(view.contentItem, 0, 0).y
+        if (top >= view.contentY + view.height || top + header.height <= view.contentY)
+            return
+        let y = view.contentY
+        if (top + height > y + view.height)
+            y = top + height - view.height
+        if (top < y)
+            y = top
+        view.contentY = Math.max(view.originY, Math.min(y, view.originY + view.contentHeight - view.height))
+    }
+
     ColumnLayout {
         id: column
         width: root.width
@@ -97,6 +128,7 @@ Item {
             active: root.expanded
             visible: active
             sourceComponent: root.content
+            onLoaded: Qt.callLater(root._reveal)
         }
     }
 

@@ -183,6 +183,35 @@ Item {
             itemWidth: Theme.size.bookColumn
             Accessible.role: Accessible.List
             Accessible.name: root.title
+
+            // The books take the keyboard by Tab once the row is open; the
+            // arrows move along them, the current one kept in view, and
+            // Return, Enter or Space opens it.
+            activeFocusOnTab: root.expanded && count > 0
+            keyNavigationEnabled: true
+            // The keyboard starts at the first book in sight when the current
+            // one is out of it (books added later push it along) or unset.
+            onActiveFocusChanged: {
+                if (!activeFocus || count <= 0)
+                    return
+                const item = currentItem
+                if (!item || item.x < contentX || item.x + item.width > contentX + width) {
+                    const index = indexAt(contentX + leftMargin + 1, 1)
+                    currentIndex = index >= 0 ? index : 0
+                }
+                positionViewAtIndex(currentIndex, ListView.Contain)
+            }
+            onCurrentIndexChanged: {
+                if (activeFocus)
+                    positionViewAtIndex(currentIndex, ListView.Contain)
+            }
+            Keys.onPressed: event => {
+                if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
+                    return
+                if (books.currentItem && books.currentItem.openDetails)
+                    books.currentItem.openDetails()
+                event.accepted = true
+            }
         }
     }
 }

@@ -51,6 +51,8 @@ FocusScope {
     readonly property bool fullScreen: Window.window !== null && Window.visibility === Window.FullScreen
     property int windowedVisibility: Window.Windowed
     readonly property bool guest: DataStore.settings.guest
+    // The service did not answer the last request for its voices.
+    property bool remoteVoicesFailed: false
 
     readonly property RemoteTtsVoicesModel remoteTtsVoicesModel: RemoteTtsVoicesModel {}
 
@@ -117,10 +119,24 @@ FocusScope {
     StackView.onDeactivating: root.setFullScreen(false)
     StackView.onRemoved: root.setFullScreen(false)
 
+    // The scheme's paper under the whole page: where a book view leaves a
+    // margin round its page, and where the footer stands aside while the
+    // settings sheet is open, the reader shows its own colours, never the
+    // window's.
+    Rectangle {
+        objectName: "readerPaper"
+        anchors.fill: parent
+        color: root.ThemeScope.color.background
+    }
+
     Connections {
         target: root.remoteVoicesApi
         ignoreUnknownSignals: true
-        function onVoicesReceived(voices) { root.remoteTtsVoicesModel.setVoices(voices) }
+        function onVoicesReceived(voices) {
+            root.remoteVoicesFailed = false
+            root.remoteTtsVoicesModel.setVoices(voices)
+        }
+        function onVoicesRequestFailed() { root.remoteVoicesFailed = true }
     }
 
     HighlightTagOptions {
@@ -224,9 +240,15 @@ FocusScope {
 
             Component.onCompleted: {
                 root.readingLocalId = Qt.binding(() => page.localId)
-                retrievalTimer.start()
-                if (page.remoteId !== -1)
+                // A book the service does not hold has no position there to
+                // wait for: the local store is asked at once, so that the
+                // book opens at its place without a pause.
+                if (page.remoteId !== -1) {
+                    retrievalTimer.start()
                     root.readerPositionRestApi.requestReadingPosition(page.bookEntry)
+                } else {
+                    page.askLocalStore()
+                }
                 panels.restore(DataStore.settings.readerPanels)
                 if (Utils.isDateExpired(page.expires_at))
                     root.bookExpired(Utils.localizedDate(page.expires_at))
@@ -445,6 +467,8 @@ FocusScope {
                     filteredRemoteVoicesModel: filteredVoicesModel
                     filteredLocalVoicesMetadataModel: localVoicesForBook
                     langCode: page.languageCode
+                    guest: root.guest
+                    remoteVoicesFailed: root.remoteVoicesFailed
                     onClosed: {
                         voicesPopupLoader.active = false
                         MediaStore.stopTtsPreview()

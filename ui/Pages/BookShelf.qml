@@ -1722,10 +1722,50 @@ Rectangle {
             PointHandler {
                 onActiveChanged: {
                     if (active) {
+                        grid._pressed = true
                         grid.keyboardNavigation = false
                         grid.forceActiveFocus(Qt.MouseFocusReason)
+                        grid._pressed = false
                     }
                 }
+            }
+
+            // Reached by the keyboard (Tab, or Back-Tab), the current book
+            // shows its ring at once. Left, the grid keeps its current book
+            // as the one to come back to: a control of the page top that
+            // had the keyboard last would otherwise take it on the next Tab
+            // into the grid, and the books could not be reached again.
+            property bool _pressed: false
+            onActiveFocusChanged: {
+                if (activeFocus) {
+                    if (!_pressed) {
+                        keyboardNavigation = true
+                        _currentIntoView()
+                    }
+                } else if (currentItem) {
+                    currentItem.focus = true
+                }
+            }
+
+            // The keyboard starts at the first book in sight when the current
+            // one is out of it (books added later push it down) or unset.
+            function _currentIntoView() {
+                if (count <= 0)
+                    return
+                const item = currentItem
+                const top = Math.max(contentY, headerItem ? headerItem.y + headerItem.height : contentY)
+                if (!item || item.y < top || item.y + item.height > contentY + height) {
+                    for (let y = top + 1; y < contentY + height; y += cellHeight / 2) {
+                        const index = indexAt(cellWidth / 2, y)
+                        if (index >= 0) {
+                            currentIndex = index
+                            break
+                        }
+                    }
+                    if (currentIndex < 0)
+                        currentIndex = 0
+                }
+                positionViewAtIndex(currentIndex, GridView.Contain)
             }
 
             header: PageTop {
@@ -2312,6 +2352,10 @@ Rectangle {
         uploads: !DataStore.settings.guest
         // Not a role of the books' models: a shelf's card is never an export.
         isForExport: false
+        // The ring follows the keyboard focus of the row or grid that holds
+        // the card (the bookshelf's own grid binds its own).
+        keyboardFocused: (ListView.view !== null && ListView.view.activeFocus && ListView.isCurrentItem)
+                         || (GridView.view !== null && GridView.view.activeFocus && GridView.isCurrentItem)
     }
 
     // ==== The book cards the sections take

@@ -377,6 +377,31 @@ Item {
             Accessible.name: page.series && page.series.title ? page.series.title : ""
             Accessible.role: Accessible.List
             delegate: page.gridDelegate
+            // Tab reaches the books, the arrows move among them and Return,
+            // Enter or Space opens the current one.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            // The keyboard starts at the first book in sight when the current
+            // one is out of it (books added later push it down) or unset.
+            onActiveFocusChanged: {
+                if (!activeFocus || count <= 0)
+                    return
+                const item = currentItem
+                if (!item || item.y < contentY || item.y + item.height > contentY + height) {
+                    let index = -1
+                    for (let y = contentY + 1; index < 0 && y < contentY + height; y += cellHeight / 2)
+                        index = indexAt(cellWidth / 2, y)
+                    currentIndex = index >= 0 ? index : 0
+                }
+                positionViewAtIndex(currentIndex, GridView.Contain)
+            }
+            Keys.onPressed: event => {
+                if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
+                    return
+                if (grid.currentItem && grid.currentItem.openDetails)
+                    grid.currentItem.openDetails()
+                event.accepted = true
+            }
             ScrollBar.vertical: ScrollBar {}
 
             model: BookshelfModel {

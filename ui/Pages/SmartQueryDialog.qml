@@ -6,6 +6,7 @@ import QtQuick.Controls.impl
 import Controls
 import PaperloomDesktop
 import Themes
+import "bookshelf.js" as Shelf
 
 // Edits one smart query as text and as the filters the text reads as, for the
 // bookshelf's own query or for a smart shelf. Editing a filter prints all
@@ -397,7 +398,7 @@ Modal {
 
         PillMenuButton {
             objectName: "smartQueryCondition"
-            text: qsTr("%1: %2").arg(row.label).arg(SmartQueryText.condition(row.modelData.condition, row.input))
+            text: Shelf.fill(qsTr("%1: %2"), [row.label, SmartQueryText.condition(row.modelData.condition, row.input)])
             options: row.config && row.config.filter && row.config.filter.conditions
                      ? row.config.filter.conditions.map(c => ({ value: c, text: SmartQueryText.condition(c, row.input) }))
                      : []

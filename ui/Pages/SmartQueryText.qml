@@ -1,6 +1,7 @@
 pragma Singleton
 import QtQml
 import Core
+import "bookshelf.js" as Shelf
 
 // The words of the smart-query language: what its properties, conditions,
 // date units, groupings, select values and errors are called on screen. A key
@@ -149,6 +150,6 @@ QtObject {
         if (error === null || error === undefined || error.start === undefined || error.end === undefined
                 || !(error.end > error.start))
             return message
-        return qsTr("%1 (%2)").arg(message).arg(String(query).substring(error.start, error.end))
+        return Shelf.fill(qsTr("%1 (%2)"), [message, String(query).substring(error.start, error.end)])
     }
 }

@@ -21,6 +21,9 @@ QtObject {
     property bool coverAlone: true
     // "auto"/"landscape", "portrait", "both" or "none".
     property string policy: "auto"
+    // Per page, a policy of the page's own ("none", "landscape", "portrait",
+    // "both", "auto") over the book's; empty or missing for the book's.
+    property var pagePolicies: []
     // The reader's choice: true, false, or null to follow the book.
     property var twoColumns: null
     property real viewportWidth: 0
@@ -30,7 +33,7 @@ QtObject {
     // the book decides, so resizing under a fixed choice changes nothing.
     readonly property bool useSpreads: twoColumns === true ? true
                                      : twoColumns === false ? false
-                                     : wantsSpreads()
+                                     : wantsSpreads() || _somePageWantsSpreads()
     readonly property var spreads: build(hints, sizes, direction, useSpreads, coverAlone)
 
     // Page index -> spread index for the current spreads. The comic view
@@ -50,14 +53,35 @@ QtObject {
         return index
     }
 
-    function wantsSpreads() {
-        const landscape = viewportWidth > viewportHeight
-        switch (policy) {
+    // Changes only when the area turns, so that the spreads (which read it
+    // through each page's policy) are not built again at every resize.
+    readonly property bool _landscape: viewportWidth > viewportHeight
+
+    function _policyWants(value) {
+        const landscape = _landscape
+        switch (value) {
         case "none": return false
         case "both": return true
         case "portrait": return !landscape
         default: return landscape
         }
+    }
+
+    function wantsSpreads() {
+        return _policyWants(policy)
+    }
+
+    function _pagePolicy(page) {
+        const own = pagePolicies ? pagePolicies[page] : undefined
+        return typeof own === "string" && own !== "" ? own : policy
+    }
+
+    function _somePageWantsSpreads() {
+        const count = hints ? hints.length : 0
+        for (let p = 0; pagePolicies && p < Math.min(count, pagePolicies.length); ++p)
+            if (typeof pagePolicies[p] === "string" && pagePolicies[p] !== "" && _policyWants(pagePolicies[p]))
+                return true
+        return false
     }
 
     function _sizeOf(sizeList, page) {
@@ -83,7 +107,14 @@ QtObject {
             const size = _sizeOf(sizeList, p)
             const landscape = size !== null && Number(size.width) > Number(size.height)
             let hint = hintList[p]
-            if (hint === "auto" && landscape)
+            // A page whose own policy keeps it out of spreads here stands
+            // alone (unless the reader chose two pages); so does a landscape
+            // page where the book leaves spreads to the reader ("auto"): one
+            // that asks for spreads in this window pairs whatever its shape.
+            const own = _pagePolicy(p)
+            if (twoColumns !== true && !_policyWants(own))
+                hint = "center"
+            else if (hint === "auto" && landscape && own === "auto")
                 hint = "center"
             let current = out[out.length - 1]
             if (hint === "center") {

@@ -93,6 +93,34 @@ TestCase {
         compare(s.useSpreads, data.want)
     }
 
+    // The book's policy and each page's own, in a landscape window: a book
+    // that asks for spreads pairs its landscape pages too; a page whose own
+    // policy keeps it out of spreads here stands alone.
+    function test_policyPairing_data() {
+        const wide = { 0: { width: 800, height: 500 }, 1: { width: 800, height: 500 }, 2: { width: 800, height: 500 },
+                       3: { width: 800, height: 500 } }
+        return [
+            { tag: "both pairs landscape pages", policy: "both", own: [], sizes: wide, want: "(– | 0), (1 | 2), (3 | –)" },
+            { tag: "landscape pairs landscape pages", policy: "landscape", own: [], sizes: wide,
+              want: "(– | 0), (1 | 2), (3 | –)" },
+            { tag: "auto leaves landscape pages alone", policy: "auto", own: [], sizes: wide, want: "[0], [1], [2], [3]" },
+            { tag: "page of none in a book of both", policy: "both", own: ["", "none", "", ""], sizes: {},
+              want: "(– | 0), [1], (2 | 3)" },
+            { tag: "page of portrait in a landscape window", policy: "both", own: ["", "", "portrait", ""], sizes: {},
+              want: "(– | 0), (1 | –), [2], (3 | –)" },
+            { tag: "pages of both in a book of none", policy: "none", own: ["both", "both", "both", "both"], sizes: {},
+              want: "(– | 0), (1 | 2), (3 | –)" },
+            { tag: "page of auto keeps the landscape rule", policy: "both", own: ["", "auto", "", ""], sizes: wide,
+              want: "(– | 0), [1], (2 | 3)" },
+        ]
+    }
+
+    function test_policyPairing(data) {
+        const s = make({ policy: data.policy, pagePolicies: data.own, viewportWidth: 1000, viewportHeight: 700,
+                         hints: autoHints(4), sizes: data.sizes })
+        compare(written(s.spreads), data.want)
+    }
+
     function test_resizeRebuildsOnlyOnFlip() {
         const s = make({ hints: autoHints(4), viewportWidth: 800, viewportHeight: 600 })
         const spy = createTemporaryObject(spyComponent, testCase, { target: s, signalName: "spreadsChanged" })

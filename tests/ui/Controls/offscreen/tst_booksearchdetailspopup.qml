@@ -439,6 +439,7 @@ TestCase {
             { tag: "none", tags: undefined, section: false, more: false },
             { tag: "ten", tags: names(10), section: true, more: false },
             { tag: "eleven", tags: names(11), section: true, more: true, text: "+1", name: "Show 1 more tag" },
+            { tag: "twelve", tags: names(12), section: true, more: true, text: "+2", name: "Show 2 more tags" },
         ]
     }
     function test_tagCounts(data) {
@@ -449,7 +450,7 @@ TestCase {
         compare(more.visible, data.more)
         if (data.more) {
             compare(more.text, data.text)
-            verify(more.Accessible.name.startsWith(data.name), more.Accessible.name)
+            compare(more.Accessible.name, data.name)
         }
     }
 

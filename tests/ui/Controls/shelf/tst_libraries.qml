@@ -154,6 +154,10 @@ TestCase {
         compare(item.Accessible.name, "Dune by Frank Herbert")
         item.authorName = ""
         compare(item.Accessible.name, "Dune")
+        // A title holding a placeholder stays as written.
+        item.title = "Dune %2"
+        item.authorName = "Frank Herbert"
+        compare(item.Accessible.name, "Dune %2 by Frank Herbert")
         const clicked = spy(item, "clicked")
         mouseClick(item, 10, 50)   // the gap before the cover
         compare(clicked.count, 1)

@@ -78,22 +78,49 @@ TestCase {
     }
     function options(list) { return list.map((t, i) => ({ key: i, text: t })) }
 
+    // The search goes out once the typing has paused 400 ms. Times are read
+    // from the clock rather than assumed, so that a busy machine stretching
+    // the waits cannot make a right panel look wrong.
     function test_searchWaitsForThePause() {
+        const panel = open(popupComponent).panel
+        const edits = []
+        const searches = []
+        const record = text => searches.push({ text: text, at: Date.now() })
+        panel.searched.connect(record)
+        findChild(panel, "optionsSearch").forceActiveFocus()
+        for (const key of [Qt.Key_A, Qt.Key_B, Qt.Key_C]) {
+            keyClick(key)
+            edits.push(Date.now())
+            wait(100)
+        }
+        tryVerify(() => searches.length > 0 && searches[searches.length - 1].text === "abc", 3000)
+        panel.searched.disconnect(record)
+        // No search before the field had been still for the pause (timers may
+        // fire a few per cent early).
+        for (const search of searches) {
+            const lastEdit = Math.max(...edits.filter(t => t <= search.at))
+            verify(search.at - lastEdit >= 380, `"${search.text}" searched ${search.at - lastEdit} ms after an edit`)
+        }
+        // Edits closer together than the pause make one search.
+        const gaps = edits.slice(1).map((t, i) => t - edits[i])
+        if (gaps.every(gap => gap < 380))
+            compare(searches.length, 1)
+        const searched = spy(panel, "searched")
+        panel.clearSearch()
+        wait(600)
+        compare(searched.count, 0)
+    }
+
+    // A search still waiting for its pause when the holder empties the field
+    // (the dialog opened for another book, a name added) never comes.
+    function test_clearingDropsThePendingSearch() {
         const panel = open(popupComponent).panel
         const searched = spy(panel, "searched")
         findChild(panel, "optionsSearch").forceActiveFocus()
         keyClick(Qt.Key_A)
-        wait(200)
-        keyClick(Qt.Key_B)
-        wait(200)
-        keyClick(Qt.Key_C)
-        wait(300)
-        compare(searched.count, 0)   // 400 ms after the last edit only
-        tryCompare(searched, "count", 1, 1000)
-        compare(searched.signalArguments[0][0], "abc")
         panel.clearSearch()
-        wait(600)
-        compare(searched.count, 1)
+        wait(800)
+        compare(searched.count, 0)
     }
 
     function test_blankSearchStillReported() {

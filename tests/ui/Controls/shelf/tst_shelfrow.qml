@@ -24,6 +24,28 @@ TestCase {
     }
     Component { id: spyComponent; SignalSpy {} }
 
+    // Books that say when they are opened and whether the row shows them as
+    // the one with the keyboard.
+    property var opened: []
+    Component {
+        id: keyRowComponent
+        ShelfRow {
+            x: 24
+            width: 900
+            title: "Favourites"
+            expanded: true
+            model: 20
+            delegate: Rectangle {
+                required property int index
+                readonly property bool ringShown: ListView.view.activeFocus && ListView.isCurrentItem
+                function openDetails() { testCase.opened.push(index) }
+                width: 140
+                height: 250
+                color: "grey"
+            }
+        }
+    }
+
     function spy(target, signalName) {
         return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
     }
@@ -51,6 +73,53 @@ TestCase {
         compare(label.visible, data.shown)
         if (data.shown)
             compare(label.text, data.text)
+    }
+
+    // Tab goes from the header's buttons into the books; the arrows move
+    // along them, and Return, Enter and Space open the current one.
+    function test_keyboardReachesBooks() {
+        opened = []
+        const row = createTemporaryObject(keyRowComponent, testCase)
+        const books = findChild(row, "shelfBooks")
+        const toggle = findChild(row, "shelfToggle")
+        toggle.forceActiveFocus(Qt.TabFocusReason)
+        let steps = 0
+        while (!books.activeFocus && steps < 4) {
+            keyClick(Qt.Key_Tab)
+            ++steps
+        }
+        verify(books.activeFocus, "Tab reaches the books")
+        compare(books.currentIndex, 0)
+        verify(books.currentItem.ringShown)
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Right)
+        compare(books.currentIndex, 2)
+        verify(books.currentItem.ringShown)
+        keyClick(Qt.Key_Left)
+        compare(books.currentIndex, 1)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Enter)
+        keyClick(Qt.Key_Space)
+        compare(opened, [1, 1, 1])
+        // Far along, the current book is scrolled into view.
+        for (let i = 0; i < 12; ++i)
+            keyClick(Qt.Key_Right)
+        compare(books.currentIndex, 13)
+        tryVerify(() => {
+            const item = books.currentItem
+            const x = item.mapToItem(books, 0, 0).x
+            return x >= 0 && x + item.width <= books.width
+        }, 3000, "the current book in view")
+    }
+
+    // A closed row, or one without books, is passed over.
+    function test_keyboardPassesClosedRow() {
+        const row = createTemporaryObject(keyRowComponent, testCase, { expanded: false })
+        verify(!findChild(row, "shelfBooks").activeFocusOnTab)
+        row.expanded = true
+        verify(findChild(row, "shelfBooks").activeFocusOnTab)
+        row.model = 0
+        verify(!findChild(row, "shelfBooks").activeFocusOnTab)
     }
 
     function test_toggleAndHeight() {

@@ -8,12 +8,13 @@ import Controls
 import Core
 import SortFilterProxyModel
 import PagesTest
+import Themes
 
 // The reader page around a stand-in book view: the reading position asked of
 // the fake service and of the real DataStore on a test database, and stored;
 // the start highlight; highlights, tags and bookmarks reaching the store;
 // Back, full screen and Esc; the footer's labels; the voices and the
-// debounced playing state.
+// debounced playing state; the page's paper in the book's scheme.
 TestCase {
     id: testCase
     name: "BookReader"
@@ -157,16 +158,16 @@ TestCase {
 
     // ---- reading position
 
-    function test_noServiceIdAsksTheLocalStoreAfterTwoSeconds() {
+    // Nothing to wait for from the service: the book opens at its place
+    // without the pause kept for the service's answer, and is asked once.
+    function test_noServiceIdAsksTheLocalStoreAtOnce() {
         const asked = spy(DataStore, "readingPositionForBookDoesNotExist")
         const updated = spy(DataStore, "readingPositionForBookUpdated")
         const opened = open()
-        wait(1500)
-        compare(asked.count + updated.count, 0)
-        compare(fake.requestCount("GET", "books/*/reading-position"), 0)
-        tryVerify(() => asked.count + updated.count === 1, 2000)
-        wait(300)
+        tryVerify(() => asked.count + updated.count === 1, 1000)
+        wait(2300)
         compare(asked.count + updated.count, 1)
+        compare(fake.requestCount("GET", "books/*/reading-position"), 0)
     }
 
     function test_serviceFailureAsksTheLocalStoreAtOnce() {
@@ -562,5 +563,54 @@ TestCase {
         tryCompare(opened.reader, "listening", "", 1000)
         verify(String(child(opened.reader, "playIcon").source).endsWith("icon-play.svg"))
         verify(!child(opened.reader, "previousMediaButton").visible)
+    }
+
+    // ---- colours
+
+    function colorAt(image, item, x, y) {
+        const at = item.mapToItem(testCase, x, y)
+        return image.pixel(Math.round(at.x), Math.round(at.y))
+    }
+
+    // The stand-in view draws nothing, like the margin the EPUB view keeps
+    // round its page: what shows there, and in the footer's band while the
+    // settings sheet has put the footer away, is the page's own paper.
+    function test_pageTakesTheSchemesPaper_data() {
+        return [
+            { tag: "night", scheme: "night" },
+            { tag: "dark grey", scheme: "darkGrey" },
+            { tag: "sepia", scheme: "sepia" },
+        ]
+    }
+    function test_pageTakesTheSchemesPaper(data) {
+        const opened = open()
+        const theme = Theme.readingTheme(data.scheme, {})
+        opened.view.readingTheme = theme
+        opened.view.ready = true
+        compare(opened.reader.readingTheme.paper, theme.paper)
+        const footer = child(opened.reader, "readerFooter")
+        verify(footer.visible)
+        waitForRendering(opened.reader)
+        let image = grabImage(opened.reader)
+        const top = opened.page.bookTop
+        const points = [
+            [1, top + 1], [1, top + 200], [opened.reader.width - 2, top + 200],
+            [opened.reader.width / 2, top + 1], [opened.reader.width / 2, footer.y - 2]
+        ]
+        for (const p of points) {
+            const seen = colorAt(image, opened.reader, p[0], p[1])
+            verify(Qt.colorEqual(seen, theme.paper), "at " + p + ": " + seen + ", not " + theme.paper)
+        }
+
+        mouseClick(child(opened.reader, "settingsButton"))
+        verify(opened.page.panels.settingsOpen)
+        tryCompare(footer, "visible", false)
+        waitForRendering(opened.reader)
+        image = grabImage(opened.reader)
+        for (const x of [20, opened.reader.width / 3, opened.reader.width / 2]) {
+            const y = opened.reader.height - footer.height / 2
+            const seen = colorAt(image, opened.reader, x, y)
+            verify(Qt.colorEqual(seen, theme.paper), "footer band at " + x + ": " + seen + ", not " + theme.paper)
+        }
     }
 }

@@ -425,8 +425,9 @@ TestCase {
         compare(view.columnCount, Math.max(1, Math.floor((view.width - 24 - 24) / 164)))
         view.forceActiveFocus()
         verify(view.activeFocus)
-        compare(view.keyboardNavigation, false)
-        verify(!view.currentItem.keyboardFocused)
+        // Reached by the keyboard, the current book shows its ring at once.
+        verify(view.keyboardNavigation)
+        verify(view.currentItem.keyboardFocused)
         keyClick(Qt.Key_Right)
         verify(view.keyboardNavigation)
         compare(view.currentIndex, 1)

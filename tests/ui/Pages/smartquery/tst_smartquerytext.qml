@@ -121,7 +121,9 @@ TestCase {
               text: "Expected a value after \u201c:\u201d." },
             { tag: "no start", e: { code: "expected_value", end: 5 }, q: "abcdefghij",
               text: "Expected a value after \u201c:\u201d." },
-            { tag: "null", e: null, q: "abc", text: "The query couldn't be read." }
+            { tag: "null", e: null, q: "abc", text: "The query couldn't be read." },
+            { tag: "placeholder in the property", e: { code: "unknown_property", property: "%2", start: 0, end: 3 },
+              q: "%2:x", text: "Unknown property %2. (%2:)" }
         ]
     }
     function test_errorIn(data) {

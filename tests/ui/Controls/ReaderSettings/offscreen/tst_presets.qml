@@ -89,7 +89,10 @@ TestCase {
         tryCompare(picker.list, "opened", true)
     }
 
+    // Row i of the open list, scrolled into view: the list scrolls past
+    // Theme.size.settingsPickerListHeight.
     function row(picker, i) {
+        picker.list.contentItem.positionViewAtIndex(i, ListView.Contain)
         return findChild(picker.list.contentItem, "pickerOption" + i)
     }
 

@@ -69,6 +69,58 @@ TestCase {
         }
     }
 
+    // A sheet's scrolling view with a section low in it.
+    Component {
+        id: scrolledSectionComponent
+        Flickable {
+            id: view
+            property alias section: lowSection
+            property int contentSize: 300
+            width: 248
+            height: 200
+            contentWidth: width
+            contentHeight: sheetColumn.implicitHeight
+            ColumnLayout {
+                id: sheetColumn
+                width: view.width
+                spacing: 0
+                Rectangle { Layout.fillWidth: true; implicitHeight: 180 }
+                SettingsSection {
+                    id: lowSection
+                    sectionTitle: "Low"
+                    Rectangle { objectName: "lowContent"; implicitHeight: view.contentSize }
+                }
+            }
+        }
+    }
+
+    // Opened near the bottom, the section is scrolled into view; taller
+    // than the view, its header stays in sight.
+    function test_sectionOpenedLowScrollsIntoView_data() {
+        return [
+            { tag: "fits", contentSize: 60 },
+            { tag: "taller than the view", contentSize: 400 }
+        ]
+    }
+
+    function test_sectionOpenedLowScrollsIntoView(data) {
+        const view = createTemporaryObject(scrolledSectionComponent, testCase, { contentSize: data.contentSize })
+        waitForRendering(view)
+        compare(view.contentY, 0)
+        const section = view.section
+        mouseClick(findChild(section, "sectionHeader"))
+        verify(findChild(section, "lowContent"))
+        if (section.height <= view.height)
+            tryCompare(view, "contentY", section.y + section.height - view.height)
+        else
+            tryCompare(view, "contentY", section.y)
+        // Closing scrolls nothing.
+        const y = view.contentY
+        mouseClick(findChild(section, "sectionHeader"), 5, 5)
+        wait(50)
+        verify(view.contentY <= y)
+    }
+
     function spy(target, signalName) {
         return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
     }

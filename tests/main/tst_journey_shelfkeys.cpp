@@ -1,0 +1,235 @@
+#include "fakeservice.h"
+#include "journeysteps.h"
+#include "programdriver.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtTest/QtTest>
+
+using namespace ProgramDriver;
+
+namespace {
+
+// The book of the shelf that has the keyboard wears a ring of the accent
+// colour at a quarter over the white of the shelf's panel.
+const QColor ringColour(202, 222, 255);
+
+// The shelf's panel: right of the side column, below the app header.
+QRect shelfArea(const QImage &window)
+{
+    return QRect(250, 70, window.width() - 250, window.height() - 70);
+}
+
+ColourSpot ring(const QImage &window)
+{
+    return findColour(window, ringColour, shelfArea(window), 5);
+}
+
+// A ring round a cover is some thousand pixels; stray pixels of a like
+// colour are far fewer.
+bool ringShown(const QImage &window)
+{
+    return ring(window).count > 600;
+}
+
+QByteArray coverPicture(int n)
+{
+    // Half of them with a see-through ground, as many covers are made.
+    QImage image(300, 450, QImage::Format_ARGB32);
+    image.fill(n % 2 ? QColor(Qt::transparent) : QColor::fromHsv((n * 37) % 360, 120, 230));
+    QPainter painter(&image);
+    painter.fillRect(QRect(40, 60, 220, 120), QColor::fromHsv((n * 53) % 360, 200, 160));
+    painter.setPen(Qt::black);
+    QFont font = painter.font();
+    font.setPixelSize(60);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 220, 300, 120), Qt::AlignCenter, QString::number(n));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A small EPUB of one chapter with its own title and cover, put together
+// with zip as any packer does (the mimetype first and stored).
+QString writeBook(const QTemporaryDir &dir, int n)
+{
+    const QString folder = dir.filePath(QStringLiteral("book-%1").arg(n));
+    const QString title = QStringLiteral("Shelf Book %1").arg(n);
+    const QByteArray opf =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"id\">"
+        "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier id=\"id\">shelf-book-"
+        + QByteArray::number(n) + "</dc:identifier><dc:title>" + title.toUtf8()
+        + "</dc:title><dc:creator>Ann Keys</dc:creator><dc:language>en</dc:language></metadata>"
+          "<manifest><item id=\"c\" href=\"cover.png\" media-type=\"image/png\" properties=\"cover-image\"/>"
+          "<item id=\"t\" href=\"text.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+          "<spine><itemref idref=\"t\"/></spine></package>";
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>"
+        + title.toUtf8() + "</title></head><body><p>" + title.toUtf8() + "</p></body></html>";
+    const QByteArray container =
+        "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+        "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+        "</rootfiles></container>";
+    if (!writeFile(folder + QStringLiteral("/mimetype"), "application/epub+zip")
+        || !writeFile(folder + QStringLiteral("/META-INF/container.xml"), container)
+        || !writeFile(folder + QStringLiteral("/OEBPS/content.opf"), opf)
+        || !writeFile(folder + QStringLiteral("/OEBPS/text.xhtml"), text)
+        || !writeFile(folder + QStringLiteral("/OEBPS/cover.png"), coverPicture(n)))
+        return {};
+    const QString book = dir.filePath(QStringLiteral("shelf-book-%1.epub").arg(n));
+    QProcess zip;
+    zip.setWorkingDirectory(folder);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-X0q"), book, QStringLiteral("mimetype")});
+    if (!zip.waitForFinished(20000) || zip.exitCode() != 0)
+        return {};
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-Xrq"), book, QStringLiteral("META-INF"), QStringLiteral("OEBPS")});
+    if (!zip.waitForFinished(20000) || zip.exitCode() != 0)
+        return {};
+    return book;
+}
+
+void resizeWindow(WId window, int width, int height)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window),
+                                           QString::number(width), QString::number(height)});
+    tool.waitForFinished(10000);
+}
+
+// Presses Tab until the shelf shows a book's ring, at most `presses` times;
+// answers how many it took, or -1.
+int tabToRing(WId window, int presses)
+{
+    for (int i = 1; i <= presses; ++i) {
+        pressKeys({QStringLiteral("Tab")}, 250);
+        if (ringShown(grab(window)))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+// A guest's shelf of many books driven from the keyboard alone, then a
+// window resized again and again while covers load and the grid lets its
+// cards go and makes new ones.
+class JourneyShelfKeysTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_books;
+
+private slots:
+    void keysThenResizes()
+    {
+        QVERIFY(m_books.isValid());
+        QStringList paths;
+        for (int n = 1; n <= 16; ++n) {
+            const QString book = writeBook(m_books, n);
+            QVERIFY2(!book.isEmpty(), "a book is written with zip");
+            paths << book;
+        }
+
+        Session session;
+        WId window = 0;
+        QSize size;
+        guestWithBooks(session, window, size, paths);
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        // The newest first; the oldest are further down, beyond what the
+        // grid has made cards for.
+        QVERIFY(showsTexts(session, {QStringLiteral("Shelf Book 16 by Ann Keys")}, 30000));
+        movePointer(window, Points::restingPlace(size));
+        QTest::qWait(1500);
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-shelf"), window);
+        QVERIFY2(!ringShown(grab(window)), "no ring before the keyboard is used");
+
+        // Tab reaches the books, and the first one shows its ring at once.
+        focusWindow(window);
+        const int firstReach = tabToRing(window, 40);
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-first-tab"), window);
+        QVERIFY2(firstReach > 0, "Tab reaches a book of the grid, which wears its ring");
+        const ColourSpot first = ring(grab(window));
+
+        // The arrows move the ring along the books.
+        pressKeys({QStringLiteral("Right")}, 400);
+        const ColourSpot second = ring(grab(window));
+        QVERIFY2(second.count > 600 && second.centre.x() > first.centre.x() + 100,
+                 "Right moves the ring to the next book");
+        pressKeys({QStringLiteral("Left")}, 400);
+        QVERIFY(qAbs(ring(grab(window)).centre.x() - first.centre.x()) < 4);
+
+        // A whole round of Tab leaves the books and comes back to them,
+        // not to a control of the page's top.
+        int away = 0;
+        while (ringShown(grab(window)) && away < 10) {
+            pressKeys({QStringLiteral("Tab")}, 250);
+            ++away;
+        }
+        QVERIFY2(!ringShown(grab(window)), "Tab leaves the books");
+        const int back = tabToRing(window, 60);
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-round"), window);
+        QVERIFY2(back > 0, "after a round of Tab the books take the keyboard again");
+        // And once more: the round is the same each time.
+        away = 0;
+        while (ringShown(grab(window)) && away < 10) {
+            pressKeys({QStringLiteral("Tab")}, 250);
+            ++away;
+        }
+        QVERIFY2(tabToRing(window, 60) > 0, "a second round reaches the books too");
+
+        // Return opens the book's details; Escape closes them.
+        pressKeys({QStringLiteral("Right"), QStringLiteral("Down")}, 400);
+        const QImage before = grab(window);
+        pressKeys({QStringLiteral("Return")}, 300);
+        QVERIFY2(waitForChange(window, before, 0.05, 10000), "Return opens the book's details");
+        QVERIFY(showsTexts(session, {QStringLiteral("Read")}));
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-details"), window);
+        pressKeys({QStringLiteral("Escape")}, 800);
+        QTest::qWait(800);
+        QVERIFY2(app.state() == QProcess::Running, "the program runs");
+
+        // Resized again and again, smaller and larger, while the grid makes
+        // and lets go of its cards and their covers load.
+        const QSize sizes[] = {{900, 600}, {1500, 1000}, {760, 560}, {1300, 700}, {1000, 900}, {1650, 1000}};
+        for (int round = 0; round < 5; ++round) {
+            for (const QSize &to : sizes) {
+                resizeWindow(window, to.width(), to.height());
+                QTest::qWait(60 + 40 * (round % 3));
+                seen += app.readAll();
+                QVERIFY2(app.state() == QProcess::Running, seen.right(4000).constData());
+            }
+        }
+        resizeWindow(window, size.width(), size.height());
+        QTest::qWait(2000);
+        seen += app.readAll();
+        QVERIFY2(app.state() == QProcess::Running, seen.right(4000).constData());
+        // The shelf is drawn again with its books, and still takes the keys.
+        QVERIFY(showsTexts(session, {QStringLiteral("Shelf Book 16 by Ann Keys")}));
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-resized"), window);
+        focusWindow(window);
+        QVERIFY2(tabToRing(window, 60) > 0, "after the resizes Tab still reaches the books");
+
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys"));
+    }
+};
+
+QTEST_MAIN(JourneyShelfKeysTest)
+#include "tst_journey_shelfkeys.moc"
