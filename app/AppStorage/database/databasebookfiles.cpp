@@ -57,8 +57,10 @@ QString localFileOf(const QJsonValue &url)
     return parsed.isLocalFile() ? parsed.toLocalFile() : QString();
 }
 
-// Black all over, read at a small size (a JPEG decodes scaled down cheaply).
-bool blackAllOver(const QString &path)
+// Whether the picture's outer frame is black, read at a small size (a JPEG
+// decodes scaled down cheaply): what a see-through ground became when a
+// cover was kept without laying it on white first.
+bool blackFrame(const QString &path)
 {
     QImageReader reader(path);
     const QSize size = reader.size();
@@ -68,14 +70,36 @@ bool blackAllOver(const QString &path)
     const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
     if (image.isNull())
         return false;
+    const auto dark = [&image](int x, int y) {
+        const QRgb pixel = image.pixel(x, y);
+        return qRed(pixel) <= 12 && qGreen(pixel) <= 12 && qBlue(pixel) <= 12;
+    };
+    for (int x = 0; x < image.width(); ++x) {
+        if (!dark(x, 0) || !dark(x, image.height() - 1))
+            return false;
+    }
     for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qRed(line[x]) > 12 || qGreen(line[x]) > 12 || qBlue(line[x]) > 12)
-                return false;
-        }
+        if (!dark(0, y) || !dark(image.width() - 1, y))
+            return false;
     }
     return true;
+}
+
+// Whether any pixel of the picture's outer frame lets the ground through.
+bool seeThroughFrame(const QImage &source)
+{
+    if (!source.hasAlphaChannel())
+        return false;
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < image.width(); ++x) {
+        if (qAlpha(image.pixel(x, 0)) < 255 || qAlpha(image.pixel(x, image.height() - 1)) < 255)
+            return true;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        if (qAlpha(image.pixel(0, y)) < 255 || qAlpha(image.pixel(image.width() - 1, y)) < 255)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -514,10 +538,12 @@ void DataBase::mendBlackCovers()
 
     int mended = 0;
     for (const Candidate &candidate : std::as_const(candidates)) {
-        if (!QFileInfo(candidate.bookPath).isFile() || !blackAllOver(candidate.coverPath))
+        // Only a cover framed in black is read from its book again, and it
+        // is drawn anew only when the book's picture is see-through there.
+        if (!QFileInfo(candidate.bookPath).isFile() || !blackFrame(candidate.coverPath))
             continue;
         const QImage source = BookFile::read(candidate.bookPath).cover;
-        if (source.isNull() || !source.hasAlphaChannel())
+        if (source.isNull() || !seeThroughFrame(source))
             continue;
         const QImage flat = BookImport::onWhite(BookImport::boundedCover(source));
         QSaveFile file(candidate.coverPath);

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
@@ -696,6 +698,102 @@ private slots:
             f.close();
         }
         QVERIFY(!scalarOf(file, *keys.current, "SELECT COUNT(*) FROM kept29;").isNull());
+    }
+
+    // Another program holding the library's file locked (as SQLite's own
+    // lock, taken by another process): the start waits for it, opens the
+    // library once the lock is let go, and only past its patience says so,
+    // with the file and its key as they were.
+    void lockHeldByAnotherProgram_data()
+    {
+        QTest::addColumn<int>("retryMs");
+        QTest::addColumn<int>("releaseAfterMs");
+        QTest::addColumn<bool>("opens");
+        // Let go after the first attempt has given up (SQLite waits 5 s for
+        // a lock at each of its two first statements, 10 s in all): only the
+        // start's own retries open the library.
+        QTest::newRow("let go while the start waits") << 30000 << 13000 << true;
+        QTest::newRow("held past the start's patience") << 1000 << -1 << false;
+    }
+
+    void lockHeldByAnotherProgram()
+    {
+        QFETCH(int, retryMs);
+        QFETCH(int, releaseAfterMs);
+        QFETCH(bool, opens);
+
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        QVERIFY2(!python.isEmpty(), "python3 is needed to hold the lock from another process");
+        QTemporaryDir root;
+        const QString path = root.filePath("data");
+        QVERIFY(QDir().mkpath(path));
+        const QString file = path + "/settings.db";
+        QVERIFY(makeFile(path, KeyA));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        // SQLite's writer lock: the whole range of its shared-lock bytes,
+        // which lie 1 GiB + 2 into the file whatever its size.
+        QProcess holder;
+        holder.setProcessChannelMode(QProcess::MergedChannels);
+        holder.start(python, {QStringLiteral("-c"), QStringLiteral(
+            "import fcntl, os, sys\n"
+            "fd = os.open(sys.argv[1], os.O_RDWR)\n"
+            "fcntl.lockf(fd, fcntl.LOCK_EX, 510, 0x40000002)\n"
+            "print('held', flush=True)\n"
+            "sys.stdin.read()\n"), file});
+        QVERIFY(holder.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += holder.readAll()).contains("held"), said.constData(), 10000);
+
+        DataBaseThread::setOpenRetryTime(retryMs);
+        QStringList errors;
+        bool settings = false;
+        {
+            DataBaseThread thread;
+            connect(&thread, &DataBaseThread::error, this, [&](const QString &e) { errors << e; });
+            connect(&thread, &DataBaseThread::settingsReady, this, [&](const Hash &) { settings = true; });
+            thread.setDbPath(path);
+            if (!opens)
+                QTest::ignoreMessage(QtWarningMsg, "Failed to create DB connection");
+            thread.startThread();
+            thread.init();
+            if (releaseAfterMs >= 0) {
+                QTest::qWait(releaseAfterMs);
+                QVERIFY2(!settings, "opened while another program held the lock");
+                holder.closeWriteChannel();
+                QVERIFY(holder.waitForFinished(10000));
+            }
+            if (opens) {
+                QTRY_VERIFY_WITH_TIMEOUT(settings, 30000);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Failed to create DB connection"), 30000);
+                QVERIFY(thread.wait(5000));
+            }
+            QCoreApplication::processEvents();
+            thread.stopThread();
+        }
+        DataBaseThread::setOpenRetryTime(0);
+        if (holder.state() != QProcess::NotRunning) {
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+        }
+
+        if (opens)
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        else
+            QVERIFY2(errors.join('\n').contains("in use by another program"), qPrintable(errors.join('\n')));
+        QVERIFY(backupsIn(path).isEmpty());
+        QCOMPARE(keys.newKeysMade, 0);
+        QCOMPARE(keys.current, std::optional<QByteArray>(KeyA));
+        if (!opens) {
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+            f.close();
+        }
+        QVERIFY(!scalarOf(file, KeyA, "SELECT COUNT(*) FROM books;").isNull());
     }
 };
 

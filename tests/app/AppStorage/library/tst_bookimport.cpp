@@ -63,6 +63,33 @@ QByteArray blackJpeg(QSize size)
     return bytes;
 }
 
+// A picture kept as JPEG the way covers were kept before see-through grounds
+// were laid on white: the alpha dropped, the ground black where the picture
+// let it through.
+QByteArray keptWithoutWhite(const QByteArray &picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage::fromData(picture).save(&buffer, "JPG");
+    return bytes;
+}
+
+// An opaque picture: red in the middle of a black frame.
+QByteArray framedInBlack(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (int y = height / 4; y < height * 3 / 4; ++y)
+        for (int x = width / 4; x < width * 3 / 4; ++x)
+            image.setPixelColor(x, y, QColor(200, 30, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QStringList names(const QJsonArray &array, const QString &key)
 {
     QStringList result;
@@ -731,18 +758,20 @@ void tst_BookImport::importCoverOverLeftovers()
 
 void tst_BookImport::storedBlackCoversMended()
 {
-    // Covers kept before see-through grounds were laid on white are black
-    // files: once, at start-up, such a cover is drawn again from its book,
-    // and the cached bytes of the black one go. A cover that is black in
-    // the book itself stays as it is.
+    // Covers kept before see-through grounds were laid on white show black
+    // where the book's picture let the ground through: once, at start-up,
+    // such a cover is drawn again from its book, and the cached bytes of the
+    // old one go. A cover that is dark in the book itself stays as it is,
+    // framed in black or black all over.
     DataBase::setKeySource({[] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
                             [] { return std::optional<QByteArray>(QByteArray(32, '\x5a')); },
                             [] { return QByteArray(); }});
     QTemporaryDir dbDir;
+    const QByteArray seeThrough = BookTest::seeThroughPicture(200, 300);
     const QString glass = BookTest::writeBook(
         tmp, "Glass.epub", BookTest::package("<dc:title>Glass</dc:title>",
                                              "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
-        {{"OEBPS/c.png", BookTest::seeThroughPicture(200, 300)}});
+        {{"OEBPS/c.png", seeThrough}});
     QImage black(200, 300, QImage::Format_RGB32);
     black.fill(Qt::black);
     QByteArray blackPng;
@@ -755,28 +784,40 @@ void tst_BookImport::storedBlackCoversMended()
         tmp, "Night.epub", BookTest::package("<dc:title>Night</dc:title>",
                                              "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
         {{"OEBPS/c.png", blackPng}});
+    const QString framed = BookTest::writeBook(
+        tmp, "Framed.epub", BookTest::package("<dc:title>Framed</dc:title>",
+                                              "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+        {{"OEBPS/c.png", framedInBlack(200, 300)}});
     QString glassCover;
     QString nightCover;
+    QString framedCover;
     {
         DataBase db(dbDir.path());
         QVERIFY(db.createConnection(false));
         db.init();
         QVERIFY(db.isInitialised());
-        for (const QString &file : {glass, night}) {
+        for (const QString &file : {glass, night, framed}) {
             const ImportedBook imported = BookImport::importBook(14, QUrl::fromLocalFile(file));
             QCOMPARE(imported.reason, QString());
             db.addBookFile(14, imported.fileName, imported.path, imported.book);
-            (file == glass ? glassCover : nightCover) = imported.book["cover"]["url"].toString();
+            const QString url = imported.book["cover"]["url"].toString();
+            (file == glass ? glassCover : file == night ? nightCover : framedCover) = url;
         }
-        // As an older version left them: the picture black, its bytes
-        // cached, and the database never mended.
-        QVERIFY(BookTest::writeFile(QUrl(glassCover).toLocalFile(), blackJpeg(QSize(200, 300))));
-        db.storeCover(glassCover, blackJpeg(QSize(200, 300)));
+        // As an older version left them: the see-through picture kept on
+        // black, its bytes cached, and the database never mended.
+        const QByteArray old = keptWithoutWhite(seeThrough);
+        const QImage oldCover = QImage::fromData(old);
+        QVERIFY(near(oldCover.pixelColor(5, 5), Qt::black));
+        QVERIFY(near(oldCover.pixelColor(100, 150), QColor(200, 30, 30)));
+        QVERIFY(BookTest::writeFile(QUrl(glassCover).toLocalFile(), old));
+        db.storeCover(glassCover, old);
         db.storeCover(nightCover, blackJpeg(QSize(200, 300)));
+        db.storeCover(framedCover, blackJpeg(QSize(200, 300)));
         QSqlQuery query(db.connection());
         QVERIFY(query.exec("DELETE FROM settings WHERE key = 'covers_on_white';"));
     }
     const QByteArray nightBytes = ArchiveTest::readAll(QUrl(nightCover).toLocalFile());
+    const QByteArray framedBytes = ArchiveTest::readAll(QUrl(framedCover).toLocalFile());
 
     DataBase db(dbDir.path());
     QVERIFY(db.createConnection(false));
@@ -787,12 +828,15 @@ void tst_BookImport::storedBlackCoversMended()
     QVERIFY2(near(mended.pixelColor(5, 5), Qt::white), qPrintable(mended.pixelColor(5, 5).name()));
     QVERIFY2(near(mended.pixelColor(100, 150), QColor(200, 30, 30)), qPrintable(mended.pixelColor(100, 150).name()));
     QCOMPARE(ArchiveTest::readAll(QUrl(nightCover).toLocalFile()), nightBytes);
+    QCOMPARE(ArchiveTest::readAll(QUrl(framedCover).toLocalFile()), framedBytes);
     QSqlQuery query(db.connection());
     QVERIFY(query.exec("SELECT url FROM cover_image ORDER BY url;"));
     QStringList cached;
     while (query.next())
         cached << query.value(0).toString();
-    QCOMPARE(cached, QStringList{nightCover});
+    QStringList kept{nightCover, framedCover};
+    kept.sort();
+    QCOMPARE(cached, kept);
     QVERIFY(query.exec("SELECT COUNT(*) FROM settings WHERE key = 'covers_on_white';"));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toInt(), 1);

@@ -132,19 +132,17 @@ TestCase {
         tabs.currentIndex = 0
         let tree = null
         tryVerify(() => (tree = findChild(picker.contentItem, "localVoicesTreeView")) !== null, 3000)
+        // The tree may lay its rows out again and make a row's delegate anew
+        // while the model changes, so the row is looked up each time rather
+        // than held.
         let modelRow = null
-        tryVerify(() => {
-            const items = tree.contentItem.children
-            for (let i = 0; i < items.length; ++i) {
-                const item = items[i]
-                if (item.name === "Supertonic")
-                    modelRow = item
-            }
-            return modelRow !== null
-        }, 3000)
+        tryVerify(() => (modelRow = providerRow(tree, "Supertonic")) !== null, 3000)
         if (!modelRow.isBeingDownloaded)
             mouseClick(findChild(modelRow, "modelButton"))
-        tryCompare(modelRow, "downloadProgress", 0.456, 5000)
+        tryVerify(() => {
+            const row = providerRow(tree, "Supertonic")
+            return row !== null && row.downloadProgress === 0.456
+        }, 5000)
         wait(300)
         const image = windowImage()
         image.save("screenshots/picker-local-downloading-" + data.tag + ".png")
@@ -152,7 +150,21 @@ TestCase {
         const surface = image.pixel(picker.x + picker.width - 20, picker.y + picker.height - 8)
         verify(data.dark ? brightness(surface) < 0.3 : brightness(surface) > 0.9, "surface " + surface)
         LocalTtsModelsController.cancelDownloadProvider("supertonic")
-        tryCompare(modelRow, "isBeingDownloaded", false)
+        tryVerify(() => {
+            const row = providerRow(tree, "Supertonic")
+            return row !== null && row.isBeingDownloaded === false
+        }, 5000, "the row shows the download stopped")
+    }
+
+    // The shown (not pooled) delegate of a provider's row, or null.
+    function providerRow(tree, name) {
+        const items = tree.contentItem.children
+        for (let i = 0; i < items.length; ++i) {
+            const item = items[i]
+            if (item.visible && item.name === name)
+                return item
+        }
+        return null
     }
 
     function test_menu_data() {
