@@ -27,6 +27,9 @@ Item {
     signal toggled()
     signal viewAllClicked()
     signal menuRequested(Item button)
+    // The keyboard came into the row (its header or its books): the page
+    // that holds the row brings it into view.
+    signal keyboardEntered()
 
     implicitHeight: expanded ? Theme.size.shelfHeader + Theme.size.shelfBooks : Theme.size.shelfHeader
     Behavior on implicitHeight { NumberAnimation { duration: Theme.duration.fast; easing.type: Easing.Linear } }
@@ -75,6 +78,10 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: root.expanded ? qsTr("Close %1").arg(root.title) : qsTr("Open %1").arg(root.title)
             onClicked: root.toggled()
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    root.keyboardEntered()
+            }
 
             HoverHandler {
                 enabled: root.collapsible
@@ -194,6 +201,7 @@ Item {
             onActiveFocusChanged: {
                 if (!activeFocus || count <= 0)
                     return
+                root.keyboardEntered()
                 const item = currentItem
                 if (!item || item.x < contentX || item.x + item.width > contentX + width) {
                     const index = indexAt(contentX + leftMargin + 1, 1)

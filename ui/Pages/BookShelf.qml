@@ -1389,6 +1389,10 @@ Rectangle {
 
             Accessible.name: qsTr("Shelves")
             Accessible.role: Accessible.List
+            // The rows are no list to move through: the arrows belong to the
+            // row whose books have the keyboard, and a key a row leaves must
+            // not move a current row that nothing draws.
+            keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: Style.ScrollBar {}
             model: Views.shelfRows(root.contentType, root.shelves)
@@ -1485,6 +1489,7 @@ Rectangle {
                     footer: shelf.allBooks && root.contentType !== "article" ? addBooksFooter : null
 
                     onToggled: root.toggleShelf(shelf.modelData.id)
+                    onKeyboardEntered: shelvesView.positionViewAtIndex(shelf.index, ListView.Contain)
                     onMenuRequested: button => smartShelfMenu.openFor(shelf.modelData, button)
                     onViewAllClicked: {
                         if (shelf.allBooks)

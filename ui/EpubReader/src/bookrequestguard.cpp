@@ -2,6 +2,8 @@
 
 #include "bookaddress.h"
 
+#include "AppStorage/epub/epubutils.h"
+
 #include <QtCore/QLoggingCategory>
 
 BookRequestGuard::BookRequestGuard(const QByteArray &bookScheme, QObject *parent)
@@ -24,9 +26,14 @@ bool BookRequestGuard::allows(const QUrl &firstParty, const QUrl &url) const
 void BookRequestGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
     if (allows(info.firstPartyUrl(), info.requestUrl())) {
-        const QUrl inBook = BookAddress::inBook(info.requestUrl(), info.firstPartyUrl(), m_bookScheme);
-        if (inBook != info.requestUrl())
-            info.redirect(inBook);
+        QUrl target = BookAddress::inBook(info.requestUrl(), info.firstPartyUrl(), m_bookScheme);
+        // A picture a page shows is served as the picture, also when the
+        // book reads that picture as a page of its own in the spine.
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage
+            && target.scheme() == m_bookScheme && !target.hasQuery())
+            target.setQuery(EpubUtils::pictureQuery());
+        if (target != info.requestUrl())
+            info.redirect(target);
         return;
     }
     qWarning() << "A page of the book asked for something outside it; refused:"

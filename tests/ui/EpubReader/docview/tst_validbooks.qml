@@ -169,7 +169,10 @@ TestCase {
             { id: "lone", href: "data/d.json", type: "application/json", content: "{}" },
             { id: "gone", href: "gone.xhtml", type: "application/xhtml+xml" },
             { id: "jpg", href: "img/e.jpg", type: "image/jpeg", content: testTools.picture(300, 400, "#2d2", "JPEG") },
-            { id: "end", href: "end.xhtml", type: "application/xhtml+xml", content: fixedPage("The end", 300, 400) },
+            // The last page also shows the spine's first picture: as the
+            // picture, not as the page the spine makes of it.
+            { id: "end", href: "end.xhtml", type: "application/xhtml+xml",
+              content: fixedPage("The end<img src=\"img/a.png\" width=\"30\"/>", 300, 400) },
         ]
     }
 
@@ -194,7 +197,8 @@ TestCase {
             { script: "document.body.textContent.trim()", is: cannot },
             { script: "document.body.textContent.trim()", is: cannot },
             { script: picture, is: "300" },
-            { script: "document.body.textContent.trim()", is: "The end" },
+            { script: "var i=document.querySelector('img');"
+                      + "document.body.textContent.trim()+' '+String(i&&i.complete&&i.naturalWidth)", is: "The end 300" },
         ]
         const seen = []
         for (let turns = 0; turns < 20; ++turns) {

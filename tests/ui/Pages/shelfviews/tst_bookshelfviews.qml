@@ -748,6 +748,44 @@ TestCase {
         tryVerify(() => fake.bodies("POST", "books/search").some(b => b.query.bookshelf_id === 5), 5000)
     }
 
+    // The keyboard on the start page's rows: the rows are no list to move
+    // through (Down from a row's header moves nothing that is not drawn),
+    // and a row the keyboard comes into is brought into view whole.
+    function test_shelvesViewKeyboard() {
+        fake.setCollection("books", serviceBookList(4))
+        fake.setCollection("shelves", [{ id: 5, name: "One" }, { id: 6, name: "Two" }, { id: 7, name: "Three" }])
+        const page = makePage()
+        tryCompare(page, "_hasBooks", true, 5000)
+        tryVerify(() => findChild(page, "shelfRow:Three") !== null, 5000)
+        const view = findChild(page, "shelvesView")
+        for (const name of ["One", "Two", "Three"]) {
+            const row = findChild(view, "shelfRow:" + name)
+            row.toggled()
+            tryVerify(() => row.expanded)
+            tryCompare(row.parent.books, "totalBooks", 4, 5000)
+        }
+        verify(view.contentHeight > view.height + 336, "the last row lies below the window")
+        const first = findChild(view, "shelfRow:All Content")
+        findChild(first, "shelfToggle").forceActiveFocus(Qt.TabFocusReason)
+        const current = view.currentIndex
+        const top = view.contentY
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(view.currentIndex, current)
+        compare(view.contentY, top)
+        // Tab on to the last row's books: the row comes into view.
+        const last = findChild(view, "shelfRow:Three")
+        const lastBooks = findChild(last, "shelfBooks")
+        for (let steps = 0; steps < 40 && !lastBooks.activeFocus; ++steps)
+            keyClick(Qt.Key_Tab)
+        verify(lastBooks.activeFocus, "Tab reaches the last row's books")
+        tryVerify(() => {
+            const y = last.mapToItem(view, 0, 0).y
+            return y >= 0 && y + last.height <= view.height + 1
+        }, 3000, "the row the keyboard is in shows whole")
+        verify(lastBooks.currentItem.keyboardFocused)
+    }
+
     function test_shelvesViewAddTile_data() {
         return [
             { tag: "all content", contentType: "", name: "All Content", tile: "Add Content" },
