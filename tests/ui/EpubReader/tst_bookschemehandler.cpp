@@ -6,6 +6,7 @@
 #include <QtTest/QtTest>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineProfile>
+#include <QtWebEngineCore/QWebEngineUrlScheme>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
 class TestBookSchemeHandler : public QObject
@@ -14,6 +15,7 @@ class TestBookSchemeHandler : public QObject
 
 private slots:
     void initTestCase();
+    void schemeGrantsNoLocalAccess();
     void readerPage();
     void fonts_data();
     void fonts();
@@ -45,6 +47,18 @@ void TestBookSchemeHandler::initTestCase()
             m_answer(id, url, path);
     });
     m_page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), this);
+}
+
+// The book's pages are no local content: a local scheme, or one allowed
+// local access, would let a page read and show the user's files whatever
+// else stops it.
+void TestBookSchemeHandler::schemeGrantsNoLocalAccess()
+{
+    const QWebEngineUrlScheme scheme = QWebEngineUrlScheme::schemeByName("paperloom");
+    QCOMPARE(scheme.name(), QByteArray("paperloom"));
+    QVERIFY(!(scheme.flags() & QWebEngineUrlScheme::LocalScheme));
+    QVERIFY(!(scheme.flags() & QWebEngineUrlScheme::LocalAccessAllowed));
+    QVERIFY(scheme.flags() & QWebEngineUrlScheme::SecureScheme);
 }
 
 QVariant TestBookSchemeHandler::run(const QString &script)

@@ -446,6 +446,15 @@ TestCase {
 
     // ---- The reader's own links still work --------------------------------------
 
+    // The view itself grants book content no file access, whatever the
+    // request guard refuses besides.
+    function test_c_view_grants_no_file_access() {
+        open(0)
+        const settings = child("webView").settings
+        compare(settings.localContentCanAccessFileUrls, false)
+        compare(settings.localContentCanAccessRemoteUrls, false)
+    }
+
     function test_b_clicked_links_leave_for_the_web() {
         OpenedUrls.clear()
         const index = spine.indexOf("links.xhtml")
