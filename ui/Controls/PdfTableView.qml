@@ -583,7 +583,7 @@ PdfTableViewCpp {
             asynchronous: true
             onRequestPage: function (pageNumber, imageSize, timestamp) {
                 if (pageNumber > -1)
-                    PdfStore.requestPage(root.source, pageNumber, imageSize, timestamp)
+                    PdfStore.requestPage(root.source, pageNumber, imageSize, timestamp, true)
             }
             onCancelRequestPage: function (timestamp) {
                 PdfStore.cancelPageRequest(root.source, neighborPage.pageIndex, timestamp)

@@ -460,17 +460,42 @@ void PdfBackend::readFileInfoJob(JobReadFileInfo &job)
 
 // ---- Pages and tiles ------------------------------------------------------
 
-void PdfBackend::requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp)
+void PdfBackend::requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp,
+                             bool ahead)
 {
     auto job = std::make_shared<JobRenderPage>();
     job->url = url;
     job->pageIndex = pageIndex;
     job->imageSize = imageSize;
     job->timestamp = timestamp;
-    // A render goes ahead of the page text jobs waiting at the end of the
-    // queue (each costs far more than a render), behind tiles and the renders
-    // already queued; it never passes an open, a close or a selection.
-    insertAheadOfPageData(std::move(job));
+    job->ahead = ahead;
+    if (ahead) {
+        // Behind everything but the page text jobs at the end of the queue
+        // (each costs far more than a render); it never passes an open, a
+        // close or a selection.
+        insertAheadOfPageData(std::move(job));
+        return;
+    }
+    {
+        // A page shown passes the page text, the pages drawn ahead and the
+        // tiles waiting at the end of the queue: at a device-pixel ratio
+        // above 1 each page asks for its tiles too, and a screen of tiles
+        // costs several renders of the page. It stays behind the pages
+        // shown asked for before it, and never passes an open, a close or
+        // a selection.
+        std::lock_guard lock(m_mutex);
+        auto at = m_jobs.end();
+        while (at != m_jobs.begin()) {
+            const Job &previous = **std::prev(at);
+            const bool passed = previous.type == RequestPageParagraphData || previous.type == RenderTile
+                || (previous.type == RenderPage && static_cast<const JobRenderPage &>(previous).ahead);
+            if (!passed)
+                break;
+            --at;
+        }
+        m_jobs.insert(at, std::move(job));
+    }
+    m_condition.notify_all();
 }
 
 void PdfBackend::requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect,
@@ -483,9 +508,13 @@ void PdfBackend::requestTile(const QUrl &url, int pageIndex, const QSize &pageSi
     job->tileRect = tileRect;
     job->tileId = tileId;
     {
+        // Behind the run of tiles and pages shown at the front: a page's
+        // own picture comes before its tiles.
         std::lock_guard lock(m_mutex);
-        const auto firstOther = std::find_if(m_jobs.begin(), m_jobs.end(),
-                                             [](const std::shared_ptr<Job> &queued) { return queued->type != RenderTile; });
+        const auto firstOther = std::find_if(m_jobs.begin(), m_jobs.end(), [](const std::shared_ptr<Job> &queued) {
+            return queued->type != RenderTile
+                && !(queued->type == RenderPage && !static_cast<const JobRenderPage &>(*queued).ahead);
+        });
         m_jobs.insert(firstOther, std::move(job));
     }
     m_condition.notify_all();

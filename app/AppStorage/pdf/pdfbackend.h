@@ -80,6 +80,9 @@ public:
         int pageIndex = 0;
         QSize imageSize;
         qint64 timestamp = 0;
+        // Drawn ahead of need (a page beside the one shown): waits behind
+        // the pages shown and their tiles.
+        bool ahead = false;
     };
 
     struct JobRenderTile : Job
@@ -180,8 +183,14 @@ public:
     void closeDocument(const QUrl &url);
     QFuture<PdfFileInfo> readFileInfo(const QString &filePath, const QSize &coverSize);
 
-    void requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp);
-    // The worker draws a tile together with the tiles of the same page and
+    // A page shown goes ahead of the tiles, the pages drawn ahead (`ahead`)
+    // and the page data waiting, behind the pages shown asked for earlier:
+    // the first picture of a page never waits for sharper tiles. A page
+    // drawn ahead waits behind the tiles too.
+    void requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp,
+                     bool ahead = false);
+    // Tiles go to the front of the queue, behind the pages shown waiting
+    // there. The worker draws a tile together with the tiles of the same page and
     // size waiting behind it in the run of tiles at the front of the queue,
     // from one rendering, and answers each.
     void requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect, int tileId);

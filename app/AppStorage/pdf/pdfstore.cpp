@@ -118,7 +118,7 @@ void PdfStore::closeDocument(const QUrl &url)
     m_backend->closeDocument(url);
 }
 
-void PdfStore::requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp)
+void PdfStore::requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp, bool ahead)
 {
     if (imageSize.width() <= 0 || imageSize.height() <= 0)
         return;
@@ -136,7 +136,7 @@ void PdfStore::requestPage(const QUrl &url, int pageIndex, const QSize &imageSiz
             Qt::QueuedConnection);
         return;
     }
-    m_backend->requestPage(url, pageIndex, imageSize, timestamp);
+    m_backend->requestPage(url, pageIndex, imageSize, timestamp, ahead);
 }
 
 void PdfStore::storeRenderedPage(const QUrl &url, int pageIndex, const QSize &size, const QImage &image)

@@ -78,7 +78,10 @@ public:
 
     Q_INVOKABLE void requestDocument(int localBookId, int remoteBookId, const QUrl &url);
     Q_INVOKABLE void closeDocument(const QUrl &url);
-    Q_INVOKABLE void requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp);
+    // `ahead`: a page drawn before it is shown (beside the page shown), which
+    // waits behind the pages shown and their tiles.
+    Q_INVOKABLE void requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp,
+                                 bool ahead = false);
     Q_INVOKABLE void requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect,
                                  int tileId);
     Q_INVOKABLE void cancelTiles(const QUrl &url, const QList<int> &tileIds);

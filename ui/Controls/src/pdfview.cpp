@@ -3,6 +3,8 @@
 #include <QtGui/QWheelEvent>
 #include <QtQuick/private/qquicktableview_p_p.h>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcPdfView, "paperloom.pdf.pdfview")
 
 class PdfViewPrivate : public QQuickTableViewPrivate
@@ -26,6 +28,30 @@ public:
         update();
         if (pendingBefore && !layoutPending())
             Q_EMIT q_func()->layoutChanged();
+    }
+
+    // The base rebuilds the table, unloading every row, when the viewport
+    // moved so far that the old and the new one do not overlap; so does a
+    // move of exactly one screen (Page Down, Space), after which the rows
+    // across the old edge are still on screen. Their pages would be asked
+    // for again and their tiles drawn again. Only a move of more than a
+    // screen rebuilds here: a move of one screen loads the rows beyond the
+    // loaded ones, edge by edge, as a shorter move does.
+    void scheduleRebuildIfFarMove()
+    {
+        Q_Q(PdfView);
+        if (!viewportRect.isValid()) {
+            scheduleRebuildIfFastFlick();
+            return;
+        }
+        if (std::abs(q->contentY() - viewportRect.y()) > viewportRect.height()) {
+            scheduledRebuildOptions |= RebuildOption::CalculateNewTopLeftRow;
+            scheduledRebuildOptions |= RebuildOption::ViewportOnly;
+        }
+        if (std::abs(q->contentX() - viewportRect.x()) > viewportRect.width()) {
+            scheduledRebuildOptions |= RebuildOption::CalculateNewTopLeftColumn;
+            scheduledRebuildOptions |= RebuildOption::ViewportOnly;
+        }
     }
 
     void updatePolish() override
@@ -76,7 +102,7 @@ void PdfView::viewportMoved(Qt::Orientations orientation)
     }
 
     if (m_zoomingCompleted)
-        d->scheduleRebuildIfFastFlick();
+        d->scheduleRebuildIfFarMove();
 
     if (!d->polishScheduled) {
         if (d->scheduledRebuildOptions != QQuickTableViewPrivate::RebuildOptions(

@@ -47,7 +47,8 @@ QUrl jobUrl(const PdfBackend::Job &job)
     }
 }
 
-// A queued job as a short word: "t3" a tile, "p5@100" a page with its stamp,
+// A queued job as a short word: "t3" a tile, "p5@100" a page shown with its
+// stamp, "a5@100" a page drawn ahead,
 // "d2" page data, "v2" page data for a page a view shows, "s" a text
 // selection, "h" a highlight selection, "o" an open, "c" a close; "x:" before
 // a job of the other document.
@@ -70,7 +71,7 @@ QString describeOne(const PdfBackend::Job &job)
         return QStringLiteral("t%1").arg(static_cast<const PdfBackend::JobRenderTile &>(job).tileId);
     case PdfBackend::RenderPage: {
         const auto &page = static_cast<const PdfBackend::JobRenderPage &>(job);
-        return QStringLiteral("p%1@%2").arg(page.pageIndex).arg(page.timestamp);
+        return QStringLiteral("%1%2@%3").arg(page.ahead ? QStringLiteral("a") : QStringLiteral("p")).arg(page.pageIndex).arg(page.timestamp);
     }
     case PdfBackend::RequestPageParagraphData: {
         const auto &data = static_cast<const PdfBackend::JobRequestPageParagraphData &>(job);
@@ -119,7 +120,8 @@ void post(PdfBackend &backend, const QStringList &words, const QUrl &paper)
             backend.requestPageData(url, QStringLiteral("en"), word.mid(1).toInt(), word.startsWith(QLatin1Char('v')));
         } else {
             const QStringList parts = word.mid(1).split(QLatin1Char('@'));
-            backend.requestPage(url, parts.at(0).toInt(), QSize(10, 10), parts.at(1).toLongLong());
+            backend.requestPage(url, parts.at(0).toInt(), QSize(10, 10), parts.at(1).toLongLong(),
+                                word.startsWith(QLatin1Char('a')));
         }
     }
 }
@@ -259,9 +261,14 @@ void TestPdfBackend::tilesJumpAhead_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("empty queue") << QStringList() << 1 << QStringList{"t1"};
     QTest::newRow("joins the run of tiles at the front")
-        << QStringList{"t1", "t2", "p0@1"} << 3 << QStringList{"t1", "t2", "t3", "p0@1"};
+        << QStringList{"t1", "t2", "s"} << 3 << QStringList{"t1", "t2", "t3", "s"};
     QTest::newRow("overtakes tiles behind another job")
-        << QStringList{"p0@1", "t1"} << 2 << QStringList{"t2", "p0@1", "t1"};
+        << QStringList{"s", "t1"} << 2 << QStringList{"t2", "s", "t1"};
+    // A page's own picture comes first; the pages drawn ahead wait.
+    QTest::newRow("behind the pages shown")
+        << QStringList{"p0@1", "p1@1", "t1"} << 2 << QStringList{"p0@1", "p1@1", "t1", "t2"};
+    QTest::newRow("ahead of the pages drawn ahead")
+        << QStringList{"p0@1", "a1@1", "d1"} << 2 << QStringList{"p0@1", "t2", "a1@1", "d1"};
     QTest::newRow("only tiles queued") << QStringList{"t1", "t2"} << 3 << QStringList{"t1", "t2", "t3"};
 }
 
@@ -285,7 +292,9 @@ void TestPdfBackend::cancelPages_data()
     QTest::newRow("up to the stamp")
         << QStringList{"p5@90", "p5@100", "p5@110", "p6@90"} << 5 << 100LL << QStringList{"p5@110", "p6@90"};
     QTest::newRow("tiles and order untouched")
-        << QStringList{"t1", "p5@10", "t2", "p4@10"} << 5 << 10LL << QStringList{"t1", "t2", "p4@10"};
+        << QStringList{"t1", "p5@10", "t2", "p4@10"} << 5 << 10LL << QStringList{"p4@10", "t1", "t2"};
+    QTest::newRow("a page drawn ahead too")
+        << QStringList{"a5@10", "p5@20"} << 5 << 10LL << QStringList{"p5@20"};
     QTest::newRow("nothing matching") << QStringList{"p5@90"} << 5 << 80LL << QStringList{"p5@90"};
     // A page passed needs no sentences either; read-aloud's own requests stay.
     QTest::newRow("a shown page's data with it")
@@ -304,9 +313,10 @@ void TestPdfBackend::cancelPages()
     post(backend, queued, paperUrl());
     backend.requestPage(QUrl(QStringLiteral("file:///other.pdf")), page, QSize(10, 10), 0);
     backend.cancelPageRequest(paperUrl(), page, timestamp);
-    // Another document's page stays, ahead of the page data.
+    // Another document's page stays, ahead of the tiles and the page data.
     const auto firstData = std::find_if(expected.begin(), expected.end(), [](const QString &word) {
-        return word.startsWith(QLatin1Char('d')) || word.startsWith(QLatin1Char('v'));
+        return word.startsWith(QLatin1Char('d')) || word.startsWith(QLatin1Char('v'))
+            || word.startsWith(QLatin1Char('t')) || word.startsWith(QLatin1Char('a'));
     });
     expected.insert(firstData, QStringLiteral("p%1@0").arg(page));
     QCOMPARE(queue(backend), expected);
@@ -1044,7 +1054,15 @@ void TestPdfBackend::rendersGoAheadOfPageData_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("render after page data") << QStringList{"d1", "d2", "p3@5"} << QStringList{"p3@5", "d1", "d2"};
     QTest::newRow("behind earlier renders") << QStringList{"p1@1", "d1", "p2@2"} << QStringList{"p1@1", "p2@2", "d1"};
-    QTest::newRow("behind tiles") << QStringList{"t1", "d1", "p2@2"} << QStringList{"t1", "p2@2", "d1"};
+    QTest::newRow("ahead of tiles") << QStringList{"t1", "t2", "d1", "p2@2"} << QStringList{"p2@2", "t1", "t2", "d1"};
+    QTest::newRow("ahead of the pages drawn ahead")
+        << QStringList{"a1@1", "d1", "p2@2"} << QStringList{"p2@2", "a1@1", "d1"};
+    QTest::newRow("a page drawn ahead behind tiles and pages shown")
+        << QStringList{"t1", "p1@1", "d1", "a2@2"} << QStringList{"p1@1", "t1", "a2@2", "d1"};
+    QTest::newRow("pages drawn ahead keep their order")
+        << QStringList{"a1@1", "a2@2", "d1", "a3@3"} << QStringList{"a1@1", "a2@2", "a3@3", "d1"};
+    QTest::newRow("a page shown not past a selection")
+        << QStringList{"t1", "s", "t2", "p2@2"} << QStringList{"t1", "s", "p2@2", "t2"};
     QTest::newRow("renders keep their order")
         << QStringList{"d0", "p1@1", "d1", "p2@2", "p3@3"} << QStringList{"p1@1", "p2@2", "p3@3", "d0", "d1"};
     QTest::newRow("page data in turn") << QStringList{"d3", "d1", "d2"} << QStringList{"d3", "d1", "d2"};
@@ -1059,8 +1077,10 @@ void TestPdfBackend::rendersGoAheadOfPageData_data()
         << QStringList{"v1", "d1", "d1"} << QStringList{"v1", "d1", "d1"};
 }
 
-// A page's text costs far more than its image: renders wait only for tiles
-// and earlier renders, never behind queued page text.
+// A page's text costs far more than its image, and a screen of tiles several
+// times more: a page shown waits only for the pages shown asked for before
+// it, never behind queued tiles, pages drawn ahead or page text; a page
+// drawn ahead waits for the tiles too.
 void TestPdfBackend::rendersGoAheadOfPageData()
 {
     QFETCH(QStringList, posted);
@@ -1087,7 +1107,7 @@ void TestPdfBackend::opensAndClosesGoAheadOfPageData_data()
         << QStringList{"d1", "x:v2", "x:d3", "o"} << QStringList{"o", "d1", "x:v2", "x:d3"};
     QTest::newRow("behind renders, tiles and selections")
         << QStringList{"t1", "p1@1", "v1", "s", "x:v2", "c", "x:o"}
-        << QStringList{"t1", "p1@1", "s", "c", "x:o", "x:v2"};
+        << QStringList{"p1@1", "t1", "s", "c", "x:o", "x:v2"};
     QTest::newRow("opens and closes keep their order")
         << QStringList{"x:v1", "o", "x:c", "c", "x:o"} << QStringList{"o", "x:c", "c", "x:o"};
     QTest::newRow("a render behind the open")

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void zoomingCompletedSignals();
     void layoutChangedAfterEachLayout();
     void fastFlickRebuildOnlyWhenZoomSettled();
+    void screenMoveKeepsRowsOnScreen();
     void syncViewRefused();
     void wheelScrollsSidewaysOnly();
 
@@ -127,6 +128,29 @@ void tst_PdfView::fastFlickRebuildOnlyWhenZoomSettled()
     polish();
     QCOMPARE(layouts.size(), 1);
     QVERIFY(m_view->itemAtCell(QPoint(0, 120)));
+}
+
+void tst_PdfView::screenMoveKeepsRowsOnScreen()
+{
+    // Rows of 100 in a view of 300, the view's edge across a row.
+    m_view->setContentY(50);
+    polish();
+    QSignalSpy layouts(m_view, &PdfView::layoutChanged);
+    const qreal height = m_view->height();
+    const qreal y = m_view->contentY();
+    const int lastRow = m_view->bottomRow();
+    QQuickItem *staying = m_view->itemAtCell(QPoint(0, lastRow));
+    QVERIFY(staying);
+    // Exactly a screen down (Page Down): the row across the old bottom edge
+    // stays the same item, nothing is rebuilt.
+    m_view->setContentY(y + height);
+    polish();
+    QCOMPARE(layouts.size(), 0);
+    QCOMPARE(m_view->itemAtCell(QPoint(0, lastRow)), staying);
+    // More than a screen rebuilds, as before.
+    m_view->setContentY(m_view->contentY() + height + 1);
+    polish();
+    QCOMPARE(layouts.size(), 1);
 }
 
 void tst_PdfView::syncViewRefused()
