@@ -7,6 +7,7 @@
 #include <QtCore/QHash>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/InputSource.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFObjGen.hh>
@@ -16,13 +17,156 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <set>
 #include <vector>
 
 namespace Leafwork {
 namespace {
+
+// The file as qpdf reads it. qpdf's own file source goes through stdio and
+// seeks before nearly every read, which empties stdio's buffer: reading the
+// cross-reference table of a paper of a thousand objects took some six
+// thousand system calls, nine tenths of the time of the whole check, for
+// every PDF opened or imported. This one keeps the last few blocks it read
+// and reads a large span (a stream's data) straight into the caller's
+// buffer; otherwise it behaves as qpdf's file source does.
+class CachedFileSource final : public InputSource
+{
+public:
+    explicit CachedFileSource(const QString &fileName)
+        : m_name(QFile::encodeName(fileName).toStdString())
+        , m_file(fileName)
+    {
+    }
+
+    bool open()
+    {
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return false;
+        m_size = m_file.size();
+        return true;
+    }
+    QString errorString() const { return m_file.errorString(); }
+
+    qpdf_offset_t findAndSkipNextEOL() override
+    {
+        for (;;) {
+            const qpdf_offset_t start = m_position;
+            std::array<char, 4096> chunk;
+            const size_t got = read(chunk.data(), chunk.size());
+            if (got == 0)
+                return m_position;
+            const auto end = chunk.begin() + qsizetype(got);
+            const auto eol = std::find_if(chunk.begin(), end, [](char c) { return c == '\r' || c == '\n'; });
+            if (eol == end)
+                continue;
+            const qpdf_offset_t found = start + (eol - chunk.begin());
+            m_position = found + 1;
+            char c = 0;
+            while (read(&c, 1) == 1) {
+                if (c != '\r' && c != '\n') {
+                    unreadCh(c);
+                    break;
+                }
+            }
+            return found;
+        }
+    }
+
+    std::string const &getName() const override { return m_name; }
+
+    qpdf_offset_t tell() override { return m_position; }
+
+    void seek(qpdf_offset_t offset, int whence) override
+    {
+        const qpdf_offset_t base = whence == SEEK_CUR ? m_position : whence == SEEK_END ? m_size : 0;
+        if ((offset > 0 && base > std::numeric_limits<qpdf_offset_t>::max() - offset) || base + offset < 0)
+            throw QPDFSystemError(m_name + ": seek", EINVAL);
+        m_position = base + offset;
+    }
+
+    void rewind() override { m_position = 0; }
+
+    size_t read(char *buffer, size_t length) override
+    {
+        last_offset = m_position;
+        size_t done = 0;
+        while (done < length && m_position < m_size) {
+            const qint64 wanted = qint64(std::min<quint64>(length - done, quint64(m_size - m_position)));
+            qint64 got = 0;
+            if (wanted >= blockSize) {
+                got = readAt(m_position, buffer + done, wanted);
+            } else {
+                const Block &block = blockAt(m_position);
+                const qint64 from = m_position - block.start;
+                got = std::min<qint64>(wanted, block.length - from);
+                if (got > 0)
+                    std::copy_n(block.bytes.data() + from, got, buffer + done);
+            }
+            if (got <= 0)
+                break; // the file is shorter than it was when opened
+            done += size_t(got);
+            m_position += got;
+        }
+        return done;
+    }
+
+    void unreadCh(char) override
+    {
+        if (m_position > 0)
+            --m_position;
+    }
+
+private:
+    static constexpr qint64 blockSize = 16 * 1024;
+    struct Block
+    {
+        qint64 start = -1;
+        qint64 length = 0;
+        quint64 used = 0;
+        std::array<char, blockSize> bytes;
+    };
+
+    qint64 readAt(qint64 position, char *into, qint64 length)
+    {
+        const qint64 got = m_file.seek(position) ? m_file.read(into, length) : -1;
+        if (got < 0)
+            throw QPDFExc(qpdf_e_system, m_name, "", position, "read failed: " + m_file.errorString().toStdString());
+        return got;
+    }
+
+    const Block &blockAt(qint64 position)
+    {
+        const qint64 start = position - position % blockSize;
+        Block *oldest = &m_blocks.front();
+        for (Block &block : m_blocks) {
+            if (block.start == start) {
+                block.used = ++m_uses;
+                return block;
+            }
+            if (block.used < oldest->used)
+                oldest = &block;
+        }
+        oldest->start = -1;
+        oldest->length = readAt(start, oldest->bytes.data(), blockSize);
+        oldest->start = start;
+        oldest->used = ++m_uses;
+        return *oldest;
+    }
+
+    std::string m_name;
+    QFile m_file;
+    qint64 m_size = 0;
+    qpdf_offset_t m_position = 0;
+    quint64 m_uses = 0;
+    std::array<Block, 4> m_blocks;
+};
 
 using PageIndex = QHash<QPair<int, int>, int>;
 
@@ -565,7 +709,13 @@ DocumentStructure readDocumentStructure(const QString &fileName)
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     try {
-        pdf.processFile(QFile::encodeName(fileName).constData());
+        auto source = std::make_shared<CachedFileSource>(fileName);
+        if (!source->open()) {
+            out.verdict = DocumentStructure::Verdict::Unopened;
+            out.problem = source->errorString();
+            return out;
+        }
+        pdf.processInputSource(source);
     } catch (const QPDFSystemError &e) {
         out.verdict = DocumentStructure::Verdict::Unopened;
         out.problem = QString::fromStdString(e.what());

@@ -23,21 +23,24 @@ QString dataFile(const char *name)
 const char *kPaper = "compressed.tracemonkey-pldi-09.pdf";
 
 // A PDF file of the given objects, numbered from 1 (the first is the
-// catalogue), with a correct cross-reference table.
-QByteArray pdfOf(const QList<QByteArray> &objects)
+// catalogue), with a correct cross-reference table; lines end in `eol`
+// ("\n", "\r" or "\r\n").
+QByteArray pdfOf(const QList<QByteArray> &objects, const QByteArray &eol = "\n")
 {
-    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray pdf = "%PDF-1.4" + eol;
     QList<qsizetype> offsets;
     for (const QByteArray &body : objects) {
         offsets.append(pdf.size());
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+        pdf += QByteArray::number(offsets.size()) + " 0 obj" + eol + body + eol + "endobj" + eol;
     }
+    // A table entry is 20 bytes, its end of line included.
+    const QByteArray entryEnd = eol.size() == 2 ? eol : ' ' + eol;
     const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    pdf += "xref" + eol + "0 " + QByteArray::number(offsets.size() + 1) + eol + "0000000000 65535 f" + entryEnd;
     for (qsizetype o : offsets)
-        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n" + entryEnd;
+    pdf += "trailer" + eol + "<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>" + eol
+           + "startxref" + eol + QByteArray::number(xref) + eol + "%%EOF" + eol;
     return pdf;
 }
 
@@ -153,6 +156,8 @@ private Q_SLOTS:
     void outlineOfHostileFiles_data();
     void outlineOfHostileFiles();
     void deepOutlineIsCut();
+    void structureOfALargeFile_data();
+    void structureOfALargeFile();
     void pageTreesThatLoop_data();
     void pageTreesThatLoop();
     void damagedCrossReferences_data();
@@ -552,6 +557,56 @@ void TestLeafwork::deepOutlineIsCut()
     const QStringList rows = outlineRows(model);
     QCOMPARE(rows.size(), 256);
     QCOMPARE(rows.last(), u"255 0 Level 255"_qs);
+}
+
+void TestLeafwork::structureOfALargeFile_data()
+{
+    QTest::addColumn<QByteArray>("eol");
+    QTest::addColumn<int>("padding");  // bytes of filler in each outline entry
+
+    for (const auto &[name, eol] : {std::pair{"LF", QByteArray("\n")}, std::pair{"CR", QByteArray("\r")},
+                                    std::pair{"CRLF", QByteArray("\r\n")}}) {
+        QTest::addRow("%s, small entries", name) << eol << 10;
+        // Entries far larger than what the structure reader keeps of the
+        // file at a time, some of them across the places it reads from.
+        QTest::addRow("%s, large entries", name) << eol << 7000;
+    }
+}
+
+// The structure is read in pieces from anywhere in the file: an outline whose
+// entries are listed in the file in another order than they follow each
+// other comes out whole and in order, whatever the file's line ends.
+void TestLeafwork::structureOfALargeFile()
+{
+    QFETCH(QByteArray, eol);
+    QFETCH(int, padding);
+
+    // Entry i (object 6 + i) is the (i * 7 % count)th of the chain.
+    const int count = 40;
+    QList<int> chain(count);
+    for (int i = 0; i < count; ++i)
+        chain[i * 7 % count] = i;
+    QList<QByteArray> entries(count);
+    QStringList expected;
+    for (int at = 0; at < count; ++at) {
+        const int i = chain[at];
+        QByteArray entry = "<< /Title (Entry " + QByteArray::number(at) + ") /Dest [" + (at % 2 ? "5" : "4")
+                           + " 0 R /Fit] /Filler (" + QByteArray(padding, 'x') + ")";
+        if (at + 1 < count)
+            entry += " /Next " + QByteArray::number(6 + chain[at + 1]) + " 0 R";
+        entries[i] = entry + " >>";
+        expected << u"0 %1 Entry %2"_qs.arg(at % 2).arg(at);
+    }
+    QList<QByteArray> objects = twoPagesWithOutline(entries);
+    objects[2] = "<< /Type /Outlines /First " + QByteArray::number(6 + chain[0]) + " 0 R >>";
+
+    QTemporaryDir dir;
+    PdfDocument doc;
+    QCOMPARE(doc.load(writeTemp(dir, pdfOf(objects, eol))), Error::None);
+    QCOMPARE(doc.pageCount(), 2);
+    PdfBookmarkModel model;
+    model.setDocument(&doc);
+    QCOMPARE(outlineRows(model), expected);
 }
 
 void TestLeafwork::pageTreesThatLoop_data()
