@@ -97,22 +97,18 @@ QByteArray styleBlock(bool isFixedLayout)
     return block;
 }
 
+// The reader's scripts reach a chapter as one file, joined by the build from
+// the files of the reader's resources in the order they build on one another
+// (ui/EpubReader/readerscripts.cmake): a chapter's loading waits on each script
+// it asks for, and one request is answered sooner than sixteen in turn. Chapters
+// of fixed layout get the join that holds fixed.js as well. The script carries
+// the book's nonce, the one script the chapter's policy lets run.
 QByteArray buildScriptBlock(bool isFixedLayout, const QString &nonce)
 {
-    static const char *const scripts[] = {"common.js",    "futurepress/epub.js", "futurepress/epubcfi.js",
-                                          "audio.js",     "bookmarks.js",        "cfi.js",
-                                          "fixed.js",     "fontsubsets.js",      "font.js",
-                                          "highlights.js",
-                                          "links.js",     "media-overlay.js",    "navigation.js",
-                                          "range-offset-utils.js", "search.js",  "tap-handler.js"};
     const QString nonceAttribute = nonce.isEmpty() ? QString() : QStringLiteral(" nonce=\"%1\"").arg(nonce);
-    QByteArray block;
-    for (const char *script : scripts) {
-        const QLatin1StringView name(script);
-        if (!isFixedLayout && name == QLatin1String("fixed.js"))
-            continue;
-        block += QStringLiteral("<script src=\"%1%2\"%3></script>\n").arg(resourcePrefix, name, nonceAttribute).toUtf8();
-    }
+    const QLatin1StringView joined = isFixedLayout ? QLatin1StringView("reader-scripts-fixed.js")
+                                                   : QLatin1StringView("reader-scripts.js");
+    QByteArray block = QStringLiteral("<script src=\"%1%2\"%3></script>\n").arg(resourcePrefix, joined, nonceAttribute).toUtf8();
     if (!isFixedLayout)
         block += styleLink(QStringLiteral("Paperloom-after.css"));
     return block;

@@ -10,6 +10,8 @@
 #include "models/epubdatamodel.h"
 #include "qzip/qzip.h"
 
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QtTest>
@@ -174,6 +176,8 @@ private slots:
     void initTestCase();
     void bookScriptsDoNotRun_data();
     void bookScriptsDoNotRun();
+    void readerScriptsJoined_data();
+    void readerScriptsJoined();
 
 private:
     QVariant run(const QString &script);
@@ -321,6 +325,55 @@ void TestBookScripts::bookScriptsDoNotRun()
              QString());
     QCOMPARE(m_bridge->bookCalls, QStringList());
     QCOMPARE(m_bridge->readerCalls, readerCall);
+}
+
+void TestBookScripts::readerScriptsJoined_data()
+{
+    QTest::addColumn<QString>("joined");
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("flowing chapters") << "reader-scripts.js" << false;
+    QTest::newRow("fixed-layout chapters") << "reader-scripts-fixed.js" << true;
+}
+
+// A chapter asks for the reader's scripts as one file, which the build joins
+// from the scripts of the reader's resources: every one of them is in it, in
+// the order they build on one another, fixed.js only where the page is fixed.
+void TestBookScripts::readerScriptsJoined()
+{
+    QFETCH(QString, joined);
+    QFETCH(bool, fixed);
+    const QString folder = QStringLiteral(":/qt/qml/EpubReader/resources/");
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray all = read(folder + joined);
+    QVERIFY(!all.isEmpty());
+    const QStringList order{"common.js", "futurepress/epub.js", "futurepress/epubcfi.js", "audio.js", "bookmarks.js",
+                            "cfi.js", "fixed.js", "fontsubsets.js", "font.js", "highlights.js", "links.js",
+                            "media-overlay.js", "navigation.js", "range-offset-utils.js", "search.js",
+                            "tap-handler.js"};
+    qsizetype from = 0;
+    for (const QString &name : order) {
+        const QByteArray script = read(folder + name);
+        QVERIFY2(!script.isEmpty(), qPrintable(name));
+        const qsizetype at = all.indexOf(script, from);
+        if (name == QLatin1String("fixed.js") && !fixed) {
+            QVERIFY2(!all.contains(script), "fixed.js is for fixed-layout chapters only");
+            continue;
+        }
+        QVERIFY2(at >= from, qPrintable(name + QStringLiteral(" is not in its place in ") + joined));
+        from = at + script.size();
+    }
+    // No script of the reader's resources is left out of the join.
+    QDirIterator scripts(folder, {QStringLiteral("*.js")}, QDir::Files, QDirIterator::Subdirectories);
+    while (scripts.hasNext()) {
+        const QString path = scripts.next();
+        const QString name = path.mid(folder.size());
+        if (name.startsWith(QLatin1String("reader-scripts")))
+            continue;
+        QVERIFY2(order.contains(name), qPrintable(name + QStringLiteral(" is not joined into the reader's scripts")));
+    }
 }
 
 int main(int argc, char **argv)

@@ -480,12 +480,18 @@ void TestEpubUtils::injection()
     const qsizetype csp = out.indexOf("Content-Security-Policy");
     const qsizetype common = out.indexOf("Paperloom-common.css");
     const qsizetype firstScript = out.indexOf("<script");
-    const qsizetype lastScript = out.lastIndexOf("tap-handler.js");
+    const qsizetype lastScript = out.lastIndexOf("</script>");
     QVERIFY(headOpen >= 0 && headOpen < csp && csp < common && common < firstScript && lastScript < headClose);
     // Nothing of the reader goes before the first element of the head but the policy.
     QVERIFY(!out.left(csp).contains("<script") && !out.left(csp).contains("<link"));
-    QCOMPARE(out.count("<script"), fixed ? 16 : 15);
-    QCOMPARE(out.count("nonce=\"N0nce\""), fixed ? 16 : 15);
+    // The reader's scripts come as one file that the build joins from them
+    // (readerscripts.cmake), one request instead of one a script; chapters
+    // of fixed layout get the join that holds fixed.js too. It carries the
+    // nonce, and nothing else of the reader's is a script.
+    const QByteArray joined = fixed ? "reader-scripts-fixed.js" : "reader-scripts.js";
+    QCOMPARE(out.count("<script"), 1);
+    QCOMPARE(out.count("nonce=\"N0nce\""), 1);
+    QVERIFY(out.contains("<script src=\"qrc:/qt/qml/EpubReader/resources/" + joined + "\" nonce=\"N0nce\"></script>"));
     QCOMPARE(out.contains("fixed.js"), fixed);
     QCOMPARE(out.contains("Paperloom-after.css"), !fixed);
     QCOMPARE(out.contains("Paperloom-before.css"), !fixed);
@@ -634,7 +640,7 @@ void TestEpubUtils::utf16Document()
     const QByteArray prepared = injectScriptsIntoHead(utf16, false, "N0nce");
     QVERIFY(prepared.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\"?>"));
     QVERIFY(prepared.contains("<head>" + policy()));
-    QVERIFY(prepared.contains("tap-handler.js"));
+    QVERIFY(prepared.contains("reader-scripts.js"));
     QCOMPARE(extractParagraphsFromXhtml(prepared), extractParagraphsFromXhtml(utf16));
     QCOMPARE(extractParagraphsFromXhtml(prepared), (Paragraphs{{0, "Caf\u00e9 one."}, {9, "Two"}}));
 }

@@ -190,7 +190,7 @@ void TestEpubValidBooks::spineEntriesShownAsPages()
     QCOMPARE(node.statusCode, 200);
     QVERIFY(node.error.isEmpty());
     QCOMPARE(node.mimeType, QString("application/xhtml+xml"));
-    QVERIFY(node.content.contains("fixed.js\" nonce=\"n0nce\""));
+    QVERIFY(node.content.contains("reader-scripts-fixed.js\" nonce=\"n0nce\""));
     QVERIFY2(node.content.contains(holds), node.content.constData());
     if (!lacks.isEmpty())
         QVERIFY2(!node.content.contains(lacks), node.content.constData());
@@ -273,7 +273,7 @@ void TestEpubValidBooks::itemLayoutMarks()
     QByteArray page = readEpubArchive(options).content;
     QVERIFY(page.contains("<meta xmlns=\"http://www.w3.org/1999/xhtml\" name=\"paperloom-layout\" "
                           "content=\"reflowable\"/>"));
-    QVERIFY(page.contains("fixed.js"));
+    QVERIFY(page.contains("reader-scripts-fixed.js"));
     QVERIFY(page.contains("overflow-y: auto"));
     QVERIFY(!page.contains("Paperloom-after.css"));
 
@@ -282,7 +282,7 @@ void TestEpubValidBooks::itemLayoutMarks()
     options.itemLayout = "pre-paginated";
     page = readEpubArchive(options).content;
     QVERIFY(page.contains("content=\"pre-paginated\"/>"));
-    QVERIFY(page.contains("fixed.js"));
+    QVERIFY(page.contains("reader-scripts-fixed.js"));
     QVERIFY(!page.contains("Paperloom-after.css"));
     QVERIFY(!page.contains("Paperloom-before.css"));
 

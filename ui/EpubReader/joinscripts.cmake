@@ -1,0 +1,21 @@
+# cmake -DOUTPUT=<file> -DINPUTS=<file|file|...> -P joinscripts.cmake
+# Writes the scripts one after another into OUTPUT, each on lines of its own
+# and headed by its name, so that a message's line leads back to its file.
+if(NOT OUTPUT OR NOT INPUTS)
+    message(FATAL_ERROR "joinscripts: OUTPUT and INPUTS are needed")
+endif()
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+set(joined "// Made by the build from the reader's scripts (readerscripts.cmake); edit those.\n")
+foreach(input IN LISTS INPUTS)
+    if(NOT EXISTS "${input}")
+        message(FATAL_ERROR "joinscripts: no such script: ${input}")
+    endif()
+    file(READ "${input}" body)
+    get_filename_component(name "${input}" NAME)
+    string(APPEND joined "\n// ---- ${name}\n${body}")
+    if(NOT body MATCHES "\n$")
+        string(APPEND joined "\n")
+    endif()
+endforeach()
+file(WRITE "${OUTPUT}.part" "${joined}")
+file(RENAME "${OUTPUT}.part" "${OUTPUT}")
