@@ -99,21 +99,25 @@ private slots:
         QVERIFY(settle(window, 1000));
         const QImage shelf = grab(window);
         windowSize = shelf.size();
-        bool opened = false;
+        // Whether the shelf shows its "Currently Reading" row above the
+        // tiles (a book read on from its start puts it there; one opened
+        // and closed at its start does not), read as a screen reader does.
+        const auto continueRowShown = [&session] {
+            return shownTexts(session).contains(QStringLiteral("Currently Reading"));
+        };
         for (int round = 0; round < rounds; ++round) {
             for (int added = 0; added < bookCount; ++added) {
                 const Book &book = books[added];
                 focusWindow(window);
                 QElapsedTimer clock;
                 QImage details;
-                openFromShelf(window, bookCount - 1 - added, opened, &clock, &details);
+                openFromShelf(window, bookCount - 1 - added, continueRowShown(), &clock, &details);
                 if (QTest::currentTestFailed()) {
                     // What the window showed instead, for whoever reads the failure.
                     QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
                     grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/bench-openbook-failed.png"));
                     return;
                 }
-                opened = true;
                 const Seen first = bookOpens(app, seen, details, book.epub ? titlePageDrawn : pageDrawn, 30000);
                 QVERIFY2(first.ms >= 0, book.what);
                 const qint64 ms = clock.elapsed() - (first.ms - first.firstMs);
@@ -124,9 +128,8 @@ private slots:
                 const Seen back =
                     watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 15000);
                 QVERIFY2(back.ms >= 0, "Back shows the shelf again");
-                // The shelf puts the book just read in its Continue row
-                // (the row comes with the first book read and moves the
-                // tiles down) a moment after it shows again.
+                // A book read on comes into the Continue row (which moves
+                // the tiles down) a moment after the shelf shows again.
                 settle(window, 2000);
             }
         }
