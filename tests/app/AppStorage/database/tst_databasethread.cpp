@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -648,28 +649,12 @@ private slots:
         f.close();
 
         QStringList errors;
-        bool settings = false;
-        {
-            DataBaseThread thread;
-            connect(&thread, &DataBaseThread::error, this, [&](const QString &e) { errors << e; });
-            connect(&thread, &DataBaseThread::settingsReady, this, [&](const Hash &) { settings = true; });
-            thread.setDbPath(path);
-            if (!fresh)
-                QTest::ignoreMessage(QtWarningMsg, "Failed to create DB connection");
-            thread.startThread();
-            thread.init();
-            if (fresh) {
-                QTRY_VERIFY(settings);
-            } else {
-                QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Failed to create DB connection"), 20000);
-                QVERIFY(thread.wait(5000));
-            }
-            QCoreApplication::processEvents();
-            thread.stopThread();
-        }
+        startDatabase(path, fresh, errors);
         fault = Fault::None;
         holder.reset();
         QSqlDatabase::removeDatabase("holder");
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY2(errors.join('\n').contains(told), qPrintable(errors.join('\n')));
         const QStringList backups = backupsIn(path);
@@ -750,36 +735,21 @@ private slots:
 
         DataBaseThread::setOpenRetryTime(retryMs);
         QStringList errors;
-        bool settings = false;
-        {
-            DataBaseThread thread;
-            connect(&thread, &DataBaseThread::error, this, [&](const QString &e) { errors << e; });
-            connect(&thread, &DataBaseThread::settingsReady, this, [&](const Hash &) { settings = true; });
-            thread.setDbPath(path);
-            if (!opens)
-                QTest::ignoreMessage(QtWarningMsg, "Failed to create DB connection");
-            thread.startThread();
-            thread.init();
-            if (releaseAfterMs >= 0) {
-                QTest::qWait(releaseAfterMs);
-                QVERIFY2(!settings, "opened while another program held the lock");
-                holder.closeWriteChannel();
-                QVERIFY(holder.waitForFinished(10000));
-            }
-            if (opens) {
-                QTRY_VERIFY_WITH_TIMEOUT(settings, 30000);
-            } else {
-                QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Failed to create DB connection"), 30000);
-                QVERIFY(thread.wait(5000));
-            }
-            QCoreApplication::processEvents();
-            thread.stopThread();
-        }
+        startDatabase(path, opens, errors, [&](const bool &opened) {
+            if (releaseAfterMs < 0)
+                return;
+            QTest::qWait(releaseAfterMs);
+            QVERIFY2(!opened, "opened while another program held the lock");
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+        });
         DataBaseThread::setOpenRetryTime(0);
         if (holder.state() != QProcess::NotRunning) {
             holder.closeWriteChannel();
             QVERIFY(holder.waitForFinished(10000));
         }
+        if (QTest::currentTestFailed())
+            return;
 
         if (opens)
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
@@ -794,6 +764,35 @@ private slots:
             f.close();
         }
         QVERIFY(!scalarOf(file, KeyA, "SELECT COUNT(*) FROM books;").isNull());
+    }
+
+private:
+    // Starts the database thread on the folder as the program does, runs
+    // `meanwhile` (given whether the library opened yet), and waits until
+    // the library opened or the start gave up. What the thread told goes
+    // to `errors`.
+    void startDatabase(const QString &path, bool opens, QStringList &errors,
+                       const std::function<void(const bool &)> &meanwhile = {})
+    {
+        bool settings = false;
+        DataBaseThread thread;
+        connect(&thread, &DataBaseThread::error, this, [&](const QString &e) { errors << e; });
+        connect(&thread, &DataBaseThread::settingsReady, this, [&](const Hash &) { settings = true; });
+        thread.setDbPath(path);
+        if (!opens)
+            QTest::ignoreMessage(QtWarningMsg, "Failed to create DB connection");
+        thread.startThread();
+        thread.init();
+        if (meanwhile)
+            meanwhile(settings);
+        if (opens) {
+            QTRY_VERIFY_WITH_TIMEOUT(settings, 30000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(errors.contains("Failed to create DB connection"), 30000);
+            QVERIFY(thread.wait(5000));
+        }
+        QCoreApplication::processEvents();
+        thread.stopThread();
     }
 };
 

@@ -33,12 +33,11 @@ inline QByteArray picture(int width, int height, const char *format = "PNG")
     return bytes;
 }
 
-// A PNG with a see-through background and an opaque red square in its
-// middle, as covers with a transparent ground are made.
-inline QByteArray seeThroughPicture(int width, int height)
+// A PNG of an opaque red square in the middle of a ground of that colour.
+inline QByteArray framedPicture(int width, int height, const QColor &ground)
 {
     QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    image.fill(ground);
     for (int y = height / 4; y < height * 3 / 4; ++y)
         for (int x = width / 4; x < width * 3 / 4; ++x)
             image.setPixelColor(x, y, QColor(200, 30, 30));
@@ -47,6 +46,13 @@ inline QByteArray seeThroughPicture(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A PNG with a see-through background and an opaque red square in its
+// middle, as covers with a transparent ground are made.
+inline QByteArray seeThroughPicture(int width, int height)
+{
+    return framedPicture(width, height, Qt::transparent);
 }
 
 // A package document at OEBPS/content.opf with the given metadata and

@@ -75,21 +75,6 @@ QByteArray keptWithoutWhite(const QByteArray &picture)
     return bytes;
 }
 
-// An opaque picture: red in the middle of a black frame.
-QByteArray framedInBlack(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    for (int y = height / 4; y < height * 3 / 4; ++y)
-        for (int x = width / 4; x < width * 3 / 4; ++x)
-            image.setPixelColor(x, y, QColor(200, 30, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QStringList names(const QJsonArray &array, const QString &key)
 {
     QStringList result;
@@ -787,7 +772,7 @@ void tst_BookImport::storedBlackCoversMended()
     const QString framed = BookTest::writeBook(
         tmp, "Framed.epub", BookTest::package("<dc:title>Framed</dc:title>",
                                               "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
-        {{"OEBPS/c.png", framedInBlack(200, 300)}});
+        {{"OEBPS/c.png", BookTest::framedPicture(200, 300, Qt::black)}});
     QString glassCover;
     QString nightCover;
     QString framedCover;
