@@ -18,9 +18,12 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <sys/prctl.h>
 
 namespace ProgramDriver {
 
@@ -83,6 +86,7 @@ bool startSessionBus(Profile &profile)
     daemon.setProcessEnvironment(env);
     daemon.setProcessChannelMode(QProcess::SeparateChannels);
     daemon.setStandardErrorFile(QProcess::nullDevice());
+    daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     daemon.start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!daemon.waitForStarted(10000))
@@ -129,6 +133,10 @@ void start(QProcess &app, const Profile &profile, const QStringList &arguments)
 {
     app.setProcessEnvironment(environment(profile));
     app.setProcessChannelMode(QProcess::MergedChannels);
+    // A test that ends abruptly (a fatal error, its time-out) takes its
+    // program with it: a program left running would stand in the next
+    // test's way on the shared X server.
+    app.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     app.start(QStringLiteral(PAPERLOOM_APP_PATH), arguments);
     QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
 }
