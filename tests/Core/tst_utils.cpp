@@ -170,7 +170,7 @@ void TstUtils::sanitizeHostileNames()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QFETCH(QStringList, warnings);
-    const QString dir = QStringLiteral("/home/reader/books");
+    const QString dir = QStringLiteral("/books/of/a/reader");
     for (const QString &w : warnings)
         QTest::ignoreMessage(QtWarningMsg, qPrintable(w));
     if (expected.isEmpty())
@@ -191,7 +191,7 @@ void TstUtils::sanitizeLongNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expectedEnd"); // empty: refused
     QTest::addColumn<bool>("truncated");
-    const QString books = QStringLiteral("/home/reader/books");
+    const QString books = QStringLiteral("/books/of/a/reader");
     QTest::newRow("fits") << books << QString(200, 'a') + ".epub" << ".epub" << false;
     QTest::newRow("too long keeps extension") << books << QString(300, 'a') + ".epub" << ".epub" << true;
     QTest::newRow("bytes, not units") << books << QString(200, QChar(0xe9)) << QString(QChar(0xe9)) << true;

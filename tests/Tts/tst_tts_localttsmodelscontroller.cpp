@@ -463,7 +463,7 @@ private slots:
         QTest::newRow("other port") << "http://127.0.0.1:1/files/x.onnx" << "x.onnx" << address;
         QTest::newRow("ftp") << "ftp://127.0.0.1/x.onnx" << "x.onnx" << address;
         QTest::newRow("outside the folder") << "SAME" << "../metadata/metadata.json" << folder;
-        QTest::newRow("absolute elsewhere") << "SAME" << "/tmp/x.onnx" << folder;
+        QTest::newRow("absolute elsewhere") << "SAME" << QDir::tempPath() + "/x.onnx" << folder;
     }
 
     void refusedDownloadsStartNothing()

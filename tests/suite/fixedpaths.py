@@ -39,10 +39,7 @@ ALLOWED = [
     ("tests/ui/Controls/tst_addbooksdrop.cpp", "QStringLiteral(\"/tmp/", "dropped URLs handed on as they are"),
     ("tests/ui/Controls/offscreen/tst_accountwidgets.qml", "file:///home/ann/me.png", "a chosen picture's URL, sent as text"),
     ("tests/ui/Controls/offscreen/tst_editbooklogic.qml", "file:///tmp/c.png", "a chosen cover's URL, sent as text"),
-    ("tests/platform/network/tst_network_downloads.cpp", "\"/tmp/outside.bin\"", "an absolute destination, refused before anything is written"),
-    ("tests/Tts/tst_tts_localttsmodelscontroller.cpp", "\"/tmp/x.onnx\"", "an absolute model path, refused as text"),
     ("tests/Tts/tst_tts_supertonictts.cpp", "\"file:///tmp\"", "an address refused by its scheme"),
-    ("tests/Core/tst_utils.cpp", "QStringLiteral(\"/home/reader/books\")", "a folder that file names are made for, never made"),
     # This check's own description of what it looks for.
     ("tests/suite/fixedpaths.py", "", "the check itself"),
     ("tests/run-isolated", "nothing left on the machine (in /tmp,", "says what it keeps tests from"),

@@ -95,7 +95,7 @@ void TestNetworkDownloads::transactionalRefusesEscapes_data()
     QTest::addColumn<QString>("destination");
     QTest::newRow("parent folder") << "files/a" << "../outside.bin";
     QTest::newRow("parent inside the path") << "files/a" << "en/../../outside.bin";
-    QTest::newRow("absolute") << "files/a" << "/tmp/outside.bin";
+    QTest::newRow("absolute") << "files/a" << "ELSEWHERE/outside.bin";
     QTest::newRow("drive letter") << "files/a" << "C:/outside.bin";
     QTest::newRow("back slashes") << "files/a" << "..\\outside.bin";
     QTest::newRow("home") << "files/a" << "~/outside.bin";
@@ -124,6 +124,8 @@ void TestNetworkDownloads::transactionalRefusesEscapes()
         QVERIFY(QFile::link(dir.filePath("elsewhere"), target + "/link"));
     }
     destination.replace(QLatin1String("TARGET"), target);
+    // An absolute folder beside the target, in this test's own folder.
+    destination.replace(QLatin1String("ELSEWHERE"), dir.filePath("elsewhere"));
     const QString full = url.contains(QLatin1Char(':')) ? url : fake.url().resolved(QUrl(url)).toString();
     TransactionalDownloader downloader({ { full, destination } }, dir.filePath("staging"), target);
     QSignalSpy finished(&downloader, &TransactionalDownloader::downloadFinished);
