@@ -305,18 +305,22 @@ bool writtenPageTreeLoops(const QList<Definition> &definitions)
     for (const Definition &definition : definitions) {
         const QByteArray &bytes = definition.bytes;
         const qsizetype end = bytes.size();
+        // The objects an array opened at `open` refers to, up to its end.
+        const auto addArrayReferences = [&](qsizetype open) {
+            const qsizetype close = bytes.indexOf(']', open);
+            const qsizetype stop = close < 0 ? end : close;
+            for (qsizetype r = bytes.indexOf('R', open); r >= 0 && r < stop; r = bytes.indexOf('R', r + 1)) {
+                const qint64 target = objectNumberBefore(bytes, r);
+                if (target >= 0)
+                    kids[definition.number].append(target);
+            }
+        };
         // An array written as an object of its own may be some node's /Kids.
         qsizetype body = bytes.startsWith("obj") ? 3 : 0;
         while (body < end && isSpace(bytes[body]))
             ++body;
         if (body < end && bytes[body] == '[') {
-            const qsizetype close = bytes.indexOf(']', body);
-            const qsizetype stop = close < 0 ? end : close;
-            for (qsizetype r = bytes.indexOf('R', body); r >= 0 && r < stop; r = bytes.indexOf('R', r + 1)) {
-                const qint64 target = objectNumberBefore(bytes, r);
-                if (target >= 0)
-                    kids[definition.number].append(target);
-            }
+            addArrayReferences(body);
             continue;
         }
         for (qsizetype at = bytes.indexOf("/Kids"); at >= 0; at = bytes.indexOf("/Kids", at + 5)) {
@@ -335,15 +339,8 @@ bool writtenPageTreeLoops(const QList<Definition> &definitions)
                 }
                 continue;
             }
-            if (i >= end || bytes[i] != '[')
-                continue;
-            const qsizetype close = bytes.indexOf(']', i);
-            const qsizetype stop = close < 0 ? end : close;
-            for (qsizetype r = bytes.indexOf('R', i); r >= 0 && r < stop; r = bytes.indexOf('R', r + 1)) {
-                const qint64 target = objectNumberBefore(bytes, r);
-                if (target >= 0)
-                    kids[definition.number].append(target);
-            }
+            if (i < end && bytes[i] == '[')
+                addArrayReferences(i);
         }
     }
     // Depth-first search for a node met again while it is still on the path.
