@@ -12,7 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 // Every level on: only the application's logging rules switch it off.
 Q_LOGGING_CATEGORY(lcPdfBackend, "paperloom.pdfbackend")
@@ -73,6 +78,26 @@ QSharedPointer<PdfBookmarkNode> getTableOfContents(QSharedPointer<PdfDocument> d
     model.setDocument(document.data());
     addOutlineEntries(model, QModelIndex(), root, 0);
     return root;
+}
+
+// Page images and the bands tiles are cut from are megabytes each, allocated
+// on this thread and freed on the GUI thread when a view or the store's cache
+// lets go of them. By default the C library maps each such block afresh and
+// hands it back when freed, and hands back any of this thread's heap that
+// falls free: every page then costs thousands of page faults on memory that
+// was just returned (as long as the page takes to draw, on a virtual
+// machine). Keeping blocks below 32 MB in the heap and 64 MB of free heap
+// per heap lets the next page reuse the last one's memory; the memory kept is
+// what the pages and bands used at their peak. Process-wide, set once.
+void keepFreedPixelMemory()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+    });
+#endif
 }
 
 QSize clampedRenderSize(const QSize &size)
@@ -156,6 +181,7 @@ PdfBackend::~PdfBackend()
 void PdfBackend::startThread()
 {
     qDebug() << "Starting PdfBackend thread";
+    keepFreedPixelMemory();
     m_running = true;
     start(QThread::NormalPriority);
 }
