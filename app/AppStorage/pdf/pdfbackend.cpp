@@ -80,15 +80,18 @@ QSharedPointer<PdfBookmarkNode> getTableOfContents(QSharedPointer<PdfDocument> d
     return root;
 }
 
-// Page images and the bands tiles are cut from are megabytes each, allocated
-// on this thread and freed on the GUI thread when a view or the store's cache
-// lets go of them. By default the C library maps each such block afresh and
-// hands it back when freed, and hands back any of this thread's heap that
-// falls free: every page then costs thousands of page faults on memory that
-// was just returned (as long as the page takes to draw, on a virtual
-// machine). Keeping blocks below 32 MB in the heap and 64 MB of free heap
-// per heap lets the next page reuse the last one's memory; the memory kept is
-// what the pages and bands used at their peak. Process-wide, set once.
+// Page images and the bands tiles are cut from are megabytes each: made on
+// this thread, freed wherever the last view or cache lets go of them. By
+// default the C library maps each such block afresh and unmaps it when freed,
+// and gives back a thread's heap as soon as it falls free, so every page image
+// was drawn into memory the system had to hand over again, page by page:
+// thousands of page faults an image, as long as drawing it took (measured on
+// a virtual machine, drawing the paper's pages through the store took twice
+// QtPdf's own time). Blocks below 32 MB now come from the heap, and a heap
+// keeps 64 MB free at its end, so a page reuses the memory of the pages and
+// bands let go before it. What stays is at most what they used at their peak;
+// malloc_trim() (the EPUB side calls it after a large chapter) still gives it
+// back. Process-wide, set once.
 void keepFreedPixelMemory()
 {
 #ifdef __GLIBC__
