@@ -482,7 +482,10 @@ void PdfBackend::readFileInfoJob(JobReadFileInfo &job)
             painter.drawImage(0, 0, rendered);
         }
         job.promise.reportResult(info);
+        // The import waits for the answer, not for the file to be let go.
+        job.promise.reportFinished();
         document.close();
+        return;
     }
     job.promise.reportFinished();
 }
