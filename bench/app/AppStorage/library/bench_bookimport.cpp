@@ -13,6 +13,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 
@@ -64,8 +65,18 @@ QStringList makeBooks(const QTemporaryDir &dir)
     return books;
 }
 
+// The import leaves each cover's flush to the disk running on Qt's global
+// pool when it returns, as the program does. Those of a run end before the
+// next timing starts, ours or the peer's: otherwise they ran inside it (and
+// the removal of the last run's folder raced them).
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 qint64 importAll(const QStringList &books)
 {
+    settle();
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
     QElapsedTimer timer;
     timer.start();
@@ -81,6 +92,7 @@ qint64 importAll(const QStringList &books)
 qint64 copyAndHash(const QStringList &books, const QTemporaryDir &dir)
 {
     const QString target = dir.filePath("cp");
+    settle();
     QDir(target).removeRecursively();
     QDir().mkpath(target);
     QElapsedTimer timer;
