@@ -16,7 +16,10 @@
 //   data, and cancellations), beside mutool drawing every page passed at the
 //   same pixel size. At device-pixel ratios 1 and 2: the program runs itself again with
 //   QT_SCALE_FACTOR=2 for the second. Run it under xvfb-run with
-//   QT_QPA_PLATFORM=xcb to scroll on an X server; offscreen otherwise.
+//   QT_QPA_PLATFORM=xcb to scroll on an X server; offscreen otherwise. Frames
+//   are drawn as soon as they are asked for, not on the platform's 5 ms timer
+//   (QT_QPA_UPDATE_IDLE_TIME=0 unless set), and waiting for a screen to be
+//   drawn asks for no frames of its own.
 
 #include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
@@ -381,10 +384,11 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
             run.slowFrames += now - lastFrame > 20;
         }
         lastFrame = now;
+        // Waiting for a screen to be drawn asks for no frames of its own:
+        // the view asks for one when a page's image comes (and keeps
+        // drawing while a page's ring turns), and that frame steps on.
         if (!atEnd && (!eachDrawn || screenDrawn(view)))
             step();
-        else if (!atEnd)
-            window->update();  // look again next frame
     });
     clock.start();
     step();
@@ -528,6 +532,13 @@ int main(int argc, char **argv)
         scrollOnly = scrollOnly || qstrcmp(argv[i], "--scroll-only") == 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a display to pace them, a window's frames come on a timer of
+    // the platform's, 5 ms after each is asked for: scrolling a screen per
+    // frame through 291 screens then timed that timer (1.5 s) and not the
+    // view. Frames are drawn as soon as asked; a display's refresh would
+    // pace every program alike. (Inherited by the pass at ratio 2.)
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QGuiApplication app(argc, argv);
     PaperloomQmlTestSetup setup;
     setup.applicationAvailable();
