@@ -2,6 +2,7 @@
 
 #include "asyncpdfpageimage.h"
 
+#include <QtCore/QTimerEvent>
 #include <QtCore/QtMath>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGGeometryNode>
@@ -253,13 +254,34 @@ void PdfPageTiles::setFilter(const QVariantMap &filter)
     Q_EMIT filterChanged();
 }
 
+void PdfPageTiles::setSettleTime(int milliseconds)
+{
+    if (m_settleTime == milliseconds)
+        return;
+    m_settleTime = milliseconds;
+    polish();
+    Q_EMIT settleTimeChanged();
+}
+
 void PdfPageTiles::clear()
 {
     cancelPendingTiles(m_currentTiles);
     m_currentTiles.reset();
     m_previousTiles.reset();
     m_visibleTiles = QRect();
+    m_onScreen.invalidate();
+    m_settleTimer.stop();
     update();
+}
+
+void PdfPageTiles::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_settleTimer.timerId()) {
+        QQuickItem::timerEvent(event);
+        return;
+    }
+    m_settleTimer.stop();
+    polish();
 }
 
 void PdfPageTiles::setTile(int tileId, const QImage &image)
@@ -372,6 +394,8 @@ void PdfPageTiles::updatePolish()
         m_currentTiles.tiles.clear();
         m_previousTiles.reset();
         m_visibleTiles = QRect();
+        m_onScreen.invalidate();
+        m_settleTimer.stop();
         return;
     }
 
@@ -399,6 +423,17 @@ void PdfPageTiles::updatePolish()
     }
     if (!cancelled.isEmpty())
         Q_EMIT tilesCancelled(cancelled);
+
+    if (m_settleTime > 0) {
+        if (!m_onScreen.isValid())
+            m_onScreen.start();
+        const qint64 left = m_settleTime - m_onScreen.elapsed();
+        if (left > 0) {
+            if (!m_settleTimer.isActive())
+                m_settleTimer.start(int(left), Qt::PreciseTimer, this);
+            return;
+        }
+    }
 
     for (const QRect &range : {m_visibleTiles, ring1}) {
         for (int row = range.top(); row <= range.bottom(); ++row) {

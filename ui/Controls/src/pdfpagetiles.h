@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QBasicTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -16,8 +18,11 @@
 // 1, or a page zoomed past the image's cap). Only the visible part of the
 // page and a ring around it are asked for; tiles that leave the second ring
 // are dropped, and tiles of an earlier size stay drawn until the new size
-// covers the visible part. The item renders nothing itself: it asks with
-// tileRequested and takes the answers in setTile.
+// covers the visible part. With a settle time, a page asks for no tiles
+// until it has stayed on screen that long: a page scrolled past shows its
+// whole-page image and never sets the service drawing tiles, which would
+// hold up the next page's image. The item renders nothing itself: it asks
+// with tileRequested and takes the answers in setTile.
 class PdfPageTiles : public QQuickItem
 {
     Q_OBJECT
@@ -26,6 +31,9 @@ class PdfPageTiles : public QQuickItem
     Q_PROPERTY(bool pooled READ pooled WRITE setPooled NOTIFY pooledChanged FINAL)
     Q_PROPERTY(QColor paperColor READ paperColor WRITE setPaperColor NOTIFY paperColorChanged FINAL)
     Q_PROPERTY(QVariantMap filter READ filter WRITE setFilter NOTIFY filterChanged FINAL)
+    // Milliseconds the page stays on screen before its tiles are asked for
+    // (0: at once).
+    Q_PROPERTY(int settleTime READ settleTime WRITE setSettleTime NOTIFY settleTimeChanged FINAL)
     QML_ELEMENT
 
 public:
@@ -61,6 +69,8 @@ public:
     void setPaperColor(const QColor &color);
     QVariantMap filter() const { return m_filter; }
     void setFilter(const QVariantMap &filter);
+    int settleTime() const { return m_settleTime; }
+    void setSettleTime(int milliseconds);
 
     Q_INVOKABLE void setTile(int tileId, const QImage &image);
     Q_INVOKABLE void clear();
@@ -88,12 +98,14 @@ Q_SIGNALS:
     void pooledChanged();
     void paperColorChanged();
     void filterChanged();
+    void settleTimeChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
     void updatePolish() override;
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private Q_SLOTS:
     void schedulePolish() { polish(); }
@@ -109,6 +121,10 @@ private:
     bool m_pooled = false;
     QColor m_paperColor = Qt::white;
     QVariantMap m_filter;
+    int m_settleTime = 0;
+    // Since when the page has been on screen (invalid while it is not).
+    QElapsedTimer m_onScreen;
+    QBasicTimer m_settleTimer;
 
     TileSet m_currentTiles;
     TileSet m_previousTiles;

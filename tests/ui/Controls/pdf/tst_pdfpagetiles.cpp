@@ -6,6 +6,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquickwindow_p.h>
+#include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void sameValuesEmitNothing();
     void pooledCancelsAndRequestsAgain();
     void emptyVisibleAreaGivesUpTiles();
+    void settleTimeSparesThePagesPassed();
     void tileIdsWrap();
     void readingFilterVector_data();
     void readingFilterVector();
@@ -352,6 +354,45 @@ void tst_PdfPageTiles::emptyVisibleAreaGivesUpTiles()
     QCOMPARE(cancelled.size(), 1);
     QVERIFY(tiles->currentTiles().tiles.isEmpty());
     QVERIFY(tiles->visibleTiles().isNull());
+}
+
+void tst_PdfPageTiles::settleTimeSparesThePagesPassed()
+{
+    // A page that only crosses the screen asks for no tiles (the service
+    // would draw a band of them while the next page's image waits); one that
+    // stays asks once it has been on screen for the settle time, and then
+    // follows the scrolling at once.
+    auto *tiles = makeTiles(QSizeF(1000, 3000), QSizeF(500, 400));
+    tiles->setSettleTime(150);
+    QSignalSpy requested(tiles, &PdfPageTiles::tileRequested);
+    tiles->setPageIndex(0);
+    polish();
+    QCOMPARE(requested.size(), 0);
+    tiles->setPosition(QPointF(0, -5000)); // scrolled past before the time was up
+    polish();
+    QTest::qWait(300);
+    polish();
+    QCOMPARE(requested.size(), 0);
+    QVERIFY(tiles->currentTiles().tiles.isEmpty());
+
+    // On screen again: the time counts from its return.
+    QElapsedTimer clock;
+    clock.start();
+    tiles->setPosition(QPointF(0, -700));
+    polish();
+    QCOMPARE(requested.size(), 0);
+    QTRY_VERIFY(requested.size() > 0);
+    QVERIFY(clock.elapsed() >= 150);
+    const QRect shown = tiles->visibleTiles();
+    QVERIFY(!shown.isEmpty());
+    for (const QRect &r : rects(requested))
+        QVERIFY((shown.adjusted(-1, -1, 1, 1)).contains(r.x() / edge(), r.y() / edge()));
+
+    // Settled: a move within the page asks for what comes into view at once.
+    requested.clear();
+    tiles->setPosition(QPointF(0, -1700));
+    polish();
+    QVERIFY(requested.size() > 0);
 }
 
 void tst_PdfPageTiles::tileIdsWrap()
