@@ -470,6 +470,10 @@ Rectangle {
                     pageIndex: pdfPageImage.pageIndex
                     pooled: pdfPageImage.pooled
                     viewport: pageHolder.tableView
+                    // A page scrolled past asks for no tiles: the service
+                    // draws a band of them at once, and the next page's
+                    // image would wait for it.
+                    settleTime: 100
                     paperColor: paper.color
                     filter: pageHolder.tableView && pageHolder.tableView.pageFilter ? pageHolder.tableView.pageFilter : ({})
                     onTileRequested: function (tileId, pageSize, rect) {
