@@ -212,9 +212,9 @@ void PdfPageTiles::setViewport(QQuickItem *viewport)
         m_viewportConnections << connect(viewport, &QQuickItem::heightChanged, this, &PdfPageTiles::schedulePolish);
         if (auto *flickable = qobject_cast<QQuickFlickable *>(viewport)) {
             m_viewportConnections << connect(flickable, &QQuickFlickable::contentXChanged, this,
-                                             &PdfPageTiles::schedulePolish);
+                                             &PdfPageTiles::viewportMoved);
             m_viewportConnections << connect(flickable, &QQuickFlickable::contentYChanged, this,
-                                             &PdfPageTiles::schedulePolish);
+                                             &PdfPageTiles::viewportMoved);
         }
         // Qt 6.4's table view has no layoutChanged(); the PDF table declares
         // its own, so it is found by name.
@@ -427,7 +427,10 @@ void PdfPageTiles::updatePolish()
     if (m_settleTime > 0) {
         if (!m_onScreen.isValid())
             m_onScreen.start();
-        const qint64 left = m_settleTime - m_onScreen.elapsed();
+        qint64 waited = m_onScreen.elapsed();
+        if (m_still.isValid())
+            waited = qMin(waited, m_still.elapsed());
+        const qint64 left = m_settleTime - waited;
         if (left > 0) {
             if (!m_settleTimer.isActive())
                 m_settleTimer.start(int(left), Qt::PreciseTimer, this);

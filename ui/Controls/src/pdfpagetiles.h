@@ -19,9 +19,9 @@
 // page and a ring around it are asked for; tiles that leave the second ring
 // are dropped, and tiles of an earlier size stay drawn until the new size
 // covers the visible part. With a settle time, a page asks for no tiles
-// until it has stayed on screen that long: a page scrolled past shows its
-// whole-page image and never sets the service drawing tiles, which would
-// hold up the next page's image. The item renders nothing itself: it asks
+// until it has stayed on screen, and the viewport has stood still, that
+// long: a page scrolled past shows its whole-page image and never sets the
+// service drawing tiles, which would hold up the next page's image. The item renders nothing itself: it asks
 // with tileRequested and takes the answers in setTile.
 class PdfPageTiles : public QQuickItem
 {
@@ -31,8 +31,8 @@ class PdfPageTiles : public QQuickItem
     Q_PROPERTY(bool pooled READ pooled WRITE setPooled NOTIFY pooledChanged FINAL)
     Q_PROPERTY(QColor paperColor READ paperColor WRITE setPaperColor NOTIFY paperColorChanged FINAL)
     Q_PROPERTY(QVariantMap filter READ filter WRITE setFilter NOTIFY filterChanged FINAL)
-    // Milliseconds the page stays on screen before its tiles are asked for
-    // (0: at once).
+    // Milliseconds the page stays on screen, and the viewport still, before
+    // tiles are asked for (0: at once).
     Q_PROPERTY(int settleTime READ settleTime WRITE setSettleTime NOTIFY settleTimeChanged FINAL)
     QML_ELEMENT
 
@@ -109,6 +109,11 @@ protected:
 
 private Q_SLOTS:
     void schedulePolish() { polish(); }
+    void viewportMoved()
+    {
+        m_still.start();
+        polish();
+    }
 
 private:
     void requestTileAt(int column, int row, int edge, const QSize &pixelSize);
@@ -124,6 +129,8 @@ private:
     int m_settleTime = 0;
     // Since when the page has been on screen (invalid while it is not).
     QElapsedTimer m_onScreen;
+    // Since the viewport last moved (invalid before it did).
+    QElapsedTimer m_still;
     QBasicTimer m_settleTimer;
 
     TileSet m_currentTiles;

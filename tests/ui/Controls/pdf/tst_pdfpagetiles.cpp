@@ -2,11 +2,12 @@
 #include "pdfpagetiles.h"
 #include "pdfview.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/private/qquickflickable_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquickwindow_p.h>
-#include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void pooledCancelsAndRequestsAgain();
     void emptyVisibleAreaGivesUpTiles();
     void settleTimeSparesThePagesPassed();
+    void settleTimeWaitsForTheViewToStandStill();
     void tileIdsWrap();
     void readingFilterVector_data();
     void readingFilterVector();
@@ -393,6 +395,41 @@ void tst_PdfPageTiles::settleTimeSparesThePagesPassed()
     tiles->setPosition(QPointF(0, -1700));
     polish();
     QVERIFY(requested.size() > 0);
+}
+
+void tst_PdfPageTiles::settleTimeWaitsForTheViewToStandStill()
+{
+    // A page long on screen, in a view scrolled a step at a time: no tile
+    // is asked for while the steps go on, and once the view stands still
+    // for the settle time those of where it stopped are.
+    auto *view = new QQuickFlickable(m_window->contentItem());
+    view->setSize(QSizeF(500, 400));
+    view->setContentWidth(1000);
+    view->setContentHeight(3000);
+    auto *tiles = new PdfPageTiles(view->contentItem());
+    tiles->setSize(QSizeF(1000, 3000));
+    tiles->setViewport(view);
+    tiles->setSettleTime(150);
+    QSignalSpy requested(tiles, &PdfPageTiles::tileRequested);
+    tiles->setPageIndex(0);
+    polish();
+    QTest::qWait(200);
+    polish();
+    QVERIFY(!requested.isEmpty()); // on screen and still long enough
+    requested.clear();
+
+    for (int step = 1; step <= 6; ++step) {
+        view->setContentY(step * 300);
+        polish();
+        QTest::qWait(50);
+        polish();
+    }
+    QCOMPARE(requested.size(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY(requested.size() > 0);
+    QVERIFY(clock.elapsed() >= 90);
+    QCOMPARE(tiles->visibleTiles().top(), int(1800 * dpr()) / edge());
 }
 
 void tst_PdfPageTiles::tileIdsWrap()
