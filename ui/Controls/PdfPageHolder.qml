@@ -470,9 +470,9 @@ Rectangle {
                     pageIndex: pdfPageImage.pageIndex
                     pooled: pdfPageImage.pooled
                     viewport: pageHolder.tableView
-                    // A page scrolled past asks for no tiles: the service
-                    // draws a band of them at once, and the next page's
-                    // image would wait for it.
+                    // A page scrolled past, or under a view still moving,
+                    // asks for no tiles: the service draws a band of them at
+                    // once, and the next page's image would wait for it.
                     settleTime: 100
                     paperColor: paper.color
                     filter: pageHolder.tableView && pageHolder.tableView.pageFilter ? pageHolder.tableView.pageFilter : ({})
