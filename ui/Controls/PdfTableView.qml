@@ -83,6 +83,11 @@ PdfTableViewCpp {
     // Scrolled: the pages of the row below the screen, once every page on
     // screen is drawn (see _updatePagesAhead).
     property var _pagesAhead: []
+    // When the view last moved (Date.now()): the page holders ask for what
+    // a page passed needs no longer once the view stands still.
+    property double lastMoveTime: 0
+    onContentXChanged: lastMoveTime = Date.now()
+    onContentYChanged: lastMoveTime = Date.now()
     // The document's read-aloud controller: handed to every page holder,
     // told of voice and speed changes, its errors shown in a dialog.
     // One read-aloud controller per open document, living as long as the table.
