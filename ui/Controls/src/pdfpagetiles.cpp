@@ -263,6 +263,15 @@ void PdfPageTiles::setSettleTime(int milliseconds)
     Q_EMIT settleTimeChanged();
 }
 
+void PdfPageTiles::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
+    polish();
+    Q_EMIT heldChanged();
+}
+
 void PdfPageTiles::clear()
 {
     cancelPendingTiles(m_currentTiles);
@@ -424,9 +433,11 @@ void PdfPageTiles::updatePolish()
     if (!cancelled.isEmpty())
         Q_EMIT tilesCancelled(cancelled);
 
+    if (m_settleTime > 0 && !m_onScreen.isValid())
+        m_onScreen.start();
+    if (m_held)
+        return;
     if (m_settleTime > 0) {
-        if (!m_onScreen.isValid())
-            m_onScreen.start();
         qint64 waited = m_onScreen.elapsed();
         if (m_still.isValid())
             waited = qMin(waited, m_still.elapsed());

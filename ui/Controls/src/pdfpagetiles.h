@@ -34,6 +34,9 @@ class PdfPageTiles : public QQuickItem
     // Milliseconds the page stays on screen, and the viewport still, before
     // tiles are asked for (0: at once).
     Q_PROPERTY(int settleTime READ settleTime WRITE setSettleTime NOTIFY settleTimeChanged FINAL)
+    // While held (a page on screen still waits for its image), no tile is
+    // asked for: the tiles would go ahead of that page's image.
+    Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged FINAL)
     QML_ELEMENT
 
 public:
@@ -71,6 +74,8 @@ public:
     void setFilter(const QVariantMap &filter);
     int settleTime() const { return m_settleTime; }
     void setSettleTime(int milliseconds);
+    bool held() const { return m_held; }
+    void setHeld(bool held);
 
     Q_INVOKABLE void setTile(int tileId, const QImage &image);
     Q_INVOKABLE void clear();
@@ -99,6 +104,7 @@ Q_SIGNALS:
     void paperColorChanged();
     void filterChanged();
     void settleTimeChanged();
+    void heldChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -127,6 +133,7 @@ private:
     QColor m_paperColor = Qt::white;
     QVariantMap m_filter;
     int m_settleTime = 0;
+    bool m_held = false;
     // Since when the page has been on screen (invalid while it is not).
     QElapsedTimer m_onScreen;
     // Since the viewport last moved (invalid before it did).

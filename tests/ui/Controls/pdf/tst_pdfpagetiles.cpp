@@ -34,6 +34,7 @@ private Q_SLOTS:
     void emptyVisibleAreaGivesUpTiles();
     void settleTimeSparesThePagesPassed();
     void settleTimeWaitsForTheViewToStandStill();
+    void heldAsksForNothing();
     void tileIdsWrap();
     void readingFilterVector_data();
     void readingFilterVector();
@@ -430,6 +431,24 @@ void tst_PdfPageTiles::settleTimeWaitsForTheViewToStandStill()
     QTRY_VERIFY(requested.size() > 0);
     QVERIFY(clock.elapsed() >= 90);
     QCOMPARE(tiles->visibleTiles().top(), int(1800 * dpr()) / edge());
+}
+
+void tst_PdfPageTiles::heldAsksForNothing()
+{
+    // Held while a page on screen waits for its image: no tile is asked for
+    // however long the page stays; let go, the tiles are asked for at once.
+    auto *tiles = makeTiles(QSizeF(1000, 3000), QSizeF(500, 400));
+    tiles->setSettleTime(50);
+    tiles->setHeld(true);
+    QSignalSpy requested(tiles, &PdfPageTiles::tileRequested);
+    tiles->setPageIndex(0);
+    polish();
+    QTest::qWait(150);
+    polish();
+    QCOMPARE(requested.size(), 0);
+    tiles->setHeld(false);
+    polish();
+    QVERIFY(requested.size() > 0);
 }
 
 void tst_PdfPageTiles::tileIdsWrap()
