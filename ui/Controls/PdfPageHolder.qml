@@ -498,6 +498,7 @@ Rectangle {
                     // asks for no tiles: the service draws a band of them at
                     // once, and the next page's image would wait for it.
                     settleTime: 100
+                    held: pageHolder.tableView !== null && pageHolder.tableView.screenDrawn === false
                     paperColor: paper.color
                     filter: pageHolder.tableView && pageHolder.tableView.pageFilter ? pageHolder.tableView.pageFilter : ({})
                     onTileRequested: function (tileId, pageSize, rect) {

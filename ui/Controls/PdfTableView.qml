@@ -83,9 +83,12 @@ PdfTableViewCpp {
     // Scrolled: the pages of the row below the screen, once every page on
     // screen is drawn (see _updatePagesAhead).
     property var _pagesAhead: []
-    // When the view last moved (Date.now()): the page holders ask for what
-    // a page passed needs no longer once the view stands still.
+    // When the view last moved (Date.now()), and whether every page on
+    // screen has its image: the page holders ask for a page's text once the
+    // view stands still, and for its tiles once it stands still with its
+    // pages drawn, so that no page's image waits behind them.
     property double lastMoveTime: 0
+    property bool screenDrawn: false
     onContentXChanged: lastMoveTime = Date.now()
     onContentYChanged: lastMoveTime = Date.now()
     // The document's read-aloud controller: handed to every page holder,
@@ -330,7 +333,7 @@ PdfTableViewCpp {
                                    && p.width === _pagesAhead[i].width && p.height === _pagesAhead[i].height)
         if (same)
             return
-        if (_screenDrawn())
+        if (screenDrawn)
             _pagesAhead = next
         else if (_pagesAhead.length > 0)
             _pagesAhead = []
@@ -356,9 +359,14 @@ PdfTableViewCpp {
         return true
     }
 
-    onPageImagesChanged: Qt.callLater(_updatePagesAhead)
-    onBottomRowChanged: Qt.callLater(_updatePagesAhead)
-    onTopRowChanged: Qt.callLater(_updatePagesAhead)
+    function _screenChanged() {
+        screenDrawn = _screenDrawn()
+        _updatePagesAhead()
+    }
+
+    onPageImagesChanged: Qt.callLater(_screenChanged)
+    onBottomRowChanged: Qt.callLater(_screenChanged)
+    onTopRowChanged: Qt.callLater(_screenChanged)
 
     // Whether a page is in a row on screen: its holder asks for it itself.
     function _pageShown(page) {
