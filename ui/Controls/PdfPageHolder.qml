@@ -204,6 +204,7 @@ Rectangle {
                 function onPooled() {
                     pdfPageImage.sendCancelRequest()
                     pdfPageImage.pooled = true
+                    rectsOnceStill.stop()
                 }
                 function onReused() {
                     pdfPageImage.pooled = false
@@ -393,11 +394,34 @@ Rectangle {
                     if (tts.isPlaying())
                         PdfStore.requestPageData(view.source, view.languageCode, pageNumber, true)
                     else if (!pageHolder.textSelectionModel || !pageHolder.textSelectionModel.areRectsReadyForPage(pageNumber))
-                        PdfStore.requestPageRects(view.source, pageNumber)
+                        rectsOnceStill.restart()
                 }
                 onCancelRequestPage: function (timestamp) {
                     if (pageIndex > -1)
                         PdfStore.cancelPageRequest(pageHolder.tableView.source, pageIndex, timestamp)
+                }
+
+                // The page's text rectangles are asked for once the view has
+                // stood still a moment with the page on it: loading a page's
+                // text costs the service about as much as drawing the page,
+                // and the next page's image would wait behind the text of
+                // the pages a scroll passes.
+                Timer {
+                    id: rectsOnceStill
+                    interval: 100
+                    onTriggered: {
+                        const view = pageHolder.tableView
+                        const page = pdfPageImage.pageIndex
+                        if (!view || page < 0 || pdfPageImage.pooled)
+                            return
+                        if (Date.now() - view.lastMoveTime < interval) {
+                            restart()
+                            return
+                        }
+                        const model = pageHolder.textSelectionModel
+                        if (!model || !model.areRectsReadyForPage(page))
+                            PdfStore.requestPageRects(view.source, page)
+                    }
                 }
                 onStatusChanged: {
                     if (pageHolder.tableView)
@@ -470,6 +494,11 @@ Rectangle {
                     pageIndex: pdfPageImage.pageIndex
                     pooled: pdfPageImage.pooled
                     viewport: pageHolder.tableView
+                    // A page scrolled past, or under a view still moving,
+                    // asks for no tiles: the service draws a band of them at
+                    // once, and the next page's image would wait for it.
+                    settleTime: 100
+                    held: pageHolder.tableView !== null && pageHolder.tableView.screenDrawn === false
                     paperColor: paper.color
                     filter: pageHolder.tableView && pageHolder.tableView.pageFilter ? pageHolder.tableView.pageFilter : ({})
                     onTileRequested: function (tileId, pageSize, rect) {

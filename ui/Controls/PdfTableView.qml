@@ -76,10 +76,21 @@ PdfTableViewCpp {
     readonly property real pageHolderWidth: Layout.pageHolderWidth(zoomMode, width, maxAutoZoomPageWidth,
                                                                    isTwoColumns, rot90, maxPageWidth,
                                                                    maxPageHeight, renderScale)
-    readonly property var neighborPages: _neighborPages(indexFilter.minimumIndex, zoomMode, renderScale,
+    readonly property var neighborPages: _neighborPages(indexFilter.minimumIndex, _pagesAhead, zoomMode, renderScale,
                                                         maxAutoZoomPageWidth, height, isTwoColumns,
                                                         isOddSpread, rot90, verticalScrollingEnabled,
                                                         docStatus, pagesModel, pageSizes)
+    // Scrolled: the pages of the row below the screen, once every page on
+    // screen is drawn (see _updatePagesAhead).
+    property var _pagesAhead: []
+    // When the view last moved (Date.now()), and whether every page on
+    // screen has its image: the page holders ask for a page's text once the
+    // view stands still, and for its tiles once it stands still with its
+    // pages drawn, so that no page's image waits behind them.
+    property double lastMoveTime: 0
+    property bool screenDrawn: false
+    onContentXChanged: lastMoveTime = Date.now()
+    onContentYChanged: lastMoveTime = Date.now()
     // The document's read-aloud controller: handed to every page holder,
     // told of voice and speed changes, its errors shown in a dialog.
     // One read-aloud controller per open document, living as long as the table.
@@ -182,6 +193,7 @@ PdfTableViewCpp {
     property real _scrolledContentX: 0
 
     onVerticalScrollingEnabledChanged: {
+        _pagesAhead = []
         if (verticalScrollingEnabled) {
             indexFilter.enabled = false
             resetView(_scrolledContentX)
@@ -291,11 +303,77 @@ PdfTableViewCpp {
         return getPageIndexAtCell(cellAtPosition(Qt.point(x, y)), x, y)
     }
 
+    // The pages drawn ahead: in pages, those of the rows either side of the
+    // one shown; scrolled, those of the row below the screen.
     function _neighborPages() {
-        if (verticalScrollingEnabled || !sfpml.sourceModel || docStatus !== Layout.DocumentReady)
+        if (!sfpml.sourceModel || docStatus !== Layout.DocumentReady)
             return []
+        if (verticalScrollingEnabled)
+            return _pagesAhead
         return Layout.neighborPages(indexFilter.minimumIndex, paginatedRowCount(), _sourceRowPageIndices,
                                     effectiveRenderScalesForPages, pagePointSize)
+    }
+
+    // Scrolled, the row below the screen is drawn ahead once the screen is
+    // drawn, so that the next screen finds its page drawn (the service draws
+    // it while this one is read); a scroll faster than the service draws
+    // asks for nothing ahead. Once the screen has moved on, the page drawn
+    // ahead for the screen before is let go (its render dropped unless it
+    // is now on screen).
+    function _updatePagesAhead() {
+        if (!verticalScrollingEnabled || docStatus !== Layout.DocumentReady || !sfpml.sourceModel) {
+            if (_pagesAhead.length > 0)
+                _pagesAhead = []
+            return
+        }
+        const next = Layout.pagesAhead(bottomRow, paginatedRowCount(), _sourceRowPageIndices,
+                                       effectiveRenderScalesForPages, pagePointSize)
+        const same = next.length === _pagesAhead.length
+                     && next.every((p, i) => p.pageIndex === _pagesAhead[i].pageIndex
+                                   && p.width === _pagesAhead[i].width && p.height === _pagesAhead[i].height)
+        if (same)
+            return
+        if (screenDrawn)
+            _pagesAhead = next
+        else if (_pagesAhead.length > 0)
+            _pagesAhead = []
+    }
+
+    // Every row on screen shows its pages, drawn.
+    function _screenDrawn() {
+        if (topRow < 0 || bottomRow < topRow)
+            return false
+        for (let row = topRow; row <= bottomRow; ++row) {
+            const holder = itemAtCell(Qt.point(0, row))
+            const indices = _rowPageIndices(row)
+            if (!holder || !_sameIndices(holder.pageIndices, indices))
+                return false
+            for (const page of indices) {
+                if (page < 0)
+                    continue
+                const image = holder.pageImageFor(page)
+                if (!image || image.status !== Image.Ready)
+                    return false
+            }
+        }
+        return true
+    }
+
+    function _screenChanged() {
+        screenDrawn = _screenDrawn()
+        _updatePagesAhead()
+    }
+
+    onPageImagesChanged: Qt.callLater(_screenChanged)
+    onBottomRowChanged: Qt.callLater(_screenChanged)
+    onTopRowChanged: Qt.callLater(_screenChanged)
+
+    // Whether a page is in a row on screen: its holder asks for it itself.
+    function _pageShown(page) {
+        if (!verticalScrollingEnabled)
+            return _sourceRowPageIndices(paginatedRow()).indexOf(page) >= 0
+        const row = getCellYOfPageIndex(page)
+        return row >= topRow && row <= bottomRow && topRow >= 0
     }
 
     // --- Layout --------------------------------------------------------------
@@ -566,9 +644,10 @@ PdfTableViewCpp {
         }
     }
 
-    // The pages of the rows either side of the one on screen (paginated
-    // mode), never seen: their renders wait in the service's store, so a
-    // turn shows the next row at once.
+    // The pages drawn ahead (the rows either side of the one on screen in
+    // pages, the row below the screen scrolled), never seen: their renders
+    // wait in the service's store, so a turn or the next screen shows its
+    // pages at once.
     Repeater {
         id: neighborImages
         model: root.neighborPages
@@ -599,18 +678,17 @@ PdfTableViewCpp {
                         neighborPage.storeError = true
                 }
             }
-            // Gone with a turn: a render still waiting for a page that is
-            // neither drawn ahead nor shown any longer is dropped, so that
-            // turning quickly through a book does not leave the service
-            // drawing the rows passed.
+            // Gone with a turn or a scroll: a render still waiting for a
+            // page that is neither drawn ahead nor shown any longer is
+            // dropped, so that turning or scrolling quickly through a book
+            // does not leave the service drawing the pages passed.
             Component.onDestruction: {
                 try {
                     const page = neighborPage.pageIndex
                     const stamp = neighborPage.timestamp()
                     if (page < 0 || stamp <= 0)
                         return
-                    if (root.neighborPages.some(p => p.pageIndex === page)
-                            || root._sourceRowPageIndices(root.paginatedRow()).indexOf(page) >= 0)
+                    if (root.neighborPages.some(p => p.pageIndex === page) || root._pageShown(page))
                         return
                     PdfStore.cancelPageRequest(root.source, page, stamp)
                 } catch (e) {

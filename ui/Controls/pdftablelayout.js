@@ -143,8 +143,21 @@ function isPageOnLeft(pageIndex, twoColumns, oddSpread) {
 // `rowPages` maps a source row to its page indices, `scalesFor` page indices
 // to their scales.
 function neighborPages(row, rowCount, rowPages, scalesFor, pagePointSize) {
+    return pagesOfRows([row - 1, row + 1], rowCount, rowPages, scalesFor, pagePointSize)
+}
+
+// In the scrolled layout, the pages of the row below the last one on screen
+// (`bottomRow`), sized as they will be shown; none before the table has laid
+// out a row or past the last row.
+function pagesAhead(bottomRow, rowCount, rowPages, scalesFor, pagePointSize) {
+    if (bottomRow < 0)
+        return []
+    return pagesOfRows([bottomRow + 1], rowCount, rowPages, scalesFor, pagePointSize)
+}
+
+function pagesOfRows(rows, rowCount, rowPages, scalesFor, pagePointSize) {
     const pages = []
-    for (const r of [row - 1, row + 1]) {
+    for (const r of rows) {
         if (r < 0 || r >= rowCount)
             continue
         const indices = rowPages(r) || []

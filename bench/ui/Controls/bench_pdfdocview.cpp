@@ -14,9 +14,13 @@
 //   drawn). Each prints the frames that took over 20 ms and what the view
 //   asked of the document service (pages, of them from its cache, tiles, page
 //   data, and cancellations), beside mutool drawing every page passed at the
-//   same pixel size. At device-pixel ratios 1 and 2: the program runs itself again with
-//   QT_SCALE_FACTOR=2 for the second. Run it under xvfb-run with
-//   QT_QPA_PLATFORM=xcb to scroll on an X server; offscreen otherwise.
+//   same pixel size. At device-pixel ratios 1 and 2, each in a run of the
+//   program of its own (--scroll-only; QT_SCALE_FACTOR=2 for the second).
+//   There frames are drawn as soon as they are asked for, not on the
+//   platform's 5 ms timer (QT_QPA_UPDATE_IDLE_TIME=0 unless set), and
+//   waiting for a screen to be drawn asks for no frames of its own. Run it
+//   under xvfb-run with QT_QPA_PLATFORM=xcb to scroll on an X server;
+//   offscreen otherwise.
 
 #include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
@@ -381,10 +385,11 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
             run.slowFrames += now - lastFrame > 20;
         }
         lastFrame = now;
+        // Waiting for a screen to be drawn asks for no frames of its own:
+        // the view asks for one when a page's image comes (and keeps
+        // drawing while a page's ring turns), and that frame steps on.
         if (!atEnd && (!eachDrawn || screenDrawn(view)))
             step();
-        else if (!atEnd)
-            window->update();  // look again next frame
     });
     clock.start();
     step();
@@ -468,18 +473,20 @@ void printScrolls()
     }
 }
 
-// The second pass, at ratio 2, in a process of its own (the ratio is fixed
-// when the application starts); its lines are passed on as they are.
-void printScrollsAtRatio2(const QString &program)
+// A scrolling pass in a process of its own (the ratio and the frame timer
+// are fixed when the application starts), at ratio 2 with `ratio2`; its
+// lines are passed on as they are.
+void printScrollsInChild(const QString &program, bool ratio2)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    if (ratio2)
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, {QStringLiteral("--scroll-only")});
     if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-        std::printf("ratio: scrolling at ratio 2: the second pass failed, no ratio\n");
+        std::printf("ratio: scrolling%s: the pass failed, no ratio\n", ratio2 ? " at ratio 2" : "");
         return;
     }
     const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
@@ -528,6 +535,14 @@ int main(int argc, char **argv)
         scrollOnly = scrollOnly || qstrcmp(argv[i], "--scroll-only") == 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a display to pace them, a window's frames come on a timer of
+    // the platform's, 5 ms after each is asked for: scrolling a screen per
+    // frame through 291 screens then timed that timer (1.5 s) and not the
+    // view. The scrolling passes draw frames as soon as they are asked for
+    // (a display's refresh would pace every program alike); the first page
+    // and the paged turn keep the platform's timer, as they were measured.
+    if (scrollOnly && !qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QGuiApplication app(argc, argv);
     PaperloomQmlTestSetup setup;
     setup.applicationAvailable();
@@ -596,8 +611,8 @@ int main(int argc, char **argv)
     std::snprintf(what, sizeof what, "paged turn, key press to next row drawn, neighbours cached (%dx%d)",
                   state.drawnPage.width(), state.drawnPage.height());
     printComparison(what, turnSeconds * 1000, "mutool draw -F pnm (one page)", mutoolTurnSeconds * 1000, "ms");
-    printScrolls();
-    printScrollsAtRatio2(QCoreApplication::applicationFilePath());
+    printScrollsInChild(QCoreApplication::applicationFilePath(), false);
+    printScrollsInChild(QCoreApplication::applicationFilePath(), true);
     }
 
     state.window.reset();

@@ -2,6 +2,7 @@
 
 #include "asyncpdfpageimage.h"
 
+#include <QtCore/QTimerEvent>
 #include <QtCore/QtMath>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGGeometryNode>
@@ -211,9 +212,9 @@ void PdfPageTiles::setViewport(QQuickItem *viewport)
         m_viewportConnections << connect(viewport, &QQuickItem::heightChanged, this, &PdfPageTiles::schedulePolish);
         if (auto *flickable = qobject_cast<QQuickFlickable *>(viewport)) {
             m_viewportConnections << connect(flickable, &QQuickFlickable::contentXChanged, this,
-                                             &PdfPageTiles::schedulePolish);
+                                             &PdfPageTiles::viewportMoved);
             m_viewportConnections << connect(flickable, &QQuickFlickable::contentYChanged, this,
-                                             &PdfPageTiles::schedulePolish);
+                                             &PdfPageTiles::viewportMoved);
         }
         // Qt 6.4's table view has no layoutChanged(); the PDF table declares
         // its own, so it is found by name.
@@ -253,13 +254,43 @@ void PdfPageTiles::setFilter(const QVariantMap &filter)
     Q_EMIT filterChanged();
 }
 
+void PdfPageTiles::setSettleTime(int milliseconds)
+{
+    if (m_settleTime == milliseconds)
+        return;
+    m_settleTime = milliseconds;
+    polish();
+    Q_EMIT settleTimeChanged();
+}
+
+void PdfPageTiles::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
+    polish();
+    Q_EMIT heldChanged();
+}
+
 void PdfPageTiles::clear()
 {
     cancelPendingTiles(m_currentTiles);
     m_currentTiles.reset();
     m_previousTiles.reset();
     m_visibleTiles = QRect();
+    m_onScreen.invalidate();
+    m_settleTimer.stop();
     update();
+}
+
+void PdfPageTiles::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_settleTimer.timerId()) {
+        QQuickItem::timerEvent(event);
+        return;
+    }
+    m_settleTimer.stop();
+    polish();
 }
 
 void PdfPageTiles::setTile(int tileId, const QImage &image)
@@ -372,6 +403,8 @@ void PdfPageTiles::updatePolish()
         m_currentTiles.tiles.clear();
         m_previousTiles.reset();
         m_visibleTiles = QRect();
+        m_onScreen.invalidate();
+        m_settleTimer.stop();
         return;
     }
 
@@ -399,6 +432,22 @@ void PdfPageTiles::updatePolish()
     }
     if (!cancelled.isEmpty())
         Q_EMIT tilesCancelled(cancelled);
+
+    if (m_settleTime > 0 && !m_onScreen.isValid())
+        m_onScreen.start();
+    if (m_held)
+        return;
+    if (m_settleTime > 0) {
+        qint64 waited = m_onScreen.elapsed();
+        if (m_still.isValid())
+            waited = qMin(waited, m_still.elapsed());
+        const qint64 left = m_settleTime - waited;
+        if (left > 0) {
+            if (!m_settleTimer.isActive())
+                m_settleTimer.start(int(left), Qt::PreciseTimer, this);
+            return;
+        }
+    }
 
     for (const QRect &range : {m_visibleTiles, ring1}) {
         for (int row = range.top(); row <= range.bottom(); ++row) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QBasicTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -16,8 +18,11 @@
 // 1, or a page zoomed past the image's cap). Only the visible part of the
 // page and a ring around it are asked for; tiles that leave the second ring
 // are dropped, and tiles of an earlier size stay drawn until the new size
-// covers the visible part. The item renders nothing itself: it asks with
-// tileRequested and takes the answers in setTile.
+// covers the visible part. With a settle time, a page asks for no tiles
+// until it has stayed on screen, and the viewport has stood still, that
+// long: a page scrolled past shows its whole-page image and never sets the
+// service drawing tiles, which would hold up the next page's image. The item renders nothing itself: it asks
+// with tileRequested and takes the answers in setTile.
 class PdfPageTiles : public QQuickItem
 {
     Q_OBJECT
@@ -26,6 +31,12 @@ class PdfPageTiles : public QQuickItem
     Q_PROPERTY(bool pooled READ pooled WRITE setPooled NOTIFY pooledChanged FINAL)
     Q_PROPERTY(QColor paperColor READ paperColor WRITE setPaperColor NOTIFY paperColorChanged FINAL)
     Q_PROPERTY(QVariantMap filter READ filter WRITE setFilter NOTIFY filterChanged FINAL)
+    // Milliseconds the page stays on screen, and the viewport still, before
+    // tiles are asked for (0: at once).
+    Q_PROPERTY(int settleTime READ settleTime WRITE setSettleTime NOTIFY settleTimeChanged FINAL)
+    // While held (a page on screen still waits for its image), no tile is
+    // asked for: the tiles would go ahead of that page's image.
+    Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged FINAL)
     QML_ELEMENT
 
 public:
@@ -61,6 +72,10 @@ public:
     void setPaperColor(const QColor &color);
     QVariantMap filter() const { return m_filter; }
     void setFilter(const QVariantMap &filter);
+    int settleTime() const { return m_settleTime; }
+    void setSettleTime(int milliseconds);
+    bool held() const { return m_held; }
+    void setHeld(bool held);
 
     Q_INVOKABLE void setTile(int tileId, const QImage &image);
     Q_INVOKABLE void clear();
@@ -88,15 +103,23 @@ Q_SIGNALS:
     void pooledChanged();
     void paperColorChanged();
     void filterChanged();
+    void settleTimeChanged();
+    void heldChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
     void updatePolish() override;
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private Q_SLOTS:
     void schedulePolish() { polish(); }
+    void viewportMoved()
+    {
+        m_still.start();
+        polish();
+    }
 
 private:
     void requestTileAt(int column, int row, int edge, const QSize &pixelSize);
@@ -109,6 +132,13 @@ private:
     bool m_pooled = false;
     QColor m_paperColor = Qt::white;
     QVariantMap m_filter;
+    int m_settleTime = 0;
+    bool m_held = false;
+    // Since when the page has been on screen (invalid while it is not).
+    QElapsedTimer m_onScreen;
+    // Since the viewport last moved (invalid before it did).
+    QElapsedTimer m_still;
+    QBasicTimer m_settleTimer;
 
     TileSet m_currentTiles;
     TileSet m_previousTiles;

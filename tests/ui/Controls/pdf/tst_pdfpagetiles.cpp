@@ -2,8 +2,10 @@
 #include "pdfpagetiles.h"
 #include "pdfview.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/private/qquickflickable_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquickwindow_p.h>
 #include <QtTest/QSignalSpy>
@@ -30,6 +32,9 @@ private Q_SLOTS:
     void sameValuesEmitNothing();
     void pooledCancelsAndRequestsAgain();
     void emptyVisibleAreaGivesUpTiles();
+    void settleTimeSparesThePagesPassed();
+    void settleTimeWaitsForTheViewToStandStill();
+    void heldAsksForNothing();
     void tileIdsWrap();
     void readingFilterVector_data();
     void readingFilterVector();
@@ -352,6 +357,98 @@ void tst_PdfPageTiles::emptyVisibleAreaGivesUpTiles()
     QCOMPARE(cancelled.size(), 1);
     QVERIFY(tiles->currentTiles().tiles.isEmpty());
     QVERIFY(tiles->visibleTiles().isNull());
+}
+
+void tst_PdfPageTiles::settleTimeSparesThePagesPassed()
+{
+    // A page that only crosses the screen asks for no tiles (the service
+    // would draw a band of them while the next page's image waits); one that
+    // stays asks once it has been on screen for the settle time, and then
+    // follows the scrolling at once.
+    auto *tiles = makeTiles(QSizeF(1000, 3000), QSizeF(500, 400));
+    tiles->setSettleTime(150);
+    QSignalSpy requested(tiles, &PdfPageTiles::tileRequested);
+    tiles->setPageIndex(0);
+    polish();
+    QCOMPARE(requested.size(), 0);
+    tiles->setPosition(QPointF(0, -5000)); // scrolled past before the time was up
+    polish();
+    QTest::qWait(300);
+    polish();
+    QCOMPARE(requested.size(), 0);
+    QVERIFY(tiles->currentTiles().tiles.isEmpty());
+
+    // On screen again: the time counts from its return.
+    QElapsedTimer clock;
+    clock.start();
+    tiles->setPosition(QPointF(0, -700));
+    polish();
+    QCOMPARE(requested.size(), 0);
+    QTRY_VERIFY(requested.size() > 0);
+    QVERIFY(clock.elapsed() >= 150);
+    const QRect shown = tiles->visibleTiles();
+    QVERIFY(!shown.isEmpty());
+    for (const QRect &r : rects(requested))
+        QVERIFY((shown.adjusted(-1, -1, 1, 1)).contains(r.x() / edge(), r.y() / edge()));
+
+    // Settled: a move within the page asks for what comes into view at once.
+    requested.clear();
+    tiles->setPosition(QPointF(0, -1700));
+    polish();
+    QVERIFY(requested.size() > 0);
+}
+
+void tst_PdfPageTiles::settleTimeWaitsForTheViewToStandStill()
+{
+    // A page long on screen, in a view scrolled a step at a time: no tile
+    // is asked for while the steps go on, and once the view stands still
+    // for the settle time those of where it stopped are.
+    auto *view = new QQuickFlickable(m_window->contentItem());
+    view->setSize(QSizeF(500, 400));
+    view->setContentWidth(1000);
+    view->setContentHeight(3000);
+    auto *tiles = new PdfPageTiles(view->contentItem());
+    tiles->setSize(QSizeF(1000, 3000));
+    tiles->setViewport(view);
+    tiles->setSettleTime(150);
+    QSignalSpy requested(tiles, &PdfPageTiles::tileRequested);
+    tiles->setPageIndex(0);
+    polish();
+    QTest::qWait(200);
+    polish();
+    QVERIFY(!requested.isEmpty()); // on screen and still long enough
+    requested.clear();
+
+    for (int step = 1; step <= 6; ++step) {
+        view->setContentY(step * 300);
+        polish();
+        QTest::qWait(50);
+        polish();
+    }
+    QCOMPARE(requested.size(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY(requested.size() > 0);
+    QVERIFY(clock.elapsed() >= 90);
+    QCOMPARE(tiles->visibleTiles().top(), int(1800 * dpr()) / edge());
+}
+
+void tst_PdfPageTiles::heldAsksForNothing()
+{
+    // Held while a page on screen waits for its image: no tile is asked for
+    // however long the page stays; let go, the tiles are asked for at once.
+    auto *tiles = makeTiles(QSizeF(1000, 3000), QSizeF(500, 400));
+    tiles->setSettleTime(50);
+    tiles->setHeld(true);
+    QSignalSpy requested(tiles, &PdfPageTiles::tileRequested);
+    tiles->setPageIndex(0);
+    polish();
+    QTest::qWait(150);
+    polish();
+    QCOMPARE(requested.size(), 0);
+    tiles->setHeld(false);
+    polish();
+    QVERIFY(requested.size() > 0);
 }
 
 void tst_PdfPageTiles::tileIdsWrap()

@@ -375,6 +375,38 @@ TestCase {
         }
     }
 
+    // A page's text rectangles are asked for once the view has stood still
+    // with the page on it: a scroll asks for the text of none of the pages it
+    // passes (the next page's image would wait behind it), and the pages
+    // where it stops get theirs.
+    function test_textWaitsForTheViewToStandStill() {
+        PdfStoreStarter.pause(PdfStore)
+        try {
+            const url = "file://" + TestPdf.temporaryPath("scrolled-for-text.pdf")
+            makeView(url, paperData, { zoomMode: 3 })
+            tryVerify(() => holderAt(0) !== null)
+            const before = PdfStoreStarter.requestCounts(PdfStore).pageRects
+            const end = view.contentHeight - view.height
+            while (view.contentY < end - 0.5) {
+                view.contentY = Math.min(view.contentY + view.height, end)
+                wait(20)
+            }
+            compare(PdfStoreStarter.requestCounts(PdfStore).pageRects, before)
+            compare(PdfStoreStarter.shownPagesWaiting(PdfStore, url), [])
+            const shown = []
+            for (let row = view.topRow; row <= view.bottomRow; ++row)
+                shown.push(row)
+            verify(shown.length > 0 && shown[0] > 10)
+            tryVerify(() => PdfStoreStarter.shownPagesWaiting(PdfStore, url).length === shown.length)
+            compare(PdfStoreStarter.shownPagesWaiting(PdfStore, url).sort((a, b) => a - b), shown)
+        } finally {
+            view = null
+            PdfStoreStarter.resume(PdfStore)
+            mixedData = openDocument(mixedUrl)
+            paperData = openDocument(paperUrl)
+        }
+    }
+
     function test_poolingForgetsTextAndReuseAsksAgain() {
         makeView(paperUrl, paperData, { zoomMode: 3 })
         tryVerify(() => holderAt(0) !== null)

@@ -156,6 +156,23 @@ TestCase {
         compare(got.map(p => p.pageIndex), [0, 1, 4])
     }
 
+    function test_pagesAhead_data() {
+        return [
+            { tag: "below the first row", bottomRow: 0, pages: [2, 3] },
+            { tag: "spread with a gap", bottomRow: 1, pages: [4] },
+            { tag: "last row on screen", bottomRow: 2, pages: [] },
+            { tag: "nothing laid out", bottomRow: -1, pages: [] }
+        ]
+    }
+
+    function test_pagesAhead(data) {
+        const rows = [[0, 1], [2, 3], [4, -1]]
+        const got = Layout.pagesAhead(data.bottomRow, 3, r => rows[r], indices => [2, 3], i => Qt.size(100 + i, 200))
+        compare(got.map(p => p.pageIndex), data.pages)
+        if (got.length > 0)
+            compare(got[0].width, 2 * (100 + data.pages[0]))
+    }
+
     function test_pageFilter_data() {
         return [
             { tag: "white", name: "white", want: null },

@@ -367,7 +367,7 @@ TestCase {
     function test_neighborPages() {
         spreads.setData(pageRows(9, true, true)) // rows [0,1] [2,3] [4,5] [6,7] [8,-1]
         const view = makeView({ isTwoColumns: true, pagesModel: spreads, zoomMode: 0, renderScale: 2 })
-        compare(view.neighborPages.length, 0) // scrolling mode
+        compare(view.neighborPages.length, 0) // scrolled, nothing drawn yet
         view.verticalScrollingEnabled = false
         tryCompare(view, "rows", 1)
         nextTurn()
@@ -404,6 +404,57 @@ TestCase {
         compare(view.neighborPages.map(p => p.pageIndex), [5, 7])
         // The page drawn ahead for the row now shown is still wanted.
         compare(PdfStoreStarter.rendersWaiting(PdfStore, source).sort((a, b) => a - b), [5, 6, 7])
+    }
+
+    // Marks the pages of the rows on screen drawn or not, as their images
+    // would, and says so as the holders do.
+    function markScreenDrawn(view, drawn) {
+        for (let row = view.topRow; row <= view.bottomRow; ++row) {
+            for (const image of view.itemAtCell(Qt.point(0, row)).images)
+                image.status = drawn ? Image.Ready : Image.Loading
+        }
+        view.pageImagesChanged()
+    }
+
+    // Scrolled, the row below the screen is drawn ahead once the screen is
+    // drawn; a scroll on before the next screen is drawn lets it go, and its
+    // render waiting in the service is dropped.
+    function test_scrollingDrawsTheRowBelowAhead() {
+        const source = "file://" + TestPdf.temporaryPath("scrolled-ahead.pdf")
+        singles.setData(pageRows(10, false))
+        const view = makeView({ pagesModel: singles, zoomMode: 0, renderScale: 1, source: source })
+        nextTurn()
+        compare(view.topRow, 0)
+        compare(view.bottomRow, 0)
+        compare(view.neighborPages.length, 0)
+        markScreenDrawn(view, true)
+        nextTurn()
+        compare(view.neighborPages.map(p => p.pageIndex), [1])
+        compare(view.neighborPages[0].width, 612)
+        compare(view.neighborPages[0].height, 792)
+        compare(PdfStoreStarter.rendersWaiting(PdfStore, source), [1])
+
+        // A screen further: page 1 is on screen, its holder asks for it;
+        // once this screen is drawn the row after it is drawn ahead.
+        markScreenDrawn(view, false)
+        view.contentY = 600
+        nextTurn()
+        compare(view.bottomRow, 1)
+        compare(view.neighborPages.length, 0)
+        compare(PdfStoreStarter.rendersWaiting(PdfStore, source), [1])
+        markScreenDrawn(view, true)
+        nextTurn()
+        compare(view.neighborPages.map(p => p.pageIndex), [2])
+        compare(PdfStoreStarter.rendersWaiting(PdfStore, source).sort((a, b) => a - b), [1, 2])
+
+        // Far on before that screen is drawn: nothing is drawn ahead, and
+        // page 2, passed, is dropped.
+        markScreenDrawn(view, false)
+        view.contentY = 5 * 792
+        tryVerify(() => view.topRow === 5)
+        nextTurn()
+        compare(view.neighborPages.length, 0)
+        compare(PdfStoreStarter.rendersWaiting(PdfStore, source), [1])
     }
 
     function test_pagesDrawn() {
