@@ -202,7 +202,21 @@ TestCase {
             }
             return false
         }, 3000, "row " + identifier)
+        // The list is made asynchronously and the page grows with it, so a
+        // row found early can still move: it is clicked once it stays put.
+        waitUntilStill(found)
         return found
+    }
+
+    function waitUntilStill(item) {
+        let last = null
+        let same = 0
+        tryVerify(() => {
+            const at = item.mapToItem(null, 0, 0)
+            same = item.visible && last !== null && at.x === last.x && at.y === last.y ? same + 1 : 0
+            last = at
+            return same >= 3
+        }, 5000, "still: " + item)
     }
 
     function clickPreview(row) {
