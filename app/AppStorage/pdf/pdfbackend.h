@@ -252,6 +252,10 @@ public:
     // A search batch starts no new page after this long, so a long document
     // answers in steps and the view stays responsive.
     static constexpr int searchBatchMs = 150;
+    // The longest the worker waits for the rest of a burst of tiles: a
+    // rendering of a band takes tens of milliseconds, and the GUI thread
+    // ends its pass of the event loop (a frame's polish and sync) well
+    // within this.
     static constexpr int tileBurstWaitMs = 8;
 
 Q_SIGNALS:
