@@ -11,6 +11,7 @@
 #include <QtQml/QQmlFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -539,6 +540,10 @@ void PdfBackend::requestTile(const QUrl &url, int pageIndex, const QSize &pageSi
     job->pageSize = pageSize;
     job->tileRect = tileRect;
     job->tileId = tileId;
+    // A view asks for its tiles one call each from its thread's event loop;
+    // the burst ends when that loop next runs its posted calls.
+    const bool burst = QThread::currentThread() == thread();
+    bool burstStarts = false;
     {
         // Behind the run of tiles and pages shown at the front: a page's
         // own picture comes before its tiles.
@@ -548,6 +553,21 @@ void PdfBackend::requestTile(const QUrl &url, int pageIndex, const QSize &pageSi
                 && !(queued->type == RenderPage && !static_cast<const JobRenderPage &>(*queued).ahead);
         });
         m_jobs.insert(firstOther, std::move(job));
+        if (burst && !m_tileBurst) {
+            m_tileBurst = true;
+            burstStarts = true;
+        }
+    }
+    if (burstStarts)
+        QMetaObject::invokeMethod(this, &PdfBackend::endTileBurst, Qt::QueuedConnection);
+    m_condition.notify_all();
+}
+
+void PdfBackend::endTileBurst()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_tileBurst = false;
     }
     m_condition.notify_all();
 }
@@ -642,7 +662,12 @@ void PdfBackend::renderTile(WorkerState &state, const JobRenderTile &job)
     // screen of tiles at once, and together they cost one rendering.
     std::vector<std::shared_ptr<Job>> together;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        // The rest of the burst this tile came in is on its way: without it,
+        // the first tiles would be drawn alone and the others from a second
+        // rendering of the page.
+        m_condition.wait_for(lock, std::chrono::milliseconds(tileBurstWaitMs),
+                             [this] { return !m_tileBurst || !m_running; });
         auto at = m_jobs.begin();
         while (at != m_jobs.end() && (*at)->type == RenderTile) {
             const auto &tile = static_cast<const JobRenderTile &>(**at);

@@ -192,7 +192,11 @@ public:
     // Tiles go to the front of the queue, behind the pages shown waiting
     // there. The worker draws a tile together with the tiles of the same page and
     // size waiting behind it in the run of tiles at the front of the queue,
-    // from one rendering, and answers each.
+    // from one rendering, and answers each. Tiles asked for on the thread
+    // this object lives in (the GUI thread) within one pass of its event
+    // loop are a burst: the worker waits for the burst's end (at most
+    // tileBurstWaitMs) before it starts on them, so that a view's screen of
+    // tiles, asked for one by one, comes from one rendering of the page.
     void requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect, int tileId);
     void cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp);
     void cancelTiles(const QUrl &url, const QList<int> &tileIds);
@@ -248,6 +252,11 @@ public:
     // A search batch starts no new page after this long, so a long document
     // answers in steps and the view stays responsive.
     static constexpr int searchBatchMs = 150;
+    // The longest the worker waits for the rest of a burst of tiles: a
+    // rendering of a band takes tens of milliseconds, and the GUI thread
+    // ends its pass of the event loop (a frame's polish and sync) well
+    // within this.
+    static constexpr int tileBurstWaitMs = 8;
 
 Q_SIGNALS:
     void documentReady(QUrl url, QVariantMap data, int status);
@@ -309,7 +318,13 @@ private:
     void tableOfContents(WorkerState &state, const JobRequestTableOfContents &job);
     void searchJob(WorkerState &state, const JobSearch &job);
 
+    // Ends a burst of tile requests; posted to this object's thread by the
+    // burst's first request.
+    void endTileBurst();
+
     std::deque<std::shared_ptr<Job>> m_jobs;
+    // Tiles are being asked for on this object's thread (under m_mutex).
+    bool m_tileBurst = false;
     std::condition_variable m_condition;
     mutable std::mutex m_mutex;
     std::atomic<bool> m_running{false};

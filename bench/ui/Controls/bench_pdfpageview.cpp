@@ -7,6 +7,15 @@
 // pages at the tiles' page size; PNM, so no image encoding is timed), and
 // QtPdf's own render time at those sizes, so that a gap shows whether it lies
 // in PDFium or in our pipeline.
+//
+// The page images are timed on a freshly opened document, as a reader meets
+// them on opening a book, on both sides: PDFium reads each page's fonts on
+// the first drawing, which a document drawn before skips. They are timed
+// again on a document open and drawn before, each pass at a size not drawn
+// yet (so that no cache of ours answers), QtPdf at the same sizes. The tiles'
+// floor is QtPdf drawing, once a page, the rows the tiles lie in, with the
+// margin and clip our tiles are cut from; QtPdf drawing each tile alone is
+// shown beside it.
 
 #include "AppStorage/pdf/pdfstore.h"
 #include "asyncpdfpageimage.h"
@@ -38,7 +47,8 @@ constexpr qreal kRatio = 2;
 using Clock = std::chrono::steady_clock;
 
 double storePagesSeconds = 0, mutoolPagesSeconds = 0, qtPdfPagesSeconds = 0;
-double storeTilesSeconds = 0, mutoolTilesSeconds = 0, qtPdfTilesSeconds = 0;
+double storeOpenPagesSeconds = 0, qtPdfOpenPagesSeconds = 0;
+double storeTilesSeconds = 0, mutoolTilesSeconds = 0, qtPdfTilesSeconds = 0, qtPdfTileRowsSeconds = 0;
 int tilesPerPass = 0;
 double tileRendersPerPass = 0, tileMegapixelsPerPass = 0;
 
@@ -58,6 +68,13 @@ QSizeF pageItemSize()
 QSize pageImageSize()
 {
     return cappedPageImageSize(pageItemSize());
+}
+
+// The sizes of the passes on an open document: a size per pass, none of
+// them the size of the warming pass.
+QSize openPassSize(int pass)
+{
+    return pageImageSize() - QSize(pass + 1, pass + 1);
 }
 
 QSize tilePageSize()
@@ -124,6 +141,47 @@ void BM_StorePages(benchmark::State &state)
         total += std::chrono::duration<double>(Clock::now() - start).count();
     }
     storePagesSeconds = total / double(state.iterations());
+    store.shutdown();
+}
+
+// The pages on a document open and drawn before.
+void BM_StoreOpenPages(benchmark::State &state)
+{
+    PdfStore store(nullptr);
+    store.init();
+    if (!openPaper(store)) {
+        state.SkipWithError("cannot open the paper");
+        return;
+    }
+    int answered = 0;
+    QObject context;
+    QObject::connect(&store, &PdfStore::pageRendered, &context,
+                     [&](const QUrl &, int, const QSize &, const QImage &image, qlonglong) {
+                         benchmark::DoNotOptimize(image.constBits());
+                         ++answered;
+                     });
+    qlonglong stamp = 0;
+    const auto pass = [&](QSize size) {
+        answered = 0;
+        for (int page = 0; page < kPages; ++page)
+            store.requestPage(paperUrl(), page, size, ++stamp);
+        return runUntil([&] { return answered == kPages; });
+    };
+    if (!pass(pageImageSize())) {
+        state.SkipWithError("pages were not rendered");
+        return;
+    }
+    double total = 0;
+    int passes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!pass(openPassSize(passes++))) {
+            state.SkipWithError("pages were not rendered");
+            return;
+        }
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    storeOpenPagesSeconds = total / double(state.iterations());
     store.shutdown();
 }
 
@@ -199,20 +257,43 @@ void BM_MutoolTilePages(benchmark::State &state)
     mutoolTilesSeconds = timeMutool(state, tilePageSize());
 }
 
+void renderPages(QPdfDocument &document, QSize size)
+{
+    for (int page = 0; page < kPages; ++page) {
+        const QImage image = document.render(page, size);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// As the store's pass: a freshly opened document each time.
 void BM_QtPdfPages(benchmark::State &state)
 {
-    QPdfDocument document;
-    document.load(kPaper);
     double total = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        QPdfDocument document;
+        document.load(kPaper);
+        state.ResumeTiming();
         const auto start = Clock::now();
-        for (int page = 0; page < kPages; ++page) {
-            const QImage image = document.render(page, pageImageSize());
-            benchmark::DoNotOptimize(image.constBits());
-        }
+        renderPages(document, pageImageSize());
         total += std::chrono::duration<double>(Clock::now() - start).count();
     }
     qtPdfPagesSeconds = total / double(state.iterations());
+}
+
+void BM_QtPdfOpenPages(benchmark::State &state)
+{
+    QPdfDocument document;
+    document.load(kPaper);
+    renderPages(document, pageImageSize());
+    double total = 0;
+    int passes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        renderPages(document, openPassSize(passes++));
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    qtPdfOpenPagesSeconds = total / double(state.iterations());
 }
 
 void BM_QtPdfTiles(benchmark::State &state)
@@ -237,11 +318,40 @@ void BM_QtPdfTiles(benchmark::State &state)
     qtPdfTilesSeconds = total / double(state.iterations());
 }
 
+// The rows of tiles of each page drawn once, as the store's tiles are cut
+// from: the least QtPdf can draw for the same pixels.
+void BM_QtPdfTileRows(benchmark::State &state)
+{
+    QPdfDocument document;
+    document.load(kPaper);
+    const QList<QRect> tiles = firstScreenTiles();
+    QRect rows;
+    for (const QRect &rect : tiles)
+        rows |= rect;
+    const QRect drawn = rows.adjusted(-16, -16, 16, 16) & QRect(QPoint(), tilePageSize());
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int page = 0; page < kPages; ++page) {
+            QPdfDocumentRenderOptions options;
+            options.setScaledSize(tilePageSize());
+            options.setScaledClipRect(QRect(drawn.topLeft(), drawn.size() + QSize(1, 1)));
+            const QImage image = document.render(page, drawn.size(), options);
+            benchmark::DoNotOptimize(image.constBits());
+        }
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    qtPdfTileRowsSeconds = total / double(state.iterations());
+}
+
 BENCHMARK(BM_StorePages)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MutoolPages)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_QtPdfPages)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StoreOpenPages)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QtPdfOpenPages)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StoreTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MutoolTilePages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QtPdfTileRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QtPdfTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
@@ -259,6 +369,9 @@ int main(int argc, char **argv)
     printComparison(what, storePagesSeconds * 1000, "mutool draw -F pnm", mutoolPagesSeconds * 1000, "ms");
     printComparison(std::string(what) + ", QtPdf alone", qtPdfPagesSeconds * 1000, "mutool draw -F pnm",
                     mutoolPagesSeconds * 1000, "ms");
+    printComparison(what, storePagesSeconds * 1000, "QtPdf alone", qtPdfPagesSeconds * 1000, "ms");
+    printComparison(std::string(what) + " on an open document", storeOpenPagesSeconds * 1000, "QtPdf alone",
+                    qtPdfOpenPagesSeconds * 1000, "ms");
     const QSize tilesPage = tilePageSize();
     std::snprintf(what, sizeof what, "first screen of tiles at ratio 2 on %d pages (%d tiles of a %dx%d page)",
                   kPages, tilesPerPass, tilesPage.width(), tilesPage.height());
@@ -266,6 +379,10 @@ int main(int argc, char **argv)
                     "ms");
     printComparison(std::string(what) + ", QtPdf alone", qtPdfTilesSeconds * 1000,
                     "mutool draw -F pnm (whole pages)", mutoolTilesSeconds * 1000, "ms");
+    printComparison(std::string(what) + ", QtPdf drawing their rows once a page", qtPdfTileRowsSeconds * 1000,
+                    "mutool draw -F pnm (whole pages)", mutoolTilesSeconds * 1000, "ms");
+    printComparison(what, storeTilesSeconds * 1000, "QtPdf drawing their rows once a page",
+                    qtPdfTileRowsSeconds * 1000, "ms");
     std::printf("  our tiles: %.1f renders, %.1f megapixels drawn a pass (the pages whole: %.1f)\n",
                 tileRendersPerPass, tileMegapixelsPerPass,
                 kPages * double(tilesPage.width()) * tilesPage.height() / 1e6);

@@ -221,6 +221,8 @@ private Q_SLOTS:
     void cancelPages();
     void cancelTiles();
     void tilesOfAPageDrawnTogether();
+    void screenOfTilesOnAnIdleWorker_data();
+    void screenOfTilesOnAnIdleWorker();
     void pageAskedAgainRendersOnce();
     void cancelPageDataOfAPageDrawn();
     void selectionMerges_data();
@@ -376,6 +378,44 @@ void TestPdfBackend::tilesOfAPageDrawnTogether()
         QCOMPARE(tile.at(3).value<QImage>().size(), asked.value(tileId).size());
     }
     QCOMPARE(answered.size(), asked.size());
+}
+
+void TestPdfBackend::screenOfTilesOnAnIdleWorker_data()
+{
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("one page") << QList<int>{3};
+    QTest::newRow("two pages") << QList<int>{0, 1};
+}
+
+// A view asks for its first screen of tiles one call at a time while the
+// worker has nothing else to do: the worker must not start on the first
+// tile before the others are asked for, or the page is drawn twice.
+void TestPdfBackend::screenOfTilesOnAnIdleWorker()
+{
+    QFETCH(QList<int>, pages);
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    QTRY_VERIFY_WITH_TIMEOUT(backend.queuedJobs().isEmpty(), workerTimeoutMs);
+    QSignalSpy tiles(&backend, &PdfBackend::tileRendered);
+    Leafwork::Testing::resetPageRenders();
+    const QSize pageSize(2560, 3313);
+    int asked = 0;
+    for (const int page : std::as_const(pages)) {
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 5; ++column) {
+                const QRect rect = QRect(column * 512, row * 512, 512, 512) & QRect(QPoint(), pageSize);
+                backend.requestTile(paperUrl(), page, pageSize, rect, ++asked);
+                // The view's requests pass through its QML handler.
+                QElapsedTimer handler;
+                handler.start();
+                while (handler.nsecsElapsed() < 20000) {
+                }
+            }
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(tiles.size(), asked, workerTimeoutMs);
+    backend.stopThread();
+    QCOMPARE(Leafwork::Testing::pageRenders(), quint64(pages.size()));
 }
 
 void TestPdfBackend::pageAskedAgainRendersOnce()
