@@ -23,6 +23,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int bookCount = 100;
@@ -74,10 +76,23 @@ void settle()
     QThreadPool::globalInstance()->waitForDone();
 }
 
+// The last run's files are removed, and what is waiting for the disk gets
+// there, before a timing starts. The import flushes each copy to the disk;
+// on ext4 that flush waits for the journal, which carried the removal of the
+// last run's files and whatever the set-up and the floor's cp had left
+// unwritten (the 100 books the set-up copies, 50 MB of the floor's copies):
+// the set-up's writes were timed as the import's. cp never waits for the
+// disk, so the floor starts from the same settled disk.
+void removeSettled(const QString &path)
+{
+    QDir(path).removeRecursively();
+    ::sync();
+}
+
 qint64 importAll(const QStringList &books)
 {
     settle();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+    removeSettled(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     QElapsedTimer timer;
     timer.start();
     int imported = 0;
@@ -93,7 +108,7 @@ qint64 copyAndHash(const QStringList &books, const QTemporaryDir &dir)
 {
     const QString target = dir.filePath("cp");
     settle();
-    QDir(target).removeRecursively();
+    removeSettled(target);
     QDir().mkpath(target);
     QElapsedTimer timer;
     timer.start();
