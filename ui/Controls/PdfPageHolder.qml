@@ -186,11 +186,19 @@ Rectangle {
                 return list.length > index ? list[index] : -1
             }
 
-            // Passing through -1 makes the image drop its picture and ask
-            // anew, also when the new page is the one it showed.
+            // Another page is set at once: the image drops the picture of
+            // the one it showed and asks for the new one, and everything
+            // that follows the page is worked out once. The same page again
+            // passes through -1, so that the image drops its picture and
+            // asks anew.
             function followRow() {
+                const page = rowPage()
+                if (page !== pdfPageImage.pageIndex) {
+                    pdfPageImage.pageIndex = page
+                    return
+                }
                 pdfPageImage.pageIndex = -1
-                pdfPageImage.pageIndex = rowPage()
+                pdfPageImage.pageIndex = page
             }
 
             Component.onCompleted: pdfPageImage.pageIndex = rowPage()
@@ -850,7 +858,7 @@ Rectangle {
 
                 function setupRects() {
                     if (pageIndex < 0 || !textSelectionModel) {
-                        rects = []
+                        clearRects()
                         return
                     }
                     if (textSelectionModel.areSentencesReadyForPage(pageIndex)) {
@@ -900,7 +908,7 @@ Rectangle {
                 function setupRects() {
                     const tts = ttsController
                     if (pageIndex < 0 || !tts || !textSelectionModel) {
-                        rects = []
+                        clearRects()
                         return
                     }
                     if (tts.chapterIndex !== pageIndex || tts.wordStartOffset < 0 || tts.wordEndOffset < 0) {

@@ -43,6 +43,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include "peerbenchmark.h"
@@ -367,12 +368,37 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
     QElapsedTimer clock;
     qint64 lastFrame = -1;
     bool atEnd = false;
+    // Whether the screen shown is drawn, worked out again only once
+    // something it reads may have changed: the rows on screen, a holder's
+    // pages or a page image's status (the table's pageImagesChanged), or a
+    // step. While a page is on its way its ring asks for frame after frame,
+    // and looking through every row at each of them cost the benchmark up
+    // to half of the paper's pass. At the latest every 20 ms it looks anyway.
+    QSignalSpy imagesChanged(table, SIGNAL(pageImagesChanged()));
+    QSignalSpy topChanged(table, SIGNAL(topRowChanged()));
+    QSignalSpy bottomChanged(table, SIGNAL(bottomRowChanged()));
+    qsizetype signalsSeen = -1;
+    bool stepped = true;
+    bool lastScreenDrawn = false;
+    qint64 lastLook = -1;
+    const auto drawnNow = [&] {
+        const qint64 now = clock.elapsed();
+        const qsizetype seen = imagesChanged.size() + topChanged.size() + bottomChanged.size();
+        if (stepped || seen != signalsSeen || now - lastLook >= 20) {
+            stepped = false;
+            signalsSeen = seen;
+            lastLook = now;
+            lastScreenDrawn = screenDrawn(view);
+        }
+        return lastScreenDrawn;
+    };
     const auto step = [&] {
         const qreal height = table->property("height").toReal();
         const qreal end = table->property("contentHeight").toReal() - height
                           + table->property("originY").toReal();
         const qreal next = std::min(table->property("contentY").toReal() + height, end);
         table->setProperty("contentY", next);
+        stepped = true;
         ++run.screens;
         atEnd = next >= end - 0.5;
     };
@@ -388,7 +414,7 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
         // Waiting for a screen to be drawn asks for no frames of its own:
         // the view asks for one when a page's image comes (and keeps
         // drawing while a page's ring turns), and that frame steps on.
-        if (!atEnd && (!eachDrawn || screenDrawn(view)))
+        if (!atEnd && (!eachDrawn || drawnNow()))
             step();
     });
     clock.start();

@@ -439,8 +439,11 @@ TestCase {
         changed[0] = [0, 3]
         spreads.setData(changed)
         tryCompare(right, "pageIndex", 3)
-        // The slot passes through -1, as on reuse, so the page is asked anew.
-        compare(seen, [-1, 3])
+        // The slot goes straight to the new page, so that everything that
+        // follows the page is worked out once, and the new page is asked
+        // for and drawn.
+        compare(seen, [3])
+        tryCompare(right.pageImage, "status", Image.Ready, 60000)
         compare(paperOf(holder, 0).pageIndex, 0)
     }
 
