@@ -324,12 +324,17 @@ bool waitForFinished(const QFuture<PdfFileInfo> &future, int timeoutMs)
     return future.isFinished();
 }
 
-Info readPdf(const QString &path)
+} // namespace
+
+QFuture<PdfFileInfo> askPdfDetails(const QString &path)
+{
+    return PdfStore::instance()->readFileInfo(path, QSize(coverMaxWidth, coverMaxHeight));
+}
+
+Info readPdf(const QString &path, const QFuture<PdfFileInfo> &future)
 {
     Info info;
     info.format = Pdf;
-    const QFuture<PdfFileInfo> future =
-        PdfStore::instance()->readFileInfo(path, QSize(coverMaxWidth, coverMaxHeight));
     if (!waitForFinished(future, pdfInfoTimeoutMs())) {
         qCWarning(lcBookFile).noquote() << "BookFile: the PDF service did not answer in time for" << path;
         return info;
@@ -347,6 +352,8 @@ Info readPdf(const QString &path)
     info.cover = pdf.cover;
     return info;
 }
+
+namespace {
 
 Info readComic(const QString &path, Format format)
 {
@@ -483,7 +490,7 @@ Info read(const QString &path, Format format)
     case Epub:
         return readEpub(path);
     case Pdf:
-        return readPdf(path);
+        return readPdf(path, askPdfDetails(path));
     case ComicZip:
     case ComicRar:
         return readComic(path, format);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QtCore/QFuture>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtGui/QImage>
 
 #include <utility>
+
+struct PdfFileInfo;
 
 // Inspection of a book file added from this computer: its format told from its
 // content, the metadata the import stores with the book, the names of the
@@ -68,6 +71,11 @@ Info read(const QString &path);
 // The same for a file whose format the caller has told from its content
 // already (detectFormat), so that it is not told again.
 Info read(const QString &path, Format format);
+// A PDF's details and cover are read on the PDF thread: they can be asked
+// for first and taken later, so that the caller goes on with other work
+// meanwhile. readPdf waits for them (at most pdfInfoTimeoutMs() from then).
+QFuture<PdfFileInfo> askPdfDetails(const QString &path);
+Info readPdf(const QString &path, const QFuture<PdfFileInfo> &asked);
 QString digest(const QString &path);
 // Copies the file at from into a new file at to, never over an existing one,
 // reading the source once: answers the copy's digest (what digest(to) would

@@ -1,6 +1,7 @@
 #include "bookimport.h"
 
 #include "bookfile.h"
+#include "pdfstoretypes.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDateTime>
@@ -145,65 +146,149 @@ void addCover(QJsonObject &book, const QImage &cover, const QString &copyPath, c
                                                     {QLatin1String("height"), bounded.height()}});
 }
 
-} // namespace
-
-ImportedBook importBook(int userId, const QUrl &url)
+// What the first half of an import leaves to the second: the copy, its
+// digest and its flush to the disk under way, and a PDF's details asked of
+// the PDF thread.
+struct StartedImport
 {
     ImportedBook result;
+    BookFile::Format detected = BookFile::Unknown;
+    QString copyName;
+    QString digest;
+    QFuture<void> synced;
+    QFuture<PdfFileInfo> pdfDetails;
+};
+
+// The file told by its content and copied; a PDF's details asked for.
+StartedImport beginImport(int userId, const QUrl &url)
+{
+    StartedImport started;
+    ImportedBook &result = started.result;
     // Only local regular files are taken: detection answers Unknown for
     // anything else, so a URL of another kind is "unsupported".
     const QString localPath = url.isLocalFile() ? url.toLocalFile() : QString();
     result.fileName = QFileInfo(localPath).fileName();
 
-    const BookFile::Format detected = BookFile::detectFormat(localPath);
-    if (detected == BookFile::Unknown) {
+    started.detected = BookFile::detectFormat(localPath);
+    if (started.detected == BookFile::Unknown) {
         result.reason = QStringLiteral("unsupported");
-        return result;
+        return started;
     }
 
-    QString copyName = result.fileName;
-    if (detected == BookFile::ComicZip || detected == BookFile::ComicRar) {
-        copyName = QStringLiteral("%1.%2").arg(withoutLastSuffix(result.fileName),
-                                               detected == BookFile::ComicZip ? QLatin1String("cbz")
-                                                                              : QLatin1String("cbr"));
+    started.copyName = result.fileName;
+    if (started.detected == BookFile::ComicZip || started.detected == BookFile::ComicRar) {
+        started.copyName = QStringLiteral("%1.%2").arg(withoutLastSuffix(result.fileName),
+                                                       started.detected == BookFile::ComicZip ? QLatin1String("cbz")
+                                                                                              : QLatin1String("cbr"));
     }
-    result.path = uniqueFilePath(addedBooksDir(userId), copyName);
+    result.path = uniqueFilePath(addedBooksDir(userId), started.copyName);
 
     // One pass over the file copies it and gives its digest.
-    const QString digest = BookFile::copyWithDigest(localPath, result.path);
-    if (digest.isEmpty()) {
+    started.digest = BookFile::copyWithDigest(localPath, result.path);
+    if (started.digest.isEmpty()) {
         qCWarning(lcBookImport).noquote() << "Could not copy a book added from this computer:" << localPath << "to"
                                           << result.path;
         result.reason = QStringLiteral("failed");
-        return result;
+        return started;
     }
     // The copy is on the disk before its record leaves for the database, as
     // it always was; it gets there on another thread while its details are
     // read and its cover drawn, not before them.
-    QFuture<void> synced = QtConcurrent::run(&flushToDisk, result.path);
+    started.synced = QtConcurrent::run(&flushToDisk, result.path);
+    if (started.detected == BookFile::Pdf)
+        started.pdfDetails = BookFile::askPdfDetails(result.path);
+    return started;
+}
 
-    const BookFile::Info info = BookFile::read(result.path, detected);
+// The copy's details read, its cover written, and its record made.
+ImportedBook finishImport(StartedImport started)
+{
+    ImportedBook result = std::move(started.result);
+    if (!result.reason.isEmpty())
+        return result;
+    const BookFile::Info info = started.detected == BookFile::Pdf
+                                    ? BookFile::readPdf(result.path, started.pdfDetails)
+                                    : BookFile::read(result.path, started.detected);
     if (info.format == BookFile::Unknown) {
-        synced.waitForFinished();
+        started.synced.waitForFinished();
         QFile::remove(result.path);
         result.reason = QStringLiteral("unsupported");
         return result;
     }
-    QJsonObject book = bookRecord(info, result.fileName, copyName, QFileInfo(result.path).size(), digest);
-    addCover(book, info.cover, result.path, digest);
-    synced.waitForFinished();
+    QJsonObject book =
+        bookRecord(info, result.fileName, started.copyName, QFileInfo(result.path).size(), started.digest);
+    addCover(book, info.cover, result.path, started.digest);
+    started.synced.waitForFinished();
     result.book = book;
     return result;
+}
+
+// A run of imports on a pool of one thread. The first halves go up to
+// lookAhead books ahead of the second halves, so that the PDF thread draws a
+// PDF's cover while the pool copies and reads the books after it; the
+// second halves still run, and their results are handed on, in list order:
+// the pool runs its tasks first in, first out, and each book's second half
+// is queued when its first half is done.
+class ImportRun : public std::enable_shared_from_this<ImportRun>
+{
+public:
+    // Enough to pass a run of PDFs among the books (a cover takes the PDF
+    // thread 5 to 50 ms, the pool's own share of a PDF a few): each book
+    // begun keeps its details (a PDF's cover, at most 1.7 MB) until it is
+    // finished, and a reader's opens and pages go ahead of these questions
+    // on the PDF thread.
+    static constexpr int lookAhead = 16;
+
+    ImportRun(QThreadPool *pool, QObject *context, int userId, const QList<QUrl> &files,
+              std::function<void(const ImportedBook &)> done)
+        : m_pool(pool)
+        , m_context(context)
+        , m_userId(userId)
+        , m_files(files)
+        , m_done(std::move(done))
+    {
+    }
+
+    void beginMore()
+    {
+        while (m_next < m_files.size() && m_next - m_finished < lookAhead) {
+            const QUrl url = m_files.at(m_next++);
+            QtConcurrent::run(m_pool, &beginImport, m_userId, url)
+                .then(m_context, [run = shared_from_this()](const StartedImport &started) { run->finish(started); });
+        }
+    }
+
+private:
+    void finish(const StartedImport &started)
+    {
+        QtConcurrent::run(m_pool, &finishImport, started)
+            .then(m_context, [run = shared_from_this()](const ImportedBook &imported) {
+                ++run->m_finished;
+                run->m_done(imported);
+                run->beginMore();
+            });
+    }
+
+    QThreadPool *m_pool;
+    QObject *m_context;
+    int m_userId;
+    QList<QUrl> m_files;
+    std::function<void(const ImportedBook &)> m_done;
+    qsizetype m_next = 0;
+    qsizetype m_finished = 0;
+};
+
+} // namespace
+
+ImportedBook importBook(int userId, const QUrl &url)
+{
+    return finishImport(beginImport(userId, url));
 }
 
 void importBooks(QThreadPool *pool, QObject *context, int userId, const QList<QUrl> &files,
                  std::function<void(const ImportedBook &)> done)
 {
-    for (const QUrl &url : files) {
-        QtConcurrent::run(pool, &importBook, userId, url).then(context, [done](const ImportedBook &imported) {
-            done(imported);
-        });
-    }
+    std::make_shared<ImportRun>(pool, context, userId, files, std::move(done))->beginMore();
 }
 
 QDir addedBooksDir(int userId)

@@ -29,9 +29,11 @@ struct ImportedBook
 // The whole import of one file; runs on the data store's import thread.
 ImportedBook importBook(int userId, const QUrl &url);
 
-// Runs importBook for every URL, in order, as tasks of pool (the data store's
-// import pool of one thread), and hands each result to done on context's
-// thread. Returns at once.
+// Imports every URL as tasks of pool (the data store's import pool of one
+// thread) and hands each result to done on context's thread, in list order.
+// A few books ahead of the one being finished are copied already and their
+// details asked for, so that a PDF's cover is drawn on the PDF thread while
+// the pool goes on with the books after it. Returns at once.
 void importBooks(QThreadPool *pool, QObject *context, int userId, const QList<QUrl> &files,
                  std::function<void(const ImportedBook &)> done);
 

@@ -323,8 +323,13 @@ void PdfBackend::insertAheadOfPageData(std::shared_ptr<Job> job, const QUrl &not
         auto at = m_jobs.end();
         while (at != m_jobs.begin()) {
             const Job &previous = **std::prev(at);
-            if (previous.type != RequestPageParagraphData
-                || (!notPast.isEmpty() && static_cast<const JobRequestPageParagraphData &>(previous).url == notPast))
+            // The import's questions about book files wait too: it asks
+            // about a few books ahead, and a reader waits for this.
+            const bool passed = previous.type == ReadFileInfo
+                || (previous.type == RequestPageParagraphData
+                    && (notPast.isEmpty()
+                        || static_cast<const JobRequestPageParagraphData &>(previous).url != notPast));
+            if (!passed)
                 break;
             --at;
         }
@@ -510,10 +515,11 @@ void PdfBackend::requestPage(const QUrl &url, int pageIndex, const QSize &imageS
         return;
     }
     {
-        // A page shown passes the page text, the pages drawn ahead and the
-        // tiles waiting at the end of the queue: at a device-pixel ratio
-        // above 1 each page asks for its tiles too, and a screen of tiles
-        // costs several renders of the page. It stays behind the pages
+        // A page shown passes the page text, the import's questions about
+        // book files, the pages drawn ahead and the tiles waiting at the end
+        // of the queue: at a device-pixel ratio above 1 each page asks for
+        // its tiles too, and a screen of tiles costs several renders of the
+        // page. It stays behind the pages
         // shown asked for before it, and never passes an open, a close or
         // a selection.
         std::lock_guard lock(m_mutex);
@@ -521,6 +527,7 @@ void PdfBackend::requestPage(const QUrl &url, int pageIndex, const QSize &imageS
         while (at != m_jobs.begin()) {
             const Job &previous = **std::prev(at);
             const bool passed = previous.type == RequestPageParagraphData || previous.type == RenderTile
+                || previous.type == ReadFileInfo
                 || (previous.type == RenderPage && static_cast<const JobRenderPage &>(previous).ahead);
             if (!passed)
                 break;

@@ -176,11 +176,15 @@ public:
 
     void pushJob(std::shared_ptr<Job> job);
 
-    // Opens and closes go ahead of the page data waiting at the end of the
-    // queue. A close drops the waiting page data asked for pages its
-    // document's views showed; read-aloud's are answered before it.
+    // Opens and closes go ahead of the page data and the questions about
+    // book files waiting at the end of the queue. A close drops the waiting
+    // page data asked for pages its document's views showed; read-aloud's
+    // are answered before it.
     void requestDocument(const QUrl &url);
     void closeDocument(const QUrl &url);
+    // A book file's title, author and first page for the import, on a
+    // document of its own. Opens, closes and renders go ahead of it: the
+    // import asks about a few files ahead, and a reader waits for those.
     QFuture<PdfFileInfo> readFileInfo(const QString &filePath, const QSize &coverSize);
 
     // A page shown goes ahead of the tiles, the pages drawn ahead (`ahead`)

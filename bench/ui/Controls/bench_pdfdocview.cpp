@@ -14,7 +14,9 @@
 //   drawn). Each prints the frames that took over 20 ms and what the view
 //   asked of the document service (pages, of them from its cache, tiles, page
 //   data, and cancellations), beside mutool drawing every page passed at the
-//   same pixel size. At device-pixel ratios 1 and 2, each in a run of the
+//   same pixel size, and beside QtPdf alone drawing every page at the size of
+//   the view's page images (what the PDF library itself takes for the pages
+//   passed). At device-pixel ratios 1 and 2, each in a run of the
 //   program of its own (--scroll-only; QT_SCALE_FACTOR=2 for the second).
 //   There frames are drawn as soon as they are asked for, not on the
 //   platform's 5 ms timer (QT_QPA_UPDATE_IDLE_TIME=0 unless set), and
@@ -38,6 +40,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
+#include <QtPdf/QPdfDocument>
 #include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -282,6 +285,8 @@ struct ScrollRun
     int slowFrames = 0;
     int screens = 0;
     QSize drawnPage;
+    // The size of the page images the view asked the service for.
+    QSize imageSize;
     PdfStore::RequestCounts counts;
     quint64 renders = 0;
 };
@@ -361,6 +366,9 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
     run.drawnPage = drawnPageSize(view, pagePoints);
     auto *table = view->property("tableView").value<QObject *>();
     PdfStore *store = fixture->store;
+    const QMetaObject::Connection rendered = QObject::connect(
+        store, &PdfStore::pageRendered, store,
+        [&run](const QUrl &, int, const QSize &size, const QImage &, qlonglong) { run.imageSize = size; });
     const PdfStore::RequestCounts before = store->requestCounts();
     const quint64 rendersBefore = Leafwork::Testing::pageRenders();
     QQuickWindow *window = fixture->window.get();
@@ -423,6 +431,7 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
     const bool done = runUntil([&] { return atEnd && screenDrawn(view); });
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
     QObject::disconnect(swapped);
+    QObject::disconnect(rendered);
     run.counts = store->requestCounts() - before;
     run.renders = Leafwork::Testing::pageRenders() - rendersBefore;
     if (!done)
@@ -456,8 +465,27 @@ double mutoolAllPages(const QString &pdf, int pages, const QSize &size)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-// Scrolls both documents and prints one comparison line each, with what the
-// view asked for.
+// QtPdf alone drawing every page of the document at the size of the view's
+// page images, on a document freshly loaded (as the view's is): the least
+// the PDF library itself takes for the pages a scroll passes.
+double qtPdfAllPages(const QString &pdf, const QSize &size)
+{
+    if (size.isEmpty())
+        return 0;
+    QPdfDocument document;
+    QElapsedTimer clock;
+    clock.start();
+    document.load(pdf);
+    for (int page = 0; page < document.pageCount(); ++page) {
+        const QImage image = document.render(page, size);
+        if (image.isNull())
+            return 0;
+    }
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// Scrolls both documents and prints two comparison lines each, against
+// mutool and against QtPdf alone, with what the view asked for.
 void printScrolls()
 {
     const qreal ratio = fixture->window->effectiveDevicePixelRatio();
@@ -485,6 +513,12 @@ void printScrolls()
             std::snprintf(what, sizeof what, "scrolling %s %s at ratio %g (%dx%d pages)", document.name, how, ratio,
                           run->drawnPage.width(), run->drawnPage.height());
             printComparison(what, run->seconds * 1000, "mutool draw -F pnm (every page)", peer * 1000, "ms");
+            const double library = qtPdfAllPages(document.path, run->imageSize);
+            char floor[200];
+            std::snprintf(floor, sizeof floor, "QtPdf alone (every page at the view's %dx%d page images)",
+                          run->imageSize.width(), run->imageSize.height());
+            printComparison(std::string(what) + ", against the PDF library", run->seconds * 1000, floor,
+                            library * 1000, "ms");
             std::printf("  %d screens, %d frames, %d over 20 ms; asked: %llu pages (%llu from the cache), %llu tiles, "
                         "%llu page data, %llu page text rectangles; cancelled: %llu pages, %llu tiles, %llu page "
                         "data of pages drawn; the service drew %llu times\n",

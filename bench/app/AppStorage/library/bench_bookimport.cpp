@@ -1,5 +1,6 @@
 // Imports 100 books (EPUB, PDF, comic zip and RAR, from the sample books)
-// through the book import, and, as the floor, copies the same files with cp
+// through the book import as the program runs it (importBooks on a pool of
+// one thread), and, as the floor, copies the same files with cp
 // and hashes them with sha256sum; prints both times and their ratio. The
 // import copies, hashes and reads every file and renders a cover for each,
 // so it cannot beat the floor: the ratio says what the reading costs.
@@ -9,6 +10,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -93,11 +95,24 @@ qint64 importAll(const QStringList &books)
 {
     settle();
     removeSettled(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    QList<QUrl> files;
+    for (const QString &book : books)
+        files << QUrl::fromLocalFile(book);
+    // As the program imports: a pool of one thread, the results handed back
+    // to this thread in order.
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QObject context;
+    int answered = 0;
+    int imported = 0;
     QElapsedTimer timer;
     timer.start();
-    int imported = 0;
-    for (const QString &book : books)
-        imported += BookImport::importBook(1, QUrl::fromLocalFile(book)).reason.isEmpty() ? 1 : 0;
+    BookImport::importBooks(&pool, &context, 1, files, [&](const BookImport::ImportedBook &book) {
+        ++answered;
+        imported += book.reason.isEmpty() ? 1 : 0;
+    });
+    while (answered < files.size())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 elapsed = timer.nsecsElapsed();
     if (imported != books.size())
         std::fprintf(stderr, "only %d of %lld books imported\n", imported, qlonglong(books.size()));
@@ -127,7 +142,7 @@ void BM_ImportBooks(benchmark::State &state)
 {
     for (auto _ : state)
         state.SetIterationTime(importAll(*workBooks) / 1e9);
-    state.SetLabel("ours: importBook of 100 books");
+    state.SetLabel("ours: importBooks of 100 books");
 }
 
 void BM_CpAndSha256sum(benchmark::State &state)

@@ -11,6 +11,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void importSamples_data();
     void importSamples();
     void importBooksInOrder();
+    void booksAfterAPdfGoOnWhileItIsRead();
     void storedImportsRefuseDuplicates();
     void importSeeThroughCover();
     void importCoverOverLeftovers_data();
@@ -618,6 +620,39 @@ void tst_BookImport::importBooksInOrder()
     pool.waitForDone();
     QCoreApplication::processEvents();
     QCOMPARE(results.size(), 4);
+}
+
+void tst_BookImport::booksAfterAPdfGoOnWhileItIsRead()
+{
+    // The PDF thread stopped: the PDF's details wait for it. The books after
+    // the PDF are copied meanwhile, but no result is handed on before the
+    // PDF's, which comes first once the PDF thread answers.
+    const auto restore = qScopeGuard([timeout = BookFile::pdfInfoTimeoutMs()] {
+        BookFile::setPdfInfoTimeoutMs(timeout);
+        PdfStore::instance()->init();
+    });
+    BookFile::setPdfInfoTimeoutMs(60000);
+    PdfStore::instance()->shutdown();
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QObject context;
+    QStringList titles;
+    const QList<QUrl> files{QUrl::fromLocalFile(dataFile("pdf/basicapi.pdf")),
+                            QUrl::fromLocalFile(BookTest::writeBook(tmp, "Second.epub",
+                                                                    BookTest::package("<dc:title>2</dc:title>"))),
+                            QUrl::fromLocalFile(BookTest::writeBook(tmp, "Third.epub",
+                                                                    BookTest::package("<dc:title>3</dc:title>")))};
+    BookImport::importBooks(&pool, &context, 12, files,
+                            [&](const ImportedBook &imported) { titles << imported.book["title"].toString(); });
+    QTRY_VERIFY(addedFiles(12).contains("Third.epub"));
+    QVERIFY(addedFiles(12).contains("basicapi.pdf"));
+    QVERIFY(addedFiles(12).contains("Second.epub"));
+    QTest::qWait(100);
+    QCOMPARE(titles, QStringList());
+
+    PdfStore::instance()->init();
+    QTRY_COMPARE(titles.size(), 3);
+    QCOMPARE(titles, (QStringList{"Basic API Test", "2", "3"}));
 }
 
 void tst_BookImport::storedImportsRefuseDuplicates()

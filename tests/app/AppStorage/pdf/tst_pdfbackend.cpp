@@ -77,6 +77,8 @@ QString describeOne(const PdfBackend::Job &job)
         const auto &data = static_cast<const PdfBackend::JobRequestPageParagraphData &>(job);
         return (data.shownPage ? QStringLiteral("v%1") : QStringLiteral("d%1")).arg(data.pageIndex);
     }
+    case PdfBackend::ReadFileInfo:
+        return QStringLiteral("i");
     case PdfBackend::RequestTextSelection: {
         const auto &selection = static_cast<const PdfBackend::JobRequestTextSelection &>(job);
         return selection.selectionType == PdfBackend::Highlight ? QStringLiteral("h") : QStringLiteral("s");
@@ -114,6 +116,8 @@ void post(PdfBackend &backend, const QStringList &words, const QUrl &paper)
             tile->url = url;
             tile->tileId = word.mid(1).toInt();
             backend.pushJob(std::move(tile));
+        } else if (word == QLatin1String("i")) {
+            (void)backend.readFileInfo(paperPath, QSize(10, 10));
         } else if (word == QLatin1String("s")) {
             backend.requestTextSelection(url, 0, QPointF(1, 1), QPointF(2, 2), {}, PdfBackend::Text);
         } else if (word.startsWith(QLatin1Char('d')) || word.startsWith(QLatin1Char('v'))) {
@@ -213,6 +217,8 @@ private Q_SLOTS:
     void rendersGoAheadOfPageData();
     void opensAndClosesGoAheadOfPageData_data();
     void opensAndClosesGoAheadOfPageData();
+    void readerGoesAheadOfTheImport_data();
+    void readerGoesAheadOfTheImport();
     void pageDataKeptPerDocumentAndLanguage();
     void pageDataYieldsToRenders();
     void tilesJumpAhead_data();
@@ -1152,6 +1158,31 @@ void TestPdfBackend::opensAndClosesGoAheadOfPageData_data()
         << QStringList{"x:v1", "o", "x:c", "c", "x:o"} << QStringList{"o", "x:c", "c", "x:o"};
     QTest::newRow("a render behind the open")
         << QStringList{"v1", "c", "x:o", "x:p0@5", "x:v0"} << QStringList{"c", "x:o", "x:p0@5", "x:v0"};
+}
+
+void TestPdfBackend::readerGoesAheadOfTheImport_data()
+{
+    QTest::addColumn<QStringList>("posted");
+    QTest::addColumn<QStringList>("expected");
+    // The import asks about a few book files ahead ("i"); a person opening
+    // or reading a book waits for nothing of it.
+    QTest::newRow("an open") << QStringList{"i", "i", "o"} << QStringList{"o", "i", "i"};
+    QTest::newRow("a close") << QStringList{"i", "c"} << QStringList{"c", "i"};
+    QTest::newRow("pages shown, in their order")
+        << QStringList{"i", "p1@1", "i", "p2@2"} << QStringList{"p1@1", "p2@2", "i", "i"};
+    QTest::newRow("a page drawn ahead, behind the pages shown")
+        << QStringList{"p1@1", "i", "a2@2"} << QStringList{"p1@1", "a2@2", "i"};
+    QTest::newRow("selections and page data keep their place")
+        << QStringList{"i", "s", "v1", "i"} << QStringList{"i", "s", "v1", "i"};
+}
+
+void TestPdfBackend::readerGoesAheadOfTheImport()
+{
+    QFETCH(QStringList, posted);
+    QFETCH(QStringList, expected);
+    PdfBackend backend;
+    post(backend, posted, paperUrl());
+    QCOMPARE(queue(backend), expected);
 }
 
 // Opening or closing a book costs little and the views wait on it; a page's
