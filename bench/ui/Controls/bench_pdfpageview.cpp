@@ -108,17 +108,33 @@ bool openPaper(PdfStore &store)
     return runUntil([&] { return ready; });
 }
 
+// A store started with the paper open, as a view has it once the book shows.
+bool startWithPaper(PdfStore &store, benchmark::State &state)
+{
+    store.init();
+    if (openPaper(store))
+        return true;
+    state.SkipWithError("cannot open the paper");
+    return false;
+}
+
+// Counts the page images the store answers, in `answered`.
+void countPages(PdfStore &store, QObject *context, int &answered)
+{
+    QObject::connect(&store, &PdfStore::pageRendered, context,
+                     [&answered](const QUrl &, int, const QSize &, const QImage &image, qlonglong) {
+                         benchmark::DoNotOptimize(image.constBits());
+                         ++answered;
+                     });
+}
+
 void BM_StorePages(benchmark::State &state)
 {
     PdfStore store(nullptr);
     store.init();
     int answered = 0;
     QObject context;
-    QObject::connect(&store, &PdfStore::pageRendered, &context,
-                     [&](const QUrl &, int, const QSize &, const QImage &image, qlonglong) {
-                         benchmark::DoNotOptimize(image.constBits());
-                         ++answered;
-                     });
+    countPages(store, &context, answered);
     double total = 0;
     qlonglong stamp = 0;
     for (auto _ : state) {
@@ -148,18 +164,11 @@ void BM_StorePages(benchmark::State &state)
 void BM_StoreOpenPages(benchmark::State &state)
 {
     PdfStore store(nullptr);
-    store.init();
-    if (!openPaper(store)) {
-        state.SkipWithError("cannot open the paper");
+    if (!startWithPaper(store, state))
         return;
-    }
     int answered = 0;
     QObject context;
-    QObject::connect(&store, &PdfStore::pageRendered, &context,
-                     [&](const QUrl &, int, const QSize &, const QImage &image, qlonglong) {
-                         benchmark::DoNotOptimize(image.constBits());
-                         ++answered;
-                     });
+    countPages(store, &context, answered);
     qlonglong stamp = 0;
     const auto pass = [&](QSize size) {
         answered = 0;
@@ -188,11 +197,8 @@ void BM_StoreOpenPages(benchmark::State &state)
 void BM_StoreTiles(benchmark::State &state)
 {
     PdfStore store(nullptr);
-    store.init();
-    if (!openPaper(store)) {
-        state.SkipWithError("cannot open the paper");
+    if (!startWithPaper(store, state))
         return;
-    }
     int answered = 0;
     QObject context;
     QObject::connect(&store, &PdfStore::tileRendered, &context, [&](const QUrl &, int, int, const QImage &image) {

@@ -130,6 +130,17 @@ void post(PdfBackend &backend, const QStringList &words, const QUrl &paper)
     }
 }
 
+// The rows' "posted" jobs, queued on a backend whose thread is not running,
+// stand in the order "expected".
+void postedQueuesAsExpected()
+{
+    QFETCH(QStringList, posted);
+    QFETCH(QStringList, expected);
+    PdfBackend backend;
+    post(backend, posted, paperUrl());
+    QCOMPARE(queue(backend), expected);
+}
+
 // Whether the spy has caught a signal within the worker's time; the signal
 // may well come before anyone waits for it.
 bool caught(QSignalSpy &spy)
@@ -1129,11 +1140,7 @@ void TestPdfBackend::rendersGoAheadOfPageData_data()
 // drawn ahead waits for the tiles too.
 void TestPdfBackend::rendersGoAheadOfPageData()
 {
-    QFETCH(QStringList, posted);
-    QFETCH(QStringList, expected);
-    PdfBackend backend;
-    post(backend, posted, paperUrl());
-    QCOMPARE(queue(backend), expected);
+    postedQueuesAsExpected();
 }
 
 void TestPdfBackend::opensAndClosesGoAheadOfPageData_data()
@@ -1178,22 +1185,14 @@ void TestPdfBackend::readerGoesAheadOfTheImport_data()
 
 void TestPdfBackend::readerGoesAheadOfTheImport()
 {
-    QFETCH(QStringList, posted);
-    QFETCH(QStringList, expected);
-    PdfBackend backend;
-    post(backend, posted, paperUrl());
-    QCOMPARE(queue(backend), expected);
+    postedQueuesAsExpected();
 }
 
 // Opening or closing a book costs little and the views wait on it; a page's
 // sentences cost up to seconds and nobody waits on them.
 void TestPdfBackend::opensAndClosesGoAheadOfPageData()
 {
-    QFETCH(QStringList, posted);
-    QFETCH(QStringList, expected);
-    PdfBackend backend;
-    post(backend, posted, paperUrl());
-    QCOMPARE(queue(backend), expected);
+    postedQueuesAsExpected();
 }
 
 // A page's sentence data are split once per document and language: asking
