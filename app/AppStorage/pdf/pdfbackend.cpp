@@ -519,9 +519,8 @@ void PdfBackend::requestPage(const QUrl &url, int pageIndex, const QSize &imageS
         // book files, the pages drawn ahead and the tiles waiting at the end
         // of the queue: at a device-pixel ratio above 1 each page asks for
         // its tiles too, and a screen of tiles costs several renders of the
-        // page. It stays behind the pages
-        // shown asked for before it, and never passes an open, a close or
-        // a selection.
+        // page. It stays behind the pages shown asked for before it, and
+        // never passes an open, a close or a selection.
         std::lock_guard lock(m_mutex);
         auto at = m_jobs.end();
         while (at != m_jobs.begin()) {
