@@ -1371,9 +1371,9 @@ FocusScope {
                     console.warn("followLink: not a web link, left alone")
                     return
                 }
-                // Only just after a click or key in the view: the page alone
-                // cannot send the user anywhere.
-                userActions.openExternally(address)
+                // Only just after a click or key in the view, on this link:
+                // the page alone cannot send the user anywhere.
+                userActions.openPressedLink(address, url)
                 return
             }
             const parts = M.bookLinkParts(url, webView.baseUrl)
@@ -1917,7 +1917,7 @@ FocusScope {
         repeat: true
         running: true
         onTriggered: webView.runJavaScript("typeof paperloomCollectGarbage === 'function' && paperloomCollectGarbage()",
-                                           WebEngineScript.ApplicationWorld)
+                                           ReaderScripts.world)
     }
 
     // Counts window frames once the page reports the spread painted.
@@ -1957,10 +1957,17 @@ FocusScope {
             readonly property alias zoomAdjustedWidth: epubController.zoomAdjustedWidth
 
             anchors.fill: parent
-            url: baseUrl + "/qt/qml/EpubReader/resources/root.html"
             backgroundColor: root.readingTheme.paper
             enabled: !root.panels.bookCovered
+            // The reader's scripts and the bridge live in a script world of
+            // their own, which no script of a book's page can see or call.
             webChannel: channel
+            webChannelWorld: ReaderScripts.world
+            // The reader's scripts are in place before the page loads.
+            Component.onCompleted: {
+                ReaderScripts.installOnView(webView)
+                url = baseUrl + "/qt/qml/EpubReader/resources/root.html"
+            }
 
             // The page reaches nothing outside the book: no files, no web, no
             // plugins, no windows of its own.
@@ -2022,7 +2029,7 @@ FocusScope {
                     return
                 request.reject()
                 if (M.handedToSystem(target))
-                    userActions.openExternally(target)
+                    userActions.openPressedLink(target, target)
                 else
                     console.warn("navigation refused:", target.substring(0, 200))
             }

@@ -97,42 +97,17 @@ QByteArray styleBlock(bool isFixedLayout)
     return block;
 }
 
-// The reader's scripts reach a chapter as one file, joined by the build from
-// the files of the reader's resources in the order they build on one another
-// (ui/EpubReader/readerscripts.cmake): a chapter's loading waits on each script
-// it asks for, and one request is answered sooner than sixteen in turn. Chapters
-// of fixed layout get the join that holds fixed.js as well. The script carries
-// the book's nonce, the one script the chapter's policy lets run.
-QByteArray buildScriptBlock(bool isFixedLayout, const QString &nonce)
+// What goes last in a chapter's head. The reader's scripts are not in the
+// chapter: the engine injects them into the chapter's frame, in a script
+// world of their own (ReaderPageScripts). A chapter of the fixed form is
+// marked so, for them to add what fixed-layout pages need; a flowing one
+// gets the style sheet that comes after the book's own.
+QByteArray tailBlock(bool isFixedLayout)
 {
-    const QString nonceAttribute = nonce.isEmpty() ? QString() : QStringLiteral(" nonce=\"%1\"").arg(nonce);
-    const QLatin1StringView joined = isFixedLayout ? QLatin1StringView("reader-scripts-fixed.js")
-                                                   : QLatin1StringView("reader-scripts.js");
-    QByteArray block = QStringLiteral("<script src=\"%1%2\"%3></script>\n").arg(resourcePrefix, joined, nonceAttribute).toUtf8();
-    if (!isFixedLayout)
-        block += styleLink(QStringLiteral("Paperloom-after.css"));
-    return block;
-}
-
-// The same block serves every chapter of a book: the last one built on this
-// thread is kept.
-QByteArray scriptBlock(bool isFixedLayout, const QString &nonce)
-{
-    struct Last
-    {
-        bool isFixedLayout = false;
-        QString nonce;
-        QByteArray block;
-        bool valid = false;
-    };
-    thread_local Last last;
-    if (!last.valid || last.isFixedLayout != isFixedLayout || last.nonce != nonce) {
-        last.block = buildScriptBlock(isFixedLayout, nonce);
-        last.isFixedLayout = isFixedLayout;
-        last.nonce = nonce;
-        last.valid = true;
-    }
-    return last.block;
+    if (isFixedLayout)
+        return QByteArrayLiteral("\n<meta xmlns=\"http://www.w3.org/1999/xhtml\" name=\"paperloom-form\" "
+                                 "content=\"fixed\"/>\n");
+    return styleLink(QStringLiteral("Paperloom-after.css")) + '\n';
 }
 
 QSizeF viewBoxSize(const QString &viewBox)
@@ -211,7 +186,7 @@ QString mediaTypeForPath(const QString &path)
 QByteArray injectScriptsIntoHead(const QByteArray &chapter, bool isFixedLayout, const QString &nonce)
 {
     return Private::prepareDocument(chapter, guessDocumentSyntax(chapter), nonce, styleBlock(isFixedLayout),
-                                    scriptBlock(isFixedLayout, nonce));
+                                    tailBlock(isFixedLayout));
 }
 
 EpubArchive::EpubArchive(const QUrl &bookUrl)
@@ -321,7 +296,7 @@ QSizeF pictureSize(const QByteArray &bytes)
 }
 
 // A spine entry as the reader shows it: a document with the reader's
-// scripts, or a page of the reader's own for a picture, a drawing, or a
+// style sheets and marks, or a page of the reader's own for a picture, a drawing, or a
 // part that cannot be shown.
 EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubArchive &archive)
 {
@@ -394,7 +369,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         syntax = guessDocumentSyntax(page);
     page = Private::prepareDocument(page, syntax, options.scriptNonce,
                                     styleBlock(fixedForm) + pageMarks(options, shown.href),
-                                    scriptBlock(fixedForm, options.scriptNonce));
+                                    tailBlock(fixedForm));
     node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
     node.content = page;
     node.mimeType = mediaType;

@@ -146,8 +146,8 @@ struct ReadEpubArchiveOptions
     QStringList identifiers;
     // The page size of the package, for pages that declare none.
     QSizeF viewportSize;
-    // Random token that only the reader's injected scripts carry; the book's
-    // own scripts are refused by the chapter's content security policy.
+    // Random token of the chapters' content security policy, which refuses
+    // the book's own scripts (no script of the book knows it).
     QString scriptNonce;
     // The loaded book's open archive; without one the read opens the file.
     std::shared_ptr<EpubArchive> archive;
@@ -190,6 +190,8 @@ QString searchableTextFromHtml(const QByteArray &chapter);
 
 // Chapter preparation
 EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options);
+// The chapter with the policy and the reader's style sheets and marks (the
+// reader's scripts reach the chapter's frame from the engine, not from here).
 QByteArray injectScriptsIntoHead(const QByteArray &chapter, bool isFixedLayout, const QString &nonce = QString());
 QString mediaTypeForPath(const QString &path);
 

@@ -177,9 +177,9 @@ void TestEpubDataModel::requestsInOrder()
     QCOMPARE(log.at(5), QString("Missing.xhtml"));
     // The first was read before the package was known: no clips, no markup.
     QVERIFY(nodes.at(0).smilEntries.isEmpty());
-    QVERIFY(!nodes.at(0).content.contains("<script"));
+    QVERIFY(!nodes.at(0).content.contains("Paperloom-common.css"));
     QCOMPARE(nodes.at(1).smilEntries.size(), 1);
-    QVERIFY(nodes.at(1).content.contains("<script"));
+    QVERIFY(nodes.at(1).content.contains("Paperloom-common.css"));
     QCOMPARE(nodes.at(2).mimeType, QString("image/png"));
     QCOMPARE(nodes.at(3).statusCode, 404);
 }

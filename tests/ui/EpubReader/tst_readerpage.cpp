@@ -270,7 +270,15 @@ void TestReaderPage::pageStartsUp()
 {
     QVERIFY(openFixture());
     QCOMPARE(m_host->run("document.title").toString(), QString("EPUB Host"));
-    QCOMPARE(m_host->run("document.body.children.length").toInt(), 2);
+    // The page holds its markup alone: its script comes from the engine, in
+    // the reader's own world, and the page's main world holds nothing of it.
+    QCOMPARE(m_host->run("document.body.children.length").toInt(), 1);
+    QCOMPARE(m_host->run("document.scripts.length").toInt(), 0);
+    QCOMPARE(m_host->run("typeof qtBridge + typeof setSizeForFrame + typeof QWebChannel").toString(),
+             QString("objectfunctionfunction"));
+    QCOMPARE(m_host->runInMainWorld("typeof qtBridge + typeof setSizeForFrame + typeof QWebChannel + typeof qt")
+                 .toString(),
+             QString("undefinedundefinedundefinedundefined"));
     QCOMPARE(m_host->bridge()->count("rootHtmlReady"), 1);
     QVERIFY(m_host->loadChapter(fixtureIndex("offsets.xhtml")));
     // Asked for its properties, reported itself laid out, and was sized.
@@ -288,12 +296,13 @@ void TestReaderPage::pageStartsUp()
                  .toInt(),
              -1);
     QCOMPARE(m_host->run("document.querySelectorAll('iframe').length").toInt(), 1);
-    // Every member of the namespace is there, and FuturePress stays off the window.
+    // Every member of the namespace is there, and FuturePress stays off the
+    // window (the reader keeps it in its namespace).
     QCOMPARE(chapter(0, "['Common','Audio','Bookmarks','CFI','Font','Highlights','Links','MediaOverlay','Navigation',"
                         "'RangeOffsetUtils','Search','TapHandler'].filter(function(m){return !Paperloom[m]}).join()")
                  .toString(),
              QString());
-    QCOMPARE(chapter(0, "typeof FuturePress.CFI.EpubCFI + typeof window.FuturePress + typeof Paperloom.Fixed").toString(),
+    QCOMPARE(chapter(0, "typeof Paperloom.FuturePress.CFI.EpubCFI + typeof window.FuturePress + typeof Paperloom.Fixed").toString(),
              QString("functionundefinedundefined"));
     QCOMPARE(m_host->bridge()->count("error"), 0);
 }
@@ -446,7 +455,7 @@ void TestReaderPage::cfiGrammar()
     const int index = fixtureIndex("ids.xhtml");
     QVERIFY(m_host->loadChapter(index));
     const QVariantList answer = chapter(index, QStringLiteral(
-        "(function(){var c;try{c=new FuturePress.CFI.EpubCFI(%1);}catch(e){return ['refused',e.message];}"
+        "(function(){var c;try{c=new Paperloom.FuturePress.CFI.EpubCFI(%1);}catch(e){return ['refused',e.message];}"
         "var r=c.toRange(document);if(!r)return ['none'];var o=Paperloom.RangeOffsetUtils.findOffsetsByRange(r);"
         "var ids=c.path.steps.concat(c.start?c.start.steps:[]).map(function(s){return s.id}).filter(function(i){return i});"
         "return [o.startOffset+'|'+o.endOffset, ids.length?ids[ids.length-1]:''];})()").arg(jsonText(cfi))).toList();
@@ -1203,7 +1212,7 @@ void TestReaderPage::rightToLeftPages()
     QVERIFY2(inkShare(image, QRect(420, 0, 160, 200)) > 0.01,
              qPrintable(QString::number(inkShare(image, QRect(420, 0, 160, 200)))));
     const QVariantMap firstWord = m_host->runInChapter(index, QStringLiteral(
-        "(function(){var r=FuturePress.EPUB.findStart(document.body,0,600,true,true,true).getBoundingClientRect();"
+        "(function(){var r=Paperloom.FuturePress.EPUB.findStart(document.body,0,600,true,true,true).getBoundingClientRect();"
         "return {left:r.left,right:r.right}})()")).toMap();
     QVERIFY(firstWord.value("right").toDouble() > 450);
 }

@@ -3,16 +3,26 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 
+#include "readerlayers.h"
+
 #include <unistd.h>
 
 // The engine flags the program starts with: overlay scroll bars over the
 // reader's pages (the engine's newer name for the feature and the one it has
-// now; an unknown feature name is ignored) and the page's way to ask for a
-// garbage collection.
+// now; an unknown feature name is ignored), the page's way to ask for a
+// garbage collection, and no WebRTC traffic: no UDP (so no STUN or TURN over
+// UDP), and what WebRTC would send over TCP only through a proxy, which is one
+// that takes nothing (the loopback included), so no packet of it leaves.
+// The reader's pages load nothing from the network: the proxy serves nothing
+// else.
 inline QByteArray readerChromiumFlags()
 {
-    return QByteArrayLiteral("--enable-features=FluentOverlayScrollbar,OverlayScrollbar "
-                             "--js-flags=--expose-gc-as=paperloomCollectGarbage");
+    QByteArray flags = QByteArrayLiteral("--enable-features=FluentOverlayScrollbar,OverlayScrollbar "
+                                         "--js-flags=--expose-gc-as=paperloomCollectGarbage");
+    // Tests take the switches out to show that their probe hears traffic.
+    if (ReaderLayers::holds(ReaderLayers::EngineSwitches))
+        flags += QByteArrayLiteral(" --force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+    return flags;
 }
 
 // The web engine's sandbox refuses to start for the superuser, and the first

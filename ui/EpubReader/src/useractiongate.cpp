@@ -1,9 +1,14 @@
 #include "useractiongate.h"
 
+#include "epubcontroller.h"
+#include "epubscriptrunner.h"
+
 #include <QtGui/QDesktopServices>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtQuick/QQuickWindow>
+
+#include <utility>
 
 UserActionGate::UserActionGate(QObject *parent)
     : QObject(parent)
@@ -72,10 +77,19 @@ bool UserActionGate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window.data()) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease: {
+        case QEvent::MouseButtonPress: {
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->spontaneous() && isOverView(mouse->scenePosition()))
+            if (mouse->spontaneous() && isOverView(mouse->scenePosition())) {
+                m_lastAction.start();
+                m_pressAt = m_view->mapFromScene(mouse->scenePosition());
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            // The click a page reports comes with the release: a long press
+            // stays fresh until then, and stays tied to where it was made.
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->spontaneous() && m_pressAt && m_lastAction.isValid() && isOverView(mouse->scenePosition()))
                 m_lastAction.start();
             break;
         }
@@ -83,8 +97,10 @@ bool UserActionGate::eventFilter(QObject *watched, QEvent *event)
             const auto *key = static_cast<QKeyEvent *>(event);
             const bool activates = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                                    || key->key() == Qt::Key_Space;
-            if (key->spontaneous() && activates && !key->isAutoRepeat() && hasFocusInView())
+            if (key->spontaneous() && activates && !key->isAutoRepeat() && hasFocusInView()) {
                 m_lastAction.start();
+                m_pressAt.reset();
+            }
             break;
         }
         default:
@@ -99,10 +115,11 @@ bool UserActionGate::takeUserAction()
     if (!m_lastAction.isValid() || m_lastAction.elapsed() > m_windowMs)
         return false;
     m_lastAction.invalidate();
+    m_takenPressAt = std::exchange(m_pressAt, std::nullopt);
     return true;
 }
 
-bool UserActionGate::openExternally(const QString &address)
+bool UserActionGate::openPressedLink(const QString &address, const QString &linkUrl)
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -112,9 +129,28 @@ bool UserActionGate::openExternally(const QString &address)
         qWarning() << "Not handing to the system an address that is not http, https, mailto or tel:" << scheme;
         return false;
     }
-    if (!takeUserAction()) {
+    if (!takeUserAction() || !m_view) {
         qWarning() << "The page asked to open an address with no click or key in the view; refused";
         return false;
     }
-    return QDesktopServices::openUrl(url);
+    // The reader page, in its own world, finds what is at the press (in the
+    // page's pixels) or has the focus: the link asked for, plainly shown.
+    QVariant point;
+    if (m_takenPressAt) {
+        const qreal zoom = m_view->property("zoomFactor").toReal();
+        const qreal scale = zoom > 0 ? zoom : 1.0;
+        point = QVariantMap{{QStringLiteral("x"), m_takenPressAt->x() / scale},
+                            {QStringLiteral("y"), m_takenPressAt->y() / scale}};
+    }
+    const QString script = EpubController::buildScriptCall(QStringLiteral("pressedLinkIs"), {point, linkUrl});
+    QPointer<UserActionGate> self(this);
+    WebViewScriptRunner().run(m_view, script, [self, url, address](const QVariant &answer) {
+        const bool pressed = answer.metaType().id() == QMetaType::Bool && answer.toBool();
+        if (!pressed)
+            qWarning() << "The page asked to open an address that is not the plainly shown link pressed; refused";
+        const bool opened = pressed && QDesktopServices::openUrl(url);
+        if (self)
+            emit self->pressedLinkChecked(address, opened);
+    });
+    return true;
 }

@@ -470,8 +470,11 @@ void TestEpubUtils::injection()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not find injection point"));
     }
     const QByteArray out = injectScriptsIntoHead(chapter, fixed, "N0nce");
+    // The reader's scripts never come in the chapter's bytes: the engine
+    // injects them into the chapter's frame.
+    QVERIFY(!out.contains("<script"));
     if (!injected) {
-        QVERIFY(!out.contains("<script"));
+        QVERIFY(!out.contains("Paperloom-common.css"));
         return;
     }
     const QByteArray lower = out.toLower();
@@ -479,25 +482,17 @@ void TestEpubUtils::injection()
     const qsizetype headClose = lower.indexOf("</head>");
     const qsizetype csp = out.indexOf("Content-Security-Policy");
     const qsizetype common = out.indexOf("Paperloom-common.css");
-    const qsizetype firstScript = out.indexOf("<script");
-    const qsizetype lastScript = out.lastIndexOf("</script>");
-    QVERIFY(headOpen >= 0 && headOpen < csp && csp < common && common < firstScript && lastScript < headClose);
+    // Last in the head: the fixed form's mark, or the style sheet that goes
+    // after the book's own.
+    const qsizetype tail = out.indexOf(fixed ? "name=\"paperloom-form\" content=\"fixed\"" : "Paperloom-after.css");
+    QVERIFY(headOpen >= 0 && headOpen < csp && csp < common && common < tail && tail < headClose);
     // Nothing of the reader goes before the first element of the head but the policy.
-    QVERIFY(!out.left(csp).contains("<script") && !out.left(csp).contains("<link"));
-    // The reader's scripts come as one file that the build joins from them
-    // (readerscripts.cmake), one request instead of one a script; chapters
-    // of fixed layout get the join that holds fixed.js too. It carries the
-    // nonce, and nothing else of the reader's is a script.
-    const QByteArray joined = fixed ? "reader-scripts-fixed.js" : "reader-scripts.js";
-    QCOMPARE(out.count("<script"), 1);
-    QCOMPARE(out.count("nonce=\"N0nce\""), 1);
-    QVERIFY(out.contains("<script src=\"qrc:/qt/qml/EpubReader/resources/" + joined + "\" nonce=\"N0nce\"></script>"));
-    QCOMPARE(out.contains("fixed.js"), fixed);
+    QVERIFY(!out.left(csp).contains("<link") && !out.left(csp).contains("<meta name"));
+    QCOMPARE(out.contains("paperloom-form"), fixed);
     QCOMPARE(out.contains("Paperloom-after.css"), !fixed);
     QCOMPARE(out.contains("Paperloom-before.css"), !fixed);
     QVERIFY(out.contains("script-src 'nonce-N0nce' 'unsafe-eval'"));
     QCOMPARE(lower.count("<body"), chapter.toLower().count("<body"));
-    QVERIFY(out.indexOf("Paperloom-after.css") < headClose);
 }
 
 namespace {
@@ -603,10 +598,35 @@ void TestEpubUtils::policyPlacement_data()
         {"two types", "type=\"text/css\" type=\"text/xsl\" href=\"a.xsl\""},
         {"not pseudo-attributes", "type=\"text/css\"href=\"a.xsl\""},
         {"unquoted", "type=text/css href=\"a.xsl\""},
+        // The engine reads the data as the attributes of an element of its
+        // own, "<attrs DATA/>": data that closes that element and opens
+        // another gives the engine the other one's type. Each of these was
+        // taken for CSS (or for no type) when only the names were read.
+        {"a nested element in a name", ">x=\"<attrs type='text/xsl' href='a.xsl'/>\""},
+        {"a nested element after a bare =", "href=\"a.xsl\" >=\"<attrs type='text/xsl'/>\""},
+        {"a nested element after a css type", "type=\"text/css\" >x=\"<attrs type='text/xsl' href='a.xsl'/>\""},
+        {"a slash between attributes", "type=\"text/css\" / href=\"a.css\""},
+        {"markup in a value", "href=\"a.css\" title=\"<attrs type='text/xsl'/>\""},
+        {"an entity in a value", "type=\"text/css\" title=\"a&amp;b\" href=\"a.css\""},
+        {"an unknown name", "href=\"a.css\" x=\"1\""},
+        {"a name twice", "href=\"a.css\" href=\"a.xsl\""},
+        {"an empty type", "type=\"\" href=\"a.css\""},
+        {"a type in capitals", "type=\"TEXT/CSS\" href=\"a.css\""},
+        {"a name in capitals", "TYPE=\"text/xsl\" href=\"a.xsl\""},
     };
     for (const auto &[name, data] : notCss)
         QTest::addRow("xml: style sheet, %s", name) << QByteArray("<?xml-stylesheet " + data + "?><doc>x</doc>") << xml
                                                     << QByteArray(xsl + data + "?><doc>#x</doc>");
+    // Plainly CSS: known names, plain values, no type or exactly text/css.
+    const QList<std::pair<const char *, QByteArray>> css{
+        {"no type", "href=\"a.css\""},
+        {"every known name", "type = 'text/css' href='a.css' title=\"It's\" media=\"screen\" charset=\"utf-8\" "
+                             "alternate=\"no\""},
+        {"blanks around", "\thref=\"a.css\"\n "},
+    };
+    for (const auto &[name, data] : css)
+        QTest::addRow("xml: css style sheet, %s", name) << QByteArray("<?xml-stylesheet " + data + "?><doc>x</doc>")
+                                                        << xml << QByteArray("<?xml-stylesheet " + data + "?><doc>#x</doc>");
     QTest::newRow("xml: css style sheet among others")
         << QByteArray("<?xml-stylesheet title=\"type='text/xsl'\" type=\"text/css\" href=\"a.css\"?><doc>x</doc>") << xml
         << QByteArray("<?xml-stylesheet title=\"type='text/xsl'\" type=\"text/css\" href=\"a.css\"?><doc>#x</doc>");
@@ -640,7 +660,7 @@ void TestEpubUtils::utf16Document()
     const QByteArray prepared = injectScriptsIntoHead(utf16, false, "N0nce");
     QVERIFY(prepared.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\"?>"));
     QVERIFY(prepared.contains("<head>" + policy()));
-    QVERIFY(prepared.contains("reader-scripts.js"));
+    QVERIFY(prepared.contains("Paperloom-after.css"));
     QCOMPARE(extractParagraphsFromXhtml(prepared), extractParagraphsFromXhtml(utf16));
     QCOMPARE(extractParagraphsFromXhtml(prepared), (Paragraphs{{0, "Caf\u00e9 one."}, {9, "Two"}}));
 }
@@ -807,7 +827,8 @@ void TestEpubUtils::readEntries()
         QVERIFY(node.paragraphData.plainText().isEmpty());
         return;
     }
-    QVERIFY(node.content.contains("nonce=\"abc\""));
+    QVERIFY(node.content.contains("'nonce-abc'"));
+    QVERIFY(node.content.contains("Paperloom-common.css"));
     // Offsets of the chapter's text are the same in the served document.
     const QString plain = node.paragraphData.plainText();
     const auto before = extractParagraphsFromHtml(book.value(path));
