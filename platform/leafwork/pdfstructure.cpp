@@ -5,6 +5,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/InputSource.hh>
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -240,7 +242,7 @@ bool isSpace(char c)
 
 // Reads "<number> <number> <word>" backwards from just before `end` (the
 // position of the word). Answers the first number, or -1.
-qint64 objectNumberBefore(const QByteArray &bytes, qsizetype end)
+qint64 objectNumberBefore(QByteArrayView bytes, qsizetype end)
 {
     qsizetype i = end - 1;
     auto skipSpaces = [&] { while (i >= 0 && isSpace(bytes[i])) --i; };
@@ -250,7 +252,7 @@ qint64 objectNumberBefore(const QByteArray &bytes, qsizetype end)
             --i;
         if (i == last || last - i > 10)
             return -1;
-        return bytes.mid(i + 1, last - i).toLongLong();
+        return bytes.sliced(i + 1, last - i).toLongLong();
     };
     skipSpaces();
     if (readNumber() < 0)
@@ -259,20 +261,17 @@ qint64 objectNumberBefore(const QByteArray &bytes, qsizetype end)
     return readNumber();
 }
 
-// One definition of an object as written in the file: its number and the
-// bytes from its header to the next definition.
-struct Definition
-{
-    qint64 number;
-    QByteArray bytes;
-};
+// A definition of an object as written: its number and its bytes, a view
+// into the file or into an inflated object stream (never a copy).
+using DefinitionVisitor = std::function<bool(qint64 number, QByteArrayView bytes)>;
 
-// Every "<number> <generation> obj" written at the top level of the file,
-// in the file's order. The bytes are shared with `file`, not copied.
-QList<Definition> writtenDefinitions(const QByteArray &file)
+// Hands every "<number> <generation> obj" written at the top level of the
+// file to `visit`, in the file's order, with the bytes from its header to
+// the next one. False as soon as `visit` answers false.
+bool forEachWrittenDefinition(QByteArrayView file, const DefinitionVisitor &visit)
 {
-    QList<qsizetype> headers;   // positions of each "obj" keyword
-    QList<qint64> numbers;
+    qsizetype previous = -1;   // position of the last "obj" keyword
+    qint64 previousNumber = -1;
     for (qsizetype at = file.indexOf("obj"); at >= 0; at = file.indexOf("obj", at + 3)) {
         if (at + 3 < file.size() && !isSpace(file[at + 3]) && file[at + 3] != '<' && file[at + 3] != '[')
             continue;
@@ -281,101 +280,169 @@ QList<Definition> writtenDefinitions(const QByteArray &file)
         const qint64 number = objectNumberBefore(file, at);
         if (number < 0)
             continue;
-        headers.append(at);
-        numbers.append(number);
+        if (previous >= 0 && !visit(previousNumber, file.sliced(previous, at - previous)))
+            return false;
+        previous = at;
+        previousNumber = number;
     }
-    QList<Definition> definitions;
-    definitions.reserve(headers.size());
-    for (qsizetype h = 0; h < headers.size(); ++h) {
-        const qsizetype end = h + 1 < headers.size() ? headers[h + 1] : file.size();
-        definitions.append({numbers[h], QByteArray::fromRawData(file.constData() + headers[h], end - headers[h])});
-    }
-    return definitions;
+    return previous < 0 || visit(previousNumber, file.sliced(previous));
 }
+
+// What the check of one file's written structure holds and has read: the
+// object stream it is reading (inflated) and the page tree's references
+// together stay within kMaxStructureMemory, the object streams read within
+// kMaxInflatedObjectStreams, and the definitions within
+// kMaxObjectDefinitions.
+struct StructureBudget
+{
+    qint64 streamHeld = 0;          // bytes of the object stream being read
+    qint64 referencesHeld = 0;      // bytes reserved for the page tree's references
+    qint64 streamsRead = 0;         // bytes of object streams read so far
+    qint64 definitions = 0;
+
+    qint64 available() const { return kMaxStructureMemory - streamHeld - referencesHeld; }
+};
 
 // A damaged file, one whose cross-reference table had to be rebuilt, can
 // define an object more than once, and which definition wins is up to each
 // reader's repair: qpdf may keep a sound one where PDFium keeps one whose
 // /Kids lead back to itself. For such files every /Kids array written
 // anywhere in the file counts, and a loop through any of them refuses it.
-bool writtenPageTreeLoops(const QList<Definition> &definitions)
+// The references are kept as (node, kid) pairs, sorted once all are in.
+class WrittenPageTree
 {
-    // Object number -> numbers its /Kids arrays name, over every definition.
-    QHash<qint64, QList<qint64>> kids;
-    for (const Definition &definition : definitions) {
-        const QByteArray &bytes = definition.bytes;
-        const qsizetype end = bytes.size();
-        // The objects an array opened at `open` refers to, up to its end.
-        const auto addArrayReferences = [&](qsizetype open) {
-            const qsizetype close = bytes.indexOf(']', open);
-            const qsizetype stop = close < 0 ? end : close;
-            for (qsizetype r = bytes.indexOf('R', open); r >= 0 && r < stop; r = bytes.indexOf('R', r + 1)) {
+public:
+    explicit WrittenPageTree(StructureBudget &budget) : m_budget(budget) {}
+
+    // Adds what one definition's /Kids arrays refer to. Linear in its bytes:
+    // an array is read up to its end once, however many /Kids it holds.
+    bool add(qint64 number, QByteArrayView bytes, QString &problem);
+    // Whether some node of the written page tree is its own descendant.
+    bool loops();
+
+private:
+    bool addReference(qint64 node, qint64 kid, QString &problem);
+    // The references of the array opened at `open`, up to its end: answers
+    // where the array ends (the end of `bytes` when it does not).
+    qsizetype addArray(qint64 node, QByteArrayView bytes, qsizetype open, QString &problem, bool &ok);
+
+    StructureBudget &m_budget;
+    std::vector<std::pair<qint64, qint64>> m_references;
+};
+
+bool WrittenPageTree::addReference(qint64 node, qint64 kid, QString &problem)
+{
+    if (m_references.size() == m_references.capacity()) {
+        // Grown by hand, so that what it holds is what the budget counts.
+        const size_t grown = std::max<size_t>(1024, m_references.capacity() * 2);
+        const qint64 bytes = qint64(grown * sizeof(decltype(m_references)::value_type));
+        if (bytes - m_budget.referencesHeld > m_budget.available()) {
+            problem = QStringLiteral("the page tree is written with more references than any document could");
+            return false;
+        }
+        m_references.reserve(grown);
+        m_budget.referencesHeld = bytes;
+    }
+    m_references.emplace_back(node, kid);
+    return true;
+}
+
+qsizetype WrittenPageTree::addArray(qint64 node, QByteArrayView bytes, qsizetype open, QString &problem, bool &ok)
+{
+    const qsizetype close = bytes.indexOf(']', open);
+    const QByteArrayView array = bytes.first(close < 0 ? bytes.size() : close);
+    for (qsizetype r = array.indexOf('R', open); ok && r >= 0; r = array.indexOf('R', r + 1)) {
+        const qint64 target = objectNumberBefore(bytes, r);
+        if (target >= 0)
+            ok = addReference(node, target, problem);
+    }
+    return array.size();
+}
+
+bool WrittenPageTree::add(qint64 number, QByteArrayView bytes, QString &problem)
+{
+    const qsizetype end = bytes.size();
+    bool ok = true;
+    // An array written as an object of its own may be some node's /Kids.
+    qsizetype body = bytes.startsWith("obj") ? 3 : 0;
+    while (body < end && isSpace(bytes[body]))
+        ++body;
+    if (body < end && bytes[body] == '[') {
+        addArray(number, bytes, body, problem, ok);
+        return ok;
+    }
+    for (qsizetype at = bytes.indexOf("/Kids"); ok && at >= 0; at = bytes.indexOf("/Kids", at)) {
+        qsizetype i = at + 5;
+        while (i < end && isSpace(bytes[i]))
+            ++i;
+        at = i;
+        if (i < end && isDigit(bytes[i])) {
+            // "/Kids 12 0 R": the array is object 12.
+            qsizetype r = i;
+            while (r < end && (isDigit(bytes[r]) || isSpace(bytes[r])))
+                ++r;
+            if (r < end && bytes[r] == 'R') {
                 const qint64 target = objectNumberBefore(bytes, r);
                 if (target >= 0)
-                    kids[definition.number].append(target);
+                    ok = addReference(number, target, problem);
             }
-        };
-        // An array written as an object of its own may be some node's /Kids.
-        qsizetype body = bytes.startsWith("obj") ? 3 : 0;
-        while (body < end && isSpace(bytes[body]))
-            ++body;
-        if (body < end && bytes[body] == '[') {
-            addArrayReferences(body);
-            continue;
-        }
-        for (qsizetype at = bytes.indexOf("/Kids"); at >= 0; at = bytes.indexOf("/Kids", at + 5)) {
-            qsizetype i = at + 5;
-            while (i < end && isSpace(bytes[i]))
-                ++i;
-            if (i < end && isDigit(bytes[i])) {
-                // "/Kids 12 0 R": the array is object 12.
-                qsizetype r = i;
-                while (r < end && (isDigit(bytes[r]) || isSpace(bytes[r])))
-                    ++r;
-                if (r < end && bytes[r] == 'R') {
-                    const qint64 target = objectNumberBefore(bytes, r);
-                    if (target >= 0)
-                        kids[definition.number].append(target);
-                }
-                continue;
-            }
-            if (i < end && bytes[i] == '[')
-                addArrayReferences(i);
+            at = r;
+        } else if (i < end && bytes[i] == '[') {
+            at = addArray(number, bytes, i, problem, ok);
         }
     }
+    return ok;
+}
+
+bool WrittenPageTree::loops()
+{
+    std::sort(m_references.begin(), m_references.end());
+    m_references.erase(std::unique(m_references.begin(), m_references.end()), m_references.end());
+    // The nodes that have kids, in order, and where each one's kids start.
+    std::vector<qint64> nodes;
+    std::vector<size_t> firstKid;
+    for (size_t e = 0; e < m_references.size(); ++e) {
+        if (nodes.empty() || nodes.back() != m_references[e].first) {
+            nodes.push_back(m_references[e].first);
+            firstKid.push_back(e);
+        }
+    }
+    firstKid.push_back(m_references.size());
+    const auto indexOf = [&](qint64 node) -> qsizetype {
+        const auto found = std::lower_bound(nodes.begin(), nodes.end(), node);
+        return found != nodes.end() && *found == node ? found - nodes.begin() : -1;
+    };
     // Depth-first search for a node met again while it is still on the path.
-    enum class Mark { OnPath, Done };
-    QHash<qint64, Mark> marks;
-    for (auto start = kids.cbegin(); start != kids.cend(); ++start) {
-        if (marks.contains(start.key()))
+    enum Mark : unsigned char { Unseen, OnPath, Done };
+    std::vector<unsigned char> marks(nodes.size(), Unseen);
+    struct Frame { size_t node; size_t next; };
+    std::vector<Frame> path;
+    for (size_t start = 0; start < nodes.size(); ++start) {
+        if (marks[start] != Unseen)
             continue;
-        struct Frame { qint64 node; qsizetype next; };
-        std::vector<Frame> path{{start.key(), 0}};
-        marks.insert(start.key(), Mark::OnPath);
+        path.push_back({start, firstKid[start]});
+        marks[start] = OnPath;
         while (!path.empty()) {
             Frame &frame = path.back();
-            const QList<qint64> &children = kids[frame.node];
-            if (frame.next >= children.size()) {
-                marks.insert(frame.node, Mark::Done);
+            if (frame.next >= firstKid[frame.node + 1]) {
+                marks[frame.node] = Done;
                 path.pop_back();
                 continue;
             }
-            const qint64 child = children[frame.next++];
-            const auto mark = marks.constFind(child);
-            if (mark != marks.cend()) {
-                if (*mark == Mark::OnPath)
-                    return true;
-                continue;
-            }
-            marks.insert(child, Mark::OnPath);
-            path.push_back({child, 0});
+            const qsizetype kid = indexOf(m_references[frame.next++].second);
+            if (kid < 0 || marks[kid] == Done)
+                continue;  // a leaf, or a subtree already found sound
+            if (marks[kid] == OnPath)
+                return true;
+            marks[kid] = OnPath;
+            path.push_back({size_t(kid), firstKid[kid]});
         }
     }
     return false;
 }
 
 // The value of a direct integer entry of a dictionary written as text, or -1.
-qint64 integerEntry(const QByteArray &dictionary, const char *key)
+qint64 integerEntry(QByteArrayView dictionary, const char *key)
 {
     const qsizetype at = dictionary.indexOf(key);
     if (at < 0)
@@ -394,162 +461,207 @@ qint64 integerEntry(const QByteArray &dictionary, const char *key)
         ++j;
     if (j < dictionary.size() && isDigit(dictionary[j]))
         return -1;
-    return dictionary.mid(start, i - start).toLongLong();
+    return dictionary.sliced(start, i - start).toLongLong();
 }
 
-// Inflates a zlib stream into at most `budget` bytes. A stream cut short
-// gives what it has, as PDF readers take it; false when the data is not
-// zlib at all or would grow past the budget.
-bool inflateInto(QByteArrayView data, qint64 &budget, QByteArray &out)
+enum class Inflated { Whole, TooLarge, NotZlib };
+
+// Inflates a zlib stream into at most `limit` bytes. A stream cut short
+// gives what it has, as PDF readers take it.
+Inflated inflateInto(QByteArrayView data, qint64 limit, QByteArray &out)
 {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
-        return false;
+        return Inflated::NotZlib;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
     stream.avail_in = uInt(std::min<qsizetype>(data.size(), std::numeric_limits<uInt>::max()));
     char chunk[16384];
-    bool ok = true;
+    Inflated answer = Inflated::Whole;
     for (;;) {
         stream.next_out = reinterpret_cast<Bytef *>(chunk);
         stream.avail_out = sizeof chunk;
         const int result = inflate(&stream, Z_NO_FLUSH);
         const qsizetype produced = qsizetype(sizeof chunk - stream.avail_out);
-        if (produced > budget) {
-            ok = false;
+        if (produced > limit - out.size()) {
+            answer = Inflated::TooLarge;
             break;
         }
-        budget -= produced;
         out.append(chunk, produced);
         if (result == Z_STREAM_END)
             break;
         if (result == Z_OK)
             continue;
         // The data ended early or went bad: what came out of it stands.
-        ok = !out.isEmpty();
+        if (out.isEmpty())
+            answer = Inflated::NotZlib;
         break;
     }
     inflateEnd(&stream);
-    return ok;
+    return answer;
 }
 
-// The objects that the file's object streams hold, as definitions of their
-// own. Only what PDFium could read matters here: streams unfiltered or
-// deflated. False, with the reason, for an object stream that cannot be
-// read (another filter, a predictor, data that is not zlib, or more
-// inflated bytes than a sane file holds): its objects cannot be checked.
-bool compressedDefinitions(const QList<Definition> &written, QList<Definition> &out, QString &problem)
+// Whether an object stream's dictionary names exactly one filter, Flate,
+// without a predictor: the only encoding besides none that is checked.
+bool plainFlate(QByteArrayView dictionary, qsizetype filterAt)
 {
-    qint64 budget = kMaxInflatedObjectStreams;
-    for (const Definition &definition : written) {
-        const QByteArray &bytes = definition.bytes;
-        const qsizetype streamAt = bytes.indexOf("stream");
-        if (streamAt < 0)
-            continue;
-        const QByteArray dictionary = QByteArray::fromRawData(bytes.constData(), streamAt);
-        if (!dictionary.contains("/ObjStm"))
-            continue;
-        qsizetype dataStart = streamAt + 6;
-        if (dataStart < bytes.size() && bytes[dataStart] == '\r')
-            ++dataStart;
-        if (dataStart < bytes.size() && bytes[dataStart] == '\n')
-            ++dataStart;
-        qsizetype dataEnd = bytes.indexOf("endstream", dataStart);
-        if (dataEnd < 0)
-            dataEnd = bytes.size();
-        const QByteArrayView data(bytes.constData() + dataStart, dataEnd - dataStart);
+    qsizetype i = filterAt + 7;
+    while (i < dictionary.size() && isSpace(dictionary[i]))
+        ++i;
+    const bool array = i < dictionary.size() && dictionary[i] == '[';
+    int names = 0;
+    bool flate = false;
+    for (qsizetype j = array ? i + 1 : i; j < dictionary.size() && names < 2;) {
+        while (j < dictionary.size() && isSpace(dictionary[j]))
+            ++j;
+        if (j >= dictionary.size() || dictionary[j] != '/')
+            break;
+        qsizetype k = j + 1;
+        while (k < dictionary.size() && !isSpace(dictionary[k]) && !QByteArrayView("/[]<>()").contains(dictionary[k]))
+            ++k;
+        const QByteArrayView name = dictionary.sliced(j, k - j);
+        flate = name == "/FlateDecode" || name == "/Fl";
+        ++names;
+        j = k;
+        if (!array)
+            break;
+    }
+    return names == 1 && flate && integerEntry(dictionary, "/Predictor") <= 1;
+}
 
-        const qsizetype filterAt = dictionary.indexOf("/Filter");
-        const bool deflated = filterAt >= 0;
-        if (deflated) {
-            qsizetype i = filterAt + 7;
-            while (i < dictionary.size() && isSpace(dictionary[i]))
-                ++i;
-            const bool array = i < dictionary.size() && dictionary[i] == '[';
-            QList<QByteArray> names;
-            for (qsizetype j = array ? i + 1 : i; j < dictionary.size();) {
-                while (j < dictionary.size() && isSpace(dictionary[j]))
-                    ++j;
-                if (j >= dictionary.size() || dictionary[j] != '/')
-                    break;
-                qsizetype k = j + 1;
-                while (k < dictionary.size() && !isSpace(dictionary[k]) && !QByteArrayView("/[]<>()").contains(dictionary[k]))
-                    ++k;
-                names.append(dictionary.mid(j, k - j));
-                j = k;
-                if (!array)
-                    break;
-            }
-            const bool flate = names.size() == 1 && (names.first() == "/FlateDecode" || names.first() == "/Fl");
-            if (!flate || integerEntry(dictionary, "/Predictor") > 1) {
-                problem = QStringLiteral("an object stream is written in a way that cannot be checked");
-                return false;
-            }
-        }
-        QByteArray decoded;
-        if (deflated) {
-            if (!inflateInto(data, budget, decoded)) {
-                problem = QStringLiteral("an object stream cannot be inflated within bounds");
-                return false;
-            }
-        } else {
-            if (data.size() > budget) {
-                problem = QStringLiteral("the object streams hold more than any document could");
-                return false;
-            }
-            budget -= data.size();
-            decoded = data.toByteArray();
-        }
+// When a written definition is an object stream, hands each object it holds
+// to `visit` as a definition of its own. Only what PDFium could read
+// matters here: streams unfiltered or deflated. False, with the reason, for
+// an object stream that cannot be read (another filter, a predictor, data
+// that is not zlib, more inflated bytes than the budget leaves, or objects
+// that do not follow each other inside it): its objects cannot be checked.
+// The inflated stream is held only while its objects are visited.
+bool readObjectStream(QByteArrayView bytes, StructureBudget &budget, const DefinitionVisitor &visit,
+                      QString &problem)
+{
+    const qsizetype streamAt = bytes.indexOf("stream");
+    if (streamAt < 0)
+        return true;
+    const QByteArrayView dictionary = bytes.first(streamAt);
+    if (!dictionary.contains("/ObjStm"))
+        return true;
+    qsizetype dataStart = streamAt + 6;
+    if (dataStart < bytes.size() && bytes[dataStart] == '\r')
+        ++dataStart;
+    if (dataStart < bytes.size() && bytes[dataStart] == '\n')
+        ++dataStart;
+    qsizetype dataEnd = bytes.indexOf("endstream", dataStart);
+    if (dataEnd < 0)
+        dataEnd = bytes.size();
+    const QByteArrayView data = bytes.sliced(dataStart, dataEnd - dataStart);
 
-        const qint64 count = integerEntry(dictionary, "/N");
-        const qint64 first = integerEntry(dictionary, "/First");
-        if (count < 0 || first < 0 || first > decoded.size()) {
+    const qint64 readLeft = kMaxInflatedObjectStreams - budget.streamsRead;
+    const QString tooMuchRead = QStringLiteral("the object streams hold more than any document could");
+    const qsizetype filterAt = dictionary.indexOf("/Filter");
+    QByteArray inflated;
+    QByteArrayView decoded = data;
+    if (filterAt >= 0) {
+        if (!plainFlate(dictionary, filterAt)) {
+            problem = QStringLiteral("an object stream is written in a way that cannot be checked");
+            return false;
+        }
+        const qint64 held = budget.available();
+        switch (inflateInto(data, std::min(held, readLeft), inflated)) {
+        case Inflated::Whole:
+            break;
+        case Inflated::TooLarge:
+            problem = readLeft < held ? tooMuchRead
+                                      : QStringLiteral("an object stream inflates to more than the check may hold");
+            return false;
+        case Inflated::NotZlib:
+            problem = QStringLiteral("an object stream cannot be inflated");
+            return false;
+        }
+        decoded = inflated;
+    } else if (data.size() > readLeft) {
+        // Read in place: nothing is held, but reading it takes its time.
+        problem = tooMuchRead;
+        return false;
+    }
+    budget.streamsRead += decoded.size();
+    budget.streamHeld = inflated.size();
+    const auto release = qScopeGuard([&] { budget.streamHeld = 0; });
+
+    const qint64 count = integerEntry(dictionary, "/N");
+    const qint64 first = integerEntry(dictionary, "/First");
+    if (count < 0 || first < 0 || first > decoded.size()) {
+        problem = QStringLiteral("an object stream does not say where its objects are");
+        return false;
+    }
+    // The header: pairs of object number and offset from /First. Each
+    // object runs to the next one's offset, so the offsets must grow:
+    // objects that overlap would make every copy of them the whole rest.
+    qsizetype i = 0;
+    auto readNumber = [&]() -> qint64 {
+        while (i < first && isSpace(decoded[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < first && isDigit(decoded[i]))
+            ++i;
+        return i == start || i - start > 10 ? -1 : decoded.sliced(start, i - start).toLongLong();
+    };
+    qint64 previousNumber = -1;
+    qint64 previousStart = -1;
+    for (qint64 n = 0; n < count; ++n) {
+        const qint64 number = readNumber();
+        const qint64 offset = readNumber();
+        if (number < 0 || offset < 0)
+            break;
+        const qint64 start = first + offset;
+        if (start >= decoded.size()) {
             problem = QStringLiteral("an object stream does not say where its objects are");
             return false;
         }
-        // The header: pairs of object number and offset from /First.
-        QList<std::pair<qint64, qint64>> entries;
-        qsizetype i = 0;
-        auto readNumber = [&]() -> qint64 {
-            while (i < first && isSpace(decoded[i]))
-                ++i;
-            const qsizetype start = i;
-            while (i < first && isDigit(decoded[i]))
-                ++i;
-            return i == start || i - start > 10 ? -1 : decoded.mid(start, i - start).toLongLong();
-        };
-        for (qint64 n = 0; n < count; ++n) {
-            const qint64 number = readNumber();
-            const qint64 offset = readNumber();
-            if (number < 0 || offset < 0)
-                break;
-            entries.append({number, offset});
+        if (start <= previousStart) {
+            problem = QStringLiteral("the objects of an object stream overlap");
+            return false;
         }
-        for (qsizetype e = 0; e < entries.size(); ++e) {
-            const qint64 start = first + entries[e].second;
-            const qint64 end = e + 1 < entries.size() ? first + entries[e + 1].second : decoded.size();
-            if (start < first || start > decoded.size() || end < start)
-                continue;
-            out.append({entries[e].first, decoded.mid(start, std::min<qint64>(end, decoded.size()) - start)});
-        }
+        if (previousStart >= 0 && !visit(previousNumber, decoded.sliced(previousStart, start - previousStart)))
+            return false;
+        previousNumber = number;
+        previousStart = start;
     }
-    return true;
+    return previousStart < 0 || visit(previousNumber, decoded.sliced(previousStart));
 }
 
 // Whether a file whose structure was repaired, by qpdf or by PDFium, is
 // safe to hand to PDFium: no definition of the page tree, written plainly
-// or in an object stream, may hold itself.
-bool writtenStructureSafe(const QByteArray &file, QString &problem)
+// or in an object stream, may hold itself. Every definition is read where
+// it lies; what the check holds and reads is bounded (StructureBudget).
+bool writtenStructureSafe(QByteArrayView file, QString &problem)
 {
-    QList<Definition> definitions = writtenDefinitions(file);
-    QList<Definition> compressed;
-    if (!compressedDefinitions(definitions, compressed, problem))
+    StructureBudget budget;
+    WrittenPageTree tree(budget);
+    const DefinitionVisitor addDefinition = [&](qint64 number, QByteArrayView bytes) {
+        if (++budget.definitions > kMaxObjectDefinitions) {
+            problem = QStringLiteral("the file defines more objects than any document could");
+            return false;
+        }
+        return tree.add(number, bytes, problem);
+    };
+    const bool read = forEachWrittenDefinition(file, [&](qint64 number, QByteArrayView bytes) {
+        return addDefinition(number, bytes) && readObjectStream(bytes, budget, addDefinition, problem);
+    });
+    if (!read)
         return false;
-    definitions += compressed;
-    if (writtenPageTreeLoops(definitions)) {
+    if (tree.loops()) {
         problem = QStringLiteral("the repaired file has a definition of its page tree that holds itself");
         return false;
     }
     return true;
+}
+
+// The bytes of an open file: mapped where it can be, so that a large file is
+// not copied into memory, read whole otherwise. Valid while `file` is open.
+QByteArray bytesOf(QFile &file)
+{
+    const qint64 size = file.size();
+    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    return mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size) : file.readAll();
 }
 
 // A file qpdf could not make out: its cross-reference table or stream is
@@ -567,10 +679,7 @@ DocumentStructure repairableStructure(const QString &fileName, const QString &qp
         out.problem = file.errorString();
         return out;
     }
-    const qint64 size = file.size();
-    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size)
-                                    : file.readAll();
+    const QByteArray bytes = bytesOf(file);
     // PDFium looks for the header in the first kilobyte, and so do we.
     const qsizetype header = bytes.indexOf("%PDF-");
     if (header < 0 || header > 1024 - 5) {
@@ -743,7 +852,7 @@ DocumentStructure readDocumentStructure(const QString &fileName)
     if (pdf.anyWarnings()) {
         QFile file(fileName);
         QString problem;
-        if (file.open(QIODevice::ReadOnly) && !writtenStructureSafe(file.readAll(), problem)) {
+        if (file.open(QIODevice::ReadOnly) && !writtenStructureSafe(bytesOf(file), problem)) {
             out.verdict = DocumentStructure::Verdict::Damaged;
             out.problem = problem;
             return out;
