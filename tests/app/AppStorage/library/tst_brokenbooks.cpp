@@ -361,7 +361,7 @@ QString tst_BrokenBooks::openPdf(const QString &path)
 void tst_BrokenBooks::brokenBook_data()
 {
     QTest::addColumn<Maker>("make");
-    // "unsupported" or "failed" (refused: nothing copied, no record), or
+    // "unsupported", "too large" or "failed" (refused: nothing copied, no record), or
     // "added <format>" (a record and its copy).
     QTest::addColumn<QString>("outcome");
     // How the copy opens: "" when it is not opened, else what openEpub or
@@ -394,11 +394,26 @@ void tst_BrokenBooks::brokenBook_data()
                                                   "<itemref idref=\"c1\"/>")),
                                        zeroBomb("OEBPS/ch1.xhtml", qint64(600) << 20)}))
         << "added epub" << "ready 413";
+    // A package past the reader's bounds is refused at once, not kept as a
+    // book without its details that would then not open.
     QTest::newRow("zip bomb package")
         << bytesAt("BombPackage.epub", zipOf({stored("mimetype", "application/epub+zip"),
                                               stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
                                               zeroBomb("OEBPS/content.opf", qint64(600) << 20)}))
-        << "added epub" << "error";
+        << "too large" << "";
+    QByteArray itemrefs;
+    for (int i = 0; i <= EpubUtils::MaxSpineItems; ++i)
+        itemrefs += "<itemref idref=\"c1\"/>";
+    QTest::newRow("package listing more spine items than a book has")
+        << bytesAt("LongSpine.epub",
+                   zipOf({stored("mimetype", "application/epub+zip"),
+                          stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
+                          stored("OEBPS/content.opf",
+                                 opf("Long spine",
+                                     "<item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                                     itemrefs)),
+                          stored("OEBPS/ch1.xhtml", EpubTest::chapter("One", "<p>Text.</p>"))}))
+        << "too large" << "";
 
     RawEntry liar = stored("OEBPS/ch1.xhtml", EpubTest::chapter("Liar", "<p>Shorter than it says.</p>"));
     liar.claimedSize = 200000000;
