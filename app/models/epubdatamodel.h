@@ -104,6 +104,9 @@ public:
     Q_INVOKABLE qulonglong totalCharacterCount() const { return m_statistics.totalCharacters; }
     Q_INVOKABLE QList<quint64> characterCountsPerChapter() const { return m_statistics.characterCounts; }
     Q_INVOKABLE QVariantList declaredPageSizes() const;
+    // Whether an error the model gave is the refusal of a book whose
+    // package is past the reader's bounds.
+    Q_INVOKABLE static bool isTooLargeError(const QString &error) { return error == EpubUtils::tooLargeToOpenText(); }
 
     // For native readers of the book (the in-book search): each chapter
     // path with its media type.

@@ -64,8 +64,14 @@ EpubSearchBatch runEpubSearchBatch(std::shared_ptr<EpubSearch::BookText> bookTex
             if (isSearchableMediaType(mediaType)) {
                 if (!zip)
                     zip = std::make_shared<Helpers::QZipReader>(bookText->source.toLocalFile(), QIODevice::ReadOnly);
-                text = EpubUtils::searchableText(EpubUtils::readFileFromEpub(zip, path),
-                                                 Utils::isXhtmlMimeType(mediaType));
+                // Within the chapter bound, and holding its share of the
+                // budget while its text is made, as the reader's own reads.
+                const qint64 size = zip->fileDataLocation(path).uncompressedSize;
+                if (size <= EpubUtils::MaxChapterMarkupSize) {
+                    const EpubUtils::MarkupShare share(size);
+                    text = EpubUtils::searchableText(EpubUtils::readFileFromEpub(zip, path),
+                                                     Utils::isXhtmlMimeType(mediaType));
+                }
             }
             QMutexLocker locker(&bookText->mutex);
             bookText->chapterTexts.insert(chapter, text);

@@ -303,6 +303,8 @@ FocusScope {
         property bool statisticsKnown: false
         property bool modelReady: false
         property bool failed: false
+        // The failure is the refusal of a book past the reader's bounds.
+        property bool tooLarge: false
         property bool closing: false
         property int chaptersCount: 0
         property string bookDirection: "ltr"
@@ -1480,6 +1482,7 @@ FocusScope {
             statisticsKnown = false
             modelReady = false
             d.failed = false
+            d.tooLarge = false
             pageLosses = 0
             jsBridge.htmlPageInitialized = false
             clearPending()
@@ -1538,8 +1541,10 @@ FocusScope {
             console.log("epub model error:", error)
             // A book without a single chapter cannot be shown; a chapter
             // that fails on its own leaves the rest of the book readable.
-            if (chaptersCount() === 0)
+            if (chaptersCount() === 0) {
+                d.tooLarge = isTooLargeError(error)
                 d.failed = true
+            }
         }
     }
 
@@ -2664,7 +2669,8 @@ FocusScope {
             Label {
                 objectName: "epubErrorText"
                 width: parent.width
-                text: qsTr("“%1” can't be opened: its file is damaged or isn't an EPUB book.").arg(root.title)
+                text: d.tooLarge ? qsTr("“%1” can't be opened. This book is too large to open.").arg(root.title)
+                                 : qsTr("“%1” can't be opened: its file is damaged or isn't an EPUB book.").arg(root.title)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
             }

@@ -269,6 +269,8 @@ ApplicationWindow {
                 notify(root._fill(qsTr("“%1” isn't an EPUB or PDF book."), [fileName]))
             else if (reason === "duplicate")
                 notify(root._fill(qsTr("“%1” has been added already."), [fileName]))
+            else if (reason === "too large")
+                notify(root._fill(qsTr("“%1” couldn't be added. This book is too large to open."), [fileName]))
             else
                 notify(root._fill(qsTr("“%1” couldn't be added."), [fileName]))
         }

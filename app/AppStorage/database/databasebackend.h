@@ -163,6 +163,9 @@ public:
     void addBookFile(int userId, const QString &fileName, const QString &path, QJsonObject metadata);
     void removeLocalBookPath(int localBookId, QJsonObject metadata, bool deleted);
     void removeBooksNotFound(int userId, const QList<int> &remoteIds, const QList<int> &foundRemoteIds);
+    // Whether the book holds anything the user made here that the service
+    // has not received (true also when that cannot be told).
+    bool holdsUnsentData(int localBookId);
 
     // ---- Highlights, reading time, reviews, series and shelves ----
 

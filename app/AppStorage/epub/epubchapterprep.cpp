@@ -26,46 +26,42 @@ namespace EpubUtils {
 
 namespace {
 
-// The share of ChapterMarkupBudget that one chapter holds while it is
-// prepared or counted.
-class MarkupShare
-{
-public:
-    explicit MarkupShare(qint64 bytes)
-        : m_bytes(std::clamp<qint64>(bytes, 0, ChapterMarkupBudget))
-    {
-        if (m_bytes == 0)
-            return;
-        QMutexLocker lock(&s_mutex);
-        while (s_used > 0 && s_used + m_bytes > ChapterMarkupBudget)
-            s_released.wait(&s_mutex);
-        s_used += m_bytes;
-    }
-    ~MarkupShare()
-    {
-        if (m_bytes == 0)
-            return;
-#ifdef __GLIBC__
-        // A large chapter leaves hundreds of megabytes free in the heap of
-        // the thread that prepared it, which the C library keeps for that
-        // thread: hand them back, or every reader thread holds its own.
-        if (m_bytes >= TrimAfter)
-            malloc_trim(0);
-#endif
-        QMutexLocker lock(&s_mutex);
-        s_used -= m_bytes;
-        s_released.wakeAll();
-    }
-    MarkupShare(const MarkupShare &) = delete;
-    MarkupShare &operator=(const MarkupShare &) = delete;
+QMutex budgetMutex;
+QWaitCondition budgetReleased;
+qint64 budgetUsed = 0;
+// A share past this has its freed memory handed back to the system.
+constexpr qint64 TrimAfter = qint64(4) << 20;
 
-private:
-    static constexpr qint64 TrimAfter = qint64(4) << 20;
-    const qint64 m_bytes;
-    static inline QMutex s_mutex;
-    static inline QWaitCondition s_released;
-    static inline qint64 s_used = 0;
-};
+} // namespace
+
+MarkupShare::MarkupShare(qint64 bytes)
+    : m_bytes(std::clamp<qint64>(bytes, 0, ChapterMarkupBudget))
+{
+    if (m_bytes == 0)
+        return;
+    QMutexLocker lock(&budgetMutex);
+    while (budgetUsed > 0 && budgetUsed + m_bytes > ChapterMarkupBudget)
+        budgetReleased.wait(&budgetMutex);
+    budgetUsed += m_bytes;
+}
+
+MarkupShare::~MarkupShare()
+{
+    if (m_bytes == 0)
+        return;
+#ifdef __GLIBC__
+    // A large chapter leaves hundreds of megabytes free in the heap of
+    // the thread that prepared it, which the C library keeps for that
+    // thread: hand them back, or every reader thread holds its own.
+    if (m_bytes >= TrimAfter)
+        malloc_trim(0);
+#endif
+    QMutexLocker lock(&budgetMutex);
+    budgetUsed -= m_bytes;
+    budgetReleased.wakeAll();
+}
+
+namespace {
 
 QString megabytes(qint64 bytes)
 {
@@ -76,6 +72,30 @@ QString tooLargeText(const QString &path, qint64 size)
 {
     return QStringLiteral("Chapter is too large to show: %1 (%2 MB of text; chapters of up to %3 MB are shown)")
         .arg(path, megabytes(size), megabytes(MaxChapterMarkupSize));
+}
+
+// What a file of the book that is not a document may be, at most: a style
+// sheet is rewritten as markup is, everything else is served as stored.
+qint64 entryBound(const QString &mediaType)
+{
+    return bareMediaType(mediaType) == QLatin1String("text/css") ? MaxChapterMarkupSize : MaxResourceSize;
+}
+
+QString tooLargeEntryText(const QString &path, const QString &mediaType, qint64 size)
+{
+    const QString type = bareMediaType(mediaType);
+    const QString bound = megabytes(entryBound(mediaType));
+    if (type.startsWith(QLatin1String("image/")))
+        return QStringLiteral("Picture is too large to show: %1 (%2 MB; pictures of up to %3 MB are shown)")
+            .arg(path, megabytes(size), bound);
+    if (type.startsWith(QLatin1String("audio/")))
+        return QStringLiteral("Sound is too large to play: %1 (%2 MB; sounds of up to %3 MB are played)")
+            .arg(path, megabytes(size), bound);
+    if (type.startsWith(QLatin1String("video/")))
+        return QStringLiteral("Video is too large to play: %1 (%2 MB; videos of up to %3 MB are played)")
+            .arg(path, megabytes(size), bound);
+    return QStringLiteral("File is too large to serve: %1 (%2 MB; files of up to %3 MB are served)")
+        .arg(path, megabytes(size), bound);
 }
 
 const QString resourcePrefix = QStringLiteral("qrc:/qt/qml/EpubReader/resources/");
@@ -311,18 +331,33 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     SpineItemKind kind = spineItemKind(shown.mediaType, shown.href);
     QByteArray source;
     // Documents and drawings are bounded and take their share of the budget
-    // before they are inflated, as every document the book serves.
+    // before they are inflated, as every document the book serves; so is a
+    // picture, read only for its size.
     const bool markup = kind == SpineItemKind::Document || kind == SpineItemKind::Svg;
-    const qint64 size = markup && archive.contains(shown.href) ? archive.entrySize(shown.href) : 0;
-    if (size > MaxChapterMarkupSize) {
+    qint64 size = kind != SpineItemKind::Unshowable && archive.contains(shown.href) ? archive.entrySize(shown.href) : 0;
+    if (markup && size > MaxChapterMarkupSize) {
         node.error = tooLargeText(shown.href, size);
         node.statusCode = 413;
         return node;
     }
-    const MarkupShare share(size);
-    if (kind != SpineItemKind::Unshowable) {
+    const bool readable = markup || size <= MaxResourceSize;
+    if (!readable)
+        size = 0;
+    // The chapter's narration is read with it, in the same share.
+    qint64 smilSize = options.smilPath.isEmpty() ? 0 : qMax<qint64>(archive.entrySize(options.smilPath), 0);
+    if (smilSize > MaxBookDocumentSize) {
+        qCWarning(lcEpub).noquote() << "The media overlay is too large, the chapter is read without it:"
+                                    << options.smilPath << megabytes(smilSize) << "MB";
+        smilSize = -1;
+    }
+    const MarkupShare share(size + qMax<qint64>(smilSize, 0));
+    if (kind == SpineItemKind::Picture && !readable) {
+        // Its page is made without its size; the picture itself is refused
+        // when the page asks for it.
+        qCWarning(lcEpub).noquote() << tooLargeEntryText(shown.href, shown.mediaType, archive.entrySize(shown.href));
+    } else if (kind != SpineItemKind::Unshowable) {
         if (archive.contains(shown.href))
-            source = markup ? archive.fileData(shown.href, MaxChapterMarkupSize) : archive.fileData(shown.href);
+            source = archive.fileData(shown.href, markup ? MaxChapterMarkupSize : MaxResourceSize);
         if (source.isEmpty()) {
             qCWarning(lcEpub) << "Spine entry missing or empty, shown as a part that cannot be shown:" << shown.href;
             kind = SpineItemKind::Unshowable;
@@ -330,8 +365,8 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     } else {
         qCWarning(lcEpub) << "Spine entry of a type that cannot be shown:" << item.href << item.mediaType;
     }
-    if (!options.smilPath.isEmpty()) {
-        const QByteArray smil = archive.fileData(options.smilPath, MaxChapterMarkupSize);
+    if (!options.smilPath.isEmpty() && smilSize >= 0) {
+        const QByteArray smil = archive.fileData(options.smilPath, MaxBookDocumentSize);
         if (!smil.isEmpty())
             node.smilEntries = parseSmilContent(options.smilPath, smil);
     }
@@ -420,17 +455,19 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     // Every document of the book, in the spine or not, carries the policy:
     // any of them can be shown in a frame beside the reader.
     const DocumentSyntax syntax = documentSyntaxForMediaType(mediaType);
-    // Documents are bounded and take their share of the budget before they
-    // are inflated; pictures and sounds are served as the archive holds them.
+    // Every file is bounded and takes its share of the budget before it is
+    // inflated: documents as chapters are, pictures, sounds and the rest by
+    // what real books hold.
     const bool document = syntax != DocumentSyntax::None;
-    const qint64 size = document ? archive->entrySize(path) : 0;
-    if (size > MaxChapterMarkupSize) {
-        node.error = tooLargeText(path, size);
+    const qint64 bound = document ? MaxChapterMarkupSize : entryBound(mediaType);
+    const qint64 size = archive->entrySize(path);
+    if (size > bound) {
+        node.error = document ? tooLargeText(path, size) : tooLargeEntryText(path, mediaType, size);
         node.statusCode = 413;
         return node;
     }
     const MarkupShare share(size);
-    QByteArray bytes = document ? archive->fileData(path, MaxChapterMarkupSize) : archive->fileData(path);
+    QByteArray bytes = archive->fileData(path, bound);
     if (bytes.isEmpty()) {
         node.error = QStringLiteral("Chapter content is empty for path: ") + options.chapterPath;
         node.statusCode = 500;

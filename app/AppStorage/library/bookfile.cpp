@@ -242,7 +242,19 @@ Info readEpub(const QString &path)
     QHash<QString, QString> positions;              // refinement target -> position
     QMap<QString, QString> manifest;                // id -> archive path
 
-    QXmlStreamReader xml(zip.fileData(packagePath, maxPackageSize));
+    // A package that the reader would refuse is refused here too, rather
+    // than kept as a book without its details that then does not open: the
+    // reader's own parse of it decides.
+    const bool packageTooLarge = zip.fileDataLocation(packagePath).uncompressedSize > maxPackageSize;
+    const QByteArray package = packageTooLarge ? QByteArray() : zip.fileData(packagePath, maxPackageSize);
+    if (packageTooLarge
+        || EpubUtils::parseOpfContents(package, packagePath).error == EpubUtils::tooLargeToOpenText()) {
+        qCWarning(lcBookFile).noquote() << "BookFile: the book is too large to open:" << path;
+        Info refused;
+        refused.tooLarge = true;
+        return refused;
+    }
+    QXmlStreamReader xml(package);
     while (!xml.atEnd() && !xml.hasError()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;

@@ -26,6 +26,8 @@ private slots:
     void smilClips();
     void navigationDocument();
     void navigationDepthIsBounded();
+    void countsAreBounded_data();
+    void countsAreBounded();
     void titlesCollapseWhiteSpace_data();
     void titlesCollapseWhiteSpace();
     void ncx();
@@ -359,6 +361,89 @@ void TestEpubUtils::navigationDepthIsBounded()
     ncx += "</navMap></ncx>";
     root = parseNcxFile("toc.ncx", ncx);
     QVERIFY(!root->children.isEmpty());
+}
+
+// Each count of a book's documents reads up to its bound, and one more
+// leaves the part out (or, for the package, the whole book).
+void TestEpubUtils::countsAreBounded_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("kept"); // what is read of them
+    for (const char *part : {"metadata", "spine", "manifest", "navigation document", "NCX", "media overlay"}) {
+        const QByteArray name(part);
+        const int bound = name == "metadata"        ? MaxMetadataEntries
+                          : name == "spine"         ? MaxSpineItems
+                          : name == "manifest"      ? MaxManifestItems
+                          : name == "media overlay" ? MaxMediaOverlayClips
+                                                    : MaxContentsEntries;
+        QTest::addRow("%s at its bound", part) << QString::fromLatin1(part) << bound << bound;
+        QTest::addRow("%s past its bound", part) << QString::fromLatin1(part) << bound + 1 << 0;
+    }
+}
+
+void TestEpubUtils::countsAreBounded()
+{
+    QFETCH(QString, part);
+    QFETCH(int, count);
+    QFETCH(int, kept);
+    const auto repeat = [count](const QByteArray &piece) {
+        QByteArray out;
+        out.reserve(piece.size() * count);
+        for (int i = 0; i < count; ++i)
+            out += piece;
+        return out;
+    };
+    if (kept == 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more|clips"));
+    int read = -1;
+    if (part == QLatin1String("metadata") || part == QLatin1String("spine") || part == QLatin1String("manifest")) {
+        QByteArray metadata;
+        QByteArray items = "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>";
+        QByteArray itemrefs = "<itemref idref=\"c\"/>";
+        if (part == QLatin1String("metadata")) {
+            // Each under a name of its own, as each adds a key.
+            for (int i = 0; i < count; ++i)
+                metadata += "<m" + QByteArray::number(i) + ">x</m" + QByteArray::number(i) + ">";
+        } else if (part == QLatin1String("spine")) {
+            itemrefs = repeat(itemrefs);
+        } else {
+            QByteArray many;
+            for (int i = 1; i < count; ++i)
+                many += "<item id=\"i" + QByteArray::number(i) + "\" href=\"p.png\" media-type=\"image/png\"/>";
+            items += many;
+        }
+        const OpfMetadata opf =
+            parseOpfContents("<package><metadata>" + metadata + "</metadata><manifest>" + items
+                                 + "</manifest><spine>" + itemrefs + "</spine></package>",
+                             "content.opf");
+        if (kept == 0) {
+            QCOMPARE(opf.error, tooLargeToOpenText());
+            QVERIFY(opf.manifest.isEmpty() && opf.chapterPaths.isEmpty());
+            return;
+        }
+        QVERIFY(opf.error.isEmpty());
+        read = int(part == QLatin1String("metadata") ? opf.metadata.size()
+                   : part == QLatin1String("spine")  ? opf.chapterPaths.size()
+                                                     : opf.manifest.size());
+    } else if (part == QLatin1String("navigation document")) {
+        read = int(parseEpub3TableOfContents("nav.xhtml", "<nav epub:type=\"toc\" xmlns:epub=\"e\"><ol>"
+                                                              + repeat("<li><a href=\"c.xhtml\">x</a></li>")
+                                                              + "</ol></nav>")
+                       ->children.size());
+    } else if (part == QLatin1String("NCX")) {
+        read = int(parseNcxFile("toc.ncx", "<ncx><navMap>"
+                                                + repeat("<navPoint><navLabel><text>x</text></navLabel>"
+                                                         "<content src=\"c.xhtml\"/></navPoint>")
+                                                + "</navMap></ncx>")
+                       ->children.size());
+    } else {
+        read = int(parseSmilContent("c.smil", "<smil><body>"
+                                                  + repeat("<par><text src=\"c.xhtml#p\"/><audio src=\"a.mp3\"/></par>")
+                                                  + "</body></smil>")
+                       .size());
+    }
+    QCOMPARE(read, kept);
 }
 
 void TestEpubUtils::ncx()

@@ -214,6 +214,9 @@ TestCase {
             { tag: "truncated epub", path: testDataDir + "/epub/truncated.epub", type: "application/epub+zip",
               kind: "epub", dialog: "epubErrorDialog",
               text: "“A Book” can't be opened: its file is damaged or isn't an EPUB book." },
+            { tag: "epub too large to open", path: testDataDir + "/epub/too-large.epub",
+              type: "application/epub+zip", kind: "epub", dialog: "epubErrorDialog",
+              text: "“A Book” can't be opened. This book is too large to open." },
         ]
     }
     function test_unreadableFile(data) {
