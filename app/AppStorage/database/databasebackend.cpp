@@ -933,6 +933,19 @@ void DataBaseThread::stopThread()
     wait(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
+void DataBaseThread::finishQueuedJobsAndStop()
+{
+    qDebug() << "Finishing the DB thread's jobs";
+    // The last job ends the loop: what was queued before it runs first, in
+    // order. A thread that never started or stopped already has nothing to
+    // run them, and the wait returns at once.
+    call([this](DataBase *) {
+        std::lock_guard<std::mutex> lock(jobsMutex);
+        running = false;
+    });
+    wait(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
 void DataBaseThread::pushJob(std::shared_ptr<DBJob> job)
 {
     {

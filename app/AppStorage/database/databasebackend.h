@@ -554,7 +554,13 @@ public:
 
     void setDbPath(const QString &path);
     void startThread();
+    // Stops at once: jobs still queued are not run.
     void stopThread();
+    // Runs every job queued before this call (the writes of the last moments
+    // included), then ends the thread, which closes the database on it.
+    // Jobs queued afterwards wait and are not run. Returns once the thread
+    // has ended.
+    void finishQueuedJobsAndStop();
     void pushJob(std::shared_ptr<DBJob> job);
 
     // job makers
