@@ -120,8 +120,10 @@ void DataBase::dropConnection(bool close)
         m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
-    // A new connection counts its changes from nought again.
+    // A new connection counts its changes from nought again, and another
+    // file has rows of its own.
     m_searchRecords = {};
+    m_foldedBooks.clear();
 }
 
 bool DataBase::failOpen(const QString &text, OpenFailure failure)
