@@ -190,6 +190,7 @@ FocusScope {
     }
     function closeView() {
         console.log("epub closeView called")
+        epubController.readingPosition.publishPending()
         d.closing = true
         epubController.jobQueueEnabled = false
         MediaStore.releasePlayer(epubController.playerId)
