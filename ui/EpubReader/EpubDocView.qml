@@ -232,6 +232,14 @@ FocusScope {
     }
     function zoomIn() { d.zoomBy(true) }
     function zoomOut() { d.zoomBy(false) }
+    // The text (or a fixed page) at 100 %, as the zoom buttons reach it.
+    function resetScale() {
+        d.takeOverFixedZoom()
+        if (root.currentZoomPercent === 100)
+            return
+        root.currentZoomPercent = 100
+        d.updateZoomWidthHeightForChapters(false)
+    }
     function startPlayingMedia() {
         epubController.isMediaPlaying = true
         const tts = epubController.ttsController
@@ -1963,6 +1971,16 @@ FocusScope {
             readonly property alias zoomAdjustedWidth: epubController.zoomAdjustedWidth
 
             anchors.fill: parent
+            // Not a Tab stop, nor the engine's own input item inside it: the
+            // reader's keys reach the book from the view around it, and a
+            // click still gives the page the focus.
+            activeFocusOnTab: false
+            onChildrenChanged: {
+                for (let i = 0; i < children.length; ++i)
+                    children[i].activeFocusOnTab = false
+            }
+            Accessible.role: Accessible.Document
+            Accessible.name: root.title !== "" ? root.title : qsTr("Book page")
             backgroundColor: root.readingTheme.paper
             enabled: !root.panels.bookCovered
             // The reader's scripts and the bridge live in a script world of
@@ -2069,6 +2087,39 @@ FocusScope {
             }
         }
 
+        // Over pages (not a scrolled book, nor a fixed-layout one that may be
+        // zoomed past the window) the wheel turns the page: a notch of a
+        // mouse wheel, or a touchpad's swipe that adds up to one, turns one
+        // page. Presses pass through; Ctrl with the wheel stays the page's
+        // own zoom.
+        MouseArea {
+            objectName: "pageWheelArea"
+            property real pending: 0
+            anchors.fill: webView
+            enabled: epubController.isInPaginatedMode && !epubController.isFixedLayout
+                     && !epubController.isVerticalScrollingEnabled && !root.panels.bookCovered
+            acceptedButtons: Qt.NoButton
+            onWheel: wheel => {
+                if (wheel.modifiers & Qt.ControlModifier) {
+                    wheel.accepted = false
+                    return
+                }
+                // Up, or towards the left of a left-to-right book: back.
+                const delta = Math.abs(wheel.angleDelta.x) <= Math.abs(wheel.angleDelta.y) ? wheel.angleDelta.y
+                            : root.isRtl ? -wheel.angleDelta.x : wheel.angleDelta.x
+                // A change of direction starts over.
+                if (delta * pending < 0)
+                    pending = 0
+                pending += delta
+                if (Math.abs(pending) < 120)
+                    return
+                const button = pending < 0 ? nextChapterButton : prevChapterButton
+                pending = 0
+                if (button.enabled)
+                    button.clicked()
+            }
+        }
+
         // Pages in motion take no clicks or wheel.
         MouseArea {
             anchors.fill: webView
@@ -2147,6 +2198,8 @@ FocusScope {
         id: prevChapterButton
         objectName: "prevChapterButton"
         visible: epubController.isInPaginatedMode
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: !root.panels.bookCovered
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), -1) !== -1
@@ -2176,6 +2229,8 @@ FocusScope {
         id: nextChapterButton
         objectName: "nextChapterButton"
         visible: epubController.isInPaginatedMode
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: !root.panels.bookCovered
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), 1) !== -1
