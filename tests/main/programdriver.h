@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QList>
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QPoint>
@@ -475,6 +476,24 @@ void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString 
 // The window's notice (a tool tip low in the middle of the window) against
 // a committed picture of it; PAPERLOOM_RENEW_REFERENCES=1 renews it.
 void compareNoticeWithReference(const QImage &window, const QString &name);
+
+// A process started from a program and those started from it in turn, as
+// /proc tells them: each one's id and name (the first 15 characters of its
+// program's file name, "QtWebEngineProc" for the web engine's helpers).
+struct ProcessEntry
+{
+    qint64 pid = 0;
+    QString name;
+};
+QList<ProcessEntry> processTree(qint64 pid);
+
+// The web engine's helper processes among them.
+QList<ProcessEntry> webEngineProcesses(qint64 pid);
+
+// The resident memory of the process and of every process below it, in
+// bytes, as /proc tells it now: what the program holds in memory, summed
+// over its processes. 0 when the process is gone.
+qint64 residentMemory(qint64 pid);
 
 // The program's own copy of a book added from this computer (it keeps one
 // under its data folder), found by the file's name; empty when there is
