@@ -158,6 +158,15 @@ bool foldInto(const QString &text, QString &foldedText, QList<PreparedText::Shif
             nextCheck = i + stopCheckUnits;
         }
         const char16_t unit = units[i];
+        if (unit > 0x20 && unit < 0x80) {
+            // A run of visible ASCII, one unit each: after its first unit the
+            // shift stays as it is.
+            append(foldedAscii(unit), i++);
+            const int runEnd = qMin(n, nextCheck);
+            while (i < runEnd && k < capacity && units[i] > 0x20 && units[i] < 0x80)
+                folded[k++] = foldedAscii(units[i++]);
+            continue;
+        }
         if (unit < 0x80) {
             if (unit == 0)
                 append(0, i);
