@@ -404,13 +404,16 @@ QString extractPlainTextFromHtml(const QByteArray &chapter)
 
 QString searchableText(const QByteArray &chapter, bool isXhtml)
 {
+    // The text as the chapter is served: decoded by the encoding it has, so
+    // that hits lie where the reader page counts them.
+    const QByteArray document = Private::documentAsUtf8(chapter, isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html);
     if (isXhtml) {
         bool ok = false;
-        QString text = searchableTextFromXhtml(chapter, ok);
+        QString text = searchableTextFromXhtml(document, ok);
         if (ok)
             return text;
     }
-    return searchableTextFromHtml(chapter);
+    return searchableTextFromHtml(document);
 }
 
 QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok)

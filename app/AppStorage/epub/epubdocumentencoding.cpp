@@ -65,6 +65,9 @@ std::optional<Encoding> byteOrderMark(const QByteArray &d)
 // The encoding named by the XML declaration, read as ASCII.
 QByteArray xmlDeclaredEncoding(const QByteArray &d)
 {
+    // The declaration opens the document, or there is none.
+    if (!d.startsWith("<?xml"))
+        return {};
     static const QRegularExpression declaration(
         QStringLiteral("^<\\?xml\\s[^>]*?\\bencoding\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
     const auto match = declaration.match(QString::fromLatin1(d.left(512)));
@@ -82,7 +85,14 @@ QByteArray htmlDeclaredEncoding(const QByteArray &d)
                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression meta(QStringLiteral("<meta[\\s/][^>]*?charset\\s*=\\s*[\"']?\\s*([^\\s\"';>]+)"),
                                          QRegularExpression::CaseInsensitiveOption);
-    QString start = QString::fromLatin1(d.left(1024));
+    const QLatin1StringView prefix(d.constData(), qMin<qsizetype>(d.size(), 1024));
+    // Without a comment to take out, a charset can only be named where the
+    // bytes spell one, in a meta element.
+    if (!prefix.contains(QLatin1StringView("<!--"))
+        && (!prefix.contains(QLatin1StringView("charset"), Qt::CaseInsensitive)
+            || !prefix.contains(QLatin1StringView("<meta"), Qt::CaseInsensitive)))
+        return {};
+    QString start = prefix.toString();
     start.replace(comment, QString());
     const auto match = meta.match(start);
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();

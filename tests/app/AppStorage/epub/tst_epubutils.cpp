@@ -684,6 +684,13 @@ void TestEpubUtils::servedEncoding_data()
                                         << html
                                         << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">" + word;
     QTest::newRow("html: meta in a comment") << QByteArray("<!-- <meta charset=\"Shift_JIS\"> --><p>x</p>") << html << QString();
+    QTest::newRow("html: capitals") << QByteArray("<META CHARSET=\"Shift_JIS\"><p>\x93\xfa\x96\x7b</p>") << html
+                                    << "<META CHARSET=\"Shift_JIS\">" + word;
+    QTest::newRow("html: charset named across a comment")
+        << QByteArray("<meta char<!-- x -->set=\"Shift_JIS\"><p>\x93\xfa\x96\x7b</p>") << html
+        << "<meta char<!-- x -->set=\"Shift_JIS\">" + word;
+    QTest::newRow("xml: declaration not first") << QByteArray(" <?xml version=\"1.0\" encoding=\"Shift_JIS\"?><p>x</p>")
+                                                << xml << QString();
     QTest::newRow("html: UTF-16 named") << QByteArray("<meta charset=\"utf-16\"><p>x</p>") << html << QString();
     QTest::newRow("html: mark against the meta") << QByteArray("\xef\xbb\xbf<meta charset=\"Shift_JIS\"><p>x</p>") << html
                                                  << QString();
