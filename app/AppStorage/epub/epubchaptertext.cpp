@@ -134,12 +134,15 @@ struct ParagraphState
 };
 
 // A parsed HTML document, freed when it goes out of scope. Parsing stops at
-// the first zero byte, as the bytes are handed over as a C string.
+// the first zero byte, as the bytes are handed over as a C string. A UTF-8
+// byte order mark is no text of the document, as HTML decodes it, but the
+// parser would take it for text before the html element and put the head's
+// content into the body.
 class GumboDocument
 {
 public:
     explicit GumboDocument(const QByteArray &bytes)
-        : m_bytes(bytes)
+        : m_bytes(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes)
     {
         m_output = gumbo_parse(m_bytes.constData());
     }
