@@ -111,6 +111,9 @@ public:
     // For native readers of the book (the in-book search): each chapter
     // path with its media type.
     QList<QPair<QString, QString>> spineEntries() const;
+    // The book's open archive, shared by every read of it (null before a
+    // source is set).
+    std::shared_ptr<EpubUtils::EpubArchive> archive() const { return m_archive; }
 
 signals:
     void sourceChanged(QUrl source);

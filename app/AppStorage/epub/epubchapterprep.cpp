@@ -383,8 +383,11 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         const QString declared = bareMediaType(shown.mediaType);
         mediaType = servedMediaType(spineItemKind(declared, QString()) == SpineItemKind::Document
                                         ? declared : mediaTypeForPath(shown.href));
-        paragraphs = chapterParagraphs(source, Utils::isXhtmlMimeType(mediaType));
-        page = withEngineCssNamesInDocument(source);
+        // Decoded once, by the encoding it has: the paragraphs are read from
+        // the UTF-8 the page is served as, and the policy placed in it.
+        const QByteArray document = Private::documentAsUtf8(source, documentSyntaxForMediaType(mediaType));
+        paragraphs = chapterParagraphs(document, Utils::isXhtmlMimeType(mediaType));
+        page = withEngineCssNamesInDocument(document);
         break;
     }
     case SpineItemKind::Svg:

@@ -612,6 +612,10 @@ bool isStyleSheetOtherThanCss(const QByteArray &d, const Token &token)
 QList<qsizetype> styleSheetsOtherThanCss(const QByteArray &d)
 {
     QList<qsizetype> found;
+    // Only where the bytes spell the instruction's target can one stand: most
+    // documents are spared reading every tag.
+    if (!d.contains("<?xml-stylesheet"))
+        return found;
     qsizetype pos = skipUtf8Bom(d);
     const qsizetype n = d.size();
     while (pos < n) {

@@ -47,6 +47,8 @@ private slots:
     void readEntries_data();
     void readEntries();
     void brokenXhtmlFallsBackToHtml();
+    void chaptersInOtherEncodings_data();
+    void chaptersInOtherEncodings();
     void declaredSizes_data();
     void declaredSizes();
     void statistics();
@@ -789,6 +791,22 @@ void TestEpubUtils::servedEncoding_data()
                                         << html
                                         << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">" + word;
     QTest::newRow("html: meta in a comment") << QByteArray("<!-- <meta charset=\"Shift_JIS\"> --><p>x</p>") << html << QString();
+    QTest::newRow("html: capitals") << QByteArray("<META CHARSET=\"Shift_JIS\"><p>\x93\xfa\x96\x7b</p>") << html
+                                    << "<META CHARSET=\"Shift_JIS\">" + word;
+    QTest::newRow("html: charset named across a comment")
+        << QByteArray("<meta char<!-- x -->set=\"Shift_JIS\"><p>\x93\xfa\x96\x7b</p>") << html
+        << "<meta char<!-- x -->set=\"Shift_JIS\">" + word;
+    QTest::newRow("xml: a longer name before") << QByteArray("<?xml version=\"1.0\" myencoding=\"x\" encoding = 'Shift_JIS'?>"
+                                                           "<p>\x93\xfa\x96\x7b</p>")
+                                                << xml << "<?xml version=\"1.0\" myencoding=\"x\"?>" + word;
+    QTest::newRow("xml: tabs and a padded name") << QByteArray("<?xml\tencoding\t=\t\" Shift_JIS \"?><p>\x93\xfa\x96\x7b</p>")
+                                                 << xml << "<?xml?>" + word;
+    QTest::newRow("xml: encoding after the declaration") << QByteArray("<?xml version=\"1.0\"?><p encoding=\"Shift_JIS\">x</p>")
+                                                         << xml << QString();
+    QTest::newRow("xml: value not closed") << QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS") << xml << QString();
+    QTest::newRow("xml: no blank after xml") << QByteArray("<?xmlencoding=\"Shift_JIS\"?><p>x</p>") << xml << QString();
+    QTest::newRow("xml: declaration not first") << QByteArray(" <?xml version=\"1.0\" encoding=\"Shift_JIS\"?><p>x</p>")
+                                                << xml << QString();
     QTest::newRow("html: UTF-16 named") << QByteArray("<meta charset=\"utf-16\"><p>x</p>") << html << QString();
     QTest::newRow("html: mark against the meta") << QByteArray("\xef\xbb\xbf<meta charset=\"Shift_JIS\"><p>x</p>") << html
                                                  << QString();
@@ -953,6 +971,60 @@ void TestEpubUtils::brokenXhtmlFallsBackToHtml()
     const EpubChapterParseNode remote = readEpubArchive(options);
     QCOMPARE(remote.statusCode, 500);
     QVERIFY(remote.error.startsWith("Cannot read EPUB file: "));
+}
+
+void TestEpubUtils::chaptersInOtherEncodings_data()
+{
+    QTest::addColumn<QByteArray>("chapter");
+    QTest::addColumn<QString>("mediaType");
+    QTest::addColumn<QString>("text");
+    const QString text = QString::fromUtf8("Un caf\u00e9 \u201cnoir\u201d.");
+    const auto utf16 = [](const QString &t) {
+        return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+    };
+    QTest::newRow("HTML declaring windows-1252")
+        << QByteArray("<html><head><meta charset=\"windows-1252\"><title>t</title></head><body><p>Un caf\xE9 \x93noir\x94.</p>"
+                      "</body></html>")
+        << "text/html" << text;
+    QTest::newRow("HTML in UTF-16") << utf16("<html><head><title>t</title></head><body><p>" + text + "</p></body></html>")
+                                    << "text/html" << text;
+    QTest::newRow("XHTML declaring Shift_JIS")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                      "<title>t</title></head><body><p>Un cafe \x81\x67noir\x81\x68.</p></body></html>")
+        << "application/xhtml+xml" << QString::fromUtf8("Un cafe \u201cnoir\u201d.");
+    QTest::newRow("UTF-8") << ("<html><head><title>t</title></head><body><p>" + text + "</p></body></html>").toUtf8()
+                           << "text/html" << text;
+    // The mark is no text of the document (the web engine drops it).
+    QTest::newRow("HTML in UTF-8 with a mark")
+        << QByteArray("\xEF\xBB\xBF") + ("<html><head><title>t</title></head><body><p>" + text + "</p></body></html>").toUtf8()
+        << "text/html" << text;
+}
+
+void TestEpubUtils::chaptersInOtherEncodings()
+{
+    // A chapter's paragraphs are read from the chapter decoded by the
+    // encoding it has, the text the reader page shows and counts in.
+    QFETCH(QByteArray, chapter);
+    QFETCH(QString, mediaType);
+    QFETCH(QString, text);
+    const QString name = mediaType == "text/html" ? "OEBPS/one.html" : "OEBPS/one.xhtml";
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    entries["OEBPS/content.opf"] = "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+                                   "<metadata/><manifest><item id=\"c\" href=\"" + name.mid(6).toUtf8()
+        + "\" media-type=\"" + mediaType.toUtf8() + "\"/></manifest><spine><itemref idref=\"c\"/></spine></package>";
+    entries[name] = chapter;
+    const QString file = EpubTest::writeEpub(m_dir, "encoded.epub", entries);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    QCOMPARE(opf.chapterPaths, QList<QString>{name});
+    ReadEpubArchiveOptions options;
+    options.bookUrl = QUrl::fromLocalFile(file);
+    options.chapterPath = name;
+    options.manifestContents = opf.manifest.value("c");
+    options.isSpineItem = true;
+    const EpubChapterParseNode node = readEpubArchive(options);
+    QCOMPARE(node.statusCode, 200);
+    QCOMPARE(node.paragraphData.plainText(), text);
 }
 
 void TestEpubUtils::declaredSizes_data()
