@@ -1,5 +1,6 @@
 #include "bookfile.h"
 
+#include "epubutils.h"
 #include "pdfstore.h"
 
 #include <utils/comicarchive.h>
@@ -27,6 +28,9 @@
 Q_LOGGING_CATEGORY(lcBookFile, "paperloom.bookfile")
 
 namespace BookFile {
+
+// What the import reads of a book is what the reader reads of it.
+static_assert(maxContainerSize == EpubUtils::MaxContainerSize && maxPackageSize == EpubUtils::MaxBookDocumentSize);
 
 namespace {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "AppStorage/epub/epubutils.h"
-
 #include <QtCore/QFuture>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -46,8 +44,9 @@ struct Info
 };
 
 // Bounds that every reader of an untrusted file keeps to.
-inline constexpr qint64 maxContainerSize = EpubUtils::MaxContainerSize;  // META-INF/container.xml
-inline constexpr qint64 maxPackageSize = EpubUtils::MaxBookDocumentSize; // the OPF package document
+// The container's and the package's are the reader's own (EpubUtils).
+inline constexpr qint64 maxContainerSize = qint64(1) << 20;  // META-INF/container.xml
+inline constexpr qint64 maxPackageSize = qint64(16) << 20;   // the OPF package document
 inline constexpr qint64 maxCoverFileSize = qint64(64) << 20; // a cover entry's encoded bytes
 inline constexpr int coverAllocationLimitMb = 128;           // a decoded cover picture
 inline constexpr int coverMaxWidth = 540;

@@ -2,7 +2,7 @@
 
 // Zip archives written byte by byte for the tests of hostile books: an entry
 // may lie about itself, and an entry that inflates to hundreds of megabytes
-// is deflated piece by piece, so that it never exists whole in the test.
+// is deflated as it is made, so that it never exists whole in the test.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -57,10 +57,10 @@ inline RawEntry stored(const QByteArray &name, const QByteArray &data)
             quint32(data.size())};
 }
 
-// The raw deflate of head, then `count` pieces, then tail: piece(i) gives
+// The raw deflate of head, then `count` units, then tail: unit(i) gives
 // the i-th. Made as it goes, so the inflated entry never exists whole here.
-template<typename Piece>
-RawEntry deflated(const QByteArray &name, const QByteArray &head, qint64 count, Piece piece, const QByteArray &tail)
+template<typename Unit>
+RawEntry deflated(const QByteArray &name, const QByteArray &head, qint64 count, Unit unit, const QByteArray &tail)
 {
     z_stream stream{};
     deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
@@ -81,10 +81,10 @@ RawEntry deflated(const QByteArray &name, const QByteArray &head, qint64 count, 
         } while (stream.avail_out == 0);
     };
     add(head, false);
-    // Pieces go to the compressor a megabyte or so at a time.
+    // Units go to the compressor a megabyte or so at a time.
     QByteArray batch;
     for (qint64 i = 0; i < count; ++i) {
-        batch += piece(i);
+        batch += unit(i);
         if (batch.size() >= (1 << 20)) {
             add(batch, false);
             batch.clear();

@@ -81,13 +81,13 @@ class TestEpubMemory : public QObject
         return RawZip::zipOf(all);
     }
 
-    static qint64 countFor(qint64 bytes, const QByteArray &piece) { return bytes / piece.size(); }
+    static qint64 countFor(qint64 bytes, const QByteArray &unit) { return bytes / unit.size(); }
 
-    // An entry of `bytes` made of one piece again and again.
-    static RawZip::RawEntry repeated(const QByteArray &name, const QByteArray &head, const QByteArray &piece,
+    // An entry of `bytes` made of one unit again and again.
+    static RawZip::RawEntry repeated(const QByteArray &name, const QByteArray &head, const QByteArray &unit,
                                      qint64 bytes, const QByteArray &tail)
     {
-        return RawZip::deflated(name, head, countFor(bytes, piece), [&piece](qint64) { return piece; }, tail);
+        return RawZip::deflated(name, head, countFor(bytes, unit), [&unit](qint64) { return unit; }, tail);
     }
 
     // A package of `bytes` whose manifest or spine holds that much.

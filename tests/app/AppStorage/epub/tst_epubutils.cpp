@@ -389,11 +389,11 @@ void TestEpubUtils::countsAreBounded()
     QFETCH(QString, part);
     QFETCH(int, count);
     QFETCH(int, kept);
-    const auto repeat = [count](const QByteArray &piece) {
+    const auto repeat = [count](const QByteArray &unit) {
         QByteArray out;
-        out.reserve(piece.size() * count);
+        out.reserve(unit.size() * count);
         for (int i = 0; i < count; ++i)
-            out += piece;
+            out += unit;
         return out;
     };
     if (kept == 0)

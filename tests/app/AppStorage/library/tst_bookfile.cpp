@@ -1,3 +1,4 @@
+#include "AppStorage/epub/epubutils.h"
 #include "AppStorage/library/bookfile.h"
 #include "booktestfiles.h"
 #include "AppStorage/pdf/pdfstore.h"
