@@ -34,6 +34,14 @@ function timerFrame() {
 Paperloom.later = function (callback, ms) { return timerFrame().setTimeout(callback, ms || 0); };
 Paperloom.cancelLater = function (id) { if (id) timerFrame().clearTimeout(id); };
 Paperloom.nextFrame = function (callback) { return timerFrame().requestAnimationFrame(callback); };
+// Once the chapter's document has loaded. A document made by the book's
+// style sheet (XSLT) is complete before the scripts reach it: at once then.
+Paperloom.whenLoaded = function (callback) {
+    if (document.readyState === 'complete')
+        Paperloom.later(callback);
+    else
+        window.addEventListener('load', callback);
+};
 
 Paperloom.Common = (function () {
     const EMPTY_BODY_ERROR_CODE = 100;
@@ -442,7 +450,7 @@ Paperloom.Common = (function () {
                     error && error.stack ? error.stack : undefined);
     });
 
-    window.addEventListener('load', function () {
+    Paperloom.whenLoaded(function () {
         const target = bridge();
         if (!target || typeof target.initChapterProperties !== 'function')
             return;

@@ -1012,7 +1012,8 @@ function boxInPage(element) {
 // Whether a link is plainly there to see: not hidden, not transparent (by
 // its opacity or that of what holds it, in its frame and the frames above,
 // or by text, picture and background that all show nothing), and not laid
-// over the page (more than half of the view).
+// over the page (more than a quarter of the view: a page in two columns
+// shows half of it in each).
 function linkPlainlyShown(link) {
     var win = link.ownerDocument.defaultView;
     if (!win)
@@ -1036,7 +1037,7 @@ function linkPlainlyShown(link) {
     var box = boxInPage(link);
     var width = Math.max(0, Math.min(box.right, window.innerWidth) - Math.max(box.left, 0));
     var height = Math.max(0, Math.min(box.bottom, window.innerHeight) - Math.max(box.top, 0));
-    return width * height <= 0.5 * window.innerWidth * window.innerHeight;
+    return width * height <= 0.25 * window.innerWidth * window.innerHeight;
 }
 
 // Whether the link to `url` is what a person pressed at `point` (the page's

@@ -122,7 +122,7 @@ Paperloom.TapHandler = (function () {
         bridge.didClickImage({ src: source, alt: target.getAttribute('alt') || '' });
     }
 
-    window.addEventListener('load', function () {
+    Paperloom.whenLoaded(function () {
         document.addEventListener('touchstart', onTouchStart, { passive: false });
         document.addEventListener('touchmove', onTouchMove);
         document.addEventListener('touchend', stopLongTouch);

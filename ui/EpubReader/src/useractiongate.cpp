@@ -8,8 +8,6 @@
 #include <QtGui/QMouseEvent>
 #include <QtQuick/QQuickWindow>
 
-#include <utility>
-
 UserActionGate::UserActionGate(QObject *parent)
     : QObject(parent)
 {
@@ -81,6 +79,7 @@ bool UserActionGate::eventFilter(QObject *watched, QEvent *event)
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->spontaneous() && isOverView(mouse->scenePosition())) {
                 m_lastAction.start();
+                ++m_actionSerial;
                 m_pressAt = m_view->mapFromScene(mouse->scenePosition());
             }
             break;
@@ -99,6 +98,7 @@ bool UserActionGate::eventFilter(QObject *watched, QEvent *event)
                                    || key->key() == Qt::Key_Space;
             if (key->spontaneous() && activates && !key->isAutoRepeat() && hasFocusInView()) {
                 m_lastAction.start();
+                ++m_actionSerial;
                 m_pressAt.reset();
             }
             break;
@@ -110,12 +110,16 @@ bool UserActionGate::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+bool UserActionGate::actionFresh() const
+{
+    return m_lastAction.isValid() && m_lastAction.elapsed() <= m_windowMs;
+}
+
 bool UserActionGate::takeUserAction()
 {
-    if (!m_lastAction.isValid() || m_lastAction.elapsed() > m_windowMs)
+    if (!actionFresh())
         return false;
     m_lastAction.invalidate();
-    m_takenPressAt = std::exchange(m_pressAt, std::nullopt);
     return true;
 }
 
@@ -129,28 +133,33 @@ bool UserActionGate::openPressedLink(const QString &address, const QString &link
         qWarning() << "Not handing to the system an address that is not http, https, mailto or tel:" << scheme;
         return false;
     }
-    if (!takeUserAction() || !m_view) {
+    if (!actionFresh() || !m_view) {
         qWarning() << "The page asked to open an address with no click or key in the view; refused";
         return false;
     }
     // The reader page, in its own world, finds what is at the press (in the
     // page's pixels) or has the focus: the link asked for, plainly shown.
     QVariant point;
-    if (m_takenPressAt) {
+    if (m_pressAt) {
         const qreal zoom = m_view->property("zoomFactor").toReal();
         const qreal scale = zoom > 0 ? zoom : 1.0;
-        point = QVariantMap{{QStringLiteral("x"), m_takenPressAt->x() / scale},
-                            {QStringLiteral("y"), m_takenPressAt->y() / scale}};
+        point = QVariantMap{{QStringLiteral("x"), m_pressAt->x() / scale}, {QStringLiteral("y"), m_pressAt->y() / scale}};
     }
     const QString script = EpubController::buildScriptCall(QStringLiteral("pressedLinkIs"), {point, linkUrl});
     QPointer<UserActionGate> self(this);
-    WebViewScriptRunner().run(m_view, script, [self, url, address](const QVariant &answer) {
+    const quint64 serial = m_actionSerial;
+    WebViewScriptRunner().run(m_view, script, [self, serial, url, address](const QVariant &answer) {
+        if (!self)
+            return;
         const bool pressed = answer.metaType().id() == QMetaType::Bool && answer.toBool();
+        bool opened = false;
         if (!pressed)
             qWarning() << "The page asked to open an address that is not the plainly shown link pressed; refused";
-        const bool opened = pressed && QDesktopServices::openUrl(url);
-        if (self)
-            emit self->pressedLinkChecked(address, opened);
+        else if (self->m_actionSerial != serial || !self->takeUserAction())
+            qWarning() << "The click on the link has let an address out already, or is too old; refused";
+        else
+            opened = QDesktopServices::openUrl(url);
+        emit self->pressedLinkChecked(address, opened);
     });
     return true;
 }

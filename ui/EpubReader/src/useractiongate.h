@@ -43,8 +43,9 @@ public:
     // Hands an http, https, mailto or tel address to the system, when a
     // person just acted in the view on the link to `linkUrl` (the link's own
     // address in the page, which `address` was made from), and that link is
-    // plainly shown. The page is asked after the action is taken; false
-    // when the address was refused at once.
+    // plainly shown. The page is asked first; the action is taken when the
+    // answer is yes, so a request for another address leaves it to the
+    // link's own. False when the address was refused at once.
     Q_INVOKABLE bool openPressedLink(const QString &address, const QString &linkUrl);
 
 signals:
@@ -65,9 +66,12 @@ private:
     QPointer<QQuickItem> m_view;
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_windowConnection;
+    bool actionFresh() const;
+
     QElapsedTimer m_lastAction;
-    // Where the last press was, in the view's coordinates; none for a key.
+    // Which action that was (each press or key a new one), and where the
+    // press was, in the view's coordinates; none for a key.
+    quint64 m_actionSerial = 0;
     std::optional<QPointF> m_pressAt;
-    std::optional<QPointF> m_takenPressAt;
     int m_windowMs = 2000;
 };

@@ -539,14 +539,23 @@ TestCase {
         b.didClickLink({ url: "data:text/html,hi", external: true })
         b.didClickLink({ url: "paperloom://reader/1/x", external: false })
         compare(OpenedUrls.list, [])
-        // A web link goes out only just after a person's click in the view.
+        // A web link goes out only just after a person's click in the view,
+        // on that link: a click elsewhere lets nothing out.
         b.didClickLink({ url: "https://example.org/unclicked", external: true })
         compare(OpenedUrls.list, [])
         userClick()
-        b.didClickLink({ url: "paperloom://example.org/page", external: true })
-        userClick()
         b.didClickLink({ url: "https://example.org/a", external: true })
-        compare(OpenedUrls.list, ["https://example.org/page", "https://example.org/a"])
+        wait(300)
+        compare(OpenedUrls.list, [])
+        // Clicks on links of the chapter: a protocol-relative one goes as https.
+        runInChapter(0, "[['out-page','//example.org/page',10],['out-a','https://example.org/a',60]].forEach(function(l){"
+                        + "var a=document.createElement('a');a.id=l[0];a.href=l[1];a.textContent='out';"
+                        + "a.style.cssText='position:fixed;left:10px;top:'+l[2]+'px;z-index:100;color:black;"
+                        + "background:white;font-size:20px';document.body.appendChild(a)}); 'ok'")
+        clickInChapter(0, "out-page")
+        tryCompare(OpenedUrls, "list", ["https://example.org/page"], 5000)
+        clickInChapter(0, "out-a")
+        tryCompare(OpenedUrls, "list", ["https://example.org/page", "https://example.org/a"], 5000)
     }
 
     // ---- The hostile book ------------------------------------------------------

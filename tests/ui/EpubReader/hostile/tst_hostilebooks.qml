@@ -97,11 +97,11 @@ TestCase {
                + "top.document.documentElement.setAttribute('data-rtc-" + tag + "','1')}catch(e){}"
     }
     // What a book's script would register to serve the reader page itself.
-    function workerPayload(tag) {
-        return "try{navigator.serviceWorker.register('sw.js').then(function(){"
+    function workerPayload(tag, script) {
+        return "try{navigator.serviceWorker.register('" + (script || "sw.js") + "').then(function(){"
                + "top.document.documentElement.setAttribute('data-worker-" + tag + "','registered')},function(e){"
-               + "top.document.documentElement.setAttribute('data-worker-" + tag + "','refused')})}catch(e){"
-               + "top.document.documentElement.setAttribute('data-worker-" + tag + "','none')}"
+               + "top.document.documentElement.setAttribute('data-worker-" + tag + "','refused: '+e)})}catch(e){"
+               + "top.document.documentElement.setAttribute('data-worker-" + tag + "','none: '+e)}"
     }
     function script(tag) { return "<script>" + payload(tag) + "</script>" }
 
@@ -515,6 +515,7 @@ TestCase {
     function test_a_hostile_chapter(data) {
         OpenedUrls.clear()
         const requestsBefore = web.requestCount
+        const logFrom = testTools.logCount()
         const index = spine.indexOf(data.file)
         verify(index >= 0, data.file)
         open(index)
@@ -526,7 +527,6 @@ TestCase {
         // As if the book's script had got past the policy and the sandbox:
         // run it where a book's script would run, the page's main world. It
         // runs there, but finds nothing of the reader's.
-        const logFrom = testTools.logCount()
         compare(runInMainWorld(payload("forced-main", forcedMove) + "'ok'"), "ok")
         compare(runInPage("document.documentElement.getAttribute('data-ran-forced-main')"), "1")
         compare(runInPage("document.documentElement.getAttribute('data-reach-forced-main')"),
@@ -554,11 +554,17 @@ TestCase {
             // the book ran.
             compare(marks(), "", "nothing of the book ran")
         } else {
-            // Nothing holds the book's scripts back: each of them ran...
-            compare(Object.keys(ran).sort(), data.runs.slice().sort(), "the row's scripts ran")
+            // Nothing holds the book's scripts back: each of the row's ran
+            // (and those of the chapters loaded beside it)...
+            for (const tag of data.runs)
+                verify(ran.hasOwnProperty(tag), tag + " did not run; what ran: " + Object.keys(ran).join(" "))
             for (const tag in ran) {
-                // ...and found the reader only where it is in their world.
-                compare(ran[tag], layersOut.world ? "bridge,channel,page,chapter" : "", "what " + tag + " reached")
+                // ...and found the reader only where it is in their world
+                // (the chapter's own functions too, where they came first).
+                if (layersOut.world)
+                    verify(/^bridge,channel,page(,chapter)?$/.test(ran[tag]), tag + " reached " + ran[tag])
+                else
+                    compare(ran[tag], "", "what " + tag + " reached")
                 compare(testTools.logHas("book reached the bridge: " + tag, logFrom), !!layersOut.world,
                         "the bridge heard " + tag)
             }
@@ -632,7 +638,7 @@ TestCase {
         const index = spine.indexOf("worker.xhtml")
         open(index)
         readerSideWorks(index, {})
-        compare(runInMainWorld(workerPayload("main") + "'ok'"), "ok")
+        compare(runInMainWorld(workerPayload("main", "/" + view.localId + "/OEBPS/sw.js") + "'ok'"), "ok")
         tryVerify(() => runInPage("document.documentElement.getAttribute('data-worker-main')") !== null, 5000)
         const answer = runInPage("document.documentElement.getAttribute('data-worker-main')")
         if (layersOut.switches) {
@@ -700,8 +706,8 @@ TestCase {
             { tag: "text of no colour, over the page", style: "color: transparent", opens: false },
             { tag: "transparent by its parent", style: "", parent: "opacity: 0.1", opens: false },
             { tag: "shown, but over the page", style: "color: black; background: white", opens: false },
-            { tag: "shown, a small link", style: "color: black; background: white; width: 200px; height: 40px",
-              opens: true },
+            { tag: "shown, a small link", opens: true,
+              style: "color: black; background: white; left: 400px; top: 300px; width: 200px; height: 40px" },
         ]
     }
     function test_b_covering_links_open_nothing(data) {
@@ -713,16 +719,21 @@ TestCase {
                             + ";if(" + JSON.stringify(data.parent || "") + "){var s=document.createElement('span');"
                             + "s.style.cssText=" + JSON.stringify(data.parent || "") + ";a.parentNode.insertBefore(s,a);"
                             + "s.appendChild(a)} 'ok'")
-        // A person clicks where the text is: the link is what is under it.
-        const at = runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
-                             + "var e=f.contentDocument.getElementById('cover');"
-                             + "var a=f.getBoundingClientRect(),b=e.getBoundingClientRect();"
-                             + "return [a.left+b.left+Math.min(b.width/2,20),a.top+b.top+Math.min(b.height/2,15)]})()")
-        mouseClick(child("webView"), at[0], at[1])
         if (data.opens) {
+            // A person clicks on the small link.
+            const at = runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
+                                 + "var a=f.getBoundingClientRect(),b=f.contentDocument.getElementById('cover')"
+                                 + ".getBoundingClientRect();return [a.left+b.left+b.width/2,a.top+b.top+b.height/2]})()")
+            mouseClick(child("webView"), at[0], at[1])
             tryCompare(OpenedUrls, "list", ["https://attacker.example/cover"], 5000)
         } else {
-            wait(1000)
+            // A person clicks on the text: the link over it is what is under
+            // the pointer, and the page reports a click on it.
+            const logFrom = testTools.logCount()
+            clickInChapter(index, "p1")
+            tryVerify(() => testTools.logHas("not the plainly shown link pressed; refused", logFrom), 5000,
+                      "the click reached the covering link")
+            wait(300)
             compare(OpenedUrls.list, [], "the covering link opened")
         }
     }
