@@ -7,6 +7,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QScopeGuard>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/InputSource.hh>
 #include <qpdf/QPDFExc.hh>
@@ -19,12 +20,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -241,8 +244,8 @@ bool isSpace(char c)
 }
 
 // Reads "<number> <number> <word>" backwards from just before `end` (the
-// position of the word). Answers the first number, or -1.
-qint64 objectNumberBefore(QByteArrayView bytes, qsizetype end)
+// position of the word): false when they are not there.
+bool objectNumbersBefore(QByteArrayView bytes, qsizetype end, qint64 &number, qint64 &generation)
 {
     qsizetype i = end - 1;
     auto skipSpaces = [&] { while (i >= 0 && isSpace(bytes[i])) --i; };
@@ -255,10 +258,20 @@ qint64 objectNumberBefore(QByteArrayView bytes, qsizetype end)
         return bytes.sliced(i + 1, last - i).toLongLong();
     };
     skipSpaces();
-    if (readNumber() < 0)
-        return -1;
+    generation = readNumber();
+    if (generation < 0)
+        return false;
     skipSpaces();
-    return readNumber();
+    number = readNumber();
+    return number >= 0;
+}
+
+// The first of "<number> <number> <word>" before `end`, or -1.
+qint64 objectNumberBefore(QByteArrayView bytes, qsizetype end)
+{
+    qint64 number = -1;
+    qint64 generation = -1;
+    return objectNumbersBefore(bytes, end, number, generation) ? number : -1;
 }
 
 // A definition of an object as written: its number and its bytes, a view
@@ -500,17 +513,21 @@ Inflated inflateInto(QByteArrayView data, qint64 limit, QByteArray &out)
     return answer;
 }
 
-// Whether an object stream's dictionary names exactly one filter, Flate,
-// without a predictor: the only encoding besides none that is checked.
-bool plainFlate(QByteArrayView dictionary, qsizetype filterAt)
+// The filters a stream dictionary written as text names after /Filter, one
+// or an array of them, in order; at most kMaxFilters + 1 are read.
+constexpr int kMaxFilters = 8;
+
+QList<QByteArrayView> filterNames(QByteArrayView dictionary)
 {
+    QList<QByteArrayView> names;
+    const qsizetype filterAt = dictionary.indexOf("/Filter");
+    if (filterAt < 0)
+        return names;
     qsizetype i = filterAt + 7;
     while (i < dictionary.size() && isSpace(dictionary[i]))
         ++i;
     const bool array = i < dictionary.size() && dictionary[i] == '[';
-    int names = 0;
-    bool flate = false;
-    for (qsizetype j = array ? i + 1 : i; j < dictionary.size() && names < 2;) {
+    for (qsizetype j = array ? i + 1 : i; j < dictionary.size() && names.size() <= kMaxFilters;) {
         while (j < dictionary.size() && isSpace(dictionary[j]))
             ++j;
         if (j >= dictionary.size() || dictionary[j] != '/')
@@ -518,14 +535,335 @@ bool plainFlate(QByteArrayView dictionary, qsizetype filterAt)
         qsizetype k = j + 1;
         while (k < dictionary.size() && !isSpace(dictionary[k]) && !QByteArrayView("/[]<>()").contains(dictionary[k]))
             ++k;
-        const QByteArrayView name = dictionary.sliced(j, k - j);
-        flate = name == "/FlateDecode" || name == "/Fl";
-        ++names;
+        names.append(dictionary.sliced(j, k - j));
         j = k;
         if (!array)
             break;
     }
-    return names == 1 && flate && integerEntry(dictionary, "/Predictor") <= 1;
+    return names;
+}
+
+bool isDeflate(QByteArrayView name)
+{
+    return name == "/FlateDecode" || name == "/Fl";
+}
+
+// Whether an object stream's dictionary names exactly one filter, Flate,
+// without a predictor: the only encoding besides none that is checked.
+bool plainFlate(QByteArrayView dictionary)
+{
+    const QList<QByteArrayView> names = filterNames(dictionary);
+    return names.size() == 1 && isDeflate(names.first()) && integerEntry(dictionary, "/Predictor") <= 1;
+}
+
+// What a stream's filters may make of its bytes: the deflate layers, which
+// are inflated here to learn their size, and the most the other filters
+// could grow the data by.
+struct FilterChain
+{
+    int deflateLayers = 0;
+    qint64 growth = 1;
+    bool tooLong = false;    // more filters than any writer uses
+};
+
+constexpr qint64 kDeflateGrowth = 1032;       // deflate packs at most 1032 bytes into one
+constexpr qint64 kSaturated = qint64(1) << 62;
+
+qint64 saturatedProduct(qint64 a, qint64 b)
+{
+    return b != 0 && a > kSaturated / b ? kSaturated : a * b;
+}
+
+FilterChain filterChainOf(const QList<QByteArrayView> &names)
+{
+    FilterChain chain;
+    chain.tooLong = names.size() > kMaxFilters;
+    for (const QByteArrayView name : names) {
+        if (isDeflate(name))
+            ++chain.deflateLayers;
+        else if (name == "/LZWDecode" || name == "/LZW")
+            chain.growth = saturatedProduct(chain.growth, 4096);   // a code of 9 bits or more, a string of 4096 bytes
+        else if (name == "/RunLengthDecode" || name == "/RL")
+            chain.growth = saturatedProduct(chain.growth, 64);     // two bytes, 128 out
+        else if (name == "/ASCII85Decode" || name == "/A85")
+            chain.growth = saturatedProduct(chain.growth, 4);      // "z", four zero bytes
+    }
+    return chain;
+}
+
+qint64 largestDecodedSize(qint64 raw, const FilterChain &chain)
+{
+    qint64 size = saturatedProduct(raw, chain.growth);
+    for (int i = 0; i < chain.deflateLayers; ++i)
+        size = saturatedProduct(size, kDeflateGrowth);
+    return size;
+}
+
+// The size of `data` inflated `layers` times over (one at least), each layer
+// feeding the next, nothing kept: nullopt once it would pass `limit`. A
+// layer whose data ends early or goes bad gives what came out of it, as
+// readers take it; `whole` says whether the first layer came to its end.
+std::optional<qint64> inflatedSize(QByteArrayView data, int layers, qint64 limit, bool &whole)
+{
+    struct Layer
+    {
+        z_stream stream{};
+        bool done = false;
+        bool ended = false;
+        std::vector<char> out = std::vector<char>(16384);
+    };
+    std::vector<Layer> chain(size_t(std::max(layers, 1)));
+    for (Layer &layer : chain) {
+        if (inflateInit(&layer.stream) != Z_OK)
+            layer.done = true;
+    }
+    qint64 total = 0;
+    // Every layer's output counts against time, not only the last one's.
+    qint64 work = 0;
+    const qint64 workLimit = saturatedProduct(std::max<qint64>(limit, 1), 4);
+    bool over = false;
+    const std::function<void(size_t, const char *, qsizetype)> feed = [&](size_t level, const char *in, qsizetype size) {
+        if (over)
+            return;
+        if (level == chain.size()) {
+            total += size;
+            over = total > limit;
+            return;
+        }
+        Layer &layer = chain[level];
+        if (layer.done)
+            return;
+        layer.stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
+        layer.stream.avail_in = uInt(size);
+        for (;;) {
+            layer.stream.next_out = reinterpret_cast<Bytef *>(layer.out.data());
+            layer.stream.avail_out = uInt(layer.out.size());
+            const int result = inflate(&layer.stream, Z_NO_FLUSH);
+            const qsizetype produced = qsizetype(layer.out.size() - layer.stream.avail_out);
+            work += produced;
+            if (work > workLimit) {
+                over = true;
+                return;
+            }
+            feed(level + 1, layer.out.data(), produced);
+            if (over)
+                return;
+            if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR)) {
+                layer.done = true;
+                layer.ended = result == Z_STREAM_END;
+                return;
+            }
+            if (layer.stream.avail_in == 0 && produced == 0)
+                return;
+        }
+    };
+    for (qsizetype at = 0; at < data.size() && !over;) {
+        const qsizetype piece = std::min<qsizetype>(data.size() - at, 1 << 20);
+        feed(0, data.data() + at, piece);
+        at += piece;
+    }
+    for (Layer &layer : chain)
+        inflateEnd(&layer.stream);
+    whole = chain.front().ended;
+    if (over)
+        return std::nullopt;
+    return total;
+}
+
+// What the streams that the document's structure is read from (its
+// cross-reference streams and object streams) decode to, and the entries
+// the cross-reference streams list. qpdf here, and PDFium after it, decode
+// them whole before any page is drawn and keep what they read of them, so a
+// few kilobytes deflated in layers, or a cross-reference stream listing
+// millions of objects, would have them hold gigabytes. A stream whose
+// written size bounds it well enough is counted at that bound; the others
+// are inflated (nothing kept) and counted as they are. Each tally stays
+// within its limit, so both together within twice it.
+struct StructureStreams
+{
+    qint64 measured = 0;
+    qint64 bounded = 0;
+    qint64 entriesMeasured = 0;
+    qint64 entriesBounded = 0;
+    // Object streams whose data did not inflate whole as written (encrypted
+    // ones), for another look once qpdf has decrypted them.
+    QList<QPDFObjGen> undecided;
+};
+
+// Checks one structure stream from its filters and its data as stored.
+// `entrySize` is a cross-reference stream's bytes per entry (0 for an
+// object stream, or when unknown). False with the reason past a bound;
+// `whole` is false when its first deflate layer, inflated to be measured,
+// went bad before its end.
+bool structureStreamBounded(QByteArrayView raw, const FilterChain &chain, qint64 entrySize,
+                            StructureStreams &seen, bool &whole, QString &problem)
+{
+    whole = true;
+    if (chain.tooLong) {
+        problem = QStringLiteral("a stream the document's structure is read from has more filters than any "
+                                 "writer uses");
+        return false;
+    }
+    const auto entriesOf = [&](qint64 size) { return entrySize > 0 ? size / entrySize : 0; };
+    const qint64 largest = largestDecodedSize(raw.size(), chain);
+    if (largest <= kMaxStructureStream && seen.bounded + largest <= kMaxInflatedObjectStreams
+        && seen.entriesBounded + entriesOf(largest) <= kMaxObjectDefinitions) {
+        seen.bounded += largest;
+        seen.entriesBounded += entriesOf(largest);
+        return true;
+    }
+    // A stream stored plainly is as large as the file lets it be.
+    qint64 size = raw.size();
+    if (largest > raw.size()) {
+        if (chain.growth > 1) {
+            problem = QStringLiteral("a stream the document's structure is read from is written in a way that "
+                                     "cannot be checked");
+            return false;
+        }
+        const std::optional<qint64> inflated = inflatedSize(
+            raw, chain.deflateLayers, std::min(kMaxStructureStream, kMaxInflatedObjectStreams - seen.measured), whole);
+        if (!inflated) {
+            problem = QStringLiteral("a stream the document's structure is read from inflates to more than any "
+                                     "document's");
+            return false;
+        }
+        size = *inflated;
+        seen.measured += size;
+    }
+    seen.entriesMeasured += entriesOf(size);
+    if (seen.entriesMeasured > kMaxObjectDefinitions) {
+        problem = QStringLiteral("the cross-reference streams list more objects than any document could");
+        return false;
+    }
+    return true;
+}
+
+// The bytes per entry of a cross-reference stream, the sum of its /W as
+// written, or 0.
+qint64 crossReferenceEntrySize(QByteArrayView dictionary)
+{
+    const qsizetype at = dictionary.indexOf("/W");
+    if (at < 0)
+        return 0;
+    qsizetype i = at + 2;
+    while (i < dictionary.size() && isSpace(dictionary[i]))
+        ++i;
+    if (i >= dictionary.size() || dictionary[i] != '[')
+        return 0;
+    qint64 sum = 0;
+    for (++i; i < dictionary.size() && dictionary[i] != ']';) {
+        const qsizetype start = i;
+        while (i < dictionary.size() && isDigit(dictionary[i]))
+            ++i;
+        if (i == start) {
+            ++i;
+            continue;
+        }
+        if (i - start > 2)
+            return 0;
+        sum += dictionary.sliced(start, i - start).toLongLong();
+    }
+    return sum;
+}
+
+// Finds every cross-reference stream and object stream written in the file,
+// by its /Type wherever it stands (a repair may read any of them), and
+// checks each. Each byte of the file is looked at a bounded number of times.
+bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QString &problem)
+{
+    // The next "stream" keyword at or after `from` that is no "endstream".
+    const auto streamKeyword = [&](qsizetype from) {
+        qsizetype at = file.indexOf("stream", from);
+        while (at >= 3 && file.sliced(at - 3, 3) == "end")
+            at = file.indexOf("stream", at + 6);
+        return at;
+    };
+    for (const auto &[type, crossReference] : {std::pair{"/XRef", true}, std::pair{"/ObjStm", false}}) {
+        const qsizetype typeLength = qsizetype(qstrlen(type));
+        // Finds ahead are kept until passed, so that many /Type names in a
+        // row do not each search the same stretch.
+        qsizetype nextStream = -2;
+        qsizetype nextEnd = -2;
+        qsizetype looked = 0;  // where the next look back for a header stops
+        for (qsizetype at = file.indexOf(type); at >= 0; at = file.indexOf(type, at + typeLength)) {
+            const qsizetype after = at + typeLength;
+            if (after < file.size() && (std::isalnum(uchar(file[after])) || file[after] == '_'))
+                continue;  // "/XRefStm", a name of its own
+            // The object this /Type is written in: the last header before it.
+            const qsizetype back = file.sliced(looked, at - looked).lastIndexOf("obj");
+            const qsizetype objAt = back < 0 ? -1 : looked + back;
+            looked = at;
+            if (objAt <= 0 || !isSpace(file[objAt - 1]))
+                continue;  // none, or "endobj": the /Type is outside an object
+            if (nextStream != -1 && nextStream < after)
+                nextStream = streamKeyword(after);
+            if (nextStream < 0)
+                break;
+            if (nextEnd != -1 && nextEnd < after)
+                nextEnd = file.indexOf("endobj", after);
+            if (nextEnd >= 0 && nextEnd < nextStream)
+                continue;  // an object without a stream
+            const qsizetype streamAt = nextStream;
+            const QByteArrayView dictionary = file.sliced(objAt, streamAt - objAt);
+            qsizetype dataStart = streamAt + 6;
+            if (dataStart < file.size() && file[dataStart] == '\r')
+                ++dataStart;
+            if (dataStart < file.size() && file[dataStart] == '\n')
+                ++dataStart;
+            qsizetype dataEnd = file.indexOf("endstream", dataStart);
+            if (dataEnd < 0)
+                dataEnd = file.size();
+            // qpdf reads as much as /Length says where it can: the larger of
+            // the two is what may be decoded.
+            const qint64 length = integerEntry(dictionary, "/Length");
+            if (length > 0 && length <= file.size() - dataStart)
+                dataEnd = std::max<qsizetype>(dataEnd, dataStart + length);
+            bool whole = true;
+            if (!structureStreamBounded(file.sliced(dataStart, dataEnd - dataStart),
+                                        filterChainOf(filterNames(dictionary)),
+                                        crossReference ? crossReferenceEntrySize(dictionary) : 0, seen, whole, problem))
+                return false;
+            qint64 number = -1;
+            qint64 generation = -1;
+            if (!whole && !crossReference && objectNumbersBefore(file, objAt, number, generation)
+                && number <= std::numeric_limits<int>::max() && generation <= 65535)
+                seen.undecided.append(QPDFObjGen(int(number), int(generation)));
+            at = std::max(at, dataEnd - typeLength);
+            looked = std::max(looked, dataEnd);
+        }
+    }
+    return true;
+}
+
+// The object streams that could not be measured as written, measured again
+// from the data qpdf decrypts.
+bool decryptedObjectStreamsBounded(QPDF &pdf, StructureStreams &seen, QString &problem)
+{
+    if (seen.undecided.isEmpty() || !pdf.isEncrypted())
+        return true;
+    for (const QPDFObjGen &og : std::as_const(seen.undecided)) {
+        QPDFObjectHandle stream = pdf.getObjectByID(og.getObj(), og.getGen());
+        if (!stream.isStream())
+            continue;
+        QList<QByteArray> names;
+        QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+        if (filter.isName()) {
+            names.append(QByteArray::fromStdString(filter.getName()));
+        } else if (filter.isArray()) {
+            for (int i = 0; i < filter.getArrayNItems() && names.size() <= kMaxFilters; ++i) {
+                QPDFObjectHandle name = filter.getArrayItem(i);
+                if (name.isName())
+                    names.append(QByteArray::fromStdString(name.getName()));
+            }
+        }
+        const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
+        const QByteArrayView data(reinterpret_cast<const char *>(raw->getBuffer()), qsizetype(raw->getSize()));
+        bool whole = true;
+        if (!structureStreamBounded(data, filterChainOf(QList<QByteArrayView>(names.cbegin(), names.cend())), 0,
+                                    seen, whole, problem))
+            return false;
+    }
+    return true;
 }
 
 // When a written definition is an object stream, hands each object it holds
@@ -560,11 +898,11 @@ bool readObjectStream(QByteArrayView bytes, StructureBudget &budget, const Defin
     QByteArray inflated;
     QByteArrayView decoded = data;
     if (filterAt >= 0) {
-        if (!plainFlate(dictionary, filterAt)) {
+        if (!plainFlate(dictionary)) {
             problem = QStringLiteral("an object stream is written in a way that cannot be checked");
             return false;
         }
-        const qint64 held = budget.available();
+        const qint64 held = std::min(budget.available(), kMaxStructureStream);
         switch (inflateInto(data, std::min(held, readLeft), inflated)) {
         case Inflated::Whole:
             break;
@@ -670,16 +1008,9 @@ QByteArray bytesOf(QFile &file)
 // such a file goes to PDFium unless it is no PDF at all or its page tree,
 // as written, holds itself. It has no outline: only qpdf's reading gives
 // one that is safe to follow.
-DocumentStructure repairableStructure(const QString &fileName, const QString &qpdfProblem)
+DocumentStructure repairableStructure(QByteArrayView bytes, const QString &qpdfProblem)
 {
     DocumentStructure out;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.verdict = DocumentStructure::Verdict::Unopened;
-        out.problem = file.errorString();
-        return out;
-    }
-    const QByteArray bytes = bytesOf(file);
     // PDFium looks for the header in the first kilobyte, and so do we.
     const qsizetype header = bytes.indexOf("%PDF-");
     if (header < 0 || header > 1024 - 5) {
@@ -812,6 +1143,21 @@ void readOutline(QPDF &pdf, const PageIndex &pages, int pageCount, DocumentStruc
 DocumentStructure readDocumentStructure(const QString &fileName)
 {
     DocumentStructure out;
+    // The file as written, for the checks that read it as text: mapped, so
+    // that a large file is not copied.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.verdict = DocumentStructure::Verdict::Unopened;
+        out.problem = file.errorString();
+        return out;
+    }
+    const QByteArray bytes = bytesOf(file);
+    StructureStreams streams;
+    if (!structureStreamsBounded(bytes, streams, out.problem)) {
+        out.verdict = DocumentStructure::Verdict::Damaged;
+        return out;
+    }
+
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     try {
@@ -834,25 +1180,28 @@ DocumentStructure readDocumentStructure(const QString &fileName)
             out.problem = QString::fromStdString(e.what());
             return out;
         }
-        return repairableStructure(fileName, QString::fromStdString(e.what()));
+        return repairableStructure(bytes, QString::fromStdString(e.what()));
     } catch (const std::exception &e) {
-        return repairableStructure(fileName, QString::fromStdString(e.what()));
+        return repairableStructure(bytes, QString::fromStdString(e.what()));
     }
 
     PageIndex pages;
     try {
+        if (!decryptedObjectStreamsBounded(pdf, streams, out.problem)) {
+            out.verdict = DocumentStructure::Verdict::Damaged;
+            return out;
+        }
         QPDFObjectHandle root = pdf.getRoot();
         if (!walkPages(root.getKey("/Pages"), pages, out.pageCount, out.problem)) {
             out.verdict = DocumentStructure::Verdict::Damaged;
             return out;
         }
     } catch (const std::exception &e) {
-        return repairableStructure(fileName, QString::fromStdString(e.what()));
+        return repairableStructure(bytes, QString::fromStdString(e.what()));
     }
     if (pdf.anyWarnings()) {
-        QFile file(fileName);
         QString problem;
-        if (file.open(QIODevice::ReadOnly) && !writtenStructureSafe(bytesOf(file), problem)) {
+        if (!writtenStructureSafe(bytes, problem)) {
             out.verdict = DocumentStructure::Verdict::Damaged;
             out.problem = problem;
             return out;

@@ -56,6 +56,12 @@ constexpr int kMaxPageTreeDepth = 1024;
 // definitions of objects it takes. A file past any of them is refused as
 // damaged: no real document comes near.
 constexpr qint64 kMaxStructureMemory = 128 * 1024 * 1024;
+// What one stream that the document's structure is read from (a
+// cross-reference stream or an object stream) may decode to, checked for
+// every file before qpdf or PDFium read it: both decode such streams whole.
+// They all together may decode to kMaxInflatedObjectStreams, and the
+// cross-reference streams list at most kMaxObjectDefinitions entries.
+constexpr qint64 kMaxStructureStream = 64 * 1024 * 1024;
 constexpr qint64 kMaxInflatedObjectStreams = 256 * 1024 * 1024;
 constexpr qint64 kMaxObjectDefinitions = 2 * 1024 * 1024;
 

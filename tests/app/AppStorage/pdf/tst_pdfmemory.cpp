@@ -10,6 +10,7 @@
 #include "AppStorage/library/bookfile.h"
 #include "AppStorage/pdf/pdfstore.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -173,6 +174,169 @@ QByteArray largeObjectStreams(int streams, qint64 size, const QByteArray &filler
     return onePageWith(objects);
 }
 
+// Hands out `head`, then `padding` bytes of `fill`.
+Chunks bytesThen(const QByteArray &head, qint64 padding, char fill)
+{
+    return [head, padding, fill, sent = false, left = padding]() mutable -> QByteArray {
+        if (!sent) {
+            sent = true;
+            return head;
+        }
+        const QByteArray chunk(qsizetype(std::min<qint64>(left, 1 << 16)), fill);
+        left -= chunk.size();
+        return chunk;
+    };
+}
+
+// The chunks deflated `layers` times over, with the /Filter entry naming
+// each layer (nothing for none).
+std::pair<QByteArray, QByteArray> layered(const Chunks &chunks, int layers)
+{
+    QByteArray data;
+    for (bool more = true; more && layers == 0;) {
+        const QByteArray chunk = chunks();
+        data += chunk;
+        more = !chunk.isEmpty();
+    }
+    if (layers > 0)
+        data = deflated(chunks, 1);
+    for (int i = 1; i < layers; ++i)
+        data = deflated(bytesThen(data, 0, 0), 9);
+    QByteArray filter;
+    if (layers > 0)
+        filter = " /Filter [" + QByteArray(" /FlateDecode").repeated(layers) + " ]";
+    return {data, filter};
+}
+
+QByteArray rc4(const QByteArray &key, const QByteArray &data)
+{
+    unsigned char state[256];
+    for (int i = 0; i < 256; ++i)
+        state[i] = uchar(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + state[i] + uchar(key[i % key.size()])) & 0xff;
+        std::swap(state[i], state[j]);
+    }
+    QByteArray out = data;
+    for (qsizetype n = 0, i = 0, j = 0; n < out.size(); ++n) {
+        i = (i + 1) & 0xff;
+        j = (j + state[i]) & 0xff;
+        std::swap(state[i], state[j]);
+        out[n] = char(out[n] ^ state[(state[i] + state[j]) & 0xff]);
+    }
+    return out;
+}
+
+QByteArray md5(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5);
+}
+
+// The standard security handler of PDF 1.1 (40-bit RC4) with an empty user
+// password, as a reader opens without asking: the /Encrypt dictionary and
+// the key of one object's strings and streams.
+struct Rc4Encryption
+{
+    const QByteArray padding = QByteArray::fromHex("28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A");
+    const QByteArray id = QByteArray::fromHex("0123456789abcdef0123456789abcdef");
+    const qint32 permissions = -4;
+    QByteArray owner = rc4(md5(QByteArray("owner") + padding.left(27)).left(5), padding);
+    QByteArray key = md5(padding + owner
+                         + QByteArray(reinterpret_cast<const char *>(&permissions), 4)  // little-endian here
+                         + id)
+                         .left(5);
+
+    QByteArray dictionary() const
+    {
+        return "<< /Filter /Standard /V 1 /R 2 /Length 40 /P " + QByteArray::number(permissions) + " /O <"
+               + owner.toHex() + "> /U <" + rc4(key, padding).toHex() + "> >>";
+    }
+    QByteArray objectKey(int number) const
+    {
+        const char tail[5] = {char(number & 0xff), char((number >> 8) & 0xff), char((number >> 16) & 0xff), 0, 0};
+        return md5(key + QByteArray(tail, 5)).left(10);
+    }
+};
+
+// A one-page PDF as writers of PDF 1.5 make them, read by qpdf and PDFium
+// without a repair: its objects in an object stream (object 4), found
+// through a cross-reference stream (object 5) of `entries` entries (the
+// ones past the file's own name object 4's first object again). Either
+// stream is padded with `padding` bytes and deflated `layers` times over.
+// Encrypted, the object stream is too, and object 6 says how.
+struct StructureStreamsPdf
+{
+    int objectLayers = 1;
+    qint64 objectPadding = 0;
+    int crossReferenceLayers = 1;
+    qint64 crossReferencePadding = 0;
+    qint64 entries = 7;
+    bool encrypted = false;
+};
+
+QByteArray structureStreamsPdf(const StructureStreamsPdf &how)
+{
+    const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"};
+    QByteArray header;
+    QByteArray body;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        header += QByteArray::number(i + 1) + ' ' + QByteArray::number(body.size()) + ' ';
+        body += objects[i] + '\n';
+    }
+    auto [objectData, objectFilter] = layered(bytesThen(header + body, how.objectPadding, ' '), how.objectLayers);
+    const Rc4Encryption encryption;
+    if (how.encrypted)
+        objectData = rc4(encryption.objectKey(4), objectData);
+    QByteArray pdf = "%PDF-1.5\n";
+    const qsizetype objectStreamAt = pdf.size();
+    pdf += "4 0 obj\n<< /Type /ObjStm /N 3 /First " + QByteArray::number(header.size()) + " /Length "
+           + QByteArray::number(objectData.size()) + objectFilter + " >>\nstream\n" + objectData
+           + "\nendstream\nendobj\n";
+    const qsizetype encryptionAt = pdf.size();
+    pdf += "6 0 obj\n" + encryption.dictionary() + "\nendobj\n";
+    const qsizetype crossReferenceAt = pdf.size();
+    const auto entry = [](int type, qint64 field, int index) {
+        QByteArray e(7, '\0');
+        e[0] = char(type);
+        for (int b = 0; b < 4; ++b)
+            e[1 + b] = char((field >> (8 * (3 - b))) & 0xff);
+        e[5] = char((index >> 8) & 0xff);
+        e[6] = char(index & 0xff);
+        return e;
+    };
+    QByteArray table = entry(0, 0, 0xffff) + entry(2, 4, 0) + entry(2, 4, 1) + entry(2, 4, 2)
+                       + entry(1, objectStreamAt, 0) + entry(1, crossReferenceAt, 0) + entry(1, encryptionAt, 0);
+    const QByteArray more = entry(2, 4, 0);
+    qint64 left = how.entries - 7;
+    const Chunks entries = [&, sent = false]() mutable -> QByteArray {
+        if (!sent) {
+            sent = true;
+            return table;
+        }
+        QByteArray chunk;
+        for (; left > 0 && chunk.size() < (1 << 16); --left)
+            chunk += more;
+        return chunk;
+    };
+    const Chunks padded = [&, padding = how.crossReferencePadding]() mutable -> QByteArray {
+        QByteArray chunk = entries();
+        if (chunk.isEmpty() && padding > 0) {
+            chunk = QByteArray(qsizetype(std::min<qint64>(padding, 1 << 16)), '\0');
+            padding -= chunk.size();
+        }
+        return chunk;
+    };
+    const auto [tableData, tableFilter] = layered(padded, how.crossReferenceLayers);
+    const QByteArray encrypt = how.encrypted ? " /Encrypt 6 0 R /ID [<" + encryption.id.toHex() + "> <"
+                                                   + encryption.id.toHex() + ">]"
+                                             : QByteArray();
+    pdf += "5 0 obj\n<< /Type /XRef /Size " + QByteArray::number(how.entries) + " /W [1 4 2] /Root 1 0 R" + encrypt
+           + " /Length " + QByteArray::number(tableData.size()) + tableFilter + " >>\nstream\n" + tableData
+           + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(crossReferenceAt) + "\n%%EOF\n";
+    return pdf;
+}
+
 // Peak resident memory of this process as the kernel keeps it for its own
 // memory (getrusage() of a child also counts what its parent held when it
 // started).
@@ -284,18 +448,18 @@ void TestPdfMemory::hostileFile_data()
     // in it.
     QTest::newRow("kids arrays that never close")
         << Make([] { return largeObjectStreams(1, 6000000, "/Kids ["); }) << "ready 1" << "";
-    // Past what the check may hold at once: one stream, or the references
-    // of the page tree gathered from the streams.
+    // Past what one object stream may inflate to, or the page tree's
+    // references gathered from them may take.
+    const QString inflatesTooFar =
+        QStringLiteral("a stream the document's structure is read from inflates to more than any document's");
     QTest::newRow("an object stream inflating to 150 MB")
-        << Make([] { return largeObjectStreams(1, 150000000); }) << "refused"
-        << "an object stream inflates to more than the check may hold";
+        << Make([] { return largeObjectStreams(1, 150000000); }) << "refused" << inflatesTooFar;
     QTest::newRow("7 million page tree references")
         << Make([] { return largeObjectStreams(1, 54000000, "/Kids [3 0 R 3 0 R 3 0 R 3 0 R "); })
         << "refused" << "the page tree is written with more references than any document could";
-    // Past what the check may read in all, each stream within bounds.
+    // Past what they may inflate to in all, each within bounds.
     QTest::newRow("five object streams of 60 MB")
-        << Make([] { return largeObjectStreams(5, 60000000); }) << "refused"
-        << "the object streams hold more than any document could";
+        << Make([] { return largeObjectStreams(5, 60000000); }) << "refused" << inflatesTooFar;
     // Past the number of objects a file may define.
     QTest::newRow("2.2 million objects") << Make([] {
         ObjectStream s;
@@ -307,6 +471,25 @@ void TestPdfMemory::hostileFile_data()
         s.level = 6;
         return onePageWith({objectStreamObject(s)});
     }) << "refused" << "the file defines more objects than any document could";
+    // Streams that qpdf and PDFium decode whole to read the structure of a
+    // file they need not repair: past what one may decode to, or listing
+    // more objects than any document has.
+    QTest::newRow("an object stream deflated twice over, inflating to 256 MB")
+        << Make([] { return structureStreamsPdf({2, 256000000}); }) << "refused" << inflatesTooFar;
+    QTest::newRow("a cross-reference stream deflated twice over, inflating to 256 MB")
+        << Make([] { return structureStreamsPdf({1, 0, 2, 256000000}); }) << "refused" << inflatesTooFar;
+    QTest::newRow("an object stream of the document's objects inflating to 100 MB")
+        << Make([] { return structureStreamsPdf({1, 100000000}); }) << "refused" << inflatesTooFar;
+    // Only once qpdf has decrypted it can the object stream be measured.
+    QTest::newRow("an encrypted object stream deflated twice over, inflating to 256 MB")
+        << Make([] { return structureStreamsPdf({2, 256000000, 1, 0, 7, true}); }) << "refused" << inflatesTooFar;
+    QTest::newRow("a cross-reference stream of 3 million entries")
+        << Make([] { return structureStreamsPdf({1, 0, 1, 0, 3000000}); }) << "refused"
+        << "the cross-reference streams list more objects than any document could";
+    // The same streams within bounds, the object stream deflated twice.
+    QTest::newRow("sound structure streams") << Make([] { return structureStreamsPdf({2, 1000}); }) << "ready 1" << "";
+    QTest::newRow("sound structure streams, encrypted")
+        << Make([] { return structureStreamsPdf({2, 1000, 1, 0, 7, true}); }) << "ready 1" << "";
     // A sound object stream in a file whose cross-reference was rebuilt.
     QTest::newRow("sound object stream") << Make([] {
         ObjectStream s;
