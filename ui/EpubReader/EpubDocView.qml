@@ -1957,6 +1957,16 @@ FocusScope {
             readonly property alias zoomAdjustedWidth: epubController.zoomAdjustedWidth
 
             anchors.fill: parent
+            // Not a Tab stop, nor the engine's own input item inside it: the
+            // reader's keys reach the book from the view around it, and a
+            // click still gives the page the focus.
+            activeFocusOnTab: false
+            onChildrenChanged: {
+                for (let i = 0; i < children.length; ++i)
+                    children[i].activeFocusOnTab = false
+            }
+            Accessible.role: Accessible.Document
+            Accessible.name: root.title !== "" ? root.title : qsTr("Book page")
             url: baseUrl + "/qt/qml/EpubReader/resources/root.html"
             backgroundColor: root.readingTheme.paper
             enabled: !root.panels.bookCovered
