@@ -1020,7 +1020,8 @@ FocusScope {
         // In pages the arrows count rows: a row with no row before it has
         // nowhere to turn to.
         enabled: visible && d.rowsRevision >= 0 && tableView.paginatedRow() > 0
-        activeFocusOnTab: enabled
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: enabled && !root.panels.bookCovered
         focus: enabled
         anchors.left: parent.left
         anchors.leftMargin: Theme.toolBarLeftMargin + root.panels.insetLeft
@@ -1075,7 +1076,8 @@ FocusScope {
         visible: !tableView.verticalScrollingEnabled
         enabled: visible && d.rowsRevision >= 0
                  && tableView.paginatedRow() < tableView.paginatedRowCount() - 1
-        activeFocusOnTab: enabled
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: enabled && !root.panels.bookCovered
         focus: enabled
         anchors.right: parent.right
         anchors.rightMargin: Theme.toolBarLeftMargin + root.panels.insetRight

@@ -2144,6 +2144,8 @@ FocusScope {
         id: prevChapterButton
         objectName: "prevChapterButton"
         visible: epubController.isInPaginatedMode
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: !root.panels.bookCovered
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), -1) !== -1
@@ -2173,6 +2175,8 @@ FocusScope {
         id: nextChapterButton
         objectName: "nextChapterButton"
         visible: epubController.isInPaginatedMode
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: !root.panels.bookCovered
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), 1) !== -1

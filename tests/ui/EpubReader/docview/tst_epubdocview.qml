@@ -1038,4 +1038,62 @@ TestCase {
         settle()
         verifyShownAtStart(9)
     }
+
+    // ---- The keyboard ----------------------------------------------------------
+
+    // What Tab reaches in the view: items with a size and a name; the
+    // page arrows not while an expanded panel covers them, and the contents'
+    // entries after the panel's tabs.
+    function test_y_tab_stops() {
+        open("moby-dick.epub")
+        const inView = item => {
+            for (let p = item; p; p = p.parent) {
+                if (p === view)
+                    return true
+            }
+            return false
+        }
+        const stops = () => {
+            const found = []
+            let item = view
+            for (let i = 0; i < 60; ++i) {
+                item = item.nextItemInFocusChain(true)
+                if (!item || found.indexOf(item) !== -1)
+                    break
+                if (inView(item))
+                    found.push(item)
+            }
+            return found
+        }
+        for (const stop of stops()) {
+            verify(stop.width > 0 && stop.height > 0, "a stop of no size: " + stop)
+            verify(String(stop.Accessible.name) !== "", "a stop without a name: " + stop)
+        }
+        const web = child("webView")
+        verify(stops().indexOf(web) === -1, "the page is not a Tab stop")
+        verify(stops().indexOf(child("nextChapterButton")) !== -1, "the arrows are while the book shows")
+
+        panels.preference = "expanded"
+        panels.open("contents")
+        tryVerify(() => findChild(view, "tocTree") !== null && findChild(view, "tocTree").visible, 10000)
+        const covered = stops()
+        verify(covered.indexOf(child("nextChapterButton")) === -1, "the arrows are hidden behind the panel")
+        verify(covered.indexOf(child("prevChapterButton")) === -1)
+        const tree = findChild(view, "tocTree")
+        const tabs = [findChild(view, "contentsTab"), findChild(view, "bookmarksTab")]
+        verify(covered.indexOf(tree) > covered.indexOf(tabs[1]) && covered.indexOf(tabs[1]) > covered.indexOf(tabs[0]),
+               "the tabs, then the entries")
+        // By the keyboard alone to a chapter.
+        tabs[0].forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        verify(tree.activeFocus)
+        const start = position().chapterIndex
+        for (let i = 0; i < 6; ++i)
+            keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => position().chapterIndex > start, 30000, "Return opened the chapter")
+        tryVerify(() => !panels.isShown("contents"), 10000, "the panel went away")
+        settle()
+    }
 }
