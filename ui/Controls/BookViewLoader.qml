@@ -91,6 +91,7 @@ Loader {
     function closePopup() { if (root.item) root.item.closePopup() }
     function zoomIn() { if (root.item) root.item.zoomIn() }
     function zoomOut() { if (root.item) root.item.zoomOut() }
+    function resetScale() { d.call("resetScale", []) }
     function back() { if (root.item) root.item.back() }
     function forward() { if (root.item) root.item.forward() }
     function bookmarkHere() { return Choice.withTitle(d.call("bookmarkHere", [], null), root.title) }

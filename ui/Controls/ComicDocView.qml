@@ -106,6 +106,7 @@ FocusScope {
     }
     function zoomIn() { d.zoomBy(d.zoomStepPercent) }
     function zoomOut() { d.zoomBy(-d.zoomStepPercent) }
+    function resetScale() { d.zoomTo(100) }
     function closeView() {
         if (saveTimer.running) {
             saveTimer.stop()

@@ -231,6 +231,14 @@ FocusScope {
     }
     function zoomIn() { d.zoomBy(true) }
     function zoomOut() { d.zoomBy(false) }
+    // The text (or a fixed page) at 100 %, as the zoom buttons reach it.
+    function resetScale() {
+        d.takeOverFixedZoom()
+        if (root.currentZoomPercent === 100)
+            return
+        root.currentZoomPercent = 100
+        d.updateZoomWidthHeightForChapters(false)
+    }
     function startPlayingMedia() {
         epubController.isMediaPlaying = true
         const tts = epubController.ttsController
@@ -2063,6 +2071,39 @@ FocusScope {
                 sourceComponent: LoadingAnimation {
                     objectName: "readyForDisplayLoadingAnimation"
                 }
+            }
+        }
+
+        // Over pages (not a scrolled book, nor a fixed-layout one that may be
+        // zoomed past the window) the wheel turns the page: a notch of a
+        // mouse wheel, or a touchpad's swipe that adds up to one, turns one
+        // page. Presses pass through; Ctrl with the wheel stays the page's
+        // own zoom.
+        MouseArea {
+            objectName: "pageWheelArea"
+            property real pending: 0
+            anchors.fill: webView
+            enabled: epubController.isInPaginatedMode && !epubController.isFixedLayout
+                     && !epubController.isVerticalScrollingEnabled && !root.panels.bookCovered
+            acceptedButtons: Qt.NoButton
+            onWheel: wheel => {
+                if (wheel.modifiers & Qt.ControlModifier) {
+                    wheel.accepted = false
+                    return
+                }
+                // Up, or towards the left of a left-to-right book: back.
+                const delta = Math.abs(wheel.angleDelta.x) <= Math.abs(wheel.angleDelta.y) ? wheel.angleDelta.y
+                            : root.isRtl ? -wheel.angleDelta.x : wheel.angleDelta.x
+                // A change of direction starts over.
+                if (delta * pending < 0)
+                    pending = 0
+                pending += delta
+                if (Math.abs(pending) < 120)
+                    return
+                const button = pending < 0 ? nextChapterButton : prevChapterButton
+                pending = 0
+                if (button.enabled)
+                    button.clicked()
             }
         }
 

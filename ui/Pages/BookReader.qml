@@ -630,6 +630,33 @@ FocusScope {
                     sequences: [StandardKey.FullScreen, "F11"]
                     onActivated: root.setFullScreen(!root.fullScreen)
                 }
+                // The text size (EPUB) or the zoom (PDF, comic), as the
+                // settings' own buttons change it; Ctrl+0 goes back to 100 %.
+                // Ctrl+= is Ctrl+plus without the Shift that plus needs.
+                Shortcut {
+                    objectName: "zoomInShortcut"
+                    sequences: [StandardKey.ZoomIn, "Ctrl+="]
+                    enabled: bookViewLoader.ready
+                    onActivated: bookViewLoader.zoomIn()
+                }
+                Shortcut {
+                    objectName: "zoomOutShortcut"
+                    sequences: [StandardKey.ZoomOut]
+                    enabled: bookViewLoader.ready
+                    onActivated: bookViewLoader.zoomOut()
+                }
+                Shortcut {
+                    objectName: "zoomResetShortcut"
+                    sequences: ["Ctrl+0"]
+                    enabled: bookViewLoader.ready
+                    onActivated: bookViewLoader.resetScale()
+                }
+                Shortcut {
+                    objectName: "bookmarkShortcut"
+                    sequences: ["Ctrl+D"]
+                    enabled: bookmarkButton.visible && bookmarkButton.enabled
+                    onActivated: bookmarkButton.clicked()
+                }
                 Shortcut {
                     objectName: "escapeFullScreen"
                     sequence: "Esc"

@@ -130,7 +130,9 @@ ApplicationWindow {
     Shortcut {
         id: quitShortcut
         objectName: "quitShortcut"
-        sequences: [StandardKey.Quit, "Ctrl+Q"]
+        // Ctrl+Q alone: on desktops whose standard Quit key is Ctrl+Q too, the
+        // same sequence twice made the shortcut ambiguous, and it never fired.
+        sequences: ["Ctrl+Q"]
         context: Qt.ApplicationShortcut
         onActivated: Qt.quit()
     }

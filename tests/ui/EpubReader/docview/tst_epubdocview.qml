@@ -1039,7 +1039,30 @@ TestCase {
         verifyShownAtStart(9)
     }
 
-    // ---- The keyboard ----------------------------------------------------------
+    // ---- The keyboard and the wheel ----------------------------------------
+
+    // A notch of the mouse wheel over the page turns it, down on and up back;
+    // touchpad steps turn a page once they add up to a notch.
+    function test_x_wheel_turns_pages() {
+        open("moby-dick.epub", { chapter: 8 })
+        const web = child("webView")
+        const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
+        const moved = () => position().chapterIndex !== before.chapter
+                            || view.currentScreenInChapter !== before.screen
+        mouseWheel(web, web.width / 2, web.height / 2, 0, -120)
+        tryVerify(moved, 20000, "turned on by the wheel")
+        settle()
+        mouseWheel(web, web.width / 2, web.height / 2, 0, 120)
+        tryVerify(() => !moved(), 20000, "turned back by the wheel")
+        settle()
+        for (let i = 0; i < 3; ++i)
+            mouseWheel(web, web.width / 2, web.height / 2, 0, -30)
+        wait(500)
+        verify(!moved(), "less than a notch turns nothing")
+        mouseWheel(web, web.width / 2, web.height / 2, 0, -30)
+        tryVerify(moved, 20000, "the fourth step makes a notch")
+        settle()
+    }
 
     // What Tab reaches in the view: items with a size and a name; the
     // page arrows not while an expanded panel covers them, and the contents'
