@@ -665,6 +665,7 @@ ApplicationWindow {
                 online: !bookSearchModel.offline && !DataStore.settings.guest
 
                 onBackPressed: stackView.pop()
+                onSignInRequested: root.signInRequested()
                 // Popped on the next turn, out of the page's own start-up,
                 // and then told.
                 onBookExpired: returnDate => Qt.callLater(function () {

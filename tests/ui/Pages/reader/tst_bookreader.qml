@@ -371,6 +371,25 @@ TestCase {
         tryVerify(() => DataStore.bookmarks.bookmarks(bookId).length === 0)
     }
 
+    // With no voice to offer the picker says what can be done: a guest is
+    // sent to sign in, a failed list is asked for again.
+    function test_voicePickerActions() {
+        fake.answer("GET", "speech/voices", { voices: [] })
+        credentials.expiresAt = Date.now() + 3600000
+        const opened = open()
+        const signIn = spy(opened.reader, "signInRequested")
+        opened.view.voiceNeeded()
+        const popupLoader = child(opened.reader, "voicesPopupLoader")
+        tryVerify(() => popupLoader.item !== null && popupLoader.item.opened, 3000)
+        const picker = popupLoader.item
+        tryVerify(() => picker.remoteVoicesReceived, 3000, "the service's answer reaches the picker")
+        fake.clearRequests()
+        picker.voicesRetryRequested()
+        tryVerify(() => fake.requestCount("GET", "speech/voices") === 1, 3000)
+        picker.signInRequested()
+        compare(signIn.count, 1)
+    }
+
     // ---- header, full screen, footer
 
     function test_backWithPanelsAndWithout() {
