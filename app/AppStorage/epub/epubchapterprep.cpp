@@ -322,7 +322,8 @@ QSizeF pictureSize(const QByteArray &bytes)
 
 // A spine entry as the reader shows it: a document with the reader's
 // scripts, or a page of the reader's own for a picture, a drawing, or a
-// part that cannot be shown.
+// part that cannot be shown. With textOnly, only its paragraphs, read the
+// same way: nothing is made into a page.
 EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubArchive &archive)
 {
     EpubChapterParseNode node;
@@ -345,7 +346,9 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         return node;
     }
     const MarkupShare share(size);
-    if (kind != SpineItemKind::Unshowable) {
+    if (options.textOnly && kind == SpineItemKind::Picture) {
+        // A picture has no text: it is not read.
+    } else if (kind != SpineItemKind::Unshowable) {
         if (archive.contains(shown.href))
             source = markup ? archive.fileData(shown.href, MaxChapterMarkupSize) : archive.fileData(shown.href);
         if (source.isEmpty()) {
@@ -355,7 +358,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     } else {
         qCWarning(lcEpub) << "Spine entry of a type that cannot be shown:" << item.href << item.mediaType;
     }
-    if (!options.smilPath.isEmpty()) {
+    if (!options.smilPath.isEmpty() && !options.textOnly) {
         const QByteArray smil = archive.fileData(options.smilPath, MaxChapterMarkupSize);
         if (!smil.isEmpty())
             node.smilEntries = parseSmilContent(options.smilPath, smil);
@@ -377,7 +380,8 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         // the UTF-8 the page is served as, and the policy placed in it.
         const QByteArray document = Private::documentAsUtf8(source, documentSyntaxForMediaType(mediaType));
         paragraphs = chapterParagraphs(document, Utils::isXhtmlMimeType(mediaType));
-        page = withEngineCssNamesInDocument(document);
+        if (!options.textOnly)
+            page = withEngineCssNamesInDocument(document);
         break;
     }
     case SpineItemKind::Svg:
@@ -385,23 +389,28 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         paragraphs = chapterParagraphs(page, true);
         break;
     case SpineItemKind::Picture:
+        if (options.textOnly)
+            break;
         page = picturePage(relativeUrl(options.chapterPath, shown.href) + QLatin1Char('?') + pictureQuery(),
                            pictureSize(source), fixedPage);
         break;
     case SpineItemKind::Unshowable:
-        page = unshowablePage(options.viewportSize);
+        if (!options.textOnly)
+            page = unshowablePage(options.viewportSize);
         break;
     }
+    node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
+    node.mimeType = mediaType;
+    node.statusCode = 200;
+    if (options.textOnly)
+        return node;
     DocumentSyntax syntax = documentSyntaxForMediaType(mediaType);
     if (syntax == DocumentSyntax::None)
         syntax = guessDocumentSyntax(page);
     page = Private::prepareDocument(page, syntax, options.scriptNonce,
                                     styleBlock(fixedForm) + pageMarks(options, shown.href),
                                     scriptBlock(fixedForm, options.scriptNonce));
-    node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
     node.content = page;
-    node.mimeType = mediaType;
-    node.statusCode = 200;
     return node;
 }
 
@@ -424,6 +433,12 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     }
     if (options.isSpineItem)
         return readSpineItem(options, *archive);
+    if (options.textOnly) {
+        // Only chapters of the spine have paragraphs.
+        node.error = QStringLiteral("Not a chapter of the book: ") + options.chapterPath;
+        node.statusCode = 404;
+        return node;
+    }
     if (!archive->contains(options.chapterPath)) {
         node.error = QStringLiteral("Chapter path not found in EPUB file: ") + options.chapterPath;
         node.statusCode = 404;
