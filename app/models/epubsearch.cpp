@@ -4,14 +4,13 @@
 #include "epubutils.h"
 #include "utils.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QThreadPool>
 
-#include <numeric>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -31,9 +30,9 @@ bool isSearchableMediaType(const QString &mediaType)
     return Utils::isXhtmlMimeType(mediaType) || mediaType.startsWith(QLatin1String("text/html"), Qt::CaseInsensitive);
 }
 
-// Chapters not read yet are read and prepared this many at a time for each
-// thread of the pool, side by side, and at most about this much markup.
-constexpr int readAheadPerThread = 2;
+// Chapters not read yet are read and prepared side by side, this much
+// markup at a time: most books at once, so that the batches after the first
+// find their chapters ready, and a long book in a few steps.
 constexpr qint64 readAheadBytes = qint64(4) << 20;
 
 // A chapter's searchable text, folded for the search: read from the book's
@@ -70,18 +69,17 @@ std::optional<TextSearch::PreparedText> cachedText(EpubSearch::BookText &book, i
     return *it;
 }
 
-// Reads the chapters from `first` on that are not in the cache yet, up to a
-// window of them, on the pool side by side with this thread, and keeps them.
-// A batch told to stop reads no further chapter and keeps none it did not
-// finish.
+// Reads the chapters from `first` on that are not in the cache yet, up to
+// readAheadBytes of them, on the pool side by side with this thread, and
+// keeps them. A batch told to stop reads no further chapter and keeps none
+// it did not finish.
 void readAhead(EpubSearch::BookText &book, int first, const std::function<bool()> &stopped)
 {
-    const int count = int(book.spine.size());
-    const int window = qMax(1, readAheadPerThread * QThreadPool::globalInstance()->maxThreadCount());
+    const int chapterCount = int(book.spine.size());
     QList<int> chapters;
     {
         QMutexLocker locker(&book.mutex);
-        for (int c = first; c < count && chapters.size() < window; ++c) {
+        for (int c = first; c < chapterCount; ++c) {
             if (!book.chapterTexts.contains(c))
                 chapters.append(c);
         }
@@ -94,17 +92,35 @@ void readAhead(EpubSearch::BookText &book, int first, const std::function<bool()
         }
         bytes += qMax<qint64>(0, book.archive->entrySize(book.spine.at(chapters.at(i)).first));
     }
+    // This thread and a few helpers on the pool take the chapters in turn.
+    // A helper the pool cannot start yet is run here when it is waited for,
+    // with nothing left to do, so a busy pool costs no more than reading
+    // alone.
+    const int count = int(chapters.size());
     std::vector<std::optional<TextSearch::PreparedText>> texts(chapters.size());
-    std::vector<int> positions(chapters.size());
-    std::iota(positions.begin(), positions.end(), 0);
+    std::atomic<int> next{0};
     QMutex read; // hands each text over to this thread
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), positions, [&](int slot) {
-        if (stopped())
-            return;
-        std::optional<TextSearch::PreparedText> text = readChapterText(book, chapters.at(slot), stopped);
-        QMutexLocker locker(&read);
-        texts[slot] = std::move(text);
-    });
+    const auto readInTurn = [&] {
+        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            if (stopped())
+                continue;
+            std::optional<TextSearch::PreparedText> text = readChapterText(book, chapters.at(i), stopped);
+            QMutexLocker locker(&read);
+            texts[i] = std::move(text);
+        }
+        // Ends under the lock too, after its last look at the counter: this
+        // thread takes the lock once the helpers are done, which orders all
+        // they did before it goes on (also for race checkers, which do not
+        // see how Qt orders a finished future and its waiter).
+        QMutexLocker ended(&read);
+    };
+    QList<QFuture<void>> helpers;
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    for (int t = 1; t < qMin(threads, count); ++t)
+        helpers.append(QtConcurrent::run(QThreadPool::globalInstance(), readInTurn));
+    readInTurn();
+    for (QFuture<void> &helper : helpers)
+        helper.waitForFinished();
     QMutexLocker handedOver(&read);
     QMutexLocker locker(&book.mutex);
     for (qsizetype i = 0; i < chapters.size(); ++i) {

@@ -317,7 +317,8 @@ QSizeF pictureSize(const QByteArray &bytes)
 
 // A spine entry as the reader shows it: a document with the reader's
 // style sheets and marks, or a page of the reader's own for a picture, a drawing, or a
-// part that cannot be shown.
+// part that cannot be shown. With textOnly, only its paragraphs, read the
+// same way: nothing is made into a page.
 EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubArchive &archive)
 {
     EpubChapterParseNode node;
@@ -351,7 +352,9 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         smilSize = -1;
     }
     const MarkupShare share(size + qMax<qint64>(smilSize, 0));
-    if (kind == SpineItemKind::Picture && !readable) {
+    if (options.textOnly && kind == SpineItemKind::Picture) {
+        // A picture has no text: it is not read.
+    } else if (kind == SpineItemKind::Picture && !readable) {
         // Its page is made without its size; the picture itself is refused
         // when the page asks for it.
         qCWarning(lcEpub).noquote() << tooLargeEntryText(shown.href, shown.mediaType, archive.entrySize(shown.href));
@@ -365,7 +368,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     } else {
         qCWarning(lcEpub) << "Spine entry of a type that cannot be shown:" << item.href << item.mediaType;
     }
-    if (!options.smilPath.isEmpty() && smilSize >= 0) {
+    if (!options.smilPath.isEmpty() && smilSize >= 0 && !options.textOnly) {
         const QByteArray smil = archive.fileData(options.smilPath, MaxBookDocumentSize);
         if (!smil.isEmpty())
             node.smilEntries = parseSmilContent(options.smilPath, smil);
@@ -387,7 +390,8 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         // the UTF-8 the page is served as, and the policy placed in it.
         const QByteArray document = Private::documentAsUtf8(source, documentSyntaxForMediaType(mediaType));
         paragraphs = chapterParagraphs(document, Utils::isXhtmlMimeType(mediaType));
-        page = withEngineCssNamesInDocument(document);
+        if (!options.textOnly)
+            page = withEngineCssNamesInDocument(document);
         break;
     }
     case SpineItemKind::Svg:
@@ -395,23 +399,28 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         paragraphs = chapterParagraphs(page, true);
         break;
     case SpineItemKind::Picture:
+        if (options.textOnly)
+            break;
         page = picturePage(relativeUrl(options.chapterPath, shown.href) + QLatin1Char('?') + pictureQuery(),
                            pictureSize(source), fixedPage);
         break;
     case SpineItemKind::Unshowable:
-        page = unshowablePage(options.viewportSize);
+        if (!options.textOnly)
+            page = unshowablePage(options.viewportSize);
         break;
     }
+    node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
+    node.mimeType = mediaType;
+    node.statusCode = 200;
+    if (options.textOnly)
+        return node;
     DocumentSyntax syntax = documentSyntaxForMediaType(mediaType);
     if (syntax == DocumentSyntax::None)
         syntax = guessDocumentSyntax(page);
     page = Private::prepareDocument(page, syntax, options.scriptNonce,
                                     styleBlock(fixedForm) + pageMarks(options, shown.href),
                                     tailBlock(fixedForm));
-    node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
     node.content = page;
-    node.mimeType = mediaType;
-    node.statusCode = 200;
     return node;
 }
 
@@ -434,6 +443,12 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     }
     if (options.isSpineItem)
         return readSpineItem(options, *archive);
+    if (options.textOnly) {
+        // Only chapters of the spine have paragraphs.
+        node.error = QStringLiteral("Not a chapter of the book: ") + options.chapterPath;
+        node.statusCode = 404;
+        return node;
+    }
     if (!archive->contains(options.chapterPath)) {
         node.error = QStringLiteral("Chapter path not found in EPUB file: ") + options.chapterPath;
         node.statusCode = 404;
@@ -517,25 +532,73 @@ QSizeF viewportContentSize(const QString &content)
     return width > 0 && height > 0 ? QSizeF(width, height) : QSizeF();
 }
 
+namespace {
+
+bool isWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The length of the tag name `name` (ASCII, lower case) at `at`, followed by
+// no word character, ignoring case as a case-insensitive regular expression
+// over the decoded text would (where an "s" also matches U+017F); -1 when
+// another name stands there.
+qsizetype tagNameAt(const QByteArray &d, qsizetype at, QByteArrayView name)
+{
+    qsizetype i = at;
+    for (const char c : name) {
+        if (i < d.size() && (d.at(i) == c || d.at(i) == c - ('a' - 'A'))) {
+            ++i;
+        } else if (c == 's' && i + 1 < d.size() && d.at(i) == '\xC5' && d.at(i + 1) == '\xBF') {
+            i += 2;
+        } else {
+            return -1;
+        }
+    }
+    return i < d.size() && isWordByte(d.at(i)) ? -1 : i - at;
+}
+
+// The next tag from `from` on whose name is one of `names`, to its ">", as
+// "<(name|...)\b[^>]*>" finds it ignoring case: its text, and which name.
+// Read in the document's UTF-8, with no copy of it as text; `from` moves past
+// the tag.
+std::optional<std::pair<QString, int>> nextTag(const QByteArray &d, qsizetype &from,
+                                               std::initializer_list<QByteArrayView> names)
+{
+    for (qsizetype p = d.indexOf('<', from); p >= 0; p = d.indexOf('<', p + 1)) {
+        int which = 0;
+        for (const QByteArrayView name : names) {
+            const qsizetype length = tagNameAt(d, p + 1, name);
+            if (length >= 0) {
+                const qsizetype close = d.indexOf('>', p + 1 + length);
+                if (close < 0)
+                    return std::nullopt; // no tag can end further on either
+                from = close + 1;
+                return std::make_pair(QString::fromUtf8(d.constData() + p, close + 1 - p), which);
+            }
+            ++which;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QSizeF declaredPageSize(const QByteArray &chapter)
 {
-    static const QRegularExpression metaTag(QStringLiteral("<meta\\b[^>]*>"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression graphicTag(QStringLiteral("<(svg|img)\\b[^>]*>"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    const QString text = QString::fromUtf8(chapter);
-    auto metas = metaTag.globalMatch(text);
-    while (metas.hasNext()) {
-        const auto attributes = parseTagAttributes(metas.next().captured(0));
+    qsizetype from = 0;
+    while (const auto meta = nextTag(chapter, from, {"meta"})) {
+        const auto attributes = parseTagAttributes(meta->first);
         if (attributes.value(QStringLiteral("name")).compare(QLatin1String("viewport"), Qt::CaseInsensitive) != 0)
             continue;
         const QSizeF size = viewportContentSize(attributes.value(QStringLiteral("content")));
         if (!size.isEmpty())
             return size;
     }
-    const auto graphic = graphicTag.match(text);
-    if (graphic.hasMatch() && graphic.captured(1).compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0)
-        return viewBoxSize(parseTagAttributes(graphic.captured(0)).value(QStringLiteral("viewbox")));
+    from = 0;
+    const auto graphic = nextTag(chapter, from, {"svg", "img"});
+    if (graphic && graphic->second == 0)
+        return viewBoxSize(parseTagAttributes(graphic->first).value(QStringLiteral("viewbox")));
     return {};
 }
 
@@ -586,10 +649,13 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
             continue;
         }
         const bool isXhtml = Utils::isXhtmlMimeType(mediaType);
-        const quint64 count = quint64(chapterPlainText(bytes, isXhtml).size());
+        // Counted in the text the reader page shows: decoded once, by the
+        // encoding the chapter has.
+        const QByteArray document = Private::documentAsUtf8(bytes, isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html);
+        const quint64 count = quint64(chapterPlainText(document, isXhtml).size());
         data.characterCounts.append(count);
         data.totalCharacters += count;
-        data.declaredSizes.append(declaredPageSize(bytes));
+        data.declaredSizes.append(declaredPageSize(document));
     }
     zip.close();
     qCDebug(lcEpub) << "Finished counting characters in: " << timer.elapsed() << " ms" << "\n character counts: "

@@ -183,6 +183,10 @@ struct ReadEpubArchiveOptions
     // "reflowable", or empty for the book's.
     QString itemLayout;
     bool isSpineItem = false;
+    // Only the paragraphs of a spine entry and their sentences (read-aloud
+    // of a chapter not shown): nothing is made into a page, and no media
+    // overlay or picture is read.
+    bool textOnly = false;
     // The manifest, for the fallbacks of what cannot be shown as it is.
     QMap<QString, ManifestContents> manifest;
     // Fonts to de-obfuscate as they are served, and the key they were

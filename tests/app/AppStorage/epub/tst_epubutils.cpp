@@ -1025,6 +1025,9 @@ void TestEpubUtils::chaptersInOtherEncodings()
     const EpubChapterParseNode node = readEpubArchive(options);
     QCOMPARE(node.statusCode, 200);
     QCOMPARE(node.paragraphData.plainText(), text);
+    // The statistics count the same text.
+    const BookStatisticsData stats = getBookStatistics(options.bookUrl, opf.manifest, opf.chapterPaths);
+    QCOMPARE(stats.characterCounts, QList<quint64>{quint64(text.size())});
 }
 
 void TestEpubUtils::declaredSizes_data()
@@ -1050,6 +1053,11 @@ void TestEpubUtils::declaredSizes_data()
     QTest::newRow("three numbers") << QByteArray("<svg viewBox=\"0 0 600\">") << QSizeF();
     QTest::newRow("svg size only") << QByteArray("<svg width=\"600\" height=\"800\">") << QSizeF();
     QTest::newRow("img first") << QByteArray("<img src=\"a.png\"/><svg viewBox=\"0 0 600 800\">") << QSizeF();
+    QTest::newRow("longer names") << QByteArray("<metadata name=\"viewport\" content=\"width=1,height=2\"/><imgs/>"
+                                                "<svg viewBox=\"0 0 6 8\">")
+                                  << QSizeF(6, 8);
+    // As the decoded text reads ignoring case, where U+017F is an s.
+    QTest::newRow("long s") << QByteArray("<\xC5\xBFVG viewBox=\"0 0 6 8\">") << QSizeF(6, 8);
 }
 
 void TestEpubUtils::declaredSizes()
