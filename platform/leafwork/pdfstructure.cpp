@@ -658,9 +658,9 @@ std::optional<qint64> inflatedSize(QByteArrayView data, int layers, qint64 limit
         }
     };
     for (qsizetype at = 0; at < data.size() && !over;) {
-        const qsizetype piece = std::min<qsizetype>(data.size() - at, 1 << 20);
-        feed(0, data.data() + at, piece);
-        at += piece;
+        const qsizetype chunk = std::min<qsizetype>(data.size() - at, 1 << 20);
+        feed(0, data.data() + at, chunk);
+        at += chunk;
     }
     for (Layer &layer : chain)
         inflateEnd(&layer.stream);
