@@ -16,6 +16,7 @@
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFSystemError.hh>
+#include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFXRefEntry.hh>
 
 #include <zlib.h>
@@ -685,7 +686,6 @@ struct StructureStreams
     qint64 entriesMeasured = 0;
     qint64 entriesBounded = 0;
     QSet<qsizetype> seenData;     // where the data of each stream measured in the file starts
-    QSet<qint64> seenObjects;     // the object numbers of those streams
 };
 
 // Checks one structure stream from its filters and its data as stored.
@@ -825,48 +825,167 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
                                         filterChainOf(filterNames(dictionary)),
                                         crossReference ? crossReferenceEntrySize(dictionary) : 0, seen, problem))
                 return false;
-            const qint64 number = objectNumberBefore(file, objAt);
-            if (number >= 0)
-                seen.seenObjects.insert(number);
         }
+    }
+    return true;
+}
+
+// The filters a parsed stream dictionary names, in order.
+QList<QByteArray> filterNames(QPDFObjectHandle dictionary)
+{
+    QList<QByteArray> names;
+    QPDFObjectHandle filter = dictionary.getKey("/Filter");
+    if (filter.isName()) {
+        names.append(QByteArray::fromStdString(filter.getName()));
+    } else if (filter.isArray()) {
+        for (int i = 0; i < filter.getArrayNItems() && names.size() <= kMaxFilters; ++i) {
+            QPDFObjectHandle name = filter.getArrayItem(i);
+            if (name.isName())
+                names.append(QByteArray::fromStdString(name.getName()));
+        }
+    }
+    return names;
+}
+
+FilterChain filterChainOf(const QList<QByteArray> &names)
+{
+    return filterChainOf(QList<QByteArrayView>(names.cbegin(), names.cend()));
+}
+
+qint64 directInteger(QPDFObjectHandle dictionary, const char *key)
+{
+    QPDFObjectHandle value = dictionary.getKey(key);
+    return value.isInteger() ? value.getIntValue() : -1;
+}
+
+// Cross-reference sections a reader follows from startxref, through /Prev
+// and /XRefStm, at most; past them the rest is not looked at here.
+constexpr int kMaxCrossReferenceSections = 256;
+
+// The cross-reference streams qpdf and PDFium read: at the offset the last
+// startxref gives, and at those each section's /Prev and /XRefStm give,
+// whatever their /Type. Their dictionaries are parsed as qpdf parses them
+// (strings, comments and all), not searched as text.
+bool crossReferenceChainBounded(QByteArrayView file, const std::shared_ptr<InputSource> &source,
+                                StructureStreams &seen, QString &problem)
+{
+    const qsizetype startxref = file.lastIndexOf("startxref");
+    if (startxref < 0)
+        return true;
+    qsizetype i = startxref + 9;
+    while (i < file.size() && isSpace(file[i]))
+        ++i;
+    const qsizetype digits = i;
+    while (i < file.size() && isDigit(file[i]) && i - digits < 19)
+        ++i;
+    if (i == digits)
+        return true;
+    // Indirect references in the dictionaries stand for objects of this
+    // empty document: they are never followed.
+    QPDF context;
+    context.setSuppressWarnings(true);
+    context.emptyPDF();
+    const auto parseAt = [&](qint64 offset) {
+        source->seek(offset, SEEK_SET);
+        QPDFTokenizer tokenizer;
+        bool empty = false;
+        return QPDFObjectHandle::parse(source, "cross-reference", tokenizer, empty, nullptr, &context);
+    };
+    std::vector<qint64> pending{file.sliced(digits, i - digits).toLongLong()};
+    std::set<qint64> visited;
+    for (int sections = 0; !pending.empty() && sections < kMaxCrossReferenceSections;) {
+        qint64 at = pending.back();
+        pending.pop_back();
+        if (at < 0 || at >= file.size() || !visited.insert(at).second)
+            continue;
+        ++sections;
+        while (at < file.size() && isSpace(file[at]))
+            ++at;
+        QPDFObjectHandle dictionary;
+        try {
+            if (file.sliced(at).startsWith("xref")) {
+                // A table: its trailer names the sections before it.
+                const qsizetype trailer = file.indexOf("trailer", at);
+                if (trailer < 0)
+                    continue;
+                dictionary = parseAt(trailer + 7);
+                if (!dictionary.isDictionary())
+                    continue;
+                for (const char *key : {"/Prev", "/XRefStm"}) {
+                    const qint64 next = directInteger(dictionary, key);
+                    if (next >= 0)
+                        pending.push_back(next);
+                }
+                continue;
+            }
+            // A stream: "<number> <generation> obj", its dictionary, "stream".
+            const qsizetype obj = file.indexOf("obj", at);
+            qint64 number = -1;
+            qint64 generation = -1;
+            if (obj < 0 || obj - at > 32 || !objectNumbersBefore(file, obj, number, generation))
+                continue;
+            dictionary = parseAt(obj + 3);
+        } catch (const std::exception &) {
+            continue;  // not what a reader could take for a section either
+        }
+        if (!dictionary.isDictionary())
+            continue;
+        qsizetype streamAt = qsizetype(source->tell());
+        while (streamAt < file.size() && isSpace(file[streamAt]))
+            ++streamAt;
+        if (!file.sliced(streamAt).startsWith("stream"))
+            continue;
+        qsizetype dataStart = streamAt + 6;
+        if (dataStart < file.size() && file[dataStart] == '\r')
+            ++dataStart;
+        if (dataStart < file.size() && file[dataStart] == '\n')
+            ++dataStart;
+        qsizetype dataEnd = file.indexOf("endstream", dataStart);
+        if (dataEnd < 0)
+            dataEnd = file.size();
+        const qint64 length = directInteger(dictionary, "/Length");
+        if (length > 0 && length <= file.size() - dataStart)
+            dataEnd = std::max<qsizetype>(dataEnd, dataStart + length);
+        qint64 entrySize = 0;
+        QPDFObjectHandle widths = dictionary.getKey("/W");
+        for (int w = 0; widths.isArray() && w < widths.getArrayNItems(); ++w) {
+            QPDFObjectHandle width = widths.getArrayItem(w);
+            if (width.isInteger() && width.getIntValue() >= 0 && width.getIntValue() < 100)
+                entrySize += width.getIntValue();
+        }
+        if (!seen.seenData.contains(dataStart)) {
+            seen.seenData.insert(dataStart);
+            if (!structureStreamBounded(file.sliced(dataStart, dataEnd - dataStart),
+                                        filterChainOf(filterNames(dictionary)), entrySize, seen, problem))
+                return false;
+        }
+        const qint64 previous = directInteger(dictionary, "/Prev");
+        if (previous >= 0)
+            pending.push_back(previous);
     }
     return true;
 }
 
 // The object streams qpdf would decode to find objects in them: every
 // stream its cross-reference names as holding objects, whatever its /Type
-// says. Each not measured in the file already (or every one, when the file
-// is encrypted: what was measured there was its encrypted bytes) is
-// measured from the data qpdf reads, decrypted.
-bool objectStreamsBounded(QPDF &pdf, StructureStreams &seen, QString &problem)
+// says, measured from the data qpdf reads (decrypted, in an encrypted file)
+// and counted apart from what was measured in the file. What looked like
+// one of them there may have been bytes inside another stream.
+bool objectStreamsBounded(QPDF &pdf, QString &problem)
 {
     std::set<int> streams;
     for (const auto &[og, entry] : pdf.getXRefTable()) {
         if (entry.getType() == 2)
             streams.insert(entry.getObjStreamNumber());
     }
-    const bool encrypted = pdf.isEncrypted();
+    StructureStreams seen;
     for (const int number : streams) {
-        if (!encrypted && seen.seenObjects.contains(number))
-            continue;
         QPDFObjectHandle stream = pdf.getObjectByID(number, 0);
         if (!stream.isStream())
             continue;
-        QList<QByteArray> names;
-        QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
-        if (filter.isName()) {
-            names.append(QByteArray::fromStdString(filter.getName()));
-        } else if (filter.isArray()) {
-            for (int i = 0; i < filter.getArrayNItems() && names.size() <= kMaxFilters; ++i) {
-                QPDFObjectHandle name = filter.getArrayItem(i);
-                if (name.isName())
-                    names.append(QByteArray::fromStdString(name.getName()));
-            }
-        }
         const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
         const QByteArrayView data(reinterpret_cast<const char *>(raw->getBuffer()), qsizetype(raw->getSize()));
-        if (!structureStreamBounded(data, filterChainOf(QList<QByteArrayView>(names.cbegin(), names.cend())), 0,
-                                    seen, problem))
+        if (!structureStreamBounded(data, filterChainOf(filterNames(stream.getDict())), 0, seen, problem))
             return false;
     }
     return true;
@@ -1158,8 +1277,15 @@ DocumentStructure readDocumentStructure(const QString &fileName)
         return out;
     }
     const QByteArray bytes = bytesOf(file);
+    auto source = std::make_shared<CachedFileSource>(fileName);
+    if (!source->open()) {
+        out.verdict = DocumentStructure::Verdict::Unopened;
+        out.problem = source->errorString();
+        return out;
+    }
     StructureStreams streams;
-    if (!structureStreamsBounded(bytes, streams, out.problem)) {
+    if (!crossReferenceChainBounded(bytes, source, streams, out.problem)
+        || !structureStreamsBounded(bytes, streams, out.problem)) {
         out.verdict = DocumentStructure::Verdict::Damaged;
         return out;
     }
@@ -1167,12 +1293,6 @@ DocumentStructure readDocumentStructure(const QString &fileName)
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     try {
-        auto source = std::make_shared<CachedFileSource>(fileName);
-        if (!source->open()) {
-            out.verdict = DocumentStructure::Verdict::Unopened;
-            out.problem = source->errorString();
-            return out;
-        }
         pdf.processInputSource(source);
     } catch (const QPDFSystemError &e) {
         out.verdict = DocumentStructure::Verdict::Unopened;
@@ -1193,7 +1313,7 @@ DocumentStructure readDocumentStructure(const QString &fileName)
 
     PageIndex pages;
     try {
-        if (!objectStreamsBounded(pdf, streams, out.problem)) {
+        if (!objectStreamsBounded(pdf, out.problem)) {
             out.verdict = DocumentStructure::Verdict::Damaged;
             return out;
         }
