@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -246,6 +247,50 @@ bool isSpace(char c)
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
+// Where `needle` next stands in `bytes` at or after `from`, or -1. One of
+// its bytes (a capital, rare in a PDF's text, else its last) is looked for
+// with memchr, which goes many bytes at a time: Qt's search, and glibc's
+// memmem for short words, took half the time of opening a paper of a
+// megabyte.
+qsizetype find(QByteArrayView bytes, QByteArrayView needle, qsizetype from = 0)
+{
+    qsizetype anchor = needle.size() - 1;
+    for (qsizetype i = 0; i < needle.size(); ++i) {
+        if (needle[i] >= 'A' && needle[i] <= 'Z') {
+            anchor = i;
+            break;
+        }
+    }
+    const char *const begin = bytes.data();
+    const char *const last = begin + bytes.size() - needle.size();  // the last place it may start
+    for (const char *at = begin + std::max<qsizetype>(from, 0); at <= last;) {
+        const char *hit = static_cast<const char *>(std::memchr(at + anchor, needle[anchor], size_t(last - at + 1)));
+        if (!hit)
+            return -1;
+        at = hit - anchor;
+        if (std::memcmp(at, needle.data(), size_t(needle.size())) == 0)
+            return qsizetype(at - begin);
+        ++at;
+    }
+    return -1;
+}
+
+// Where `needle` last stands in `bytes`, or -1. (Qt 6.4's lastIndexOf reads
+// before the start of a view shorter than what it looks for.)
+qsizetype findLast(QByteArrayView bytes, QByteArrayView needle)
+{
+    for (qsizetype end = bytes.size() - needle.size() + 1; end > 0;) {
+        const void *hit = memrchr(bytes.data(), needle[0], size_t(end));
+        if (!hit)
+            return -1;
+        const qsizetype at = qsizetype(static_cast<const char *>(hit) - bytes.data());
+        if (std::memcmp(bytes.data() + at, needle.data(), size_t(needle.size())) == 0)
+            return at;
+        end = at;
+    }
+    return -1;
+}
+
 // Reads "<number> <number> <word>" backwards from just before `end` (the
 // position of the word): false when they are not there.
 bool objectNumbersBefore(QByteArrayView bytes, qsizetype end, qint64 &number, qint64 &generation)
@@ -288,7 +333,7 @@ bool forEachWrittenDefinition(QByteArrayView file, const DefinitionVisitor &visi
 {
     qsizetype previous = -1;   // position of the last "obj" keyword
     qint64 previousNumber = -1;
-    for (qsizetype at = file.indexOf("obj"); at >= 0; at = file.indexOf("obj", at + 3)) {
+    for (qsizetype at = find(file, "obj"); at >= 0; at = find(file, "obj", at + 3)) {
         if (at + 3 < file.size() && !isSpace(file[at + 3]) && file[at + 3] != '<' && file[at + 3] != '[')
             continue;
         if (at > 0 && !isSpace(file[at - 1]))
@@ -387,7 +432,7 @@ bool WrittenPageTree::add(qint64 number, QByteArrayView bytes, QString &problem)
         addArray(number, bytes, body, problem, ok);
         return ok;
     }
-    for (qsizetype at = bytes.indexOf("/Kids"); ok && at >= 0; at = bytes.indexOf("/Kids", at)) {
+    for (qsizetype at = find(bytes, "/Kids"); ok && at >= 0; at = find(bytes, "/Kids", at)) {
         qsizetype i = at + 5;
         while (i < end && isSpace(bytes[i]))
             ++i;
@@ -770,9 +815,9 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
 {
     // The next "stream" keyword at or after `from` that is no "endstream".
     const auto streamKeyword = [&](qsizetype from) {
-        qsizetype at = file.indexOf("stream", from);
+        qsizetype at = find(file, "stream", from);
         while (at >= 3 && file.sliced(at - 3, 3) == "end")
-            at = file.indexOf("stream", at + 6);
+            at = find(file, "stream", at + 6);
         return at;
     };
     for (const auto &[name, crossReference] :
@@ -782,15 +827,20 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
         // not each search the same stretch.
         qsizetype nextStream = -2;
         qsizetype nextEnd = -2;
-        qsizetype looked = 0;  // where the next look back for a header stops
-        for (qsizetype at = file.indexOf(name); at >= 0; at = file.indexOf(name, at + nameLength)) {
+        qsizetype nextObj = -2;
+        qsizetype objAt = -1;  // the last "obj" before the name
+        for (qsizetype at = find(file, name); at >= 0; at = find(file, name, at + nameLength)) {
             const qsizetype after = at + nameLength;
             if (after < file.size() && (std::isalnum(uchar(file[after])) || file[after] == '_'))
                 continue;  // "/XRefStm", "/Width": names of their own
             // The object this name is written in: the last header before it.
-            const qsizetype back = file.sliced(looked, at - looked).lastIndexOf("obj");
-            const qsizetype objAt = back < 0 ? -1 : looked + back;
-            looked = at;
+            for (;;) {
+                if (nextObj != -1 && nextObj < objAt + 3)
+                    nextObj = find(file, "obj", objAt + 3);
+                if (nextObj < 0 || nextObj >= at)
+                    break;
+                objAt = nextObj;
+            }
             if (objAt <= 0 || !isSpace(file[objAt - 1]))
                 continue;  // none, or "endobj": the name is outside an object
             if (nextStream != -1 && nextStream < after)
@@ -798,7 +848,7 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
             if (nextStream < 0)
                 break;
             if (nextEnd != -1 && nextEnd < after)
-                nextEnd = file.indexOf("endobj", after);
+                nextEnd = find(file, "endobj", after);
             if (nextEnd >= 0 && nextEnd < nextStream)
                 continue;  // an object without a stream
             const qsizetype streamAt = nextStream;
@@ -808,7 +858,7 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
                 ++dataStart;
             if (dataStart < file.size() && file[dataStart] == '\n')
                 ++dataStart;
-            qsizetype dataEnd = file.indexOf("endstream", dataStart);
+            qsizetype dataEnd = find(file, "endstream", dataStart);
             if (dataEnd < 0)
                 dataEnd = file.size();
             // qpdf reads as much as /Length says where it can: the larger of
@@ -817,7 +867,6 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
             if (length > 0 && length <= file.size() - dataStart)
                 dataEnd = std::max<qsizetype>(dataEnd, dataStart + length);
             at = std::max(at, dataEnd - nameLength);
-            looked = std::max(looked, dataEnd);
             if (seen.seenData.contains(dataStart))
                 continue;
             seen.seenData.insert(dataStart);
@@ -869,7 +918,7 @@ constexpr int kMaxCrossReferenceSections = 256;
 bool crossReferenceChainBounded(QByteArrayView file, const std::shared_ptr<InputSource> &source,
                                 StructureStreams &seen, QString &problem)
 {
-    const qsizetype startxref = file.lastIndexOf("startxref");
+    const qsizetype startxref = findLast(file, "startxref");
     if (startxref < 0)
         return true;
     qsizetype i = startxref + 9;
@@ -905,7 +954,7 @@ bool crossReferenceChainBounded(QByteArrayView file, const std::shared_ptr<Input
         try {
             if (file.sliced(at).startsWith("xref")) {
                 // A table: its trailer names the sections before it.
-                const qsizetype trailer = file.indexOf("trailer", at);
+                const qsizetype trailer = find(file, "trailer", at);
                 if (trailer < 0)
                     continue;
                 dictionary = parseAt(trailer + 7);
@@ -919,7 +968,7 @@ bool crossReferenceChainBounded(QByteArrayView file, const std::shared_ptr<Input
                 continue;
             }
             // A stream: "<number> <generation> obj", its dictionary, "stream".
-            const qsizetype obj = file.indexOf("obj", at);
+            const qsizetype obj = find(file, "obj", at);
             qint64 number = -1;
             qint64 generation = -1;
             if (obj < 0 || obj - at > 32 || !objectNumbersBefore(file, obj, number, generation))
@@ -940,7 +989,7 @@ bool crossReferenceChainBounded(QByteArrayView file, const std::shared_ptr<Input
             ++dataStart;
         if (dataStart < file.size() && file[dataStart] == '\n')
             ++dataStart;
-        qsizetype dataEnd = file.indexOf("endstream", dataStart);
+        qsizetype dataEnd = find(file, "endstream", dataStart);
         if (dataEnd < 0)
             dataEnd = file.size();
         const qint64 length = directInteger(dictionary, "/Length");
@@ -1001,7 +1050,7 @@ bool objectStreamsBounded(QPDF &pdf, QString &problem)
 bool readObjectStream(QByteArrayView bytes, StructureBudget &budget, const DefinitionVisitor &visit,
                       QString &problem)
 {
-    const qsizetype streamAt = bytes.indexOf("stream");
+    const qsizetype streamAt = find(bytes, "stream");
     if (streamAt < 0)
         return true;
     const QByteArrayView dictionary = bytes.first(streamAt);
@@ -1012,7 +1061,7 @@ bool readObjectStream(QByteArrayView bytes, StructureBudget &budget, const Defin
         ++dataStart;
     if (dataStart < bytes.size() && bytes[dataStart] == '\n')
         ++dataStart;
-    qsizetype dataEnd = bytes.indexOf("endstream", dataStart);
+    qsizetype dataEnd = find(bytes, "endstream", dataStart);
     if (dataEnd < 0)
         dataEnd = bytes.size();
     const QByteArrayView data = bytes.sliced(dataStart, dataEnd - dataStart);
