@@ -261,15 +261,14 @@ qsizetype find(QByteArrayView bytes, QByteArrayView needle, qsizetype from = 0)
             break;
         }
     }
-    const char *const begin = bytes.data();
-    const char *const last = begin + bytes.size() - needle.size();  // the last place it may start
-    for (const char *at = begin + std::max<qsizetype>(from, 0); at <= last;) {
-        const char *hit = static_cast<const char *>(std::memchr(at + anchor, needle[anchor], size_t(last - at + 1)));
+    const qsizetype last = bytes.size() - needle.size();  // the last place it may start
+    for (qsizetype at = std::max<qsizetype>(from, 0); at <= last;) {
+        const void *hit = std::memchr(bytes.data() + at + anchor, needle[anchor], size_t(last - at + 1));
         if (!hit)
             return -1;
-        at = hit - anchor;
-        if (std::memcmp(at, needle.data(), size_t(needle.size())) == 0)
-            return qsizetype(at - begin);
+        at = qsizetype(static_cast<const char *>(hit) - bytes.data()) - anchor;
+        if (std::memcmp(bytes.data() + at, needle.data(), size_t(needle.size())) == 0)
+            return at;
         ++at;
     }
     return -1;
