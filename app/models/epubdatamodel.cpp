@@ -142,6 +142,14 @@ void EpubDataModel::setBookLanguage(const QString &language)
     emit bookLanguageChanged();
 }
 
+void EpubDataModel::setPagesWithParagraphs(bool with)
+{
+    if (with == m_pagesWithParagraphs)
+        return;
+    m_pagesWithParagraphs = with;
+    emit pagesWithParagraphsChanged();
+}
+
 void EpubDataModel::setLocalId(int localId)
 {
     if (localId == m_localId)
@@ -265,6 +273,7 @@ void EpubDataModel::requestRead(const QString &chapterPath, bool asResource, boo
     options.scriptNonce = m_scriptNonce;
     options.archive = m_archive;
     options.textOnly = textOnly;
+    options.withParagraphs = m_pagesWithParagraphs;
     ReaderLane *lane = options.isSpineItem ? &m_documentLane : &m_resourceLane;
     bool startReader = false;
     {

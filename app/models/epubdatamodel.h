@@ -59,6 +59,8 @@ class EpubDataModel : public QAbstractItemModel
     Q_PROPERTY(int localId READ localId WRITE setLocalId NOTIFY localIdChanged FINAL)
     Q_PROPERTY(qulonglong totalCharacterCount READ totalCharacterCount NOTIFY statisticsReady FINAL)
     Q_PROPERTY(QJsonObject metadata READ metadata NOTIFY metadataChanged FINAL)
+    Q_PROPERTY(bool pagesWithParagraphs READ pagesWithParagraphs WRITE setPagesWithParagraphs NOTIFY
+                   pagesWithParagraphsChanged FINAL)
 
 public:
     static constexpr int ChapterPathRole = Qt::UserRole;
@@ -82,6 +84,14 @@ public:
     int localId() const { return m_localId; }
     void setLocalId(int localId);
     QJsonObject metadata() const { return m_metadata; }
+    // Whether the chapterReady answers for chapters of the spine carry the
+    // chapters' paragraphs and sentences (true unless turned off). Reading
+    // them is most of what a page costs, and only read-aloud needs them: a
+    // reader that asks requestParagraphs for a chapter when it reads it
+    // aloud turns this off and is served its pages without. Requests already
+    // made keep what they were made with.
+    bool pagesWithParagraphs() const { return m_pagesWithParagraphs; }
+    void setPagesWithParagraphs(bool with);
 
     // asResource: the entry itself, even where it is in the spine (the
     // picture that a spine picture's page shows); its chapterReady names the
@@ -132,6 +142,7 @@ signals:
     void tocReady(QSharedPointer<PdfBookmarkNode> toc);
     void statisticsReady();
     void bookLanguageChanged();
+    void pagesWithParagraphsChanged();
 
 private:
     void rebuild();
@@ -162,6 +173,7 @@ private:
     QString m_pageProgressionDirection;
     bool m_isFixedLayout = false;
     bool m_hasMediaOverlays = false;
+    bool m_pagesWithParagraphs = true;
     QString m_bookLanguage;
     // Counts completed package loads; statistics of an older load are stale.
     quint64 m_generation = 0;

@@ -128,6 +128,8 @@ EpubCppController {
         property real dragDx: NaN
         property bool dragSending: false
         property var highlightStylesQueue: []
+        // Chapters whose paragraphs were asked for and have not come yet.
+        property var paragraphsAsked: ({})
 
         function zoomAdjusted(size) {
             const zoom = root.mainWebView && root.mainWebView.zoomFactor ? root.mainWebView.zoomFactor : 0
@@ -781,6 +783,25 @@ EpubCppController {
             }
             pendingSpeech = handler
             root.ttsController.paragraphsForChapterReady.connect(handler)
+            root.askParagraphsForChapter(chapterIndex)
+        }
+
+        // Goes on with `then` once the voice has the chapter's paragraphs,
+        // asking for them; stopWaiting drops it, as any waiting speech.
+        function waitForParagraphs(chapterIndex, then) {
+            if (pendingSpeech)
+                root.ttsController.paragraphsForChapterReady.disconnect(pendingSpeech)
+            const handler = function (readyIndex) {
+                if (readyIndex !== chapterIndex)
+                    return
+                root.ttsController.paragraphsForChapterReady.disconnect(handler)
+                if (pendingSpeech === handler)
+                    pendingSpeech = null
+                then()
+            }
+            pendingSpeech = handler
+            root.ttsController.paragraphsForChapterReady.connect(handler)
+            root.askParagraphsForChapter(chapterIndex)
         }
 
         function speakInView(chapters) {
@@ -959,7 +980,34 @@ EpubCppController {
             voiceNeeded()
             return
         }
+        const count = epubDataModel ? epubDataModel.chaptersCount() : 0
+        if (!ttsController.hasParagraphDataForChapter(chapterIndex) && chapterIndex >= 0 && chapterIndex < count) {
+            narration.waitForParagraphs(chapterIndex, () => startPlayingFromOffset(chapterIndex, offset))
+            return
+        }
         ttsController.startPlaying(chapterIndex, offset, voice)
+    }
+
+    // Pages are served without their text: the voice's paragraphs of a
+    // chapter are asked for, text only, when it reads there. Answered by the
+    // controller's paragraphsForChapterReady.
+    function askParagraphsForChapter(chapterIndex) {
+        if (!epubDataModel || ttsController.hasParagraphDataForChapter(chapterIndex) || d.paragraphsAsked[chapterIndex])
+            return
+        const path = epubDataModel.chapterPathForSpineIndex(chapterIndex)
+        if (!path)
+            return
+        d.paragraphsAsked[chapterIndex] = true
+        const model = epubDataModel
+        const onParagraphs = function (chapterPath, paragraphData) {
+            if (chapterPath !== path)
+                return
+            model.paragraphsReady.disconnect(onParagraphs)
+            delete d.paragraphsAsked[chapterIndex]
+            ttsController.setParagraphsForChapter(chapterIndex, paragraphData)
+        }
+        model.paragraphsReady.connect(onParagraphs)
+        model.requestParagraphs(path)
     }
 
     function _startFromView(chapterIndex) {
@@ -1092,6 +1140,12 @@ EpubCppController {
         const count = epubDataModel ? epubDataModel.chaptersCount() : 0
         if (chapterIndex < 0 || chapterIndex >= count)
             return
+        if (d.entryFor(chapterIndex)) {
+            // A chapter in the page: the voice goes on there as it stands,
+            // once it has the chapter's text.
+            narration.waitForParagraphs(chapterIndex, () => ttsController.goOnToChapter(chapterIndex, isForward))
+            return
+        }
         if (!turnPagesAutomatically && isInPaginatedMode)
             return
         narration.stopWaiting()
@@ -1105,15 +1159,7 @@ EpubCppController {
         narration.pendingSpeech = handler
         ttsController.paragraphsForChapterReady.connect(handler)
         // Only the chapter's text: the page is made when it is shown.
-        const path = epubDataModel.chapterPathForSpineIndex(chapterIndex)
-        const onParagraphs = function (chapterPath, paragraphData) {
-            if (chapterPath !== path)
-                return
-            epubDataModel.paragraphsReady.disconnect(onParagraphs)
-            ttsController.setParagraphsForChapter(chapterIndex, paragraphData)
-        }
-        epubDataModel.paragraphsReady.connect(onParagraphs)
-        epubDataModel.requestParagraphs(path)
+        askParagraphsForChapter(chapterIndex)
     }
 
     function _sentenceHighlightRequested(chapterIndex, startOffset, endOffset) {

@@ -1514,6 +1514,8 @@ FocusScope {
 
     EpubDataModel {
         id: epubDataModel
+        // Read-aloud asks for a chapter's text when it reads there.
+        pagesWithParagraphs: false
         source: Utils.toLocalFile(root.source)
         bookLanguage: root.languageCode
         localId: root.localId
@@ -1599,7 +1601,11 @@ FocusScope {
                 const index = asResource ? -1 : epubDataModel.spineIndexForChapterPath(chapterPath)
                 if (index !== -1) {
                     epubController.setSmilEntriesForChapterIndex(index, chapterData.smilEntries)
-                    epubController.ttsController.setParagraphsForChapter(index, chapterData.paragraphData)
+                    // The page comes without its text; while the book is read
+                    // aloud, the voice has the text of every page shown.
+                    const tts = epubController.ttsController
+                    if (tts.isPausedOrPlaying() || tts.synthInProgress)
+                        epubController.askParagraphsForChapter(index)
                 }
                 EpubStore.bookSchemeHandler.setChapterData(localBookId, url, chapterData)
             }

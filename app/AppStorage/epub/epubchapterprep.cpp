@@ -380,6 +380,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     const bool fixedForm = fixedPage || options.isFixedLayout;
     QByteArray page;
     QString mediaType = QStringLiteral("application/xhtml+xml");
+    const bool withParagraphs = options.textOnly || options.withParagraphs;
     QMap<int, QString> paragraphs;
     switch (kind) {
     case SpineItemKind::Document: {
@@ -389,14 +390,16 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         // Decoded once, by the encoding it has: the paragraphs are read from
         // the UTF-8 the page is served as, and the policy placed in it.
         const QByteArray document = Private::documentAsUtf8(source, documentSyntaxForMediaType(mediaType));
-        paragraphs = chapterParagraphs(document, Utils::isXhtmlMimeType(mediaType));
+        if (withParagraphs)
+            paragraphs = chapterParagraphs(document, Utils::isXhtmlMimeType(mediaType));
         if (!options.textOnly)
             page = withEngineCssNamesInDocument(document);
         break;
     }
     case SpineItemKind::Svg:
         page = svgPage(withEngineCssNamesInDocument(source), fixedPage);
-        paragraphs = chapterParagraphs(page, true);
+        if (withParagraphs)
+            paragraphs = chapterParagraphs(page, true);
         break;
     case SpineItemKind::Picture:
         if (options.textOnly)
@@ -409,7 +412,8 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
             page = unshowablePage(options.viewportSize);
         break;
     }
-    node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
+    if (withParagraphs)
+        node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
     node.mimeType = mediaType;
     node.statusCode = 200;
     if (options.textOnly)

@@ -187,6 +187,11 @@ struct ReadEpubArchiveOptions
     // of a chapter not shown): nothing is made into a page, and no media
     // overlay or picture is read.
     bool textOnly = false;
+    // Whether a page of the spine comes with its paragraphs and sentences.
+    // Reading them is most of the cost of a page, and only read-aloud uses
+    // them: a reader that asks for them alone when it needs them
+    // (textOnly) serves its pages without.
+    bool withParagraphs = true;
     // The manifest, for the fallbacks of what cannot be shown as it is.
     QMap<QString, ManifestContents> manifest;
     // Fonts to de-obfuscate as they are served, and the key they were

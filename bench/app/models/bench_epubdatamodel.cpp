@@ -1,9 +1,10 @@
 // Opens a book with EpubDataModel until dataReady, and serves every entry of
 // it through requestData, on the largest sample EPUB and on a generated book
-// of 2000 chapters; also every chapter's paragraphs alone through
-// requestParagraphs, as read-aloud asks for a chapter not shown. bsdtar -xOf
-// (libarchive) extracting every entry is the peer. Prints the times and the
-// ratios.
+// of 2000 chapters: as the reader view asks for them (pages without their
+// paragraphs), and with every chapter's paragraphs and sentences as well;
+// also every chapter's paragraphs alone through requestParagraphs, as
+// read-aloud asks for them. bsdtar -xOf (libarchive) extracting every entry is
+// the peer. Prints the times and the ratios.
 
 #include "epubtestbooks.h"
 #include "models/epubdatamodel.h"
@@ -65,10 +66,11 @@ void dataReady(benchmark::State &state, const QString &book)
     }
 }
 
-void serveEveryEntry(benchmark::State &state, const QString &book)
+void serveEveryEntry(benchmark::State &state, const QString &book, bool withParagraphs)
 {
     const QStringList entries = entriesOf(book);
     EpubDataModel model;
+    model.setPagesWithParagraphs(withParagraphs);
     {
         QEventLoop loop;
         QObject::connect(&model, &EpubDataModel::dataReady, &loop, &QEventLoop::quit);
@@ -131,7 +133,10 @@ int main(int argc, char **argv)
             continue;
         benchmark::RegisterBenchmark(("dataReady/" + label).toStdString().c_str(), dataReady, path)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("serveEveryEntry/" + label).toStdString().c_str(), serveEveryEntry, path)
+        benchmark::RegisterBenchmark(("serveEveryEntry/" + label).toStdString().c_str(), serveEveryEntry, path, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("serveWithParagraphs/" + label).toStdString().c_str(), serveEveryEntry, path,
+                                     true)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("paragraphs/" + label).toStdString().c_str(), paragraphsOfEveryChapter, path)
             ->Unit(benchmark::kMillisecond);
@@ -151,6 +156,8 @@ int main(int argc, char **argv)
         std::snprintf(opened, sizeof opened, " (dataReady after %.3f ms)", ready);
         printComparison(label.toStdString() + ": every entry served" + (ready > 0 ? opened : ""), serve, "bsdtar",
                         peer, "ms");
+        printComparison(label.toStdString() + ": every entry served with the chapters' paragraphs",
+                        reporter.times.value("serveWithParagraphs/" + label, -1), "bsdtar", peer, "ms");
         printComparison(label.toStdString() + ": every chapter's paragraphs alone, for read-aloud",
                         reporter.times.value("paragraphs/" + label, -1), "bsdtar", peer, "ms");
     }
