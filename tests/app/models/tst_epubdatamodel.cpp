@@ -19,6 +19,8 @@ private slots:
     void requestsWithoutSource();
     void requestsInOrder();
     void paragraphsAlone();
+    void pagesWithoutParagraphs_data();
+    void pagesWithoutParagraphs();
     void corpusBooks();
     void everyEntryOfALargeBook();
     void destroyWhileWorking();
@@ -278,6 +280,91 @@ void TestEpubDataModel::paragraphsAlone()
     QVERIFY(text.wait(20000) || text.count() > 0);
     QCOMPARE(text.at(0).at(0).toString(), QString("OEBPS/content.opf"));
     QVERIFY(text.at(0).at(1).value<ParagraphData>().plainText().isEmpty());
+}
+
+void TestEpubDataModel::pagesWithoutParagraphs_data()
+{
+    QTest::addColumn<QString>("book");
+    QTest::newRow("sample") << EpubTest::writeEpub(m_dir, "pages-sample.epub", EpubTest::sampleBook());
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    entries["OEBPS/content.opf"] =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest>"
+        "<item id=\"x\" href=\"x.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"s\" href=\"s.svg\" media-type=\"image/svg+xml\"/>"
+        "<item id=\"h\" href=\"h.html\" media-type=\"text/html\"/>"
+        "</manifest><spine><itemref idref=\"x\"/><itemref idref=\"s\"/><itemref idref=\"h\"/></spine></package>";
+    entries["OEBPS/x.xhtml"] = EpubTest::chapter("X", "<p>First of all. Then more.</p><p>A second one.</p>");
+    entries["OEBPS/s.svg"] = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><text>Drawn words. Two."
+                             "</text></svg>";
+    entries["OEBPS/h.html"] = "<html><body><p>Caf\xC3\xA9 au lait. Noir.</p></body></html>";
+    QTest::newRow("document, drawing, HTML") << EpubTest::writeEpub(m_dir, "pages-kinds.epub", entries);
+}
+
+// A model told to serve its pages without their paragraphs serves the same
+// pages, clips and types, with no paragraphs; the paragraphs asked for alone
+// are those the pages came with before.
+void TestEpubDataModel::pagesWithoutParagraphs()
+{
+    QFETCH(QString, book);
+    const auto open = [&book](EpubDataModel &model) {
+        model.setBookLanguage("en");
+        QSignalSpy ready(&model, &EpubDataModel::dataReady);
+        model.setSource(QUrl::fromLocalFile(book));
+        return ready.wait(20000) || ready.count() > 0;
+    };
+    EpubDataModel withText;
+    QVERIFY(withText.pagesWithParagraphs());
+    EpubDataModel withoutText;
+    QSignalSpy changed(&withoutText, &EpubDataModel::pagesWithParagraphsChanged);
+    withoutText.setPagesWithParagraphs(false);
+    withoutText.setPagesWithParagraphs(false);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(open(withText));
+    QVERIFY(open(withoutText));
+
+    QHash<QString, EpubChapterParseNode> pages, bare;
+    QHash<QString, ParagraphData> alone;
+    connect(&withText, &EpubDataModel::chapterReady, &withText,
+            [&](const QString &path, const EpubChapterParseNode &node) { pages.insert(path, node); });
+    connect(&withoutText, &EpubDataModel::chapterReady, &withoutText,
+            [&](const QString &path, const EpubChapterParseNode &node) { bare.insert(path, node); });
+    connect(&withoutText, &EpubDataModel::paragraphsReady, &withoutText,
+            [&](const QString &path, const ParagraphData &data) { alone.insert(path, data); });
+    const int count = withText.chaptersCount();
+    QVERIFY(count >= 3);
+    for (int i = 0; i < count; ++i) {
+        const QString path = withText.chapterPathForSpineIndex(i);
+        withText.requestData(path);
+        withoutText.requestData(path);
+        withoutText.requestParagraphs(path);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(pages.size(), count, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(bare.size(), count, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(alone.size(), count, 20000);
+    // The pages carry each model's own token: compared without it.
+    const auto withoutNonce = [](QByteArray content) {
+        static const QRegularExpression nonce("'nonce-[0-9a-f]+'|nonce=\"[0-9a-f]+\"");
+        return QString::fromUtf8(content).replace(nonce, "NONCE");
+    };
+    int withSentences = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString path = withText.chapterPathForSpineIndex(i);
+        const EpubChapterParseNode page = pages.value(path);
+        const EpubChapterParseNode without = bare.value(path);
+        QCOMPARE(without.statusCode, page.statusCode);
+        QCOMPARE(without.mimeType, page.mimeType);
+        QCOMPARE(without.error, page.error);
+        QCOMPARE(without.smilEntries, page.smilEntries);
+        QCOMPARE(withoutNonce(without.content), withoutNonce(page.content));
+        QVERIFY2(without.paragraphData.plainText().isEmpty(), qPrintable(path));
+        QVERIFY(without.paragraphData.sentenceOffsets().isEmpty());
+        QCOMPARE(alone.value(path).plainText(), page.paragraphData.plainText());
+        QCOMPARE(alone.value(path).sentenceOffsets(), page.paragraphData.sentenceOffsets());
+        if (!page.paragraphData.sentenceOffsets().isEmpty())
+            ++withSentences;
+    }
+    QCOMPARE(withSentences, count);
 }
 
 void TestEpubDataModel::corpusBooks()

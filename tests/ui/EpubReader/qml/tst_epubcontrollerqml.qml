@@ -20,6 +20,7 @@ TestCase {
     Component { id: tocComponent; FakeTocModel {} }
     Component { id: voicesComponent; QtObject { function voices() { return [] } } }
     Component { id: spyComponent; SignalSpy {} }
+    Component { id: sourcelessModelComponent; EpubDataModel {} }
 
     property var view: null
     property var book: null
@@ -592,6 +593,58 @@ TestCase {
         compare(book.paragraphsRequested, ["ch4.xhtml"])
         compare(book.requested, [])
         verify(c.narration.pendingSpeech !== null)
+    }
+
+    // A chapter's text as the book model hands it over, here an empty one:
+    // what a model without a book answers.
+    function emptyParagraphs() {
+        const model = createTemporaryObject(sourcelessModelComponent, testCase)
+        let answer = null
+        model.paragraphsReady.connect((path, data) => { answer = data })
+        model.requestParagraphs("none.xhtml")
+        verify(answer !== null)
+        return answer
+    }
+
+    // Pages come without their text: the voice asks once for the text of the
+    // chapter it starts in, and starts there when that text comes.
+    function test_voiceAsksForTheTextItStartsIn() {
+        DataStore.settings.setTtsVoiceIdentifierForLanguage("v1", "eo", "remote")
+        const c = make({ languageCode: "eo", hasTtsCapability: true })
+        const errors = spy(c, "ttsErrorOccurred")
+        c.startPlayingFromOffset(2, 0)
+        compare(book.paragraphsRequested, ["ch2.xhtml"])
+        compare(book.requested, [])
+        verify(c.narration.pendingSpeech !== null)
+        c.startPlayingFromOffset(2, 0)
+        compare(book.paragraphsRequested, ["ch2.xhtml"])
+        book.paragraphsReady("ch5.xhtml", emptyParagraphs())
+        verify(!c.ttsController.hasParagraphDataForChapter(2))
+        compare(errors.count, 0)
+        book.paragraphsReady("ch2.xhtml", emptyParagraphs())
+        verify(c.ttsController.hasParagraphDataForChapter(2))
+        verify(c.narration.pendingSpeech === null)
+        // It started there: this chapter has no text to read.
+        compare(errors.count, 1)
+        compare(errors.signalArguments[0][0], "There's no text to read aloud here.")
+        c.ttsController.stopPlayerAndClearCachesAndRequests()
+    }
+
+    // Into a chapter in the page the voice goes on as it stands, even in
+    // pages that do not turn by themselves, once it has the chapter's text.
+    function test_voiceGoesOnIntoAChapterInThePage() {
+        const c = make()
+        c.isVerticalScrollingEnabled = false
+        c.loadedChaptersMetaInfo = [entry(3, 1000, 3000), entry(4, 1000, 3000)]
+        c.ttsController.newChapterIndexRequested(4, true)
+        compare(book.paragraphsRequested, ["ch4.xhtml"])
+        compare(book.requested, [])
+        verify(c.narration.pendingSpeech !== null)
+        book.paragraphsReady("ch4.xhtml", emptyParagraphs())
+        verify(c.ttsController.hasParagraphDataForChapter(4))
+        // Nothing to read there: on to the next, which is not in the page.
+        compare(book.paragraphsRequested, ["ch4.xhtml"])
+        verify(c.narration.pendingSpeech === null)
     }
 
     function test_voiceNeededWithoutVoice() {
