@@ -287,8 +287,11 @@ const QByteArray xhtmlMeta = QByteArrayLiteral("\n<meta xmlns=\"http://www.w3.or
 QByteArray pageMarks(const ReadEpubArchiveOptions &options, const QString &shownPath)
 {
     QByteArray marks;
-    const QString chapterFolder = options.chapterPath.section(QLatin1Char('/'), 0, -2);
-    if (shownPath.section(QLatin1Char('/'), 0, -2) != chapterFolder)
+    // The folders, as everything before the last "/" (none without one).
+    const auto folderOf = [](const QString &path) {
+        return QStringView(path).left(qMax<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
+    };
+    if (folderOf(shownPath) != folderOf(options.chapterPath))
         marks += "\n<base xmlns=\"http://www.w3.org/1999/xhtml\" href=\""
                  + relativeUrl(options.chapterPath, shownPath).toHtmlEscaped().toUtf8() + "\"/>";
     const bool itemFixed = options.itemLayout == QLatin1String("pre-paginated");
@@ -335,7 +338,9 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     // before they are inflated, as every document the book serves; so is a
     // picture, read only for its size.
     const bool markup = kind == SpineItemKind::Document || kind == SpineItemKind::Svg;
-    qint64 size = kind != SpineItemKind::Unshowable && archive.contains(shown.href) ? archive.entrySize(shown.href) : 0;
+    // Looked up once: the size of an entry the archive lacks is -1.
+    const qint64 stored = kind != SpineItemKind::Unshowable ? archive.entrySize(shown.href) : -1;
+    qint64 size = qMax<qint64>(stored, 0);
     if (markup && size > MaxChapterMarkupSize) {
         node.error = tooLargeText(shown.href, size);
         node.statusCode = 413;
@@ -359,7 +364,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         // when the page asks for it.
         qCWarning(lcEpub).noquote() << tooLargeEntryText(shown.href, shown.mediaType, archive.entrySize(shown.href));
     } else if (kind != SpineItemKind::Unshowable) {
-        if (archive.contains(shown.href))
+        if (stored >= 0)
             source = archive.fileData(shown.href, markup ? MaxChapterMarkupSize : MaxResourceSize);
         if (source.isEmpty()) {
             qCWarning(lcEpub) << "Spine entry missing or empty, shown as a part that cannot be shown:" << shown.href;
