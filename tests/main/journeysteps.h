@@ -1,8 +1,9 @@
 #pragma once
 
-// Steps that the journeys through an account share: the account's books on
-// the fake service, signing in by keyboard, and a picture of each step kept
-// for a person to look at when one goes wrong.
+// Steps that the journeys share: what a journey holds and how a guest's
+// journey opens on the shelf, the account's books on the fake service,
+// signing in by keyboard, and a picture of each step kept for a person to
+// look at when one goes wrong.
 
 #include "fakeservice.h"
 #include "programdriver.h"
@@ -13,9 +14,45 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtGui/QColor>
 #include <QtTest/QtTest>
 
 namespace JourneySteps {
+
+// The program's window on a fresh profile: the places the journeys click
+// (ProgramDriver::Points) and their reference pictures hold for this size.
+inline const QSize freshWindowSize = QSize(1375, 790);
+
+// The green among the colours every user starts with, as the highlight
+// menu shows it, and as a highlight draws it over a white page (half
+// strength).
+inline const QColor green = QColor(0x79, 0xcf, 0x76);
+inline const QColor drawnGreen = QColor(0xbc, 0xe7, 0xba);
+
+// What a journey through one running program holds for its slots, which run
+// in order: the session (the fake service, the profile, the program and its
+// output so far) and the program's window with its size.
+class Journey : public QObject
+{
+protected:
+    ProgramDriver::Session session;
+    QProcess &app = session.app;
+    QByteArray &seen = session.seen;
+    WId window = 0;
+    QSize size;
+};
+
+// The opening of a guest's journey: the program started on a fresh profile,
+// continued as a guest, the books added from this computer, and the shelf
+// in a window of the fresh size, as the committed picture `shelfPicture`
+// shows it.
+inline void guestOnTheShelf(ProgramDriver::Session &session, WId &window, QSize &size, const QStringList &books,
+                            const QString &shelfPicture)
+{
+    ProgramDriver::guestWithBooks(session, window, size, books);
+    QCOMPARE(size, freshWindowSize);
+    ProgramDriver::compareWithReference(session.app, session.seen, shelfPicture);
+}
 
 inline const QString email = QStringLiteral("reader@example.org");
 inline const QString password = QStringLiteral("password1");

@@ -57,15 +57,10 @@ QRgb paperColour(const QImage &window)
 // the fixed-layout book turned a spread on and back; the Arabic book, read
 // right to left, turned on by the key that points to its next page. The
 // slots run in order and share one program.
-class JourneyEpubTest : public QObject
+class JourneyEpubTest : public JourneySteps::Journey
 {
     Q_OBJECT
 
-    Session session;
-    QProcess &app = session.app;
-    QByteArray &seen = session.seen;
-    WId window = 0;
-    QSize size;
     QImage shelf;
 
     // Shelf tiles, newest first: the books are added in this order.

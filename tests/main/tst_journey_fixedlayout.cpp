@@ -19,18 +19,10 @@ using JourneySteps::keepPicture;
 // choose for a highlight and nothing for a search to find: a drag over a page
 // brings no highlight menu and a search finds nothing, which is all that is
 // checked of highlights and search.
-class JourneyFixedLayoutTest : public QObject
+class JourneyFixedLayoutTest : public JourneySteps::Journey
 {
     Q_OBJECT
 
-    Session session;
-    QProcess &app = session.app;
-    QByteArray &seen = session.seen;
-    WId window = 0;
-    QSize size;
-
-    // The window's size on a fresh profile, which the places below hold for.
-    const QSize firstSize = QSize(1375, 790);
     // The first spread: the cover alone on the right.
     QImage cover;
     // The spread after it: a blank left page and the title page.
@@ -88,9 +80,8 @@ class JourneyFixedLayoutTest : public QObject
 private slots:
     void initTestCase()
     {
-        guestWithBooks(session, window, size, {dataFile(QStringLiteral("epub/page-blanche.epub"))});
-        QCOMPARE(size, firstSize);
-        compareWithReference(app, seen, QStringLiteral("journey-fixed-shelf"));
+        JourneySteps::guestOnTheShelf(session, window, size, {dataFile(QStringLiteral("epub/page-blanche.epub"))},
+                                      QStringLiteral("journey-fixed-shelf"));
     }
 
     // The book opens on its cover, alone on the right of the first spread.

@@ -5,6 +5,8 @@
 #include <QtTest/QtTest>
 
 using namespace ProgramDriver;
+using JourneySteps::drawnGreen;
+using JourneySteps::green;
 using JourneySteps::keepOutput;
 using JourneySteps::keepPicture;
 
@@ -14,15 +16,9 @@ using JourneySteps::keepPicture;
 // Started again on the same profile, the bookshelf shows how far each was
 // read, and each book opens where it was left with its marks there. The
 // slots run in order and share one profile.
-class JourneyMarksTest : public QObject
+class JourneyMarksTest : public JourneySteps::Journey
 {
     Q_OBJECT
-
-    Session session;
-    QProcess &app = session.app;
-    QByteArray &seen = session.seen;
-    WId window = 0;
-    QSize size;
 
     // The shelf's tiles, newest first: the novel was added last.
     static constexpr int novelTile = 0;
@@ -31,18 +27,12 @@ class JourneyMarksTest : public QObject
     // at most: a press may land while the book is still settling, so the
     // pages turn until the spread is the one of the reference picture.
     static constexpr int turnsToExtracts = 12;
-    // The window's size on a fresh profile, which the places below hold for.
-    const QSize firstSize = QSize(1375, 790);
     // The last line of the quotation from "Paradise Lost" on that spread's
     // right page ("Created hugest that swim the ocean stream."), from just
     // before its start to just past its end.
     const QPoint sentenceStart = QPoint(766, 190);
     const QPoint sentenceEnd = QPoint(1112, 191);
     const QRect sentenceArea = QRect(QPoint(772, 182), QPoint(1100, 197));
-    // The green among the colours every user starts with, as the menu
-    // shows it, and as it is drawn over the white page (half strength).
-    const QColor green = QColor(0x79, 0xcf, 0x76);
-    const QColor drawnGreen = QColor(0xbc, 0xe7, 0xba);
     const QString note = QStringLiteral("Whales, first of all");
     // Regions of the window that hold a small mark: the highlights panel's
     // first entry (its quote and its note, not its time) and the bookmark
@@ -87,11 +77,10 @@ class JourneyMarksTest : public QObject
 private slots:
     void initTestCase()
     {
-        guestWithBooks(session, window, size,
-                       {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
-                        dataFile(QStringLiteral("epub/moby-dick.epub"))});
-        QCOMPARE(size, firstSize);
-        compareWithReference(app, seen, QStringLiteral("journey-marks-shelf"));
+        JourneySteps::guestOnTheShelf(session, window, size,
+                                      {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
+                                       dataFile(QStringLiteral("epub/moby-dick.epub"))},
+                                      QStringLiteral("journey-marks-shelf"));
     }
 
     // The novel's pages turn by the arrow key to its extracts.

@@ -58,18 +58,10 @@ int inkWidth(const QImage &picture, const QRect &region)
 // settings sheet; started again on the same profile, the shelf shows how far
 // the paper was read and it opens on the same page with the highlight drawn
 // and its note listed. The slots run in order and share one profile.
-class JourneyPaperTest : public QObject
+class JourneyPaperTest : public JourneySteps::Journey
 {
     Q_OBJECT
 
-    Session session;
-    QProcess &app = session.app;
-    QByteArray &seen = session.seen;
-    WId window = 0;
-    QSize size;
-
-    // The window's size on a fresh profile, which the places below hold for.
-    const QSize firstSize = QSize(1375, 790);
     static constexpr int pages = 14;
     // The paper's title on its first page, drawn from its top.
     const QRect titleArea = QRect(300, 175, 780, 50);
@@ -128,9 +120,9 @@ class JourneyPaperTest : public QObject
 private slots:
     void initTestCase()
     {
-        guestWithBooks(session, window, size, {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf"))});
-        QCOMPARE(size, firstSize);
-        compareWithReference(app, seen, QStringLiteral("journey-paper-shelf"));
+        JourneySteps::guestOnTheShelf(session, window, size,
+                                      {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf"))},
+                                      QStringLiteral("journey-paper-shelf"));
     }
 
     // In the paged layout (Vertical Scrolling off) the arrows at the page's

@@ -1,4 +1,4 @@
-#include "fakeservice.h"
+#include "journeysteps.h"
 #include "programdriver.h"
 
 #include <QtCore/QProcess>
@@ -13,17 +13,12 @@ using namespace ProgramDriver;
 // the same profile, the bookshelf shows how far each book was read, and each
 // book opens where it was left with its bookmark. The slots run in order and
 // share one profile; the comics' slots run once for each kind of archive.
-class JourneyReadingTest : public QObject
+class JourneyReadingTest : public JourneySteps::Journey
 {
     Q_OBJECT
 
-    Session session;
     FakeService &fake = session.fake;
     Profile &profile = session.profile;
-    QProcess &app = session.app;
-    QByteArray &seen = session.seen;
-    WId window = 0;
-    QSize size;
 
     // The comic's settings sheet has the colour schemes of the EPUB one
     // (Auto, white, sepia, night, ...), in its first row.

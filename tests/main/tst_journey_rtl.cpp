@@ -5,6 +5,8 @@
 #include <QtTest/QtTest>
 
 using namespace ProgramDriver;
+using JourneySteps::drawnGreen;
+using JourneySteps::green;
 using JourneySteps::keepPicture;
 
 // A guest reads the Arabic book, read right to left, in the running program
@@ -15,22 +17,15 @@ using JourneySteps::keepPicture;
 // profile, the bookshelf shows how far the book was read and the book opens
 // on the same page with its marks there. The slots run in order and share
 // one profile.
-class JourneyRtlTest : public QObject
+class JourneyRtlTest : public JourneySteps::Journey
 {
     Q_OBJECT
 
-    Session session;
-    QProcess &app = session.app;
-    QByteArray &seen = session.seen;
-    WId window = 0;
-    QSize size;
     QImage textPage;
 
     static constexpr int arabicTile = 0;
     // Pages turned on from the cover: into the text, past its first page.
     static constexpr int turnsOn = 4;
-    // The window's size on a fresh profile, which the places below hold for.
-    const QSize firstSize = QSize(1375, 790);
     // The contents: "Couverture", "Page de titre", "Commencer la lecture".
     static constexpr int textEntry = 2;
     // A full line of the text's first page, in its right-hand column, read
@@ -41,10 +36,6 @@ class JourneyRtlTest : public QObject
     const QRect lineArea = QRect(QPoint(752, 358), QPoint(1308, 370));
     // The note dialog's quote of it wraps onto a second line.
     static constexpr int quoteLines = 2;
-    // The green among the colours every user starts with, as the menu
-    // shows it, and as it is drawn over the white page (half strength).
-    const QColor green = QColor(0x79, 0xcf, 0x76);
-    const QColor drawnGreen = QColor(0xbc, 0xe7, 0xba);
     const QString note = QStringLiteral("Cells, first of all");
     // "The viruses", on the text's first page.
     const QString word = QStringLiteral("الفيروسات");
@@ -111,9 +102,9 @@ class JourneyRtlTest : public QObject
 private slots:
     void initTestCase()
     {
-        guestWithBooks(session, window, size, {dataFile(QStringLiteral("zip/regime-anticancer-arabic.epub"))});
-        QCOMPARE(size, firstSize);
-        compareWithReference(app, seen, QStringLiteral("journey-rtl-shelf"));
+        JourneySteps::guestOnTheShelf(session, window, size,
+                                      {dataFile(QStringLiteral("zip/regime-anticancer-arabic.epub"))},
+                                      QStringLiteral("journey-rtl-shelf"));
     }
 
     // Read right to left, Left turns on: from the cover past the title page

@@ -16,9 +16,16 @@ import "bookshelfviews.js" as Views
 // is browsed (a list, a shelf, a smart query or one of its groups, a search,
 // filters) and turns it into the book search's parameters; its models answer
 // them from the service, or from the books on this computer while offline
-// and without an account. It carries out the actions on a book wherever the
-// book shows, and wires the dialogs to the sync queues, which keep every
-// change on this computer first.
+// and without an account.
+//
+// This file holds that state and puts the page's parts together, handing
+// each what it shows and routing what it reports: the header
+// (bookshelf/ShelfAppHeader), the page top and the three views of books
+// (bookshelf/ShelfPageTop, ShelvesView, GroupsView, BooksGrid), the actions
+// on a book and the cards that carry them (bookshelf/BookActions,
+// BookCardActions, ShelfBook), the settings (bookshelf/SettingsPage) and the
+// dialogs (bookshelf/ShelfDialogs), whose choices go to the sync queues,
+// which keep every change on this computer first.
 Rectangle {
     id: root
 
@@ -87,12 +94,9 @@ Rectangle {
 
     property bool _hasBooks: false
     property bool _reading: false
-    property int _returning: 0
-    property int _borrowing: 0
-    // Books asked to be deleted from the library, by remote id: what this
-    // computer forgets of each once the service confirms ({ localId,
-    // metadata, title }).
-    property var _deleting: ({})
+    // The book being given back and the lent book being borrowed again.
+    property alias _returning: bookActions.returning
+    property alias _borrowing: bookActions.borrowing
 
     // ---- Derived from the state
 
@@ -196,12 +200,12 @@ Rectangle {
     }
 
     function createShelf() {
-        newShelfDialog.open()
+        dialogs.createShelf()
     }
 
     function editSmartShelf(shelf) {
         _editedShelfId = shelf.id
-        smartQueryDialog.openEdit(shelf)
+        dialogs.editSmartShelf(shelf)
     }
 
     function search(text) {
@@ -255,7 +259,7 @@ Rectangle {
         if (Shelf.isSmart(bookshelf))
             editSmartShelf(bookshelf)
         else
-            smartQueryDialog.openQuery(browsedSmartQuery, browsedGroupBy)
+            dialogs.openSmartQuery(browsedSmartQuery, browsedGroupBy)
     }
 
     function _typed(query) {
@@ -296,7 +300,6 @@ Rectangle {
     function _updateHomeQuery() {
         bookModel.query = _typed({ sort: homeSort })
     }
-
     // ---- Shelves, refresh and local facets
 
     function _updateShelves() {
@@ -332,22 +335,6 @@ Rectangle {
         localBooksChanged()
     }
 
-    // asker: the dialog that asked, when known. A dialog asks for its first
-    // page as it opens, before it shows, and the answer must reach it then.
-    function _addLocalNames(kind, name, page, asker) {
-        const answer = Shelf.localNamesPage(_localFacets, kind, name, page)
-        if (asker === editDialog)
-            editDialog.addTags(name, page, answer.names, answer.total)
-        else if (asker)
-            asker.addNames(kind, name, page, answer.names, answer.total)
-        else if (editDialog.visible)
-            editDialog.addTags(name, page, answer.names, answer.total)
-        else if (smartQueryDialog.visible)
-            smartQueryDialog.addNames(kind, name, page, answer.names, answer.total)
-        else if (filterDialog.visible)
-            filterDialog.addNames(kind, name, page, answer.names, answer.total)
-    }
-
     function _requestLocalBooks() {
         const userId = DataStore.settings.userId
         DataStore.requestDownloadedBookIds(userId)
@@ -361,15 +348,14 @@ Rectangle {
     }
 
     function _regular(list) {
-        return Array.from(list || []).filter(s => s && s.smart !== true)
-                                     .map(s => ({ id: s.id, name: String(s.name ?? "") }))
+        return Shelf.regularShelves(list)
     }
 
     function _named(list) {
-        return Array.from(list || []).map(c => ({ id: c.id, name: String(c.name ?? "") })).sort(_byName)
+        return Shelf.namedByName(list)
     }
 
-    // ---- Book actions
+    // ---- Book actions (bookshelf/BookActions carries them out)
 
     function _notify(text) {
         if (uploadQueue && typeof uploadQueue.notify === "function")
@@ -377,9 +363,8 @@ Rectangle {
     }
 
     function editBook(book, model) {
-        editDialog.book = book.remoteId > 0 ? model.metadataForRemoteId(book.remoteId)
-                                            : model.metadataForLocalId(book.localId)
-        editDialog.open()
+        dialogs.editBook(book.remoteId > 0 ? model.metadataForRemoteId(book.remoteId)
+                                           : model.metadataForLocalId(book.localId))
     }
 
     function _showUploaded(book, localId) {
@@ -387,13 +372,11 @@ Rectangle {
     }
 
     function returnBook(book) {
-        _returning = book.remoteId
-        lendingBooksRestApi.returnBook(book.remoteId)
+        bookActions.returnBook(book)
     }
 
     function borrowAgain(lendingBookId) {
-        _borrowing = lendingBookId
-        lendingBooksRestApi.borrow(lendingBookId)
+        bookActions.borrowAgain(lendingBookId)
     }
 
     function openInLibrary(lendingBookId) {
@@ -418,70 +401,32 @@ Rectangle {
         onActivated: root.addBooks()
     }
 
-    // A book not uploaded yet is only on this computer: the upload queue
-    // removes it. A book of the library stays on this computer until the
-    // service confirms the deletion; refused or offline, it stays for good.
     function deleteBook(book) {
-        if (book.remoteId <= 0) {
-            uploadQueue.remove(book.localId)
-            return
-        }
-        const remoteId = book.remoteId
-        const deleting = Object.assign({}, _deleting)
-        deleting[remoteId] = {
-            localId: book.localId,
-            metadata: BookCatalog.metadataForRemoteId(remoteId),
-            title: book.title
-        }
-        _deleting = deleting
-        booksSearchRestApi.deleteBook(remoteId)
-        if (libraryBooksRestApi)
-            libraryBooksRestApi.cancelDownload(remoteId)
-    }
-
-    function _takeDeleting(remoteId) {
-        const entry = _deleting[remoteId]
-        if (entry === undefined)
-            return null
-        const deleting = Object.assign({}, _deleting)
-        delete deleting[remoteId]
-        _deleting = deleting
-        return entry
+        bookActions.deleteBook(book)
     }
 
     function downloadBook(book) {
-        libraryBooksRestApi.downloadBook(book.remoteId, book.title, book.contentType)
+        bookActions.downloadBook(book)
     }
 
     function cancelOrRemoveFromDevice(book) {
-        if (libraryBooksRestApi)
-            libraryBooksRestApi.cancelDownload(book.remoteId)
-        if (book.isDownloaded)
-            DataStore.removeLocalBookPath(book.localId, BookCatalog.metadataForRemoteId(book.remoteId))
+        bookActions.cancelOrRemoveFromDevice(book)
     }
 
-    // ---- Dialogs
+    function _reviewBook(book) {
+        if (typeof reviewsPage !== "undefined" && reviewsPage)
+            reviewsPage.reviewBook(book.localId, book.remoteId, book.path !== "", book.title)
+    }
+
+    // ---- Dialogs (bookshelf/ShelfDialogs holds them)
 
     function _seriesRequested(title, page) {
-        const answer = Shelf.seriesPage(seriesSync ? seriesSync.series : [], title, page,
-                                        (a, b) => TitleCollator.compare(a, b))
-        editDialog.addSeries(title, page, answer.items, answer.total)
-    }
-
-    function _namesRequested(kind, name, page, asker) {
-        if (!online)
-            _addLocalNames(kind, name, page, asker)
-        else if (!libraryFacetsRestApi)
-            return
-        else if (kind === "authors")
-            libraryFacetsRestApi.requestAuthors(name, page, Shelf.namesPerPage)
-        else
-            libraryFacetsRestApi.requestTags(name, page, Shelf.namesPerPage)
+        dialogs.addSeries(title, page)
     }
 
     function _saveSmartShelf(name, query, groupBy) {
         const record = { name: name, smart_query: query, group_by: groupBy || "" }
-        if (smartQueryDialog.mode === "edit")
+        if (dialogs.editingSmartShelf)
             shelvesSync.change(_editedShelfId, record)
         else
             shelvesSync.add(record)
@@ -540,127 +485,23 @@ Rectangle {
         spacing: 0
 
         // The header's picture: the profile is asked for as the page opens.
-        Component.onCompleted: root._loadProfile()
+        Component.onCompleted: settingsPage.loadProfile()
 
-        AppHeader {
+        ShelfAppHeader {
             id: appHeader
-            objectName: "appHeader"
 
             Layout.fillWidth: true
+            guest: root.guest
+            online: root.online
+            shelfShown: pages.currentIndex === pageType.bookShelf
+            librariesShown: pages.currentIndex === pageType.libraries
 
-            onLogoClicked: root._showShelfPage()
-
-            navigation: [
-                AppHeader.NavItem {
-                    objectName: "shelfNavItem"
-                    text: qsTr("Shelf")
-                    active: pages.currentIndex === pageType.bookShelf
-                    onClicked: root._showShelfPage()
-                },
-                AppHeader.NavItem {
-                    objectName: "librariesNavItem"
-                    text: qsTr("Libraries")
-                    active: pages.currentIndex === pageType.libraries
-                    onClicked: {
-                        if (librariesPage.item && pages.currentIndex === pageType.libraries) {
-                            librariesPage.item.showList()
-                            librariesPage.item.refresh()
-                        }
-                        pages.currentIndex = pageType.libraries
-                    }
-                }
-            ]
-
-            Style.Button {
-                objectName: "addBooksButton"
-                text: qsTr("Add Books")
-                onClicked: root.addBooks()
-            }
-
-            Style.Button {
-                objectName: "signInButton"
-                variant: "outline"
-                text: qsTr("Sign In")
-                visible: root.guest
-                onClicked: root.signInRequested()
-            }
-
-            Item {
-                id: offlineIndicator
-                objectName: "offlineIndicator"
-
-                implicitWidth: Theme.size.icon
-                implicitHeight: Theme.size.icon
-                visible: !root.online && !root.guest
-
-                Accessible.role: Accessible.Indicator
-                Accessible.name: qsTr("Offline")
-
-                ColorImage {
-                    anchors.fill: parent
-                    source: "qrc:/qt/qml/PaperloomStyle/resources/icons/wifi-slash-solid-full.svg"
-                    sourceSize.width: Theme.size.icon
-                    sourceSize.height: Theme.size.icon
-                    color: offlineIndicator.ThemeScope.color.textMuted
-                }
-
-                HoverHandler {
-                    id: offlineHover
-                }
-
-                ToolTip.text: qsTr("Offline: showing the books on this computer. Refresh the shelf to go online.")
-                ToolTip.delay: Theme.duration.slow
-                ToolTip.visible: offlineHover.hovered
-            }
-
-            IconButton {
-                id: userButton
-                objectName: "userMenuButton"
-
-                size: "normal"
-                flat: true
-                text: qsTr("User Menu")
-                icon.source: userAvatar.ready ? "" : "qrc:/qt/qml/PaperloomStyle/resources/icons/circle-user-solid.svg"
-                icon.width: Theme.size.avatar
-                icon.height: Theme.size.avatar
-                ToolTip.visible: false
-                onClicked: userMenu.open()
-
-                UserAvatar {
-                    id: userAvatar
-                    objectName: "userAvatar"
-                    anchors.centerIn: parent
-                    width: Theme.size.avatar
-                    height: Theme.size.avatar
-                    source: root.guest ? "" : DataStore.settings.avatarUrl
-                }
-
-                Style.Menu {
-                    id: userMenu
-                    objectName: "userMenu"
-
-                    x: userButton.width - width
-                    y: userButton.height + Theme.spacing.xxs
-
-                    Style.MenuItem {
-                        objectName: "settingsMenuItem"
-                        text: qsTr("Settings")
-                        onTriggered: pages.currentIndex = pageType.settings
-                    }
-                    Style.MenuItem {
-                        objectName: root.guest ? "signInMenuItem" : "signOutMenuItem"
-                        text: root.guest ? qsTr("Sign In") : qsTr("Sign Out")
-                        onTriggered: {
-                            if (root.guest) {
-                                root.signInRequested()
-                            } else {
-                                console.debug("Sign Out clicked")
-                                root.logoutRequested()
-                            }
-                        }
-                    }
-                }
-            }
+            onShelfRequested: root._showShelfPage()
+            onLibrariesRequested: root._showLibrariesPage()
+            onAddBooksRequested: root.addBooks()
+            onSettingsRequested: pages.currentIndex = pageType.settings
+            onSignInRequested: root.signInRequested()
+            onSignOutRequested: root.logoutRequested()
         }
 
         StackLayout {
@@ -745,51 +586,11 @@ Rectangle {
                         }
                     }
 
-                    DropArea {
-                        id: dropArea
-                        objectName: "bookDropArea"
-
-                        property bool _books: false
-
+                    BookDropArea {
                         anchors.fill: parent
-
-                        onEntered: drag => {
-                            if (!drag.hasUrls) {
-                                drag.accepted = false
-                                return
-                            }
-                            _books = Views.hasBookFile(drag.urls)
-                            drag.accepted = true
-                        }
-                        onDropped: drop => {
-                            if (!drop.hasUrls)
-                                return
+                        onFilesDropped: urls => {
                             if (root.uploadQueue)
-                                root.uploadQueue.add(drop.urls)
-                            drop.acceptProposedAction()
-                        }
-
-                        Rectangle {
-                            objectName: "dropOverlay"
-
-                            anchors.fill: parent
-                            anchors.margins: Theme.spacing.l
-                            visible: dropArea.containsDrag
-                            radius: Theme.radius.section
-                            color: ThemeScope.color.accentSoft
-                            border.width: Theme.size.border
-                            border.color: ThemeScope.color.accentBorder
-
-                            Style.Label {
-                                objectName: "dropText"
-                                anchors.centerIn: parent
-                                width: parent.width - 2 * Theme.spacing.l
-                                horizontalAlignment: Text.AlignHCenter
-                                wrapMode: Text.WordWrap
-                                textStyle: Theme.typography.subheading
-                                color: ThemeScope.color.accent
-                                text: Views.dropText(dropArea._books)
-                            }
+                                root.uploadQueue.add(urls)
                         }
                     }
                 }
@@ -894,161 +695,15 @@ Rectangle {
                 objectName: "storePage"
             }
 
-            Flickable {
+            SettingsPage {
                 id: settingsPage
-                objectName: "settingsPage"
 
-                readonly property real columnWidth: Views.settingsColumnWidth(width, Theme.spacing.l)
+                guest: root.guest
+                userProfile: root.userProfileRestApi
+                canaryUpdatesUnavailable: root.canaryUpdatesUnavailable
 
-                clip: true
-                flickableDirection: Flickable.VerticalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                contentWidth: width
-                contentHeight: settingsContent.implicitHeight
-                ScrollBar.vertical: Style.ScrollBar {}
-
-                onVisibleChanged: {
-                    if (visible)
-                        root._loadProfile()
-                }
-
-                Column {
-                    id: settingsContent
-                    objectName: "settingsContent"
-
-                    x: Theme.spacing.l
-                    width: settingsPage.width - 2 * Theme.spacing.l
-                    topPadding: Theme.spacing.xl
-                    bottomPadding: Theme.spacing.xl
-                    spacing: Theme.spacing.l
-
-                    Style.Label {
-                        objectName: "settingsTitle"
-                        textStyle: Theme.typography.heading
-                        color: ThemeScope.color.text
-                        text: qsTr("Settings")
-                    }
-
-                    Row {
-                        spacing: Theme.spacing.l
-
-                        Column {
-                            objectName: "settingsFirstColumn"
-                            width: settingsPage.columnWidth
-                            spacing: Theme.spacing.l
-
-                            SettingsCard {
-                                id: personalInformationCard
-                                objectName: "personalInformationCard"
-
-                                property bool failed: false
-                                property bool offline: false
-
-                                title: qsTr("Personal Information")
-                                visible: !root.guest
-
-                                PersonalInformation {
-                                    id: personalInformation
-                                    objectName: "personalInformation"
-                                    Layout.fillWidth: true
-                                    visible: profile !== null
-                                    onSaveRequested: changes => {
-                                        saving = true
-                                        root.userProfileRestApi.save(changes)
-                                    }
-                                }
-
-                                LoadingDots {
-                                    objectName: "profileLoading"
-                                    Layout.alignment: Qt.AlignHCenter
-                                    visible: personalInformation.profile === null && !personalInformationCard.failed
-                                }
-
-                                ConnectionProblem {
-                                    objectName: "profileProblem"
-                                    Layout.fillWidth: true
-                                    visible: personalInformation.profile === null && personalInformationCard.failed
-                                    offline: personalInformationCard.offline
-                                    detail: qsTr("Your profile needs an internet connection.")
-                                    onRetryRequested: root._loadProfile()
-                                }
-                            }
-
-                            AppearanceCard {
-                                objectName: "guestAppearanceCard"
-                                visible: root.guest
-                                stacked: settingsPage.width < Theme.size.breakpointLg
-                            }
-                        }
-
-                        Column {
-                            objectName: "settingsSecondColumn"
-                            width: settingsPage.columnWidth
-                            spacing: Theme.spacing.l
-
-                            AppearanceCard {
-                                objectName: "appearanceCard"
-                                visible: !root.guest
-                                stacked: settingsPage.width < Theme.size.breakpointLg
-                            }
-
-                            SettingsCard {
-                                id: aboutCard
-                                objectName: "aboutCard"
-                                title: qsTr("About")
-
-                                Style.Label {
-                                    objectName: "appVersion"
-                                    Layout.fillWidth: true
-                                    textStyle: Theme.typography.value
-                                    color: ThemeScope.color.text
-                                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                                    textFormat: Text.PlainText
-                                    text: AppCapabilities.displayName + " " + AppCapabilities.versionDescription
-                                }
-
-                                RowLayout {
-                                    spacing: Theme.spacing.s
-
-                                    Style.Label {
-                                        textStyle: Theme.typography.value
-                                        color: ThemeScope.color.text
-                                        text: qsTr("Updates:")
-                                    }
-
-                                    MenuSelect {
-                                        objectName: "updateChannelSelect"
-                                        options: Views.channelOptions(DataStore.settings.updateCanaryKey)
-                                        currentValue: DataStore.settings.updateChannel
-                                        onChosen: value => {
-                                            DataStore.settings.updateChannel = value
-                                            root.updateChannelChosen()
-                                        }
-                                    }
-                                }
-
-                                Style.Label {
-                                    objectName: "updateChannelNote"
-                                    Layout.fillWidth: true
-                                    visible: text !== ""
-                                    textStyle: Theme.typography.caption
-                                    color: ThemeScope.color.textMuted
-                                    wrapMode: Text.WordWrap
-                                    text: Views.channelNote(DataStore.settings.updateChannel,
-                                                            root.canaryUpdatesUnavailable)
-                                }
-
-                                Style.Button {
-                                    objectName: "checkForUpdatesButton"
-                                    variant: "outline"
-                                    text: qsTr("Check for updates")
-                                    Accessible.name: qsTr("Check for updates button")
-                                    onClicked: root.checkForUpdatesRequested()
-                                }
-                            }
-                        }
-                    }
-                }
+                onCheckForUpdatesRequested: root.checkForUpdatesRequested()
+                onUpdateChannelChosen: root.updateChannelChosen()
             }
         }
     }
@@ -1070,6 +725,16 @@ Rectangle {
     function _showShelfPage() {
         pages.currentIndex = pageType.bookShelf
         showStart()
+    }
+
+    // The header's Libraries item: again on the libraries page, its list
+    // of libraries anew.
+    function _showLibrariesPage() {
+        if (librariesPage.item && pages.currentIndex === pageType.libraries) {
+            librariesPage.item.showList()
+            librariesPage.item.refresh()
+        }
+        pages.currentIndex = pageType.libraries
     }
 
     function _chooseSection(chosen) {
@@ -1111,774 +776,127 @@ Rectangle {
         })
     }
 
-    // Asks for the profile, unless there is no account or no profile object,
-    // or the form holds changes that an answer would overwrite.
-    function _loadProfile() {
-        if (guest || !userProfileRestApi || personalInformation.changed)
-            return
-        personalInformationCard.failed = false
-        userProfileRestApi.request()
-    }
-
-    function _showProfile(profile) {
-        const url = profile && typeof profile.avatar_url === "string" ? profile.avatar_url : ""
-        DataStore.settings.avatarUrl = url
-        personalInformation.avatarGenerated = userProfileRestApi.generatedAvatar(url)
-        personalInformation.profile = profile
-    }
-
-    Connections {
-        target: root.userProfileRestApi
-
-        function onReady(profile) {
-            personalInformationCard.failed = false
-            root._showProfile(profile)
-        }
-        function onRequestFailed(offline) {
-            if (personalInformation.profile !== null)
-                return
-            personalInformationCard.offline = offline
-            personalInformationCard.failed = true
-        }
-        function onSaved(profile) {
-            personalInformation.saving = false
-            root._showProfile(profile)
-            personalInformation.message = qsTr("Your profile is updated.")
-        }
-        function onSaveFailed(errors) {
-            personalInformation.saving = false
-            personalInformation.errors = errors
-        }
-    }
-
-    Connections {
-        target: DataStore.settings
-
-        function onUserIdChanged() {
-            root._loadProfile()
-        }
-    }
-
-    // ---- Settings cards
-
-    component SettingsCard: Rectangle {
-        id: card
-
-        property string title
-        default property alias content: cardColumn.data
-
-        width: parent ? parent.width : implicitWidth
-        implicitWidth: cardColumn.implicitWidth + 2 * Theme.spacing.l
-        implicitHeight: cardColumn.implicitHeight + 2 * Theme.spacing.l
-        radius: Theme.radius.section
-        color: ThemeScope.color.surface
-
-        ColumnLayout {
-            id: cardColumn
-
-            anchors.fill: parent
-            anchors.margins: Theme.spacing.l
-            spacing: Theme.spacing.m
-
-            Style.Label {
-                objectName: "settingsCardTitle"
-                Layout.bottomMargin: Theme.spacing.l - Theme.spacing.m
-                textStyle: Theme.typography.subheading
-                color: card.ThemeScope.color.text
-                text: card.title
-            }
-        }
-    }
-
-    component AppearanceCard: SettingsCard {
-        id: appearanceCard
-
-        property bool stacked: false
-
-        title: qsTr("Appearance")
-
-        AppearanceOptions {
-            objectName: "appearanceOptions"
-            Layout.fillWidth: true
-            stacked: appearanceCard.stacked
-            currentValue: DataStore.settings.appearance
-            onChosen: value => DataStore.settings.appearance = value
-        }
-    }
-
-    // ---- The page top: Currently Reading, the title row and the filters set
-
-    component PageTop: Item {
-        id: pageTop
-
-        property real originX: 0
-        property real pageWidth: width
-        property real booksGap: Theme.spacing.l
-        readonly property real sectionTop: titleRow.y + titleRow.height + Theme.spacing.xs
-        readonly property bool showsReading: !root.browsing && readingBooks.totalBooks > 0
-        readonly property bool _smartBrowsed: root.browsedSmartQuery !== ""
-        readonly property real _fixedWidth: Views.fixedRowWidth({
-            back: backButton.visible ? backButton.width : 0,
-            create: createShelfButton.visible ? createShelfButton.width : 0,
-            smart: smartShelfActions.visible ? smartShelfActions.width : 0,
-            title: titleLabel.implicitWidth,
-            refresh: refreshButton.width,
-            sort: sortSelect.implicitWidth,
-            search: searchField.implicitWidth
-        }, titleRow.spacing)
-
-        implicitHeight: sectionTop + (selectedFilters.visible ? selectedFilters.implicitHeight : 0) + booksGap
-
-        ContinueReadingList {
-            objectName: "continueReading"
-            x: pageTop.originX + Theme.spacing.l
-            y: root._pageTop
-            width: pageTop.pageWidth - 2 * Theme.spacing.l
-            height: Theme.size.readingStrip
-            visible: pageTop.showsReading
-            model: readingBooks
-            delegate: readingCard
-        }
-
-        RowLayout {
-            id: titleRow
-            objectName: "titleRow"
-
-            x: pageTop.originX + Theme.spacing.l
-            y: root._pageTop - Theme.spacing.xs
-               + (pageTop.showsReading ? Theme.size.readingStrip + Theme.size.readingStripGap : 0)
-            width: pageTop.pageWidth - 2 * Theme.spacing.l
-            height: Theme.size.shelfHeader
-            spacing: Theme.spacing.m
-
-            IconButton {
-                id: backButton
-                objectName: "backButton"
-                text: qsTr("Back")
-                icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/chevron-left-regular.svg"
-                visible: root.browsing
-                onClicked: {
-                    if (root.group !== "")
-                        root.showGroup("")
-                    else
-                        root.showStart()
-                }
-            }
-
-            IconButton {
-                id: createShelfButton
-                objectName: "createShelfButton"
-                text: qsTr("Create Shelf")
-                icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/plus.svg"
-                visible: !root.browsing
-                onClicked: root.createShelf()
-            }
-
-            Style.Label {
-                id: titleLabel
-                objectName: "bookshelfTitle"
-                Layout.maximumWidth: root.browsing && root.bookshelf ? Theme.size.shelfTitle : Number.POSITIVE_INFINITY
-                textStyle: Theme.typography.heading
-                color: ThemeScope.color.text
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                text: Views.title(root.browsing, root.group, root.bookshelf)
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-
-            IconButton {
-                id: smartShelfActions
-                objectName: "smartShelfActions"
-                text: qsTr("More actions")
-                icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-ellipsis.svg"
-                visible: root.browsing && !!root.bookshelf && root.bookshelf.smart === true
-                onClicked: smartShelfMenu.openFor(root.bookshelf, smartShelfActions)
-            }
-
-            IconButton {
-                id: refreshButton
-                objectName: "refreshButton"
-                text: qsTr("Refresh Shelf")
-                icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/rotate-right-solid.svg"
-                onClicked: root.refresh()
-
-                RotationAnimator {
-                    objectName: "refreshTurn"
-                    target: refreshButton.contentItem
-                    from: 0
-                    to: 360
-                    duration: 1000
-                    loops: Animation.Infinite
-                    alwaysRunToEnd: true
-                    running: (!!root.bookModel && root.bookModel.isFetching) || browsedBooks.isFetching
-                }
-            }
-
-            ListTabs {
-                id: listTabs
-                objectName: "listTabs"
-                Layout.fillWidth: true
-                lists: root._lists
-                currentValue: root.list
-                compact: Views.compactTabs(titleRow.width, pageTop._fixedWidth, tabsWidth)
-                indicatorOffset: (titleRow.height - height) / 2 + Theme.spacing.xs
-                opacity: pageTop._smartBrowsed ? 0 : 1
-                enabled: !pageTop._smartBrowsed
-                onActivated: value => root.showList(value)
-            }
-
-            MenuSelect {
-                id: sortSelect
-                objectName: "sortSelect"
-                options: Views.sortOptions(root._sortFields, root.searchText)
-                currentValue: Views.sortField(root.sort)
-                marker: Views.sortMarker(root.sort)
-                onChosen: value => root.chooseSort(value)
-            }
-
-            // Each view of the page has its page top; only the one on show
-            // has a search bar in sight, and takes the key.
-            Shortcut {
-                sequences: [StandardKey.Find]
-                enabled: searchField.visible
-                onActivated: searchField.focusField()
-            }
-
-            BookshelfSearch {
-                id: searchField
-                objectName: "bookshelfSearch"
-                text: root.searchText
-                filtered: root.filtered
-                smartQueryActive: root.browsedSmartQuery !== ""
-                onSearchRequested: text => root.search(text)
-                onFiltersRequested: filterDialog.open()
-                onSmartQueryRequested: smartQueryDialog.openQuery(root.browsedSmartQuery, root.browsedGroupBy)
-
-                Connections {
-                    target: root
-                    function onSearchTextChanged() {
-                        searchField.text = root.searchText
-                    }
-                }
-            }
-        }
-
-        SelectedFilters {
-            id: selectedFilters
-            objectName: "selectedFilters"
-            x: pageTop.originX + 2 * Theme.spacing.l
-            y: pageTop.sectionTop
-            width: pageTop.pageWidth - 3 * Theme.spacing.l
-            visible: root.browsing && root.filtered
-            filters: root.filters
-            onRemoved: (kind, value) => root.removeFilter(kind, value)
-            onRemovedAll: kind => root.removeFilters(kind)
-        }
-    }
+    // ---- The views of books, each headed by the page top
 
     Component {
-        id: readingCard
+        id: pageTopComponent
 
-        ContinueReadingCard {
-            id: card
+        ShelfPageTop {
+            browsing: root.browsing
+            group: root.group
+            bookshelf: root.bookshelf
+            browsedSmartQuery: root.browsedSmartQuery
+            lists: root._lists
+            list: root.list
+            sortFields: root._sortFields
+            sort: root.sort
+            searchText: root.searchText
+            filtered: root.filtered
+            filters: root.filters
+            contentTop: root._pageTop
+            refreshing: (!!root.bookModel && root.bookModel.isFetching) || browsedBooks.isFetching
+            guest: root.guest
+            currentlyReading: readingBooks
+            actions: bookActions
 
-            readonly property BookActions bookActions: BookActions {
-                book: card
-                model: readingBooks
+            onBackRequested: {
+                if (root.group !== "")
+                    root.showGroup("")
+                else
+                    root.showStart()
             }
-
-            isForExport: false
-            uploads: !root.guest
+            onCreateShelfRequested: root.createShelf()
+            onSmartShelfMenuRequested: (shelf, button) => dialogs.openSmartShelfMenu(shelf, button)
+            onRefreshClicked: root.refresh()
+            onListChosen: value => root.showList(value)
+            onSortChosen: field => root.chooseSort(field)
+            onSearchRequested: text => root.search(text)
+            onFiltersRequested: dialogs.openFilters()
+            onSmartQueryRequested: dialogs.openSmartQuery(root.browsedSmartQuery, root.browsedGroupBy)
+            onFilterRemoved: (kind, value) => root.removeFilter(kind, value)
+            onFiltersRemoved: kind => root.removeFilters(kind)
         }
     }
-
-    // ---- Shelves view: every book, then a row per shelf
 
     Component {
         id: shelvesComponent
 
-        ListView {
+        ShelvesView {
             id: shelvesView
-            objectName: "shelvesView"
 
-            readonly property real sectionY: headerItem ? headerItem.y - contentY + headerItem.sectionTop : 0
-            property bool _atTop: true
+            pageTop: pageTopComponent
+            actions: bookActions
+            bookModel: root.bookModel
+            shelves: root.shelves
+            openShelves: root.openShelves
+            contentType: root.contentType
+            homeSort: root.homeSort
+            booksSearch: root.booksSearchRestApi
+            online: root.online
+            pendingUploads: root.online && root.uploadQueue ? root.uploadQueue.books : []
 
-            Accessible.name: qsTr("Shelves")
-            Accessible.role: Accessible.List
-            // The rows are no list to move through: the arrows belong to the
-            // row whose books have the keyboard, and a key a row leaves must
-            // not move a current row that nothing draws.
-            keyNavigationEnabled: false
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: Style.ScrollBar {}
-            model: Views.shelfRows(root.contentType, root.shelves)
+            onBooksLoadFailed: root.booksLoadFailed()
+            onShelfToggled: id => root.toggleShelf(id)
+            onSmartShelfMenuRequested: (shelf, button) => dialogs.openSmartShelfMenu(shelf, button)
+            onAllBooksRequested: root.showList("")
+            onShelfChosen: shelf => root.showShelf(shelf)
+            onAddBooksRequested: root.addBooks()
 
-            onContentYChanged: _atTop = contentY - originY < 1
-            onOriginYChanged: {
-                if (_atTop)
-                    contentY = originY
-            }
+            Connections {
+                target: root
 
-            header: PageTop {
-                width: shelvesView.width
-                booksGap: 0
-            }
-
-            footer: Item {
-                width: shelvesView.width
-                height: Theme.spacing.l
-            }
-
-            delegate: Item {
-                id: shelf
-
-                required property var modelData
-                required property int index
-
-                readonly property bool allBooks: index === 0
-                readonly property bool open: allBooks || root.openShelves[modelData.id] === true
-                readonly property bool smart: modelData.smart === true
-                readonly property bool local: !smart && modelData.id < 0
-                readonly property int count: allBooks && root.bookModel ? root.bookModel.totalBooks : -1
-                readonly property BookshelfModel books: shelfBooks
-
-                width: shelvesView.width
-                height: row.height
-
-                BookshelfModel {
-                    id: shelfBooks
-                    objectName: "shelfBooks:" + shelf.modelData.name
-
-                    booksSearch: root.booksSearchRestApi
-                    offline: !root.online || shelf.local
-                    pendingUploads: root.online && !shelf.local && root.uploadQueue ? root.uploadQueue.books : []
-                    query: !shelf.allBooks && shelf.open
-                           ? root._typed(Object.assign(root._shelfQuery(shelf.modelData),
-                                                       { sort: root.homeSort, per_page: 30 }))
-                           : null
-                    onLoadFailed: root.booksLoadFailed()
-                }
-
-                Connections {
-                    target: root
-
-                    function onRefreshRequested() {
-                        if (shelfBooks.query)
-                            shelfBooks.resetAndRequestBooks()
-                    }
-                    function onLibraryShelvesChanged() {
-                        if (shelfBooks.query)
-                            shelfBooks.refreshBooks()
-                    }
-                    function onLocalBooksChanged() {
-                        if (shelfBooks.query && shelfBooks.offline)
-                            shelfBooks.refreshBooks()
-                    }
-                }
-
-                Rectangle {
-                    x: 2 * Theme.spacing.l
-                    width: row.width
-                    height: Theme.size.border
-                    color: shelf.ThemeScope.color.separator
-                    visible: shelf.index > 0
-                }
-
-                ShelfRow {
-                    id: row
-                    objectName: "shelfRow:" + shelf.modelData.name
-
-                    x: 2 * Theme.spacing.l
-                    width: shelf.width - 3 * Theme.spacing.l
-                    title: shelf.modelData.name
-                    count: shelf.count
-                    expanded: shelf.open
-                    collapsible: !shelf.allBooks
-                    smart: shelf.smart
-                    hasMenu: shelf.smart
-                    model: shelf.allBooks ? root.bookModel : shelfBooks
-                    delegate: ShelfBook {
-                        isForExport: false
-                        width: Theme.size.bookColumn
-                        bookModel: shelf.allBooks ? root.bookModel : shelfBooks
-                    }
-                    footer: shelf.allBooks && root.contentType !== "article" ? addBooksFooter : null
-
-                    onToggled: root.toggleShelf(shelf.modelData.id)
-                    onKeyboardEntered: shelvesView.positionViewAtIndex(shelf.index, ListView.Contain)
-                    onMenuRequested: button => smartShelfMenu.openFor(shelf.modelData, button)
-                    onViewAllClicked: {
-                        if (shelf.allBooks)
-                            root.showList("")
-                        else
-                            root.showShelf(shelf.modelData)
-                    }
-                }
-
-                Component {
-                    id: addBooksFooter
-
-                    Item {
-                        width: Theme.spacing.l + tile.width
-                        height: tile.height
-                        visible: !!root.bookModel && row.view.count >= root.bookModel.totalBooks
-
-                        AddBooksTile {
-                            id: tile
-                            objectName: "shelfAddBooksTile"
-                            x: Theme.spacing.l
-                            width: Theme.size.bookColumn
-                            contentType: root.contentType
-                            onClicked: root.addBooks()
-                        }
-                    }
-                }
+                function onRefreshRequested() { shelvesView.resetBooks() }
+                function onLibraryShelvesChanged() { shelvesView.refreshBooks() }
+                function onLocalBooksChanged() { shelvesView.localBooksChanged() }
             }
         }
     }
-
-    // ---- Groups view: a row per group of a grouped smart query
 
     Component {
         id: groupsComponent
 
-        ListView {
-            id: groupsView
-            objectName: "groupsView"
+        GroupsView {
+            pageTop: pageTopComponent
+            actions: bookActions
+            groups: browsedGroups
+            errorLines: root._smartQueryErrorLines(browsedGroups.smartQueryErrors)
+            openGroups: root.openGroups
+            browsingQuery: root.browsingQuery
+            bookshelf: root.bookshelf
+            contentType: root.contentType
+            booksSearch: root.booksSearchRestApi
+            online: root.online
 
-            readonly property real sectionY: headerItem ? headerItem.y - contentY + headerItem.sectionTop : 0
-
-            Accessible.name: qsTr("Groups")
-            Accessible.role: Accessible.List
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: Style.ScrollBar {}
-            model: browsedGroups.groups
-
-            header: PageTop {
-                width: groupsView.width
-                booksGap: 0
-            }
-
-            footer: Item {
-                width: groupsView.width
-                height: (noGroups.visible ? noGroups.implicitHeight : 0) + Theme.spacing.l
-
-                EmptyState {
-                    id: noGroups
-                    objectName: "noGroups"
-
-                    readonly property var errorLines: root._smartQueryErrorLines(browsedGroups.smartQueryErrors)
-
-                    x: 2 * Theme.spacing.l
-                    width: groupsView.width - 4 * Theme.spacing.l
-                    visible: !browsedGroups.loading && groupsView.count === 0
-                    lines: errorLines ? errorLines
-                                      : [root.contentType === "article" ? qsTr("No articles found.")
-                                                                       : qsTr("No content found.")]
-
-                    Style.Button {
-                        objectName: "editSmartQueryButton"
-                        visible: browsedGroups.smartQueryErrors.length > 0
-                        text: Views.emptyButtons({ bookshelf: root.bookshelf }, true).editSmartQueryText
-                        onClicked: root._editSmartQuery()
-                    }
-                }
-            }
-
-            delegate: Item {
-                id: groupItem
-
-                required property var modelData
-                required property int index
-
-                readonly property bool open: Views.groupOpen(root.openGroups, modelData.key, index)
-                readonly property BookshelfModel books: groupBooks
-
-                width: groupsView.width
-                height: groupRow.height
-
-                BookshelfModel {
-                    id: groupBooks
-                    objectName: "groupBooks:" + groupItem.modelData.key
-
-                    booksSearch: root.booksSearchRestApi
-                    offline: !root.online
-                    query: groupItem.open ? Views.groupQuery(root.browsingQuery, groupItem.modelData.key) : null
-                    onLoadFailed: root.booksLoadFailed()
-                }
-
-                Rectangle {
-                    x: 2 * Theme.spacing.l
-                    width: groupRow.width
-                    height: Theme.size.border
-                    color: groupItem.ThemeScope.color.separator
-                    visible: groupItem.index > 0
-                }
-
-                ShelfRow {
-                    id: groupRow
-                    objectName: "groupRow:" + groupItem.modelData.key
-
-                    x: 2 * Theme.spacing.l
-                    width: groupItem.width - 3 * Theme.spacing.l
-                    title: groupItem.modelData.key
-                    count: groupItem.modelData.count
-                    expanded: groupItem.open
-                    model: groupBooks
-                    delegate: ShelfBook {
-                        isForExport: false
-                        width: Theme.size.bookColumn
-                        bookModel: groupBooks
-                    }
-
-                    onToggled: root.toggleGroup(groupItem.modelData.key, !groupItem.open)
-                    onViewAllClicked: root.showGroup(groupItem.modelData.key)
-                }
-            }
+            onBooksLoadFailed: root.booksLoadFailed()
+            onGroupToggled: (key, open) => root.toggleGroup(key, open)
+            onGroupChosen: key => root.showGroup(key)
+            onEditSmartQueryRequested: root._editSmartQuery()
         }
     }
-
-    // ---- Books grid: a run of books in equal cells
 
     Component {
         id: gridComponent
 
-        GridView {
+        BooksGrid {
             id: grid
-            objectName: "booksView"
 
-            readonly property int columnGap: Theme.spacing.l
-            readonly property int rowGap: Theme.spacing.xxl
-            readonly property var _cells: Views.gridCells(width - leftMargin, {
-                columnGap: columnGap,
-                rowGap: rowGap,
-                bookColumn: Theme.size.bookColumn,
-                coverAspect: Theme.size.coverAspect,
-                authorGap: Theme.spacing.xs,
-                authorLine: Theme.typography.bookAuthor.lineHeight,
-                titleGap: Theme.spacing.xxs,
-                titleLine: Theme.typography.bookTitle.lineHeight
-            })
-            readonly property int columnCount: _cells.columnCount
-            readonly property int columnWidth: cellWidth - columnGap
-            property bool keyboardNavigation: false
-            // The grid or its current book has the focus, not a control of
-            // its page top (which lies inside the view).
-            readonly property bool _ownFocus: activeFocus && !_inHeader(Window.activeFocusItem)
-
-            function _inHeader(item) {
-                for (let it = item; it && it !== grid; it = it.parent) {
-                    if (it === headerItem)
-                        return true
-                }
-                return false
-            }
-            readonly property bool loaded: !model || !model.isFetching
-            readonly property real sectionY: headerItem ? headerItem.y - contentY + headerItem.sectionTop : 0
-            property bool _atTop: true
-            property bool addsBooks: false
-            readonly property var _failed: model ? model.failed : false
-            readonly property var _smartQueryErrors: model && model.smartQueryErrors ? model.smartQueryErrors : []
-
-            Accessible.name: qsTr("Shelf Grid View")
+            pageTop: pageTopComponent
+            actions: bookActions
             model: root.browsing ? browsedBooks : root.bookModel
-            leftMargin: Theme.spacing.l
-            bottomMargin: Theme.spacing.l - rowGap
-            cellWidth: _cells.cellWidth
-            cellHeight: _cells.cellHeight
-            boundsBehavior: Flickable.StopAtBounds
-            // Focus by Tab and by a press (Qt 6.4 items have no focusPolicy).
-            activeFocusOnTab: true
+            browsing: root.browsing
+            list: root.list
+            bookshelf: root.bookshelf
+            searchText: root.searchText
+            filtered: root.filtered
+            browsedSmartQuery: root.browsedSmartQuery
+            contentType: root.contentType
+            guest: root.guest
+            online: root.online
+            errorLines: root._smartQueryErrorLines(grid.smartQueryErrors)
 
-            ScrollBar.vertical: Style.ScrollBar {
-                parent: grid.parent
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
-                anchors.right: parent.right
-            }
-
-            // Delayed: the tile's row lays the view out again at once, which
-            // can load books and change the count while the value is set.
-            Binding on addsBooks {
-                delayed: true
-                value: {
-                    const shown = grid.count
-                    const total = grid.model ? grid.model.totalBooks : 0
-                    return Views.addsBooks(shown, total, {
-                        browsing: root.browsing,
-                        list: root.list,
-                        bookshelf: root.bookshelf,
-                        searchText: root.searchText,
-                        filtered: root.filtered,
-                        browsedSmartQuery: root.browsedSmartQuery,
-                        contentType: root.contentType
-                    })
-                }
-            }
-
-            onContentYChanged: _atTop = contentY - originY < 1
-            onOriginYChanged: {
-                if (_atTop)
-                    contentY = originY
-            }
-
-            Keys.onPressed: event => {
-                // Keys that the page top's controls leave pass through here
-                // too: only the grid's own are the grid's.
-                if (!grid._ownFocus) {
-                    // Moving through the books is not for keys typed there.
-                    event.accepted = Views.isNavigationKey(event.key)
-                    return
-                }
-                grid.keyboardNavigation = true
-                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                    if (grid.currentItem)
-                        grid.currentItem.openDetails()
-                    event.accepted = true
-                } else {
-                    event.accepted = false
-                }
-            }
-
-            PointHandler {
-                onActiveChanged: {
-                    if (active) {
-                        grid._pressed = true
-                        grid.keyboardNavigation = false
-                        grid.forceActiveFocus(Qt.MouseFocusReason)
-                        grid._pressed = false
-                    }
-                }
-            }
-
-            // Reached by the keyboard (Tab, or Back-Tab), the current book
-            // shows its ring at once. Left, the grid keeps its current book
-            // as the one to come back to: a control of the page top that
-            // had the keyboard last would otherwise take it on the next Tab
-            // into the grid, and the books could not be reached again.
-            property bool _pressed: false
-            onActiveFocusChanged: {
-                if (activeFocus) {
-                    if (!_pressed) {
-                        keyboardNavigation = true
-                        _currentIntoView()
-                    }
-                } else if (currentItem) {
-                    currentItem.focus = true
-                }
-            }
-
-            // The keyboard starts at the first book in sight when the current
-            // one is out of it (books added later push it down) or unset.
-            function _currentIntoView() {
-                if (count <= 0)
-                    return
-                const item = currentItem
-                const top = Math.max(contentY, headerItem ? headerItem.y + headerItem.height : contentY)
-                if (!item || item.y < top || item.y + item.height > contentY + height) {
-                    for (let y = top + 1; y < contentY + height; y += cellHeight / 2) {
-                        const index = indexAt(cellWidth / 2, y)
-                        if (index >= 0) {
-                            currentIndex = index
-                            break
-                        }
-                    }
-                    if (currentIndex < 0)
-                        currentIndex = 0
-                }
-                positionViewAtIndex(currentIndex, GridView.Contain)
-            }
-
-            header: PageTop {
-                width: grid.width - grid.leftMargin
-                originX: -grid.leftMargin
-                pageWidth: grid.width
-            }
-
-            delegate: ShelfBook {
-                isForExport: false
-                width: grid.cellWidth
-                height: grid.cellHeight - grid.rowGap
-                leftInset: grid.columnGap
-                bookModel: grid.model
-                keyboardFocused: grid._ownFocus && grid.keyboardNavigation && GridView.isCurrentItem
-            }
-
-            footer: Item {
-                width: grid.width - grid.leftMargin
-                height: (emptyState.visible ? emptyState.implicitHeight : 0)
-                        + Views.footerGrowth(grid.addsBooks, grid.count, grid.columnCount, grid.cellHeight, grid.rowGap)
-
-                EmptyState {
-                    id: emptyState
-                    objectName: "emptyShelf"
-
-                    readonly property var _state: ({
-                        browsing: root.browsing,
-                        bookshelf: root.bookshelf,
-                        contentType: root.contentType,
-                        guest: root.guest,
-                        online: root.online
-                    })
-                    readonly property bool welcomes: Views.welcomes(_state)
-                    readonly property var _buttons: Views.emptyButtons(_state, grid._smartQueryErrors.length > 0)
-
-                    x: grid.columnGap
-                    width: grid.width - grid.leftMargin - 2 * Theme.spacing.l
-                    visible: Views.emptyVisible(grid.count, grid.loaded, grid._failed, root.online)
-                    lines: Views.emptyLines(_state, grid._smartQueryErrors.length > 0
-                                                    ? root._smartQueryErrorLines(grid._smartQueryErrors) : null)
-
-                    Style.Button {
-                        objectName: "editSmartQueryButton"
-                        visible: emptyState._buttons.editSmartQuery
-                        text: emptyState._buttons.editSmartQueryText
-                        onClicked: root._editSmartQuery()
-                    }
-                    Style.Button {
-                        objectName: "emptyShelfAddBooksButton"
-                        visible: emptyState._buttons.addBooks
-                        text: qsTr("Add Books")
-                        onClicked: root.addBooks()
-                    }
-                    Style.Button {
-                        objectName: "emptyShelfSignInButton"
-                        variant: "secondary"
-                        visible: emptyState._buttons.signIn
-                        text: qsTr("Sign In")
-                        onClicked: root.signInRequested()
-                    }
-                    Style.Button {
-                        objectName: "visitStoreButton"
-                        visible: emptyState._buttons.visitStore
-                        text: qsTr("Visit Store")
-                        onClicked: Utils.openUrlInBrowser(Views.webPage(AppCapabilities.webUrl.toString(), "/books"))
-                    }
-                    Style.Button {
-                        objectName: "browseLibrariesButton"
-                        visible: emptyState._buttons.browseLibraries
-                        text: qsTr("Browse Libraries")
-                        onClicked: Utils.openUrlInBrowser(Views.webPage(AppCapabilities.webUrl.toString(), "/libraries"))
-                    }
-                }
-            }
-
-            AddBooksTile {
-                objectName: "addBooksTile"
-
-                readonly property var _place: Views.tilePlace(grid.count, grid.columnCount, grid.cellWidth,
-                                                              grid.cellHeight, grid.columnGap)
-
-                parent: grid.contentItem
-                x: _place.x
-                y: _place.y
-                width: grid.columnWidth
-                visible: grid.addsBooks
-                contentType: root.contentType
-                onClicked: root.addBooks()
-            }
+            onEditSmartQueryRequested: root._editSmartQuery()
+            onAddBooksRequested: root.addBooks()
+            onSignInRequested: root.signInRequested()
         }
     }
 
@@ -2022,22 +1040,6 @@ Rectangle {
         function onAllCategoriesReady(categories) {
             root.allCategories = root._named(categories)
         }
-
-        function onAuthorsReady(name, page, names, total) {
-            if (smartQueryDialog.visible)
-                smartQueryDialog.addNames("authors", name, page, names, total)
-            else
-                filterDialog.addNames("authors", name, page, names, total)
-        }
-
-        function onTagsReady(name, page, names, total) {
-            if (editDialog.visible)
-                editDialog.addTags(name, page, names, total)
-            else if (smartQueryDialog.visible)
-                smartQueryDialog.addNames("tags", name, page, names, total)
-            else
-                filterDialog.addNames("tags", name, page, names, total)
-        }
     }
 
     Connections {
@@ -2080,76 +1082,30 @@ Rectangle {
         target: DataStore.settings
 
         function onUserIdChanged() {
-            // Deletions asked for by another account are not this user's.
-            root._deleting = {}
             root._requestLocalBooks()
         }
     }
 
-    Connections {
-        target: root.booksSearchRestApi
-        ignoreUnknownSignals: true
+    // ==== The actions on a book, the dialogs and menus
 
-        function onBookDeleted(remoteBookId) {
-            const entry = root._takeDeleting(remoteBookId)
-            if (entry)
-                DataStore.removeLocalBookPath(entry.localId, entry.metadata, true)
-        }
+    BookActions {
+        id: bookActions
 
-        function onBookNotDeleted(remoteBookId, code, message) {
-            const entry = root._takeDeleting(remoteBookId)
-            if (!entry)
-                return
-            root._notify(message
-                         ? Shelf.fill(qsTr("“%1” couldn't be deleted: %2"), [entry.title, message])
-                         : Shelf.fill(qsTr("“%1” couldn't be deleted. Try again in a moment."), [entry.title]))
-        }
+        booksSearch: root.booksSearchRestApi
+        libraryBooks: root.libraryBooksRestApi
+        lendingBooks: root.lendingBooksRestApi
+        uploadQueue: root.uploadQueue
+
+        onReadRequested: (localBookId, model) => root.startReading(localBookId, model)
+        onEditRequested: (book, model) => root.editBook(book, model)
+        onReviewRequested: book => root._reviewBook(book)
+        onUploadsRequested: root.addBooks()
+        onLibraryBookRequested: lendingBookId => root.openInLibrary(lendingBookId)
+        onNotify: text => root._notify(text)
+        onLibraryShelvesChanged: root.libraryShelvesChanged()
     }
 
-    // Only the answers for the book the page gives back or borrows count:
-    // the libraries page asks the same object for its own.
-    Connections {
-        target: root.lendingBooksRestApi
-        ignoreUnknownSignals: true
-
-        function onReturned(bookshelfBookId, book) {
-            if (root._returning === 0 || bookshelfBookId !== root._returning)
-                return
-            root._returning = 0
-            root.libraryShelvesChanged()
-            root._notify(Shelf.fill(qsTr("“%1” is returned."), [book && book.title ? book.title : ""]))
-        }
-
-        function onNotReturned(bookshelfBookId, message, offline) {
-            if (root._returning === 0 || bookshelfBookId !== root._returning)
-                return
-            root._returning = 0
-            root._notify(offline ? qsTr("You're offline. Check your connection and try again.")
-                                 : message ? message
-                                           : qsTr("The book couldn't be returned. Try again in a moment."))
-        }
-
-        function onBorrowed(id, book) {
-            if (root._borrowing === 0 || id !== root._borrowing)
-                return
-            root._borrowing = 0
-            root.libraryShelvesChanged()
-            root._notify(Shelf.fill(qsTr("“%1” is on your shelf."), [book && book.title ? book.title : ""]))
-        }
-
-        function onNotBorrowed(id, message, offline) {
-            if (root._borrowing === 0 || id !== root._borrowing)
-                return
-            root._borrowing = 0
-            root._notify(offline ? qsTr("You're offline. Check your connection and try again.")
-                                 : message ? message
-                                           : qsTr("The book couldn't be borrowed. Try again in a moment."))
-            root.libraryShelvesChanged()
-        }
-    }
-
-    // ==== Dialogs and menus
-
+    // The page's own resource, where whoever holds the page finds it.
     AddBooksDialog {
         id: addBooksDialog
 
@@ -2162,223 +1118,29 @@ Rectangle {
         onRemoveRequested: localId => root.uploadQueue.remove(localId)
     }
 
-    EditBookDialog {
-        id: editDialog
-        objectName: "editBookDialog"
+    ShelfDialogs {
+        id: dialogs
 
-        shelves: root.regularShelves
-        categories: root.online ? root.allCategories : root.categories
+        regularShelves: root.regularShelves
+        categories: root.categories
+        allCategories: root.allCategories
+        filters: root.filters
+        contentType: root.contentType
+        online: root.online
+        libraryFacets: root.libraryFacetsRestApi
+        localFacets: root._localFacets
+        seriesSync: root.seriesSync
 
-        onAboutToShow: {
-            if (root.online && root.libraryFacetsRestApi)
-                root.libraryFacetsRestApi.requestAllCategories()
-        }
-        onTagsRequested: (name, page) => {
-            if (!root.online)
-                root._addLocalNames("tags", name, page, editDialog)
-            else if (root.libraryFacetsRestApi)
-                root.libraryFacetsRestApi.requestTags(name, page, Shelf.namesPerPage)
-        }
-        onSeriesRequested: (title, page) => root._seriesRequested(title, page)
-        onConfirmed: changes => root.editQueue.edit(editDialog.book, changes)
-    }
-
-    SmartQueryDialog {
-        id: smartQueryDialog
-        objectName: "smartQueryDialog"
-
-        names: ({
-            shelves: root.regularShelves.map(s => s.name),
-            categories: (root.allCategories.length > 0 ? root.allCategories : root.categories).map(c => c.name),
-            series: root.seriesSync ? Array.from(root.seriesSync.series || []).map(s => s.title) : [],
-            friend_lists: Array.from(DataStore.settings.friendLists || []).map(l => l.name)
-        })
-
-        onAboutToShow: {
-            if (root.online && root.libraryFacetsRestApi)
-                root.libraryFacetsRestApi.requestCategories()
-        }
-        onNamesRequested: (kind, name, page) => root._namesRequested(kind, name, page, smartQueryDialog)
-        onApplied: (query, groupBy) => root.applySmartQuery(query, groupBy)
-        onSaved: (name, query, groupBy) => root._saveSmartShelf(name, query, groupBy)
-    }
-
-    Style.Menu {
-        id: smartShelfMenu
-        objectName: "smartShelfMenu"
-
-        // The shelf the menu was last opened for.
-        property var shelf: null
-
-        function openFor(shelf, button) {
-            smartShelfMenu.shelf = shelf
-            popup(button, button.width - implicitWidth, button.height)
-        }
-
-        Style.MenuItem {
-            objectName: "editSmartShelfMenuItem"
-            actionIconName: "icon-edit-solid"
-            text: qsTr("Edit")
-            onClicked: root.editSmartShelf(smartShelfMenu.shelf)
-        }
-
-        Style.MenuItem {
-            objectName: "deleteSmartShelfMenuItem"
-            actionIconName: "icon-trash-alt-solid"
-            text: qsTr("Delete")
-            onClicked: {
-                deleteSmartShelfDialog.shelf = smartShelfMenu.shelf
-                deleteSmartShelfDialog.open()
-            }
-        }
-    }
-
-    // The question is rich text: the shelf's name goes in escaped, so that a
-    // name made of markup shows as the text it is.
-    ConfirmationDialog {
-        id: deleteSmartShelfDialog
-        objectName: "deleteSmartShelfDialog"
-
-        property var shelf: null
-
-        title: qsTr("Delete Shelf")
-        mainText: qsTr("Are you sure you want to delete \"%1\" shelf?")
-                      .arg(escaped(shelf && shelf.name ? shelf.name : ""))
-
-        onAccepted: {
-            if (shelf && root.shelvesSync)
+        onBookEdited: (book, changes) => root.editQueue.edit(book, changes)
+        onSmartQueryApplied: (query, groupBy) => root.applySmartQuery(query, groupBy)
+        onSmartShelfSaved: (name, query, groupBy) => root._saveSmartShelf(name, query, groupBy)
+        onEditSmartShelfRequested: shelf => root.editSmartShelf(shelf)
+        onSmartShelfDeleted: shelf => {
+            if (root.shelvesSync)
                 root.shelvesSync.remove(shelf.id)
         }
-    }
-
-    NewShelfDialog {
-        id: newShelfDialog
-        objectName: "newShelfDialog"
-
-        onCreated: name => root.shelvesSync.add({ name: name })
-        onSmartShelfChosen: smartQueryDialog.openCreate()
-    }
-
-    FilterDialog {
-        id: filterDialog
-        objectName: "filterDialog"
-
-        filters: root.filters
-        categories: root.categories
-        typeShown: root.contentType === ""
-
-        onAboutToShow: {
-            if (root.online && root.libraryFacetsRestApi)
-                root.libraryFacetsRestApi.requestCategories()
-        }
-        onNamesRequested: (kind, name, page) => root._namesRequested(kind, name, page, filterDialog)
-        onApplied: filters => root.applyFilters(filters)
-    }
-
-    // ==== One book's actions and the shelf's book card
-
-    // Connects one book card's signals to the page's actions, and keeps the
-    // card's upload, download and borrowing state bound to the page's queues.
-    component BookActions: QtObject {
-        id: actions
-
-        required property BookItem book
-        required property BookSearchModel model
-
-        readonly property Connections _requests: Connections {
-            target: actions.book
-
-            function onDeleteBook() { root.deleteBook(actions.book) }
-            function onDownloadBook() { root.downloadBook(actions.book) }
-            function onCancelOrRemoveFromDevice() { root.cancelOrRemoveFromDevice(actions.book) }
-            function onStartReading() { root.startReading(actions.book.localId, actions.model) }
-            function onRetryUpload() { root.uploadQueue.retry(actions.book.localId) }
-            function onCancelUpload() { root.uploadQueue.cancel(actions.book.localId) }
-            function onEditBook() { root.editBook(actions.book, actions.model) }
-            function onReviewBook() {
-                if (typeof reviewsPage !== "undefined" && reviewsPage)
-                    reviewsPage.reviewBook(actions.book.localId, actions.book.remoteId,
-                                           actions.book.path !== "", actions.book.title)
-            }
-            function onShowUploads() { root.addBooks() }
-            function onReturnBook() { root.returnBook(actions.book) }
-            function onOpenInLibrary(lendingBookId) { root.openInLibrary(lendingBookId) }
-            function onBorrowAgain(lendingBookId) { root.borrowAgain(lendingBookId) }
-        }
-
-        readonly property Binding _uploading: Binding {
-            target: actions.book
-            property: "uploading"
-            value: actions.book.remoteId <= 0 && !!root.uploadQueue && !!root.uploadQueue.uploads
-                   && root.uploadQueue.uploads.current === actions.book.localId
-        }
-
-        readonly property Binding _uploadProgress: Binding {
-            target: actions.book
-            property: "uploadProgress"
-            value: actions.book.uploading && root.uploadQueue ? root.uploadQueue.progress : -1
-        }
-
-        readonly property Binding _borrowing: Binding {
-            target: actions.book
-            property: "borrowing"
-            value: root._borrowing > 0
-                   && root._borrowing === Number(actions.book.loanSource && actions.book.loanSource.book_id
-                                                 ? actions.book.loanSource.book_id : 0)
-        }
-
-        readonly property Binding _downloading: Binding {
-            target: actions.book
-            property: "downloading"
-            value: actions.book.remoteId > 0 && !!root.libraryBooksRestApi
-                   && Array.from(root.libraryBooksRestApi.downloads || []).indexOf(actions.book.remoteId) >= 0
-        }
-
-        readonly property Connections _downloadState: Connections {
-            target: actions.book
-
-            function onDownloadingChanged() {
-                if (!actions.book.downloading)
-                    actions.book.progressBytes = -1
-            }
-        }
-
-        readonly property Connections _download: Connections {
-            target: root.libraryBooksRestApi
-            ignoreUnknownSignals: true
-
-            function onDownloadProgress(remoteId, bytesReceived, bytesTotal) {
-                if (remoteId !== actions.book.remoteId)
-                    return
-                actions.book.progressBytes = bytesReceived
-                if (bytesTotal > 0)
-                    actions.book.downloadSize = bytesTotal
-            }
-
-            function onFinished(remoteId) {
-                if (remoteId === actions.book.remoteId)
-                    actions.book.progressBytes = -1
-            }
-        }
-    }
-
-    // A book as the bookshelf shows it, its actions the page's.
-    component ShelfBook: BookSearchDelegate {
-        id: shelfBook
-
-        required property BookSearchModel bookModel
-        readonly property BookActions bookActions: BookActions {
-            book: shelfBook
-            model: shelfBook.bookModel
-        }
-
-        uploads: !DataStore.settings.guest
-        // Not a role of the books' models: a shelf's card is never an export.
-        isForExport: false
-        // The ring follows the keyboard focus of the row or grid that holds
-        // the card (the bookshelf's own grid binds its own).
-        keyboardFocused: (ListView.view !== null && ListView.view.activeFocus && ListView.isCurrentItem)
-                         || (GridView.view !== null && GridView.view.activeFocus && GridView.isCurrentItem)
+        onShelfCreated: name => root.shelvesSync.add({ name: name })
+        onFiltersApplied: filters => root.applyFilters(filters)
     }
 
     // ==== The book cards the sections take
@@ -2389,6 +1151,7 @@ Rectangle {
         ShelfBook {
             width: Theme.size.bookColumn
             bookModel: ListView.view ? ListView.view.model : null
+            actions: bookActions
         }
     }
 
@@ -2398,6 +1161,7 @@ Rectangle {
         ShelfBook {
             width: Theme.size.bookColumn
             bookModel: highlightsPage.bookModel
+            actions: bookActions
         }
     }
 
@@ -2407,6 +1171,7 @@ Rectangle {
         ShelfBook {
             width: Theme.size.bookColumn
             bookModel: ListView.view ? ListView.view.model : null
+            actions: bookActions
         }
     }
 
@@ -2416,6 +1181,7 @@ Rectangle {
         ShelfBook {
             width: Theme.size.bookColumn
             bookModel: reviewsPage.bookModel
+            actions: bookActions
         }
     }
 
@@ -2427,6 +1193,7 @@ Rectangle {
             height: GridView.view ? GridView.view.cellHeight - Theme.spacing.xxl : implicitHeight
             leftInset: Theme.spacing.l
             bookModel: GridView.view ? GridView.view.model : null
+            actions: bookActions
         }
     }
 }

@@ -184,6 +184,19 @@ function byName(a, b) {
     return _string(a.name).localeCompare(_string(b.name))
 }
 
+// The shelves of a list as the service or the database gives them, without
+// the smart ones, as { id, name }.
+function regularShelves(list) {
+    return Array.from(list || []).filter(function(s) { return s && s.smart !== true })
+            .map(function(s) { return { id: s.id, name: String(s.name ?? "") } })
+}
+
+// Entries of a list (categories) as { id, name }, by name.
+function namedByName(list) {
+    return Array.from(list || []).map(function(c) { return { id: c.id, name: String(c.name ?? "") } })
+            .sort(byName)
+}
+
 // Sorts a copy by compare, keeping equal items in the order they came.
 function _stableSorted(items, compare) {
     const decorated = items.map(function(item, index) { return { item: item, index: index } })

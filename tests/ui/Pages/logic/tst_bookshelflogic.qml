@@ -323,6 +323,35 @@ TestCase {
         verify(!Shelf.sameJson(first, Shelf.mergeShelves(kept, [{ id: 9, name: "D" }], [])))
     }
 
+    function test_regularShelves_data() {
+        return [
+            { tag: "none", list: undefined, expected: [] },
+            { tag: "smart left out", list: [{ id: 1, name: "B", smart: true }, { id: 2, name: "A", smart: false }],
+              expected: [{ id: 2, name: "A" }] },
+            { tag: "extra keys dropped, order kept", list: [{ id: 3, name: "Z", count: 4 }, { id: 4, name: "Y" }],
+              expected: [{ id: 3, name: "Z" }, { id: 4, name: "Y" }] },
+            { tag: "no name", list: [{ id: 5 }, null], expected: [{ id: 5, name: "" }] }
+        ]
+    }
+
+    function test_regularShelves(data) {
+        compare(Shelf.regularShelves(data.list), data.expected)
+    }
+
+    function test_namedByName_data() {
+        return [
+            { tag: "none", list: null, expected: [] },
+            { tag: "sorted by name", list: [{ id: 2, name: "b", extra: 1 }, { id: 1, name: "a" }],
+              expected: [{ id: 1, name: "a" }, { id: 2, name: "b" }] },
+            { tag: "no name first", list: [{ id: 7, name: "c" }, { id: 8 }],
+              expected: [{ id: 8, name: "" }, { id: 7, name: "c" }] }
+        ]
+    }
+
+    function test_namedByName(data) {
+        compare(Shelf.namedByName(data.list), data.expected)
+    }
+
     function test_followShelf_data() {
         const keptRegular = { id: 5, name: "Five", local_id: 1 }
         const keptSmart = { id: 9, name: "S", smart: true, smart_query: "tag:a", group_by: "", local_id: 2, pending: false }

@@ -1,0 +1,265 @@
+import QtQuick
+import QtQuick.Controls
+import PaperloomStyle as Style
+import PaperloomDesktop
+import Controls
+import Core
+import Themes
+import Pages
+import "../bookshelfviews.js" as Views
+
+// The books of a list, a shelf, a smart query or a group, a search or
+// filters (or every book, when the start page has no shelves) in equal cells.
+// Books load a page at a time as the last comes into view; on the start page
+// with every book shown, the add-books tile follows them; with none, the
+// empty state says why and offers what fits. The keyboard moves through the
+// books and opens one's details.
+GridView {
+    id: grid
+    objectName: "booksView"
+
+    required property Component pageTop
+    required property BookActions actions
+    // What is browsed, as the empty state and the tile need it.
+    property bool browsing: false
+    property string list: ""
+    property var bookshelf: null
+    property string searchText: ""
+    property bool filtered: false
+    property string browsedSmartQuery: ""
+    property string contentType: ""
+    property bool guest: false
+    property bool online: false
+    // The lines that say why the smart query cannot be read; null while it can.
+    property var errorLines: null
+
+    signal editSmartQueryRequested()
+    signal addBooksRequested()
+    signal signInRequested()
+
+    readonly property int columnGap: Theme.spacing.l
+    readonly property int rowGap: Theme.spacing.xxl
+    readonly property var _cells: Views.gridCells(width - leftMargin, {
+        columnGap: columnGap,
+        rowGap: rowGap,
+        bookColumn: Theme.size.bookColumn,
+        coverAspect: Theme.size.coverAspect,
+        authorGap: Theme.spacing.xs,
+        authorLine: Theme.typography.bookAuthor.lineHeight,
+        titleGap: Theme.spacing.xxs,
+        titleLine: Theme.typography.bookTitle.lineHeight
+    })
+    readonly property int columnCount: _cells.columnCount
+    readonly property int columnWidth: cellWidth - columnGap
+    property bool keyboardNavigation: false
+    // The grid or its current book has the focus, not a control of
+    // its page top (which lies inside the view).
+    readonly property bool _ownFocus: activeFocus && !_inHeader(Window.activeFocusItem)
+
+    function _inHeader(item) {
+        for (let it = item; it && it !== grid; it = it.parent) {
+            if (it === headerItem)
+                return true
+        }
+        return false
+    }
+    readonly property bool loaded: !model || !model.isFetching
+    readonly property real sectionY: headerItem ? headerItem.y - contentY + headerItem.sectionTop : 0
+    property bool _atTop: true
+    property bool addsBooks: false
+    readonly property var _failed: model ? model.failed : false
+    readonly property var smartQueryErrors: model && model.smartQueryErrors ? model.smartQueryErrors : []
+
+    Accessible.name: qsTr("Shelf Grid View")
+    leftMargin: Theme.spacing.l
+    bottomMargin: Theme.spacing.l - rowGap
+    cellWidth: _cells.cellWidth
+    cellHeight: _cells.cellHeight
+    boundsBehavior: Flickable.StopAtBounds
+    // Focus by Tab and by a press (Qt 6.4 items have no focusPolicy).
+    activeFocusOnTab: true
+
+    ScrollBar.vertical: Style.ScrollBar {
+        parent: grid.parent
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+    }
+
+    // Delayed: the tile's row lays the view out again at once, which
+    // can load books and change the count while the value is set.
+    Binding on addsBooks {
+        delayed: true
+        value: {
+            const shown = grid.count
+            const total = grid.model ? grid.model.totalBooks : 0
+            return Views.addsBooks(shown, total, {
+                browsing: grid.browsing,
+                list: grid.list,
+                bookshelf: grid.bookshelf,
+                searchText: grid.searchText,
+                filtered: grid.filtered,
+                browsedSmartQuery: grid.browsedSmartQuery,
+                contentType: grid.contentType
+            })
+        }
+    }
+
+    onContentYChanged: _atTop = contentY - originY < 1
+    onOriginYChanged: {
+        if (_atTop)
+            contentY = originY
+    }
+
+    Keys.onPressed: event => {
+        // Keys that the page top's controls leave pass through here
+        // too: only the grid's own are the grid's.
+        if (!grid._ownFocus) {
+            // Moving through the books is not for keys typed there.
+            event.accepted = Views.isNavigationKey(event.key)
+            return
+        }
+        grid.keyboardNavigation = true
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            if (grid.currentItem)
+                grid.currentItem.openDetails()
+            event.accepted = true
+        } else {
+            event.accepted = false
+        }
+    }
+
+    PointHandler {
+        onActiveChanged: {
+            if (active) {
+                grid._pressed = true
+                grid.keyboardNavigation = false
+                grid.forceActiveFocus(Qt.MouseFocusReason)
+                grid._pressed = false
+            }
+        }
+    }
+
+    // Reached by the keyboard (Tab, or Back-Tab), the current book
+    // shows its ring at once. Left, the grid keeps its current book
+    // as the one to come back to: a control of the page top that
+    // had the keyboard last would otherwise take it on the next Tab
+    // into the grid, and the books could not be reached again.
+    property bool _pressed: false
+    onActiveFocusChanged: {
+        if (activeFocus) {
+            if (!_pressed) {
+                keyboardNavigation = true
+                _currentIntoView()
+            }
+        } else if (currentItem) {
+            currentItem.focus = true
+        }
+    }
+
+    // The keyboard starts at the first book in sight when the current
+    // one is out of it (books added later push it down) or unset.
+    function _currentIntoView() {
+        if (count <= 0)
+            return
+        const item = currentItem
+        const top = Math.max(contentY, headerItem ? headerItem.y + headerItem.height : contentY)
+        if (!item || item.y < top || item.y + item.height > contentY + height) {
+            for (let y = top + 1; y < contentY + height; y += cellHeight / 2) {
+                const index = indexAt(cellWidth / 2, y)
+                if (index >= 0) {
+                    currentIndex = index
+                    break
+                }
+            }
+            if (currentIndex < 0)
+                currentIndex = 0
+        }
+        positionViewAtIndex(currentIndex, GridView.Contain)
+    }
+
+    header: pageTop
+
+    delegate: ShelfBook {
+        isForExport: false
+        width: grid.cellWidth
+        height: grid.cellHeight - grid.rowGap
+        leftInset: grid.columnGap
+        bookModel: grid.model
+        actions: grid.actions
+        keyboardFocused: grid._ownFocus && grid.keyboardNavigation && GridView.isCurrentItem
+    }
+
+    footer: Item {
+        width: grid.width - grid.leftMargin
+        height: (emptyState.visible ? emptyState.implicitHeight : 0)
+                + Views.footerGrowth(grid.addsBooks, grid.count, grid.columnCount, grid.cellHeight, grid.rowGap)
+
+        EmptyState {
+            id: emptyState
+            objectName: "emptyShelf"
+
+            readonly property var _state: ({
+                browsing: grid.browsing,
+                bookshelf: grid.bookshelf,
+                contentType: grid.contentType,
+                guest: grid.guest,
+                online: grid.online
+            })
+            readonly property bool welcomes: Views.welcomes(_state)
+            readonly property var _buttons: Views.emptyButtons(_state, grid.smartQueryErrors.length > 0)
+
+            x: grid.columnGap
+            width: grid.width - grid.leftMargin - 2 * Theme.spacing.l
+            visible: Views.emptyVisible(grid.count, grid.loaded, grid._failed, grid.online)
+            lines: Views.emptyLines(_state, grid.smartQueryErrors.length > 0 ? grid.errorLines : null)
+
+            Style.Button {
+                objectName: "editSmartQueryButton"
+                visible: emptyState._buttons.editSmartQuery
+                text: emptyState._buttons.editSmartQueryText
+                onClicked: grid.editSmartQueryRequested()
+            }
+            Style.Button {
+                objectName: "emptyShelfAddBooksButton"
+                visible: emptyState._buttons.addBooks
+                text: qsTr("Add Books")
+                onClicked: grid.addBooksRequested()
+            }
+            Style.Button {
+                objectName: "emptyShelfSignInButton"
+                variant: "secondary"
+                visible: emptyState._buttons.signIn
+                text: qsTr("Sign In")
+                onClicked: grid.signInRequested()
+            }
+            Style.Button {
+                objectName: "visitStoreButton"
+                visible: emptyState._buttons.visitStore
+                text: qsTr("Visit Store")
+                onClicked: Utils.openUrlInBrowser(Views.webPage(AppCapabilities.webUrl.toString(), "/books"))
+            }
+            Style.Button {
+                objectName: "browseLibrariesButton"
+                visible: emptyState._buttons.browseLibraries
+                text: qsTr("Browse Libraries")
+                onClicked: Utils.openUrlInBrowser(Views.webPage(AppCapabilities.webUrl.toString(), "/libraries"))
+            }
+        }
+    }
+
+    AddBooksTile {
+        objectName: "addBooksTile"
+
+        readonly property var _place: Views.tilePlace(grid.count, grid.columnCount, grid.cellWidth,
+                                                      grid.cellHeight, grid.columnGap)
+
+        parent: grid.contentItem
+        x: _place.x
+        y: _place.y
+        width: grid.columnWidth
+        visible: grid.addsBooks
+        contentType: grid.contentType
+        onClicked: grid.addBooksRequested()
+    }
+}
