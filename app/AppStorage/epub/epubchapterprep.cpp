@@ -426,6 +426,13 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
         node.statusCode = 404;
         return node;
     }
+    // The manifest lists what the book may use: a file that is only in the
+    // archive (left over, or put there by something else) is not the book's.
+    if (options.manifestContents.href.isEmpty()) {
+        node.error = QStringLiteral("Not in the book's manifest: ") + options.chapterPath;
+        node.statusCode = 404;
+        return node;
+    }
     ManifestContents item = options.manifestContents;
     QString path = options.chapterPath;
     // A picture of a type the engine cannot show: the first of its

@@ -6,6 +6,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
 #include <QtCore/QXmlStreamReader>
 
 #include <cmath>
@@ -119,6 +120,11 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
         if (!id.isEmpty() && !href.isEmpty() && !result.manifest.contains(id)) {
             result.manifest[id] = ManifestContents{id, resolved, mediaType, mediaOverlay, fallback};
             result.manifestIdsByHref[resolved] = id;
+            // The page asks for entries by their decoded names: an href
+            // written with percent escapes names the same entry.
+            const QString decoded = QUrl::fromPercentEncoding(resolved.toUtf8());
+            if (decoded != resolved && !result.manifestIdsByHref.contains(decoded))
+                result.manifestIdsByHref[decoded] = id;
             if (!mediaOverlay.isEmpty())
                 result.hasMediaOverlays = true;
         }

@@ -141,6 +141,8 @@ private slots:
     void cssNames();
     void cssNamesInDocuments();
     void titleInItsDirection();
+    void onlyManifestFilesServed_data();
+    void onlyManifestFilesServed();
 
 private:
     QTemporaryDir m_dir;
@@ -536,6 +538,51 @@ void TestEpubValidBooks::titleInItsDirection()
     QCOMPARE(info.title, rle + "2024 ABC" + pdf);
     QVERIFY(info.title.isRightToLeft());
     QCOMPARE(info.authors, QStringList({rle + "Some One" + pdf, "Other"}));
+}
+
+void TestEpubValidBooks::onlyManifestFilesServed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::newRow("listed picture") << "OPS/img/listed.png" << 200;
+    QTest::newRow("listed with an escaped name") << "OPS/img/with space.png" << 200;
+    QTest::newRow("picture only in the archive") << "OPS/img/red.png" << 404;
+    QTest::newRow("style sheet only in the archive") << "OPS/extra.css" << 404;
+    QTest::newRow("package document") << "OPS/package.opf" << 404;
+    QTest::newRow("container") << "META-INF/container.xml" << 404;
+    QTest::newRow("spine chapter") << "OPS/c1.xhtml" << 200;
+}
+
+void TestEpubValidBooks::onlyManifestFilesServed()
+{
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OPS/package.opf");
+    entries["OPS/package.opf"] =
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest>"
+        "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"p\" href=\"img/listed.png\" media-type=\"image/png\"/>"
+        "<item id=\"q\" href=\"img/with%20space.png\" media-type=\"image/png\"/>"
+        "</manifest><spine><itemref idref=\"c1\"/></spine></package>";
+    entries["OPS/c1.xhtml"] = EpubTest::chapter("One", "<p><img src=\"img/listed.png\"/><img src=\"img/red.png\"/></p>");
+    entries["OPS/img/listed.png"] = pngOf(4, 4);
+    entries["OPS/img/with space.png"] = pngOf(4, 4);
+    entries["OPS/img/red.png"] = pngOf(4, 4);
+    entries["OPS/extra.css"] = "p { color: red }";
+    const QString file = EpubTest::writeEpub(m_dir, "manifest.epub", entries);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
+    const EpubChapterParseNode node = readEpubArchive(optionsFor(file, opf, path));
+    QCOMPARE(node.statusCode, status);
+    if (status == 200) {
+        QVERIFY(!node.content.isEmpty());
+        QVERIFY(node.error.isEmpty());
+    } else {
+        QVERIFY(node.content.isEmpty());
+        QVERIFY(node.mimeType.isEmpty());
+        QVERIFY2(node.error.startsWith("Not in the book's manifest: "), qPrintable(node.error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEpubValidBooks)

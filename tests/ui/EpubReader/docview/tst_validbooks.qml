@@ -408,6 +408,25 @@ TestCase {
         compare(turnThrough(), [0, 1])
     }
 
+    function test_m_only_the_manifest_is_served() {
+        const picture = testTools.picture(40, 30, "#d22", "PNG")
+        open(writeBook("manifest-only", [
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p><img id=\"listed\" src=\"img/listed.png\"/><img id=\"spaced\" "
+                             + "src=\"img/with%20space.png\"/><img id=\"red\" src=\"img/red.png\"/></p>"
+                             + "<p id=\"styled\">Styled?</p>",
+                             "<link rel=\"stylesheet\" type=\"text/css\" href=\"extra.css\"/>") },
+            { id: "p", href: "img/listed.png", type: "image/png", content: picture, spine: false },
+            { id: "q", href: "img/with%20space.png", type: "image/png", spine: false },
+        ], "", "", "en", { "OPS/img/red.png": picture, "OPS/img/with space.png": picture,
+                           "OPS/extra.css": "#styled { color: rgb(0, 128, 0); }" }))
+        const width = id => runInChapter(0, "var i=document.getElementById('" + id + "');String(i.complete&&i.naturalWidth)")
+        tryVerify(() => width("listed") === "40", 10000, "the listed picture")
+        tryVerify(() => width("spaced") === "40", 10000, "the listed picture of an escaped name")
+        tryVerify(() => width("red") === "0", 10000, "the picture only in the archive: " + width("red"))
+        verify(runInChapter(0, "getComputedStyle(document.getElementById('styled')).color") !== "rgb(0, 128, 0)")
+    }
+
     // ---- Paths inside the book, media ---------------------------------------------
 
     function test_i_paths_stay_in_the_book() {
@@ -423,8 +442,9 @@ TestCase {
             { id: "a", href: "media/a.wav", type: "audio/wav; codecs=1", content: testTools.silence(500),
               spine: false },
             { id: "b", href: "media/b.webm", type: "video/webm", content: "webm", spine: false },
+            // A picture at the container's root, outside the package's folder.
+            { id: "p", href: "../img/a.png", type: "image/png", spine: false },
         ]
-        // A picture at the container's root, outside the package's folder.
         open(writeBook("paths", entries, "", "", "en", { "img/a.png": png }))
         tryVerify(() => runInChapter(0, "String(document.getElementById('climb').naturalWidth)") === "40", 10000,
                   "the picture past the root")
