@@ -329,11 +329,30 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     ManifestContents item = options.manifestContents;
     if (item.href.isEmpty())
         item.href = options.chapterPath;
-    const auto showable = [](const ManifestContents &candidate) {
-        return spineItemKind(candidate.mediaType, candidate.href) != SpineItemKind::Unshowable;
+    // A document in an XML vocabulary of its own (served as plain XML) is
+    // no page the engine lays out: its text would run together. Telling it
+    // from XHTML served as XML takes a look at its root element.
+    const auto kindOf = [&archive](const ManifestContents &candidate) {
+        const SpineItemKind kind = spineItemKind(candidate.mediaType, candidate.href);
+        if (kind != SpineItemKind::Document || !isPlainXmlType(candidate.mediaType, candidate.href)
+            || !archive.contains(candidate.href) || archive.entrySize(candidate.href) > MaxChapterMarkupSize)
+            return kind;
+        const MarkupShare share(archive.entrySize(candidate.href));
+        return hasXhtmlRoot(archive.fileData(candidate.href, MaxChapterMarkupSize)) ? kind
+                                                                                    : SpineItemKind::Unshowable;
     };
-    const ManifestContents shown = showable(item) ? item : followFallbacks(options.manifest, item, showable);
-    SpineItemKind kind = spineItemKind(shown.mediaType, shown.href);
+    const auto showable = [&kindOf](const ManifestContents &candidate) {
+        return kindOf(candidate) != SpineItemKind::Unshowable;
+    };
+    // The reader runs no script of the book: an item that needs its scripts
+    // gives way to the fallback the book has for readers like this one.
+    const auto unscripted = [&showable](const ManifestContents &candidate) {
+        return showable(candidate) && !isScripted(candidate);
+    };
+    ManifestContents shown = unscripted(item) ? item : followFallbacks(options.manifest, item, unscripted);
+    if (!unscripted(shown))
+        shown = showable(item) ? item : followFallbacks(options.manifest, item, showable);
+    SpineItemKind kind = kindOf(shown);
     QByteArray source;
     // Documents and drawings are bounded and take their share of the budget
     // before they are inflated, as every document the book serves.

@@ -12,6 +12,7 @@
 #include "epubutils_p.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QUrl>
@@ -100,13 +101,51 @@ bool isEngineImageType(const QString &mediaType)
     return known.contains(bareMediaType(mediaType));
 }
 
+namespace {
+
+// Without a type of its own (not in the manifest, or a type that says
+// nothing) an entry is taken by its name.
+QString effectiveType(const QString &mediaType, const QString &path)
+{
+    const QString type = bareMediaType(mediaType);
+    if (type.isEmpty() || type == QLatin1String("application/octet-stream") || !type.contains(QLatin1Char('/')))
+        return bareMediaType(mediaTypeForPath(path));
+    return type;
+}
+
+} // namespace
+
+bool isPlainXmlType(const QString &mediaType, const QString &path)
+{
+    const QString type = effectiveType(mediaType, path);
+    return type == QLatin1String("application/xml") || type == QLatin1String("text/xml");
+}
+
+bool hasXhtmlRoot(const QByteArray &document)
+{
+    const QByteArray utf8 = Private::documentAsUtf8(document, DocumentSyntax::Xml);
+    const qsizetype start = rootElementStart(utf8);
+    if (start < 0)
+        return false;
+    qsizetype end = start + 1;
+    while (end < utf8.size() && !QByteArrayView(" \t\r\n/>").contains(utf8.at(end)))
+        ++end;
+    QByteArray name = utf8.mid(start + 1, end - start - 1);
+    const qsizetype colon = name.lastIndexOf(':');
+    if (colon >= 0)
+        name = name.mid(colon + 1);
+    return name.compare("html", Qt::CaseInsensitive) == 0;
+}
+
+bool isScripted(const ManifestContents &item)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return item.properties.split(blanks, Qt::SkipEmptyParts).contains(QLatin1String("scripted"));
+}
+
 SpineItemKind spineItemKind(const QString &mediaType, const QString &path)
 {
-    QString type = bareMediaType(mediaType);
-    // Without a type of its own (not in the manifest, or a type that says
-    // nothing) an entry is taken by its name.
-    if (type.isEmpty() || type == QLatin1String("application/octet-stream") || !type.contains(QLatin1Char('/')))
-        type = bareMediaType(mediaTypeForPath(path));
+    const QString type = effectiveType(mediaType, path);
     if (isDocumentType(type))
         return SpineItemKind::Document;
     if (type == QLatin1String("image/svg+xml"))

@@ -118,7 +118,7 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
         // Ids are unique in a package; of a repeated one the first item
         // counts, so that the index by address never names another item.
         if (!id.isEmpty() && !href.isEmpty() && !result.manifest.contains(id)) {
-            result.manifest[id] = ManifestContents{id, resolved, mediaType, mediaOverlay, fallback};
+            result.manifest[id] = ManifestContents{id, resolved, mediaType, mediaOverlay, fallback, properties};
             result.manifestIdsByHref[resolved] = id;
             // The page asks for entries by their decoded names: an href
             // written with percent escapes names the same entry.

@@ -39,6 +39,8 @@ struct ManifestContents
     QString mediaOverlay;
     // The id of the item to show instead where this one's type cannot be.
     QString fallback;
+    // The item's properties as written (blank-separated tokens).
+    QString properties;
 };
 
 enum SpreadPolicy { None = 0, Landscape = 1, Portrait = 2, Both = 3, Auto = 4 };
@@ -202,6 +204,13 @@ bool isEngineImageType(const QString &mediaType);
 QString pictureQuery();
 // The media type without its parameters, lower-cased.
 QString bareMediaType(const QString &mediaType);
+// Whether a media type (or, without a telling one, the path) says plain XML
+// (application/xml, text/xml), which may be XHTML or another vocabulary.
+bool isPlainXmlType(const QString &mediaType, const QString &path);
+// Whether a document's root element is html (XHTML served as plain XML).
+bool hasXhtmlRoot(const QByteArray &document);
+// Whether a manifest item is marked as needing its own scripts.
+bool isScripted(const ManifestContents &item);
 // The first item of the fallback chain from `item` that `accept` takes, or
 // `item` itself when none does.
 ManifestContents followFallbacks(const QMap<QString, ManifestContents> &manifest, const ManifestContents &item,

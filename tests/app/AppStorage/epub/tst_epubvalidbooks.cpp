@@ -142,6 +142,8 @@ private slots:
     void cssNamesInDocuments();
     void titleInItsDirection();
     void onlyManifestFilesServed_data();
+    void scriptedAndForeignFallbacks_data();
+    void scriptedAndForeignFallbacks();
     void onlyManifestFilesServed();
 
 private:
@@ -583,6 +585,83 @@ void TestEpubValidBooks::onlyManifestFilesServed()
         QVERIFY(node.mimeType.isEmpty());
         QVERIFY2(node.error.startsWith("Not in the book's manifest: "), qPrintable(node.error));
     }
+}
+
+void TestEpubValidBooks::scriptedAndForeignFallbacks_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("holds");
+    QTest::addColumn<QByteArray>("lacks");
+    QTest::newRow("scripted, with a fallback") << "OPS/scripted.xhtml" << QByteArray("<p>Without scripts</p>")
+                                               << QByteArray("<p>Needs scripts</p>");
+    QTest::newRow("scripted, fallback chain") << "OPS/scripted2.xhtml" << QByteArray("<p>Without scripts</p>")
+                                              << QByteArray("Needs scripts");
+    QTest::newRow("scripted, no fallback") << "OPS/alone.xhtml" << QByteArray("<p>Scripted alone</p>")
+                                           << QByteArray("can’t be shown");
+    QTest::newRow("scripted among other properties") << "OPS/svgprop.xhtml" << QByteArray("<p>Without scripts</p>")
+                                                     << QByteArray("Needs scripts");
+    QTest::newRow("foreign XML, with a fallback") << "OPS/book.xml" << QByteArray("<p>The book as XHTML</p>")
+                                                  << QByteArray("<chapter>");
+    QTest::newRow("foreign XML, no fallback") << "OPS/other.xml"
+                                              << QByteArray("This part of the book can’t be shown.")
+                                              << QByteArray("<record>");
+    QTest::newRow("XHTML served as XML") << "OPS/served.xml" << QByteArray("<p>Plain XHTML</p>")
+                                         << QByteArray("can’t be shown");
+    QTest::newRow("XHTML served as text/xml, prefixed") << "OPS/prefixed.xml" << QByteArray("Prefixed XHTML")
+                                                        << QByteArray("can’t be shown");
+}
+
+void TestEpubValidBooks::scriptedAndForeignFallbacks()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, holds);
+    QFETCH(QByteArray, lacks);
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OPS/package.opf");
+    entries["OPS/package.opf"] =
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest>"
+        "<item id=\"s\" href=\"scripted.xhtml\" media-type=\"application/xhtml+xml\" properties=\"scripted\" "
+        "fallback=\"plain\"/>"
+        "<item id=\"s2\" href=\"scripted2.xhtml\" media-type=\"application/xhtml+xml\" properties=\"scripted\" "
+        "fallback=\"s\"/>"
+        "<item id=\"sp\" href=\"svgprop.xhtml\" media-type=\"application/xhtml+xml\" "
+        "properties=\"svg  scripted\" fallback=\"plain\"/>"
+        "<item id=\"plain\" href=\"plain.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"alone\" href=\"alone.xhtml\" media-type=\"application/xhtml+xml\" properties=\"scripted\"/>"
+        "<item id=\"book\" href=\"book.xml\" media-type=\"application/xml\" fallback=\"bookx\"/>"
+        "<item id=\"bookx\" href=\"book.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"other\" href=\"other.xml\" media-type=\"application/xml\"/>"
+        "<item id=\"served\" href=\"served.xml\" media-type=\"application/xml\"/>"
+        "<item id=\"prefixed\" href=\"prefixed.xml\" media-type=\"text/xml\"/>"
+        "</manifest><spine><itemref idref=\"s\"/><itemref idref=\"s2\"/><itemref idref=\"sp\"/>"
+        "<itemref idref=\"alone\"/><itemref idref=\"book\"/><itemref idref=\"other\"/>"
+        "<itemref idref=\"served\"/><itemref idref=\"prefixed\"/></spine></package>";
+    const QByteArray script = "<script>document.body.textContent = 'ran';</script>";
+    entries["OPS/scripted.xhtml"] = EpubTest::chapter("S", "<p>Needs scripts</p>" + script);
+    entries["OPS/scripted2.xhtml"] = EpubTest::chapter("S", "<p>Needs scripts too</p>" + script);
+    entries["OPS/svgprop.xhtml"] = EpubTest::chapter("S", "<p>Needs scripts here</p>" + script);
+    entries["OPS/plain.xhtml"] = EpubTest::chapter("P", "<p>Without scripts</p>");
+    entries["OPS/alone.xhtml"] = EpubTest::chapter("A", "<p>Scripted alone</p>" + script);
+    entries["OPS/book.xml"] = "<?xml version=\"1.0\"?>\n<!-- a vocabulary of its own -->\n"
+                              "<book xmlns=\"urn:example:book\"><chapter><para>The book</para></chapter></book>";
+    entries["OPS/book.xhtml"] = EpubTest::chapter("B", "<p>The book as XHTML</p>");
+    entries["OPS/other.xml"] = "<?xml version=\"1.0\"?><record><field>Data</field></record>";
+    entries["OPS/served.xml"] = EpubTest::chapter("X", "<p>Plain XHTML</p>");
+    entries["OPS/prefixed.xml"] = "\xEF\xBB\xBF<?xml version=\"1.0\"?><x:html xmlns:x=\"http://www.w3.org/1999/xhtml\">"
+                                  "<x:head><x:title>t</x:title></x:head><x:body><x:p>Prefixed XHTML</x:p></x:body></x:html>";
+    const QString file = EpubTest::writeEpub(m_dir, "fallbacks.epub", entries);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
+    QVERIFY(opf.chapterPaths.contains(path));
+    const EpubChapterParseNode node = readEpubArchive(optionsFor(file, opf, path));
+    QCOMPARE(node.statusCode, 200);
+    QVERIFY2(node.content.contains(holds), node.content.constData());
+    QVERIFY2(!node.content.contains(lacks), node.content.constData());
+    if (holds.contains("can’t be shown"))
+        return;
+    // Its text, for reading aloud and search, is that of the page shown.
+    const QString shownText = QString::fromUtf8(holds).remove(QRegularExpression("<[^>]*>"));
+    QVERIFY2(node.paragraphData.plainText().contains(shownText), qPrintable(node.paragraphData.plainText()));
 }
 
 QTEST_GUILESS_MAIN(TestEpubValidBooks)

@@ -85,7 +85,8 @@ TestCase {
         for (let i = 0; i < items.length; ++i) {
             const item = items[i]
             manifest += "<item id=\"" + item.id + "\" href=\"" + item.href + "\" media-type=\"" + item.type + "\""
-                        + (item.fallback ? " fallback=\"" + item.fallback + "\"" : "") + "/>"
+                        + (item.fallback ? " fallback=\"" + item.fallback + "\"" : "")
+                        + (item.manifestProperties ? " properties=\"" + item.manifestProperties + "\"" : "") + "/>"
             if (item.spine !== false) {
                 refs += "<itemref idref=\"" + item.id + "\""
                         + (item.properties ? " properties=\"" + item.properties + "\"" : "") + "/>"
@@ -406,6 +407,31 @@ TestCase {
         ], "", "", data.language))
         compare(view.isRtl, data.rtl)
         compare(turnThrough(), [0, 1])
+    }
+
+    // ---- Fallbacks the reader takes, files it does not serve ----------------------
+
+    function test_l_fallbacks_for_scripts_and_foreign_documents() {
+        testTools.startRecording()
+        const from = testTools.logCount()
+        open(writeBook("scripted-and-foreign", [
+            { id: "s", href: "scripted.xhtml", type: "application/xhtml+xml", fallback: "plain",
+              content: xhtml("<p id=\"t\">Needs its scripts</p>"), properties: undefined, manifestProperties: "scripted" },
+            { id: "plain", href: "plain.xhtml", type: "application/xhtml+xml", spine: false,
+              content: xhtml("<p id=\"t\">Read without scripts</p>") },
+            { id: "x", href: "book.xml", type: "application/xml", fallback: "xhtml",
+              content: "<?xml version=\"1.0\"?><book xmlns=\"urn:example:book\"><chapter><para>Run "
+                       + "together</para><para>raw text</para></chapter></book>" },
+            { id: "xhtml", href: "book.xhtml", type: "application/xhtml+xml", spine: false,
+              content: xhtml("<p id=\"t\">The foreign part as a page</p>") },
+        ]))
+        compare(runInChapter(0, "document.getElementById('t').textContent"), "Read without scripts")
+        controller().ensureChapterVisible(1, -1, "", "", -1)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        compare(runInChapter(1, "var t=document.getElementById('t');t?t.textContent:document.body.textContent"),
+                "The foreign part as a page")
+        verify(!testTools.logHas("Empty body", from))
     }
 
     function test_m_only_the_manifest_is_served() {
