@@ -345,6 +345,11 @@ FocusScope {
         property var declaredPageSizes: ({})
         // Per spine index, the layout its itemref gives it ("" for the book's).
         property var itemLayouts: []
+        // The sides the book gives its pages, and the pages of a fixed-layout
+        // book whose text flows (page index -> true): a part the book marks
+        // as reflowable, or a page with no size of its own.
+        property var bookPageSpreads: []
+        property var flowingPages: ({})
         property var fixedPageSizes: ({})
         property var fixedShownPages: []
         property string shownSpreadRows: "null"
@@ -506,6 +511,7 @@ FocusScope {
             const entries = epubController.loadedChaptersMetaInfo
             if (epubController.isFixedLayout) {
                 dropHeldPlace()
+                resizeFlowingPages()
                 const zoom = fixedZoomFactor()
                 if (Math.abs(zoom - webView.zoomFactor) > 0.0005) {
                     appliedZoomFactor = zoom
@@ -1101,6 +1107,41 @@ FocusScope {
         }
 
         // -- fixed layout
+        function noteFlowingPage(index) {
+            if (flowingPages[index] === true)
+                return
+            const copy = Object.assign({}, flowingPages)
+            copy[index] = true
+            flowingPages = copy
+        }
+        // Pages whose text flows are as large as the reading area: after it
+        // changes size, so do they.
+        function resizeFlowingPages() {
+            const entries = epubController.loadedChaptersMetaInfo
+            const width = webView.width
+            const height = webView.height
+            if (!(width > 0 && height > 0))
+                return
+            let sizes = null
+            for (let i = 0; i < entries.length; ++i) {
+                const entry = entries[i]
+                if (flowingPages[entry.index] !== true || !entry.ready
+                        || (entry.width === width && entry.height === height))
+                    continue
+                entry.width = width
+                entry.height = height
+                sizes = sizes || Object.assign({}, fixedPageSizes)
+                sizes[entry.index] = { width: width, height: height }
+                const options = { frameName: entry.name, width: width, height: height,
+                                  isReflowableLayoutPaginatedMode: false, isBeforeInPaginatedMode: false,
+                                  isLoadingAtTop: false }
+                epubController.postJsJob("", "setSizeForFrame(" + JSON.stringify(options) + ");", function () {})
+            }
+            if (sizes) {
+                fixedPageSizes = sizes
+                epubController.triggerLoadedChaptersMetaInfoRefresh()
+            }
+        }
         function noteFixedPageSize(chapterIndex, size) {
             const width = Number(size.width)
             const height = Number(size.height)
@@ -1509,7 +1550,7 @@ FocusScope {
             d.chaptersCount = chaptersCount()
             epubController.isFixedLayout = isFixedLayout()
             d.bookDirection = pageProgressionDirection() === "rtl" ? "rtl" : "ltr"
-            fixedSpreads.hints = isFixedLayout() ? pageSpreads() : []
+            d.bookPageSpreads = isFixedLayout() ? pageSpreads() : []
             fixedSpreads.pagePolicies = isFixedLayout() ? itemSpreads() : []
             d.itemLayouts = itemLayouts()
             fixedSpreads.policy = spreadPolicy()
@@ -1558,6 +1599,7 @@ FocusScope {
     FixedSpreads {
         id: fixedSpreads
         objectName: "fixedSpreads"
+        hints: M.spreadHints(d.bookPageSpreads, d.itemLayouts, d.flowingPages)
         sizes: Object.assign({}, d.declaredPageSizes, d.fixedPageSizes)
         twoColumns: epubController.twoColumns
         direction: epubController.isRtl ? "rtl" : "ltr"
@@ -1754,13 +1796,19 @@ FocusScope {
                     console.log("size of", name, JSON.stringify(result))
                     let size = result
                     const index = epubController.indexForFrameName(name)
-                    if (!size || !(Number(size.height) > 0) || !isFinite(Number(size.height))) {
-                        // A chapter that reports no usable size takes the one
-                        // its book declares for it, else the view's, so
-                        // nothing waits on it for ever. A flowing part of a
-                        // book of pages is a page of the view's size.
-                        const declared = d.itemLayouts[index] === "reflowable" ? undefined : d.declaredPageSizes[index]
-                        if (d.itemLayouts[index] !== "reflowable")
+                    if (epubController.isFixedLayout
+                            && M.flowsInPage(result, d.itemLayouts[index], d.declaredPageSizes[index])) {
+                        // Text that flows in a book of pages: a page of the
+                        // reading area's own size, at the zoom of one.
+                        d.noteFlowingPage(index)
+                        size = { width: webView.width, height: webView.height }
+                    } else if (!size || !(Number(size.height) > 0) || !isFinite(Number(size.height))) {
+                        // A page that says no size of its own takes the one
+                        // its book declares for it; a chapter that reports
+                        // none takes the view's, so nothing waits on it for
+                        // ever.
+                        const declared = epubController.isFixedLayout ? d.declaredPageSizes[index] : undefined
+                        if (!declared)
                             console.error("Missing sizes for fixed layout chapter!!!, " + name + " "
                                           + JSON.stringify(result))
                         size = declared ? { width: declared.width, height: declared.height }

@@ -249,6 +249,46 @@ TestCase {
                             1.7), data.expected)
     }
 
+    // ---- Text that flows in a book of pages ---------------------------------
+
+    function test_spreadHints_data() {
+        return [
+            { tag: "the book's sides", hints: ["auto", "left", "right"], layouts: ["", "", ""], flowing: {},
+              expected: ["auto", "left", "right"] },
+            { tag: "a part marked reflowable", hints: ["auto", "left", "right"],
+              layouts: ["", "reflowable", "pre-paginated"], flowing: {}, expected: ["auto", "center", "right"] },
+            { tag: "a page found to flow", hints: ["auto", "auto", "auto"], layouts: [], flowing: { 2: true },
+              expected: ["auto", "auto", "center"] },
+            { tag: "no layouts given", hints: ["right"], layouts: undefined, flowing: undefined, expected: ["right"] },
+            { tag: "no pages", hints: [], layouts: ["reflowable"], flowing: {}, expected: [] },
+        ]
+    }
+    function test_spreadHints(data) {
+        compare(M.spreadHints(data.hints, data.layouts, data.flowing), data.expected)
+    }
+
+    function test_flowsInPage_data() {
+        const sized = { width: 600, height: 800 }
+        return [
+            { tag: "marked reflowable", answer: sized, layout: "reflowable", declared: sized, expected: true },
+            { tag: "its page says it flows", answer: { flowing: true }, layout: "", declared: undefined,
+              expected: true },
+            { tag: "sized page", answer: sized, layout: "", declared: undefined, expected: false },
+            { tag: "height as text", answer: { width: "600", height: "800" }, layout: "", declared: undefined,
+              expected: false },
+            // A page saying nothing of its size: the book's size for it, else
+            // its text flows rather than be cut off.
+            { tag: "no size, declared", answer: undefined, layout: "", declared: sized, expected: false },
+            { tag: "no size at all", answer: undefined, layout: "", declared: undefined, expected: true },
+            { tag: "zero height", answer: { width: 600, height: 0 }, layout: "pre-paginated", declared: null,
+              expected: true },
+            { tag: "declared without a height", answer: null, layout: "", declared: { width: 600 }, expected: true },
+        ]
+    }
+    function test_flowsInPage(data) {
+        compare(M.flowsInPage(data.answer, data.layout, data.declared), data.expected)
+    }
+
     // ---- Styles -------------------------------------------------------------
 
     function test_safeFontFamily_data() {
