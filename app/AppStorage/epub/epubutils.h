@@ -254,8 +254,9 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
                                      const std::function<bool()> &shouldStop = {});
 QSizeF declaredPageSize(const QByteArray &chapter);
 // The size a viewport's content gives ("width=600, height=800"): entries
-// that cannot be read are left out, the first width and height count, and a
-// size in other units than pixels is none. Empty without both.
+// that cannot be read are left out, the first width and height count, a
+// length in CSS's absolute units (mm, cm, in, pt, pc, q) is taken in pixels
+// as CSS has them, and one in other units is unreadable. Empty without both.
 QSizeF viewportContentSize(const QString &content);
 
 } // namespace EpubUtils

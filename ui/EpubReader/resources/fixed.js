@@ -23,18 +23,22 @@ Paperloom.Fixed = (function () {
         return { width: Math.round(host.innerWidth * ratio), height: Math.round(host.innerHeight * ratio) };
     }
 
-    // A viewport length in pixels: a number, with "px" or without; other
-    // units and text are unreadable (null).
-    function length(value, device, side) {
+    // Pixels in one of CSS's absolute units.
+    const pixelsPer = { px: 1, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, q: 96 / 101.6, pt: 96 / 72, pc: 16 };
+
+    // A viewport length in pixels: a number, bare or in an absolute unit of
+    // CSS (taken at CSS's ratio to pixels); relative units and text are
+    // unreadable (null).
+    function length(value, device) {
         const text = String(value).trim().toLowerCase().replace(/;+$/, '');
         if (text === 'device-width')
             return device().width;
         if (text === 'device-height')
             return device().height;
-        const match = /^([0-9]*\.?[0-9]+)\s*(px)?$/.exec(text);
+        const match = /^([0-9]*\.?[0-9]+)\s*(px|mm|cm|in|pt|pc|q)?$/.exec(text);
         if (!match)
             return null;
-        const number = parseFloat(match[1]);
+        const number = parseFloat(match[1]) * pixelsPer[match[2] || 'px'];
         return isFinite(number) && number > 0 ? number : null;
     }
 
@@ -79,16 +83,13 @@ Paperloom.Fixed = (function () {
         return null;
     }
 
+    // The page's size, or { flowing: true } for flowing text in a book of
+    // pages, or nothing for a page that says nothing of its size: the view
+    // gives it the size its book declares, or lets its text flow.
     function getPageSize() {
-        // Flowing text in a book of pages: a page of the view's size, the
-        // size the view gives a page that declares none.
         if (ownLayout() === 'reflowable')
-            return undefined;
-        const size = viewportSize() || pictureSize();
-        if (size)
-            return size;
-        Paperloom.Common.reportError('Empty fixed size page', Paperloom.Common.FIXED_SIZE_ERROR_CODE);
-        return undefined;
+            return { flowing: true };
+        return viewportSize() || pictureSize() || undefined;
     }
 
     // A page of a flowing book: scaled to fit the screen (`screen`, CSS

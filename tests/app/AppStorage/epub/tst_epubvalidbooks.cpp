@@ -337,8 +337,14 @@ void TestEpubValidBooks::viewportContent_data()
     QTest::newRow("entry without =") << "width=600, height=800, user-scalable" << QSizeF(600, 800);
     QTest::newRow("entry without = first") << "initial-scale, width = 600 , height= 800" << QSizeF(600, 800);
     QTest::newRow("first width wins") << "width=600, height=800, width=1200" << QSizeF(600, 800);
-    QTest::newRow("first readable wins") << "width=600mm, width=500, height=700" << QSizeF(500, 700);
-    QTest::newRow("other units") << "width=600mm, height=800mm" << QSizeF();
+    QTest::newRow("first readable wins") << "width=600em, width=500, height=700" << QSizeF(500, 700);
+    // Absolute units are pixels at CSS's ratios; relative ones mean nothing.
+    QTest::newRow("pixels and millimetres") << "width=1000px, height=600mm" << QSizeF(1000, 600 * 96 / 25.4);
+    QTest::newRow("centimetres") << "width=10cm, height=20CM" << QSizeF(960 / 2.54, 1920 / 2.54);
+    QTest::newRow("inches and points") << "width=5in, height=360pt" << QSizeF(480, 480);
+    QTest::newRow("picas and quarters") << "width=30pc, height=1016q" << QSizeF(480, 960);
+    QTest::newRow("relative units") << "width=50vw, height=80%" << QSizeF();
+    QTest::newRow("font units") << "width=40em, height=60rem" << QSizeF();
     QTest::newRow("device width") << "width=device-width, height=800" << QSizeF();
     QTest::newRow("height missing") << "width=600" << QSizeF();
     QTest::newRow("nothing") << "" << QSizeF();

@@ -310,9 +310,9 @@ TestCase {
     }
 
     function test_e_viewports_read_leniently() {
-        const contents = ["width=400, height=500, user-scalable", "width=400mm, height=500mm",
+        const contents = ["width=400, height=500, user-scalable", "width=400em, height=500em",
                           "width=400, height=500, width=900, height=100", "width=device-width, height=device-height",
-                          "width=400; height=500", "nothing here"]
+                          "width=400; height=500", "nothing here", "width=400px, height=132.29mm"]
         const items = []
         for (let i = 0; i < contents.length; ++i)
             items.push({ id: "v" + i, href: "v" + i + ".xhtml", type: "application/xhtml+xml",
@@ -320,12 +320,24 @@ TestCase {
         open(writeBook("viewports", items, "<meta property=\"rendition:layout\">pre-paginated</meta>"
                        + "<meta property=\"rendition:spread\">none</meta>"
                        + "<meta property=\"rendition:viewport\">width=410, height=510</meta>"))
+        testTools.startRecording()
+        const from = testTools.logCount()
         // Every page turns: a bad viewport holds nothing up.
-        compare(turnThrough(), [0, 1, 2, 3, 4, 5])
+        compare(turnThrough(), [0, 1, 2, 3, 4, 5, 6])
         const sizes = child("fixedSpreads").sizes
         compare([sizes[0].width, sizes[0].height], [400, 500])
-        // Unreadable units: the package's size.
+        // Units that mean nothing for a page: the package's size.
         compare([sizes[1].width, sizes[1].height], [410, 510])
+        // Absolute units are pixels at CSS's ratio: 132.29 mm are 500 px.
+        compare([sizes[6].width, Math.round(sizes[6].height)], [400, 500])
+        // No page went without a size, and the one in millimetres stands in
+        // the middle as its neighbours do.
+        verify(!testTools.logHas("Empty fixed size page", from))
+        verify(!testTools.logHas("Missing sizes for fixed layout chapter", from))
+        const middle = "var r=document.getElementById('chapter-frame-6').getBoundingClientRect();"
+                       + "String(r.width > 100 && Math.abs(r.left + r.width / 2 - innerWidth / 2) < 2)"
+        compare(runInPage(middle), "true", runInPage("JSON.stringify(document.getElementById('chapter-frame-6')"
+                                                     + ".getBoundingClientRect())"))
         // The first width and height count.
         compare([sizes[2].width, sizes[2].height], [400, 500])
         verify(sizes[3].width > 100 && sizes[3].height > 100, JSON.stringify(sizes[3]))
