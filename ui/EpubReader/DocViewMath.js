@@ -321,11 +321,14 @@ function colorCssProps(theme, isFixedLayout) {
     return props
 }
 
-function directionCssProps(isFixedLayout, isRtl, languageIsRtl) {
+// The order of the pages alone: the text's own direction is its document's
+// (the reader's style sheet keeps it), never the book's language or page
+// order, so "--PLM__direction" is always cleared.
+function directionCssProps(isFixedLayout, isRtl) {
     var pagesRtl = !isFixedLayout && isRtl
     return {
         "--PLM__pageDirection": pagesRtl ? "paperloom-pages-rtl" : null,
-        "--PLM__direction": pagesRtl && languageIsRtl ? "paperloom-direction-rtl" : null
+        "--PLM__direction": null
     }
 }
 

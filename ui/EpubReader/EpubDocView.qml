@@ -373,13 +373,8 @@ FocusScope {
         function bool(value) { return value ? "true" : "false" }
 
         // -- styles
-        function languageIsRtl() {
-            return Qt.locale(root.languageCode).textDirection === Qt.RightToLeft
-        }
         function colorCssProps() { return M.colorCssProps(root.readingTheme, epubController.isFixedLayout) }
-        function directionCssProps() {
-            return M.directionCssProps(epubController.isFixedLayout, epubController.isRtl, languageIsRtl())
-        }
+        function directionCssProps() { return M.directionCssProps(epubController.isFixedLayout, epubController.isRtl) }
         function textCssProps() {
             return M.textCssProps(root.textSettings, epubController.isFixedLayout, offeredFonts)
         }

@@ -141,6 +141,8 @@ private slots:
     void cssNames();
     void cssNamesInDocuments();
     void titleInItsDirection();
+    void titleTakesThePackagesDirection_data();
+    void titleTakesThePackagesDirection();
     void onlyManifestFilesServed_data();
     void scriptedAndForeignFallbacks_data();
     void scriptedAndForeignFallbacks();
@@ -546,6 +548,45 @@ void TestEpubValidBooks::titleInItsDirection()
     QCOMPARE(info.title, rle + "2024 ABC" + pdf);
     QVERIFY(info.title.isRightToLeft());
     QCOMPARE(info.authors, QStringList({rle + "Some One" + pdf, "Other"}));
+}
+
+void TestEpubValidBooks::titleTakesThePackagesDirection_data()
+{
+    QTest::addColumn<QString>("packageDir");
+    QTest::addColumn<QString>("titleDir");
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("package rtl, title says nothing") << "rtl" << "" << true;
+    QTest::newRow("package RTL in capitals") << "RTL" << "" << true;
+    QTest::newRow("package rtl, title ltr") << "rtl" << "ltr" << false;
+    QTest::newRow("package rtl, title auto") << "rtl" << "auto" << false;
+    QTest::newRow("package ltr, title rtl") << "ltr" << "rtl" << true;
+    QTest::newRow("package says nothing") << "" << "" << false;
+}
+
+void TestEpubValidBooks::titleTakesThePackagesDirection()
+{
+    QFETCH(QString, packageDir);
+    QFETCH(QString, titleDir);
+    QFETCH(bool, rtl);
+    const auto dirAttribute = [](const QString &dir) {
+        return dir.isEmpty() ? QByteArray() : " dir=\"" + dir.toUtf8() + "\"";
+    };
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("p.opf");
+    entries["p.opf"] = "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"" + dirAttribute(packageDir)
+                       + "><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title"
+                       + dirAttribute(titleDir) + ">2024 ABC</dc:title><dc:creator" + dirAttribute(titleDir)
+                       + ">Some One</dc:creator><dc:language>en</dc:language></metadata><manifest><item id=\"a\" "
+                         "href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/></manifest><spine><itemref "
+                         "idref=\"a\"/></spine></package>";
+    entries["a.xhtml"] = EpubTest::chapter("A", "<p>x</p>");
+    const QString file = EpubTest::writeEpub(m_dir, "packagedirection.epub", entries);
+    const BookFile::Info info = BookFile::read(file);
+    const QString marks = QString(QChar(0x200F)) + QChar(0x202B);
+    const QString pop(QChar(0x202C));
+    QCOMPARE(info.title, rtl ? marks + "2024 ABC" + pop : QString("2024 ABC"));
+    QCOMPARE(info.title.isRightToLeft(), rtl);
+    QCOMPARE(info.authors, QStringList({rtl ? marks + "Some One" + pop : QString("Some One")}));
 }
 
 void TestEpubValidBooks::onlyManifestFilesServed_data()

@@ -116,12 +116,12 @@ TestCase {
         return text
     }
 
-    function open(path, chapter) {
+    function open(path, chapter, language) {
         sharedPanels.settingsOpen = false
         sharedPanels.left = ""
         sharedPanels.right = ""
         const props = {
-            source: path, remoteId: -1, localId: nextLocalId++, title: "book", languageCode: "en", index: 0,
+            source: path, remoteId: -1, localId: nextLocalId++, title: "book", languageCode: language || "en", index: 0,
             highlightsModel: createTemporaryObject(highlightsComponent, testCase, { lists: {} }),
             highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
             filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: testCase.width,
@@ -419,6 +419,45 @@ TestCase {
         ], "", "", data.language))
         compare(view.isRtl, data.rtl)
         compare(turnThrough(), [0, 1])
+    }
+
+    // The direction of the text is its document's own, whatever the order of
+    // the book's pages or its language.
+    function test_h_text_keeps_its_documents_direction_data() {
+        return [
+            { tag: "in pages", scrolled: false },
+            { tag: "scrolled", scrolled: true },
+        ]
+    }
+    function test_h_text_keeps_its_documents_direction(data) {
+        DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": data.scrolled }, false)
+        const text = "<p id=\"t\">The end of a sentence.</p>"
+        open(writeBook("own-direction-" + data.tag.replace(" ", "-"), [
+            { id: "plain", href: "plain.xhtml", type: "application/xhtml+xml", content: xhtml(text) },
+            { id: "lang", href: "lang.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p id=\"t\">نص عربي.</p>", "", " lang=\"ar\" xml:lang=\"ar\"") },
+            { id: "dir", href: "dir.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p id=\"t\">עברית.</p>", "", " dir=\"rtl\"") },
+            { id: "ltr", href: "ltr.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<div><p id=\"t\">Said so.</p></div>", "", " dir=\"ltr\" lang=\"ar\"") },
+            { id: "body", href: "body.xhtml", type: "application/xhtml+xml",
+              content: "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                       + "<head><title>t</title></head><body dir=\"rtl\"><p id=\"t\">גוף.</p></body></html>" },
+        ], "", " page-progression-direction=\"rtl\"", "ar"), 0, "ar")
+        verify(view.isRtl)
+        const expected = ["ltr", "rtl", "rtl", "ltr", "rtl"]
+        const seen = []
+        for (let i = 0; i < expected.length; ++i) {
+            controller().ensureChapterVisible(i, -1, "", "", -1)
+            tryCompare(position(), "chapterIndex", i, 20000)
+            settle()
+            seen.push(runInChapter(i, "var p=document.getElementById('t');getComputedStyle(p).direction+' '"
+                                      + "+getComputedStyle(p).textAlign"))
+        }
+        compare(seen.map(t => t.split(" ")[0]), expected, JSON.stringify(seen))
+        // The pages still run right to left.
+        if (!data.scrolled)
+            compare(runInChapter(0, "getComputedStyle(document.documentElement).direction"), "rtl")
     }
 
     // ---- Fallbacks the reader takes, files it does not serve ----------------------

@@ -357,14 +357,18 @@ TestCase {
 
     function test_directionCssProps_data() {
         return [
-            { tag: "ltr", fixed: false, rtl: false, lang: false, expected: [null, null] },
-            { tag: "rtl arabic", fixed: false, rtl: true, lang: true, expected: ["paperloom-pages-rtl", "paperloom-direction-rtl"] },
-            { tag: "rtl japanese", fixed: false, rtl: true, lang: false, expected: ["paperloom-pages-rtl", null] },
-            { tag: "fixed", fixed: true, rtl: true, lang: true, expected: [null, null] },
+            { tag: "ltr", fixed: false, rtl: false, expected: [null, null] },
+            // The pages' order only: the text's direction is its document's.
+            { tag: "rtl", fixed: false, rtl: true, expected: ["paperloom-pages-rtl", null] },
+            // Whatever else is handed in (as the book's language once was).
+            { tag: "rtl, book in arabic", fixed: false, rtl: true, extra: true,
+              expected: ["paperloom-pages-rtl", null] },
+            { tag: "fixed", fixed: true, rtl: true, expected: [null, null] },
         ]
     }
     function test_directionCssProps(data) {
-        const props = M.directionCssProps(data.fixed, data.rtl, data.lang)
+        const props = M.directionCssProps(data.fixed, data.rtl, data.extra)
+        verify("--PLM__direction" in props, "the text's direction is cleared, not left as it was")
         compare([props["--PLM__pageDirection"], props["--PLM__direction"]], data.expected)
     }
 
