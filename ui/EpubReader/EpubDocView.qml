@@ -1594,6 +1594,11 @@ FocusScope {
     FixedSpreads {
         id: fixedSpreads
         objectName: "fixedSpreads"
+        // Pages without a side of their own pair from the first one on, and
+        // landscape pages pair too: the book places its pages where it
+        // wants them otherwise.
+        coverAlone: false
+        landscapeAlone: false
         hints: M.spreadHints(d.bookPageSpreads, d.itemLayouts, d.flowingPages)
         sizes: Object.assign({}, d.declaredPageSizes, d.fixedPageSizes)
         twoColumns: epubController.twoColumns

@@ -19,6 +19,10 @@ QtObject {
     property var sizes: ({})
     property string direction: "ltr"
     property bool coverAlone: true
+    // Whether a landscape page without a side of its own has a spread of its
+    // own where the book leaves spreads to the reader ("auto"): a comic's
+    // double page does; a book of landscape pages pairs them as any other.
+    property bool landscapeAlone: true
     // "auto"/"landscape", "portrait", "both" or "none".
     property string policy: "auto"
     // Per page, a policy of the page's own ("none", "landscape", "portrait",
@@ -114,7 +118,7 @@ QtObject {
             const own = _pagePolicy(p)
             if (twoColumns !== true && !_policyWants(own))
                 hint = "center"
-            else if (hint === "auto" && landscape && own === "auto")
+            else if (landscapeAlone && hint === "auto" && landscape && own === "auto")
                 hint = "center"
             let current = out[out.length - 1]
             if (hint === "center") {

@@ -269,37 +269,63 @@ TestCase {
 
     // ---- Spreads --------------------------------------------------------------
 
+    // Whether the page's colour (#c33) is drawn around a point of the view,
+    // in a share of its width and height.
+    function redAt(image, xShare, yShare) {
+        const c = image.pixel(Math.round(image.width * xShare), Math.round(image.height * yShare))
+        return c.r > 0.7 && c.g < 0.35 && c.b < 0.35
+    }
+
     function test_d_spreads_follow_the_book_data() {
+        const sides = ["", "page-spread-right", "page-spread-left", "page-spread-right", "page-spread-left"]
         return [
             // Landscape pages pair where the book asks for spreads always.
-            { tag: "both, landscape pages", spread: "both", w: 800, h: 500, paired: true },
-            { tag: "landscape, landscape pages", spread: "landscape", w: 800, h: 500, paired: true },
-            // Left to the reader, a landscape page stands alone.
-            { tag: "auto, landscape pages", spread: "auto", w: 800, h: 500, paired: false },
-            { tag: "none", spread: "none", w: 500, h: 800, paired: false },
-            { tag: "auto, portrait pages", spread: "auto", w: 500, h: 800, paired: true },
+            { tag: "both, landscape pages", spread: "both", w: 800, h: 500, first: [0, 1], second: [2, 3] },
+            { tag: "landscape, landscape pages", spread: "landscape", w: 800, h: 500, first: [0, 1], second: [2, 3] },
+            // Left to the reader, landscape pages pair too in a landscape window.
+            { tag: "auto, landscape pages", spread: "auto", w: 800, h: 500, first: [0, 1], second: [2, 3] },
+            { tag: "unset, landscape pages", spread: "", w: 800, h: 500, first: [0, 1], second: [2, 3] },
+            { tag: "none", spread: "none", w: 500, h: 800, first: [0], second: [1] },
+            // Pages without a side of their own pair from the first one on.
+            { tag: "auto, portrait pages", spread: "auto", w: 500, h: 800, first: [0, 1], second: [2, 3] },
+            { tag: "unset, portrait pages", spread: "", w: 500, h: 800, first: [0, 1], second: [2, 3] },
+            // A cover with no side, then pages placed right and left.
+            { tag: "cover without a side", spread: "auto", w: 500, h: 800, sides: sides, first: [0, 1],
+              second: [2, 3] },
             // A page of its own policy: alone in a book of spreads.
-            { tag: "page says none", spread: "both", w: 500, h: 800, paired: false, own: "rendition:spread-none" },
+            { tag: "page says none", spread: "both", w: 500, h: 800, own: "rendition:spread-none", first: [0],
+              second: [1] },
         ]
     }
     function test_d_spreads_follow_the_book(data) {
         const items = []
-        for (let i = 0; i < 5; ++i)
+        for (let i = 0; i < 5; ++i) {
+            const properties = [data.own && (i === 1 || i === 2) ? data.own : "", data.sides ? data.sides[i] : ""]
+                               .filter(p => p !== "").join(" ")
             items.push({ id: "p" + i, href: "p" + i + ".xhtml", type: "application/xhtml+xml",
-                         content: fixedPage("Page " + i, data.w, data.h),
-                         properties: data.own && (i === 1 || i === 2) ? data.own : undefined })
+                         content: fixedPage("Page " + i, data.w, data.h), properties: properties || undefined })
+        }
+        const spreadMeta = data.spread === "" ? ""
+                         : "<meta property=\"rendition:spread\">" + data.spread + "</meta>"
         open(writeBook("spreads-" + data.tag.replace(/[ ,]+/g, "-"), items,
-                       "<meta property=\"rendition:layout\">pre-paginated</meta><meta property=\"rendition:spread\">"
-                       + data.spread + "</meta>"))
+                       "<meta property=\"rendition:layout\">pre-paginated</meta>" + spreadMeta))
         const spreads = child("fixedSpreads")
         tryVerify(() => Object.keys(spreads.sizes).length >= 1, 10000)
+        compare(spreads.pagesOf(spreads.spreadIndexOf(0)), data.first, JSON.stringify(spreads.spreads))
+        tryCompare(controller().onscreenChaptersMetaInfo(controller().loadedChaptersMetaInfo), "length",
+                   data.first.length, 10000)
+        // As drawn: a spread of two fills both halves of the window, a page
+        // alone its middle only.
+        wait(500)
+        const image = grabImage(child("webView"))
+        compare(redAt(image, 0.2, 0.5) && redAt(image, 0.8, 0.5), data.first.length === 2, "drawn in both halves")
+        verify(redAt(image, 0.2, 0.5) || redAt(image, 0.5, 0.5) || redAt(image, 0.8, 0.5), "a page drawn")
         keyClick(Qt.Key_Right)
-        tryCompare(position(), "chapterIndex", 1, 20000)
+        tryCompare(position(), "chapterIndex", data.second[0], 20000)
         settle()
-        const pages = spreads.pagesOf(spreads.spreadIndexOf(1))
-        compare(pages.length === 2, data.paired, JSON.stringify(spreads.spreads))
+        compare(spreads.pagesOf(spreads.spreadIndexOf(data.second[0])), data.second, JSON.stringify(spreads.spreads))
         compare(controller().onscreenChaptersMetaInfo(controller().loadedChaptersMetaInfo).length,
-                data.paired ? 2 : 1)
+                data.second.length)
     }
 
     // ---- Viewports ------------------------------------------------------------
