@@ -187,6 +187,7 @@ void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
     m_identifiers = result.identifiers;
     m_viewportSize = result.viewportSize;
     m_pageProgressionDirection = result.pageProgressionDirection;
+    m_flow = result.flow;
     m_isFixedLayout = result.isFixedLayout;
     m_hasMediaOverlays = result.hasMediaOverlays;
     m_spineCfiStep = result.spineCfiStep;
@@ -393,6 +394,11 @@ QString EpubDataModel::spreadPolicy() const
 QString EpubDataModel::pageProgressionDirection() const
 {
     return m_pageProgressionDirection == QLatin1String("rtl") ? QStringLiteral("rtl") : QStringLiteral("ltr");
+}
+
+bool EpubDataModel::asksForScrolling() const
+{
+    return m_flow == QLatin1String("scrolled-continuous") || m_flow == QLatin1String("scrolled-doc");
 }
 
 QVariantList EpubDataModel::declaredPageSizes() const

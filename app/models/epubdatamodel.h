@@ -100,6 +100,9 @@ public:
     Q_INVOKABLE QStringList itemSpreads() const { return m_itemSpreads; }
     Q_INVOKABLE QString spreadPolicy() const;
     Q_INVOKABLE QString pageProgressionDirection() const;
+    // Whether the book asks to be scrolled rather than cut into pages
+    // (rendition:flow "scrolled-continuous" or "scrolled-doc").
+    Q_INVOKABLE bool asksForScrolling() const;
     Q_INVOKABLE bool ready() const { return !m_metadata.isEmpty(); }
     Q_INVOKABLE qulonglong totalCharacterCount() const { return m_statistics.totalCharacters; }
     Q_INVOKABLE QList<quint64> characterCountsPerChapter() const { return m_statistics.characterCounts; }
@@ -146,6 +149,7 @@ private:
     QStringList m_identifiers;
     QSizeF m_viewportSize;
     QString m_pageProgressionDirection;
+    QString m_flow;
     bool m_isFixedLayout = false;
     bool m_hasMediaOverlays = false;
     QString m_bookLanguage;

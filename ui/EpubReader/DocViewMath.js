@@ -278,6 +278,31 @@ function flowsInPage(answer, itemLayout, declared) {
     return !(declared && Number(declared.width) > 0 && Number(declared.height) > 0)
 }
 
+// The zoom mode a fixed-layout book is fitted by (a Settings.ZoomType): a
+// book that asks to be scrolled, a strip of pages to be read down, fits its
+// width to the reading area while it scrolls, where fitting a whole page in
+// view would leave a sliver of it.
+function fittedZoomMode(mode, asksForScrolling, scrolling) {
+    return mode === 2 && asksForScrolling && scrolling ? 3 : mode
+}
+
+// The spread policy the pages are paired by: a book that asks to be
+// scrolled has its pages one under another, never side by side.
+function spreadPolicyFor(policy, asksForScrolling) {
+    return asksForScrolling ? "none" : policy
+}
+
+// Whether a book opens scrolled: as the reader chose for the book
+// ("scrolled", "paged"), else scrolled where the book asks for it, else as
+// the reader's setting for its kind of books says.
+function opensScrolled(chosenForBook, asksForScrolling, kindScrolls) {
+    if (chosenForBook === "scrolled")
+        return true
+    if (chosenForBook === "paged")
+        return false
+    return !!asksForScrolling || !!kindScrolls
+}
+
 // ---- Reader styles -----------------------------------------------------------
 
 var markerTexts = ["paperloom-", "plm__", "plm-"]

@@ -345,6 +345,8 @@ FocusScope {
         property var declaredPageSizes: ({})
         // Per spine index, the layout its itemref gives it ("" for the book's).
         property var itemLayouts: []
+        // The book asks to be scrolled rather than cut into pages.
+        property bool asksForScrolling: false
         // The sides the book gives its pages, and the pages of a fixed-layout
         // book whose text flows (page index -> true): a part the book marks
         // as reflowable, or a page with no size of its own.
@@ -401,7 +403,8 @@ FocusScope {
                 const mode = settings["scale_mode"]
                 root.fixedZoomMode = DataStore.settings.scaleModeFromString(typeof mode === "string" ? mode : "")
             }
-            epubController.isVerticalScrollingEnabled = !!settings["scrolling_view"]
+            epubController.isVerticalScrollingEnabled = M.opensScrolled(DataStore.settings.scrollingMode(root.localId),
+                                                                        d.asksForScrolling, settings["scrolling_view"])
             const columns = settings["two_columns"]
             epubController.twoColumns = columns === true || columns === false ? columns : null
         }
@@ -452,8 +455,10 @@ FocusScope {
                     size = { width: first.width * (fixedSpreads.useSpreads ? 2 : 1), height: first.height }
                 }
             }
-            return M.fixedZoom(root.fixedZoomMode, root.currentZoomPercent, size, pages, webView.width,
-                               webView.height, webView.zoomFactor)
+            const mode = M.fittedZoomMode(root.fixedZoomMode, d.asksForScrolling,
+                                          epubController.isVerticalScrollingEnabled)
+            return M.fixedZoom(mode, root.currentZoomPercent, size, pages, webView.width, webView.height,
+                               webView.zoomFactor)
         }
         function updateZoomWidthHeightForChapters(textChanged) {
             if (textChanged)
@@ -1548,7 +1553,8 @@ FocusScope {
             d.bookPageSpreads = isFixedLayout() ? pageSpreads() : []
             fixedSpreads.pagePolicies = isFixedLayout() ? itemSpreads() : []
             d.itemLayouts = itemLayouts()
-            fixedSpreads.policy = spreadPolicy()
+            d.asksForScrolling = asksForScrolling()
+            fixedSpreads.policy = M.spreadPolicyFor(spreadPolicy(), d.asksForScrolling)
             d.modelReady = true
             d.applyReaderSettings()
         }
@@ -1672,7 +1678,10 @@ FocusScope {
         onIsVerticalScrollingEnabledChanged: {
             if (root.ready)
                 d.reloadKeepingTextInView()
-            DataStore.settings.updateScrollingModeEpub(isVerticalScrollingEnabled, isFixedLayout)
+            // Stored for the kind of books; a book that asks to be scrolled
+            // keeps its own (the settings sheet's choice above).
+            if (!d.asksForScrolling)
+                DataStore.settings.updateScrollingModeEpub(isVerticalScrollingEnabled, isFixedLayout)
         }
         onIsRtlChanged: {
             if (!isFixedLayout && loadedChaptersMetaInfo.length > 0)
@@ -2427,7 +2436,13 @@ FocusScope {
         onZoomOutRequested: root.zoomOut()
         onPresetRequested: key => d.applyPreset(key)
         onZoomModeChosen: mode => root.fixedZoomMode = mode
-        onVerticalScrollingChosen: enabled => epubController.isVerticalScrollingEnabled = enabled
+        onVerticalScrollingChosen: enabled => {
+            // A book that asks for a way of its own keeps the reader's
+            // choice for it, apart from the setting of its kind of books.
+            if (d.asksForScrolling)
+                DataStore.settings.setScrollingMode(root.localId, enabled ? "scrolled" : "paged")
+            epubController.isVerticalScrollingEnabled = enabled
+        }
         onTwoColumnsChosen: columns => {
             if (epubController.twoColumns !== columns)
                 epubController.twoColumns = columns

@@ -65,6 +65,8 @@ void readMetadata(QXmlStreamReader &xml, const QString &uniqueIdentifierId, OpfM
                 && text.compare(QLatin1String("pre-paginated"), Qt::CaseInsensitive) == 0) {
                 result.isFixedLayout = true;
             }
+            if (property.compare(QLatin1String("rendition:flow"), Qt::CaseInsensitive) == 0 && result.flow.isEmpty())
+                result.flow = text.trimmed().toLower();
             if (property.compare(QLatin1String("rendition:viewport"), Qt::CaseInsensitive) == 0
                 && result.viewportSize.isEmpty()) {
                 result.viewportSize = viewportContentSize(text);

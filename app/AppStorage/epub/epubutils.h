@@ -78,6 +78,10 @@ struct OpfMetadata
     QStringList identifiers;
     // The page size the package gives fixed-layout pages (rendition:viewport).
     QSizeF viewportSize;
+    // How the book asks to be read across its pages (rendition:flow):
+    // "paginated", "scrolled-continuous", "scrolled-doc", "auto", or empty
+    // where it says nothing.
+    QString flow;
     // Obfuscated fonts by their path in the archive.
     QMap<QString, FontObfuscation> obfuscatedFonts;
 };

@@ -133,6 +133,8 @@ private slots:
     void viewportContent_data();
     void viewportContent();
     void packageViewport();
+    void packageFlow_data();
+    void packageFlow();
     void contentsEntryOfAPicture();
     void fontObfuscation_data();
     void fontObfuscation();
@@ -369,6 +371,30 @@ void TestEpubValidBooks::packageViewport()
         "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata>"
         "<meta property=\"rendition:viewport\">width=1200, height=1600</meta></metadata><manifest/><spine/></package>";
     QCOMPARE(parseOpfContents(opfText, "p.opf").viewportSize, QSizeF(1200, 1600));
+}
+
+void TestEpubValidBooks::packageFlow_data()
+{
+    QTest::addColumn<QString>("meta");
+    QTest::addColumn<QString>("flow");
+    QTest::newRow("continuous") << "<meta property=\"rendition:flow\">scrolled-continuous</meta>"
+                                << "scrolled-continuous";
+    QTest::newRow("doc, spaced and in capitals") << "<meta property=\"rendition:flow\"> Scrolled-Doc </meta>"
+                                                 << "scrolled-doc";
+    QTest::newRow("paginated") << "<meta property=\"rendition:flow\">paginated</meta>" << "paginated";
+    QTest::newRow("first counts") << "<meta property=\"rendition:flow\">scrolled-doc</meta>"
+                                     "<meta property=\"rendition:flow\">paginated</meta>"
+                                  << "scrolled-doc";
+    QTest::newRow("nothing said") << "" << "";
+}
+
+void TestEpubValidBooks::packageFlow()
+{
+    QFETCH(QString, meta);
+    QFETCH(QString, flow);
+    const QString opfText = "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata>" + meta
+                            + "</metadata><manifest/><spine/></package>";
+    QCOMPARE(parseOpfContents(opfText.toUtf8(), "p.opf").flow, flow);
 }
 
 void TestEpubValidBooks::contentsEntryOfAPicture()

@@ -530,6 +530,68 @@ TestCase {
         verify(runInChapter(0, "getComputedStyle(document.getElementById('styled')).color") !== "rgb(0, 128, 0)")
     }
 
+    // ---- Books that ask to be scrolled ----------------------------------------------
+
+    function stripPage(text, width, height, color) {
+        return xhtml("<div style=\"width:" + width + "px;height:" + height + "px;background:" + color + "\">" + text
+                     + "</div>", "<meta name=\"viewport\" content=\"width=" + width + ", height=" + height + "\"/>")
+    }
+    function test_n_books_that_ask_to_be_scrolled_data() {
+        return [
+            { tag: "vertical strips", fixed: true, flow: "scrolled-continuous", w: 850, h: 3699, spine: "" },
+            { tag: "horizontal scroll", fixed: true, flow: "scrolled-continuous", w: 2400, h: 600,
+              spine: " page-progression-direction=\"rtl\"" },
+            { tag: "flowing, scrolled per document", fixed: false, flow: "scrolled-doc", spine: "" },
+            { tag: "chosen in pages", fixed: true, flow: "scrolled-continuous", w: 850, h: 3699, spine: "",
+              chosen: "paged" },
+        ]
+    }
+    function test_n_books_that_ask_to_be_scrolled(data) {
+        const items = []
+        for (let i = 0; i < 3; ++i)
+            items.push({ id: "s" + i, href: "s" + i + ".xhtml", type: "application/xhtml+xml",
+                         content: data.fixed ? stripPage("Strip " + i, data.w, data.h, "#c33") : xhtml(longText()) })
+        const meta = (data.fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
+                     + "<meta property=\"rendition:spread\">auto</meta>"
+                     + "<meta property=\"rendition:flow\">" + data.flow + "</meta>"
+        const path = writeBook("flow-" + data.tag.replace(/[ ,]+/g, "-"), items, meta, data.spine)
+        const localId = nextLocalId
+        if (data.chosen)
+            DataStore.settings.setScrollingMode(localId, data.chosen)
+        open(path)
+        compare(view.isVerticalScrollingEnabled, data.chosen !== "paged")
+        // The kind of books' own setting is left as it was.
+        compare(DataStore.settings.combinedEpubFixedSettings()["scrolling_view"], false)
+        compare(DataStore.settings.combinedEpubReflowableSettings()["scrolling_view"], false)
+        if (data.chosen)
+            return
+        // Something is drawn: never a blank screen.
+        wait(300)
+        const image = grabImage(child("webView"))
+        let drawn = 0
+        for (let y = 10; y < image.height; y += 9)
+            for (let x = 10; x < image.width; x += 9) {
+                const c = image.pixel(x, y)
+                if (data.fixed ? (c.r > 0.7 && c.g < 0.35) : (c.r + c.g + c.b < 1.2))
+                    ++drawn
+            }
+        verify(drawn > 10, "drawn: " + drawn)
+        if (!data.fixed)
+            return
+        // One page under another, none beside it, each as wide as the
+        // reading area lets it be.
+        compare(child("fixedSpreads").useSpreads, false)
+        const zoom = child("webView").zoomFactor
+        verify(Math.abs(data.w * zoom - child("webView").width) < 0.01 * child("webView").width,
+               "zoom " + zoom)
+        // Scrolling down reaches the next page.
+        for (let k = 0; k < 60 && position().chapterIndex < 1; ++k) {
+            keyClick(Qt.Key_PageDown)
+            wait(100)
+        }
+        tryVerify(() => position().chapterIndex >= 1, 20000, "scrolled on to the next page")
+    }
+
     // ---- Paths inside the book, media ---------------------------------------------
 
     function test_i_paths_stay_in_the_book() {

@@ -289,6 +289,54 @@ TestCase {
         compare(M.flowsInPage(data.answer, data.layout, data.declared), data.expected)
     }
 
+    // ---- Books that ask to be scrolled -------------------------------------
+
+    function test_fittedZoomMode_data() {
+        return [
+            // A strip of pages read down fits its width while it scrolls.
+            { tag: "page fit, scrolled book, scrolling", mode: 2, asks: true, scrolling: true, expected: 3 },
+            { tag: "page fit, scrolled book, in pages", mode: 2, asks: true, scrolling: false, expected: 2 },
+            { tag: "page fit, book of pages, scrolling", mode: 2, asks: false, scrolling: true, expected: 2 },
+            { tag: "auto stays", mode: 1, asks: true, scrolling: true, expected: 1 },
+            { tag: "the reader's own zoom stays", mode: 0, asks: true, scrolling: true, expected: 0 },
+            { tag: "fill width stays", mode: 3, asks: true, scrolling: true, expected: 3 },
+        ]
+    }
+    function test_fittedZoomMode(data) {
+        compare(M.fittedZoomMode(data.mode, data.asks, data.scrolling), data.expected)
+        // A strip of 850 by 3699 in a reading area of 1000 by 700.
+        const zoom = M.fixedZoom(M.fittedZoomMode(data.mode, data.asks, data.scrolling), 100,
+                                 { width: 850, height: 3699 }, 1, 1000, 700, 1)
+        if (data.expected === 3)
+            compare(zoom, 1.176)
+    }
+
+    function test_spreadPolicyFor_data() {
+        return [
+            { tag: "scrolled book", policy: "both", asks: true, expected: "none" },
+            { tag: "scrolled book, auto", policy: "auto", asks: true, expected: "none" },
+            { tag: "book of pages", policy: "landscape", asks: false, expected: "landscape" },
+        ]
+    }
+    function test_spreadPolicyFor(data) {
+        compare(M.spreadPolicyFor(data.policy, data.asks), data.expected)
+    }
+
+    function test_opensScrolled_data() {
+        return [
+            { tag: "asks, nothing chosen", chosen: "", asks: true, kind: false, expected: true },
+            { tag: "asks, chosen in pages", chosen: "paged", asks: true, kind: false, expected: false },
+            { tag: "asks, chosen scrolled", chosen: "scrolled", asks: true, kind: false, expected: true },
+            { tag: "asks, kind scrolled, chosen in pages", chosen: "paged", asks: true, kind: true, expected: false },
+            { tag: "book of pages, kind in pages", chosen: "", asks: false, kind: false, expected: false },
+            { tag: "book of pages, kind scrolled", chosen: "", asks: false, kind: true, expected: true },
+            { tag: "kind unset", chosen: "", asks: false, kind: undefined, expected: false },
+        ]
+    }
+    function test_opensScrolled(data) {
+        compare(M.opensScrolled(data.chosen, data.asks, data.kind), data.expected)
+    }
+
     // ---- Styles -------------------------------------------------------------
 
     function test_safeFontFamily_data() {
