@@ -521,10 +521,9 @@ struct Placement
     QList<qsizetype> transforms;
 };
 
-// The pseudo-attributes of a processing instruction's data, read as XML has
-// them: name, "=", and a value in double or single quotes, apart by blanks.
-// Nothing when the data is not such a list.
-std::optional<QList<std::pair<QByteArray, QByteArray>>> pseudoAttributes(QByteArrayView data)
+} // namespace
+
+std::optional<QList<std::pair<QByteArray, QByteArray>>> Private::pseudoAttributes(QByteArrayView data)
 {
     QList<std::pair<QByteArray, QByteArray>> attributes;
     const qsizetype n = data.size();
@@ -558,6 +557,8 @@ std::optional<QList<std::pair<QByteArray, QByteArray>>> pseudoAttributes(QByteAr
     }
 }
 
+namespace {
+
 // Whether a token is an <?xml-stylesheet?> instruction that is not plainly a
 // CSS style sheet: its data not a list of pseudo-attributes, more than one
 // type, or a type other than "text/css" as written (a value may spell its
@@ -576,7 +577,7 @@ bool isStyleSheetOtherThanCss(const QByteArray &d, const Token &token)
         return false; // "<?xml-stylesheet?>": no style sheet at all
     if (!isXmlSpace(d.at(dataStart)))
         return false; // another target, such as "xml-stylesheets"
-    const auto attributes = pseudoAttributes(QByteArrayView(d).sliced(dataStart, dataEnd - dataStart));
+    const auto attributes = Private::pseudoAttributes(QByteArrayView(d).sliced(dataStart, dataEnd - dataStart));
     if (!attributes)
         return true;
     int types = 0;

@@ -209,6 +209,76 @@ QByteArray picturePage(const QString &source, const QSizeF &size, bool isFixedLa
     return page;
 }
 
+namespace {
+
+// An attribute value for the page's markup from a pseudo-attribute's value
+// as written: character references stay (the page's parser reads them as the
+// instruction's reader would), anything else that would end or break the
+// value is escaped.
+QByteArray attributeValue(const QByteArray &value)
+{
+    static const QRegularExpression reference(QStringLiteral("^&(#[0-9]+|#x[0-9A-Fa-f]+|amp|lt|gt|quot|apos);"));
+    QByteArray out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value.at(i);
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '&' && !reference.match(QString::fromUtf8(value.mid(i, 12))).hasMatch())
+            out += "&amp;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The CSS style sheets a drawing names before its root element
+// (<?xml-stylesheet type="text/css" href="…"?>), as links of the page that
+// holds it: the instructions do not come along when the drawing goes into
+// the page, and its fonts and styles would be lost with them.
+QByteArray styleSheetLinks(const QByteArray &prolog)
+{
+    QByteArray links;
+    static const QByteArrayView target("<?xml-stylesheet");
+    qsizetype at = prolog.indexOf(target.toByteArray());
+    while (at >= 0) {
+        const qsizetype dataStart = at + target.size();
+        const qsizetype end = prolog.indexOf("?>", dataStart);
+        if (end < 0)
+            break;
+        const auto attributes = dataStart < end && (prolog.at(dataStart) == ' ' || prolog.at(dataStart) == '\t'
+                                                    || prolog.at(dataStart) == '\r' || prolog.at(dataStart) == '\n')
+                                    ? Private::pseudoAttributes(QByteArrayView(prolog).sliced(dataStart, end - dataStart))
+                                    : std::nullopt;
+        if (attributes) {
+            QByteArray href, media, type = "text/css", alternate;
+            for (const auto &[name, value] : *attributes) {
+                if (name == "href")
+                    href = value;
+                else if (name == "media")
+                    media = value;
+                else if (name == "type")
+                    type = value;
+                else if (name == "alternate")
+                    alternate = value;
+            }
+            // A page's link reads its style sheet as CSS whatever it holds;
+            // only what is CSS is linked.
+            if (!href.isEmpty() && type.trimmed().toLower() == "text/css" && alternate != "yes") {
+                links += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + attributeValue(href) + "\"";
+                if (!media.isEmpty())
+                    links += " media=\"" + attributeValue(media) + "\"";
+                links += "/>\n";
+            }
+        }
+        at = prolog.indexOf(target.toByteArray(), end + 2);
+    }
+    return links;
+}
+
+} // namespace
+
 QByteArray svgPage(const QByteArray &svg, bool isFixedLayout)
 {
     QByteArray drawing = svg;
@@ -220,6 +290,7 @@ QByteArray svgPage(const QByteArray &svg, bool isFixedLayout)
     if (root < 0)
         return unshowablePage(QSizeF());
     QByteArray page = pageStart;
+    page += styleSheetLinks(drawing.left(root));
     if (isFixedLayout) {
         page += viewportMeta(declaredPageSize(drawing));
         page += "<style>html, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; }"

@@ -146,6 +146,8 @@ private slots:
     void titleTakesThePackagesDirection_data();
     void titleTakesThePackagesDirection();
     void onlyManifestFilesServed_data();
+    void drawingStyleSheets_data();
+    void drawingStyleSheets();
     void scriptedAndForeignFallbacks_data();
     void scriptedAndForeignFallbacks();
     void onlyManifestFilesServed();
@@ -613,6 +615,49 @@ void TestEpubValidBooks::titleTakesThePackagesDirection()
     QCOMPARE(info.title, rtl ? marks + "2024 ABC" + pop : QString("2024 ABC"));
     QCOMPARE(info.title.isRightToLeft(), rtl);
     QCOMPARE(info.authors, QStringList({rtl ? marks + "Some One" + pop : QString("Some One")}));
+}
+
+void TestEpubValidBooks::drawingStyleSheets_data()
+{
+    QTest::addColumn<QByteArray>("prolog");
+    QTest::addColumn<QByteArray>("link");
+    const QByteArray css = "<link rel=\"stylesheet\" type=\"text/css\" href=\"../css/fonts.css\"/>";
+    QTest::newRow("css") << QByteArray("<?xml-stylesheet type=\"text/css\" href=\"../css/fonts.css\"?>") << css;
+    QTest::newRow("single quotes, no type") << QByteArray("<?xml-stylesheet href='../css/fonts.css'?>") << css;
+    QTest::newRow("after a doctype")
+        << QByteArray("<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"x.dtd\">\n"
+                      "<?xml-stylesheet href=\"../css/fonts.css\" type=\"text/css\"?>")
+        << css;
+    QTest::newRow("media") << QByteArray("<?xml-stylesheet href=\"a.css\" media=\"screen\"?>")
+                           << QByteArray("<link rel=\"stylesheet\" type=\"text/css\" href=\"a.css\" media=\"screen\"/>");
+    QTest::newRow("escaped") << QByteArray("<?xml-stylesheet href='a&quot;b\"c&d.css'?>")
+                             << QByteArray("href=\"a&quot;b&quot;c&amp;d.css\"");
+    QTest::newRow("transform") << QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"t.xsl\"?>") << QByteArray();
+    QTest::newRow("alternate") << QByteArray("<?xml-stylesheet alternate=\"yes\" href=\"a.css\"?>") << QByteArray();
+    QTest::newRow("not pseudo-attributes") << QByteArray("<?xml-stylesheet href=a.css?>") << QByteArray();
+    QTest::newRow("another target") << QByteArray("<?xml-stylesheets href=\"a.css\"?>") << QByteArray();
+}
+
+void TestEpubValidBooks::drawingStyleSheets()
+{
+    QFETCH(QByteArray, prolog);
+    QFETCH(QByteArray, link);
+    const QByteArray svg = "<?xml version=\"1.0\"?>\n" + prolog
+                           + "\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 300 400\">"
+                             "<text class=\"it\" x=\"10\" y=\"20\">Drawn words</text></svg>";
+    for (const bool fixed : {true, false}) {
+        const QByteArray page = svgPage(svg, fixed);
+        const qsizetype headEnd = page.indexOf("</head>");
+        if (link.isEmpty())
+            QVERIFY2(!page.left(headEnd).contains("<link"), page.constData());
+        else
+            QVERIFY2(page.left(headEnd).contains(link), page.constData());
+        // The page stays well-formed.
+        QXmlStreamReader xml(page);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString() + "\n" + page));
+    }
 }
 
 void TestEpubValidBooks::onlyManifestFilesServed_data()

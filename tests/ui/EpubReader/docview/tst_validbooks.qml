@@ -592,6 +592,62 @@ TestCase {
         tryVerify(() => position().chapterIndex >= 1, 20000, "scrolled on to the next page")
     }
 
+    // ---- Drawings with their style sheets, frames within the page --------------------
+
+    function test_o_drawing_pages_use_their_fonts() {
+        const css = "@font-face { font-family: 'Book Face'; font-style: italic; src: url('../fonts/face.otf'); }"
+                    + ".it { font-family: 'Book Face'; font-style: italic; font-size: 30px; }"
+        const drawing = "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/css\" href=\"../css/drawing.css\"?>\n"
+                        + "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 600 400\">"
+                        + "<text id=\"book\" class=\"it\" x=\"10\" y=\"50\">Drawn in the book's face</text>"
+                        + "<text id=\"plain\" x=\"10\" y=\"150\" style=\"font: italic 30px serif\">"
+                        + "Drawn in the book's face</text></svg>"
+        open(writeBook("drawing-fonts", [
+            { id: "d", href: "img/d.svg", type: "image/svg+xml", content: drawing },
+            { id: "css", href: "css/drawing.css", type: "text/css", content: css, spine: false },
+            { id: "f", href: "fonts/face.otf", type: "font/otf", spine: false,
+              content: testTools.resource(":/qt/qml/EpubReader/resources/fonts/OpenDyslexic-Italic.otf") },
+        ], "<meta property=\"rendition:layout\">pre-paginated</meta>"))
+        const face = "Array.from(document.fonts).filter(function(f){return f.family.indexOf('Book Face')>=0})"
+        tryVerify(() => runInChapter(0, face + ".map(function(f){return f.status}).join()") === "loaded", 10000,
+                  runInChapter(0, face + ".map(function(f){return f.family+':'+f.status}).join()"))
+        compare(runInChapter(0, "getComputedStyle(document.getElementById('book')).fontStyle"), "italic")
+        // Laid out in the book's face: its words run wider than the same
+        // words in the face that stands in for one missing.
+        const lengths = runInChapter(0, "JSON.stringify([document.getElementById('book').getComputedTextLength(),"
+                                        + "document.getElementById('plain').getComputedTextLength()])")
+        const both = JSON.parse(lengths)
+        verify(both[0] > 1.08 * both[1], lengths)
+    }
+
+    function test_p_frames_fit_the_column() {
+        let text = ""
+        for (let i = 0; i < 6; ++i)
+            text += "<p>Text before the frame, line " + i + ".</p>"
+        open(writeBook("frame-in-column", [
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml",
+              content: xhtml(text + "<iframe id=\"frame\" width=\"800\" height=\"800\" src=\"inner.xhtml\"></iframe>"
+                             + "<p id=\"after\">Text after the frame.</p>" + longText()) },
+            { id: "in", href: "inner.xhtml", type: "application/xhtml+xml", spine: false,
+              content: xhtml("<p>Inside the frame</p>") },
+        ]))
+        const rects = JSON.parse(runInChapter(0, "JSON.stringify([document.getElementById('frame').getBoundingClientRect(),"
+                                                 + "document.getElementById('after').getBoundingClientRect(),"
+                                                 + "Paperloom.Common.getProperty('--PLM__screenWidth'),"
+                                                 + "parent.innerWidth, parent.innerHeight])"))
+        const frame = rects[0]
+        const after = rects[1]
+        const column = parseFloat(rects[2])
+        // Within one column and one page, and nothing drawn over it.
+        verify(frame.width <= column + 1, JSON.stringify(rects))
+        verify(frame.height <= rects[4] + 1, JSON.stringify(rects))
+        const page = Math.floor((frame.left + 1) / column)
+        verify(frame.right <= (page + 1) * column + 1, JSON.stringify(rects))
+        const overlaps = after.left < frame.right && frame.left < after.right && after.top < frame.bottom
+                         && frame.top < after.bottom
+        verify(!overlaps, JSON.stringify(rects))
+    }
+
     // ---- Paths inside the book, media ---------------------------------------------
 
     function test_i_paths_stay_in_the_book() {
