@@ -447,7 +447,8 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     }
     // The manifest lists what the book may use: a file that is only in the
     // archive (left over, or put there by something else) is not the book's.
-    if (options.manifestContents.href.isEmpty()) {
+    // (Asked before the package is read, nothing is known to refuse.)
+    if (!options.manifest.isEmpty() && options.manifestContents.href.isEmpty()) {
         node.error = QStringLiteral("Not in the book's manifest: ") + options.chapterPath;
         node.statusCode = 404;
         return node;

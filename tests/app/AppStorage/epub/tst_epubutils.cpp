@@ -787,6 +787,7 @@ void TestEpubUtils::readEntries()
     options.bookUrl = QUrl::fromLocalFile(file);
     options.chapterPath = path;
     options.manifestContents = opf.manifest.value(manifestId);
+    options.manifest = opf.manifest;
     options.isSpineItem = spine;
     options.scriptNonce = "abc";
     if (!options.manifestContents.mediaOverlay.isEmpty())
