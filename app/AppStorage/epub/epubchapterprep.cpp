@@ -329,30 +329,14 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     ManifestContents item = options.manifestContents;
     if (item.href.isEmpty())
         item.href = options.chapterPath;
-    // A document in an XML vocabulary of its own (served as plain XML) is
-    // no page the engine lays out: its text would run together. Telling it
-    // from XHTML served as XML takes a look at its root element.
-    const auto kindOf = [&archive](const ManifestContents &candidate) {
-        const SpineItemKind kind = spineItemKind(candidate.mediaType, candidate.href);
-        if (kind != SpineItemKind::Document || !isPlainXmlType(candidate.mediaType, candidate.href)
-            || !archive.contains(candidate.href) || archive.entrySize(candidate.href) > MaxChapterMarkupSize)
-            return kind;
-        const MarkupShare share(archive.entrySize(candidate.href));
-        return hasXhtmlRoot(archive.fileData(candidate.href, MaxChapterMarkupSize)) ? kind
-                                                                                    : SpineItemKind::Unshowable;
-    };
-    const auto showable = [&kindOf](const ManifestContents &candidate) {
-        return kindOf(candidate) != SpineItemKind::Unshowable;
-    };
-    // The reader runs no script of the book: an item that needs its scripts
-    // gives way to the fallback the book has for readers like this one.
-    const auto unscripted = [&showable](const ManifestContents &candidate) {
-        return showable(candidate) && !isScripted(candidate);
-    };
-    ManifestContents shown = unscripted(item) ? item : followFallbacks(options.manifest, item, unscripted);
-    if (!unscripted(shown))
-        shown = showable(item) ? item : followFallbacks(options.manifest, item, showable);
-    SpineItemKind kind = kindOf(shown);
+    const auto [shown, shownKind] = shownSpineItem(options.manifest, item, [&archive](const QString &path) {
+        const qint64 size = archive.contains(path) ? archive.entrySize(path) : 0;
+        if (size <= 0 || size > MaxChapterMarkupSize)
+            return QByteArray();
+        const MarkupShare share(size);
+        return archive.fileData(path, MaxChapterMarkupSize);
+    });
+    SpineItemKind kind = shownKind;
     QByteArray source;
     // Documents and drawings are bounded and take their share of the budget
     // before they are inflated, as every document the book serves.
@@ -587,20 +571,33 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         qCWarning(lcEpub) << "Error: Cannot read EPUB file:" << source;
         return data;
     }
-    // The media type of the first manifest item of each path, looked up once
-    // rather than by walking the manifest for every chapter.
-    QHash<QString, QString> mediaTypes;
-    mediaTypes.reserve(manifest.size());
+    // The first manifest item of each path, looked up once rather than by
+    // walking the manifest for every chapter.
+    QHash<QString, ManifestContents> items;
+    items.reserve(manifest.size());
     for (const ManifestContents &item : std::as_const(manifest)) {
-        if (!mediaTypes.contains(item.href))
-            mediaTypes.insert(item.href, item.mediaType);
+        if (!items.contains(item.href))
+            items.insert(item.href, item);
     }
     QHash<QString, qint64> sizes;
     for (const Helpers::QZipReader::FileInfo &info : zip.fileInfoList())
         sizes.insert(info.path, info.size);
-    for (const QString &path : chapterPaths) {
+    for (const QString &chapterPath : chapterPaths) {
         if (shouldStop && shouldStop())
             break;
+        // The figures are those of what the reader shows: a fallback where
+        // the entry gives way to one.
+        ManifestContents item = items.value(chapterPath);
+        if (item.href.isEmpty())
+            item.href = chapterPath;
+        const auto [shown, kind] = shownSpineItem(manifest, item, [&zip, &sizes](const QString &path) {
+            const qint64 size = sizes.value(path, 0);
+            if (size <= 0 || size > MaxChapterMarkupSize)
+                return QByteArray();
+            const MarkupShare share(size);
+            return zip.fileData(path, MaxChapterMarkupSize);
+        });
+        const QString &path = shown.href;
         // One chapter at a time, within the bound and the budget that the
         // reading of chapters keeps too: an oversized one counts nothing.
         const qint64 size = sizes.value(path, 0);
@@ -612,10 +609,8 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         }
         const MarkupShare share(size);
         const QByteArray bytes = zip.fileData(path, MaxChapterMarkupSize);
-        const auto type = mediaTypes.constFind(path);
-        const QString mediaType = type != mediaTypes.cend() ? *type : QString();
+        const QString &mediaType = shown.mediaType;
         // A picture in the spine has no text; its page is the picture's size.
-        const SpineItemKind kind = spineItemKind(mediaType, path);
         if (kind == SpineItemKind::Picture || kind == SpineItemKind::Unshowable) {
             data.characterCounts.append(0);
             data.declaredSizes.append(kind == SpineItemKind::Picture ? pictureSize(bytes) : QSizeF());

@@ -143,6 +143,32 @@ bool isScripted(const ManifestContents &item)
     return item.properties.split(blanks, Qt::SkipEmptyParts).contains(QLatin1String("scripted"));
 }
 
+ShownSpineItem shownSpineItem(const QMap<QString, ManifestContents> &manifest, const ManifestContents &item,
+                              const std::function<QByteArray(const QString &)> &read)
+{
+    // A document in an XML vocabulary of its own (served as plain XML) is
+    // no page the engine lays out: its text would run together. Telling it
+    // from XHTML served as XML takes a look at its root element.
+    const auto kindOf = [&read](const ManifestContents &candidate) {
+        const SpineItemKind kind = spineItemKind(candidate.mediaType, candidate.href);
+        if (kind != SpineItemKind::Document || !isPlainXmlType(candidate.mediaType, candidate.href))
+            return kind;
+        return hasXhtmlRoot(read(candidate.href)) ? kind : SpineItemKind::Unshowable;
+    };
+    const auto showable = [&kindOf](const ManifestContents &candidate) {
+        return kindOf(candidate) != SpineItemKind::Unshowable;
+    };
+    // The reader runs no script of the book: an item that needs its scripts
+    // gives way to the fallback the book has for readers like this one.
+    const auto unscripted = [&showable](const ManifestContents &candidate) {
+        return showable(candidate) && !isScripted(candidate);
+    };
+    ManifestContents shown = unscripted(item) ? item : followFallbacks(manifest, item, unscripted);
+    if (!unscripted(shown))
+        shown = showable(item) ? item : followFallbacks(manifest, item, showable);
+    return {shown, kindOf(shown)};
+}
+
 SpineItemKind spineItemKind(const QString &mediaType, const QString &path)
 {
     const QString type = effectiveType(mediaType, path);

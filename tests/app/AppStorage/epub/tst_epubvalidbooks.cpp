@@ -710,23 +710,24 @@ void TestEpubValidBooks::scriptedAndForeignFallbacks_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("holds");
     QTest::addColumn<QByteArray>("lacks");
+    QTest::addColumn<QString>("shown");
     QTest::newRow("scripted, with a fallback") << "OPS/scripted.xhtml" << QByteArray("<p>Without scripts</p>")
-                                               << QByteArray("<p>Needs scripts</p>");
+                                               << QByteArray("<p>Needs scripts</p>") << QString("OPS/plain.xhtml");
     QTest::newRow("scripted, fallback chain") << "OPS/scripted2.xhtml" << QByteArray("<p>Without scripts</p>")
-                                              << QByteArray("Needs scripts");
+                                              << QByteArray("Needs scripts") << QString("OPS/plain.xhtml");
     QTest::newRow("scripted, no fallback") << "OPS/alone.xhtml" << QByteArray("<p>Scripted alone</p>")
-                                           << QByteArray("can’t be shown");
+                                           << QByteArray("can’t be shown") << QString("OPS/alone.xhtml");
     QTest::newRow("scripted among other properties") << "OPS/svgprop.xhtml" << QByteArray("<p>Without scripts</p>")
-                                                     << QByteArray("Needs scripts");
+                                                     << QByteArray("Needs scripts") << QString("OPS/plain.xhtml");
     QTest::newRow("foreign XML, with a fallback") << "OPS/book.xml" << QByteArray("<p>The book as XHTML</p>")
-                                                  << QByteArray("<chapter>");
+                                                  << QByteArray("<chapter>") << QString("OPS/book.xhtml");
     QTest::newRow("foreign XML, no fallback") << "OPS/other.xml"
                                               << QByteArray("This part of the book can’t be shown.")
-                                              << QByteArray("<record>");
+                                              << QByteArray("<record>") << QString("");
     QTest::newRow("XHTML served as XML") << "OPS/served.xml" << QByteArray("<p>Plain XHTML</p>")
-                                         << QByteArray("can’t be shown");
+                                         << QByteArray("can’t be shown") << QString("OPS/served.xml");
     QTest::newRow("XHTML served as text/xml, prefixed") << "OPS/prefixed.xml" << QByteArray("Prefixed XHTML")
-                                                        << QByteArray("can’t be shown");
+                                                        << QByteArray("can’t be shown") << QString("OPS/prefixed.xml");
 }
 
 void TestEpubValidBooks::scriptedAndForeignFallbacks()
@@ -734,6 +735,7 @@ void TestEpubValidBooks::scriptedAndForeignFallbacks()
     QFETCH(QString, path);
     QFETCH(QByteArray, holds);
     QFETCH(QByteArray, lacks);
+    QFETCH(QString, shown);
     QMap<QString, QByteArray> entries;
     entries["META-INF/container.xml"] = EpubTest::container("OPS/package.opf");
     entries["OPS/package.opf"] =
@@ -775,6 +777,10 @@ void TestEpubValidBooks::scriptedAndForeignFallbacks()
     QCOMPARE(node.statusCode, 200);
     QVERIFY2(node.content.contains(holds), node.content.constData());
     QVERIFY2(!node.content.contains(lacks), node.content.constData());
+    // The book's figures are those of the page shown, too.
+    const BookStatisticsData stats = getBookStatistics(QUrl::fromLocalFile(file), opf.manifest, {path});
+    QCOMPARE(stats.characterCounts.value(0),
+             shown.isEmpty() ? quint64(0) : quint64(extractPlainTextFromXhtml(entries.value(shown)).size()));
     if (holds.contains("can’t be shown"))
         return;
     // Its text, for reading aloud and search, is that of the page shown.
