@@ -352,6 +352,12 @@ FocusScope {
         // as reflowable, or a page with no size of its own.
         property var bookPageSpreads: []
         property var flowingPages: ({})
+        // Where the text of each page that flows stands, page index ->
+        // { page, pages } (its screens, from 0), and the page that flows to
+        // show at its last screen once it is laid out (come to by turning
+        // back).
+        property var flowingPlaces: ({})
+        property int flowingArriveAtEnd: -1
         property var fixedPageSizes: ({})
         property var fixedShownPages: []
         property string shownSpreadRows: "null"
@@ -1107,6 +1113,65 @@ FocusScope {
         }
 
         // -- fixed layout
+        // A page let go is laid out anew when it comes back.
+        function forgetUnloadedFlowingPlaces() {
+            const kept = {}
+            for (const key of Object.keys(flowingPlaces))
+                if (isLoaded(Number(key)))
+                    kept[key] = flowingPlaces[key]
+            flowingPlaces = kept
+        }
+        function setFlowingPlace(index, place) {
+            const copy = Object.assign({}, flowingPlaces)
+            if (place && Number(place.pages) > 0)
+                copy[index] = { page: Number(place.page) || 0, pages: Number(place.pages) }
+            else
+                delete copy[index]
+            flowingPlaces = copy
+        }
+        // Lays the text of a page that flows out in screens of its frame.
+        function flowPage(index, name) {
+            epubController.postJsJob(name, "Paperloom.Fixed.flow();", function (place) {
+                if (index === flowingArriveAtEnd) {
+                    flowingArriveAtEnd = -1
+                    showFlowingScreen(index, -1)
+                    return
+                }
+                setFlowingPlace(index, place)
+            })
+        }
+        function showFlowingScreen(index, screen) {
+            epubController.postJsJob(epubController.frameNameFromIndex(index),
+                                     "Paperloom.Fixed.showWithin(" + Number(screen) + ");",
+                                     place => setFlowingPlace(index, place))
+        }
+        // Whether a turn by `step` stays within the page read: text that
+        // flows, with a screen that way.
+        function canTurnWithin(step) {
+            if (!epubController.isFixedLayoutPaginatedMode || fixedSlide.sliding)
+                return false
+            const place = flowingPlaces[epubController.readingPosition.chapterIndex]
+            return !!place && place.page + step >= 0 && place.page + step < place.pages
+        }
+        function turnWithin(step) {
+            const index = epubController.readingPosition.chapterIndex
+            const place = flowingPlaces[index]
+            // Taken at once, so that a key held down turns screen by screen.
+            setFlowingPlace(index, { page: place.page + step, pages: place.pages })
+            epubController.postJsJob(epubController.frameNameFromIndex(index),
+                                     "Paperloom.Fixed.turnWithin(" + Number(step) + ");",
+                                     answer => { if (answer) setFlowingPlace(index, answer) })
+        }
+        // Text that flows is come to at its start going on, at its end going
+        // back.
+        function arriveAtFlowingPage(page, step) {
+            if (flowingPages[page] !== true)
+                return
+            if (flowingPlaces[page])
+                showFlowingScreen(page, step < 0 ? -1 : 0)
+            else if (step < 0)
+                flowingArriveAtEnd = page
+        }
         function noteFlowingPage(index) {
             if (flowingPages[index] === true)
                 return
@@ -1135,7 +1200,10 @@ FocusScope {
                 const options = { frameName: entry.name, width: width, height: height,
                                   isReflowableLayoutPaginatedMode: false, isBeforeInPaginatedMode: false,
                                   isLoadingAtTop: false }
-                epubController.postJsJob("", "setSizeForFrame(" + JSON.stringify(options) + ");", function () {})
+                const index = entry.index
+                const name = entry.name
+                epubController.postJsJob("", "setSizeForFrame(" + JSON.stringify(options) + ");",
+                                         () => flowPage(index, name))
             }
             if (sizes) {
                 fixedPageSizes = sizes
@@ -1277,6 +1345,8 @@ FocusScope {
                 fixedSlide.shown()
                 return
             }
+            if (side !== "")
+                arriveAtFlowingPage(page, fixedStepTowards(side))
             fixedViewPage = page
             fixedSlideWaiting = true
             unloadAllChaptersAndLoadNeeded(page, page / Math.max(1, chaptersCount), "", "", -1)
@@ -1316,6 +1386,10 @@ FocusScope {
         }
         function turn(step) {
             if (epubController.isFixedLayout) {
+                if (canTurnWithin(step)) {
+                    turnWithin(step)
+                    return
+                }
                 const origin = fixedSlide.sliding && fixedViewPage !== -1 ? fixedViewPage
                                                                           : Math.max(0, epubController.readingPosition.chapterIndex)
                 const page = fixedSpreads.neighbor(origin, step)
@@ -1324,6 +1398,7 @@ FocusScope {
                         console.log("No spread after the page:", origin)
                     return
                 }
+                arriveAtFlowingPage(page, step)
                 if (slidesPages) {
                     fixedSlide.slide((step < 0) !== epubController.isRtl ? "left" : "right")
                     return
@@ -1669,7 +1744,10 @@ FocusScope {
         audioSource: root.audioSource
         ttsController.localBookId: root.localId
 
-        onChaptersRemoved: d.applySpreadRowHeights()
+        onChaptersRemoved: {
+            d.applySpreadRowHeights()
+            d.forgetUnloadedFlowingPlaces()
+        }
         onLoadedChaptersMetaInfoChanged: {
             d.updateScreensInChapter()
             d.bookmarkPlacesLayout += 1
@@ -1853,6 +1931,8 @@ FocusScope {
                         d.updateChaptersMetaInfo(obj, measured)
                         if (epubController.isFixedLayoutPaginatedMode)
                             d.showFixedSpread()
+                        if (d.flowingPages[chapterIndex] === true)
+                            d.flowPage(chapterIndex, name)
                         epubController.setupHighlightsForChapter(chapterIndex, name, d.chaptersCount)
                         epubController.narration.placeChapter(chapterIndex, name)
                     })
@@ -2125,7 +2205,9 @@ FocusScope {
             objectName: "pageSwipe"
             anchors.fill: webView
             enabled: epubController.isInPaginatedMode && !root.panels.bookCovered
-            following: d.slidesPages
+            // Screens of text that flows turn at once, without the spread
+            // following the finger.
+            following: d.slidesPages && !d.canTurnWithin(-1) && !d.canTurnWithin(1)
             canSwipe: function (side) { return d.canSwipe(side) }
             onDragStarted: {
                 if (epubController.isFixedLayout)
@@ -2194,6 +2276,7 @@ FocusScope {
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), -1) !== -1
+                       || d.canTurnWithin(-1)
                      : (epubController.readingPosition.chapterIndex > 0
                         || !epubController.readingPosition.isFirstPageOfFirstChapter))
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
@@ -2223,6 +2306,7 @@ FocusScope {
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), 1) !== -1
+                       || d.canTurnWithin(1)
                      : (epubController.readingPosition.chapterIndex < d.chaptersCount - 1
                         || !epubController.readingPosition.isLastPageOfLastChapter))
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"

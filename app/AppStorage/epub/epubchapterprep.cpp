@@ -300,14 +300,10 @@ QByteArray pageMarks(const ReadEpubArchiveOptions &options, const QString &shown
     const bool itemFlowing = options.itemLayout == QLatin1String("reflowable");
     if (itemFixed && !options.isFixedLayout)
         marks += xhtmlMeta + "name=\"paperloom-layout\" content=\"pre-paginated\"/>";
-    if (itemFlowing && options.isFixedLayout) {
-        // A flowing part of a book of pages: a page of the view's size whose
-        // text scrolls within it, rather than cut off at its edges.
+    // A flowing part of a book of pages: a page of the view's size whose text
+    // the page's scripts lay out in screens to turn through (fixed.js).
+    if (itemFlowing && options.isFixedLayout)
         marks += xhtmlMeta + "name=\"paperloom-layout\" content=\"reflowable\"/>";
-        marks += "\n<style xmlns=\"http://www.w3.org/1999/xhtml\">html { height: 100% !important; overflow: hidden "
-                 "!important; } body { box-sizing: border-box !important; height: 100% !important; margin: 0 "
-                 "!important; padding: 1em !important; overflow-y: auto !important; }</style>";
-    }
     return marks;
 }
 

@@ -115,5 +115,75 @@ Paperloom.Fixed = (function () {
         return { width: screen.width, height: height };
     }
 
-    return { getPageSize: getPageSize, fitInFlow: fitInFlow, ownLayout: ownLayout };
+    // Text that flows in a book of pages, in a frame as large as the
+    // reading area: laid out in columns of the frame's width, one screen
+    // each, which the reader turns through before the book's next page.
+    // Text set vertically runs across the frame by itself and is turned
+    // through the same way.
+    const flowStyleId = 'plm-flowing-page';
+    const flowGutter = '2em';
+
+    function flowBox() {
+        return document.body;
+    }
+
+    // Columns run leftward in text set right to left or vertically from the
+    // right: the box's scroll offset is then negative.
+    function flowSign(box) {
+        const style = getComputedStyle(box);
+        return style.direction === 'rtl' || style.writingMode === 'vertical-rl' ? -1 : 1;
+    }
+
+    // Where the text stands: { page, pages } (from 0), or null without a body.
+    function flowPlace() {
+        const box = flowBox();
+        if (!box)
+            return null;
+        const step = window.innerWidth;
+        if (!(step > 0))
+            return { page: 0, pages: 1 };
+        const max = Math.max(0, box.scrollWidth - box.clientWidth);
+        const pages = 1 + Math.ceil(max / step - 0.01);
+        const page = Math.min(pages - 1, Math.round(Math.abs(box.scrollLeft) / step));
+        return { page: page, pages: pages };
+    }
+
+    function flow() {
+        const box = flowBox();
+        if (!box)
+            return null;
+        if (!document.getElementById(flowStyleId)) {
+            const style = document.createElementNS('http://www.w3.org/1999/xhtml', 'style');
+            style.id = flowStyleId;
+            const columns = getComputedStyle(box).writingMode.indexOf('vertical') === 0 ? ''
+                : 'column-width: calc(100vw - 2 * ' + flowGutter + ') !important; column-gap: calc(2 * '
+                  + flowGutter + ') !important; column-fill: auto !important; ';
+            style.textContent = 'html { height: 100% !important; overflow: hidden !important; margin: 0 !important; } '
+                + 'body { box-sizing: border-box !important; height: 100% !important; width: auto !important; '
+                + 'max-width: none !important; min-width: 0 !important; margin: 0 !important; padding: '
+                + flowGutter + ' !important; overflow: hidden !important; ' + columns + '}';
+            (document.head || document.documentElement).appendChild(style);
+        }
+        return flowPlace();
+    }
+
+    // Shows screen `page` of the text (-1: the last one) and answers where
+    // the text stands then.
+    function showWithin(page) {
+        const box = flowBox();
+        const place = flowPlace();
+        if (!box || !place)
+            return place;
+        const target = page < 0 ? place.pages - 1 : Math.max(0, Math.min(place.pages - 1, page));
+        box.scrollLeft = flowSign(box) * target * window.innerWidth;
+        return flowPlace();
+    }
+
+    function turnWithin(step) {
+        const place = flowPlace();
+        return place ? showWithin(place.page + step) : place;
+    }
+
+    return { getPageSize: getPageSize, fitInFlow: fitInFlow, ownLayout: ownLayout, flow: flow,
+             flowPlace: flowPlace, showWithin: showWithin, turnWithin: turnWithin };
 })();

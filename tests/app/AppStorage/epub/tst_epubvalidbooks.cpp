@@ -276,15 +276,14 @@ void TestEpubValidBooks::itemLayoutMarks()
     const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
     ReadEpubArchiveOptions options = optionsFor(file, opf, "a.xhtml");
 
-    // Flowing text in a book of pages: the fixed form, marked, and a page
-    // whose text scrolls within it.
+    // Flowing text in a book of pages: the fixed form, marked (its scripts
+    // lay it out in screens of the reading area).
     options.isFixedLayout = true;
     options.itemLayout = "reflowable";
     QByteArray page = readEpubArchive(options).content;
     QVERIFY(page.contains("<meta xmlns=\"http://www.w3.org/1999/xhtml\" name=\"paperloom-layout\" "
                           "content=\"reflowable\"/>"));
     QVERIFY(page.contains("reader-scripts-fixed.js"));
-    QVERIFY(page.contains("overflow-y: auto"));
     QVERIFY(!page.contains("Paperloom-after.css"));
 
     // A page of fixed layout in a flowing book: the fixed form, marked.

@@ -223,24 +223,86 @@ TestCase {
 
     // ---- Per-page layout ------------------------------------------------------
 
-    function test_b_flowing_part_of_a_book_of_pages() {
-        const path = writeBook("flowing-in-fixed", [
+    // Text that flows in a book of pages: a part marked reflowable, or a
+    // fallback page that says no size of its own. It stands alone, at the
+    // zoom of one, and the reader turns through its screens of text before
+    // the next page, back through them to the page before.
+    function test_b_flowing_part_of_a_book_of_pages_data() {
+        const pages = "<meta property=\"rendition:layout\">pre-paginated</meta>"
+        return [
+            { tag: "marked reflowable, single pages", how: "marked",
+              meta: pages + "<meta property=\"rendition:spread\">none</meta>" },
+            { tag: "marked reflowable, in spreads", how: "marked",
+              meta: pages + "<meta property=\"rendition:spread\">auto</meta>" },
+            { tag: "fallback without a size, in spreads", how: "fallback",
+              meta: pages + "<meta property=\"rendition:spread\">both</meta>" },
+        ]
+    }
+    function test_b_flowing_part_of_a_book_of_pages(data) {
+        const flowing = xhtml(longText() + "<p id=\"last\">The last words of the part.</p>")
+        const items = [
             { id: "p1", href: "p1.xhtml", type: "application/xhtml+xml", content: fixedPage("One", 600, 800) },
-            { id: "p2", href: "p2.xhtml", type: "application/xhtml+xml", content: xhtml(longText()),
-              properties: "rendition:layout-reflowable" },
+            data.how === "marked"
+                ? { id: "p2", href: "p2.xhtml", type: "application/xhtml+xml", content: flowing,
+                    properties: "rendition:layout-reflowable" }
+                : { id: "p2", href: "p2.xhtml", type: "application/xhtml+xml", manifestProperties: "scripted",
+                    fallback: "p2f", content: fixedPage("Needs its scripts", 600, 800) },
             { id: "p3", href: "p3.xhtml", type: "application/xhtml+xml", content: fixedPage("Three", 600, 800) },
-        ], "<meta property=\"rendition:layout\">pre-paginated</meta><meta property=\"rendition:spread\">none</meta>")
-        open(path)
+            { id: "p4", href: "p4.xhtml", type: "application/xhtml+xml", content: fixedPage("Four", 600, 800) },
+        ]
+        if (data.how === "fallback")
+            items.push({ id: "p2f", href: "p2f.xhtml", type: "application/xhtml+xml", spine: false, content: flowing })
+        testTools.startRecording()
+        const from = testTools.logCount()
+        open(writeBook("flowing-" + data.tag.replace(/[ ,]+/g, "-"), items, data.meta))
         verify(view.isFixedLayout)
-        compare(turnThrough(), [0, 1, 2])
-        controller().ensureChapterVisible(1, -1, "", "", -1)
+        const place = () => {
+            const text = runInChapter(1, "JSON.stringify(Paperloom.Fixed.flowPlace())")
+            return typeof text === "string" && text.charAt(0) === "{" ? text : "{}"
+        }
+        const spreads = child("fixedSpreads")
+        // On to the part: from the first page (paired with nothing that flows).
+        for (let k = 0; k < 3 && position().chapterIndex !== 1; ++k) {
+            keyClick(Qt.Key_Right)
+            tryVerify(() => position().chapterIndex >= 1, 20000, "turned on from the first page")
+            settle()
+        }
+        compare(position().chapterIndex, 1)
+        compare(spreads.pagesOf(spreads.spreadIndexOf(1)), [1], JSON.stringify(spreads.spreads))
+        tryVerify(() => JSON.parse(place()).pages > 0, 10000, "laid out in screens: " + place())
+        const first = JSON.parse(place())
+        verify(first.pages >= 3, place())
+        compare(first.page, 0)
+        // Alone, at the zoom of one: its text at its own size, not shrunk
+        // beside another page.
+        compare(controller().onscreenChaptersMetaInfo(controller().loadedChaptersMetaInfo).length, 1)
+        tryVerify(() => Math.abs(child("webView").zoomFactor - 1) < 0.01, 10000, "zoom " + child("webView").zoomFactor)
+        verify(Number(runInChapter(1, "parseFloat(getComputedStyle(document.querySelector('p')).fontSize)")) >= 14)
+        // Every screen in turn, each one on, then the next page.
+        const screens = [first.page]
+        for (let k = 1; k < first.pages; ++k) {
+            keyClick(Qt.Key_Right)
+            tryVerify(() => JSON.parse(place()).page === k, 10000, "screen " + k + ": " + place())
+            screens.push(k)
+            compare(position().chapterIndex, 1)
+        }
+        // The end of the part is in view on its last screen.
+        compare(runInChapter(1, "var r=document.getElementById('last').getBoundingClientRect();"
+                                + "String(r.width > 0 && r.left >= 0 && r.right <= innerWidth + 1 && r.top >= 0 "
+                                + "&& r.bottom <= innerHeight + 1)"), "true",
+                runInChapter(1, "JSON.stringify(document.getElementById('last').getBoundingClientRect())"))
+        keyClick(Qt.Key_Right)
+        tryVerify(() => position().chapterIndex > 1, 20000, "on past the part")
+        settle()
+        // Back: into the part at its last screen.
+        keyClick(Qt.Key_Left)
         tryCompare(position(), "chapterIndex", 1, 20000)
         settle()
-        // Its text is all reachable: it scrolls within the page, not cut off.
-        compare(runInChapter(1, "getComputedStyle(document.body).overflowY"), "auto")
-        compare(runInChapter(1, "document.body.scrollTop = 100000; String(document.body.scrollTop > 0)"), "true")
-        compare(runInChapter(1, "var r=document.body.lastElementChild.getBoundingClientRect();"
-                                + "String(r.bottom <= innerHeight + 1 && r.right <= innerWidth + 1)"), "true")
+        tryVerify(() => JSON.parse(place()).page === first.pages - 1, 10000, "back at the last screen: " + place())
+        keyClick(Qt.Key_Left)
+        tryVerify(() => JSON.parse(place()).page === first.pages - 2, 10000, "a screen back: " + place())
+        verify(!testTools.logHas("Empty fixed size page", from))
+        verify(!testTools.logHas("Missing sizes for fixed layout chapter", from))
     }
 
     function test_c_page_of_fixed_layout_in_a_flowing_book() {
