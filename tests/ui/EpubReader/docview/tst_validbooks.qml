@@ -643,9 +643,9 @@ TestCase {
         // One page under another, none beside it, each as wide as the
         // reading area lets it be.
         compare(child("fixedSpreads").useSpreads, false)
-        const zoom = child("webView").zoomFactor
-        verify(Math.abs(data.w * zoom - child("webView").width) < 0.01 * child("webView").width,
-               "zoom " + zoom)
+        const web = child("webView")
+        tryVerify(() => Math.abs(data.w * web.zoomFactor - web.width) < 0.01 * web.width, 10000,
+                  "zoom " + web.zoomFactor)
         // Scrolling down reaches the next page.
         for (let k = 0; k < 60 && position().chapterIndex < 1; ++k) {
             keyClick(Qt.Key_PageDown)
