@@ -188,6 +188,8 @@ void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
     m_viewportSize = result.viewportSize;
     m_pageProgressionDirection = result.pageProgressionDirection;
     m_flow = result.flow;
+    m_mediaActiveClass = result.mediaActiveClass;
+    m_mediaPlaybackActiveClass = result.mediaPlaybackActiveClass;
     m_isFixedLayout = result.isFixedLayout;
     m_hasMediaOverlays = result.hasMediaOverlays;
     m_spineCfiStep = result.spineCfiStep;

@@ -103,6 +103,9 @@ public:
     // Whether the book asks to be scrolled rather than cut into pages
     // (rendition:flow "scrolled-continuous" or "scrolled-doc").
     Q_INVOKABLE bool asksForScrolling() const;
+    // The classes the book styles its narration with (empty for none).
+    Q_INVOKABLE QString mediaActiveClass() const { return m_mediaActiveClass; }
+    Q_INVOKABLE QString mediaPlaybackActiveClass() const { return m_mediaPlaybackActiveClass; }
     Q_INVOKABLE bool ready() const { return !m_metadata.isEmpty(); }
     Q_INVOKABLE qulonglong totalCharacterCount() const { return m_statistics.totalCharacters; }
     Q_INVOKABLE QList<quint64> characterCountsPerChapter() const { return m_statistics.characterCounts; }
@@ -150,6 +153,8 @@ private:
     QSizeF m_viewportSize;
     QString m_pageProgressionDirection;
     QString m_flow;
+    QString m_mediaActiveClass;
+    QString m_mediaPlaybackActiveClass;
     bool m_isFixedLayout = false;
     bool m_hasMediaOverlays = false;
     QString m_bookLanguage;

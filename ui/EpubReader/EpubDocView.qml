@@ -1804,7 +1804,14 @@ FocusScope {
         onVoiceNeeded: root.voiceNeeded()
         onTtsErrorOccurred: errorMessage => {
             console.error("TTS error occurred: " + errorMessage)
+            errorDialog.title = qsTr("Text-to-Speech Error")
             errorDialog.text = errorMessage
+            errorDialog.open()
+        }
+        onNarrationFailed: message => {
+            console.warn("Narration can't be played")
+            errorDialog.title = qsTr("Narration")
+            errorDialog.text = message
             errorDialog.open()
         }
         onScrollingInProgressChanged: {

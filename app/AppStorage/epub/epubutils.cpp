@@ -50,6 +50,18 @@ QString collapsedTitle(const QString &text)
     return title;
 }
 
+// A class a book names for its narration: one class name, and none of the
+// reader's own (theirs begin "plm-" or "paperloom-").
+QString narrationClass(const QString &text)
+{
+    const QString name = text.trimmed();
+    static const QRegularExpression className(QStringLiteral("^-?[_a-zA-Z\\x{00A0}-\\x{FFFF}][-_a-zA-Z0-9\\x{00A0}-\\x{FFFF}]*$"));
+    if (!className.match(name).hasMatch() || name.startsWith(QLatin1String("plm-"), Qt::CaseInsensitive)
+        || name.startsWith(QLatin1String("paperloom-"), Qt::CaseInsensitive))
+        return QString();
+    return name;
+}
+
 void readMetadata(QXmlStreamReader &xml, const QString &uniqueIdentifierId, OpfMetadata &result)
 {
     while (xml.readNextStartElement()) {
@@ -67,6 +79,10 @@ void readMetadata(QXmlStreamReader &xml, const QString &uniqueIdentifierId, OpfM
             }
             if (property.compare(QLatin1String("rendition:flow"), Qt::CaseInsensitive) == 0 && result.flow.isEmpty())
                 result.flow = text.trimmed().toLower();
+            if (property == QLatin1String("media:active-class") && result.mediaActiveClass.isEmpty())
+                result.mediaActiveClass = narrationClass(text);
+            if (property == QLatin1String("media:playback-active-class") && result.mediaPlaybackActiveClass.isEmpty())
+                result.mediaPlaybackActiveClass = narrationClass(text);
             if (property.compare(QLatin1String("rendition:viewport"), Qt::CaseInsensitive) == 0
                 && result.viewportSize.isEmpty()) {
                 result.viewportSize = viewportContentSize(text);

@@ -82,6 +82,12 @@ struct OpfMetadata
     // "paginated", "scrolled-continuous", "scrolled-doc", "auto", or empty
     // where it says nothing.
     QString flow;
+    // The classes the book styles its narration with (media:active-class,
+    // media:playback-active-class): the element being narrated takes the
+    // first, the document's root the second while narration plays. Empty
+    // where the book names none (or none the reader may use).
+    QString mediaActiveClass;
+    QString mediaPlaybackActiveClass;
     // Obfuscated fonts by their path in the archive.
     QMap<QString, FontObfuscation> obfuscatedFonts;
 };

@@ -134,6 +134,8 @@ private slots:
     void viewportContent();
     void packageViewport();
     void packageFlow_data();
+    void narrationClasses_data();
+    void narrationClasses();
     void packageFlow();
     void contentsEntryOfAPicture();
     void fontObfuscation_data();
@@ -387,6 +389,39 @@ void TestEpubValidBooks::packageFlow_data()
                                      "<meta property=\"rendition:flow\">paginated</meta>"
                                   << "scrolled-doc";
     QTest::newRow("nothing said") << "" << "";
+}
+
+void TestEpubValidBooks::narrationClasses_data()
+{
+    QTest::addColumn<QString>("active");
+    QTest::addColumn<QString>("playback");
+    QTest::addColumn<QString>("activeRead");
+    QTest::addColumn<QString>("playbackRead");
+    QTest::newRow("both") << "now-read" << "reading-aloud" << "now-read" << "reading-aloud";
+    QTest::newRow("blanks around") << "  now-read\n" << "" << "now-read" << "";
+    QTest::newRow("the old convention") << "-epub-media-overlay-active" << "" << "-epub-media-overlay-active" << "";
+    QTest::newRow("two names") << "now read" << "a b" << "" << "";
+    QTest::newRow("the reader's own") << "plm-highlight" << "paperloom-scroll-on" << "" << "";
+    QTest::newRow("not a name") << "1st" << "x:y" << "" << "";
+    QTest::newRow("none") << "" << "" << "" << "";
+}
+
+void TestEpubValidBooks::narrationClasses()
+{
+    QFETCH(QString, active);
+    QFETCH(QString, playback);
+    QFETCH(QString, activeRead);
+    QFETCH(QString, playbackRead);
+    QString meta;
+    if (!active.isEmpty())
+        meta += "<meta property=\"media:active-class\">" + active + "</meta>";
+    if (!playback.isEmpty())
+        meta += "<meta property=\"media:playback-active-class\">" + playback + "</meta>";
+    const QString opfText = "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata>" + meta
+                            + "</metadata><manifest/><spine/></package>";
+    const OpfMetadata opf = parseOpfContents(opfText.toUtf8(), "p.opf");
+    QCOMPARE(opf.mediaActiveClass, activeRead);
+    QCOMPARE(opf.mediaPlaybackActiveClass, playbackRead);
 }
 
 void TestEpubValidBooks::packageFlow()

@@ -86,7 +86,8 @@ TestCase {
             const item = items[i]
             manifest += "<item id=\"" + item.id + "\" href=\"" + item.href + "\" media-type=\"" + item.type + "\""
                         + (item.fallback ? " fallback=\"" + item.fallback + "\"" : "")
-                        + (item.manifestProperties ? " properties=\"" + item.manifestProperties + "\"" : "") + "/>"
+                        + (item.manifestProperties ? " properties=\"" + item.manifestProperties + "\"" : "")
+                        + (item.mediaOverlay ? " media-overlay=\"" + item.mediaOverlay + "\"" : "") + "/>"
             if (item.spine !== false) {
                 refs += "<itemref idref=\"" + item.id + "\""
                         + (item.properties ? " properties=\"" + item.properties + "\"" : "") + "/>"
@@ -708,6 +709,94 @@ TestCase {
         const overlaps = after.left < frame.right && frame.left < after.right && after.top < frame.bottom
                          && frame.top < after.bottom
         verify(!overlaps, JSON.stringify(rects))
+    }
+
+    // ---- Narration ---------------------------------------------------------------
+
+    // A book narrated by a media overlay: its chapters' paragraphs p0..p5,
+    // each a clip of the sound file `audio` (written into the book unless
+    // `missing`), with the package's classes for the narration in `meta`.
+    function narratedBook(name, meta, fixed, missing, css) {
+        let body = ""
+        let pars = ""
+        for (let i = 0; i < 6; ++i) {
+            body += "<p id=\"p" + i + "\">Narrated paragraph " + i + " of the book, read aloud.</p>"
+            pars += "<par><text src=\"../c1.xhtml#p" + i + "\"/><audio src=\"../audio/a.wav\" clipBegin=\""
+                    + (i * 0.5) + "s\" clipEnd=\"" + (i * 0.5 + 0.5) + "s\"/></par>"
+        }
+        const head = (fixed ? "<meta name=\"viewport\" content=\"width=600, height=800\"/>" : "")
+                     + "<link rel=\"stylesheet\" type=\"text/css\" href=\"book.css\"/>"
+        const smil = "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
+                     + pars + "</seq></body></smil>"
+        const items = [
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml", content: xhtml(body, head),
+              mediaOverlay: "s1" },
+            { id: "css", href: "book.css", type: "text/css", content: css || "p { margin: 0.6em 0; }", spine: false },
+            { id: "s1", href: "smil/c1.smil", type: "application/smil+xml", content: smil, spine: false },
+            { id: "a", href: "audio/a.wav", type: "audio/x-wav", spine: false,
+              content: missing ? undefined : testTools.silence(3000) },
+        ]
+        const path = writeBook(name, items, (fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
+                               + (meta || ""))
+        return path
+    }
+    function test_q_narrated_element_marked_data() {
+        return [
+            { tag: "flowing, the reader's mark", fixed: false, meta: "", color: [192, 215, 255] },
+            { tag: "fixed layout, the reader's mark", fixed: true, meta: "", color: [192, 215, 255] },
+            { tag: "the book's own class", fixed: false, color: [255, 204, 0],
+              meta: "<meta property=\"media:active-class\">now-read</meta>"
+                    + "<meta property=\"media:playback-active-class\">reading-aloud</meta>",
+              css: ".now-read { background-color: rgb(255, 204, 0); } p { margin: 0.6em 0; }" },
+        ]
+    }
+    function test_q_narrated_element_marked(data) {
+        open(narratedBook("narrated-" + data.tag.replace(/[ ,']+/g, "-"), data.meta, data.fixed, false, data.css))
+        verify(view.hasNarration)
+        tryVerify(() => controller().hasMediaOverlayForChapter(0), 10000, "the chapter's clips")
+        const clips = [controller().smilEntryAtOffset(0, -1)]
+        const before = grabImage(child("webView"))
+        const colourShare = (image, rgb) => {
+            let n = 0
+            for (let y = 2; y < image.height; y += 4)
+                for (let x = 2; x < image.width; x += 4) {
+                    const c = image.pixel(x, y)
+                    if (Math.abs(c.r * 255 - rgb[0]) < 25 && Math.abs(c.g * 255 - rgb[1]) < 25
+                            && Math.abs(c.b * 255 - rgb[2]) < 25)
+                        ++n
+                }
+            return n
+        }
+        // The narration player reports a clip playing, as the media store
+        // does (no sound is played here).
+        MediaStore.playerPlaying(controller().playerId, clips[0])
+        tryVerify(() => runInChapter(0, "document.getElementsByClassName('plm-media-overlay-active').length") === 1,
+                  10000, "marked")
+        wait(300)
+        const marked = grabImage(child("webView"))
+        verify(colourShare(before, data.color) === 0, "no mark before")
+        verify(colourShare(marked, data.color) > 20, "the mark is drawn: " + colourShare(marked, data.color))
+        if (data.meta !== "") {
+            compare(runInChapter(0, "document.getElementsByClassName('now-read').length"), 1)
+            compare(runInChapter(0, "String(document.documentElement.classList.contains('reading-aloud'))"), "true")
+        }
+        // Stopped: the mark goes.
+        controller().stopReading()
+        MediaStore.playerPaused(controller().playerId)
+        tryVerify(() => runInChapter(0, "document.getElementsByClassName('plm-media-overlay-active').length") === 0,
+                  10000, "unmarked")
+    }
+
+    function test_r_narration_without_its_sound_file() {
+        open(narratedBook("narrated-missing", "", false, true))
+        tryVerify(() => view.hasMedia, 10000, "narration to play on the page")
+        const dialog = child("ttsErrorDialog")
+        verify(!dialog.opened)
+        view.startPlayingMedia()
+        tryVerify(() => dialog.opened, 10000, "the reader is told")
+        verify(dialog.text.indexOf("sound file") !== -1, dialog.text)
+        verify(!view.isMediaPlaying)
+        dialog.close()
     }
 
     // ---- Paths inside the book, media ---------------------------------------------
