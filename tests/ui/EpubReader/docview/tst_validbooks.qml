@@ -617,6 +617,8 @@ TestCase {
         const meta = (data.fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
                      + "<meta property=\"rendition:spread\">auto</meta>"
                      + "<meta property=\"rendition:flow\">" + data.flow + "</meta>"
+        // Pages fitted to the reading area, as a fresh profile has them.
+        DataStore.settings.updateEpubSettingsWithEntries({ "scale_mode": "Page_Fit" }, true)
         const path = writeBook("flow-" + data.tag.replace(/[ ,]+/g, "-"), items, meta, data.spine)
         const localId = nextLocalId
         if (data.chosen)
