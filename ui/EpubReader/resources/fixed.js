@@ -122,6 +122,9 @@ Paperloom.Fixed = (function () {
     // through the same way.
     const flowStyleId = 'plm-flowing-page';
     const flowGutter = '2em';
+    // The screen shown last, kept when the text is laid out again (the
+    // reading area resized).
+    let flowScreen = 0;
 
     function flowBox() {
         return document.body;
@@ -164,7 +167,7 @@ Paperloom.Fixed = (function () {
                 + flowGutter + ' !important; overflow: hidden !important; ' + columns + '}';
             (document.head || document.documentElement).appendChild(style);
         }
-        return flowPlace();
+        return showWithin(flowScreen);
     }
 
     // Shows screen `page` of the text (-1: the last one) and answers where
@@ -176,6 +179,7 @@ Paperloom.Fixed = (function () {
             return place;
         const target = page < 0 ? place.pages - 1 : Math.max(0, Math.min(place.pages - 1, page));
         box.scrollLeft = flowSign(box) * target * window.innerWidth;
+        flowScreen = target;
         return flowPlace();
     }
 

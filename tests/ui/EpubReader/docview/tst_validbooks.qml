@@ -302,6 +302,16 @@ TestCase {
         tryVerify(() => JSON.parse(place()).page === first.pages - 1, 10000, "back at the last screen: " + place())
         keyClick(Qt.Key_Left)
         tryVerify(() => JSON.parse(place()).page === first.pages - 2, 10000, "a screen back: " + place())
+        // A narrower window: the part as large as the reading area again,
+        // on the same screen, a whole screen in view.
+        const screen = JSON.parse(place()).page
+        view.width = testCase.width - 240
+        tryVerify(() => entryOf(1).width === child("webView").width, 10000, "resized with the window")
+        tryVerify(() => runInChapter(1, "String(innerWidth === " + child("webView").width + " && "
+                                        + "Math.abs(document.body.scrollLeft) % innerWidth === 0)") === "true",
+                  10000, runInChapter(1, "document.body.scrollLeft + ' ' + innerWidth"))
+        compare(JSON.parse(place()).page, screen)
+        view.width = testCase.width
         verify(!testTools.logHas("Empty fixed size page", from))
         verify(!testTools.logHas("Missing sizes for fixed layout chapter", from))
     }
