@@ -5,6 +5,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtDBus/QDBusArgument>
@@ -24,6 +27,8 @@
 #include <vector>
 
 #include <sys/prctl.h>
+
+#include <xcb/xcb.h>
 
 namespace ProgramDriver {
 
@@ -264,6 +269,64 @@ bool settle(WId window, int atLeastMs, int timeoutMs)
             return true;
     }
     return false;
+}
+
+bool closeWindow(WId window)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const auto atom = [connection](const char *name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    bool sent = false;
+    if (protocols != XCB_ATOM_NONE && deleteWindow != XCB_ATOM_NONE) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = xcb_window_t(window);
+        event.type = protocols;
+        event.data.data32[0] = deleteWindow;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        const xcb_void_cookie_t cookie = xcb_send_event_checked(connection, 0, xcb_window_t(window),
+                                                                XCB_EVENT_MASK_NO_EVENT,
+                                                                reinterpret_cast<const char *>(&event));
+        xcb_generic_error_t *failure = xcb_request_check(connection, cookie);
+        sent = !failure;
+        free(failure);
+    }
+    xcb_disconnect(connection);
+    return sent;
+}
+
+QStringList crashRecords(const Profile &profile)
+{
+    // The reporter keeps its records below the cache location, which is
+    // the profile's XDG_CACHE_HOME with the organisation and program names.
+    const QDir events(profile.home.filePath(QStringLiteral("cache/Paperloom/Paperloom/sentry-native/events")));
+    QStringList found;
+    const QStringList names = events.entryList({QStringLiteral("*.crash"), QStringLiteral("*.json")}, QDir::Files);
+    for (const QString &name : names) {
+        if (name.endsWith(QLatin1String(".crash"))) {
+            found << name;
+            continue;
+        }
+        QFile file(events.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject event = QJsonDocument::fromJson(file.readAll()).object();
+        if (event.value(QLatin1String("level")).toString() == QLatin1String("fatal"))
+            found << name;
+    }
+    return found;
 }
 
 void takeWindow(WId &window, QSize &size)
@@ -1475,6 +1538,70 @@ void compareNoticeWithReference(const QImage &window, const QString &name)
     }
     const double share = differingShare(message, QImage(reference));
     QVERIFY2(share < 0.03, qPrintable(QStringLiteral("the notice differs in %1% of its pixels").arg(share * 100)));
+}
+
+QList<ProcessEntry> processTree(qint64 pid)
+{
+    // Every process's parent, from /proc/<id>/stat: "id (name) state parent
+    // ..."; the name may hold blanks and parentheses, so it is read up to
+    // the last closing one.
+    QHash<qint64, QList<qint64>> children;
+    QHash<qint64, QString> names;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 id = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 2)
+            continue;
+        names.insert(id, QString::fromUtf8(line.mid(open + 1, close - open - 1)));
+        children[fields.at(1).toLongLong()].append(id);
+    }
+    QList<ProcessEntry> tree;
+    if (!names.contains(pid))
+        return tree;
+    QList<qint64> pending{pid};
+    while (!pending.isEmpty()) {
+        const qint64 id = pending.takeFirst();
+        tree.append({id, names.value(id)});
+        pending += children.value(id);
+    }
+    return tree;
+}
+
+QList<ProcessEntry> webEngineProcesses(qint64 pid)
+{
+    QList<ProcessEntry> helpers = processTree(pid);
+    helpers.removeIf([](const ProcessEntry &entry) { return !entry.name.startsWith(QLatin1String("QtWebEngine")); });
+    return helpers;
+}
+
+qint64 residentMemory(qint64 pid)
+{
+    qint64 bytes = 0;
+    for (const ProcessEntry &entry : processTree(pid)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry.pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (!line.startsWith("VmRSS:"))
+                continue;
+            // "VmRSS:     12345 kB"
+            bytes += line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+            break;
+        }
+    }
+    return bytes;
 }
 
 QString addedBookCopy(const Profile &profile, const QString &fileName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QList>
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QPoint>
@@ -177,6 +178,17 @@ bool settle(WId window, int atLeastMs = 0, int timeoutMs = 20000);
 // Finds the program's visible window, answers it and its size, and gives
 // it the keyboard. Fails the running test if there is none.
 void takeWindow(WId &window, QSize &size);
+
+// Closes the window as a person does with its title bar's close button:
+// the window manager's request (WM_DELETE_WINDOW of the window's
+// WM_PROTOCOLS), sent to the program, which decides what to do with it.
+// Answers false when the X server could not be reached.
+bool closeWindow(WId window);
+
+// The crash records the program's reporter has kept in the profile's cache
+// folder: the dumps of fatal signals, and the events made of earlier ones
+// (level "fatal"). Empty when there are none.
+QStringList crashRecords(const Profile &profile);
 
 // xdotool key names ("Tab", "space", "ctrl+f", "Page_Down"), one after the
 // other with a short pause.
@@ -464,6 +476,24 @@ void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString 
 // The window's notice (a tool tip low in the middle of the window) against
 // a committed picture of it; PAPERLOOM_RENEW_REFERENCES=1 renews it.
 void compareNoticeWithReference(const QImage &window, const QString &name);
+
+// A process started from a program and those started from it in turn, as
+// /proc tells them: each one's id and name (the first 15 characters of its
+// program's file name, "QtWebEngineProc" for the web engine's helpers).
+struct ProcessEntry
+{
+    qint64 pid = 0;
+    QString name;
+};
+QList<ProcessEntry> processTree(qint64 pid);
+
+// The web engine's helper processes among them.
+QList<ProcessEntry> webEngineProcesses(qint64 pid);
+
+// The resident memory of the process and of every process below it, in
+// bytes, as /proc tells it now: what the program holds in memory, summed
+// over its processes. 0 when the process is gone.
+qint64 residentMemory(qint64 pid);
 
 // The program's own copy of a book added from this computer (it keeps one
 // under its data folder), found by the file's name; empty when there is

@@ -30,9 +30,11 @@ QByteArray prepareDocument(const QByteArray &source, DocumentSyntax syntax, cons
 // declaration. Its text is the same.
 QByteArray documentAsUtf8(const QByteArray &document, DocumentSyntax syntax);
 
-// The pseudo-attributes of a processing instruction's data, read as XML has
-// them: name, "=", and a value in double or single quotes, apart by blanks.
-// Nothing when the data is not such a list.
+// The pseudo-attributes of an <?xml-stylesheet?> instruction's data, when
+// the data is plainly such a list: names the instruction knows, each once,
+// "=" (blanks around it allowed), and a value in double or single quotes that
+// holds no markup ('<', '>', '&'), the attributes apart by blanks. Nothing
+// otherwise.
 std::optional<QList<std::pair<QByteArray, QByteArray>>> pseudoAttributes(QByteArrayView data);
 
 // The text of the element the reader stands on, its children's included, read

@@ -197,12 +197,13 @@ void TestEpubValidBooks::spineEntriesShownAsPages()
     QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
     QVERIFY(opf.chapterPaths.contains(path));
     const EpubChapterParseNode node = readEpubArchive(optionsFor(file, opf, path));
-    // Every spine entry is a page with the reader's scripts: never a
-    // failure the view would wait on.
+    // Every spine entry is a page for the reader's scripts (of the fixed
+    // form here): never a failure the view would wait on.
     QCOMPARE(node.statusCode, 200);
     QVERIFY(node.error.isEmpty());
     QCOMPARE(node.mimeType, QString("application/xhtml+xml"));
-    QVERIFY(node.content.contains("reader-scripts-fixed.js\" nonce=\"n0nce\""));
+    QVERIFY(node.content.contains("name=\"paperloom-form\" content=\"fixed\""));
+    QVERIFY(node.content.contains("'nonce-n0nce'"));
     QVERIFY2(node.content.contains(holds), node.content.constData());
     if (!lacks.isEmpty())
         QVERIFY2(!node.content.contains(lacks), node.content.constData());
@@ -285,7 +286,7 @@ void TestEpubValidBooks::itemLayoutMarks()
     QByteArray page = readEpubArchive(options).content;
     QVERIFY(page.contains("<meta xmlns=\"http://www.w3.org/1999/xhtml\" name=\"paperloom-layout\" "
                           "content=\"reflowable\"/>"));
-    QVERIFY(page.contains("reader-scripts-fixed.js"));
+    QVERIFY(page.contains("name=\"paperloom-form\" content=\"fixed\""));
     QVERIFY(!page.contains("Paperloom-after.css"));
 
     // A page of fixed layout in a flowing book: the fixed form, marked.
@@ -293,7 +294,7 @@ void TestEpubValidBooks::itemLayoutMarks()
     options.itemLayout = "pre-paginated";
     page = readEpubArchive(options).content;
     QVERIFY(page.contains("content=\"pre-paginated\"/>"));
-    QVERIFY(page.contains("reader-scripts-fixed.js"));
+    QVERIFY(page.contains("name=\"paperloom-form\" content=\"fixed\""));
     QVERIFY(!page.contains("Paperloom-after.css"));
     QVERIFY(!page.contains("Paperloom-before.css"));
 
@@ -664,8 +665,10 @@ void TestEpubValidBooks::drawingStyleSheets_data()
         << css;
     QTest::newRow("media") << QByteArray("<?xml-stylesheet href=\"a.css\" media=\"screen\"?>")
                            << QByteArray("<link rel=\"stylesheet\" type=\"text/css\" href=\"a.css\" media=\"screen\"/>");
-    QTest::newRow("escaped") << QByteArray("<?xml-stylesheet href='a&quot;b\"c&d.css'?>")
-                             << QByteArray("href=\"a&quot;b&quot;c&amp;d.css\"");
+    QTest::newRow("quote in a value") << QByteArray("<?xml-stylesheet href='a\"b.css'?>")
+                                      << QByteArray("href=\"a&quot;b.css\"");
+    // Values with markup in them are not plainly a style sheet's.
+    QTest::newRow("reference in a value") << QByteArray("<?xml-stylesheet href='a&amp;b.css'?>") << QByteArray();
     QTest::newRow("transform") << QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"t.xsl\"?>") << QByteArray();
     QTest::newRow("alternate") << QByteArray("<?xml-stylesheet alternate=\"yes\" href=\"a.css\"?>") << QByteArray();
     QTest::newRow("not pseudo-attributes") << QByteArray("<?xml-stylesheet href=a.css?>") << QByteArray();

@@ -12,8 +12,10 @@ QtObject {
     // media:playback-active-class).
     property string activeClass: ""
     property string playbackClass: ""
+    property var paragraphsRequested: []
     signal metadataChanged()
     signal chapterReady(string chapterPath, var chapterData)
+    signal paragraphsReady(string chapterPath, var paragraphData)
     function chaptersCount() { return count }
     function characterCountsPerChapter() { return counts }
     function cfiPathForChapterIndex(index) { return "/6/" + (2 * index + 2) }
@@ -21,4 +23,5 @@ QtObject {
     function requestData(path) { requested.push(path) }
     function mediaActiveClass() { return activeClass }
     function mediaPlaybackActiveClass() { return playbackClass }
+    function requestParagraphs(path) { paragraphsRequested.push(path) }
 }
