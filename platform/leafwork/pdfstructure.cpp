@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSet>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -15,6 +16,7 @@
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFSystemError.hh>
+#include <qpdf/QPDFXRefEntry.hh>
 
 #include <zlib.h>
 
@@ -602,14 +604,13 @@ qint64 largestDecodedSize(qint64 raw, const FilterChain &chain)
 // The size of `data` inflated `layers` times over (one at least), each layer
 // feeding the next, nothing kept: nullopt once it would pass `limit`. A
 // layer whose data ends early or goes bad gives what came out of it, as
-// readers take it; `whole` says whether the first layer came to its end.
-std::optional<qint64> inflatedSize(QByteArrayView data, int layers, qint64 limit, bool &whole)
+// readers take it.
+std::optional<qint64> inflatedSize(QByteArrayView data, int layers, qint64 limit)
 {
     struct Layer
     {
         z_stream stream{};
         bool done = false;
-        bool ended = false;
         std::vector<char> out = std::vector<char>(16384);
     };
     std::vector<Layer> chain(size_t(std::max(layers, 1)));
@@ -650,7 +651,6 @@ std::optional<qint64> inflatedSize(QByteArrayView data, int layers, qint64 limit
                 return;
             if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR)) {
                 layer.done = true;
-                layer.ended = result == Z_STREAM_END;
                 return;
             }
             if (layer.stream.avail_in == 0 && produced == 0)
@@ -658,13 +658,12 @@ std::optional<qint64> inflatedSize(QByteArrayView data, int layers, qint64 limit
         }
     };
     for (qsizetype at = 0; at < data.size() && !over;) {
-        const qsizetype piece = std::min<qsizetype>(data.size() - at, 1 << 20);
-        feed(0, data.data() + at, piece);
-        at += piece;
+        const qsizetype chunk = std::min<qsizetype>(data.size() - at, 1 << 20);
+        feed(0, data.data() + at, chunk);
+        at += chunk;
     }
     for (Layer &layer : chain)
         inflateEnd(&layer.stream);
-    whole = chain.front().ended;
     if (over)
         return std::nullopt;
     return total;
@@ -685,20 +684,16 @@ struct StructureStreams
     qint64 bounded = 0;
     qint64 entriesMeasured = 0;
     qint64 entriesBounded = 0;
-    // Object streams whose data did not inflate whole as written (encrypted
-    // ones), for another look once qpdf has decrypted them.
-    QList<QPDFObjGen> undecided;
+    QSet<qsizetype> seenData;     // where the data of each stream measured in the file starts
+    QSet<qint64> seenObjects;     // the object numbers of those streams
 };
 
 // Checks one structure stream from its filters and its data as stored.
 // `entrySize` is a cross-reference stream's bytes per entry (0 for an
-// object stream, or when unknown). False with the reason past a bound;
-// `whole` is false when its first deflate layer, inflated to be measured,
-// went bad before its end.
+// object stream, or when unknown). False with the reason past a bound.
 bool structureStreamBounded(QByteArrayView raw, const FilterChain &chain, qint64 entrySize,
-                            StructureStreams &seen, bool &whole, QString &problem)
+                            StructureStreams &seen, QString &problem)
 {
-    whole = true;
     if (chain.tooLong) {
         problem = QStringLiteral("a stream the document's structure is read from has more filters than any "
                                  "writer uses");
@@ -721,7 +716,7 @@ bool structureStreamBounded(QByteArrayView raw, const FilterChain &chain, qint64
             return false;
         }
         const std::optional<qint64> inflated = inflatedSize(
-            raw, chain.deflateLayers, std::min(kMaxStructureStream, kMaxInflatedObjectStreams - seen.measured), whole);
+            raw, chain.deflateLayers, std::min(kMaxStructureStream, kMaxInflatedObjectStreams - seen.measured));
         if (!inflated) {
             problem = QStringLiteral("a stream the document's structure is read from inflates to more than any "
                                      "document's");
@@ -766,9 +761,11 @@ qint64 crossReferenceEntrySize(QByteArrayView dictionary)
     return sum;
 }
 
-// Finds every cross-reference stream and object stream written in the file,
-// by its /Type wherever it stands (a repair may read any of them), and
-// checks each. Each byte of the file is looked at a bounded number of times.
+// Finds every stream written in the file that a reader may take for a
+// cross-reference stream (by its /Type, or the /W its entries need: qpdf
+// and PDFium read one wherever startxref or /Prev points) or for an object
+// stream, wherever it stands (a repair may read any of them), and checks
+// each. Each byte of the file is looked at a bounded number of times.
 bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QString &problem)
 {
     // The next "stream" keyword at or after `from` that is no "endstream".
@@ -778,23 +775,24 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
             at = file.indexOf("stream", at + 6);
         return at;
     };
-    for (const auto &[type, crossReference] : {std::pair{"/XRef", true}, std::pair{"/ObjStm", false}}) {
-        const qsizetype typeLength = qsizetype(qstrlen(type));
-        // Finds ahead are kept until passed, so that many /Type names in a
-        // row do not each search the same stretch.
+    for (const auto &[name, crossReference] :
+         {std::pair{"/XRef", true}, std::pair{"/W", true}, std::pair{"/ObjStm", false}}) {
+        const qsizetype nameLength = qsizetype(qstrlen(name));
+        // Finds ahead are kept until passed, so that many names in a row do
+        // not each search the same stretch.
         qsizetype nextStream = -2;
         qsizetype nextEnd = -2;
         qsizetype looked = 0;  // where the next look back for a header stops
-        for (qsizetype at = file.indexOf(type); at >= 0; at = file.indexOf(type, at + typeLength)) {
-            const qsizetype after = at + typeLength;
+        for (qsizetype at = file.indexOf(name); at >= 0; at = file.indexOf(name, at + nameLength)) {
+            const qsizetype after = at + nameLength;
             if (after < file.size() && (std::isalnum(uchar(file[after])) || file[after] == '_'))
-                continue;  // "/XRefStm", a name of its own
-            // The object this /Type is written in: the last header before it.
+                continue;  // "/XRefStm", "/Width": names of their own
+            // The object this name is written in: the last header before it.
             const qsizetype back = file.sliced(looked, at - looked).lastIndexOf("obj");
             const qsizetype objAt = back < 0 ? -1 : looked + back;
             looked = at;
             if (objAt <= 0 || !isSpace(file[objAt - 1]))
-                continue;  // none, or "endobj": the /Type is outside an object
+                continue;  // none, or "endobj": the name is outside an object
             if (nextStream != -1 && nextStream < after)
                 nextStream = streamKeyword(after);
             if (nextStream < 0)
@@ -818,31 +816,40 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
             const qint64 length = integerEntry(dictionary, "/Length");
             if (length > 0 && length <= file.size() - dataStart)
                 dataEnd = std::max<qsizetype>(dataEnd, dataStart + length);
-            bool whole = true;
+            at = std::max(at, dataEnd - nameLength);
+            looked = std::max(looked, dataEnd);
+            if (seen.seenData.contains(dataStart))
+                continue;
+            seen.seenData.insert(dataStart);
             if (!structureStreamBounded(file.sliced(dataStart, dataEnd - dataStart),
                                         filterChainOf(filterNames(dictionary)),
-                                        crossReference ? crossReferenceEntrySize(dictionary) : 0, seen, whole, problem))
+                                        crossReference ? crossReferenceEntrySize(dictionary) : 0, seen, problem))
                 return false;
-            qint64 number = -1;
-            qint64 generation = -1;
-            if (!whole && !crossReference && objectNumbersBefore(file, objAt, number, generation)
-                && number <= std::numeric_limits<int>::max() && generation <= 65535)
-                seen.undecided.append(QPDFObjGen(int(number), int(generation)));
-            at = std::max(at, dataEnd - typeLength);
-            looked = std::max(looked, dataEnd);
+            const qint64 number = objectNumberBefore(file, objAt);
+            if (number >= 0)
+                seen.seenObjects.insert(number);
         }
     }
     return true;
 }
 
-// The object streams that could not be measured as written, measured again
-// from the data qpdf decrypts.
-bool decryptedObjectStreamsBounded(QPDF &pdf, StructureStreams &seen, QString &problem)
+// The object streams qpdf would decode to find objects in them: every
+// stream its cross-reference names as holding objects, whatever its /Type
+// says. Each not measured in the file already (or every one, when the file
+// is encrypted: what was measured there was its encrypted bytes) is
+// measured from the data qpdf reads, decrypted.
+bool objectStreamsBounded(QPDF &pdf, StructureStreams &seen, QString &problem)
 {
-    if (seen.undecided.isEmpty() || !pdf.isEncrypted())
-        return true;
-    for (const QPDFObjGen &og : std::as_const(seen.undecided)) {
-        QPDFObjectHandle stream = pdf.getObjectByID(og.getObj(), og.getGen());
+    std::set<int> streams;
+    for (const auto &[og, entry] : pdf.getXRefTable()) {
+        if (entry.getType() == 2)
+            streams.insert(entry.getObjStreamNumber());
+    }
+    const bool encrypted = pdf.isEncrypted();
+    for (const int number : streams) {
+        if (!encrypted && seen.seenObjects.contains(number))
+            continue;
+        QPDFObjectHandle stream = pdf.getObjectByID(number, 0);
         if (!stream.isStream())
             continue;
         QList<QByteArray> names;
@@ -858,9 +865,8 @@ bool decryptedObjectStreamsBounded(QPDF &pdf, StructureStreams &seen, QString &p
         }
         const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
         const QByteArrayView data(reinterpret_cast<const char *>(raw->getBuffer()), qsizetype(raw->getSize()));
-        bool whole = true;
         if (!structureStreamBounded(data, filterChainOf(QList<QByteArrayView>(names.cbegin(), names.cend())), 0,
-                                    seen, whole, problem))
+                                    seen, problem))
             return false;
     }
     return true;
@@ -1187,7 +1193,7 @@ DocumentStructure readDocumentStructure(const QString &fileName)
 
     PageIndex pages;
     try {
-        if (!decryptedObjectStreamsBounded(pdf, streams, out.problem)) {
+        if (!objectStreamsBounded(pdf, streams, out.problem)) {
             out.verdict = DocumentStructure::Verdict::Damaged;
             return out;
         }

@@ -623,7 +623,7 @@ void tst_ComicArchive::pageNotAnImage()
 }
 
 // A page whose bytes say SVG and whose data is damaged after its first
-// kilobytes: the SVG reader, handed part of a document, waits for more while
+// kilobytes: the SVG reader, handed the start of a document, waits for more while
 // its device is not at its end, so the device must end where its data
 // cannot be read.
 void tst_ComicArchive::damagedSvgPage()

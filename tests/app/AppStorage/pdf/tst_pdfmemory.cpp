@@ -263,7 +263,8 @@ struct Rc4Encryption
 // through a cross-reference stream (object 5) of `entries` entries (the
 // ones past the file's own name object 4's first object again). Either
 // stream is padded with `padding` bytes and deflated `layers` times over.
-// Encrypted, the object stream is too, and object 6 says how.
+// Encrypted, the object stream is too, and object 6 says how. The streams'
+// /Type may be written otherwise: readers go by where they are named.
 struct StructureStreamsPdf
 {
     int objectLayers = 1;
@@ -272,6 +273,8 @@ struct StructureStreamsPdf
     qint64 crossReferencePadding = 0;
     qint64 entries = 7;
     bool encrypted = false;
+    QByteArray objectType = "/ObjStm";
+    QByteArray crossReferenceType = "/XRef";
 };
 
 QByteArray structureStreamsPdf(const StructureStreamsPdf &how)
@@ -290,7 +293,7 @@ QByteArray structureStreamsPdf(const StructureStreamsPdf &how)
         objectData = rc4(encryption.objectKey(4), objectData);
     QByteArray pdf = "%PDF-1.5\n";
     const qsizetype objectStreamAt = pdf.size();
-    pdf += "4 0 obj\n<< /Type /ObjStm /N 3 /First " + QByteArray::number(header.size()) + " /Length "
+    pdf += "4 0 obj\n<< /Type " + how.objectType + " /N 3 /First " + QByteArray::number(header.size()) + " /Length "
            + QByteArray::number(objectData.size()) + objectFilter + " >>\nstream\n" + objectData
            + "\nendstream\nendobj\n";
     const qsizetype encryptionAt = pdf.size();
@@ -331,7 +334,7 @@ QByteArray structureStreamsPdf(const StructureStreamsPdf &how)
     const QByteArray encrypt = how.encrypted ? " /Encrypt 6 0 R /ID [<" + encryption.id.toHex() + "> <"
                                                    + encryption.id.toHex() + ">]"
                                              : QByteArray();
-    pdf += "5 0 obj\n<< /Type /XRef /Size " + QByteArray::number(how.entries) + " /W [1 4 2] /Root 1 0 R" + encrypt
+    pdf += "5 0 obj\n<< /Type " + how.crossReferenceType + " /Size " + QByteArray::number(how.entries) + " /W [1 4 2] /Root 1 0 R" + encrypt
            + " /Length " + QByteArray::number(tableData.size()) + tableFilter + " >>\nstream\n" + tableData
            + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(crossReferenceAt) + "\n%%EOF\n";
     return pdf;
@@ -483,6 +486,12 @@ void TestPdfMemory::hostileFile_data()
     // Only once qpdf has decrypted it can the object stream be measured.
     QTest::newRow("an encrypted object stream deflated twice over, inflating to 256 MB")
         << Make([] { return structureStreamsPdf({2, 256000000, 1, 0, 7, true}); }) << "refused" << inflatesTooFar;
+    QTest::newRow("an object stream deflated twice over, its /Type another")
+        << Make([] { return structureStreamsPdf({2, 256000000, 1, 0, 7, false, "/Other"}); }) << "refused"
+        << inflatesTooFar;
+    QTest::newRow("a cross-reference stream deflated twice over, its /Type another")
+        << Make([] { return structureStreamsPdf({1, 0, 2, 256000000, 7, false, "/ObjStm", "/Other"}); })
+        << "refused" << inflatesTooFar;
     QTest::newRow("a cross-reference stream of 3 million entries")
         << Make([] { return structureStreamsPdf({1, 0, 1, 0, 3000000}); }) << "refused"
         << "the cross-reference streams list more objects than any document could";
