@@ -16,6 +16,7 @@
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFSystemError.hh>
+#include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFXRefEntry.hh>
 
 #include <zlib.h>
@@ -25,6 +26,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -245,6 +247,49 @@ bool isSpace(char c)
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
+// Where `needle` next stands in `bytes` at or after `from`, or -1. One of
+// its bytes (a capital, rare in a PDF's text, else its last) is looked for
+// with memchr, which goes many bytes at a time: Qt's search, and glibc's
+// memmem for short words, took half the time of opening a paper of a
+// megabyte.
+qsizetype find(QByteArrayView bytes, QByteArrayView needle, qsizetype from = 0)
+{
+    qsizetype anchor = needle.size() - 1;
+    for (qsizetype i = 0; i < needle.size(); ++i) {
+        if (needle[i] >= 'A' && needle[i] <= 'Z') {
+            anchor = i;
+            break;
+        }
+    }
+    const qsizetype last = bytes.size() - needle.size();  // the last place it may start
+    for (qsizetype at = std::max<qsizetype>(from, 0); at <= last;) {
+        const void *hit = std::memchr(bytes.data() + at + anchor, needle[anchor], size_t(last - at + 1));
+        if (!hit)
+            return -1;
+        at = qsizetype(static_cast<const char *>(hit) - bytes.data()) - anchor;
+        if (std::memcmp(bytes.data() + at, needle.data(), size_t(needle.size())) == 0)
+            return at;
+        ++at;
+    }
+    return -1;
+}
+
+// Where `needle` last stands in `bytes`, or -1. (Qt 6.4's lastIndexOf reads
+// before the start of a view shorter than what it looks for.)
+qsizetype findLast(QByteArrayView bytes, QByteArrayView needle)
+{
+    for (qsizetype end = bytes.size() - needle.size() + 1; end > 0;) {
+        const void *hit = memrchr(bytes.data(), needle[0], size_t(end));
+        if (!hit)
+            return -1;
+        const qsizetype at = qsizetype(static_cast<const char *>(hit) - bytes.data());
+        if (std::memcmp(bytes.data() + at, needle.data(), size_t(needle.size())) == 0)
+            return at;
+        end = at;
+    }
+    return -1;
+}
+
 // Reads "<number> <number> <word>" backwards from just before `end` (the
 // position of the word): false when they are not there.
 bool objectNumbersBefore(QByteArrayView bytes, qsizetype end, qint64 &number, qint64 &generation)
@@ -287,7 +332,7 @@ bool forEachWrittenDefinition(QByteArrayView file, const DefinitionVisitor &visi
 {
     qsizetype previous = -1;   // position of the last "obj" keyword
     qint64 previousNumber = -1;
-    for (qsizetype at = file.indexOf("obj"); at >= 0; at = file.indexOf("obj", at + 3)) {
+    for (qsizetype at = find(file, "obj"); at >= 0; at = find(file, "obj", at + 3)) {
         if (at + 3 < file.size() && !isSpace(file[at + 3]) && file[at + 3] != '<' && file[at + 3] != '[')
             continue;
         if (at > 0 && !isSpace(file[at - 1]))
@@ -386,7 +431,7 @@ bool WrittenPageTree::add(qint64 number, QByteArrayView bytes, QString &problem)
         addArray(number, bytes, body, problem, ok);
         return ok;
     }
-    for (qsizetype at = bytes.indexOf("/Kids"); ok && at >= 0; at = bytes.indexOf("/Kids", at)) {
+    for (qsizetype at = find(bytes, "/Kids"); ok && at >= 0; at = find(bytes, "/Kids", at)) {
         qsizetype i = at + 5;
         while (i < end && isSpace(bytes[i]))
             ++i;
@@ -685,7 +730,6 @@ struct StructureStreams
     qint64 entriesMeasured = 0;
     qint64 entriesBounded = 0;
     QSet<qsizetype> seenData;     // where the data of each stream measured in the file starts
-    QSet<qint64> seenObjects;     // the object numbers of those streams
 };
 
 // Checks one structure stream from its filters and its data as stored.
@@ -770,9 +814,9 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
 {
     // The next "stream" keyword at or after `from` that is no "endstream".
     const auto streamKeyword = [&](qsizetype from) {
-        qsizetype at = file.indexOf("stream", from);
+        qsizetype at = find(file, "stream", from);
         while (at >= 3 && file.sliced(at - 3, 3) == "end")
-            at = file.indexOf("stream", at + 6);
+            at = find(file, "stream", at + 6);
         return at;
     };
     for (const auto &[name, crossReference] :
@@ -782,15 +826,20 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
         // not each search the same stretch.
         qsizetype nextStream = -2;
         qsizetype nextEnd = -2;
-        qsizetype looked = 0;  // where the next look back for a header stops
-        for (qsizetype at = file.indexOf(name); at >= 0; at = file.indexOf(name, at + nameLength)) {
+        qsizetype nextObj = -2;
+        qsizetype objAt = -1;  // the last "obj" before the name
+        for (qsizetype at = find(file, name); at >= 0; at = find(file, name, at + nameLength)) {
             const qsizetype after = at + nameLength;
             if (after < file.size() && (std::isalnum(uchar(file[after])) || file[after] == '_'))
                 continue;  // "/XRefStm", "/Width": names of their own
             // The object this name is written in: the last header before it.
-            const qsizetype back = file.sliced(looked, at - looked).lastIndexOf("obj");
-            const qsizetype objAt = back < 0 ? -1 : looked + back;
-            looked = at;
+            for (;;) {
+                if (nextObj != -1 && nextObj < objAt + 3)
+                    nextObj = find(file, "obj", objAt + 3);
+                if (nextObj < 0 || nextObj >= at)
+                    break;
+                objAt = nextObj;
+            }
             if (objAt <= 0 || !isSpace(file[objAt - 1]))
                 continue;  // none, or "endobj": the name is outside an object
             if (nextStream != -1 && nextStream < after)
@@ -798,7 +847,7 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
             if (nextStream < 0)
                 break;
             if (nextEnd != -1 && nextEnd < after)
-                nextEnd = file.indexOf("endobj", after);
+                nextEnd = find(file, "endobj", after);
             if (nextEnd >= 0 && nextEnd < nextStream)
                 continue;  // an object without a stream
             const qsizetype streamAt = nextStream;
@@ -808,7 +857,7 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
                 ++dataStart;
             if (dataStart < file.size() && file[dataStart] == '\n')
                 ++dataStart;
-            qsizetype dataEnd = file.indexOf("endstream", dataStart);
+            qsizetype dataEnd = find(file, "endstream", dataStart);
             if (dataEnd < 0)
                 dataEnd = file.size();
             // qpdf reads as much as /Length says where it can: the larger of
@@ -817,7 +866,6 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
             if (length > 0 && length <= file.size() - dataStart)
                 dataEnd = std::max<qsizetype>(dataEnd, dataStart + length);
             at = std::max(at, dataEnd - nameLength);
-            looked = std::max(looked, dataEnd);
             if (seen.seenData.contains(dataStart))
                 continue;
             seen.seenData.insert(dataStart);
@@ -825,48 +873,167 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
                                         filterChainOf(filterNames(dictionary)),
                                         crossReference ? crossReferenceEntrySize(dictionary) : 0, seen, problem))
                 return false;
-            const qint64 number = objectNumberBefore(file, objAt);
-            if (number >= 0)
-                seen.seenObjects.insert(number);
         }
+    }
+    return true;
+}
+
+// The filters a parsed stream dictionary names, in order.
+QList<QByteArray> filterNames(QPDFObjectHandle dictionary)
+{
+    QList<QByteArray> names;
+    QPDFObjectHandle filter = dictionary.getKey("/Filter");
+    if (filter.isName()) {
+        names.append(QByteArray::fromStdString(filter.getName()));
+    } else if (filter.isArray()) {
+        for (int i = 0; i < filter.getArrayNItems() && names.size() <= kMaxFilters; ++i) {
+            QPDFObjectHandle name = filter.getArrayItem(i);
+            if (name.isName())
+                names.append(QByteArray::fromStdString(name.getName()));
+        }
+    }
+    return names;
+}
+
+FilterChain filterChainOf(const QList<QByteArray> &names)
+{
+    return filterChainOf(QList<QByteArrayView>(names.cbegin(), names.cend()));
+}
+
+qint64 directInteger(QPDFObjectHandle dictionary, const char *key)
+{
+    QPDFObjectHandle value = dictionary.getKey(key);
+    return value.isInteger() ? value.getIntValue() : -1;
+}
+
+// Cross-reference sections a reader follows from startxref, through /Prev
+// and /XRefStm, at most; past them the rest is not looked at here.
+constexpr int kMaxCrossReferenceSections = 256;
+
+// The cross-reference streams qpdf and PDFium read: at the offset the last
+// startxref gives, and at those each section's /Prev and /XRefStm give,
+// whatever their /Type. Their dictionaries are parsed as qpdf parses them
+// (strings, comments and all), not searched as text.
+bool crossReferenceChainBounded(QByteArrayView file, const std::shared_ptr<InputSource> &source,
+                                StructureStreams &seen, QString &problem)
+{
+    const qsizetype startxref = findLast(file, "startxref");
+    if (startxref < 0)
+        return true;
+    qsizetype i = startxref + 9;
+    while (i < file.size() && isSpace(file[i]))
+        ++i;
+    const qsizetype digits = i;
+    while (i < file.size() && isDigit(file[i]) && i - digits < 19)
+        ++i;
+    if (i == digits)
+        return true;
+    // Indirect references in the dictionaries stand for objects of this
+    // empty document: they are never followed.
+    QPDF context;
+    context.setSuppressWarnings(true);
+    context.emptyPDF();
+    const auto parseAt = [&](qint64 offset) {
+        source->seek(offset, SEEK_SET);
+        QPDFTokenizer tokenizer;
+        bool empty = false;
+        return QPDFObjectHandle::parse(source, "cross-reference", tokenizer, empty, nullptr, &context);
+    };
+    std::vector<qint64> pending{file.sliced(digits, i - digits).toLongLong()};
+    std::set<qint64> visited;
+    for (int sections = 0; !pending.empty() && sections < kMaxCrossReferenceSections;) {
+        qint64 at = pending.back();
+        pending.pop_back();
+        if (at < 0 || at >= file.size() || !visited.insert(at).second)
+            continue;
+        ++sections;
+        while (at < file.size() && isSpace(file[at]))
+            ++at;
+        QPDFObjectHandle dictionary;
+        try {
+            if (file.sliced(at).startsWith("xref")) {
+                // A table: its trailer names the sections before it.
+                const qsizetype trailer = find(file, "trailer", at);
+                if (trailer < 0)
+                    continue;
+                dictionary = parseAt(trailer + 7);
+                if (!dictionary.isDictionary())
+                    continue;
+                for (const char *key : {"/Prev", "/XRefStm"}) {
+                    const qint64 next = directInteger(dictionary, key);
+                    if (next >= 0)
+                        pending.push_back(next);
+                }
+                continue;
+            }
+            // A stream: "<number> <generation> obj", its dictionary, "stream".
+            const qsizetype obj = find(file, "obj", at);
+            qint64 number = -1;
+            qint64 generation = -1;
+            if (obj < 0 || obj - at > 32 || !objectNumbersBefore(file, obj, number, generation))
+                continue;
+            dictionary = parseAt(obj + 3);
+        } catch (const std::exception &) {
+            continue;  // not what a reader could take for a section either
+        }
+        if (!dictionary.isDictionary())
+            continue;
+        qsizetype streamAt = qsizetype(source->tell());
+        while (streamAt < file.size() && isSpace(file[streamAt]))
+            ++streamAt;
+        if (!file.sliced(streamAt).startsWith("stream"))
+            continue;
+        qsizetype dataStart = streamAt + 6;
+        if (dataStart < file.size() && file[dataStart] == '\r')
+            ++dataStart;
+        if (dataStart < file.size() && file[dataStart] == '\n')
+            ++dataStart;
+        qsizetype dataEnd = find(file, "endstream", dataStart);
+        if (dataEnd < 0)
+            dataEnd = file.size();
+        const qint64 length = directInteger(dictionary, "/Length");
+        if (length > 0 && length <= file.size() - dataStart)
+            dataEnd = std::max<qsizetype>(dataEnd, dataStart + length);
+        qint64 entrySize = 0;
+        QPDFObjectHandle widths = dictionary.getKey("/W");
+        for (int w = 0; widths.isArray() && w < widths.getArrayNItems(); ++w) {
+            QPDFObjectHandle width = widths.getArrayItem(w);
+            if (width.isInteger() && width.getIntValue() >= 0 && width.getIntValue() < 100)
+                entrySize += width.getIntValue();
+        }
+        if (!seen.seenData.contains(dataStart)) {
+            seen.seenData.insert(dataStart);
+            if (!structureStreamBounded(file.sliced(dataStart, dataEnd - dataStart),
+                                        filterChainOf(filterNames(dictionary)), entrySize, seen, problem))
+                return false;
+        }
+        const qint64 previous = directInteger(dictionary, "/Prev");
+        if (previous >= 0)
+            pending.push_back(previous);
     }
     return true;
 }
 
 // The object streams qpdf would decode to find objects in them: every
 // stream its cross-reference names as holding objects, whatever its /Type
-// says. Each not measured in the file already (or every one, when the file
-// is encrypted: what was measured there was its encrypted bytes) is
-// measured from the data qpdf reads, decrypted.
-bool objectStreamsBounded(QPDF &pdf, StructureStreams &seen, QString &problem)
+// says, measured from the data qpdf reads (decrypted, in an encrypted file)
+// and counted apart from what was measured in the file. What looked like
+// one of them there may have been bytes inside another stream.
+bool objectStreamsBounded(QPDF &pdf, QString &problem)
 {
     std::set<int> streams;
     for (const auto &[og, entry] : pdf.getXRefTable()) {
         if (entry.getType() == 2)
             streams.insert(entry.getObjStreamNumber());
     }
-    const bool encrypted = pdf.isEncrypted();
+    StructureStreams seen;
     for (const int number : streams) {
-        if (!encrypted && seen.seenObjects.contains(number))
-            continue;
         QPDFObjectHandle stream = pdf.getObjectByID(number, 0);
         if (!stream.isStream())
             continue;
-        QList<QByteArray> names;
-        QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
-        if (filter.isName()) {
-            names.append(QByteArray::fromStdString(filter.getName()));
-        } else if (filter.isArray()) {
-            for (int i = 0; i < filter.getArrayNItems() && names.size() <= kMaxFilters; ++i) {
-                QPDFObjectHandle name = filter.getArrayItem(i);
-                if (name.isName())
-                    names.append(QByteArray::fromStdString(name.getName()));
-            }
-        }
         const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
         const QByteArrayView data(reinterpret_cast<const char *>(raw->getBuffer()), qsizetype(raw->getSize()));
-        if (!structureStreamBounded(data, filterChainOf(QList<QByteArrayView>(names.cbegin(), names.cend())), 0,
-                                    seen, problem))
+        if (!structureStreamBounded(data, filterChainOf(filterNames(stream.getDict())), 0, seen, problem))
             return false;
     }
     return true;
@@ -882,7 +1049,7 @@ bool objectStreamsBounded(QPDF &pdf, StructureStreams &seen, QString &problem)
 bool readObjectStream(QByteArrayView bytes, StructureBudget &budget, const DefinitionVisitor &visit,
                       QString &problem)
 {
-    const qsizetype streamAt = bytes.indexOf("stream");
+    const qsizetype streamAt = find(bytes, "stream");
     if (streamAt < 0)
         return true;
     const QByteArrayView dictionary = bytes.first(streamAt);
@@ -893,7 +1060,7 @@ bool readObjectStream(QByteArrayView bytes, StructureBudget &budget, const Defin
         ++dataStart;
     if (dataStart < bytes.size() && bytes[dataStart] == '\n')
         ++dataStart;
-    qsizetype dataEnd = bytes.indexOf("endstream", dataStart);
+    qsizetype dataEnd = find(bytes, "endstream", dataStart);
     if (dataEnd < 0)
         dataEnd = bytes.size();
     const QByteArrayView data = bytes.sliced(dataStart, dataEnd - dataStart);
@@ -1158,8 +1325,15 @@ DocumentStructure readDocumentStructure(const QString &fileName)
         return out;
     }
     const QByteArray bytes = bytesOf(file);
+    auto source = std::make_shared<CachedFileSource>(fileName);
+    if (!source->open()) {
+        out.verdict = DocumentStructure::Verdict::Unopened;
+        out.problem = source->errorString();
+        return out;
+    }
     StructureStreams streams;
-    if (!structureStreamsBounded(bytes, streams, out.problem)) {
+    if (!crossReferenceChainBounded(bytes, source, streams, out.problem)
+        || !structureStreamsBounded(bytes, streams, out.problem)) {
         out.verdict = DocumentStructure::Verdict::Damaged;
         return out;
     }
@@ -1167,12 +1341,6 @@ DocumentStructure readDocumentStructure(const QString &fileName)
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     try {
-        auto source = std::make_shared<CachedFileSource>(fileName);
-        if (!source->open()) {
-            out.verdict = DocumentStructure::Verdict::Unopened;
-            out.problem = source->errorString();
-            return out;
-        }
         pdf.processInputSource(source);
     } catch (const QPDFSystemError &e) {
         out.verdict = DocumentStructure::Verdict::Unopened;
@@ -1193,7 +1361,7 @@ DocumentStructure readDocumentStructure(const QString &fileName)
 
     PageIndex pages;
     try {
-        if (!objectStreamsBounded(pdf, streams, out.problem)) {
+        if (!objectStreamsBounded(pdf, out.problem)) {
             out.verdict = DocumentStructure::Verdict::Damaged;
             return out;
         }

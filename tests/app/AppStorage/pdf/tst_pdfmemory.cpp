@@ -275,6 +275,9 @@ struct StructureStreamsPdf
     bool encrypted = false;
     QByteArray objectType = "/ObjStm";
     QByteArray crossReferenceType = "/XRef";
+    // Written between the cross-reference stream's filters and the rest of
+    // its dictionary.
+    QByteArray crossReferenceNote;
 };
 
 QByteArray structureStreamsPdf(const StructureStreamsPdf &how)
@@ -334,8 +337,9 @@ QByteArray structureStreamsPdf(const StructureStreamsPdf &how)
     const QByteArray encrypt = how.encrypted ? " /Encrypt 6 0 R /ID [<" + encryption.id.toHex() + "> <"
                                                    + encryption.id.toHex() + ">]"
                                              : QByteArray();
-    pdf += "5 0 obj\n<< /Type " + how.crossReferenceType + " /Size " + QByteArray::number(how.entries) + " /W [1 4 2] /Root 1 0 R" + encrypt
-           + " /Length " + QByteArray::number(tableData.size()) + tableFilter + " >>\nstream\n" + tableData
+    pdf += "5 0 obj\n<< /Length " + QByteArray::number(tableData.size()) + tableFilter + how.crossReferenceNote
+           + " /Type " + how.crossReferenceType + " /Size " + QByteArray::number(how.entries)
+           + " /W [1 4 2] /Root 1 0 R" + encrypt + " >>\nstream\n" + tableData
            + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(crossReferenceAt) + "\n%%EOF\n";
     return pdf;
 }
@@ -491,6 +495,12 @@ void TestPdfMemory::hostileFile_data()
         << inflatesTooFar;
     QTest::newRow("a cross-reference stream deflated twice over, its /Type another")
         << Make([] { return structureStreamsPdf({1, 0, 2, 256000000, 7, false, "/ObjStm", "/Other"}); })
+        << "refused" << inflatesTooFar;
+    // Read as text, the dictionary would seem to start in the string.
+    QTest::newRow("a cross-reference stream deflated twice over, a string in it saying obj")
+        << Make([] {
+               return structureStreamsPdf({1, 0, 2, 256000000, 7, false, "/ObjStm", "/Other", " /Note (an obj)"});
+           })
         << "refused" << inflatesTooFar;
     QTest::newRow("a cross-reference stream of 3 million entries")
         << Make([] { return structureStreamsPdf({1, 0, 1, 0, 3000000}); }) << "refused"
