@@ -29,6 +29,7 @@ const QString KeyBookshelfContentType = QStringLiteral("bookshelf_content_type")
 const QString KeyReaderPanels = QStringLiteral("reader_panels");
 const QString KeyAudioSources = QStringLiteral("audio_sources");
 const QString KeyReadingDirections = QStringLiteral("reading_directions");
+const QString KeyScrollingModes = QStringLiteral("scrolling_modes");
 const QString KeyReaderPresets = QStringLiteral("reader_presets");
 
 // reader-settings keys
@@ -531,6 +532,27 @@ void Settings::setReadingDirection(int bookId, const QString &direction)
         directions.insert(QString::number(bookId), direction);
     setGlobalValue(KeyReadingDirections, directions);
     emit readingDirectionsChanged();
+}
+
+QString Settings::scrollingMode(int bookId) const
+{
+    return globalValue(KeyScrollingModes).toMap().value(QString::number(bookId)).toString();
+}
+
+void Settings::setScrollingMode(int bookId, const QString &mode)
+{
+    if (!mode.isEmpty() && mode != QLatin1String("scrolled") && mode != QLatin1String("paged")) {
+        qCWarning(lcSettings).noquote() << "Unknown scrolling mode:" << mode;
+        return;
+    }
+    if (mode == scrollingMode(bookId))
+        return;
+    QVariantMap modes = globalValue(KeyScrollingModes).toMap();
+    if (mode.isEmpty())
+        modes.remove(QString::number(bookId));
+    else
+        modes.insert(QString::number(bookId), mode);
+    setGlobalValue(KeyScrollingModes, modes);
 }
 
 // ---- reader settings ----

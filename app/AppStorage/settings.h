@@ -150,6 +150,10 @@ public:
     Q_INVOKABLE void setAudioSource(int bookId, const QString &audioSource);
     Q_INVOKABLE QString readingDirection(int bookId) const;
     Q_INVOKABLE void setReadingDirection(int bookId, const QString &direction);
+    // The way through the pages chosen for a book that asks for one of its
+    // own: "scrolled", "paged", or empty where the reader chose nothing.
+    Q_INVOKABLE QString scrollingMode(int bookId) const;
+    Q_INVOKABLE void setScrollingMode(int bookId, const QString &mode);
 
     Q_INVOKABLE void updateEpubSettingsWithEntries(const QJsonObject &entries, bool isFixedLayout);
 

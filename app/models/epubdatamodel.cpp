@@ -195,6 +195,9 @@ void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
     m_identifiers = result.identifiers;
     m_viewportSize = result.viewportSize;
     m_pageProgressionDirection = result.pageProgressionDirection;
+    m_flow = result.flow;
+    m_mediaActiveClass = result.mediaActiveClass;
+    m_mediaPlaybackActiveClass = result.mediaPlaybackActiveClass;
     m_isFixedLayout = result.isFixedLayout;
     m_hasMediaOverlays = result.hasMediaOverlays;
     m_spineCfiStep = result.spineCfiStep;
@@ -421,6 +424,11 @@ QString EpubDataModel::spreadPolicy() const
 QString EpubDataModel::pageProgressionDirection() const
 {
     return m_pageProgressionDirection == QLatin1String("rtl") ? QStringLiteral("rtl") : QStringLiteral("ltr");
+}
+
+bool EpubDataModel::asksForScrolling() const
+{
+    return m_flow == QLatin1String("scrolled-continuous") || m_flow == QLatin1String("scrolled-doc");
 }
 
 QVariantList EpubDataModel::declaredPageSizes() const

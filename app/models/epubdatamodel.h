@@ -116,6 +116,12 @@ public:
     Q_INVOKABLE QStringList itemSpreads() const { return m_itemSpreads; }
     Q_INVOKABLE QString spreadPolicy() const;
     Q_INVOKABLE QString pageProgressionDirection() const;
+    // Whether the book asks to be scrolled rather than cut into pages
+    // (rendition:flow "scrolled-continuous" or "scrolled-doc").
+    Q_INVOKABLE bool asksForScrolling() const;
+    // The classes the book styles its narration with (empty for none).
+    Q_INVOKABLE QString mediaActiveClass() const { return m_mediaActiveClass; }
+    Q_INVOKABLE QString mediaPlaybackActiveClass() const { return m_mediaPlaybackActiveClass; }
     Q_INVOKABLE bool ready() const { return !m_metadata.isEmpty(); }
     Q_INVOKABLE qulonglong totalCharacterCount() const { return m_statistics.totalCharacters; }
     Q_INVOKABLE QList<quint64> characterCountsPerChapter() const { return m_statistics.characterCounts; }
@@ -171,6 +177,9 @@ private:
     QStringList m_identifiers;
     QSizeF m_viewportSize;
     QString m_pageProgressionDirection;
+    QString m_flow;
+    QString m_mediaActiveClass;
+    QString m_mediaPlaybackActiveClass;
     bool m_isFixedLayout = false;
     bool m_hasMediaOverlays = false;
     bool m_pagesWithParagraphs = true;

@@ -247,6 +247,62 @@ function fixedZoom(mode, percent, size, pages, viewWidth, viewHeight, currentFac
     return Math.min(Math.max(Math.floor(zoom * 1000) / 1000, 0.25), 5)
 }
 
+// The sides the spreads pair a fixed-layout book's pages by: the book's own
+// (`hints`), but a page whose text flows (its item marked "reflowable" in
+// `layouts`, or found to flow, `flowing`: page index -> true) has a spread of
+// its own, as large as the reading area.
+function spreadHints(hints, layouts, flowing) {
+    var out = []
+    var count = hints ? hints.length : 0
+    for (var i = 0; i < count; ++i) {
+        var flows = (layouts && layouts[i] === "reflowable") || (flowing && flowing[i] === true)
+        out.push(flows ? "center" : hints[i])
+    }
+    return out
+}
+
+// Whether a page of a fixed-layout book is shown as text that flows, from
+// what its page said of its size (`answer`), the layout its item is given
+// ("reflowable", "pre-paginated" or "") and the size the book declares for
+// it: a part marked reflowable, one whose page says it flows, and one with
+// no size at all, on its page or in the book (a document put in as a
+// fallback, say), which would otherwise be cut off at the reading area's
+// edge.
+function flowsInPage(answer, itemLayout, declared) {
+    if (itemLayout === "reflowable")
+        return true
+    if (answer && answer.flowing === true)
+        return true
+    if (answer && Number(answer.height) > 0 && isFinite(Number(answer.height)))
+        return false
+    return !(declared && Number(declared.width) > 0 && Number(declared.height) > 0)
+}
+
+// The zoom mode a fixed-layout book is fitted by (a Settings.ZoomType): a
+// book that asks to be scrolled, a strip of pages to be read down, fits its
+// width to the reading area while it scrolls, where fitting a whole page in
+// view would leave a sliver of it.
+function fittedZoomMode(mode, asksForScrolling, scrolling) {
+    return mode === 2 && asksForScrolling && scrolling ? 3 : mode
+}
+
+// The spread policy the pages are paired by: a book that asks to be
+// scrolled has its pages one under another, never side by side.
+function spreadPolicyFor(policy, asksForScrolling) {
+    return asksForScrolling ? "none" : policy
+}
+
+// Whether a book opens scrolled: as the reader chose for the book
+// ("scrolled", "paged"), else scrolled where the book asks for it, else as
+// the reader's setting for its kind of books says.
+function opensScrolled(chosenForBook, asksForScrolling, kindScrolls) {
+    if (chosenForBook === "scrolled")
+        return true
+    if (chosenForBook === "paged")
+        return false
+    return !!asksForScrolling || !!kindScrolls
+}
+
 // ---- Reader styles -----------------------------------------------------------
 
 var markerTexts = ["paperloom-", "plm__", "plm-"]
@@ -290,11 +346,14 @@ function colorCssProps(theme, isFixedLayout) {
     return props
 }
 
-function directionCssProps(isFixedLayout, isRtl, languageIsRtl) {
+// The order of the pages alone: the text's own direction is its document's
+// (the reader's style sheet keeps it), never the book's language or page
+// order, so "--PLM__direction" is always cleared.
+function directionCssProps(isFixedLayout, isRtl) {
     var pagesRtl = !isFixedLayout && isRtl
     return {
         "--PLM__pageDirection": pagesRtl ? "paperloom-pages-rtl" : null,
-        "--PLM__direction": pagesRtl && languageIsRtl ? "paperloom-direction-rtl" : null
+        "--PLM__direction": null
     }
 }
 

@@ -60,6 +60,18 @@ EpubCppController {
     property var playerId: MediaStore.invalidPlayerId
     property bool isMediaPlaying: false
     property bool narrating: false
+    // The book's narration is what plays: the book's playback class is on
+    // the chapters meanwhile.
+    readonly property bool narrationPlays: isMediaPlaying && narrating
+    onNarrationPlaysChanged: {
+        const playback = epubDataModel && epubDataModel.mediaPlaybackActiveClass
+                         ? epubDataModel.mediaPlaybackActiveClass() : ""
+        if (playback === "")
+            return
+        const entries = loadedChaptersMetaInfo
+        for (let i = 0; i < entries.length; ++i)
+            postJsJob(entries[i].name, d.call("Paperloom.MediaOverlay.setPlaybackActive", [narrationPlays]))
+    }
     property bool allowTtsSkipToNewReadingPosition: true
     property int ttsChapterIndex: -1
     property bool ttsChapterInView: false
@@ -75,6 +87,9 @@ EpubCppController {
     signal waitingForBookReadyFinished()
     signal voiceNeeded()
     signal ttsErrorOccurred(string errorMessage)
+    // The book's narration could not be played (its sound file missing from
+    // the book, or unreadable): a message for the reader.
+    signal narrationFailed(string message)
 
     EpubReadingPosition {
         id: position
@@ -612,6 +627,10 @@ EpubCppController {
             root._unmarkMedia()
             root.isMediaPlaying = false
             console.warn("media overlay player error occured")
+            // The voice tells its own failures; the book's narration has
+            // nothing else to say so.
+            if (d.sameId(id, root.playerId) && !d.sameId(id, root.ttsController.playerId))
+                root.narrationFailed(qsTr("The narration of this part of the book can’t be played: its sound file is missing from the book or can’t be read."))
         }
         function onPlayerClipEndReached(id, entry) {
             if (!d.sameId(id, root.playerId) || entry.chapterIndex < 0)
@@ -666,7 +685,24 @@ EpubCppController {
             onTriggered: narration.followPage()
         }
 
+        // The book's own classes for its narration, in a chapter just laid
+        // out: the narrated element's, and the root's while narration plays.
+        function styleChapter(frameName) {
+            const model = root.epubDataModel
+            if (!model || !model.hasMediaOverlays || !model.mediaActiveClass)
+                return
+            const active = model.mediaActiveClass()
+            const playback = model.mediaPlaybackActiveClass()
+            if (active !== "")
+                root.postJsJob(frameName, d.call("Paperloom.MediaOverlay.setMediaActiveClass", [active]))
+            if (playback !== "") {
+                root.postJsJob(frameName, d.call("Paperloom.MediaOverlay.setMediaPlaybackActiveClass", [playback]))
+                root.postJsJob(frameName, d.call("Paperloom.MediaOverlay.setPlaybackActive", [root.narrationPlays]))
+            }
+        }
+
         function placeChapter(chapterIndex, frameName) {
+            styleChapter(frameName)
             if (root.isFixedLayout || !root.hasMediaOverlayForChapter(chapterIndex)
                     || root.hasSmilFragmentOffsets(chapterIndex))
                 return

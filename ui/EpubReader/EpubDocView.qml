@@ -356,6 +356,19 @@ FocusScope {
         property var declaredPageSizes: ({})
         // Per spine index, the layout its itemref gives it ("" for the book's).
         property var itemLayouts: []
+        // The book asks to be scrolled rather than cut into pages.
+        property bool asksForScrolling: false
+        // The sides the book gives its pages, and the pages of a fixed-layout
+        // book whose text flows (page index -> true): a part the book marks
+        // as reflowable, or a page with no size of its own.
+        property var bookPageSpreads: []
+        property var flowingPages: ({})
+        // Where the text of each page that flows stands, page index ->
+        // { page, pages } (its screens, from 0), and the page that flows to
+        // show at its last screen once it is laid out (come to by turning
+        // back).
+        property var flowingPlaces: ({})
+        property int flowingArriveAtEnd: -1
         property var fixedPageSizes: ({})
         property var fixedShownPages: []
         property string shownSpreadRows: "null"
@@ -379,13 +392,8 @@ FocusScope {
         function bool(value) { return value ? "true" : "false" }
 
         // -- styles
-        function languageIsRtl() {
-            return Qt.locale(root.languageCode).textDirection === Qt.RightToLeft
-        }
         function colorCssProps() { return M.colorCssProps(root.readingTheme, epubController.isFixedLayout) }
-        function directionCssProps() {
-            return M.directionCssProps(epubController.isFixedLayout, epubController.isRtl, languageIsRtl())
-        }
+        function directionCssProps() { return M.directionCssProps(epubController.isFixedLayout, epubController.isRtl) }
         function textCssProps() {
             return M.textCssProps(root.textSettings, epubController.isFixedLayout, offeredFonts)
         }
@@ -412,7 +420,8 @@ FocusScope {
                 const mode = settings["scale_mode"]
                 root.fixedZoomMode = DataStore.settings.scaleModeFromString(typeof mode === "string" ? mode : "")
             }
-            epubController.isVerticalScrollingEnabled = !!settings["scrolling_view"]
+            epubController.isVerticalScrollingEnabled = M.opensScrolled(DataStore.settings.scrollingMode(root.localId),
+                                                                        d.asksForScrolling, settings["scrolling_view"])
             const columns = settings["two_columns"]
             epubController.twoColumns = columns === true || columns === false ? columns : null
         }
@@ -463,8 +472,10 @@ FocusScope {
                     size = { width: first.width * (fixedSpreads.useSpreads ? 2 : 1), height: first.height }
                 }
             }
-            return M.fixedZoom(root.fixedZoomMode, root.currentZoomPercent, size, pages, webView.width,
-                               webView.height, webView.zoomFactor)
+            const mode = M.fittedZoomMode(root.fixedZoomMode, d.asksForScrolling,
+                                          epubController.isVerticalScrollingEnabled)
+            return M.fixedZoom(mode, root.currentZoomPercent, size, pages, webView.width, webView.height,
+                               webView.zoomFactor)
         }
         function updateZoomWidthHeightForChapters(textChanged) {
             if (textChanged)
@@ -517,6 +528,7 @@ FocusScope {
             const entries = epubController.loadedChaptersMetaInfo
             if (epubController.isFixedLayout) {
                 dropHeldPlace()
+                resizeFlowingPages()
                 const zoom = fixedZoomFactor()
                 if (Math.abs(zoom - webView.zoomFactor) > 0.0005) {
                     appliedZoomFactor = zoom
@@ -1112,6 +1124,103 @@ FocusScope {
         }
 
         // -- fixed layout
+        // A page let go is laid out anew when it comes back.
+        function forgetUnloadedFlowingPlaces() {
+            const kept = {}
+            for (const key of Object.keys(flowingPlaces))
+                if (isLoaded(Number(key)))
+                    kept[key] = flowingPlaces[key]
+            flowingPlaces = kept
+        }
+        function setFlowingPlace(index, place) {
+            const copy = Object.assign({}, flowingPlaces)
+            if (place && Number(place.pages) > 0)
+                copy[index] = { page: Number(place.page) || 0, pages: Number(place.pages) }
+            else
+                delete copy[index]
+            flowingPlaces = copy
+        }
+        // Lays the text of a page that flows out in screens of its frame.
+        function flowPage(index, name) {
+            epubController.postJsJob(name, "Paperloom.Fixed.flow();", function (place) {
+                if (index === flowingArriveAtEnd) {
+                    flowingArriveAtEnd = -1
+                    showFlowingScreen(index, -1)
+                    return
+                }
+                setFlowingPlace(index, place)
+            })
+        }
+        function showFlowingScreen(index, screen) {
+            epubController.postJsJob(epubController.frameNameFromIndex(index),
+                                     "Paperloom.Fixed.showWithin(" + Number(screen) + ");",
+                                     place => setFlowingPlace(index, place))
+        }
+        // Whether a turn by `step` stays within the page read: text that
+        // flows, with a screen that way.
+        function canTurnWithin(step) {
+            if (!epubController.isFixedLayoutPaginatedMode || fixedSlide.sliding)
+                return false
+            const place = flowingPlaces[epubController.readingPosition.chapterIndex]
+            return !!place && place.page + step >= 0 && place.page + step < place.pages
+        }
+        function turnWithin(step) {
+            const index = epubController.readingPosition.chapterIndex
+            const place = flowingPlaces[index]
+            // Taken at once, so that a key held down turns screen by screen.
+            setFlowingPlace(index, { page: place.page + step, pages: place.pages })
+            epubController.postJsJob(epubController.frameNameFromIndex(index),
+                                     "Paperloom.Fixed.turnWithin(" + Number(step) + ");",
+                                     answer => { if (answer) setFlowingPlace(index, answer) })
+        }
+        // Text that flows is come to at its start going on, at its end going
+        // back.
+        function arriveAtFlowingPage(page, step) {
+            if (flowingPages[page] !== true)
+                return
+            if (flowingPlaces[page])
+                showFlowingScreen(page, step < 0 ? -1 : 0)
+            else if (step < 0)
+                flowingArriveAtEnd = page
+        }
+        function noteFlowingPage(index) {
+            if (flowingPages[index] === true)
+                return
+            const copy = Object.assign({}, flowingPages)
+            copy[index] = true
+            flowingPages = copy
+        }
+        // Pages whose text flows are as large as the reading area: after it
+        // changes size, so do they.
+        function resizeFlowingPages() {
+            const entries = epubController.loadedChaptersMetaInfo
+            const width = webView.width
+            const height = webView.height
+            if (!(width > 0 && height > 0))
+                return
+            let sizes = null
+            for (let i = 0; i < entries.length; ++i) {
+                const entry = entries[i]
+                if (flowingPages[entry.index] !== true || !entry.ready
+                        || (entry.width === width && entry.height === height))
+                    continue
+                entry.width = width
+                entry.height = height
+                sizes = sizes || Object.assign({}, fixedPageSizes)
+                sizes[entry.index] = { width: width, height: height }
+                const options = { frameName: entry.name, width: width, height: height,
+                                  isReflowableLayoutPaginatedMode: false, isBeforeInPaginatedMode: false,
+                                  isLoadingAtTop: false }
+                const index = entry.index
+                const name = entry.name
+                epubController.postJsJob("", "setSizeForFrame(" + JSON.stringify(options) + ");",
+                                         () => flowPage(index, name))
+            }
+            if (sizes) {
+                fixedPageSizes = sizes
+                epubController.triggerLoadedChaptersMetaInfoRefresh()
+            }
+        }
         function noteFixedPageSize(chapterIndex, size) {
             const width = Number(size.width)
             const height = Number(size.height)
@@ -1247,6 +1356,8 @@ FocusScope {
                 fixedSlide.shown()
                 return
             }
+            if (side !== "")
+                arriveAtFlowingPage(page, fixedStepTowards(side))
             fixedViewPage = page
             fixedSlideWaiting = true
             unloadAllChaptersAndLoadNeeded(page, page / Math.max(1, chaptersCount), "", "", -1)
@@ -1286,6 +1397,10 @@ FocusScope {
         }
         function turn(step) {
             if (epubController.isFixedLayout) {
+                if (canTurnWithin(step)) {
+                    turnWithin(step)
+                    return
+                }
                 const origin = fixedSlide.sliding && fixedViewPage !== -1 ? fixedViewPage
                                                                           : Math.max(0, epubController.readingPosition.chapterIndex)
                 const page = fixedSpreads.neighbor(origin, step)
@@ -1294,6 +1409,7 @@ FocusScope {
                         console.log("No spread after the page:", origin)
                     return
                 }
+                arriveAtFlowingPage(page, step)
                 if (slidesPages) {
                     fixedSlide.slide((step < 0) !== epubController.isRtl ? "left" : "right")
                     return
@@ -1523,10 +1639,11 @@ FocusScope {
             d.chaptersCount = chaptersCount()
             epubController.isFixedLayout = isFixedLayout()
             d.bookDirection = pageProgressionDirection() === "rtl" ? "rtl" : "ltr"
-            fixedSpreads.hints = isFixedLayout() ? pageSpreads() : []
+            d.bookPageSpreads = isFixedLayout() ? pageSpreads() : []
             fixedSpreads.pagePolicies = isFixedLayout() ? itemSpreads() : []
             d.itemLayouts = itemLayouts()
-            fixedSpreads.policy = spreadPolicy()
+            d.asksForScrolling = asksForScrolling()
+            fixedSpreads.policy = M.spreadPolicyFor(spreadPolicy(), d.asksForScrolling)
             d.modelReady = true
             d.applyReaderSettings()
         }
@@ -1574,6 +1691,12 @@ FocusScope {
     FixedSpreads {
         id: fixedSpreads
         objectName: "fixedSpreads"
+        // Pages without a side of their own pair from the first one on, and
+        // landscape pages pair too: the book places its pages where it
+        // wants them otherwise.
+        coverAlone: false
+        landscapeAlone: false
+        hints: M.spreadHints(d.bookPageSpreads, d.itemLayouts, d.flowingPages)
         sizes: Object.assign({}, d.declaredPageSizes, d.fixedPageSizes)
         twoColumns: epubController.twoColumns
         direction: epubController.isRtl ? "rtl" : "ltr"
@@ -1641,7 +1764,10 @@ FocusScope {
         audioSource: root.audioSource
         ttsController.localBookId: root.localId
 
-        onChaptersRemoved: d.applySpreadRowHeights()
+        onChaptersRemoved: {
+            d.applySpreadRowHeights()
+            d.forgetUnloadedFlowingPlaces()
+        }
         onLoadedChaptersMetaInfoChanged: {
             d.updateScreensInChapter()
             d.bookmarkPlacesLayout += 1
@@ -1650,7 +1776,10 @@ FocusScope {
         onIsVerticalScrollingEnabledChanged: {
             if (root.ready)
                 d.reloadKeepingTextInView()
-            DataStore.settings.updateScrollingModeEpub(isVerticalScrollingEnabled, isFixedLayout)
+            // Stored for the kind of books; a book that asks to be scrolled
+            // keeps its own (the settings sheet's choice above).
+            if (!d.asksForScrolling)
+                DataStore.settings.updateScrollingModeEpub(isVerticalScrollingEnabled, isFixedLayout)
         }
         onIsRtlChanged: {
             if (!isFixedLayout && loadedChaptersMetaInfo.length > 0)
@@ -1695,7 +1824,14 @@ FocusScope {
         onVoiceNeeded: root.voiceNeeded()
         onTtsErrorOccurred: errorMessage => {
             console.error("TTS error occurred: " + errorMessage)
+            errorDialog.title = qsTr("Text-to-Speech Error")
             errorDialog.text = errorMessage
+            errorDialog.open()
+        }
+        onNarrationFailed: message => {
+            console.warn("Narration can't be played")
+            errorDialog.title = qsTr("Narration")
+            errorDialog.text = message
             errorDialog.open()
         }
         onScrollingInProgressChanged: {
@@ -1774,13 +1910,19 @@ FocusScope {
                     console.log("size of", name, JSON.stringify(result))
                     let size = result
                     const index = epubController.indexForFrameName(name)
-                    if (!size || !(Number(size.height) > 0) || !isFinite(Number(size.height))) {
-                        // A chapter that reports no usable size takes the one
-                        // its book declares for it, else the view's, so
-                        // nothing waits on it for ever. A flowing part of a
-                        // book of pages is a page of the view's size.
-                        const declared = d.itemLayouts[index] === "reflowable" ? undefined : d.declaredPageSizes[index]
-                        if (d.itemLayouts[index] !== "reflowable")
+                    if (epubController.isFixedLayout
+                            && M.flowsInPage(result, d.itemLayouts[index], d.declaredPageSizes[index])) {
+                        // Text that flows in a book of pages: a page of the
+                        // reading area's own size, at the zoom of one.
+                        d.noteFlowingPage(index)
+                        size = { width: webView.width, height: webView.height }
+                    } else if (!size || !(Number(size.height) > 0) || !isFinite(Number(size.height))) {
+                        // A page that says no size of its own takes the one
+                        // its book declares for it; a chapter that reports
+                        // none takes the view's, so nothing waits on it for
+                        // ever.
+                        const declared = epubController.isFixedLayout ? d.declaredPageSizes[index] : undefined
+                        if (!declared)
                             console.error("Missing sizes for fixed layout chapter!!!, " + name + " "
                                           + JSON.stringify(result))
                         size = declared ? { width: declared.width, height: declared.height }
@@ -1816,6 +1958,8 @@ FocusScope {
                         d.updateChaptersMetaInfo(obj, measured)
                         if (epubController.isFixedLayoutPaginatedMode)
                             d.showFixedSpread()
+                        if (d.flowingPages[chapterIndex] === true)
+                            d.flowPage(chapterIndex, name)
                         epubController.setupHighlightsForChapter(chapterIndex, name, d.chaptersCount)
                         epubController.narration.placeChapter(chapterIndex, name)
                     })
@@ -2138,7 +2282,9 @@ FocusScope {
             objectName: "pageSwipe"
             anchors.fill: webView
             enabled: epubController.isInPaginatedMode && !root.panels.bookCovered
-            following: d.slidesPages
+            // Screens of text that flows turn at once, without the spread
+            // following the finger.
+            following: d.slidesPages && !d.canTurnWithin(-1) && !d.canTurnWithin(1)
             canSwipe: function (side) { return d.canSwipe(side) }
             onDragStarted: {
                 if (epubController.isFixedLayout)
@@ -2209,6 +2355,7 @@ FocusScope {
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), -1) !== -1
+                       || d.canTurnWithin(-1)
                      : (epubController.readingPosition.chapterIndex > 0
                         || !epubController.readingPosition.isFirstPageOfFirstChapter))
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
@@ -2240,6 +2387,7 @@ FocusScope {
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), 1) !== -1
+                       || d.canTurnWithin(1)
                      : (epubController.readingPosition.chapterIndex < d.chaptersCount - 1
                         || !epubController.readingPosition.isLastPageOfLastChapter))
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
@@ -2453,7 +2601,13 @@ FocusScope {
         onZoomOutRequested: root.zoomOut()
         onPresetRequested: key => d.applyPreset(key)
         onZoomModeChosen: mode => root.fixedZoomMode = mode
-        onVerticalScrollingChosen: enabled => epubController.isVerticalScrollingEnabled = enabled
+        onVerticalScrollingChosen: enabled => {
+            // A book that asks for a way of its own keeps the reader's
+            // choice for it, apart from the setting of its kind of books.
+            if (d.asksForScrolling)
+                DataStore.settings.setScrollingMode(root.localId, enabled ? "scrolled" : "paged")
+            epubController.isVerticalScrollingEnabled = enabled
+        }
         onTwoColumnsChosen: columns => {
             if (epubController.twoColumns !== columns)
                 epubController.twoColumns = columns

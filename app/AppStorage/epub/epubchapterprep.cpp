@@ -298,14 +298,10 @@ QByteArray pageMarks(const ReadEpubArchiveOptions &options, const QString &shown
     const bool itemFlowing = options.itemLayout == QLatin1String("reflowable");
     if (itemFixed && !options.isFixedLayout)
         marks += xhtmlMeta + "name=\"paperloom-layout\" content=\"pre-paginated\"/>";
-    if (itemFlowing && options.isFixedLayout) {
-        // A flowing part of a book of pages: a page of the view's size whose
-        // text scrolls within it, rather than cut off at its edges.
+    // A flowing part of a book of pages: a page of the view's size whose text
+    // the page's scripts lay out in screens to turn through (fixed.js).
+    if (itemFlowing && options.isFixedLayout)
         marks += xhtmlMeta + "name=\"paperloom-layout\" content=\"reflowable\"/>";
-        marks += "\n<style xmlns=\"http://www.w3.org/1999/xhtml\">html { height: 100% !important; overflow: hidden "
-                 "!important; } body { box-sizing: border-box !important; height: 100% !important; margin: 0 "
-                 "!important; padding: 1em !important; overflow-y: auto !important; }</style>";
-    }
     return marks;
 }
 
@@ -328,11 +324,14 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     ManifestContents item = options.manifestContents;
     if (item.href.isEmpty())
         item.href = options.chapterPath;
-    const auto showable = [](const ManifestContents &candidate) {
-        return spineItemKind(candidate.mediaType, candidate.href) != SpineItemKind::Unshowable;
-    };
-    const ManifestContents shown = showable(item) ? item : followFallbacks(options.manifest, item, showable);
-    SpineItemKind kind = spineItemKind(shown.mediaType, shown.href);
+    const auto [shown, shownKind] = shownSpineItem(options.manifest, item, [&archive](const QString &path) {
+        const qint64 size = archive.contains(path) ? archive.entrySize(path) : 0;
+        if (size <= 0 || size > MaxChapterMarkupSize)
+            return QByteArray();
+        const MarkupShare share(size);
+        return archive.fileData(path, MaxChapterMarkupSize);
+    });
+    SpineItemKind kind = shownKind;
     QByteArray source;
     // Documents and drawings are bounded and take their share of the budget
     // before they are inflated, as every document the book serves; so is a
@@ -463,6 +462,14 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
         node.statusCode = 404;
         return node;
     }
+    // The manifest lists what the book may use: a file that is only in the
+    // archive (left over, or put there by something else) is not the book's.
+    // (Asked before the package is read, nothing is known to refuse.)
+    if (!options.manifest.isEmpty() && options.manifestContents.href.isEmpty()) {
+        node.error = QStringLiteral("Not in the book's manifest: ") + options.chapterPath;
+        node.statusCode = 404;
+        return node;
+    }
     ManifestContents item = options.manifestContents;
     QString path = options.chapterPath;
     // A picture of a type the engine cannot show: the first of its
@@ -515,13 +522,37 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     return node;
 }
 
+namespace {
+
+double pixelsPerUnit(const QString &unit)
+{
+    const QString u = unit.toLower();
+    if (u == QLatin1String("in"))
+        return 96;
+    if (u == QLatin1String("cm"))
+        return 96 / 2.54;
+    if (u == QLatin1String("mm"))
+        return 96 / 25.4;
+    if (u == QLatin1String("q"))
+        return 96 / 101.6;
+    if (u == QLatin1String("pt"))
+        return 96.0 / 72;
+    if (u == QLatin1String("pc"))
+        return 16;
+    return 1;
+}
+
+} // namespace
+
 QSizeF viewportContentSize(const QString &content)
 {
     double width = 0;
     double height = 0;
     static const QRegularExpression separators(QStringLiteral("[,;]"));
-    static const QRegularExpression pixels(QStringLiteral("^([0-9]*\\.?[0-9]+)\\s*(px)?$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    // A length in pixels, or in one of CSS's absolute units, which are
+    // pixels at a fixed ratio; relative units mean nothing for a page.
+    static const QRegularExpression lengths(QStringLiteral("^([0-9]*\\.?[0-9]+)\\s*(px|mm|cm|in|pt|pc|q)?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     const QStringList entries = content.split(separators, Qt::SkipEmptyParts);
     for (const QString &entry : entries) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
@@ -531,10 +562,10 @@ QSizeF viewportContentSize(const QString &content)
         double &slot = key == QLatin1String("width") ? width : key == QLatin1String("height") ? height : width;
         if ((key != QLatin1String("width") && key != QLatin1String("height")) || slot > 0)
             continue;
-        const auto match = pixels.match(entry.mid(eq + 1).trimmed());
+        const auto match = lengths.match(entry.mid(eq + 1).trimmed());
         if (!match.hasMatch())
             continue;
-        const double number = match.captured(1).toDouble();
+        const double number = match.captured(1).toDouble() * pixelsPerUnit(match.captured(2));
         if (std::isfinite(number) && number > 0)
             slot = number;
     }
@@ -623,20 +654,33 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         qCWarning(lcEpub) << "Error: Cannot read EPUB file:" << source;
         return data;
     }
-    // The media type of the first manifest item of each path, looked up once
-    // rather than by walking the manifest for every chapter.
-    QHash<QString, QString> mediaTypes;
-    mediaTypes.reserve(manifest.size());
+    // The first manifest item of each path, looked up once rather than by
+    // walking the manifest for every chapter.
+    QHash<QString, ManifestContents> items;
+    items.reserve(manifest.size());
     for (const ManifestContents &item : std::as_const(manifest)) {
-        if (!mediaTypes.contains(item.href))
-            mediaTypes.insert(item.href, item.mediaType);
+        if (!items.contains(item.href))
+            items.insert(item.href, item);
     }
     QHash<QString, qint64> sizes;
     for (const Helpers::QZipReader::FileInfo &info : zip.fileInfoList())
         sizes.insert(info.path, info.size);
-    for (const QString &path : chapterPaths) {
+    for (const QString &chapterPath : chapterPaths) {
         if (shouldStop && shouldStop())
             break;
+        // The figures are those of what the reader shows: a fallback where
+        // the entry gives way to one.
+        ManifestContents item = items.value(chapterPath);
+        if (item.href.isEmpty())
+            item.href = chapterPath;
+        const auto [shown, kind] = shownSpineItem(manifest, item, [&zip, &sizes](const QString &path) {
+            const qint64 size = sizes.value(path, 0);
+            if (size <= 0 || size > MaxChapterMarkupSize)
+                return QByteArray();
+            const MarkupShare share(size);
+            return zip.fileData(path, MaxChapterMarkupSize);
+        });
+        const QString &path = shown.href;
         // One chapter at a time, within the bound and the budget that the
         // reading of chapters keeps too: an oversized one counts nothing.
         const qint64 size = sizes.value(path, 0);
@@ -648,10 +692,8 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         }
         const MarkupShare share(size);
         const QByteArray bytes = zip.fileData(path, MaxChapterMarkupSize);
-        const auto type = mediaTypes.constFind(path);
-        const QString mediaType = type != mediaTypes.cend() ? *type : QString();
+        const QString &mediaType = shown.mediaType;
         // A picture in the spine has no text; its page is the picture's size.
-        const SpineItemKind kind = spineItemKind(mediaType, path);
         if (kind == SpineItemKind::Picture || kind == SpineItemKind::Unshowable) {
             data.characterCounts.append(0);
             data.declaredSizes.append(kind == SpineItemKind::Picture ? pictureSize(bytes) : QSizeF());

@@ -525,16 +525,13 @@ struct Placement
     QList<qsizetype> transforms;
 };
 
-// The pseudo-attributes of an <?xml-stylesheet?> instruction's data, when
-// the data is plainly such a list: names the instruction knows, each once,
-// "=" (blanks around it allowed), and a value in double or single quotes that
-// holds no markup ('<', '>', '&'), the attributes apart by blanks. Nothing
-// otherwise. The web engine reads the data by parsing it as the attributes of
-// an element of its own ("<attrs DATA/>"), so anything else in it (a '>' or a
-// '/' that closes that element and opens another, an entity that spells a
-// type, a name twice) could give the engine a type that is not the one read
-// here.
-std::optional<QList<std::pair<QByteArray, QByteArray>>> pseudoAttributes(QByteArrayView data)
+} // namespace
+
+// Read as the web engine reads the data, by parsing it as the attributes of an
+// element of its own ("<attrs DATA/>"): anything else in it (a '>' or a '/'
+// that closes that element and opens another, an entity that spells a type,
+// a name twice) could give the engine a type that is not the one read here.
+std::optional<QList<std::pair<QByteArray, QByteArray>>> Private::pseudoAttributes(QByteArrayView data)
 {
     static const QList<QByteArrayView> known{"href", "type", "title", "media", "charset", "alternate"};
     QList<std::pair<QByteArray, QByteArray>> attributes;
@@ -578,6 +575,8 @@ std::optional<QList<std::pair<QByteArray, QByteArray>>> pseudoAttributes(QByteAr
     }
 }
 
+namespace {
+
 // Whether a token is an <?xml-stylesheet?> instruction that is not plainly a
 // CSS style sheet: its data not a plain list of pseudo-attributes (above), or
 // a type other than exactly "text/css". Any of those could name an XSLT
@@ -595,7 +594,7 @@ bool isStyleSheetOtherThanCss(const QByteArray &d, const Token &token)
         return false; // "<?xml-stylesheet?>": no style sheet at all
     if (!isXmlSpace(d.at(dataStart)))
         return false; // another target, such as "xml-stylesheets"
-    const auto attributes = pseudoAttributes(QByteArrayView(d).sliced(dataStart, dataEnd - dataStart));
+    const auto attributes = Private::pseudoAttributes(QByteArrayView(d).sliced(dataStart, dataEnd - dataStart));
     if (!attributes)
         return true;
     for (const auto &[name, value] : *attributes) {

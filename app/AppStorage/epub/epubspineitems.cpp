@@ -12,6 +12,7 @@
 #include "epubutils_p.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QUrl>
@@ -100,13 +101,77 @@ bool isEngineImageType(const QString &mediaType)
     return known.contains(bareMediaType(mediaType));
 }
 
+namespace {
+
+// Without a type of its own (not in the manifest, or a type that says
+// nothing) an entry is taken by its name.
+QString effectiveType(const QString &mediaType, const QString &path)
+{
+    const QString type = bareMediaType(mediaType);
+    if (type.isEmpty() || type == QLatin1String("application/octet-stream") || !type.contains(QLatin1Char('/')))
+        return bareMediaType(mediaTypeForPath(path));
+    return type;
+}
+
+} // namespace
+
+bool isPlainXmlType(const QString &mediaType, const QString &path)
+{
+    const QString type = effectiveType(mediaType, path);
+    return type == QLatin1String("application/xml") || type == QLatin1String("text/xml");
+}
+
+bool hasXhtmlRoot(const QByteArray &document)
+{
+    const QByteArray utf8 = Private::documentAsUtf8(document, DocumentSyntax::Xml);
+    const qsizetype start = rootElementStart(utf8);
+    if (start < 0)
+        return false;
+    qsizetype end = start + 1;
+    while (end < utf8.size() && !QByteArrayView(" \t\r\n/>").contains(utf8.at(end)))
+        ++end;
+    QByteArray name = utf8.mid(start + 1, end - start - 1);
+    const qsizetype colon = name.lastIndexOf(':');
+    if (colon >= 0)
+        name = name.mid(colon + 1);
+    return name.compare("html", Qt::CaseInsensitive) == 0;
+}
+
+bool isScripted(const ManifestContents &item)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return item.properties.split(blanks, Qt::SkipEmptyParts).contains(QLatin1String("scripted"));
+}
+
+ShownSpineItem shownSpineItem(const QMap<QString, ManifestContents> &manifest, const ManifestContents &item,
+                              const std::function<QByteArray(const QString &)> &read)
+{
+    // A document in an XML vocabulary of its own (served as plain XML) is
+    // no page the engine lays out: its text would run together. Telling it
+    // from XHTML served as XML takes a look at its root element.
+    const auto kindOf = [&read](const ManifestContents &candidate) {
+        const SpineItemKind kind = spineItemKind(candidate.mediaType, candidate.href);
+        if (kind != SpineItemKind::Document || !isPlainXmlType(candidate.mediaType, candidate.href))
+            return kind;
+        return hasXhtmlRoot(read(candidate.href)) ? kind : SpineItemKind::Unshowable;
+    };
+    const auto showable = [&kindOf](const ManifestContents &candidate) {
+        return kindOf(candidate) != SpineItemKind::Unshowable;
+    };
+    // The reader runs no script of the book: an item that needs its scripts
+    // gives way to the fallback the book has for readers like this one.
+    const auto unscripted = [&showable](const ManifestContents &candidate) {
+        return showable(candidate) && !isScripted(candidate);
+    };
+    ManifestContents shown = unscripted(item) ? item : followFallbacks(manifest, item, unscripted);
+    if (!unscripted(shown))
+        shown = showable(item) ? item : followFallbacks(manifest, item, showable);
+    return {shown, kindOf(shown)};
+}
+
 SpineItemKind spineItemKind(const QString &mediaType, const QString &path)
 {
-    QString type = bareMediaType(mediaType);
-    // Without a type of its own (not in the manifest, or a type that says
-    // nothing) an entry is taken by its name.
-    if (type.isEmpty() || type == QLatin1String("application/octet-stream") || !type.contains(QLatin1Char('/')))
-        type = bareMediaType(mediaTypeForPath(path));
+    const QString type = effectiveType(mediaType, path);
     if (isDocumentType(type))
         return SpineItemKind::Document;
     if (type == QLatin1String("image/svg+xml"))
@@ -170,6 +235,76 @@ QByteArray picturePage(const QString &source, const QSizeF &size, bool isFixedLa
     return page;
 }
 
+namespace {
+
+// An attribute value for the page's markup from a pseudo-attribute's value
+// as written: character references stay (the page's parser reads them as the
+// instruction's reader would), anything else that would end or break the
+// value is escaped.
+QByteArray attributeValue(const QByteArray &value)
+{
+    static const QRegularExpression reference(QStringLiteral("^&(#[0-9]+|#x[0-9A-Fa-f]+|amp|lt|gt|quot|apos);"));
+    QByteArray out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value.at(i);
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '&' && !reference.match(QString::fromUtf8(value.mid(i, 12))).hasMatch())
+            out += "&amp;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The CSS style sheets a drawing names before its root element
+// (<?xml-stylesheet type="text/css" href="…"?>), as links of the page that
+// holds it: the instructions do not come along when the drawing goes into
+// the page, and its fonts and styles would be lost with them.
+QByteArray styleSheetLinks(const QByteArray &prolog)
+{
+    QByteArray links;
+    static const QByteArrayView target("<?xml-stylesheet");
+    qsizetype at = prolog.indexOf(target.toByteArray());
+    while (at >= 0) {
+        const qsizetype dataStart = at + target.size();
+        const qsizetype end = prolog.indexOf("?>", dataStart);
+        if (end < 0)
+            break;
+        const auto attributes = dataStart < end && (prolog.at(dataStart) == ' ' || prolog.at(dataStart) == '\t'
+                                                    || prolog.at(dataStart) == '\r' || prolog.at(dataStart) == '\n')
+                                    ? Private::pseudoAttributes(QByteArrayView(prolog).sliced(dataStart, end - dataStart))
+                                    : std::nullopt;
+        if (attributes) {
+            QByteArray href, media, type = "text/css", alternate;
+            for (const auto &[name, value] : *attributes) {
+                if (name == "href")
+                    href = value;
+                else if (name == "media")
+                    media = value;
+                else if (name == "type")
+                    type = value;
+                else if (name == "alternate")
+                    alternate = value;
+            }
+            // A page's link reads its style sheet as CSS whatever it holds;
+            // only what is CSS is linked.
+            if (!href.isEmpty() && type.trimmed().toLower() == "text/css" && alternate != "yes") {
+                links += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + attributeValue(href) + "\"";
+                if (!media.isEmpty())
+                    links += " media=\"" + attributeValue(media) + "\"";
+                links += "/>\n";
+            }
+        }
+        at = prolog.indexOf(target.toByteArray(), end + 2);
+    }
+    return links;
+}
+
+} // namespace
+
 QByteArray svgPage(const QByteArray &svg, bool isFixedLayout)
 {
     QByteArray drawing = svg;
@@ -181,6 +316,7 @@ QByteArray svgPage(const QByteArray &svg, bool isFixedLayout)
     if (root < 0)
         return unshowablePage(QSizeF());
     QByteArray page = pageStart;
+    page += styleSheetLinks(drawing.left(root));
     if (isFixedLayout) {
         page += viewportMeta(declaredPageSize(drawing));
         page += "<style>html, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; }"

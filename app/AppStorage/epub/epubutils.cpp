@@ -6,6 +6,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
 #include <QtCore/QXmlStreamReader>
 
 #include <cmath>
@@ -49,6 +50,18 @@ QString collapsedTitle(const QString &text)
     return title;
 }
 
+// A class a book names for its narration: one class name, and none of the
+// reader's own (theirs begin "plm-" or "paperloom-").
+QString narrationClass(const QString &text)
+{
+    const QString name = text.trimmed();
+    static const QRegularExpression className(QStringLiteral("^-?[_a-zA-Z\\x{00A0}-\\x{FFFF}][-_a-zA-Z0-9\\x{00A0}-\\x{FFFF}]*$"));
+    if (!className.match(name).hasMatch() || name.startsWith(QLatin1String("plm-"), Qt::CaseInsensitive)
+        || name.startsWith(QLatin1String("paperloom-"), Qt::CaseInsensitive))
+        return QString();
+    return name;
+}
+
 // A package past its bounds: nothing of it is kept.
 void refuseAsTooLarge(OpfMetadata &result, const char *what)
 {
@@ -77,6 +90,12 @@ void readMetadata(QXmlStreamReader &xml, const QString &uniqueIdentifierId, OpfM
                 && text.compare(QLatin1String("pre-paginated"), Qt::CaseInsensitive) == 0) {
                 result.isFixedLayout = true;
             }
+            if (property.compare(QLatin1String("rendition:flow"), Qt::CaseInsensitive) == 0 && result.flow.isEmpty())
+                result.flow = text.trimmed().toLower();
+            if (property == QLatin1String("media:active-class") && result.mediaActiveClass.isEmpty())
+                result.mediaActiveClass = narrationClass(text);
+            if (property == QLatin1String("media:playback-active-class") && result.mediaPlaybackActiveClass.isEmpty())
+                result.mediaPlaybackActiveClass = narrationClass(text);
             if (property.compare(QLatin1String("rendition:viewport"), Qt::CaseInsensitive) == 0
                 && result.viewportSize.isEmpty()) {
                 result.viewportSize = viewportContentSize(text);
@@ -135,8 +154,13 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
         // Ids are unique in a package; of a repeated one the first item
         // counts, so that the index by address never names another item.
         if (!id.isEmpty() && !href.isEmpty() && !result.manifest.contains(id)) {
-            result.manifest[id] = ManifestContents{id, resolved, mediaType, mediaOverlay, fallback};
+            result.manifest[id] = ManifestContents{id, resolved, mediaType, mediaOverlay, fallback, properties};
             result.manifestIdsByHref[resolved] = id;
+            // The page asks for entries by their decoded names: an href
+            // written with percent escapes names the same entry.
+            const QString decoded = QUrl::fromPercentEncoding(resolved.toUtf8());
+            if (decoded != resolved && !result.manifestIdsByHref.contains(decoded))
+                result.manifestIdsByHref[decoded] = id;
             if (!mediaOverlay.isEmpty())
                 result.hasMediaOverlays = true;
         }

@@ -39,6 +39,8 @@ struct ManifestContents
     QString mediaOverlay;
     // The id of the item to show instead where this one's type cannot be.
     QString fallback;
+    // The item's properties as written (blank-separated tokens).
+    QString properties;
 };
 
 enum SpreadPolicy { None = 0, Landscape = 1, Portrait = 2, Both = 3, Auto = 4 };
@@ -76,6 +78,16 @@ struct OpfMetadata
     QStringList identifiers;
     // The page size the package gives fixed-layout pages (rendition:viewport).
     QSizeF viewportSize;
+    // How the book asks to be read across its pages (rendition:flow):
+    // "paginated", "scrolled-continuous", "scrolled-doc", "auto", or empty
+    // where it says nothing.
+    QString flow;
+    // The classes the book styles its narration with (media:active-class,
+    // media:playback-active-class): the element being narrated takes the
+    // first, the document's root the second while narration plays. Empty
+    // where the book names none (or none the reader may use).
+    QString mediaActiveClass;
+    QString mediaPlaybackActiveClass;
     // Obfuscated fonts by their path in the archive.
     QMap<QString, FontObfuscation> obfuscatedFonts;
 };
@@ -259,6 +271,25 @@ bool isEngineImageType(const QString &mediaType);
 QString pictureQuery();
 // The media type without its parameters, lower-cased.
 QString bareMediaType(const QString &mediaType);
+// Whether a media type (or, without a telling one, the path) says plain XML
+// (application/xml, text/xml), which may be XHTML or another vocabulary.
+bool isPlainXmlType(const QString &mediaType, const QString &path);
+// Whether a document's root element is html (XHTML served as plain XML).
+bool hasXhtmlRoot(const QByteArray &document);
+// Whether a manifest item is marked as needing its own scripts.
+bool isScripted(const ManifestContents &item);
+// What the reader shows for a spine entry: the item itself, or the first of
+// its fallbacks that it can show without the book's scripts, else the first
+// it can show at all, and what kind of page that is. `read` gives an entry's
+// bytes (empty when it has none), for telling XHTML served as plain XML from
+// another vocabulary.
+struct ShownSpineItem
+{
+    ManifestContents item;
+    SpineItemKind kind;
+};
+ShownSpineItem shownSpineItem(const QMap<QString, ManifestContents> &manifest, const ManifestContents &item,
+                              const std::function<QByteArray(const QString &)> &read);
 // The first item of the fallback chain from `item` that `accept` takes, or
 // `item` itself when none does.
 ManifestContents followFallbacks(const QMap<QString, ManifestContents> &manifest, const ManifestContents &item,
@@ -302,8 +333,9 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
                                      const std::function<bool()> &shouldStop = {});
 QSizeF declaredPageSize(const QByteArray &chapter);
 // The size a viewport's content gives ("width=600, height=800"): entries
-// that cannot be read are left out, the first width and height count, and a
-// size in other units than pixels is none. Empty without both.
+// that cannot be read are left out, the first width and height count, a
+// length in CSS's absolute units (mm, cm, in, pt, pc, q) is taken in pixels
+// as CSS has them, and one in other units is unreadable. Empty without both.
 QSizeF viewportContentSize(const QString &content);
 
 } // namespace EpubUtils

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QXmlStreamReader>
+
+#include <optional>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcEpub)
 
@@ -25,6 +29,13 @@ QByteArray prepareDocument(const QByteArray &source, DocumentSyntax syntax, cons
 // already, else behind a UTF-8 byte order mark and without an XML encoding
 // declaration. Its text is the same.
 QByteArray documentAsUtf8(const QByteArray &document, DocumentSyntax syntax);
+
+// The pseudo-attributes of an <?xml-stylesheet?> instruction's data, when
+// the data is plainly such a list: names the instruction knows, each once,
+// "=" (blanks around it allowed), and a value in double or single quotes that
+// holds no markup ('<', '>', '&'), the attributes apart by blanks. Nothing
+// otherwise.
+std::optional<QList<std::pair<QByteArray, QByteArray>>> pseudoAttributes(QByteArrayView data);
 
 // The text of the element the reader stands on, its children's included, read
 // without recursion (books may nest elements very deeply). Ends on the

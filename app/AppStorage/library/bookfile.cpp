@@ -176,13 +176,16 @@ QString isbnCandidate(QString text)
     return text;
 }
 
-// A title or a name the book writes right to left (dir="rtl") keeps that
-// direction wherever it is shown, whatever its first letters are.
-QString inDeclaredDirection(const QXmlStreamAttributes &attributes, const QString &text)
+// A title or a name the book writes right to left keeps that direction
+// wherever it is shown, whatever its first letters are. Its own dir says so,
+// or, where it has none, the package's (`inherited`), which its metadata
+// takes on.
+QString inDeclaredDirection(const QXmlStreamAttributes &attributes, const QString &text, QStringView inherited)
 {
-    if (text.isEmpty()
-        || attributes.value(QLatin1StringView("dir")).trimmed().compare(QLatin1StringView("rtl"), Qt::CaseInsensitive)
-               != 0)
+    QStringView dir = attributes.value(QLatin1StringView("dir")).trimmed();
+    if (dir.isEmpty())
+        dir = inherited;
+    if (text.isEmpty() || dir.compare(QLatin1StringView("rtl"), Qt::CaseInsensitive) != 0)
         return text;
     // A right-to-left mark first, so that the text's direction is taken as
     // right to left (alignment included); an embedding around it, so that
@@ -190,17 +193,17 @@ QString inDeclaredDirection(const QXmlStreamAttributes &attributes, const QStrin
     return QString(QChar(0x200F)) + QChar(0x202B) + text + QChar(0x202C);
 }
 
-void readDublinCore(QXmlStreamReader &xml, Info &info)
+void readDublinCore(QXmlStreamReader &xml, Info &info, const QString &packageDir)
 {
     const QStringView name = xml.name();
     if (name == QLatin1StringView("title")) {
         if (info.title.isEmpty()) {
             const QXmlStreamAttributes attributes = xml.attributes();
-            info.title = inDeclaredDirection(attributes, xml.readElementText().simplified());
+            info.title = inDeclaredDirection(attributes, xml.readElementText().simplified(), packageDir);
         }
     } else if (name == QLatin1StringView("creator")) {
         const QXmlStreamAttributes attributes = xml.attributes();
-        const QString author = inDeclaredDirection(attributes, xml.readElementText().simplified());
+        const QString author = inDeclaredDirection(attributes, xml.readElementText().simplified(), packageDir);
         if (!author.isEmpty() && !equalsIgnoringCase(author, QLatin1StringView("unknown"))
             && !info.authors.contains(author))
             info.authors.append(author);
@@ -258,12 +261,15 @@ Info readEpub(const QString &path)
         refused.tooLarge = true;
         return refused;
     }
+    QString packageDir;
     QXmlStreamReader xml(package);
     while (!xml.atEnd() && !xml.hasError()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (xml.namespaceUri() == dublinCore) {
-            readDublinCore(xml, info);
+        if (xml.name() == QLatin1StringView("package") && packageDir.isEmpty()) {
+            packageDir = attribute(xml, QLatin1StringView("dir")).trimmed();
+        } else if (xml.namespaceUri() == dublinCore) {
+            readDublinCore(xml, info, packageDir);
         } else if (xml.name() == QLatin1StringView("meta")) {
             const QString metaName = attribute(xml, QLatin1StringView("name"));
             const QString property = attribute(xml, QLatin1StringView("property"));

@@ -488,6 +488,7 @@ void TestEpubDataModel::everyEntryOfALargeBook()
         options.bookUrl = url;
         options.chapterPath = path;
         options.manifestContents = package.manifest.value(package.manifestIdsByHref.value(path));
+        options.manifest = package.manifest;
         options.languageCode = "en";
         options.isSpineItem = package.chapterPaths.contains(path);
         options.scriptNonce = nonce;

@@ -148,6 +148,14 @@ public:
         return bytes;
     }
 
+    // A file of the program's resources (a font of the reader's, say), for a
+    // book made by a test to carry.
+    Q_INVOKABLE QByteArray resource(const QString &path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     // A WAV file of silence, 16-bit mono at 8000 Hz.
     Q_INVOKABLE QByteArray silence(int milliseconds) const
     {

@@ -182,6 +182,7 @@ private slots:
     void dragEndingMidWord_data();
     void dragEndingMidWord();
     void fragmentOffsetsOfAFixture();
+    void narrationMarksOfTheBook();
     void fragmentOffsetsOfNarratedChapters();
     void links();
     void bookStylesSetAsideAndBack();
@@ -978,6 +979,48 @@ void TestReaderPage::fragmentOffsetsOfAFixture()
              QString("b"));
     chapter(index, "Paperloom.MediaOverlay.highlightActiveAudio('nothing')");
     QCOMPARE(chapter(index, "document.getElementsByClassName('-epub-media-overlay-active').length").toInt(), 0);
+}
+
+// The narrated element is marked by the book's own class where the package
+// names one (and by the reader's mark beside it), and the root carries the
+// book's playback class while narration plays; the reader's mark shows where
+// the book has no class of its own.
+void TestReaderPage::narrationMarksOfTheBook()
+{
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("media.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    const auto marked = [this, index](const QString &cls) {
+        return chapter(index, QStringLiteral("Array.prototype.map.call(document.getElementsByClassName(%1),"
+                                             "function(e){return e.id}).join()").arg(jsonText(cls))).toString();
+    };
+    const QString background = "getComputedStyle(document.getElementById('a')).backgroundColor";
+    const QString paper = chapter(index, "getComputedStyle(document.getElementById('b')).backgroundColor").toString();
+    // The reader's own mark, seen without any class of the book's.
+    chapter(index, "Paperloom.MediaOverlay.highlightActiveAudio('a')");
+    QCOMPARE(marked("plm-media-overlay-active"), QString("a"));
+    QCOMPARE(marked("-epub-media-overlay-active"), QString("a"));
+    QVERIFY2(chapter(index, background).toString() != paper, qPrintable(chapter(index, background).toString()));
+    // The book's class: what is marked takes it at once, the reader's colour
+    // gives way to the book's styles.
+    chapter(index, "Paperloom.MediaOverlay.setMediaActiveClass('now-read')");
+    QCOMPARE(marked("now-read"), QString("a"));
+    QCOMPARE(marked("-epub-media-overlay-active"), QString());
+    QCOMPARE(chapter(index, background).toString(), paper);
+    chapter(index, "Paperloom.MediaOverlay.highlightActiveAudio('b')");
+    QCOMPARE(marked("now-read"), QString("b"));
+    chapter(index, "Paperloom.MediaOverlay.unhighlightActiveAudio()");
+    QCOMPARE(marked("now-read"), QString());
+    QCOMPARE(marked("plm-media-overlay-active"), QString());
+    // The root's class while narration plays, set before or after it starts.
+    const QString rootHas = "document.documentElement.classList.contains('reading-aloud')";
+    chapter(index, "Paperloom.MediaOverlay.setPlaybackActive(true)");
+    chapter(index, "Paperloom.MediaOverlay.setMediaPlaybackActiveClass('reading-aloud')");
+    QVERIFY(chapter(index, rootHas).toBool());
+    chapter(index, "Paperloom.MediaOverlay.setPlaybackActive(false)");
+    QVERIFY(!chapter(index, rootHas).toBool());
+    chapter(index, "Paperloom.MediaOverlay.setPlaybackActive(true)");
+    QVERIFY(chapter(index, rootHas).toBool());
 }
 
 // Every narrated fragment of the sample book with media overlays: its offset

@@ -19,6 +19,12 @@ QtObject {
     property var sizes: ({})
     property string direction: "ltr"
     property bool coverAlone: true
+    // Whether a landscape page without a side of its own has a spread of its
+    // own where the book leaves spreads to the reader ("auto"), as a comic's
+    // double page does; false: only where no page beside it in the book is
+    // landscape too (a double page among single ones), so that a book of
+    // landscape pages pairs them as any other.
+    property bool landscapeAlone: true
     // "auto"/"landscape", "portrait", "both" or "none".
     property string policy: "auto"
     // Per page, a policy of the page's own ("none", "landscape", "portrait",
@@ -91,6 +97,17 @@ QtObject {
         return entry === undefined || entry === null ? null : entry
     }
 
+    function _isLandscape(sizeList, page) {
+        const size = _sizeOf(sizeList, page)
+        return size !== null && Number(size.width) > Number(size.height)
+    }
+
+    // Whether the page before or after `page` is known to be landscape.
+    function _landscapeBeside(sizeList, page, count) {
+        return (page > 0 && _isLandscape(sizeList, page - 1))
+            || (page + 1 < count && _isLandscape(sizeList, page + 1))
+    }
+
     function build(hintList, sizeList, dir, spreadsOn, cover) {
         const count = hintList ? hintList.length : 0
         const out = []
@@ -104,8 +121,7 @@ QtObject {
         const fresh = () => { const s = {}; out.push(s); return s }
         const isEmpty = s => s.left === undefined && s.right === undefined && s.center === undefined
         for (let p = 0; p < count; ++p) {
-            const size = _sizeOf(sizeList, p)
-            const landscape = size !== null && Number(size.width) > Number(size.height)
+            const landscape = _isLandscape(sizeList, p)
             let hint = hintList[p]
             // A page whose own policy keeps it out of spreads here stands
             // alone (unless the reader chose two pages); so does a landscape
@@ -114,7 +130,8 @@ QtObject {
             const own = _pagePolicy(p)
             if (twoColumns !== true && !_policyWants(own))
                 hint = "center"
-            else if (hint === "auto" && landscape && own === "auto")
+            else if (hint === "auto" && landscape && own === "auto"
+                     && (landscapeAlone || !_landscapeBeside(sizeList, p, count)))
                 hint = "center"
             let current = out[out.length - 1]
             if (hint === "center") {

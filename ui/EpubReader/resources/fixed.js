@@ -23,18 +23,22 @@ Paperloom.Fixed = (function () {
         return { width: Math.round(host.innerWidth * ratio), height: Math.round(host.innerHeight * ratio) };
     }
 
-    // A viewport length in pixels: a number, with "px" or without; other
-    // units and text are unreadable (null).
-    function length(value, device, side) {
+    // Pixels in one of CSS's absolute units.
+    const pixelsPer = { px: 1, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, q: 96 / 101.6, pt: 96 / 72, pc: 16 };
+
+    // A viewport length in pixels: a number, bare or in an absolute unit of
+    // CSS (taken at CSS's ratio to pixels); relative units and text are
+    // unreadable (null).
+    function length(value, device) {
         const text = String(value).trim().toLowerCase().replace(/;+$/, '');
         if (text === 'device-width')
             return device().width;
         if (text === 'device-height')
             return device().height;
-        const match = /^([0-9]*\.?[0-9]+)\s*(px)?$/.exec(text);
+        const match = /^([0-9]*\.?[0-9]+)\s*(px|mm|cm|in|pt|pc|q)?$/.exec(text);
         if (!match)
             return null;
-        const number = parseFloat(match[1]);
+        const number = parseFloat(match[1]) * pixelsPer[match[2] || 'px'];
         return isFinite(number) && number > 0 ? number : null;
     }
 
@@ -79,16 +83,13 @@ Paperloom.Fixed = (function () {
         return null;
     }
 
+    // The page's size, or { flowing: true } for flowing text in a book of
+    // pages, or nothing for a page that says nothing of its size: the view
+    // gives it the size its book declares, or lets its text flow.
     function getPageSize() {
-        // Flowing text in a book of pages: a page of the view's size, the
-        // size the view gives a page that declares none.
         if (ownLayout() === 'reflowable')
-            return undefined;
-        const size = viewportSize() || pictureSize();
-        if (size)
-            return size;
-        Paperloom.Common.reportError('Empty fixed size page', Paperloom.Common.FIXED_SIZE_ERROR_CODE);
-        return undefined;
+            return { flowing: true };
+        return viewportSize() || pictureSize() || undefined;
     }
 
     // A page of a flowing book: scaled to fit the screen (`screen`, CSS
@@ -114,5 +115,79 @@ Paperloom.Fixed = (function () {
         return { width: screen.width, height: height };
     }
 
-    return { getPageSize: getPageSize, fitInFlow: fitInFlow, ownLayout: ownLayout };
+    // Text that flows in a book of pages, in a frame as large as the
+    // reading area: laid out in columns of the frame's width, one screen
+    // each, which the reader turns through before the book's next page.
+    // Text set vertically runs across the frame by itself and is turned
+    // through the same way.
+    const flowStyleId = 'plm-flowing-page';
+    const flowGutter = '2em';
+    // The screen shown last, kept when the text is laid out again (the
+    // reading area resized).
+    let flowScreen = 0;
+
+    function flowBox() {
+        return document.body;
+    }
+
+    // Columns run leftward in text set right to left or vertically from the
+    // right: the box's scroll offset is then negative.
+    function flowSign(box) {
+        const style = getComputedStyle(box);
+        return style.direction === 'rtl' || style.writingMode === 'vertical-rl' ? -1 : 1;
+    }
+
+    // Where the text stands: { page, pages } (from 0), or null without a body.
+    function flowPlace() {
+        const box = flowBox();
+        if (!box)
+            return null;
+        const step = window.innerWidth;
+        if (!(step > 0))
+            return { page: 0, pages: 1 };
+        const max = Math.max(0, box.scrollWidth - box.clientWidth);
+        const pages = 1 + Math.ceil(max / step - 0.01);
+        const page = Math.min(pages - 1, Math.round(Math.abs(box.scrollLeft) / step));
+        return { page: page, pages: pages };
+    }
+
+    function flow() {
+        const box = flowBox();
+        if (!box)
+            return null;
+        if (!document.getElementById(flowStyleId)) {
+            const style = document.createElementNS('http://www.w3.org/1999/xhtml', 'style');
+            style.id = flowStyleId;
+            const columns = getComputedStyle(box).writingMode.indexOf('vertical') === 0 ? ''
+                : 'column-width: calc(100vw - 2 * ' + flowGutter + ') !important; column-gap: calc(2 * '
+                  + flowGutter + ') !important; column-fill: auto !important; ';
+            style.textContent = 'html { height: 100% !important; overflow: hidden !important; margin: 0 !important; } '
+                + 'body { box-sizing: border-box !important; height: 100% !important; width: auto !important; '
+                + 'max-width: none !important; min-width: 0 !important; margin: 0 !important; padding: '
+                + flowGutter + ' !important; overflow: hidden !important; ' + columns + '}';
+            (document.head || document.documentElement).appendChild(style);
+        }
+        return showWithin(flowScreen);
+    }
+
+    // Shows screen `page` of the text (-1: the last one) and answers where
+    // the text stands then.
+    function showWithin(page) {
+        const box = flowBox();
+        const place = flowPlace();
+        if (!box || !place)
+            return place;
+        const target = page < 0 ? place.pages - 1 : Math.max(0, Math.min(place.pages - 1, page));
+        box.scrollLeft = flowSign(box) * target * window.innerWidth;
+        flowScreen = target;
+        return flowPlace();
+    }
+
+    function turnWithin(step) {
+        const place = flowPlace();
+        return place ? showWithin(place.page + step) : place;
+    }
+
+    return { getPageSize: getPageSize, fitInFlow: fitInFlow, ownLayout: ownLayout, flow: flow,
+             flowPlace: flowPlace, showWithin: showWithin, turnWithin: turnWithin };
 })();

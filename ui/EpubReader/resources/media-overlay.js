@@ -1,19 +1,54 @@
 // The element of a media overlay being heard, and where narrated elements
 // begin in the chapter's text.
 Paperloom.MediaOverlay = (function () {
+    // The class the book styles the narrated element with (its own, where the
+    // package names one), and the reader's own mark beside it, which the
+    // reader's style sheets show wherever the book's style does not.
     let activeClass = '-epub-media-overlay-active';
+    const markClass = 'plm-media-overlay-active';
+    // The root element's class while narration plays, where the book names
+    // one, and whether it plays.
+    const ownClassMark = 'plm-book-marks-narration';
+    let playbackActiveClass = '';
+    let playing = false;
     let audioElementIds = [];
 
     function unhighlightActiveAudio() {
-        for (const element of Array.from(document.getElementsByClassName(activeClass)))
-            element.classList.remove(activeClass);
+        for (const element of Array.from(document.getElementsByClassName(markClass)))
+            element.classList.remove(activeClass, markClass);
     }
 
     function highlightActiveAudio(elementId) {
         unhighlightActiveAudio();
         const element = document.getElementById(elementId);
         if (element)
-            element.classList.add(activeClass);
+            element.classList.add(activeClass, markClass);
+    }
+
+    // The book's class for the narrated element: what is marked now takes
+    // it at once.
+    function setMediaActiveClass(className) {
+        if (!className || className === activeClass)
+            return;
+        for (const element of Array.from(document.getElementsByClassName(markClass))) {
+            element.classList.remove(activeClass);
+            element.classList.add(className);
+        }
+        activeClass = className;
+        document.documentElement.classList.add(ownClassMark);
+    }
+
+    function setMediaPlaybackActiveClass(className) {
+        if (playbackActiveClass && playing)
+            document.documentElement.classList.remove(playbackActiveClass);
+        playbackActiveClass = className || '';
+        setPlaybackActive(playing);
+    }
+
+    function setPlaybackActive(active) {
+        playing = !!active;
+        if (playbackActiveClass)
+            document.documentElement.classList.toggle(playbackActiveClass, playing);
     }
 
     // One walk over the body serves every id: word-level narration names
@@ -66,7 +101,9 @@ Paperloom.MediaOverlay = (function () {
         unhighlightActiveAudio: unhighlightActiveAudio,
         fragmentOffsets: fragmentOffsets,
         setAudioElementIds: function (ids) { audioElementIds = (ids || []).slice(); },
-        setMediaActiveClass: function (className) { activeClass = className; },
+        setMediaActiveClass: setMediaActiveClass,
+        setMediaPlaybackActiveClass: setMediaPlaybackActiveClass,
+        setPlaybackActive: setPlaybackActive,
         getFirstAudioElementId: getFirstAudioElementId,
         getClosestAudioElement: getClosestAudioElement,
         originIn: originIn

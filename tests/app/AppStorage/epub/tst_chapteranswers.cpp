@@ -89,6 +89,7 @@ QByteArrayList answersOf(const QString &label, const QString &file)
         options.bookUrl = url;
         options.chapterPath = path;
         options.manifestContents = opf.manifest.value(opf.manifestIdsByHref.value(path));
+        options.manifest = opf.manifest;
         if (!options.manifestContents.mediaOverlay.isEmpty())
             options.smilPath = opf.manifest.value(options.manifestContents.mediaOverlay).href;
         options.languageCode = languageOf(label);

@@ -883,7 +883,10 @@ void TestEpubUtils::readEntries_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("mimeType");
     QTest::newRow("picture") << "Images/a.png" << false << "img" << 200 << "image/png";
-    QTest::newRow("not in manifest") << "OEBPS/toc.ncx" << false << "" << 200 << "application/x-dtbncx+xml";
+    // The manifest is what the book may use: other files of the archive are
+    // not served.
+    QTest::newRow("not in manifest") << "OEBPS/toc.ncx" << false << "" << 404 << "";
+    QTest::newRow("package document") << "OEBPS/content.opf" << false << "" << 404 << "";
     // Looked up as entries: a spine entry that is missing is a page saying
     // so (tst_epubvalidbooks).
     QTest::newRow("case differs") << "oebps/Text/ch1.xhtml" << false << "c1" << 404 << "";
@@ -907,6 +910,7 @@ void TestEpubUtils::readEntries()
     options.bookUrl = QUrl::fromLocalFile(file);
     options.chapterPath = path;
     options.manifestContents = opf.manifest.value(manifestId);
+    options.manifest = opf.manifest;
     options.isSpineItem = spine;
     options.scriptNonce = "abc";
     if (!options.manifestContents.mediaOverlay.isEmpty())
@@ -916,7 +920,9 @@ void TestEpubUtils::readEntries()
     QCOMPARE(node.mimeType, mimeType);
     if (status != 200) {
         QVERIFY(node.content.isEmpty());
-        QVERIFY(node.error.startsWith("Chapter path not found in EPUB file: "));
+        QVERIFY2(node.error.startsWith(manifestId.isEmpty() ? "Not in the book's manifest: "
+                                                            : "Chapter path not found in EPUB file: "),
+                 qPrintable(node.error));
         return;
     }
     QVERIFY(node.error.isEmpty());

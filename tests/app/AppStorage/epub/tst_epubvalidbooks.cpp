@@ -133,6 +133,10 @@ private slots:
     void viewportContent_data();
     void viewportContent();
     void packageViewport();
+    void packageFlow_data();
+    void narrationClasses_data();
+    void narrationClasses();
+    void packageFlow();
     void contentsEntryOfAPicture();
     void fontObfuscation_data();
     void fontObfuscation();
@@ -141,6 +145,14 @@ private slots:
     void cssNames();
     void cssNamesInDocuments();
     void titleInItsDirection();
+    void titleTakesThePackagesDirection_data();
+    void titleTakesThePackagesDirection();
+    void onlyManifestFilesServed_data();
+    void drawingStyleSheets_data();
+    void drawingStyleSheets();
+    void scriptedAndForeignFallbacks_data();
+    void scriptedAndForeignFallbacks();
+    void onlyManifestFilesServed();
 
 private:
     QTemporaryDir m_dir;
@@ -267,15 +279,14 @@ void TestEpubValidBooks::itemLayoutMarks()
     const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
     ReadEpubArchiveOptions options = optionsFor(file, opf, "a.xhtml");
 
-    // Flowing text in a book of pages: the fixed form, marked, and a page
-    // whose text scrolls within it.
+    // Flowing text in a book of pages: the fixed form, marked (its scripts
+    // lay it out in screens of the reading area).
     options.isFixedLayout = true;
     options.itemLayout = "reflowable";
     QByteArray page = readEpubArchive(options).content;
     QVERIFY(page.contains("<meta xmlns=\"http://www.w3.org/1999/xhtml\" name=\"paperloom-layout\" "
                           "content=\"reflowable\"/>"));
     QVERIFY(page.contains("name=\"paperloom-form\" content=\"fixed\""));
-    QVERIFY(page.contains("overflow-y: auto"));
     QVERIFY(!page.contains("Paperloom-after.css"));
 
     // A page of fixed layout in a flowing book: the fixed form, marked.
@@ -334,8 +345,14 @@ void TestEpubValidBooks::viewportContent_data()
     QTest::newRow("entry without =") << "width=600, height=800, user-scalable" << QSizeF(600, 800);
     QTest::newRow("entry without = first") << "initial-scale, width = 600 , height= 800" << QSizeF(600, 800);
     QTest::newRow("first width wins") << "width=600, height=800, width=1200" << QSizeF(600, 800);
-    QTest::newRow("first readable wins") << "width=600mm, width=500, height=700" << QSizeF(500, 700);
-    QTest::newRow("other units") << "width=600mm, height=800mm" << QSizeF();
+    QTest::newRow("first readable wins") << "width=600em, width=500, height=700" << QSizeF(500, 700);
+    // Absolute units are pixels at CSS's ratios; relative ones mean nothing.
+    QTest::newRow("pixels and millimetres") << "width=1000px, height=600mm" << QSizeF(1000, 600 * 96 / 25.4);
+    QTest::newRow("centimetres") << "width=10cm, height=20CM" << QSizeF(960 / 2.54, 1920 / 2.54);
+    QTest::newRow("inches and points") << "width=5in, height=360pt" << QSizeF(480, 480);
+    QTest::newRow("picas and quarters") << "width=30pc, height=1016q" << QSizeF(480, 960);
+    QTest::newRow("relative units") << "width=50vw, height=80%" << QSizeF();
+    QTest::newRow("font units") << "width=40em, height=60rem" << QSizeF();
     QTest::newRow("device width") << "width=device-width, height=800" << QSizeF();
     QTest::newRow("height missing") << "width=600" << QSizeF();
     QTest::newRow("nothing") << "" << QSizeF();
@@ -358,6 +375,63 @@ void TestEpubValidBooks::packageViewport()
         "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata>"
         "<meta property=\"rendition:viewport\">width=1200, height=1600</meta></metadata><manifest/><spine/></package>";
     QCOMPARE(parseOpfContents(opfText, "p.opf").viewportSize, QSizeF(1200, 1600));
+}
+
+void TestEpubValidBooks::packageFlow_data()
+{
+    QTest::addColumn<QString>("meta");
+    QTest::addColumn<QString>("flow");
+    QTest::newRow("continuous") << "<meta property=\"rendition:flow\">scrolled-continuous</meta>"
+                                << "scrolled-continuous";
+    QTest::newRow("doc, spaced and in capitals") << "<meta property=\"rendition:flow\"> Scrolled-Doc </meta>"
+                                                 << "scrolled-doc";
+    QTest::newRow("paginated") << "<meta property=\"rendition:flow\">paginated</meta>" << "paginated";
+    QTest::newRow("first counts") << "<meta property=\"rendition:flow\">scrolled-doc</meta>"
+                                     "<meta property=\"rendition:flow\">paginated</meta>"
+                                  << "scrolled-doc";
+    QTest::newRow("nothing said") << "" << "";
+}
+
+void TestEpubValidBooks::narrationClasses_data()
+{
+    QTest::addColumn<QString>("active");
+    QTest::addColumn<QString>("playback");
+    QTest::addColumn<QString>("activeRead");
+    QTest::addColumn<QString>("playbackRead");
+    QTest::newRow("both") << "now-read" << "reading-aloud" << "now-read" << "reading-aloud";
+    QTest::newRow("blanks around") << "  now-read\n" << "" << "now-read" << "";
+    QTest::newRow("the old convention") << "-epub-media-overlay-active" << "" << "-epub-media-overlay-active" << "";
+    QTest::newRow("two names") << "now read" << "a b" << "" << "";
+    QTest::newRow("the reader's own") << "plm-highlight" << "paperloom-scroll-on" << "" << "";
+    QTest::newRow("not a name") << "1st" << "x:y" << "" << "";
+    QTest::newRow("none") << "" << "" << "" << "";
+}
+
+void TestEpubValidBooks::narrationClasses()
+{
+    QFETCH(QString, active);
+    QFETCH(QString, playback);
+    QFETCH(QString, activeRead);
+    QFETCH(QString, playbackRead);
+    QString meta;
+    if (!active.isEmpty())
+        meta += "<meta property=\"media:active-class\">" + active + "</meta>";
+    if (!playback.isEmpty())
+        meta += "<meta property=\"media:playback-active-class\">" + playback + "</meta>";
+    const QString opfText = "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata>" + meta
+                            + "</metadata><manifest/><spine/></package>";
+    const OpfMetadata opf = parseOpfContents(opfText.toUtf8(), "p.opf");
+    QCOMPARE(opf.mediaActiveClass, activeRead);
+    QCOMPARE(opf.mediaPlaybackActiveClass, playbackRead);
+}
+
+void TestEpubValidBooks::packageFlow()
+{
+    QFETCH(QString, meta);
+    QFETCH(QString, flow);
+    const QString opfText = "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata>" + meta
+                            + "</metadata><manifest/><spine/></package>";
+    QCOMPARE(parseOpfContents(opfText.toUtf8(), "p.opf").flow, flow);
 }
 
 void TestEpubValidBooks::contentsEntryOfAPicture()
@@ -537,6 +611,218 @@ void TestEpubValidBooks::titleInItsDirection()
     QCOMPARE(info.title, rle + "2024 ABC" + pdf);
     QVERIFY(info.title.isRightToLeft());
     QCOMPARE(info.authors, QStringList({rle + "Some One" + pdf, "Other"}));
+}
+
+void TestEpubValidBooks::titleTakesThePackagesDirection_data()
+{
+    QTest::addColumn<QString>("packageDir");
+    QTest::addColumn<QString>("titleDir");
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("package rtl, title says nothing") << "rtl" << "" << true;
+    QTest::newRow("package RTL in capitals") << "RTL" << "" << true;
+    QTest::newRow("package rtl, title ltr") << "rtl" << "ltr" << false;
+    QTest::newRow("package rtl, title auto") << "rtl" << "auto" << false;
+    QTest::newRow("package ltr, title rtl") << "ltr" << "rtl" << true;
+    QTest::newRow("package says nothing") << "" << "" << false;
+}
+
+void TestEpubValidBooks::titleTakesThePackagesDirection()
+{
+    QFETCH(QString, packageDir);
+    QFETCH(QString, titleDir);
+    QFETCH(bool, rtl);
+    const auto dirAttribute = [](const QString &dir) {
+        return dir.isEmpty() ? QByteArray() : " dir=\"" + dir.toUtf8() + "\"";
+    };
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("p.opf");
+    entries["p.opf"] = "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"" + dirAttribute(packageDir)
+                       + "><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title"
+                       + dirAttribute(titleDir) + ">2024 ABC</dc:title><dc:creator" + dirAttribute(titleDir)
+                       + ">Some One</dc:creator><dc:language>en</dc:language></metadata><manifest><item id=\"a\" "
+                         "href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/></manifest><spine><itemref "
+                         "idref=\"a\"/></spine></package>";
+    entries["a.xhtml"] = EpubTest::chapter("A", "<p>x</p>");
+    const QString file = EpubTest::writeEpub(m_dir, "packagedirection.epub", entries);
+    const BookFile::Info info = BookFile::read(file);
+    const QString marks = QString(QChar(0x200F)) + QChar(0x202B);
+    const QString pop(QChar(0x202C));
+    QCOMPARE(info.title, rtl ? marks + "2024 ABC" + pop : QString("2024 ABC"));
+    QCOMPARE(info.title.isRightToLeft(), rtl);
+    QCOMPARE(info.authors, QStringList({rtl ? marks + "Some One" + pop : QString("Some One")}));
+}
+
+void TestEpubValidBooks::drawingStyleSheets_data()
+{
+    QTest::addColumn<QByteArray>("prolog");
+    QTest::addColumn<QByteArray>("link");
+    const QByteArray css = "<link rel=\"stylesheet\" type=\"text/css\" href=\"../css/fonts.css\"/>";
+    QTest::newRow("css") << QByteArray("<?xml-stylesheet type=\"text/css\" href=\"../css/fonts.css\"?>") << css;
+    QTest::newRow("single quotes, no type") << QByteArray("<?xml-stylesheet href='../css/fonts.css'?>") << css;
+    QTest::newRow("after a doctype")
+        << QByteArray("<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"x.dtd\">\n"
+                      "<?xml-stylesheet href=\"../css/fonts.css\" type=\"text/css\"?>")
+        << css;
+    QTest::newRow("media") << QByteArray("<?xml-stylesheet href=\"a.css\" media=\"screen\"?>")
+                           << QByteArray("<link rel=\"stylesheet\" type=\"text/css\" href=\"a.css\" media=\"screen\"/>");
+    QTest::newRow("quote in a value") << QByteArray("<?xml-stylesheet href='a\"b.css'?>")
+                                      << QByteArray("href=\"a&quot;b.css\"");
+    // Values with markup in them are not plainly a style sheet's.
+    QTest::newRow("reference in a value") << QByteArray("<?xml-stylesheet href='a&amp;b.css'?>") << QByteArray();
+    QTest::newRow("transform") << QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"t.xsl\"?>") << QByteArray();
+    QTest::newRow("alternate") << QByteArray("<?xml-stylesheet alternate=\"yes\" href=\"a.css\"?>") << QByteArray();
+    QTest::newRow("not pseudo-attributes") << QByteArray("<?xml-stylesheet href=a.css?>") << QByteArray();
+    QTest::newRow("another target") << QByteArray("<?xml-stylesheets href=\"a.css\"?>") << QByteArray();
+}
+
+void TestEpubValidBooks::drawingStyleSheets()
+{
+    QFETCH(QByteArray, prolog);
+    QFETCH(QByteArray, link);
+    const QByteArray svg = "<?xml version=\"1.0\"?>\n" + prolog
+                           + "\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 300 400\">"
+                             "<text class=\"it\" x=\"10\" y=\"20\">Drawn words</text></svg>";
+    for (const bool fixed : {true, false}) {
+        const QByteArray page = svgPage(svg, fixed);
+        const qsizetype headEnd = page.indexOf("</head>");
+        if (link.isEmpty())
+            QVERIFY2(!page.left(headEnd).contains("<link"), page.constData());
+        else
+            QVERIFY2(page.left(headEnd).contains(link), page.constData());
+        // The page stays well-formed.
+        QXmlStreamReader xml(page);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString() + "\n" + page));
+    }
+}
+
+void TestEpubValidBooks::onlyManifestFilesServed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::newRow("listed picture") << "OPS/img/listed.png" << 200;
+    QTest::newRow("listed with an escaped name") << "OPS/img/with space.png" << 200;
+    QTest::newRow("picture only in the archive") << "OPS/img/red.png" << 404;
+    QTest::newRow("style sheet only in the archive") << "OPS/extra.css" << 404;
+    QTest::newRow("package document") << "OPS/package.opf" << 404;
+    QTest::newRow("container") << "META-INF/container.xml" << 404;
+    QTest::newRow("spine chapter") << "OPS/c1.xhtml" << 200;
+}
+
+void TestEpubValidBooks::onlyManifestFilesServed()
+{
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OPS/package.opf");
+    entries["OPS/package.opf"] =
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest>"
+        "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"p\" href=\"img/listed.png\" media-type=\"image/png\"/>"
+        "<item id=\"q\" href=\"img/with%20space.png\" media-type=\"image/png\"/>"
+        "</manifest><spine><itemref idref=\"c1\"/></spine></package>";
+    entries["OPS/c1.xhtml"] = EpubTest::chapter("One", "<p><img src=\"img/listed.png\"/><img src=\"img/red.png\"/></p>");
+    entries["OPS/img/listed.png"] = pngOf(4, 4);
+    entries["OPS/img/with space.png"] = pngOf(4, 4);
+    entries["OPS/img/red.png"] = pngOf(4, 4);
+    entries["OPS/extra.css"] = "p { color: red }";
+    const QString file = EpubTest::writeEpub(m_dir, "manifest.epub", entries);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
+    const EpubChapterParseNode node = readEpubArchive(optionsFor(file, opf, path));
+    QCOMPARE(node.statusCode, status);
+    if (status == 200) {
+        QVERIFY(!node.content.isEmpty());
+        QVERIFY(node.error.isEmpty());
+    } else {
+        QVERIFY(node.content.isEmpty());
+        QVERIFY(node.mimeType.isEmpty());
+        QVERIFY2(node.error.startsWith("Not in the book's manifest: "), qPrintable(node.error));
+    }
+}
+
+void TestEpubValidBooks::scriptedAndForeignFallbacks_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("holds");
+    QTest::addColumn<QByteArray>("lacks");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("scripted, with a fallback") << "OPS/scripted.xhtml" << QByteArray("<p>Without scripts</p>")
+                                               << QByteArray("<p>Needs scripts</p>") << QString("OPS/plain.xhtml");
+    QTest::newRow("scripted, fallback chain") << "OPS/scripted2.xhtml" << QByteArray("<p>Without scripts</p>")
+                                              << QByteArray("Needs scripts") << QString("OPS/plain.xhtml");
+    QTest::newRow("scripted, no fallback") << "OPS/alone.xhtml" << QByteArray("<p>Scripted alone</p>")
+                                           << QByteArray("can’t be shown") << QString("OPS/alone.xhtml");
+    QTest::newRow("scripted among other properties") << "OPS/svgprop.xhtml" << QByteArray("<p>Without scripts</p>")
+                                                     << QByteArray("Needs scripts") << QString("OPS/plain.xhtml");
+    QTest::newRow("foreign XML, with a fallback") << "OPS/book.xml" << QByteArray("<p>The book as XHTML</p>")
+                                                  << QByteArray("<chapter>") << QString("OPS/book.xhtml");
+    QTest::newRow("foreign XML, no fallback") << "OPS/other.xml"
+                                              << QByteArray("This part of the book can’t be shown.")
+                                              << QByteArray("<record>") << QString("");
+    QTest::newRow("XHTML served as XML") << "OPS/served.xml" << QByteArray("<p>Plain XHTML</p>")
+                                         << QByteArray("can’t be shown") << QString("OPS/served.xml");
+    QTest::newRow("XHTML served as text/xml, prefixed") << "OPS/prefixed.xml" << QByteArray("Prefixed XHTML")
+                                                        << QByteArray("can’t be shown") << QString("OPS/prefixed.xml");
+}
+
+void TestEpubValidBooks::scriptedAndForeignFallbacks()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, holds);
+    QFETCH(QByteArray, lacks);
+    QFETCH(QString, shown);
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OPS/package.opf");
+    entries["OPS/package.opf"] =
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest>"
+        "<item id=\"s\" href=\"scripted.xhtml\" media-type=\"application/xhtml+xml\" properties=\"scripted\" "
+        "fallback=\"plain\"/>"
+        "<item id=\"s2\" href=\"scripted2.xhtml\" media-type=\"application/xhtml+xml\" properties=\"scripted\" "
+        "fallback=\"s\"/>"
+        "<item id=\"sp\" href=\"svgprop.xhtml\" media-type=\"application/xhtml+xml\" "
+        "properties=\"svg  scripted\" fallback=\"plain\"/>"
+        "<item id=\"plain\" href=\"plain.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"alone\" href=\"alone.xhtml\" media-type=\"application/xhtml+xml\" properties=\"scripted\"/>"
+        "<item id=\"book\" href=\"book.xml\" media-type=\"application/xml\" fallback=\"bookx\"/>"
+        "<item id=\"bookx\" href=\"book.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"other\" href=\"other.xml\" media-type=\"application/xml\"/>"
+        "<item id=\"served\" href=\"served.xml\" media-type=\"application/xml\"/>"
+        "<item id=\"prefixed\" href=\"prefixed.xml\" media-type=\"text/xml\"/>"
+        "</manifest><spine><itemref idref=\"s\"/><itemref idref=\"s2\"/><itemref idref=\"sp\"/>"
+        "<itemref idref=\"alone\"/><itemref idref=\"book\"/><itemref idref=\"other\"/>"
+        "<itemref idref=\"served\"/><itemref idref=\"prefixed\"/></spine></package>";
+    const QByteArray script = "<script>document.body.textContent = 'ran';</script>";
+    entries["OPS/scripted.xhtml"] = EpubTest::chapter("S", "<p>Needs scripts</p>" + script);
+    entries["OPS/scripted2.xhtml"] = EpubTest::chapter("S", "<p>Needs scripts too</p>" + script);
+    entries["OPS/svgprop.xhtml"] = EpubTest::chapter("S", "<p>Needs scripts here</p>" + script);
+    entries["OPS/plain.xhtml"] = EpubTest::chapter("P", "<p>Without scripts</p>");
+    entries["OPS/alone.xhtml"] = EpubTest::chapter("A", "<p>Scripted alone</p>" + script);
+    entries["OPS/book.xml"] = "<?xml version=\"1.0\"?>\n<!-- a vocabulary of its own -->\n"
+                              "<book xmlns=\"urn:example:book\"><chapter><para>The book</para></chapter></book>";
+    entries["OPS/book.xhtml"] = EpubTest::chapter("B", "<p>The book as XHTML</p>");
+    entries["OPS/other.xml"] = "<?xml version=\"1.0\"?><record><field>Data</field></record>";
+    entries["OPS/served.xml"] = EpubTest::chapter("X", "<p>Plain XHTML</p>");
+    entries["OPS/prefixed.xml"] = "\xEF\xBB\xBF<?xml version=\"1.0\"?><x:html xmlns:x=\"http://www.w3.org/1999/xhtml\">"
+                                  "<x:head><x:title>t</x:title></x:head><x:body><x:p>Prefixed XHTML</x:p></x:body></x:html>";
+    const QString file = EpubTest::writeEpub(m_dir, "fallbacks.epub", entries);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
+    QVERIFY(opf.chapterPaths.contains(path));
+    const EpubChapterParseNode node = readEpubArchive(optionsFor(file, opf, path));
+    QCOMPARE(node.statusCode, 200);
+    QVERIFY2(node.content.contains(holds), node.content.constData());
+    QVERIFY2(!node.content.contains(lacks), node.content.constData());
+    // The book's figures are those of the page shown, too.
+    const BookStatisticsData stats = getBookStatistics(QUrl::fromLocalFile(file), opf.manifest, {path});
+    QCOMPARE(stats.characterCounts.value(0),
+             shown.isEmpty() ? quint64(0) : quint64(extractPlainTextFromXhtml(entries.value(shown)).size()));
+    if (holds.contains("can’t be shown"))
+        return;
+    // Its text, for reading aloud and search, is that of the page shown.
+    const QString shownText = QString::fromUtf8(holds).remove(QRegularExpression("<[^>]*>"));
+    QVERIFY2(node.paragraphData.plainText().contains(shownText), qPrintable(node.paragraphData.plainText()));
 }
 
 QTEST_GUILESS_MAIN(TestEpubValidBooks)

@@ -56,12 +56,27 @@ TestCase {
             { tag: "square page is not landscape", hints: autoHints(3), dir: "ltr", cover: false, sizes: { 0: { width: 2, height: 2 } }, want: "(0 | 1), (2 | –)" },
             { tag: "RTL upper case reads ltr", hints: autoHints(3), dir: "RTL", cover: false, sizes: {}, want: "(0 | 1), (2 | –)" },
             { tag: "no pages", hints: [], dir: "ltr", cover: true, sizes: {}, want: "" },
+            // Landscape pages pair like any other where they are not kept
+            // alone, beside landscape pages; a double page among single ones
+            // still has a spread of its own.
+            { tag: "landscape pages paired", hints: six, dir: "ltr", cover: false, landscapeAlone: false,
+              sizes: { 0: { width: 3, height: 2 }, 1: { width: 3, height: 2 }, 2: { width: 3, height: 2 } },
+              want: "(0 | 1), (2 | 3), (4 | 5)" },
+            { tag: "landscape book paired", hints: autoHints(4), dir: "rtl", cover: false, landscapeAlone: false,
+              sizes: [{ width: 3, height: 2 }, { width: 3, height: 2 }, { width: 3, height: 2 }, { width: 3, height: 2 }],
+              want: "(1 | 0), (3 | 2)" },
+            { tag: "two landscape pages among portrait ones", hints: six, dir: "ltr", cover: false, landscapeAlone: false,
+              sizes: { 2: { width: 3, height: 2 }, 3: { width: 3, height: 2 } }, want: "(0 | 1), (2 | 3), (4 | 5)" },
+            { tag: "double page among single ones", hints: six, dir: "rtl", cover: false, landscapeAlone: false,
+              sizes: sixLandscape, want: "(1 | 0), [2], (4 | 3), (– | 5)" },
+            { tag: "double page first", hints: autoHints(3), dir: "ltr", cover: false, landscapeAlone: false,
+              sizes: { 0: { width: 3, height: 2 }, 1: { width: 2, height: 3 } }, want: "[0], (1 | 2)" },
         ]
     }
 
     function test_pairing(data) {
         const s = make({ hints: data.hints, direction: data.dir, coverAlone: data.cover,
-                         sizes: data.sizes, twoColumns: true })
+                         landscapeAlone: data.landscapeAlone !== false, sizes: data.sizes, twoColumns: true })
         compare(written(s.spreads), data.want)
     }
 

@@ -85,7 +85,9 @@ TestCase {
         for (let i = 0; i < items.length; ++i) {
             const item = items[i]
             manifest += "<item id=\"" + item.id + "\" href=\"" + item.href + "\" media-type=\"" + item.type + "\""
-                        + (item.fallback ? " fallback=\"" + item.fallback + "\"" : "") + "/>"
+                        + (item.fallback ? " fallback=\"" + item.fallback + "\"" : "")
+                        + (item.manifestProperties ? " properties=\"" + item.manifestProperties + "\"" : "")
+                        + (item.mediaOverlay ? " media-overlay=\"" + item.mediaOverlay + "\"" : "") + "/>"
             if (item.spine !== false) {
                 refs += "<itemref idref=\"" + item.id + "\""
                         + (item.properties ? " properties=\"" + item.properties + "\"" : "") + "/>"
@@ -115,12 +117,12 @@ TestCase {
         return text
     }
 
-    function open(path, chapter) {
+    function open(path, chapter, language) {
         sharedPanels.settingsOpen = false
         sharedPanels.left = ""
         sharedPanels.right = ""
         const props = {
-            source: path, remoteId: -1, localId: nextLocalId++, title: "book", languageCode: "en", index: 0,
+            source: path, remoteId: -1, localId: nextLocalId++, title: "book", languageCode: language || "en", index: 0,
             highlightsModel: createTemporaryObject(highlightsComponent, testCase, { lists: {} }),
             highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
             filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: testCase.width,
@@ -222,24 +224,96 @@ TestCase {
 
     // ---- Per-page layout ------------------------------------------------------
 
-    function test_b_flowing_part_of_a_book_of_pages() {
-        const path = writeBook("flowing-in-fixed", [
+    // Text that flows in a book of pages: a part marked reflowable, or a
+    // fallback page that says no size of its own. It stands alone, at the
+    // zoom of one, and the reader turns through its screens of text before
+    // the next page, back through them to the page before.
+    function test_b_flowing_part_of_a_book_of_pages_data() {
+        const pages = "<meta property=\"rendition:layout\">pre-paginated</meta>"
+        return [
+            { tag: "marked reflowable, single pages", how: "marked",
+              meta: pages + "<meta property=\"rendition:spread\">none</meta>" },
+            { tag: "marked reflowable, in spreads", how: "marked",
+              meta: pages + "<meta property=\"rendition:spread\">auto</meta>" },
+            { tag: "fallback without a size, in spreads", how: "fallback",
+              meta: pages + "<meta property=\"rendition:spread\">both</meta>" },
+        ]
+    }
+    function test_b_flowing_part_of_a_book_of_pages(data) {
+        const flowing = xhtml(longText() + "<p id=\"last\">The last words of the part.</p>")
+        const items = [
             { id: "p1", href: "p1.xhtml", type: "application/xhtml+xml", content: fixedPage("One", 600, 800) },
-            { id: "p2", href: "p2.xhtml", type: "application/xhtml+xml", content: xhtml(longText()),
-              properties: "rendition:layout-reflowable" },
+            data.how === "marked"
+                ? { id: "p2", href: "p2.xhtml", type: "application/xhtml+xml", content: flowing,
+                    properties: "rendition:layout-reflowable" }
+                : { id: "p2", href: "p2.xhtml", type: "application/xhtml+xml", manifestProperties: "scripted",
+                    fallback: "p2f", content: fixedPage("Needs its scripts", 600, 800) },
             { id: "p3", href: "p3.xhtml", type: "application/xhtml+xml", content: fixedPage("Three", 600, 800) },
-        ], "<meta property=\"rendition:layout\">pre-paginated</meta><meta property=\"rendition:spread\">none</meta>")
-        open(path)
+            { id: "p4", href: "p4.xhtml", type: "application/xhtml+xml", content: fixedPage("Four", 600, 800) },
+        ]
+        if (data.how === "fallback")
+            items.push({ id: "p2f", href: "p2f.xhtml", type: "application/xhtml+xml", spine: false, content: flowing })
+        testTools.startRecording()
+        const from = testTools.logCount()
+        open(writeBook("flowing-" + data.tag.replace(/[ ,]+/g, "-"), items, data.meta))
         verify(view.isFixedLayout)
-        compare(turnThrough(), [0, 1, 2])
-        controller().ensureChapterVisible(1, -1, "", "", -1)
+        const place = () => {
+            const text = runInChapter(1, "JSON.stringify(Paperloom.Fixed.flowPlace())")
+            return typeof text === "string" && text.charAt(0) === "{" ? text : "{}"
+        }
+        const spreads = child("fixedSpreads")
+        // On to the part: from the first page (paired with nothing that flows).
+        for (let k = 0; k < 3 && position().chapterIndex !== 1; ++k) {
+            keyClick(Qt.Key_Right)
+            tryVerify(() => position().chapterIndex >= 1, 20000, "turned on from the first page")
+            settle()
+        }
+        compare(position().chapterIndex, 1)
+        compare(spreads.pagesOf(spreads.spreadIndexOf(1)), [1], JSON.stringify(spreads.spreads))
+        tryVerify(() => JSON.parse(place()).pages > 0, 10000, "laid out in screens: " + place())
+        const first = JSON.parse(place())
+        verify(first.pages >= 3, place())
+        compare(first.page, 0)
+        // Alone, at the zoom of one: its text at its own size, not shrunk
+        // beside another page.
+        compare(controller().onscreenChaptersMetaInfo(controller().loadedChaptersMetaInfo).length, 1)
+        tryVerify(() => Math.abs(child("webView").zoomFactor - 1) < 0.01, 10000, "zoom " + child("webView").zoomFactor)
+        verify(Number(runInChapter(1, "parseFloat(getComputedStyle(document.querySelector('p')).fontSize)")) >= 14)
+        // Every screen in turn, each one on, then the next page.
+        const screens = [first.page]
+        for (let k = 1; k < first.pages; ++k) {
+            keyClick(Qt.Key_Right)
+            tryVerify(() => JSON.parse(place()).page === k, 10000, "screen " + k + ": " + place())
+            screens.push(k)
+            compare(position().chapterIndex, 1)
+        }
+        // The end of the part is in view on its last screen.
+        compare(runInChapter(1, "var r=document.getElementById('last').getBoundingClientRect();"
+                                + "String(r.width > 0 && r.left >= 0 && r.right <= innerWidth + 1 && r.top >= 0 "
+                                + "&& r.bottom <= innerHeight + 1)"), "true",
+                runInChapter(1, "JSON.stringify(document.getElementById('last').getBoundingClientRect())"))
+        keyClick(Qt.Key_Right)
+        tryVerify(() => position().chapterIndex > 1, 20000, "on past the part")
+        settle()
+        // Back: into the part at its last screen.
+        keyClick(Qt.Key_Left)
         tryCompare(position(), "chapterIndex", 1, 20000)
         settle()
-        // Its text is all reachable: it scrolls within the page, not cut off.
-        compare(runInChapter(1, "getComputedStyle(document.body).overflowY"), "auto")
-        compare(runInChapter(1, "document.body.scrollTop = 100000; String(document.body.scrollTop > 0)"), "true")
-        compare(runInChapter(1, "var r=document.body.lastElementChild.getBoundingClientRect();"
-                                + "String(r.bottom <= innerHeight + 1 && r.right <= innerWidth + 1)"), "true")
+        tryVerify(() => JSON.parse(place()).page === first.pages - 1, 10000, "back at the last screen: " + place())
+        keyClick(Qt.Key_Left)
+        tryVerify(() => JSON.parse(place()).page === first.pages - 2, 10000, "a screen back: " + place())
+        // A narrower window: the part as large as the reading area again,
+        // on the same screen, a whole screen in view.
+        const screen = JSON.parse(place()).page
+        view.width = testCase.width - 240
+        tryVerify(() => entryOf(1).width === child("webView").width, 10000, "resized with the window")
+        tryVerify(() => runInChapter(1, "String(innerWidth === " + child("webView").width + " && "
+                                        + "Math.abs(document.body.scrollLeft) % innerWidth === 0)") === "true",
+                  10000, runInChapter(1, "document.body.scrollLeft + ' ' + innerWidth"))
+        compare(JSON.parse(place()).page, screen)
+        view.width = testCase.width
+        verify(!testTools.logHas("Empty fixed size page", from))
+        verify(!testTools.logHas("Missing sizes for fixed layout chapter", from))
     }
 
     function test_c_page_of_fixed_layout_in_a_flowing_book() {
@@ -268,37 +342,63 @@ TestCase {
 
     // ---- Spreads --------------------------------------------------------------
 
+    // Whether the page's colour (#c33) is drawn around a point of the view,
+    // in a share of its width and height.
+    function redAt(image, xShare, yShare) {
+        const c = image.pixel(Math.round(image.width * xShare), Math.round(image.height * yShare))
+        return c.r > 0.7 && c.g < 0.35 && c.b < 0.35
+    }
+
     function test_d_spreads_follow_the_book_data() {
+        const sides = ["", "page-spread-right", "page-spread-left", "page-spread-right", "page-spread-left"]
         return [
             // Landscape pages pair where the book asks for spreads always.
-            { tag: "both, landscape pages", spread: "both", w: 800, h: 500, paired: true },
-            { tag: "landscape, landscape pages", spread: "landscape", w: 800, h: 500, paired: true },
-            // Left to the reader, a landscape page stands alone.
-            { tag: "auto, landscape pages", spread: "auto", w: 800, h: 500, paired: false },
-            { tag: "none", spread: "none", w: 500, h: 800, paired: false },
-            { tag: "auto, portrait pages", spread: "auto", w: 500, h: 800, paired: true },
+            { tag: "both, landscape pages", spread: "both", w: 800, h: 500, first: [0, 1], second: [2, 3] },
+            { tag: "landscape, landscape pages", spread: "landscape", w: 800, h: 500, first: [0, 1], second: [2, 3] },
+            // Left to the reader, landscape pages pair too in a landscape window.
+            { tag: "auto, landscape pages", spread: "auto", w: 800, h: 500, first: [0, 1], second: [2, 3] },
+            { tag: "unset, landscape pages", spread: "", w: 800, h: 500, first: [0, 1], second: [2, 3] },
+            { tag: "none", spread: "none", w: 500, h: 800, first: [0], second: [1] },
+            // Pages without a side of their own pair from the first one on.
+            { tag: "auto, portrait pages", spread: "auto", w: 500, h: 800, first: [0, 1], second: [2, 3] },
+            { tag: "unset, portrait pages", spread: "", w: 500, h: 800, first: [0, 1], second: [2, 3] },
+            // A cover with no side, then pages placed right and left.
+            { tag: "cover without a side", spread: "auto", w: 500, h: 800, sides: sides, first: [0, 1],
+              second: [2, 3] },
             // A page of its own policy: alone in a book of spreads.
-            { tag: "page says none", spread: "both", w: 500, h: 800, paired: false, own: "rendition:spread-none" },
+            { tag: "page says none", spread: "both", w: 500, h: 800, own: "rendition:spread-none", first: [0],
+              second: [1] },
         ]
     }
     function test_d_spreads_follow_the_book(data) {
         const items = []
-        for (let i = 0; i < 5; ++i)
+        for (let i = 0; i < 5; ++i) {
+            const properties = [data.own && (i === 1 || i === 2) ? data.own : "", data.sides ? data.sides[i] : ""]
+                               .filter(p => p !== "").join(" ")
             items.push({ id: "p" + i, href: "p" + i + ".xhtml", type: "application/xhtml+xml",
-                         content: fixedPage("Page " + i, data.w, data.h),
-                         properties: data.own && (i === 1 || i === 2) ? data.own : undefined })
+                         content: fixedPage("Page " + i, data.w, data.h), properties: properties || undefined })
+        }
+        const spreadMeta = data.spread === "" ? ""
+                         : "<meta property=\"rendition:spread\">" + data.spread + "</meta>"
         open(writeBook("spreads-" + data.tag.replace(/[ ,]+/g, "-"), items,
-                       "<meta property=\"rendition:layout\">pre-paginated</meta><meta property=\"rendition:spread\">"
-                       + data.spread + "</meta>"))
+                       "<meta property=\"rendition:layout\">pre-paginated</meta>" + spreadMeta))
         const spreads = child("fixedSpreads")
         tryVerify(() => Object.keys(spreads.sizes).length >= 1, 10000)
+        compare(spreads.pagesOf(spreads.spreadIndexOf(0)), data.first, JSON.stringify(spreads.spreads))
+        tryCompare(controller().onscreenChaptersMetaInfo(controller().loadedChaptersMetaInfo), "length",
+                   data.first.length, 10000)
+        // As drawn: a spread of two fills both halves of the window, a page
+        // alone its middle only.
+        wait(500)
+        const image = grabImage(child("webView"))
+        compare(redAt(image, 0.2, 0.5) && redAt(image, 0.8, 0.5), data.first.length === 2, "drawn in both halves")
+        verify(redAt(image, 0.2, 0.5) || redAt(image, 0.5, 0.5) || redAt(image, 0.8, 0.5), "a page drawn")
         keyClick(Qt.Key_Right)
-        tryCompare(position(), "chapterIndex", 1, 20000)
+        tryCompare(position(), "chapterIndex", data.second[0], 20000)
         settle()
-        const pages = spreads.pagesOf(spreads.spreadIndexOf(1))
-        compare(pages.length === 2, data.paired, JSON.stringify(spreads.spreads))
+        compare(spreads.pagesOf(spreads.spreadIndexOf(data.second[0])), data.second, JSON.stringify(spreads.spreads))
         compare(controller().onscreenChaptersMetaInfo(controller().loadedChaptersMetaInfo).length,
-                data.paired ? 2 : 1)
+                data.second.length)
     }
 
     // ---- Viewports ------------------------------------------------------------
@@ -309,9 +409,9 @@ TestCase {
     }
 
     function test_e_viewports_read_leniently() {
-        const contents = ["width=400, height=500, user-scalable", "width=400mm, height=500mm",
+        const contents = ["width=400, height=500, user-scalable", "width=400em, height=500em",
                           "width=400, height=500, width=900, height=100", "width=device-width, height=device-height",
-                          "width=400; height=500", "nothing here"]
+                          "width=400; height=500", "nothing here", "width=400px, height=132.29mm"]
         const items = []
         for (let i = 0; i < contents.length; ++i)
             items.push({ id: "v" + i, href: "v" + i + ".xhtml", type: "application/xhtml+xml",
@@ -319,12 +419,24 @@ TestCase {
         open(writeBook("viewports", items, "<meta property=\"rendition:layout\">pre-paginated</meta>"
                        + "<meta property=\"rendition:spread\">none</meta>"
                        + "<meta property=\"rendition:viewport\">width=410, height=510</meta>"))
+        testTools.startRecording()
+        const from = testTools.logCount()
         // Every page turns: a bad viewport holds nothing up.
-        compare(turnThrough(), [0, 1, 2, 3, 4, 5])
+        compare(turnThrough(), [0, 1, 2, 3, 4, 5, 6])
         const sizes = child("fixedSpreads").sizes
         compare([sizes[0].width, sizes[0].height], [400, 500])
-        // Unreadable units: the package's size.
+        // Units that mean nothing for a page: the package's size.
         compare([sizes[1].width, sizes[1].height], [410, 510])
+        // Absolute units are pixels at CSS's ratio: 132.29 mm are 500 px.
+        compare([sizes[6].width, Math.round(sizes[6].height)], [400, 500])
+        // No page went without a size, and the one in millimetres stands in
+        // the middle as its neighbours do.
+        verify(!testTools.logHas("Empty fixed size page", from))
+        verify(!testTools.logHas("Missing sizes for fixed layout chapter", from))
+        const middle = "var r=document.getElementById('chapter-frame-6').getBoundingClientRect();"
+                       + "String(r.width > 100 && Math.abs(r.left + r.width / 2 - innerWidth / 2) < 2)"
+        compare(runInPage(middle), "true", runInPage("JSON.stringify(document.getElementById('chapter-frame-6')"
+                                                     + ".getBoundingClientRect())"))
         // The first width and height count.
         compare([sizes[2].width, sizes[2].height], [400, 500])
         verify(sizes[3].width > 100 && sizes[3].height > 100, JSON.stringify(sizes[3]))
@@ -408,6 +520,297 @@ TestCase {
         compare(turnThrough(), [0, 1])
     }
 
+    // The direction of the text is its document's own, whatever the order of
+    // the book's pages or its language.
+    function test_h_text_keeps_its_documents_direction_data() {
+        return [
+            { tag: "in pages", scrolled: false },
+            { tag: "scrolled", scrolled: true },
+        ]
+    }
+    function test_h_text_keeps_its_documents_direction(data) {
+        DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": data.scrolled }, false)
+        const text = "<p id=\"t\">The end of a sentence.</p>"
+        open(writeBook("own-direction-" + data.tag.replace(" ", "-"), [
+            { id: "plain", href: "plain.xhtml", type: "application/xhtml+xml", content: xhtml(text) },
+            { id: "lang", href: "lang.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p id=\"t\">نص عربي.</p>", "", " lang=\"ar\" xml:lang=\"ar\"") },
+            { id: "dir", href: "dir.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p id=\"t\">עברית.</p>", "", " dir=\"rtl\"") },
+            { id: "ltr", href: "ltr.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<div><p id=\"t\">Said so.</p></div>", "", " dir=\"ltr\" lang=\"ar\"") },
+            { id: "body", href: "body.xhtml", type: "application/xhtml+xml",
+              content: "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                       + "<head><title>t</title></head><body dir=\"rtl\"><p id=\"t\">גוף.</p></body></html>" },
+        ], "", " page-progression-direction=\"rtl\"", "ar"), 0, "ar")
+        verify(view.isRtl)
+        const expected = ["ltr", "rtl", "rtl", "ltr", "rtl"]
+        const seen = []
+        for (let i = 0; i < expected.length; ++i) {
+            controller().ensureChapterVisible(i, -1, "", "", -1)
+            tryCompare(position(), "chapterIndex", i, 20000)
+            settle()
+            seen.push(runInChapter(i, "var p=document.getElementById('t');getComputedStyle(p).direction+' '"
+                                      + "+getComputedStyle(p).textAlign"))
+        }
+        compare(seen.map(t => t.split(" ")[0]), expected, JSON.stringify(seen))
+        // The pages still run right to left.
+        if (!data.scrolled)
+            compare(runInChapter(0, "getComputedStyle(document.documentElement).direction"), "rtl")
+    }
+
+    // ---- Fallbacks the reader takes, files it does not serve ----------------------
+
+    function test_l_fallbacks_for_scripts_and_foreign_documents() {
+        testTools.startRecording()
+        const from = testTools.logCount()
+        open(writeBook("scripted-and-foreign", [
+            { id: "s", href: "scripted.xhtml", type: "application/xhtml+xml", fallback: "plain",
+              content: xhtml("<p id=\"t\">Needs its scripts</p>"), properties: undefined, manifestProperties: "scripted" },
+            { id: "plain", href: "plain.xhtml", type: "application/xhtml+xml", spine: false,
+              content: xhtml("<p id=\"t\">Read without scripts</p>") },
+            { id: "x", href: "book.xml", type: "application/xml", fallback: "xhtml",
+              content: "<?xml version=\"1.0\"?><book xmlns=\"urn:example:book\"><chapter><para>Run "
+                       + "together</para><para>raw text</para></chapter></book>" },
+            { id: "xhtml", href: "book.xhtml", type: "application/xhtml+xml", spine: false,
+              content: xhtml("<p id=\"t\">The foreign part as a page</p>") },
+        ]))
+        compare(runInChapter(0, "document.getElementById('t').textContent"), "Read without scripts")
+        controller().ensureChapterVisible(1, -1, "", "", -1)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        compare(runInChapter(1, "var t=document.getElementById('t');t?t.textContent:document.body.textContent"),
+                "The foreign part as a page")
+        verify(!testTools.logHas("Empty body", from))
+    }
+
+    function test_m_only_the_manifest_is_served() {
+        const picture = testTools.picture(40, 30, "#d22", "PNG")
+        open(writeBook("manifest-only", [
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p><img id=\"listed\" src=\"img/listed.png\"/><img id=\"spaced\" "
+                             + "src=\"img/with%20space.png\"/><img id=\"red\" src=\"img/red.png\"/></p>"
+                             + "<p id=\"styled\">Styled?</p>",
+                             "<link rel=\"stylesheet\" type=\"text/css\" href=\"extra.css\"/>") },
+            { id: "p", href: "img/listed.png", type: "image/png", content: picture, spine: false },
+            { id: "q", href: "img/with%20space.png", type: "image/png", spine: false },
+        ], "", "", "en", { "OPS/img/red.png": picture, "OPS/img/with space.png": picture,
+                           "OPS/extra.css": "#styled { color: rgb(0, 128, 0); }" }))
+        const width = id => runInChapter(0, "var i=document.getElementById('" + id + "');String(i.complete&&i.naturalWidth)")
+        tryVerify(() => width("listed") === "40", 10000, "the listed picture")
+        tryVerify(() => width("spaced") === "40", 10000, "the listed picture of an escaped name")
+        tryVerify(() => width("red") === "0", 10000, "the picture only in the archive: " + width("red"))
+        verify(runInChapter(0, "getComputedStyle(document.getElementById('styled')).color") !== "rgb(0, 128, 0)")
+    }
+
+    // ---- Books that ask to be scrolled ----------------------------------------------
+
+    function stripPage(text, width, height, color) {
+        return xhtml("<div style=\"width:" + width + "px;height:" + height + "px;background:" + color + "\">" + text
+                     + "</div>", "<meta name=\"viewport\" content=\"width=" + width + ", height=" + height + "\"/>")
+    }
+    function test_n_books_that_ask_to_be_scrolled_data() {
+        return [
+            { tag: "vertical strips", fixed: true, flow: "scrolled-continuous", w: 850, h: 3699, spine: "" },
+            { tag: "horizontal scroll", fixed: true, flow: "scrolled-continuous", w: 2400, h: 600,
+              spine: " page-progression-direction=\"rtl\"" },
+            { tag: "flowing, scrolled per document", fixed: false, flow: "scrolled-doc", spine: "" },
+            { tag: "chosen in pages", fixed: true, flow: "scrolled-continuous", w: 850, h: 3699, spine: "",
+              chosen: "paged" },
+        ]
+    }
+    function test_n_books_that_ask_to_be_scrolled(data) {
+        const items = []
+        for (let i = 0; i < 3; ++i)
+            items.push({ id: "s" + i, href: "s" + i + ".xhtml", type: "application/xhtml+xml",
+                         content: data.fixed ? stripPage("Strip " + i, data.w, data.h, "#c33") : xhtml(longText()) })
+        const meta = (data.fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
+                     + "<meta property=\"rendition:spread\">auto</meta>"
+                     + "<meta property=\"rendition:flow\">" + data.flow + "</meta>"
+        // Pages fitted to the reading area, as a fresh profile has them.
+        DataStore.settings.updateEpubSettingsWithEntries({ "scale_mode": "Page_Fit" }, true)
+        const path = writeBook("flow-" + data.tag.replace(/[ ,]+/g, "-"), items, meta, data.spine)
+        const localId = nextLocalId
+        if (data.chosen)
+            DataStore.settings.setScrollingMode(localId, data.chosen)
+        open(path)
+        compare(view.isVerticalScrollingEnabled, data.chosen !== "paged")
+        // The kind of books' own setting is left as it was.
+        compare(DataStore.settings.combinedEpubFixedSettings()["scrolling_view"], false)
+        compare(DataStore.settings.combinedEpubReflowableSettings()["scrolling_view"], false)
+        if (data.chosen)
+            return
+        // Something is drawn: never a blank screen.
+        wait(300)
+        const image = grabImage(child("webView"))
+        let drawn = 0
+        for (let y = 10; y < image.height; y += 9)
+            for (let x = 10; x < image.width; x += 9) {
+                const c = image.pixel(x, y)
+                if (data.fixed ? (c.r > 0.7 && c.g < 0.35) : (c.r + c.g + c.b < 1.2))
+                    ++drawn
+            }
+        verify(drawn > 10, "drawn: " + drawn)
+        if (!data.fixed)
+            return
+        // One page under another, none beside it, each as wide as the
+        // reading area lets it be.
+        compare(child("fixedSpreads").useSpreads, false)
+        const web = child("webView")
+        tryVerify(() => Math.abs(data.w * web.zoomFactor - web.width) < 0.01 * web.width, 10000,
+                  "zoom " + web.zoomFactor)
+        // Scrolling down reaches the next page.
+        for (let k = 0; k < 60 && position().chapterIndex < 1; ++k) {
+            keyClick(Qt.Key_PageDown)
+            wait(100)
+        }
+        tryVerify(() => position().chapterIndex >= 1, 20000, "scrolled on to the next page")
+    }
+
+    // ---- Drawings with their style sheets, frames within the page --------------------
+
+    function test_o_drawing_pages_use_their_fonts() {
+        const css = "@font-face { font-family: 'Book Face'; font-style: italic; src: url('../fonts/face.otf'); }"
+                    + ".it { font-family: 'Book Face'; font-style: italic; font-size: 30px; }"
+        const drawing = "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/css\" href=\"../css/drawing.css\"?>\n"
+                        + "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 600 400\">"
+                        + "<text id=\"book\" class=\"it\" x=\"10\" y=\"50\">Drawn in the book's face</text>"
+                        + "<text id=\"plain\" x=\"10\" y=\"150\" style=\"font: italic 30px serif\">"
+                        + "Drawn in the book's face</text></svg>"
+        open(writeBook("drawing-fonts", [
+            { id: "d", href: "img/d.svg", type: "image/svg+xml", content: drawing },
+            { id: "css", href: "css/drawing.css", type: "text/css", content: css, spine: false },
+            { id: "f", href: "fonts/face.otf", type: "font/otf", spine: false,
+              content: testTools.resource(":/qt/qml/EpubReader/resources/fonts/OpenDyslexic-Italic.otf") },
+        ], "<meta property=\"rendition:layout\">pre-paginated</meta>"))
+        const face = "Array.from(document.fonts).filter(function(f){return f.family.indexOf('Book Face')>=0})"
+        tryVerify(() => runInChapter(0, face + ".map(function(f){return f.status}).join()") === "loaded", 10000,
+                  runInChapter(0, face + ".map(function(f){return f.family+':'+f.status}).join()"))
+        compare(runInChapter(0, "getComputedStyle(document.getElementById('book')).fontStyle"), "italic")
+        // Laid out in the book's face: its words run wider than the same
+        // words in the face that stands in for one missing.
+        const lengths = runInChapter(0, "JSON.stringify([document.getElementById('book').getComputedTextLength(),"
+                                        + "document.getElementById('plain').getComputedTextLength()])")
+        const both = JSON.parse(lengths)
+        verify(both[0] > 1.08 * both[1], lengths)
+    }
+
+    function test_p_frames_fit_the_column() {
+        let text = ""
+        for (let i = 0; i < 6; ++i)
+            text += "<p>Text before the frame, line " + i + ".</p>"
+        open(writeBook("frame-in-column", [
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml",
+              content: xhtml(text + "<iframe id=\"frame\" width=\"800\" height=\"800\" src=\"inner.xhtml\"></iframe>"
+                             + "<p id=\"after\">Text after the frame.</p>" + longText()) },
+            { id: "in", href: "inner.xhtml", type: "application/xhtml+xml", spine: false,
+              content: xhtml("<p>Inside the frame</p>") },
+        ]))
+        const rects = JSON.parse(runInChapter(0, "JSON.stringify([document.getElementById('frame').getBoundingClientRect(),"
+                                                 + "document.getElementById('after').getBoundingClientRect(),"
+                                                 + "Paperloom.Common.getProperty('--PLM__screenWidth'),"
+                                                 + "parent.innerWidth, parent.innerHeight])"))
+        const frame = rects[0]
+        const after = rects[1]
+        const column = parseFloat(rects[2])
+        // Within one column and one page, and nothing drawn over it.
+        verify(frame.width <= column + 1, JSON.stringify(rects))
+        verify(frame.height <= rects[4] + 1, JSON.stringify(rects))
+        const page = Math.floor((frame.left + 1) / column)
+        verify(frame.right <= (page + 1) * column + 1, JSON.stringify(rects))
+        const overlaps = after.left < frame.right && frame.left < after.right && after.top < frame.bottom
+                         && frame.top < after.bottom
+        verify(!overlaps, JSON.stringify(rects))
+    }
+
+    // ---- Narration ---------------------------------------------------------------
+
+    // A book narrated by a media overlay: its chapters' paragraphs p0..p5,
+    // each a clip of the sound file `audio` (written into the book unless
+    // `missing`), with the package's classes for the narration in `meta`.
+    function narratedBook(name, meta, fixed, missing, css) {
+        let body = ""
+        let pars = ""
+        for (let i = 0; i < 6; ++i) {
+            body += "<p id=\"p" + i + "\">Narrated paragraph " + i + " of the book, read aloud.</p>"
+            pars += "<par><text src=\"../c1.xhtml#p" + i + "\"/><audio src=\"../audio/a.wav\" clipBegin=\""
+                    + (i * 0.5) + "s\" clipEnd=\"" + (i * 0.5 + 0.5) + "s\"/></par>"
+        }
+        const head = (fixed ? "<meta name=\"viewport\" content=\"width=600, height=800\"/>" : "")
+                     + "<link rel=\"stylesheet\" type=\"text/css\" href=\"book.css\"/>"
+        const smil = "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
+                     + pars + "</seq></body></smil>"
+        const items = [
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml", content: xhtml(body, head),
+              mediaOverlay: "s1" },
+            { id: "css", href: "book.css", type: "text/css", content: css || "p { margin: 0.6em 0; }", spine: false },
+            { id: "s1", href: "smil/c1.smil", type: "application/smil+xml", content: smil, spine: false },
+            { id: "a", href: "audio/a.wav", type: "audio/x-wav", spine: false,
+              content: missing ? undefined : testTools.silence(3000) },
+        ]
+        const path = writeBook(name, items, (fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
+                               + (meta || ""))
+        return path
+    }
+    function test_q_narrated_element_marked_data() {
+        return [
+            { tag: "flowing, the reader's mark", fixed: false, meta: "", color: [192, 215, 255] },
+            { tag: "fixed layout, the reader's mark", fixed: true, meta: "", color: [192, 215, 255] },
+            { tag: "the book's own class", fixed: false, color: [255, 204, 0],
+              meta: "<meta property=\"media:active-class\">now-read</meta>"
+                    + "<meta property=\"media:playback-active-class\">reading-aloud</meta>",
+              css: ".now-read { background-color: rgb(255, 204, 0); } p { margin: 0.6em 0; }" },
+        ]
+    }
+    function test_q_narrated_element_marked(data) {
+        open(narratedBook("narrated-" + data.tag.replace(/[ ,']+/g, "-"), data.meta, data.fixed, false, data.css))
+        verify(view.hasNarration)
+        tryVerify(() => controller().hasMediaOverlayForChapter(0), 10000, "the chapter's clips")
+        const clips = [controller().smilEntryAtOffset(0, -1)]
+        const before = grabImage(child("webView"))
+        const colourShare = (image, rgb) => {
+            let n = 0
+            for (let y = 2; y < image.height; y += 4)
+                for (let x = 2; x < image.width; x += 4) {
+                    const c = image.pixel(x, y)
+                    if (Math.abs(c.r * 255 - rgb[0]) < 25 && Math.abs(c.g * 255 - rgb[1]) < 25
+                            && Math.abs(c.b * 255 - rgb[2]) < 25)
+                        ++n
+                }
+            return n
+        }
+        // The narration player reports a clip playing, as the media store
+        // does (no sound is played here).
+        MediaStore.playerPlaying(controller().playerId, clips[0])
+        tryVerify(() => runInChapter(0, "document.getElementsByClassName('plm-media-overlay-active').length") === 1,
+                  10000, "marked")
+        wait(300)
+        const marked = grabImage(child("webView"))
+        verify(colourShare(before, data.color) === 0, "no mark before")
+        verify(colourShare(marked, data.color) > 20, "the mark is drawn: " + colourShare(marked, data.color))
+        if (data.meta !== "") {
+            compare(runInChapter(0, "document.getElementsByClassName('now-read').length"), 1)
+            compare(runInChapter(0, "String(document.documentElement.classList.contains('reading-aloud'))"), "true")
+        }
+        // Stopped: the mark goes.
+        controller().stopReading()
+        MediaStore.playerPaused(controller().playerId)
+        tryVerify(() => runInChapter(0, "document.getElementsByClassName('plm-media-overlay-active').length") === 0,
+                  10000, "unmarked")
+    }
+
+    function test_r_narration_without_its_sound_file() {
+        open(narratedBook("narrated-missing", "", false, true))
+        tryVerify(() => view.hasMedia, 10000, "narration to play on the page")
+        const dialog = child("ttsErrorDialog")
+        verify(!dialog.opened)
+        view.startPlayingMedia()
+        tryVerify(() => dialog.opened, 10000, "the reader is told")
+        verify(dialog.text.indexOf("sound file") !== -1, dialog.text)
+        verify(!view.isMediaPlaying)
+        dialog.close()
+    }
+
     // ---- Paths inside the book, media ---------------------------------------------
 
     function test_i_paths_stay_in_the_book() {
@@ -423,8 +826,9 @@ TestCase {
             { id: "a", href: "media/a.wav", type: "audio/wav; codecs=1", content: testTools.silence(500),
               spine: false },
             { id: "b", href: "media/b.webm", type: "video/webm", content: "webm", spine: false },
+            // A picture at the container's root, outside the package's folder.
+            { id: "p", href: "../img/a.png", type: "image/png", spine: false },
         ]
-        // A picture at the container's root, outside the package's folder.
         open(writeBook("paths", entries, "", "", "en", { "img/a.png": png }))
         tryVerify(() => runInChapter(0, "String(document.getElementById('climb').naturalWidth)") === "40", 10000,
                   "the picture past the root")

@@ -249,6 +249,94 @@ TestCase {
                             1.7), data.expected)
     }
 
+    // ---- Text that flows in a book of pages ---------------------------------
+
+    function test_spreadHints_data() {
+        return [
+            { tag: "the book's sides", hints: ["auto", "left", "right"], layouts: ["", "", ""], flowing: {},
+              expected: ["auto", "left", "right"] },
+            { tag: "a part marked reflowable", hints: ["auto", "left", "right"],
+              layouts: ["", "reflowable", "pre-paginated"], flowing: {}, expected: ["auto", "center", "right"] },
+            { tag: "a page found to flow", hints: ["auto", "auto", "auto"], layouts: [], flowing: { 2: true },
+              expected: ["auto", "auto", "center"] },
+            { tag: "no layouts given", hints: ["right"], layouts: undefined, flowing: undefined, expected: ["right"] },
+            { tag: "no pages", hints: [], layouts: ["reflowable"], flowing: {}, expected: [] },
+        ]
+    }
+    function test_spreadHints(data) {
+        compare(M.spreadHints(data.hints, data.layouts, data.flowing), data.expected)
+    }
+
+    function test_flowsInPage_data() {
+        const sized = { width: 600, height: 800 }
+        return [
+            { tag: "marked reflowable", answer: sized, layout: "reflowable", declared: sized, expected: true },
+            { tag: "its page says it flows", answer: { flowing: true }, layout: "", declared: undefined,
+              expected: true },
+            { tag: "sized page", answer: sized, layout: "", declared: undefined, expected: false },
+            { tag: "height as text", answer: { width: "600", height: "800" }, layout: "", declared: undefined,
+              expected: false },
+            // A page saying nothing of its size: the book's size for it, else
+            // its text flows rather than be cut off.
+            { tag: "no size, declared", answer: undefined, layout: "", declared: sized, expected: false },
+            { tag: "no size at all", answer: undefined, layout: "", declared: undefined, expected: true },
+            { tag: "zero height", answer: { width: 600, height: 0 }, layout: "pre-paginated", declared: null,
+              expected: true },
+            { tag: "declared without a height", answer: null, layout: "", declared: { width: 600 }, expected: true },
+        ]
+    }
+    function test_flowsInPage(data) {
+        compare(M.flowsInPage(data.answer, data.layout, data.declared), data.expected)
+    }
+
+    // ---- Books that ask to be scrolled -------------------------------------
+
+    function test_fittedZoomMode_data() {
+        return [
+            // A strip of pages read down fits its width while it scrolls.
+            { tag: "page fit, scrolled book, scrolling", mode: 2, asks: true, scrolling: true, expected: 3 },
+            { tag: "page fit, scrolled book, in pages", mode: 2, asks: true, scrolling: false, expected: 2 },
+            { tag: "page fit, book of pages, scrolling", mode: 2, asks: false, scrolling: true, expected: 2 },
+            { tag: "auto stays", mode: 1, asks: true, scrolling: true, expected: 1 },
+            { tag: "the reader's own zoom stays", mode: 0, asks: true, scrolling: true, expected: 0 },
+            { tag: "fill width stays", mode: 3, asks: true, scrolling: true, expected: 3 },
+        ]
+    }
+    function test_fittedZoomMode(data) {
+        compare(M.fittedZoomMode(data.mode, data.asks, data.scrolling), data.expected)
+        // A strip of 850 by 3699 in a reading area of 1000 by 700.
+        const zoom = M.fixedZoom(M.fittedZoomMode(data.mode, data.asks, data.scrolling), 100,
+                                 { width: 850, height: 3699 }, 1, 1000, 700, 1)
+        if (data.expected === 3)
+            compare(zoom, 1.176)
+    }
+
+    function test_spreadPolicyFor_data() {
+        return [
+            { tag: "scrolled book", policy: "both", asks: true, expected: "none" },
+            { tag: "scrolled book, auto", policy: "auto", asks: true, expected: "none" },
+            { tag: "book of pages", policy: "landscape", asks: false, expected: "landscape" },
+        ]
+    }
+    function test_spreadPolicyFor(data) {
+        compare(M.spreadPolicyFor(data.policy, data.asks), data.expected)
+    }
+
+    function test_opensScrolled_data() {
+        return [
+            { tag: "asks, nothing chosen", chosen: "", asks: true, kind: false, expected: true },
+            { tag: "asks, chosen in pages", chosen: "paged", asks: true, kind: false, expected: false },
+            { tag: "asks, chosen scrolled", chosen: "scrolled", asks: true, kind: false, expected: true },
+            { tag: "asks, kind scrolled, chosen in pages", chosen: "paged", asks: true, kind: true, expected: false },
+            { tag: "book of pages, kind in pages", chosen: "", asks: false, kind: false, expected: false },
+            { tag: "book of pages, kind scrolled", chosen: "", asks: false, kind: true, expected: true },
+            { tag: "kind unset", chosen: "", asks: false, kind: undefined, expected: false },
+        ]
+    }
+    function test_opensScrolled(data) {
+        compare(M.opensScrolled(data.chosen, data.asks, data.kind), data.expected)
+    }
+
     // ---- Styles -------------------------------------------------------------
 
     function test_safeFontFamily_data() {
@@ -317,14 +405,18 @@ TestCase {
 
     function test_directionCssProps_data() {
         return [
-            { tag: "ltr", fixed: false, rtl: false, lang: false, expected: [null, null] },
-            { tag: "rtl arabic", fixed: false, rtl: true, lang: true, expected: ["paperloom-pages-rtl", "paperloom-direction-rtl"] },
-            { tag: "rtl japanese", fixed: false, rtl: true, lang: false, expected: ["paperloom-pages-rtl", null] },
-            { tag: "fixed", fixed: true, rtl: true, lang: true, expected: [null, null] },
+            { tag: "ltr", fixed: false, rtl: false, expected: [null, null] },
+            // The pages' order only: the text's direction is its document's.
+            { tag: "rtl", fixed: false, rtl: true, expected: ["paperloom-pages-rtl", null] },
+            // Whatever else is handed in (as the book's language once was).
+            { tag: "rtl, book in arabic", fixed: false, rtl: true, extra: true,
+              expected: ["paperloom-pages-rtl", null] },
+            { tag: "fixed", fixed: true, rtl: true, expected: [null, null] },
         ]
     }
     function test_directionCssProps(data) {
-        const props = M.directionCssProps(data.fixed, data.rtl, data.lang)
+        const props = M.directionCssProps(data.fixed, data.rtl, data.extra)
+        verify("--PLM__direction" in props, "the text's direction is cleared, not left as it was")
         compare([props["--PLM__pageDirection"], props["--PLM__direction"]], data.expected)
     }
 

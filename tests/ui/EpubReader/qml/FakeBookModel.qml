@@ -8,6 +8,10 @@ QtObject {
     property var mediaOverlayChapters: []
     property bool ready: true
     property var requested: []
+    // The book's classes for its narration (media:active-class,
+    // media:playback-active-class).
+    property string activeClass: ""
+    property string playbackClass: ""
     property var paragraphsRequested: []
     signal metadataChanged()
     signal chapterReady(string chapterPath, var chapterData)
@@ -17,5 +21,7 @@ QtObject {
     function cfiPathForChapterIndex(index) { return "/6/" + (2 * index + 2) }
     function chapterPathForSpineIndex(index) { return "ch" + index + ".xhtml" }
     function requestData(path) { requested.push(path) }
+    function mediaActiveClass() { return activeClass }
+    function mediaPlaybackActiveClass() { return playbackClass }
     function requestParagraphs(path) { paragraphsRequested.push(path) }
 }

@@ -726,6 +726,60 @@ TestCase {
         verify(!c.isMediaPlaying)
     }
 
+    // The book's own classes for its narration reach every chapter laid out,
+    // the playback class follows the narration, and narration that cannot be
+    // played is told.
+    function test_narrationClassesAndFailures() {
+        const c = make()
+        book.hasMediaOverlays = true
+        book.mediaOverlayChapters = [2]
+        book.activeClass = "now-read"
+        book.playbackClass = "reading-aloud"
+        book.metadataChanged()
+        const clip = { fragmentId: "p1", audioSrc: "a.mp3", clipBegin: 0, clipEnd: 100, chapterIndex: 2 }
+        c.setSmilEntriesForChapterIndex(2, [clip])
+        c.loadedChaptersMetaInfo = [entry(2, 800, 600)]
+        c.narration.placeChapter(2, "chapter-frame-2")
+        tryVerify(() => view.scriptsOf("Paperloom.MediaOverlay.setPlaybackActive").length === 1)
+        const active = view.scriptsOf("Paperloom.MediaOverlay.setMediaActiveClass")
+        compare(active.length, 1)
+        compare(active[0].frame, "chapter-frame-2")
+        compare(view.argsOf(active[0], "Paperloom.MediaOverlay.setMediaActiveClass"), ["now-read"])
+        compare(view.argsOf(view.scriptsOf("Paperloom.MediaOverlay.setMediaPlaybackActiveClass")[0],
+                            "Paperloom.MediaOverlay.setMediaPlaybackActiveClass"), ["reading-aloud"])
+        compare(view.argsOf(view.scriptsOf("Paperloom.MediaOverlay.setPlaybackActive")[0],
+                            "Paperloom.MediaOverlay.setPlaybackActive"), [false])
+        // Narration playing: the chapters take the playback class.
+        const failed = spy(c, "narrationFailed")
+        MediaStore.playerPlaying(c.playerId, clip)
+        verify(c.narrationPlays)
+        tryVerify(() => view.scriptsOf("Paperloom.MediaOverlay.setPlaybackActive").length === 2)
+        compare(view.argsOf(view.scriptsOf("Paperloom.MediaOverlay.setPlaybackActive")[1],
+                            "Paperloom.MediaOverlay.setPlaybackActive"), [true])
+        // Its sound file missing: the player fails, the reader is told once,
+        // and the playback class goes.
+        MediaStore.playerErrorOccurred(c.playerId)
+        verify(!c.isMediaPlaying)
+        compare(failed.count, 1)
+        verify(String(failed.signalArguments[0][0]).indexOf("narration") !== -1)
+        tryVerify(() => view.scriptsOf("Paperloom.MediaOverlay.setPlaybackActive").length === 3)
+        compare(view.argsOf(view.scriptsOf("Paperloom.MediaOverlay.setPlaybackActive")[2],
+                            "Paperloom.MediaOverlay.setPlaybackActive"), [false])
+        // The voice's failures are the voice's to tell.
+        MediaStore.playerErrorOccurred(c.ttsController.playerId)
+        compare(failed.count, 1)
+    }
+
+    function test_narrationWithoutClassesOfItsOwn() {
+        const c = make()
+        book.hasMediaOverlays = true
+        book.metadataChanged()
+        c.narration.placeChapter(2, "chapter-frame-2")
+        wait(50)
+        compare(view.scriptsOf("Paperloom.MediaOverlay.setMediaActiveClass").length, 0)
+        compare(view.scriptsOf("Paperloom.MediaOverlay.setPlaybackActive").length, 0)
+    }
+
     function test_chapterLoadingKinds() {
         compare(EpubCppController.TypeOfChapterLoading.Top, 0)
         compare(EpubCppController.TypeOfChapterLoading.Bottom, 1)
