@@ -1957,6 +1957,8 @@ FocusScope {
             readonly property alias zoomAdjustedWidth: epubController.zoomAdjustedWidth
 
             anchors.fill: parent
+            // Made with the first reader's view: the book scheme is served on it.
+            profile: EpubStore.readerProfile
             url: baseUrl + "/qt/qml/EpubReader/resources/root.html"
             backgroundColor: root.readingTheme.paper
             enabled: !root.panels.bookCovered
