@@ -42,7 +42,12 @@ public:
     };
 
     // The budget of the rendered-page cache; the newest page always stays.
-    static constexpr qsizetype cacheBudgetBytes = 83886080;
+    // 32 MiB: four of the largest page images (2 megapixels, 8 MiB), the
+    // pages on screen and the two drawn ahead of them, and some twenty
+    // pages of a page fitted to 900 pixels. The images the views show hold
+    // their pages themselves; at 80 MiB the store held a whole paper read
+    // through on top of them.
+    static constexpr qsizetype cacheBudgetBytes = 33554432;
 
     // No default: QML makes a default-constructible singleton with `new`
     // and never asks create(), and that second store's PDF thread never ran.

@@ -16,10 +16,11 @@ constexpr int workerTimeoutMs = 60000;
 
 const QUrl bookUrl(QStringLiteral("file:///book.pdf"));
 
-// 3750 × 2000 × 4 bytes: 30,000,000 bytes.
+// 3000 × 1000 × 4 bytes: 12,000,000 bytes, so that two fit in the store's
+// budget of 33,554,432 bytes and three do not.
 QImage bigImage()
 {
-    QImage image(3750, 2000, QImage::Format_ARGB32);
+    QImage image(3000, 1000, QImage::Format_ARGB32);
     image.fill(Qt::white);
     return image;
 }
@@ -33,7 +34,7 @@ QList<int> cachedPages(const PdfStore &store)
 }
 
 // The backend's answer as it reaches the store on the GUI thread.
-void deliver(PdfStore &store, int pageIndex, const QImage &image, const QSize &size = QSize(3750, 2000),
+void deliver(PdfStore &store, int pageIndex, const QImage &image, const QSize &size = QSize(3000, 1000),
              const QUrl &url = bookUrl, const QColor &paper = QColor())
 {
     Q_EMIT store.backend()->pageRendered(url, pageIndex, size, image, 1, paper);
@@ -78,11 +79,13 @@ void TestPdfStore::evictionByBytes()
     QFETCH(QList<int>, kept);
     PdfStore store(nullptr);
     const QImage image = bigImage();
-    QCOMPARE(image.sizeInBytes(), 30000000);
+    QCOMPARE(image.sizeInBytes(), 12000000);
+    QVERIFY(2 * image.sizeInBytes() <= PdfStore::cacheBudgetBytes);
+    QVERIFY(3 * image.sizeInBytes() > PdfStore::cacheBudgetBytes);
     deliver(store, 0, image);
     deliver(store, 1, image);
     if (hitOldest)
-        store.requestPage(bookUrl, 0, QSize(3750, 2000), 2);
+        store.requestPage(bookUrl, 0, QSize(3000, 1000), 2);
     deliver(store, 2, image);
     QList<int> pages = cachedPages(store);
     std::sort(pages.begin(), pages.end());
