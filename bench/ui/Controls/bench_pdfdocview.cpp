@@ -565,8 +565,17 @@ void printScrolls()
             if (!eachDrawn && library > 0) {
                 // Two of QtPdf's own renders of a page: the longest a page
                 // should wait on screen, one render for the page ahead of it.
-                printComparison(std::string(what) + ", the longest a page was shown blank", run->longestBlankMs,
-                                "two renders of a page by QtPdf alone", 2 * library * 1000 / document.pages, "ms");
+                const double twoRenders = 2 * library * 1000 / document.pages;
+                if (run->longestBlankMs > 0) {
+                    printComparison(std::string(what) + ", the longest a page was shown blank", run->longestBlankMs,
+                                    "two renders of a page by QtPdf alone", twoRenders, "ms");
+                } else {
+                    // Every page came with its picture: a figure of 0, which
+                    // printComparison would take for one not measured.
+                    std::printf("ratio: %s, the longest a page was shown blank: ours 0 ms (no page was), two renders "
+                                "of a page by QtPdf alone %.2f ms, ours/peer 0.000\n",
+                                what, twoRenders);
+                }
             }
             std::printf("  %d screens, %d frames, %d over 20 ms; asked: %llu pages (%llu from the cache), %llu tiles, "
                         "%llu page data, %llu page text rectangles; cancelled: %llu pages, %llu tiles, %llu page "
