@@ -126,7 +126,7 @@ T.Button {
             radius: buttonBackground.radius + Theme.size.focusRing
             color: "transparent"
             border.width: Theme.size.focusRing
-            border.color: Qt.alpha(d.variantColor, 0.25)
+            border.color: d.colors?.focusRing ?? "transparent"
             visible: control.visualFocus
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import "contrast.js" as Contrast
 
 // One complete set of colours by role. Controls read a role of the set their
 // part of the interface uses (ThemeScope.color). Only the few roles that
@@ -36,7 +37,11 @@ QtObject {
     readonly property color accentSoft: Qt.alpha(accent, 0.1)
     readonly property color accentBorder: Qt.alpha(accent, 0.4)
     readonly property color accentTint: Qt.alpha(accent, 0.15)
-    readonly property color focusRing: Qt.alpha(accent, 0.25)
+    // A keyboard focus ring lies on the surface or on the background beside
+    // it: opaque, and standing out from both by 3:1, the least that a focus
+    // indicator needs to be seen. The accent where it does; a reading theme's
+    // paper that it does not stand out from gets a darker (or lighter) one.
+    readonly property color focusRing: Contrast.standingOut(accent, [surface, background], 3)
     readonly property color textOnAccent: "#ffffff"
     readonly property color textMuted: "#85889f"
     readonly property color textSubtle: "#9ea1c0"

@@ -26,6 +26,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QUrl>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
@@ -112,6 +113,11 @@ int main(int argc, char *argv[])
     Startup::setupCrashReporting(QCoreApplication::applicationDirPath());
     QCoreApplication::addLibraryPath(QStringLiteral("%1/plugins").arg(QCoreApplication::applicationDirPath()));
 
+    // Declared before the engine, so that it runs once the engine and all
+    // its QML are gone and before the application object goes: the
+    // library's last writes, those of pages closing included, reach the
+    // database, whose connection then closes while Qt's SQL still stands.
+    const auto closeLibrary = qScopeGuard([] { DataStore::instance()->closeDatabase(); });
     QQmlApplicationEngine engine;
     AppCapabilities *capabilities = AppCapabilities::instance();
     const QString versionDescription =

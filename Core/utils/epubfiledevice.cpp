@@ -179,6 +179,7 @@ bool EpubFileDevice::open(QIODevice::OpenMode mode)
     if (location.deflated)
         inflater = std::make_unique<Inflater>(&archiveFile, location);
     dataSize = location.uncompressedSize;
+    unreadable = false;
     return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
@@ -187,9 +188,23 @@ qint64 EpubFileDevice::size() const
     return dataSize;
 }
 
+bool EpubFileDevice::atEnd() const
+{
+    return unreadable || QIODevice::atEnd();
+}
+
+bool EpubFileDevice::seek(qint64 pos)
+{
+    unreadable = false;
+    return QIODevice::seek(pos);
+}
+
 qint64 EpubFileDevice::readData(char *data, qint64 maxSize)
 {
-    return readFile(pos(), data, maxSize);
+    const qint64 read = readFile(pos(), data, maxSize);
+    if (read < 0 || (read == 0 && maxSize > 0 && pos() < dataSize))
+        unreadable = true;
+    return read;
 }
 
 qint64 EpubFileDevice::writeData(const char *, qint64)

@@ -13,6 +13,10 @@
 // entries are read straight from the archive; deflated ones are inflated on
 // demand, with copies of the inflate state kept along the way so that a
 // backward seek restarts near its target instead of at the entry's start.
+// Where the entry's data cannot be read (damaged or cut short), the device
+// is at its end until it is sought elsewhere: readers that wait for more
+// data while a device is not at its end (Qt's XML stream reader, so the SVG
+// image reader) would otherwise ask for ever.
 class CORE_EXPORT EpubFileDevice : public QIODevice
 {
 public:
@@ -21,6 +25,8 @@ public:
 
     bool open(QIODevice::OpenMode mode) override;
     qint64 size() const override;
+    bool atEnd() const override;
+    bool seek(qint64 pos) override;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -37,4 +43,5 @@ private:
     Helpers::QZipReader::FileData location;
     std::unique_ptr<Inflater> inflater;
     qint64 dataSize = 0;
+    bool unreadable = false;   // the data at the position reached cannot be read
 };

@@ -170,6 +170,11 @@ void DataStore::openDatabase(const QString &path)
     m_thread->init();
 }
 
+void DataStore::closeDatabase()
+{
+    m_thread->finishQueuedJobsAndStop();
+}
+
 void DataStore::setProviderDownloadedCheck(ProviderDownloadedCheck check)
 {
     QMutexLocker lock(&providerCheckMutex);

@@ -52,6 +52,12 @@ public:
     // Gives the database its folder, starts its thread and queues its opening;
     // the program's start-up calls it once.
     void openDatabase(const QString &path);
+    // Lets the database thread write everything asked of it so far and end,
+    // closing the connection on it. The store is a static object that
+    // outlives the application, and Qt's SQL connections do not: the
+    // program calls this once its QML is gone and before the application
+    // object goes.
+    void closeDatabase();
 
     bool ready() const { return m_ready; }
     Settings *settings() const { return m_settings; }

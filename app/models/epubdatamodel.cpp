@@ -223,9 +223,23 @@ void EpubDataModel::applyStatistics(const EpubUtils::BookStatisticsData &data)
 
 void EpubDataModel::requestData(const QString &chapterPath, bool asResource)
 {
+    requestRead(chapterPath, asResource, false);
+}
+
+void EpubDataModel::requestParagraphs(const QString &chapterPath)
+{
+    requestRead(chapterPath, false, true);
+}
+
+void EpubDataModel::requestRead(const QString &chapterPath, bool asResource, bool textOnly)
+{
     if (m_source.isEmpty()) {
         const QString text = tr("Source EPUB file is not set.");
         emit error(text);
+        if (textOnly) {
+            emit paragraphsReady(chapterPath, ParagraphData());
+            return;
+        }
         EpubChapterParseNode record;
         record.error = text;
         emit chapterReady(chapterPath, record);
@@ -250,6 +264,7 @@ void EpubDataModel::requestData(const QString &chapterPath, bool asResource)
     options.viewportSize = m_viewportSize;
     options.scriptNonce = m_scriptNonce;
     options.archive = m_archive;
+    options.textOnly = textOnly;
     ReaderLane *lane = options.isSpineItem ? &m_documentLane : &m_resourceLane;
     bool startReader = false;
     {
@@ -285,7 +300,7 @@ void EpubDataModel::readWaitingChapters(ReaderLane *lane)
             request = std::move(lane->waiting.front());
             lane->waiting.pop_front();
         }
-        ReadChapter read{request.answerPath, EpubUtils::readEpubArchive(request.options)};
+        ReadChapter read{request.answerPath, EpubUtils::readEpubArchive(request.options), request.options.textOnly};
         bool post = false;
         {
             QMutexLocker lock(&m_requestsMutex);
@@ -324,12 +339,16 @@ void EpubDataModel::deliverReadChapters()
         if (!alive)
             return;
         if (!chapter.record.error.isEmpty()) {
-            qWarning() << "Error in requestData:" << chapter.record.error;
+            qWarning() << (chapter.textOnly ? "Error in requestParagraphs:" : "Error in requestData:")
+                       << chapter.record.error;
             emit error(chapter.record.error);
         }
         if (!alive)
             return;
-        emit chapterReady(chapter.chapterPath, chapter.record);
+        if (chapter.textOnly)
+            emit paragraphsReady(chapter.chapterPath, chapter.record.paragraphData);
+        else
+            emit chapterReady(chapter.chapterPath, chapter.record);
     }
 }
 

@@ -87,6 +87,12 @@ public:
     // picture that a spine picture's page shows); its chapterReady names the
     // path with "?" and EpubUtils::pictureQuery() after it.
     Q_INVOKABLE void requestData(const QString &chapterPath, bool asResource = false);
+    // The paragraphs of a chapter of the spine and their sentences, as
+    // requestData gives them, without making the chapter into a page (for
+    // read-aloud of a chapter that is not shown). Answered by exactly one
+    // paragraphsReady per call, in turn with the chapterReady answers; empty
+    // for a path that is no chapter or cannot be read.
+    Q_INVOKABLE void requestParagraphs(const QString &chapterPath);
     Q_INVOKABLE QString chapterPathForSpineIndex(int row);
     Q_INVOKABLE int spineIndexForChapterPath(const QString &chapterPath) const;
     Q_INVOKABLE QString cfiPathForChapterIndex(int chapterIndex);
@@ -104,10 +110,16 @@ public:
     Q_INVOKABLE qulonglong totalCharacterCount() const { return m_statistics.totalCharacters; }
     Q_INVOKABLE QList<quint64> characterCountsPerChapter() const { return m_statistics.characterCounts; }
     Q_INVOKABLE QVariantList declaredPageSizes() const;
+    // Whether an error the model gave is the refusal of a book whose
+    // package is past the reader's bounds.
+    Q_INVOKABLE static bool isTooLargeError(const QString &error) { return error == EpubUtils::tooLargeToOpenText(); }
 
     // For native readers of the book (the in-book search): each chapter
     // path with its media type.
     QList<QPair<QString, QString>> spineEntries() const;
+    // The book's open archive, shared by every read of it (null before a
+    // source is set).
+    std::shared_ptr<EpubUtils::EpubArchive> archive() const { return m_archive; }
 
 signals:
     void sourceChanged(QUrl source);
@@ -116,6 +128,7 @@ signals:
     void metadataChanged();
     void localIdChanged();
     void chapterReady(QString chapterPath, EpubChapterParseNode chapterData);
+    void paragraphsReady(QString chapterPath, ParagraphData paragraphData);
     void tocReady(QSharedPointer<PdfBookmarkNode> toc);
     void statisticsReady();
     void bookLanguageChanged();
@@ -126,6 +139,7 @@ private:
     void applyStatistics(const EpubUtils::BookStatisticsData &data);
     EpubUtils::ManifestContents manifestItemForPath(const QString &chapterPath) const;
     void deliverReadChapters();
+    void requestRead(const QString &chapterPath, bool asResource, bool textOnly);
 
     QUrl m_source;
     QThreadPool m_threadPool;
@@ -180,6 +194,7 @@ private:
     {
         QString chapterPath;
         EpubChapterParseNode record;
+        bool textOnly = false;
     };
     struct ReaderLane
     {

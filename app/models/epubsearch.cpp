@@ -2,7 +2,6 @@
 
 #include "epubdatamodel.h"
 #include "epubutils.h"
-#include "qzip/qzip.h"
 #include "utils.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -10,6 +9,10 @@
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QThreadPool>
+
+#include <atomic>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,105 @@ bool isSearchableMediaType(const QString &mediaType)
     return Utils::isXhtmlMimeType(mediaType) || mediaType.startsWith(QLatin1String("text/html"), Qt::CaseInsensitive);
 }
 
+// Chapters not read yet are read and prepared side by side, this much
+// markup at a time: most books at once, so that the batches after the first
+// find their chapters ready, and a long book in a few steps.
+constexpr qint64 readAheadBytes = qint64(4) << 20;
+
+// A chapter's searchable text, folded for the search: read from the book's
+// archive and decoded once, by the encoding the chapter has. Nothing when
+// the batch is told to stop on the way.
+std::optional<TextSearch::PreparedText> readChapterText(EpubSearch::BookText &book, int chapter,
+                                                        const std::function<bool()> &stopped)
+{
+    const auto &[path, mediaType] = book.spine.at(chapter);
+    if (!isSearchableMediaType(mediaType))
+        return TextSearch::PreparedText();
+    // Within the chapter bound, and holding its share of the budget while
+    // its text is made, as the reader's own reads.
+    const qint64 size = book.archive->entrySize(path);
+    if (size > EpubUtils::MaxChapterMarkupSize)
+        return TextSearch::PreparedText();
+    const EpubUtils::MarkupShare share(size);
+    const QByteArray bytes = book.archive->fileData(path, EpubUtils::MaxChapterMarkupSize);
+    if (bytes.isEmpty() && !book.archive->isReadable())
+        qWarning() << "Cannot read the book to search it:" << book.source;
+    TextSearch::PreparedText text =
+        TextSearch::prepare(EpubUtils::searchableText(bytes, Utils::isXhtmlMimeType(mediaType)), stopped);
+    if (stopped())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<TextSearch::PreparedText> cachedText(EpubSearch::BookText &book, int chapter)
+{
+    QMutexLocker locker(&book.mutex);
+    const auto it = book.chapterTexts.constFind(chapter);
+    if (it == book.chapterTexts.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+// Reads the chapters from `first` on that are not in the cache yet, up to
+// readAheadBytes of them, on the pool side by side with this thread, and
+// keeps them. A batch told to stop reads no further chapter and keeps none
+// it did not finish.
+void readAhead(EpubSearch::BookText &book, int first, const std::function<bool()> &stopped)
+{
+    const int chapterCount = int(book.spine.size());
+    QList<int> chapters;
+    {
+        QMutexLocker locker(&book.mutex);
+        for (int c = first; c < chapterCount; ++c) {
+            if (!book.chapterTexts.contains(c))
+                chapters.append(c);
+        }
+    }
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        if (bytes >= readAheadBytes) {
+            chapters.resize(i);
+            break;
+        }
+        bytes += qMax<qint64>(0, book.archive->entrySize(book.spine.at(chapters.at(i)).first));
+    }
+    // This thread and a few helpers on the pool take the chapters in turn.
+    // A helper the pool cannot start yet is run here when it is waited for,
+    // with nothing left to do, so a busy pool costs no more than reading
+    // alone.
+    const int count = int(chapters.size());
+    std::vector<std::optional<TextSearch::PreparedText>> texts(chapters.size());
+    std::atomic<int> next{0};
+    QMutex read; // hands each text over to this thread
+    const auto readInTurn = [&] {
+        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            if (stopped())
+                continue;
+            std::optional<TextSearch::PreparedText> text = readChapterText(book, chapters.at(i), stopped);
+            QMutexLocker locker(&read);
+            texts[i] = std::move(text);
+        }
+        // Ends under the lock too, after its last look at the counter: this
+        // thread takes the lock once the helpers are done, which orders all
+        // they did before it goes on (also for race checkers, which do not
+        // see how Qt orders a finished future and its waiter).
+        QMutexLocker ended(&read);
+    };
+    QList<QFuture<void>> helpers;
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    for (int t = 1; t < qMin(threads, count); ++t)
+        helpers.append(QtConcurrent::run(QThreadPool::globalInstance(), readInTurn));
+    readInTurn();
+    for (QFuture<void> &helper : helpers)
+        helper.waitForFinished();
+    QMutexLocker handedOver(&read);
+    QMutexLocker locker(&book.mutex);
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        if (texts[i])
+            book.chapterTexts.insert(chapters.at(i), std::move(*texts[i]));
+    }
+}
+
 // One batch, on a pool thread: chapters from `first` on until the hits reach
 // the limit or the time is up, each chapter searched whole. A batch whose
 // generation is no longer the book's current one stops (between chapters, and
@@ -40,8 +142,9 @@ EpubSearchBatch runEpubSearchBatch(std::shared_ptr<EpubSearch::BookText> bookTex
     EpubSearchBatch batch;
     const int count = int(bookText->spine.size());
     int chapter = qMax(0, first);
-    std::shared_ptr<Helpers::QZipReader> zip;
-    const auto stopped = [&bookText, generation] { return bookText->generation.load() != generation; };
+    const std::function<bool()> stopped = [&bookText, generation] {
+        return bookText->generation.load() != generation;
+    };
 
     for (; chapter < count; ++chapter) {
         if (batch.hits.size() >= limit || timer.elapsed() >= batchMilliseconds)
@@ -49,29 +152,15 @@ EpubSearchBatch runEpubSearchBatch(std::shared_ptr<EpubSearch::BookText> bookTex
         if (stopped())
             return EpubSearchBatch();
 
-        QString text;
-        bool cached = false;
-        {
-            QMutexLocker locker(&bookText->mutex);
-            const auto it = bookText->chapterTexts.constFind(chapter);
-            if (it != bookText->chapterTexts.constEnd()) {
-                text = *it;
-                cached = true;
-            }
-        }
-        if (!cached) {
-            const auto &[path, mediaType] = bookText->spine.at(chapter);
-            if (isSearchableMediaType(mediaType)) {
-                if (!zip)
-                    zip = std::make_shared<Helpers::QZipReader>(bookText->source.toLocalFile(), QIODevice::ReadOnly);
-                text = EpubUtils::searchableText(EpubUtils::readFileFromEpub(zip, path),
-                                                 Utils::isXhtmlMimeType(mediaType));
-            }
-            QMutexLocker locker(&bookText->mutex);
-            bookText->chapterTexts.insert(chapter, text);
+        std::optional<TextSearch::PreparedText> text = cachedText(*bookText, chapter);
+        if (!text) {
+            readAhead(*bookText, chapter, stopped);
+            text = cachedText(*bookText, chapter);
+            if (!text)
+                return EpubSearchBatch(); // told to stop while it read
         }
 
-        const QList<TextSearch::Match> matches = TextSearch::findMatches(text, query, stopped);
+        const QList<TextSearch::Match> matches = TextSearch::findMatches(*text, query, stopped);
         if (stopped())
             return EpubSearchBatch();
         batch.hits.reserve(batch.hits.size() + matches.size());
@@ -126,6 +215,9 @@ void EpubSearch::requestHits(quint64 generation, const QString &normalizedQuery,
     if (!m_bookText) {
         m_bookText = std::make_shared<BookText>();
         m_bookText->source = m_book->source();
+        m_bookText->archive = m_book->archive();
+        if (!m_bookText->archive)
+            m_bookText->archive = std::make_shared<EpubUtils::EpubArchive>(m_bookText->source);
         for (const auto &entry : m_book->spineEntries())
             m_bookText->spine.append({entry.first, entry.second});
     }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "epubdatamodel.h"
+#include "textsearch.h"
 
 // The search of an EPUB book: chapters are read from the book file and
 // searched in reading order, in batches on Qt's global thread pool, each
@@ -29,14 +30,17 @@ public:
     struct BookText
     {
         QUrl source;
+        // The book's archive, opened once and shared with its chapter reads.
+        std::shared_ptr<EpubUtils::EpubArchive> archive;
         // Per spine item: the chapter's path in the archive and its media type.
         QList<std::pair<QString, QString>> spine;
         // The generation a batch must carry to go on; 0 when none may.
         std::atomic<quint64> generation{0};
         QMutex mutex;
-        // Chapter index to searchable text; empty for chapters that cannot
-        // be searched or read. Guarded by mutex.
-        QHash<int, QString> chapterTexts;
+        // Chapter index to searchable text, folded once for every search;
+        // empty for chapters that cannot be searched or read. Guarded by
+        // mutex.
+        QHash<int, TextSearch::PreparedText> chapterTexts;
     };
 
     explicit EpubSearch(QObject *parent = nullptr);

@@ -2,6 +2,9 @@
 
 #include <QtCore/QChar>
 #include <QtCore/QHash>
+#include <QtCore/QVarLengthArray>
+
+#include <algorithm>
 
 namespace TextSearch {
 
@@ -40,40 +43,26 @@ bool isContextSpace(char16_t unit)
     return unit == 0x180E || QChar::isSpace(unit);
 }
 
-void appendUnit(FoldedText &out, QChar unit, int start, int end)
+// The folded units of a character from U+0080 up, as foldCodePoint gives
+// them, without a string of their own: a constant, or the fold cache's entry
+// (valid until the cache next grows).
+const QString &foldedUnits(char32_t c)
 {
-    if (unit.isSpace()) {
-        if (!out.folded.isEmpty() && out.folded.back() == QLatin1Char(' '))
-            return;
-        unit = QLatin1Char(' ');
-    }
-    out.folded.append(unit);
-    out.starts.append(start);
-    out.ends.append(end);
-}
-
-} // namespace
-
-QString foldCodePoint(char32_t c)
-{
-    if (c < 0x80) {
-        char16_t u = char16_t(c);
-        if (u >= 'A' && u <= 'Z')
-            u = char16_t(u - 'A' + 'a');
-        return QString(QChar(u));
-    }
+    static const QString doubleQuote = QStringLiteral("\"");
+    static const QString apostrophe = QStringLiteral("'");
+    static const QString nothing;
     switch (c) {
     case 0x00AB: case 0x00BB: case 0x201C: case 0x201D: case 0x201E: case 0x201F:
-        return QStringLiteral("\"");
+        return doubleQuote;
     case 0x2018: case 0x2019: case 0x201A: case 0x201B:
-        return QStringLiteral("'");
+        return apostrophe;
     case 0x00AD:
-        return QString();
+        return nothing;
     default:
         break;
     }
     if (QChar::category(c) == QChar::Other_Format)
-        return QString();
+        return nothing;
 
     QHash<char32_t, QString> &cache = foldCache();
     const auto cached = cache.constFind(c);
@@ -95,20 +84,72 @@ QString foldCodePoint(char32_t c)
             kept.append(decomposed.mid(i, len));
         i += len;
     }
-    const QString folded = kept.toCaseFolded();
-    cache.insert(c, folded);
-    return folded;
+    return *cache.insert(c, kept.toCaseFolded());
+}
+
+char16_t foldedAscii(char16_t u)
+{
+    return u >= 'A' && u <= 'Z' ? char16_t(u - 'A' + 'a') : u;
+}
+
+bool isAsciiSpace(char16_t u)
+{
+    return u == ' ' || (u >= 0x09 && u <= 0x0D);
+}
+
+} // namespace
+
+QString foldCodePoint(char32_t c)
+{
+    if (c < 0x80)
+        return QString(QChar(foldedAscii(char16_t(c))));
+    return foldedUnits(c);
 }
 
 namespace {
 
-// Folds the text into out; false when the stop check ended it early.
-bool foldInto(const QString &text, FoldedText &out, const StopCheck &shouldStop)
+// The length of the character that starts at `i`: a high surrogate followed
+// by a low one is one character of two units; any other unit is one.
+int characterLength(const QString &text, int i)
 {
-    out.folded.reserve(text.size());
-    out.starts.reserve(text.size());
-    out.ends.reserve(text.size());
+    return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+}
+
+// Folds the text into `folded` and `shifts`; false when the stop check ended
+// it early. Written in place: a text is mostly ASCII, one unit folded to
+// one, and this runs over every chapter of a book.
+bool foldInto(const QString &text, QString &foldedText, QList<PreparedText::Shift> &shifts,
+              const StopCheck &shouldStop)
+{
     const int n = int(text.size());
+    qsizetype capacity = n;
+    foldedText.resize(capacity);
+    shifts.clear();
+    char16_t *folded = reinterpret_cast<char16_t *>(foldedText.data());
+    qsizetype k = 0;
+    int shift = 0;
+    const auto append = [&](char16_t unit, int start) {
+        if (start - int(k) != shift) {
+            shift = start - int(k);
+            shifts.append({int(k), shift});
+        }
+        if (k == capacity) {
+            capacity = qMax<qsizetype>(2 * capacity, 16);
+            foldedText.resize(capacity);
+            folded = reinterpret_cast<char16_t *>(foldedText.data());
+        }
+        folded[k++] = unit;
+    };
+    // White space folds to one space, and a run of it to a single one.
+    const auto appendFolded = [&](QChar unit, int start) {
+        if (unit.isSpace()) {
+            if (k > 0 && folded[k - 1] == u' ')
+                return;
+            unit = QLatin1Char(' ');
+        }
+        append(unit.unicode(), start);
+    };
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
     int nextCheck = stopCheckUnits;
     for (int i = 0; i < n;) {
         if (shouldStop && i >= nextCheck) {
@@ -116,143 +157,249 @@ bool foldInto(const QString &text, FoldedText &out, const StopCheck &shouldStop)
                 return false;
             nextCheck = i + stopCheckUnits;
         }
-        const QChar unit = text.at(i);
-        char32_t cp = unit.unicode();
+        const char16_t unit = units[i];
+        if (unit > 0x20 && unit < 0x80) {
+            // A run of visible ASCII, one unit each: after its first unit the
+            // shift stays as it is.
+            append(foldedAscii(unit), i++);
+            const int runEnd = qMin(n, nextCheck);
+            while (i < runEnd && k < capacity && units[i] > 0x20 && units[i] < 0x80)
+                folded[k++] = foldedAscii(units[i++]);
+            continue;
+        }
+        if (unit < 0x80) {
+            if (unit == 0)
+                append(0, i);
+            else if (isAsciiSpace(unit))
+                appendFolded(QLatin1Char(' '), i);
+            else
+                append(foldedAscii(unit), i);
+            ++i;
+            continue;
+        }
+        char32_t cp = unit;
         int len = 1;
-        if (unit.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(unit, text.at(i + 1));
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            cp = QChar::surrogateToUcs4(unit, units[i + 1]);
             len = 2;
         }
-        const int end = i + len;
-        if (cp == 0) {
-            out.folded.append(QChar(0));
-            out.starts.append(i);
-            out.ends.append(end);
-        } else if (QChar::isSpace(cp)) {
-            appendUnit(out, QLatin1Char(' '), i, end);
+        if (QChar::isSpace(cp)) {
+            appendFolded(QLatin1Char(' '), i);
         } else {
-            const QString folded = foldCodePoint(cp);
-            for (QChar f : folded)
-                appendUnit(out, f, i, end);
+            for (QChar f : foldedUnits(cp))
+                appendFolded(f, i);
         }
-        i = end;
+        i += len;
     }
+    foldedText.resize(k);
     return true;
 }
 
 } // namespace
 
+int PreparedText::startOf(qsizetype k) const
+{
+    // The last shift that begins at or before k.
+    const auto after = std::upper_bound(shifts.cbegin(), shifts.cend(), k,
+                                        [](qsizetype unit, const Shift &s) { return unit < s.from; });
+    return int(k) + (after == shifts.cbegin() ? 0 : std::prev(after)->shift);
+}
+
+int PreparedText::endOf(qsizetype k) const
+{
+    const int start = startOf(k);
+    return start + characterLength(text, start);
+}
+
+PreparedText prepare(const QString &text, const StopCheck &shouldStop)
+{
+    PreparedText prepared;
+    prepared.text = text;
+    if (!foldInto(text, prepared.folded, prepared.shifts, shouldStop))
+        return PreparedText();
+    return prepared;
+}
+
 FoldedText foldText(const QString &text, const StopCheck &shouldStop)
 {
     FoldedText out;
-    if (!foldInto(text, out, shouldStop))
+    QList<PreparedText::Shift> shifts;
+    if (!foldInto(text, out.folded, shifts, shouldStop))
         return FoldedText();
+    const qsizetype n = out.folded.size();
+    out.starts.reserve(text.size());
+    out.ends.reserve(text.size());
+    qsizetype next = 0;
+    int shift = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        if (next < shifts.size() && shifts.at(next).from == k)
+            shift = shifts.at(next++).shift;
+        const int start = int(k) + shift;
+        out.starts.append(start);
+        out.ends.append(start + characterLength(text, start));
+    }
     return out;
 }
 
 QString normalize(const QString &text)
 {
-    QString folded = foldText(text).folded;
+    QString folded;
+    QList<PreparedText::Shift> shifts;
+    foldInto(text, folded, shifts, {});
     folded.remove(QChar(0));
     return folded.trimmed();
 }
 
-QString collapseWhitespace(QString text)
+namespace {
+
+// Stretches of a text around a match, as snippets take them: a few hundred
+// units, so they live on the stack.
+using Units = QVarLengthArray<char16_t, 512>;
+
+// Each run of white space (U+0000 included) made one space, in one pass, as
+// "\s+" replaced by one space would give; a scan also copes with an unpaired
+// surrogate, which makes a regular expression refuse the whole text.
+void collapseInto(QStringView text, Units &out)
 {
-    // One pass, as "\s+" replaced by one space would give; a scan also copes
-    // with an unpaired surrogate, which makes a regular expression refuse the
-    // whole text.
-    QString out;
+    out.clear();
     out.reserve(text.size());
     bool afterSpace = false;
-    for (const QChar unit : std::as_const(text)) {
+    for (const QChar unit : text) {
         if (unit.unicode() == 0 || isContextSpace(unit.unicode())) {
             if (!afterSpace)
-                out.append(QLatin1Char(' '));
+                out.append(u' ');
             afterSpace = true;
         } else {
-            out.append(unit);
+            out.append(unit.unicode());
             afterSpace = false;
         }
     }
-    return out;
 }
 
-namespace {
-
-// The last three words of collapsed text with the white space after each,
-// as "(?:\S+\s*){0,3}$" would find them. The expression backtracks through
-// every split of a long word (a run of unspaced text, a URL), which costs
-// seconds per hit; walking back from the end costs one step per unit.
-QString lastWords(const QString &collapsed)
+// Where the last three words of collapsed text begin, with the white space
+// after each, as "(?:\S+\s*){0,3}$" would find them. The expression
+// backtracks through every split of a long word (a run of unspaced text, a
+// URL), which costs seconds per hit; walking back from the end costs one step
+// per unit.
+qsizetype lastWordsStart(const Units &collapsed)
 {
     qsizetype from = collapsed.size();
     qsizetype i = from;
     for (int words = 0; words < 3; ++words) {
-        while (i > 0 && collapsed.at(i - 1) == QLatin1Char(' '))
+        while (i > 0 && collapsed[i - 1] == u' ')
             --i;
         if (i == 0)
             break;
-        while (i > 0 && collapsed.at(i - 1) != QLatin1Char(' '))
+        while (i > 0 && collapsed[i - 1] != u' ')
             --i;
         from = i;
     }
-    return collapsed.mid(from);
+    return from;
 }
 
-// The rest of the word the collapsed text begins in, then up to three more
-// words with the white space before each, as "^\S*(?:\s*\S+){0,3}" would.
-QString nextWords(const QString &collapsed)
+// Where the rest of the word the collapsed text begins in ends, with up to
+// three more words and the white space before each, as "^\S*(?:\s*\S+){0,3}"
+// would find them.
+qsizetype nextWordsEnd(const Units &collapsed)
 {
     const qsizetype n = collapsed.size();
     qsizetype end = 0;
-    while (end < n && collapsed.at(end) != QLatin1Char(' '))
+    while (end < n && collapsed[end] != u' ')
         ++end;
     for (int words = 0; words < 3; ++words) {
         qsizetype i = end;
-        while (i < n && collapsed.at(i) == QLatin1Char(' '))
+        while (i < n && collapsed[i] == u' ')
             ++i;
         if (i == n)
             break;
-        while (i < n && collapsed.at(i) != QLatin1Char(' '))
+        while (i < n && collapsed[i] != u' ')
             ++i;
         end = i;
     }
-    return collapsed.left(end);
+    return end;
+}
+
+// As QString::toHtmlEscaped, appended.
+void appendEscaped(QString &out, const char16_t *units, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        switch (units[i]) {
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += QChar(units[i]);
+            break;
+        }
+    }
 }
 
 } // namespace
+
+QString collapseWhitespace(QString text)
+{
+    Units collapsed;
+    collapseInto(text, collapsed);
+    return QString(reinterpret_cast<const QChar *>(collapsed.constData()), collapsed.size());
+}
 
 QString makeSnippet(const QString &text, int start, int end)
 {
     constexpr int Context = 200;
     const int beforeStart = qMax(0, start - Context);
-    const QString contextBefore = lastWords(collapseWhitespace(text.mid(beforeStart, start - beforeStart)));
-    const QString contextAfter = nextWords(collapseWhitespace(text.mid(end, Context)));
-    const QString matchText = collapseWhitespace(text.mid(start, end - start));
-    return contextBefore.toHtmlEscaped() + QStringLiteral("<b>") + matchText.toHtmlEscaped()
-        + QStringLiteral("</b>") + contextAfter.toHtmlEscaped();
+    const QStringView all(text);
+    Units before, match, after;
+    collapseInto(all.mid(beforeStart, start - beforeStart), before);
+    collapseInto(all.mid(start, end - start), match);
+    collapseInto(all.mid(end, Context), after);
+    const qsizetype from = lastWordsStart(before);
+    const qsizetype to = nextWordsEnd(after);
+    QString snippet;
+    snippet.reserve(before.size() - from + match.size() + to + 16);
+    appendEscaped(snippet, before.constData() + from, before.size() - from);
+    snippet += QLatin1String("<b>");
+    appendEscaped(snippet, match.constData(), match.size());
+    snippet += QLatin1String("</b>");
+    appendEscaped(snippet, after.constData(), to);
+    return snippet;
 }
 
 QList<Match> findMatches(const QString &text, const QString &query, const StopCheck &shouldStop)
 {
+    if (query.isEmpty())
+        return {};
+    PreparedText prepared;
+    prepared.text = text;
+    if (!foldInto(text, prepared.folded, prepared.shifts, shouldStop))
+        return {};
+    return findMatches(prepared, query, shouldStop);
+}
+
+QList<Match> findMatches(const PreparedText &prepared, const QString &query, const StopCheck &shouldStop)
+{
     QList<Match> matches;
     if (query.isEmpty())
         return matches;
-    FoldedText folded;
-    if (!foldInto(text, folded, shouldStop))
-        return matches;
     const qsizetype length = query.size();
-    qsizetype k = folded.folded.indexOf(query, 0, Qt::CaseSensitive);
+    qsizetype k = prepared.folded.indexOf(query, 0, Qt::CaseSensitive);
     while (k >= 0) {
         if (shouldStop && matches.size() % stopCheckMatches == stopCheckMatches - 1 && shouldStop())
             return {};
         Match m;
-        m.start = folded.starts.at(k);
-        m.end = folded.ends.at(k + length - 1);
-        m.snippet = makeSnippet(text, m.start, m.end);
+        m.start = prepared.startOf(k);
+        m.end = prepared.endOf(k + length - 1);
+        m.snippet = makeSnippet(prepared.text, m.start, m.end);
         matches.append(m);
-        k = folded.folded.indexOf(query, k + length, Qt::CaseSensitive);
+        k = prepared.folded.indexOf(query, k + length, Qt::CaseSensitive);
     }
     return matches;
 }

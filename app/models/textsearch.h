@@ -43,10 +43,36 @@ struct FoldedText
 // Asked now and then during a long search; true ends the search early.
 using StopCheck = std::function<bool()>;
 
+// A text folded once for any number of searches, with a compact way back
+// from the folded units to the text's characters: the folded form is most
+// often the text itself, lower-cased, with runs of white space made one, so
+// only where a unit's offset in the text stops being its own plus the last
+// shift is a new shift kept.
+struct PreparedText
+{
+    struct Shift
+    {
+        int from = 0;  // the first folded unit it holds for
+        int shift = 0; // the text's offset of that unit's character, less the unit's index
+    };
+    QString text;
+    QString folded;
+    QList<Shift> shifts; // ascending by `from`; none before the first means 0
+
+    // Where the character that folded unit k came from starts, and the
+    // offset just past it.
+    int startOf(qsizetype k) const;
+    int endOf(qsizetype k) const;
+};
+
 // Every non-overlapping occurrence of an already normalised query, in order.
 // With a stop check, a search that is told to stop gives an empty list (its
 // caller throws the partial answer away anyway).
 QList<Match> findMatches(const QString &text, const QString &query, const StopCheck &shouldStop = {});
+// The same over a text prepared before. A text told to stop while it is
+// prepared gives an empty PreparedText.
+QList<Match> findMatches(const PreparedText &text, const QString &query, const StopCheck &shouldStop = {});
+PreparedText prepare(const QString &text, const StopCheck &shouldStop = {});
 // The text folded, with U+0000 removed and the ends trimmed.
 QString normalize(const QString &text);
 

@@ -5,7 +5,10 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QSet>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/InputSource.hh>
 #include <qpdf/QPDFExc.hh>
@@ -13,16 +16,22 @@
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFSystemError.hh>
+#include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/QPDFXRefEntry.hh>
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -238,9 +247,52 @@ bool isSpace(char c)
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
+// Where `needle` next stands in `bytes` at or after `from`, or -1. One of
+// its bytes (a capital, rare in a PDF's text, else its last) is looked for
+// with memchr, which goes many bytes at a time: Qt's search, and glibc's
+// memmem for short words, took half the time of opening a paper of a
+// megabyte.
+qsizetype find(QByteArrayView bytes, QByteArrayView needle, qsizetype from = 0)
+{
+    qsizetype anchor = needle.size() - 1;
+    for (qsizetype i = 0; i < needle.size(); ++i) {
+        if (needle[i] >= 'A' && needle[i] <= 'Z') {
+            anchor = i;
+            break;
+        }
+    }
+    const qsizetype last = bytes.size() - needle.size();  // the last place it may start
+    for (qsizetype at = std::max<qsizetype>(from, 0); at <= last;) {
+        const void *hit = std::memchr(bytes.data() + at + anchor, needle[anchor], size_t(last - at + 1));
+        if (!hit)
+            return -1;
+        at = qsizetype(static_cast<const char *>(hit) - bytes.data()) - anchor;
+        if (std::memcmp(bytes.data() + at, needle.data(), size_t(needle.size())) == 0)
+            return at;
+        ++at;
+    }
+    return -1;
+}
+
+// Where `needle` last stands in `bytes`, or -1. (Qt 6.4's lastIndexOf reads
+// before the start of a view shorter than what it looks for.)
+qsizetype findLast(QByteArrayView bytes, QByteArrayView needle)
+{
+    for (qsizetype end = bytes.size() - needle.size() + 1; end > 0;) {
+        const void *hit = memrchr(bytes.data(), needle[0], size_t(end));
+        if (!hit)
+            return -1;
+        const qsizetype at = qsizetype(static_cast<const char *>(hit) - bytes.data());
+        if (std::memcmp(bytes.data() + at, needle.data(), size_t(needle.size())) == 0)
+            return at;
+        end = at;
+    }
+    return -1;
+}
+
 // Reads "<number> <number> <word>" backwards from just before `end` (the
-// position of the word). Answers the first number, or -1.
-qint64 objectNumberBefore(const QByteArray &bytes, qsizetype end)
+// position of the word): false when they are not there.
+bool objectNumbersBefore(QByteArrayView bytes, qsizetype end, qint64 &number, qint64 &generation)
 {
     qsizetype i = end - 1;
     auto skipSpaces = [&] { while (i >= 0 && isSpace(bytes[i])) --i; };
@@ -250,30 +302,37 @@ qint64 objectNumberBefore(const QByteArray &bytes, qsizetype end)
             --i;
         if (i == last || last - i > 10)
             return -1;
-        return bytes.mid(i + 1, last - i).toLongLong();
+        return bytes.sliced(i + 1, last - i).toLongLong();
     };
     skipSpaces();
-    if (readNumber() < 0)
-        return -1;
+    generation = readNumber();
+    if (generation < 0)
+        return false;
     skipSpaces();
-    return readNumber();
+    number = readNumber();
+    return number >= 0;
 }
 
-// One definition of an object as written in the file: its number and the
-// bytes from its header to the next definition.
-struct Definition
+// The first of "<number> <number> <word>" before `end`, or -1.
+qint64 objectNumberBefore(QByteArrayView bytes, qsizetype end)
 {
-    qint64 number;
-    QByteArray bytes;
-};
+    qint64 number = -1;
+    qint64 generation = -1;
+    return objectNumbersBefore(bytes, end, number, generation) ? number : -1;
+}
 
-// Every "<number> <generation> obj" written at the top level of the file,
-// in the file's order. The bytes are shared with `file`, not copied.
-QList<Definition> writtenDefinitions(const QByteArray &file)
+// A definition of an object as written: its number and its bytes, a view
+// into the file or into an inflated object stream (never a copy).
+using DefinitionVisitor = std::function<bool(qint64 number, QByteArrayView bytes)>;
+
+// Hands every "<number> <generation> obj" written at the top level of the
+// file to `visit`, in the file's order, with the bytes from its header to
+// the next one. False as soon as `visit` answers false.
+bool forEachWrittenDefinition(QByteArrayView file, const DefinitionVisitor &visit)
 {
-    QList<qsizetype> headers;   // positions of each "obj" keyword
-    QList<qint64> numbers;
-    for (qsizetype at = file.indexOf("obj"); at >= 0; at = file.indexOf("obj", at + 3)) {
+    qsizetype previous = -1;   // position of the last "obj" keyword
+    qint64 previousNumber = -1;
+    for (qsizetype at = find(file, "obj"); at >= 0; at = find(file, "obj", at + 3)) {
         if (at + 3 < file.size() && !isSpace(file[at + 3]) && file[at + 3] != '<' && file[at + 3] != '[')
             continue;
         if (at > 0 && !isSpace(file[at - 1]))
@@ -281,101 +340,169 @@ QList<Definition> writtenDefinitions(const QByteArray &file)
         const qint64 number = objectNumberBefore(file, at);
         if (number < 0)
             continue;
-        headers.append(at);
-        numbers.append(number);
+        if (previous >= 0 && !visit(previousNumber, file.sliced(previous, at - previous)))
+            return false;
+        previous = at;
+        previousNumber = number;
     }
-    QList<Definition> definitions;
-    definitions.reserve(headers.size());
-    for (qsizetype h = 0; h < headers.size(); ++h) {
-        const qsizetype end = h + 1 < headers.size() ? headers[h + 1] : file.size();
-        definitions.append({numbers[h], QByteArray::fromRawData(file.constData() + headers[h], end - headers[h])});
-    }
-    return definitions;
+    return previous < 0 || visit(previousNumber, file.sliced(previous));
 }
+
+// What the check of one file's written structure holds and has read: the
+// object stream it is reading (inflated) and the page tree's references
+// together stay within kMaxStructureMemory, the object streams read within
+// kMaxInflatedObjectStreams, and the definitions within
+// kMaxObjectDefinitions.
+struct StructureBudget
+{
+    qint64 streamHeld = 0;          // bytes of the object stream being read
+    qint64 referencesHeld = 0;      // bytes reserved for the page tree's references
+    qint64 streamsRead = 0;         // bytes of object streams read so far
+    qint64 definitions = 0;
+
+    qint64 available() const { return kMaxStructureMemory - streamHeld - referencesHeld; }
+};
 
 // A damaged file, one whose cross-reference table had to be rebuilt, can
 // define an object more than once, and which definition wins is up to each
 // reader's repair: qpdf may keep a sound one where PDFium keeps one whose
 // /Kids lead back to itself. For such files every /Kids array written
 // anywhere in the file counts, and a loop through any of them refuses it.
-bool writtenPageTreeLoops(const QList<Definition> &definitions)
+// The references are kept as (node, kid) pairs, sorted once all are in.
+class WrittenPageTree
 {
-    // Object number -> numbers its /Kids arrays name, over every definition.
-    QHash<qint64, QList<qint64>> kids;
-    for (const Definition &definition : definitions) {
-        const QByteArray &bytes = definition.bytes;
-        const qsizetype end = bytes.size();
-        // The objects an array opened at `open` refers to, up to its end.
-        const auto addArrayReferences = [&](qsizetype open) {
-            const qsizetype close = bytes.indexOf(']', open);
-            const qsizetype stop = close < 0 ? end : close;
-            for (qsizetype r = bytes.indexOf('R', open); r >= 0 && r < stop; r = bytes.indexOf('R', r + 1)) {
+public:
+    explicit WrittenPageTree(StructureBudget &budget) : m_budget(budget) {}
+
+    // Adds what one definition's /Kids arrays refer to. Linear in its bytes:
+    // an array is read up to its end once, however many /Kids it holds.
+    bool add(qint64 number, QByteArrayView bytes, QString &problem);
+    // Whether some node of the written page tree is its own descendant.
+    bool loops();
+
+private:
+    bool addReference(qint64 node, qint64 kid, QString &problem);
+    // The references of the array opened at `open`, up to its end: answers
+    // where the array ends (the end of `bytes` when it does not).
+    qsizetype addArray(qint64 node, QByteArrayView bytes, qsizetype open, QString &problem, bool &ok);
+
+    StructureBudget &m_budget;
+    std::vector<std::pair<qint64, qint64>> m_references;
+};
+
+bool WrittenPageTree::addReference(qint64 node, qint64 kid, QString &problem)
+{
+    if (m_references.size() == m_references.capacity()) {
+        // Grown by hand, so that what it holds is what the budget counts.
+        const size_t grown = std::max<size_t>(1024, m_references.capacity() * 2);
+        const qint64 bytes = qint64(grown * sizeof(decltype(m_references)::value_type));
+        if (bytes - m_budget.referencesHeld > m_budget.available()) {
+            problem = QStringLiteral("the page tree is written with more references than any document could");
+            return false;
+        }
+        m_references.reserve(grown);
+        m_budget.referencesHeld = bytes;
+    }
+    m_references.emplace_back(node, kid);
+    return true;
+}
+
+qsizetype WrittenPageTree::addArray(qint64 node, QByteArrayView bytes, qsizetype open, QString &problem, bool &ok)
+{
+    const qsizetype close = bytes.indexOf(']', open);
+    const QByteArrayView array = bytes.first(close < 0 ? bytes.size() : close);
+    for (qsizetype r = array.indexOf('R', open); ok && r >= 0; r = array.indexOf('R', r + 1)) {
+        const qint64 target = objectNumberBefore(bytes, r);
+        if (target >= 0)
+            ok = addReference(node, target, problem);
+    }
+    return array.size();
+}
+
+bool WrittenPageTree::add(qint64 number, QByteArrayView bytes, QString &problem)
+{
+    const qsizetype end = bytes.size();
+    bool ok = true;
+    // An array written as an object of its own may be some node's /Kids.
+    qsizetype body = bytes.startsWith("obj") ? 3 : 0;
+    while (body < end && isSpace(bytes[body]))
+        ++body;
+    if (body < end && bytes[body] == '[') {
+        addArray(number, bytes, body, problem, ok);
+        return ok;
+    }
+    for (qsizetype at = find(bytes, "/Kids"); ok && at >= 0; at = find(bytes, "/Kids", at)) {
+        qsizetype i = at + 5;
+        while (i < end && isSpace(bytes[i]))
+            ++i;
+        at = i;
+        if (i < end && isDigit(bytes[i])) {
+            // "/Kids 12 0 R": the array is object 12.
+            qsizetype r = i;
+            while (r < end && (isDigit(bytes[r]) || isSpace(bytes[r])))
+                ++r;
+            if (r < end && bytes[r] == 'R') {
                 const qint64 target = objectNumberBefore(bytes, r);
                 if (target >= 0)
-                    kids[definition.number].append(target);
+                    ok = addReference(number, target, problem);
             }
-        };
-        // An array written as an object of its own may be some node's /Kids.
-        qsizetype body = bytes.startsWith("obj") ? 3 : 0;
-        while (body < end && isSpace(bytes[body]))
-            ++body;
-        if (body < end && bytes[body] == '[') {
-            addArrayReferences(body);
-            continue;
-        }
-        for (qsizetype at = bytes.indexOf("/Kids"); at >= 0; at = bytes.indexOf("/Kids", at + 5)) {
-            qsizetype i = at + 5;
-            while (i < end && isSpace(bytes[i]))
-                ++i;
-            if (i < end && isDigit(bytes[i])) {
-                // "/Kids 12 0 R": the array is object 12.
-                qsizetype r = i;
-                while (r < end && (isDigit(bytes[r]) || isSpace(bytes[r])))
-                    ++r;
-                if (r < end && bytes[r] == 'R') {
-                    const qint64 target = objectNumberBefore(bytes, r);
-                    if (target >= 0)
-                        kids[definition.number].append(target);
-                }
-                continue;
-            }
-            if (i < end && bytes[i] == '[')
-                addArrayReferences(i);
+            at = r;
+        } else if (i < end && bytes[i] == '[') {
+            at = addArray(number, bytes, i, problem, ok);
         }
     }
+    return ok;
+}
+
+bool WrittenPageTree::loops()
+{
+    std::sort(m_references.begin(), m_references.end());
+    m_references.erase(std::unique(m_references.begin(), m_references.end()), m_references.end());
+    // The nodes that have kids, in order, and where each one's kids start.
+    std::vector<qint64> nodes;
+    std::vector<size_t> firstKid;
+    for (size_t e = 0; e < m_references.size(); ++e) {
+        if (nodes.empty() || nodes.back() != m_references[e].first) {
+            nodes.push_back(m_references[e].first);
+            firstKid.push_back(e);
+        }
+    }
+    firstKid.push_back(m_references.size());
+    const auto indexOf = [&](qint64 node) -> qsizetype {
+        const auto found = std::lower_bound(nodes.begin(), nodes.end(), node);
+        return found != nodes.end() && *found == node ? found - nodes.begin() : -1;
+    };
     // Depth-first search for a node met again while it is still on the path.
-    enum class Mark { OnPath, Done };
-    QHash<qint64, Mark> marks;
-    for (auto start = kids.cbegin(); start != kids.cend(); ++start) {
-        if (marks.contains(start.key()))
+    enum Mark : unsigned char { Unseen, OnPath, Done };
+    std::vector<unsigned char> marks(nodes.size(), Unseen);
+    struct Frame { size_t node; size_t next; };
+    std::vector<Frame> path;
+    for (size_t start = 0; start < nodes.size(); ++start) {
+        if (marks[start] != Unseen)
             continue;
-        struct Frame { qint64 node; qsizetype next; };
-        std::vector<Frame> path{{start.key(), 0}};
-        marks.insert(start.key(), Mark::OnPath);
+        path.push_back({start, firstKid[start]});
+        marks[start] = OnPath;
         while (!path.empty()) {
             Frame &frame = path.back();
-            const QList<qint64> &children = kids[frame.node];
-            if (frame.next >= children.size()) {
-                marks.insert(frame.node, Mark::Done);
+            if (frame.next >= firstKid[frame.node + 1]) {
+                marks[frame.node] = Done;
                 path.pop_back();
                 continue;
             }
-            const qint64 child = children[frame.next++];
-            const auto mark = marks.constFind(child);
-            if (mark != marks.cend()) {
-                if (*mark == Mark::OnPath)
-                    return true;
-                continue;
-            }
-            marks.insert(child, Mark::OnPath);
-            path.push_back({child, 0});
+            const qsizetype kid = indexOf(m_references[frame.next++].second);
+            if (kid < 0 || marks[kid] == Done)
+                continue;  // a leaf, or a subtree already found sound
+            if (marks[kid] == OnPath)
+                return true;
+            marks[kid] = OnPath;
+            path.push_back({size_t(kid), firstKid[kid]});
         }
     }
     return false;
 }
 
 // The value of a direct integer entry of a dictionary written as text, or -1.
-qint64 integerEntry(const QByteArray &dictionary, const char *key)
+qint64 integerEntry(QByteArrayView dictionary, const char *key)
 {
     const qsizetype at = dictionary.indexOf(key);
     if (at < 0)
@@ -394,162 +521,658 @@ qint64 integerEntry(const QByteArray &dictionary, const char *key)
         ++j;
     if (j < dictionary.size() && isDigit(dictionary[j]))
         return -1;
-    return dictionary.mid(start, i - start).toLongLong();
+    return dictionary.sliced(start, i - start).toLongLong();
 }
 
-// Inflates a zlib stream into at most `budget` bytes. A stream cut short
-// gives what it has, as PDF readers take it; false when the data is not
-// zlib at all or would grow past the budget.
-bool inflateInto(QByteArrayView data, qint64 &budget, QByteArray &out)
+enum class Inflated { Whole, TooLarge, NotZlib };
+
+// Inflates a zlib stream into at most `limit` bytes. A stream cut short
+// gives what it has, as PDF readers take it.
+Inflated inflateInto(QByteArrayView data, qint64 limit, QByteArray &out)
 {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
-        return false;
+        return Inflated::NotZlib;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
     stream.avail_in = uInt(std::min<qsizetype>(data.size(), std::numeric_limits<uInt>::max()));
     char chunk[16384];
-    bool ok = true;
+    Inflated answer = Inflated::Whole;
     for (;;) {
         stream.next_out = reinterpret_cast<Bytef *>(chunk);
         stream.avail_out = sizeof chunk;
         const int result = inflate(&stream, Z_NO_FLUSH);
         const qsizetype produced = qsizetype(sizeof chunk - stream.avail_out);
-        if (produced > budget) {
-            ok = false;
+        if (produced > limit - out.size()) {
+            answer = Inflated::TooLarge;
             break;
         }
-        budget -= produced;
         out.append(chunk, produced);
         if (result == Z_STREAM_END)
             break;
         if (result == Z_OK)
             continue;
         // The data ended early or went bad: what came out of it stands.
-        ok = !out.isEmpty();
+        if (out.isEmpty())
+            answer = Inflated::NotZlib;
         break;
     }
     inflateEnd(&stream);
-    return ok;
+    return answer;
 }
 
-// The objects that the file's object streams hold, as definitions of their
-// own. Only what PDFium could read matters here: streams unfiltered or
-// deflated. False, with the reason, for an object stream that cannot be
-// read (another filter, a predictor, data that is not zlib, or more
-// inflated bytes than a sane file holds): its objects cannot be checked.
-bool compressedDefinitions(const QList<Definition> &written, QList<Definition> &out, QString &problem)
+// The filters a stream dictionary written as text names after /Filter, one
+// or an array of them, in order; at most kMaxFilters + 1 are read.
+constexpr int kMaxFilters = 8;
+
+QList<QByteArrayView> filterNames(QByteArrayView dictionary)
 {
-    qint64 budget = kMaxInflatedObjectStreams;
-    for (const Definition &definition : written) {
-        const QByteArray &bytes = definition.bytes;
-        const qsizetype streamAt = bytes.indexOf("stream");
-        if (streamAt < 0)
-            continue;
-        const QByteArray dictionary = QByteArray::fromRawData(bytes.constData(), streamAt);
-        if (!dictionary.contains("/ObjStm"))
-            continue;
-        qsizetype dataStart = streamAt + 6;
-        if (dataStart < bytes.size() && bytes[dataStart] == '\r')
-            ++dataStart;
-        if (dataStart < bytes.size() && bytes[dataStart] == '\n')
-            ++dataStart;
-        qsizetype dataEnd = bytes.indexOf("endstream", dataStart);
-        if (dataEnd < 0)
-            dataEnd = bytes.size();
-        const QByteArrayView data(bytes.constData() + dataStart, dataEnd - dataStart);
+    QList<QByteArrayView> names;
+    const qsizetype filterAt = dictionary.indexOf("/Filter");
+    if (filterAt < 0)
+        return names;
+    qsizetype i = filterAt + 7;
+    while (i < dictionary.size() && isSpace(dictionary[i]))
+        ++i;
+    const bool array = i < dictionary.size() && dictionary[i] == '[';
+    for (qsizetype j = array ? i + 1 : i; j < dictionary.size() && names.size() <= kMaxFilters;) {
+        while (j < dictionary.size() && isSpace(dictionary[j]))
+            ++j;
+        if (j >= dictionary.size() || dictionary[j] != '/')
+            break;
+        qsizetype k = j + 1;
+        while (k < dictionary.size() && !isSpace(dictionary[k]) && !QByteArrayView("/[]<>()").contains(dictionary[k]))
+            ++k;
+        names.append(dictionary.sliced(j, k - j));
+        j = k;
+        if (!array)
+            break;
+    }
+    return names;
+}
 
-        const qsizetype filterAt = dictionary.indexOf("/Filter");
-        const bool deflated = filterAt >= 0;
-        if (deflated) {
-            qsizetype i = filterAt + 7;
-            while (i < dictionary.size() && isSpace(dictionary[i]))
-                ++i;
-            const bool array = i < dictionary.size() && dictionary[i] == '[';
-            QList<QByteArray> names;
-            for (qsizetype j = array ? i + 1 : i; j < dictionary.size();) {
-                while (j < dictionary.size() && isSpace(dictionary[j]))
-                    ++j;
-                if (j >= dictionary.size() || dictionary[j] != '/')
-                    break;
-                qsizetype k = j + 1;
-                while (k < dictionary.size() && !isSpace(dictionary[k]) && !QByteArrayView("/[]<>()").contains(dictionary[k]))
-                    ++k;
-                names.append(dictionary.mid(j, k - j));
-                j = k;
-                if (!array)
-                    break;
-            }
-            const bool flate = names.size() == 1 && (names.first() == "/FlateDecode" || names.first() == "/Fl");
-            if (!flate || integerEntry(dictionary, "/Predictor") > 1) {
-                problem = QStringLiteral("an object stream is written in a way that cannot be checked");
-                return false;
-            }
-        }
-        QByteArray decoded;
-        if (deflated) {
-            if (!inflateInto(data, budget, decoded)) {
-                problem = QStringLiteral("an object stream cannot be inflated within bounds");
-                return false;
-            }
-        } else {
-            if (data.size() > budget) {
-                problem = QStringLiteral("the object streams hold more than any document could");
-                return false;
-            }
-            budget -= data.size();
-            decoded = data.toByteArray();
-        }
+bool isDeflate(QByteArrayView name)
+{
+    return name == "/FlateDecode" || name == "/Fl";
+}
 
-        const qint64 count = integerEntry(dictionary, "/N");
-        const qint64 first = integerEntry(dictionary, "/First");
-        if (count < 0 || first < 0 || first > decoded.size()) {
-            problem = QStringLiteral("an object stream does not say where its objects are");
+// Whether an object stream's dictionary names exactly one filter, Flate,
+// without a predictor: the only encoding besides none that is checked.
+bool plainFlate(QByteArrayView dictionary)
+{
+    const QList<QByteArrayView> names = filterNames(dictionary);
+    return names.size() == 1 && isDeflate(names.first()) && integerEntry(dictionary, "/Predictor") <= 1;
+}
+
+// What a stream's filters may make of its bytes: the deflate layers, which
+// are inflated here to learn their size, and the most the other filters
+// could grow the data by.
+struct FilterChain
+{
+    int deflateLayers = 0;
+    qint64 growth = 1;
+    bool tooLong = false;    // more filters than any writer uses
+};
+
+constexpr qint64 kDeflateGrowth = 1032;       // deflate packs at most 1032 bytes into one
+constexpr qint64 kSaturated = qint64(1) << 62;
+
+qint64 saturatedProduct(qint64 a, qint64 b)
+{
+    return b != 0 && a > kSaturated / b ? kSaturated : a * b;
+}
+
+FilterChain filterChainOf(const QList<QByteArrayView> &names)
+{
+    FilterChain chain;
+    chain.tooLong = names.size() > kMaxFilters;
+    for (const QByteArrayView name : names) {
+        if (isDeflate(name))
+            ++chain.deflateLayers;
+        else if (name == "/LZWDecode" || name == "/LZW")
+            chain.growth = saturatedProduct(chain.growth, 4096);   // a code of 9 bits or more, a string of 4096 bytes
+        else if (name == "/RunLengthDecode" || name == "/RL")
+            chain.growth = saturatedProduct(chain.growth, 64);     // two bytes, 128 out
+        else if (name == "/ASCII85Decode" || name == "/A85")
+            chain.growth = saturatedProduct(chain.growth, 4);      // "z", four zero bytes
+    }
+    return chain;
+}
+
+qint64 largestDecodedSize(qint64 raw, const FilterChain &chain)
+{
+    qint64 size = saturatedProduct(raw, chain.growth);
+    for (int i = 0; i < chain.deflateLayers; ++i)
+        size = saturatedProduct(size, kDeflateGrowth);
+    return size;
+}
+
+// The size of `data` inflated `layers` times over (one at least), each layer
+// feeding the next, nothing kept: nullopt once it would pass `limit`. A
+// layer whose data ends early or goes bad gives what came out of it, as
+// readers take it.
+std::optional<qint64> inflatedSize(QByteArrayView data, int layers, qint64 limit)
+{
+    struct Layer
+    {
+        z_stream stream{};
+        bool done = false;
+        std::vector<char> out = std::vector<char>(16384);
+    };
+    std::vector<Layer> chain(size_t(std::max(layers, 1)));
+    for (Layer &layer : chain) {
+        if (inflateInit(&layer.stream) != Z_OK)
+            layer.done = true;
+    }
+    qint64 total = 0;
+    // Every layer's output counts against time, not only the last one's.
+    qint64 work = 0;
+    const qint64 workLimit = saturatedProduct(std::max<qint64>(limit, 1), 4);
+    bool over = false;
+    const std::function<void(size_t, const char *, qsizetype)> feed = [&](size_t level, const char *in, qsizetype size) {
+        if (over)
+            return;
+        if (level == chain.size()) {
+            total += size;
+            over = total > limit;
+            return;
+        }
+        Layer &layer = chain[level];
+        if (layer.done)
+            return;
+        layer.stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
+        layer.stream.avail_in = uInt(size);
+        for (;;) {
+            layer.stream.next_out = reinterpret_cast<Bytef *>(layer.out.data());
+            layer.stream.avail_out = uInt(layer.out.size());
+            const int result = inflate(&layer.stream, Z_NO_FLUSH);
+            const qsizetype produced = qsizetype(layer.out.size() - layer.stream.avail_out);
+            work += produced;
+            if (work > workLimit) {
+                over = true;
+                return;
+            }
+            feed(level + 1, layer.out.data(), produced);
+            if (over)
+                return;
+            if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR)) {
+                layer.done = true;
+                return;
+            }
+            if (layer.stream.avail_in == 0 && produced == 0)
+                return;
+        }
+    };
+    for (qsizetype at = 0; at < data.size() && !over;) {
+        const qsizetype chunk = std::min<qsizetype>(data.size() - at, 1 << 20);
+        feed(0, data.data() + at, chunk);
+        at += chunk;
+    }
+    for (Layer &layer : chain)
+        inflateEnd(&layer.stream);
+    if (over)
+        return std::nullopt;
+    return total;
+}
+
+// What the streams that the document's structure is read from (its
+// cross-reference streams and object streams) decode to, and the entries
+// the cross-reference streams list. qpdf here, and PDFium after it, decode
+// them whole before any page is drawn and keep what they read of them, so a
+// few kilobytes deflated in layers, or a cross-reference stream listing
+// millions of objects, would have them hold gigabytes. A stream whose
+// written size bounds it well enough is counted at that bound; the others
+// are inflated (nothing kept) and counted as they are. Each tally stays
+// within its limit, so both together within twice it.
+struct StructureStreams
+{
+    qint64 measured = 0;
+    qint64 bounded = 0;
+    qint64 entriesMeasured = 0;
+    qint64 entriesBounded = 0;
+    QSet<qsizetype> seenData;     // where the data of each stream measured in the file starts
+};
+
+// Checks one structure stream from its filters and its data as stored.
+// `entrySize` is a cross-reference stream's bytes per entry (0 for an
+// object stream, or when unknown). False with the reason past a bound.
+bool structureStreamBounded(QByteArrayView raw, const FilterChain &chain, qint64 entrySize,
+                            StructureStreams &seen, QString &problem)
+{
+    if (chain.tooLong) {
+        problem = QStringLiteral("a stream the document's structure is read from has more filters than any "
+                                 "writer uses");
+        return false;
+    }
+    const auto entriesOf = [&](qint64 size) { return entrySize > 0 ? size / entrySize : 0; };
+    const qint64 largest = largestDecodedSize(raw.size(), chain);
+    if (largest <= kMaxStructureStream && seen.bounded + largest <= kMaxInflatedObjectStreams
+        && seen.entriesBounded + entriesOf(largest) <= kMaxObjectDefinitions) {
+        seen.bounded += largest;
+        seen.entriesBounded += entriesOf(largest);
+        return true;
+    }
+    // A stream stored plainly is as large as the file lets it be.
+    qint64 size = raw.size();
+    if (largest > raw.size()) {
+        if (chain.growth > 1) {
+            problem = QStringLiteral("a stream the document's structure is read from is written in a way that "
+                                     "cannot be checked");
             return false;
         }
-        // The header: pairs of object number and offset from /First.
-        QList<std::pair<qint64, qint64>> entries;
-        qsizetype i = 0;
-        auto readNumber = [&]() -> qint64 {
-            while (i < first && isSpace(decoded[i]))
-                ++i;
-            const qsizetype start = i;
-            while (i < first && isDigit(decoded[i]))
-                ++i;
-            return i == start || i - start > 10 ? -1 : decoded.mid(start, i - start).toLongLong();
-        };
-        for (qint64 n = 0; n < count; ++n) {
-            const qint64 number = readNumber();
-            const qint64 offset = readNumber();
-            if (number < 0 || offset < 0)
-                break;
-            entries.append({number, offset});
+        const std::optional<qint64> inflated = inflatedSize(
+            raw, chain.deflateLayers, std::min(kMaxStructureStream, kMaxInflatedObjectStreams - seen.measured));
+        if (!inflated) {
+            problem = QStringLiteral("a stream the document's structure is read from inflates to more than any "
+                                     "document's");
+            return false;
         }
-        for (qsizetype e = 0; e < entries.size(); ++e) {
-            const qint64 start = first + entries[e].second;
-            const qint64 end = e + 1 < entries.size() ? first + entries[e + 1].second : decoded.size();
-            if (start < first || start > decoded.size() || end < start)
+        size = *inflated;
+        seen.measured += size;
+    }
+    seen.entriesMeasured += entriesOf(size);
+    if (seen.entriesMeasured > kMaxObjectDefinitions) {
+        problem = QStringLiteral("the cross-reference streams list more objects than any document could");
+        return false;
+    }
+    return true;
+}
+
+// The bytes per entry of a cross-reference stream, the sum of its /W as
+// written, or 0.
+qint64 crossReferenceEntrySize(QByteArrayView dictionary)
+{
+    const qsizetype at = dictionary.indexOf("/W");
+    if (at < 0)
+        return 0;
+    qsizetype i = at + 2;
+    while (i < dictionary.size() && isSpace(dictionary[i]))
+        ++i;
+    if (i >= dictionary.size() || dictionary[i] != '[')
+        return 0;
+    qint64 sum = 0;
+    for (++i; i < dictionary.size() && dictionary[i] != ']';) {
+        const qsizetype start = i;
+        while (i < dictionary.size() && isDigit(dictionary[i]))
+            ++i;
+        if (i == start) {
+            ++i;
+            continue;
+        }
+        if (i - start > 2)
+            return 0;
+        sum += dictionary.sliced(start, i - start).toLongLong();
+    }
+    return sum;
+}
+
+// Finds every stream written in the file that a reader may take for a
+// cross-reference stream (by its /Type, or the /W its entries need: qpdf
+// and PDFium read one wherever startxref or /Prev points) or for an object
+// stream, wherever it stands (a repair may read any of them), and checks
+// each. Each byte of the file is looked at a bounded number of times.
+bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QString &problem)
+{
+    // The next "stream" keyword at or after `from` that is no "endstream".
+    const auto streamKeyword = [&](qsizetype from) {
+        qsizetype at = find(file, "stream", from);
+        while (at >= 3 && file.sliced(at - 3, 3) == "end")
+            at = find(file, "stream", at + 6);
+        return at;
+    };
+    for (const auto &[name, crossReference] :
+         {std::pair{"/XRef", true}, std::pair{"/W", true}, std::pair{"/ObjStm", false}}) {
+        const qsizetype nameLength = qsizetype(qstrlen(name));
+        // Finds ahead are kept until passed, so that many names in a row do
+        // not each search the same stretch.
+        qsizetype nextStream = -2;
+        qsizetype nextEnd = -2;
+        qsizetype nextObj = -2;
+        qsizetype objAt = -1;  // the last "obj" before the name
+        for (qsizetype at = find(file, name); at >= 0; at = find(file, name, at + nameLength)) {
+            const qsizetype after = at + nameLength;
+            if (after < file.size() && (std::isalnum(uchar(file[after])) || file[after] == '_'))
+                continue;  // "/XRefStm", "/Width": names of their own
+            // The object this name is written in: the last header before it.
+            for (;;) {
+                if (nextObj != -1 && nextObj < objAt + 3)
+                    nextObj = find(file, "obj", objAt + 3);
+                if (nextObj < 0 || nextObj >= at)
+                    break;
+                objAt = nextObj;
+            }
+            if (objAt <= 0 || !isSpace(file[objAt - 1]))
+                continue;  // none, or "endobj": the name is outside an object
+            if (nextStream != -1 && nextStream < after)
+                nextStream = streamKeyword(after);
+            if (nextStream < 0)
+                break;
+            if (nextEnd != -1 && nextEnd < after)
+                nextEnd = find(file, "endobj", after);
+            if (nextEnd >= 0 && nextEnd < nextStream)
+                continue;  // an object without a stream
+            const qsizetype streamAt = nextStream;
+            const QByteArrayView dictionary = file.sliced(objAt, streamAt - objAt);
+            qsizetype dataStart = streamAt + 6;
+            if (dataStart < file.size() && file[dataStart] == '\r')
+                ++dataStart;
+            if (dataStart < file.size() && file[dataStart] == '\n')
+                ++dataStart;
+            qsizetype dataEnd = find(file, "endstream", dataStart);
+            if (dataEnd < 0)
+                dataEnd = file.size();
+            // qpdf reads as much as /Length says where it can: the larger of
+            // the two is what may be decoded.
+            const qint64 length = integerEntry(dictionary, "/Length");
+            if (length > 0 && length <= file.size() - dataStart)
+                dataEnd = std::max<qsizetype>(dataEnd, dataStart + length);
+            at = std::max(at, dataEnd - nameLength);
+            if (seen.seenData.contains(dataStart))
                 continue;
-            out.append({entries[e].first, decoded.mid(start, std::min<qint64>(end, decoded.size()) - start)});
+            seen.seenData.insert(dataStart);
+            if (!structureStreamBounded(file.sliced(dataStart, dataEnd - dataStart),
+                                        filterChainOf(filterNames(dictionary)),
+                                        crossReference ? crossReferenceEntrySize(dictionary) : 0, seen, problem))
+                return false;
         }
     }
     return true;
+}
+
+// The filters a parsed stream dictionary names, in order.
+QList<QByteArray> filterNames(QPDFObjectHandle dictionary)
+{
+    QList<QByteArray> names;
+    QPDFObjectHandle filter = dictionary.getKey("/Filter");
+    if (filter.isName()) {
+        names.append(QByteArray::fromStdString(filter.getName()));
+    } else if (filter.isArray()) {
+        for (int i = 0; i < filter.getArrayNItems() && names.size() <= kMaxFilters; ++i) {
+            QPDFObjectHandle name = filter.getArrayItem(i);
+            if (name.isName())
+                names.append(QByteArray::fromStdString(name.getName()));
+        }
+    }
+    return names;
+}
+
+FilterChain filterChainOf(const QList<QByteArray> &names)
+{
+    return filterChainOf(QList<QByteArrayView>(names.cbegin(), names.cend()));
+}
+
+qint64 directInteger(QPDFObjectHandle dictionary, const char *key)
+{
+    QPDFObjectHandle value = dictionary.getKey(key);
+    return value.isInteger() ? value.getIntValue() : -1;
+}
+
+// Cross-reference sections a reader follows from startxref, through /Prev
+// and /XRefStm, at most; past them the rest is not looked at here.
+constexpr int kMaxCrossReferenceSections = 256;
+
+// The cross-reference streams qpdf and PDFium read: at the offset the last
+// startxref gives, and at those each section's /Prev and /XRefStm give,
+// whatever their /Type. Their dictionaries are parsed as qpdf parses them
+// (strings, comments and all), not searched as text.
+bool crossReferenceChainBounded(QByteArrayView file, const std::shared_ptr<InputSource> &source,
+                                StructureStreams &seen, QString &problem)
+{
+    const qsizetype startxref = findLast(file, "startxref");
+    if (startxref < 0)
+        return true;
+    qsizetype i = startxref + 9;
+    while (i < file.size() && isSpace(file[i]))
+        ++i;
+    const qsizetype digits = i;
+    while (i < file.size() && isDigit(file[i]) && i - digits < 19)
+        ++i;
+    if (i == digits)
+        return true;
+    // Indirect references in the dictionaries stand for objects of this
+    // empty document: they are never followed.
+    QPDF context;
+    context.setSuppressWarnings(true);
+    context.emptyPDF();
+    const auto parseAt = [&](qint64 offset) {
+        source->seek(offset, SEEK_SET);
+        QPDFTokenizer tokenizer;
+        bool empty = false;
+        return QPDFObjectHandle::parse(source, "cross-reference", tokenizer, empty, nullptr, &context);
+    };
+    std::vector<qint64> pending{file.sliced(digits, i - digits).toLongLong()};
+    std::set<qint64> visited;
+    for (int sections = 0; !pending.empty() && sections < kMaxCrossReferenceSections;) {
+        qint64 at = pending.back();
+        pending.pop_back();
+        if (at < 0 || at >= file.size() || !visited.insert(at).second)
+            continue;
+        ++sections;
+        while (at < file.size() && isSpace(file[at]))
+            ++at;
+        QPDFObjectHandle dictionary;
+        try {
+            if (file.sliced(at).startsWith("xref")) {
+                // A table: its trailer names the sections before it.
+                const qsizetype trailer = find(file, "trailer", at);
+                if (trailer < 0)
+                    continue;
+                dictionary = parseAt(trailer + 7);
+                if (!dictionary.isDictionary())
+                    continue;
+                for (const char *key : {"/Prev", "/XRefStm"}) {
+                    const qint64 next = directInteger(dictionary, key);
+                    if (next >= 0)
+                        pending.push_back(next);
+                }
+                continue;
+            }
+            // A stream: "<number> <generation> obj", its dictionary, "stream".
+            const qsizetype obj = find(file, "obj", at);
+            qint64 number = -1;
+            qint64 generation = -1;
+            if (obj < 0 || obj - at > 32 || !objectNumbersBefore(file, obj, number, generation))
+                continue;
+            dictionary = parseAt(obj + 3);
+        } catch (const std::exception &) {
+            continue;  // not what a reader could take for a section either
+        }
+        if (!dictionary.isDictionary())
+            continue;
+        qsizetype streamAt = qsizetype(source->tell());
+        while (streamAt < file.size() && isSpace(file[streamAt]))
+            ++streamAt;
+        if (!file.sliced(streamAt).startsWith("stream"))
+            continue;
+        qsizetype dataStart = streamAt + 6;
+        if (dataStart < file.size() && file[dataStart] == '\r')
+            ++dataStart;
+        if (dataStart < file.size() && file[dataStart] == '\n')
+            ++dataStart;
+        qsizetype dataEnd = find(file, "endstream", dataStart);
+        if (dataEnd < 0)
+            dataEnd = file.size();
+        const qint64 length = directInteger(dictionary, "/Length");
+        if (length > 0 && length <= file.size() - dataStart)
+            dataEnd = std::max<qsizetype>(dataEnd, dataStart + length);
+        qint64 entrySize = 0;
+        QPDFObjectHandle widths = dictionary.getKey("/W");
+        for (int w = 0; widths.isArray() && w < widths.getArrayNItems(); ++w) {
+            QPDFObjectHandle width = widths.getArrayItem(w);
+            if (width.isInteger() && width.getIntValue() >= 0 && width.getIntValue() < 100)
+                entrySize += width.getIntValue();
+        }
+        if (!seen.seenData.contains(dataStart)) {
+            seen.seenData.insert(dataStart);
+            if (!structureStreamBounded(file.sliced(dataStart, dataEnd - dataStart),
+                                        filterChainOf(filterNames(dictionary)), entrySize, seen, problem))
+                return false;
+        }
+        const qint64 previous = directInteger(dictionary, "/Prev");
+        if (previous >= 0)
+            pending.push_back(previous);
+    }
+    return true;
+}
+
+// The object streams qpdf would decode to find objects in them: every
+// stream its cross-reference names as holding objects, whatever its /Type
+// says, measured from the data qpdf reads (decrypted, in an encrypted file)
+// and counted apart from what was measured in the file. What looked like
+// one of them there may have been bytes inside another stream.
+bool objectStreamsBounded(QPDF &pdf, QString &problem)
+{
+    std::set<int> streams;
+    for (const auto &[og, entry] : pdf.getXRefTable()) {
+        if (entry.getType() == 2)
+            streams.insert(entry.getObjStreamNumber());
+    }
+    StructureStreams seen;
+    for (const int number : streams) {
+        QPDFObjectHandle stream = pdf.getObjectByID(number, 0);
+        if (!stream.isStream())
+            continue;
+        const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
+        const QByteArrayView data(reinterpret_cast<const char *>(raw->getBuffer()), qsizetype(raw->getSize()));
+        if (!structureStreamBounded(data, filterChainOf(filterNames(stream.getDict())), 0, seen, problem))
+            return false;
+    }
+    return true;
+}
+
+// When a written definition is an object stream, hands each object it holds
+// to `visit` as a definition of its own. Only what PDFium could read
+// matters here: streams unfiltered or deflated. False, with the reason, for
+// an object stream that cannot be read (another filter, a predictor, data
+// that is not zlib, more inflated bytes than the budget leaves, or objects
+// that do not follow each other inside it): its objects cannot be checked.
+// The inflated stream is held only while its objects are visited.
+bool readObjectStream(QByteArrayView bytes, StructureBudget &budget, const DefinitionVisitor &visit,
+                      QString &problem)
+{
+    const qsizetype streamAt = find(bytes, "stream");
+    if (streamAt < 0)
+        return true;
+    const QByteArrayView dictionary = bytes.first(streamAt);
+    if (!dictionary.contains("/ObjStm"))
+        return true;
+    qsizetype dataStart = streamAt + 6;
+    if (dataStart < bytes.size() && bytes[dataStart] == '\r')
+        ++dataStart;
+    if (dataStart < bytes.size() && bytes[dataStart] == '\n')
+        ++dataStart;
+    qsizetype dataEnd = find(bytes, "endstream", dataStart);
+    if (dataEnd < 0)
+        dataEnd = bytes.size();
+    const QByteArrayView data = bytes.sliced(dataStart, dataEnd - dataStart);
+
+    const qint64 readLeft = kMaxInflatedObjectStreams - budget.streamsRead;
+    const QString tooMuchRead = QStringLiteral("the object streams hold more than any document could");
+    const qsizetype filterAt = dictionary.indexOf("/Filter");
+    QByteArray inflated;
+    QByteArrayView decoded = data;
+    if (filterAt >= 0) {
+        if (!plainFlate(dictionary)) {
+            problem = QStringLiteral("an object stream is written in a way that cannot be checked");
+            return false;
+        }
+        const qint64 held = std::min(budget.available(), kMaxStructureStream);
+        switch (inflateInto(data, std::min(held, readLeft), inflated)) {
+        case Inflated::Whole:
+            break;
+        case Inflated::TooLarge:
+            problem = readLeft < held ? tooMuchRead
+                                      : QStringLiteral("an object stream inflates to more than the check may hold");
+            return false;
+        case Inflated::NotZlib:
+            problem = QStringLiteral("an object stream cannot be inflated");
+            return false;
+        }
+        decoded = inflated;
+    } else if (data.size() > readLeft) {
+        // Read in place: nothing is held, but reading it takes its time.
+        problem = tooMuchRead;
+        return false;
+    }
+    budget.streamsRead += decoded.size();
+    budget.streamHeld = inflated.size();
+    const auto release = qScopeGuard([&] { budget.streamHeld = 0; });
+
+    const qint64 count = integerEntry(dictionary, "/N");
+    const qint64 first = integerEntry(dictionary, "/First");
+    if (count < 0 || first < 0 || first > decoded.size()) {
+        problem = QStringLiteral("an object stream does not say where its objects are");
+        return false;
+    }
+    // The header: pairs of object number and offset from /First. Each
+    // object runs to the next one's offset, so the offsets must grow:
+    // objects that overlap would make every copy of them the whole rest.
+    qsizetype i = 0;
+    auto readNumber = [&]() -> qint64 {
+        while (i < first && isSpace(decoded[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < first && isDigit(decoded[i]))
+            ++i;
+        return i == start || i - start > 10 ? -1 : decoded.sliced(start, i - start).toLongLong();
+    };
+    qint64 previousNumber = -1;
+    qint64 previousStart = -1;
+    for (qint64 n = 0; n < count; ++n) {
+        const qint64 number = readNumber();
+        const qint64 offset = readNumber();
+        if (number < 0 || offset < 0)
+            break;
+        const qint64 start = first + offset;
+        if (start >= decoded.size()) {
+            problem = QStringLiteral("an object stream does not say where its objects are");
+            return false;
+        }
+        if (start <= previousStart) {
+            problem = QStringLiteral("the objects of an object stream overlap");
+            return false;
+        }
+        if (previousStart >= 0 && !visit(previousNumber, decoded.sliced(previousStart, start - previousStart)))
+            return false;
+        previousNumber = number;
+        previousStart = start;
+    }
+    return previousStart < 0 || visit(previousNumber, decoded.sliced(previousStart));
 }
 
 // Whether a file whose structure was repaired, by qpdf or by PDFium, is
 // safe to hand to PDFium: no definition of the page tree, written plainly
-// or in an object stream, may hold itself.
-bool writtenStructureSafe(const QByteArray &file, QString &problem)
+// or in an object stream, may hold itself. Every definition is read where
+// it lies; what the check holds and reads is bounded (StructureBudget).
+bool writtenStructureSafe(QByteArrayView file, QString &problem)
 {
-    QList<Definition> definitions = writtenDefinitions(file);
-    QList<Definition> compressed;
-    if (!compressedDefinitions(definitions, compressed, problem))
+    StructureBudget budget;
+    WrittenPageTree tree(budget);
+    const DefinitionVisitor addDefinition = [&](qint64 number, QByteArrayView bytes) {
+        if (++budget.definitions > kMaxObjectDefinitions) {
+            problem = QStringLiteral("the file defines more objects than any document could");
+            return false;
+        }
+        return tree.add(number, bytes, problem);
+    };
+    const bool read = forEachWrittenDefinition(file, [&](qint64 number, QByteArrayView bytes) {
+        return addDefinition(number, bytes) && readObjectStream(bytes, budget, addDefinition, problem);
+    });
+    if (!read)
         return false;
-    definitions += compressed;
-    if (writtenPageTreeLoops(definitions)) {
+    if (tree.loops()) {
         problem = QStringLiteral("the repaired file has a definition of its page tree that holds itself");
         return false;
     }
     return true;
+}
+
+// The bytes of an open file: mapped where it can be, so that a large file is
+// not copied into memory, read whole otherwise. Valid while `file` is open.
+QByteArray bytesOf(QFile &file)
+{
+    const qint64 size = file.size();
+    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    return mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size) : file.readAll();
 }
 
 // A file qpdf could not make out: its cross-reference table or stream is
@@ -558,19 +1181,9 @@ bool writtenStructureSafe(const QByteArray &file, QString &problem)
 // such a file goes to PDFium unless it is no PDF at all or its page tree,
 // as written, holds itself. It has no outline: only qpdf's reading gives
 // one that is safe to follow.
-DocumentStructure repairableStructure(const QString &fileName, const QString &qpdfProblem)
+DocumentStructure repairableStructure(QByteArrayView bytes, const QString &qpdfProblem)
 {
     DocumentStructure out;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.verdict = DocumentStructure::Verdict::Unopened;
-        out.problem = file.errorString();
-        return out;
-    }
-    const qint64 size = file.size();
-    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size)
-                                    : file.readAll();
     // PDFium looks for the header in the first kilobyte, and so do we.
     const qsizetype header = bytes.indexOf("%PDF-");
     if (header < 0 || header > 1024 - 5) {
@@ -703,15 +1316,31 @@ void readOutline(QPDF &pdf, const PageIndex &pages, int pageCount, DocumentStruc
 DocumentStructure readDocumentStructure(const QString &fileName)
 {
     DocumentStructure out;
+    // The file as written, for the checks that read it as text: mapped, so
+    // that a large file is not copied.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.verdict = DocumentStructure::Verdict::Unopened;
+        out.problem = file.errorString();
+        return out;
+    }
+    const QByteArray bytes = bytesOf(file);
+    auto source = std::make_shared<CachedFileSource>(fileName);
+    if (!source->open()) {
+        out.verdict = DocumentStructure::Verdict::Unopened;
+        out.problem = source->errorString();
+        return out;
+    }
+    StructureStreams streams;
+    if (!crossReferenceChainBounded(bytes, source, streams, out.problem)
+        || !structureStreamsBounded(bytes, streams, out.problem)) {
+        out.verdict = DocumentStructure::Verdict::Damaged;
+        return out;
+    }
+
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     try {
-        auto source = std::make_shared<CachedFileSource>(fileName);
-        if (!source->open()) {
-            out.verdict = DocumentStructure::Verdict::Unopened;
-            out.problem = source->errorString();
-            return out;
-        }
         pdf.processInputSource(source);
     } catch (const QPDFSystemError &e) {
         out.verdict = DocumentStructure::Verdict::Unopened;
@@ -725,25 +1354,28 @@ DocumentStructure readDocumentStructure(const QString &fileName)
             out.problem = QString::fromStdString(e.what());
             return out;
         }
-        return repairableStructure(fileName, QString::fromStdString(e.what()));
+        return repairableStructure(bytes, QString::fromStdString(e.what()));
     } catch (const std::exception &e) {
-        return repairableStructure(fileName, QString::fromStdString(e.what()));
+        return repairableStructure(bytes, QString::fromStdString(e.what()));
     }
 
     PageIndex pages;
     try {
+        if (!objectStreamsBounded(pdf, out.problem)) {
+            out.verdict = DocumentStructure::Verdict::Damaged;
+            return out;
+        }
         QPDFObjectHandle root = pdf.getRoot();
         if (!walkPages(root.getKey("/Pages"), pages, out.pageCount, out.problem)) {
             out.verdict = DocumentStructure::Verdict::Damaged;
             return out;
         }
     } catch (const std::exception &e) {
-        return repairableStructure(fileName, QString::fromStdString(e.what()));
+        return repairableStructure(bytes, QString::fromStdString(e.what()));
     }
     if (pdf.anyWarnings()) {
-        QFile file(fileName);
         QString problem;
-        if (file.open(QIODevice::ReadOnly) && !writtenStructureSafe(file.readAll(), problem)) {
+        if (!writtenStructureSafe(bytes, problem)) {
             out.verdict = DocumentStructure::Verdict::Damaged;
             out.problem = problem;
             return out;

@@ -49,9 +49,21 @@ constexpr int kMaxOutlineEntries = 100000;
 // PDFium refuses more pages than this, and walks no deeper page tree.
 constexpr int kMaxPages = 0xFFFFF;
 constexpr int kMaxPageTreeDepth = 1024;
-// What the object streams of a file that qpdf could not read may inflate to
-// while its page tree is checked.
+// Bounds of the check of a file whose cross-reference had to be rebuilt,
+// whose every definition is read as written: what it may hold at once (the
+// object stream it is reading, inflated, and the page tree's references
+// gathered so far), what it may read of object streams in all, and how many
+// definitions of objects it takes. A file past any of them is refused as
+// damaged: no real document comes near.
+constexpr qint64 kMaxStructureMemory = 128 * 1024 * 1024;
+// What one stream that the document's structure is read from (a
+// cross-reference stream or an object stream) may decode to, checked for
+// every file before qpdf or PDFium read it: both decode such streams whole.
+// They all together may decode to kMaxInflatedObjectStreams, and the
+// cross-reference streams list at most kMaxObjectDefinitions entries.
+constexpr qint64 kMaxStructureStream = 64 * 1024 * 1024;
 constexpr qint64 kMaxInflatedObjectStreams = 256 * 1024 * 1024;
+constexpr qint64 kMaxObjectDefinitions = 2 * 1024 * 1024;
 
 DocumentStructure readDocumentStructure(const QString &fileName);
 

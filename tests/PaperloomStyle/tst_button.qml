@@ -44,21 +44,22 @@ TestCase {
         verify(Qt.colorEqual(actual, expected), `${what}: ${actual} != ${expected}`)
     }
 
-    // variant × enabled: text, fill, border, ring.
+    // variant × enabled: text, fill, border; the ring is the focus-ring colour
+    // whatever the variant.
     function test_colours_data() {
         const c = Theme.color
         const t = "transparent"
         const rows = [
-            ["primary", c.textOnAccent, c.accent, t, c.textOnAccent, c.disabled, t, c.accent],
-            ["secondary", c.accent, c.accentSoft, t, c.textOnAccent, c.disabled, t, c.accent],
-            ["outline", c.accent, t, c.accent, c.disabled, t, c.disabled, c.accent],
-            ["danger", c.textOnAccent, c.danger, t, c.textOnAccent, c.disabled, t, c.danger],
-            ["success", c.textOnAccent, c.success, t, c.textOnAccent, c.disabled, t, c.success],
-            ["link", c.accent, t, t, c.textMuted, t, t, c.accent],
-            ["bogus-table", c.accent, c.accentSoft, t, c.textOnAccent, c.disabled, t, c.accent],
+            ["primary", c.textOnAccent, c.accent, t, c.textOnAccent, c.disabled, t],
+            ["secondary", c.accent, c.accentSoft, t, c.textOnAccent, c.disabled, t],
+            ["outline", c.accent, t, c.accent, c.disabled, t, c.disabled],
+            ["danger", c.textOnAccent, c.danger, t, c.textOnAccent, c.disabled, t],
+            ["success", c.textOnAccent, c.success, t, c.textOnAccent, c.disabled, t],
+            ["link", c.accent, t, t, c.textMuted, t, t],
+            ["bogus-table", c.accent, c.accentSoft, t, c.textOnAccent, c.disabled, t],
         ]
         return rows.map(r => ({ tag: r[0], variant: r[0], text: r[1], fill: r[2], border: r[3],
-                                disabledText: r[4], disabledFill: r[5], disabledBorder: r[6], ring: r[7] }))
+                                disabledText: r[4], disabledFill: r[5], disabledBorder: r[6] }))
     }
 
     function test_colours(data) {
@@ -70,7 +71,7 @@ TestCase {
         same(button.background.color, data.fill, "fill")
         same(button.background.border.color, data.border, "border")
         compare(button.background.border.width, 1)
-        same(ring(button).border.color, Qt.alpha(data.ring, 0.25), "ring")
+        same(ring(button).border.color, c.focusRing, "ring")
         button.enabled = false
         same(button.textColor, data.disabledText, "disabled text")
         same(button.background.color, data.disabledFill, "disabled fill")

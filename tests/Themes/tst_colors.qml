@@ -24,7 +24,7 @@ TestCase {
             { tag: "accent", light: "#2c7aff", dark: "#2c7aff" },
             { tag: "link", light: "#2c7aff", dark: "#2c7aff" },
             { tag: "accentSoft", light: Qt.rgba(44 / 255, 122 / 255, 1, 0.1), dark: Qt.rgba(44 / 255, 122 / 255, 1, 0.1) },
-            { tag: "focusRing", light: Qt.rgba(44 / 255, 122 / 255, 1, 0.25), dark: Qt.rgba(44 / 255, 122 / 255, 1, 0.25) },
+            { tag: "focusRing", light: "#2c7aff", dark: "#2c7aff" },
             { tag: "border", light: Qt.rgba(133 / 255, 136 / 255, 159 / 255, 0.2), dark: Qt.rgba(133 / 255, 136 / 255, 159 / 255, 0.2) },
             { tag: "separator", light: Qt.rgba(158 / 255, 161 / 255, 192 / 255, 0.2), dark: Qt.rgba(158 / 255, 161 / 255, 192 / 255, 0.2) },
             { tag: "textOnAccent", light: "#ffffff", dark: "#ffffff" },

@@ -1,9 +1,11 @@
 // libFuzzer target over the chapter text extractors, the XHTML and the HTML
 // paths: the input is a chapter. Paragraph numbers are not negative, and
 // the searchable text of a chapter read as XHTML that fails falls back to
-// the HTML path without losing the answer.
+// the HTML path without losing the answer. The searchable text is made from
+// the chapter decoded by the encoding it has, as the chapter is served.
 
 #include "epubfuzz.h"
+#include "epubutils_p.h"
 
 #include <cstdint>
 
@@ -18,15 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QString plainXhtml = EpubUtils::extractPlainTextFromXhtml(bytes);
     const QString plainHtml = EpubUtils::extractPlainTextFromHtml(bytes);
+    const QByteArray asXml = EpubUtils::Private::documentAsUtf8(bytes, EpubUtils::DocumentSyntax::Xml);
+    const QByteArray asHtml = EpubUtils::Private::documentAsUtf8(bytes, EpubUtils::DocumentSyntax::Html);
     bool ok = false;
-    const QString searchXhtml = EpubUtils::searchableTextFromXhtml(bytes, ok);
-    const QString searchHtml = EpubUtils::searchableTextFromHtml(bytes);
+    const QString searchXhtml = EpubUtils::searchableTextFromXhtml(asXml, ok);
     const QString search = EpubUtils::searchableText(bytes, true);
     if (!ok)
-        FUZZ_CHECK(search == searchHtml, "a chapter that is not XHTML is searched as HTML");
+        FUZZ_CHECK(search == EpubUtils::searchableTextFromHtml(asXml), "a chapter that is not XHTML is searched as HTML");
     else
         FUZZ_CHECK(search == searchXhtml, "a well-formed chapter is searched as XHTML");
-    FUZZ_CHECK(EpubUtils::searchableText(bytes, false) == searchHtml, "the HTML path is the HTML path");
+    FUZZ_CHECK(EpubUtils::searchableText(bytes, false) == EpubUtils::searchableTextFromHtml(asHtml),
+               "the HTML path is the HTML path");
     (void)plainXhtml;
     (void)plainHtml;
     return 0;

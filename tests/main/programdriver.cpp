@@ -6,6 +6,8 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtDBus/QDBusArgument>
@@ -25,6 +27,8 @@
 #include <vector>
 
 #include <sys/prctl.h>
+
+#include <xcb/xcb.h>
 
 namespace ProgramDriver {
 
@@ -265,6 +269,64 @@ bool settle(WId window, int atLeastMs, int timeoutMs)
             return true;
     }
     return false;
+}
+
+bool closeWindow(WId window)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const auto atom = [connection](const char *name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    bool sent = false;
+    if (protocols != XCB_ATOM_NONE && deleteWindow != XCB_ATOM_NONE) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = xcb_window_t(window);
+        event.type = protocols;
+        event.data.data32[0] = deleteWindow;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        const xcb_void_cookie_t cookie = xcb_send_event_checked(connection, 0, xcb_window_t(window),
+                                                                XCB_EVENT_MASK_NO_EVENT,
+                                                                reinterpret_cast<const char *>(&event));
+        xcb_generic_error_t *failure = xcb_request_check(connection, cookie);
+        sent = !failure;
+        free(failure);
+    }
+    xcb_disconnect(connection);
+    return sent;
+}
+
+QStringList crashRecords(const Profile &profile)
+{
+    // The reporter keeps its records below the cache location, which is
+    // the profile's XDG_CACHE_HOME with the organisation and program names.
+    const QDir events(profile.home.filePath(QStringLiteral("cache/Paperloom/Paperloom/sentry-native/events")));
+    QStringList found;
+    const QStringList names = events.entryList({QStringLiteral("*.crash"), QStringLiteral("*.json")}, QDir::Files);
+    for (const QString &name : names) {
+        if (name.endsWith(QLatin1String(".crash"))) {
+            found << name;
+            continue;
+        }
+        QFile file(events.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject event = QJsonDocument::fromJson(file.readAll()).object();
+        if (event.value(QLatin1String("level")).toString() == QLatin1String("fatal"))
+            found << name;
+    }
+    return found;
 }
 
 void takeWindow(WId &window, QSize &size)

@@ -179,6 +179,17 @@ bool settle(WId window, int atLeastMs = 0, int timeoutMs = 20000);
 // it the keyboard. Fails the running test if there is none.
 void takeWindow(WId &window, QSize &size);
 
+// Closes the window as a person does with its title bar's close button:
+// the window manager's request (WM_DELETE_WINDOW of the window's
+// WM_PROTOCOLS), sent to the program, which decides what to do with it.
+// Answers false when the X server could not be reached.
+bool closeWindow(WId window);
+
+// The crash records the program's reporter has kept in the profile's cache
+// folder: the dumps of fatal signals, and the events made of earlier ones
+// (level "fatal"). Empty when there are none.
+QStringList crashRecords(const Profile &profile);
+
 // xdotool key names ("Tab", "space", "ctrl+f", "Page_Down"), one after the
 // other with a short pause.
 void pressKeys(const QStringList &keys, int pauseMs = 150);

@@ -81,9 +81,9 @@ class JourneyPaperTest : public QObject
     // Where that hit leaves page 2: the line above the section "2. Overview"
     // in its right column ("Section 9 and an outlook on future work is
     // presented in Section 10."), from inside its first letter to its end.
-    const QPoint lineStart = QPoint(701, 263);
-    const QPoint lineEnd = QPoint(1052, 264);
-    const QRect lineArea = QRect(QPoint(700, 256), QPoint(1046, 269));
+    const QPoint lineStart = QPoint(707, 263);
+    const QPoint lineEnd = QPoint(1058, 264);
+    const QRect lineArea = QRect(QPoint(706, 256), QPoint(1052, 269));
     // The green among the colours every user starts with, as the highlight
     // menu shows it.
     const QColor green = QColor(0x79, 0xcf, 0x76);

@@ -16,8 +16,8 @@ using namespace ProgramDriver;
 namespace {
 
 // The book of the shelf that has the keyboard wears a ring of the accent
-// colour at a quarter over the white of the shelf's panel.
-const QColor ringColour(202, 222, 255);
+// colour, opaque: it stands out from the white of the shelf's panel by 3:1.
+const QColor ringColour(44, 122, 255);
 
 // The shelf's panel: right of the side column, below the app header.
 QRect shelfArea(const QImage &window)

@@ -91,6 +91,7 @@ Loader {
     function closePopup() { if (root.item) root.item.closePopup() }
     function zoomIn() { if (root.item) root.item.zoomIn() }
     function zoomOut() { if (root.item) root.item.zoomOut() }
+    function resetScale() { d.call("resetScale", []) }
     function back() { if (root.item) root.item.back() }
     function forward() { if (root.item) root.item.forward() }
     function bookmarkHere() { return Choice.withTitle(d.call("bookmarkHere", [], null), root.title) }
@@ -187,10 +188,12 @@ Loader {
             }
         }
 
-        // Once the loader's page count holds the comic's new count.
-        function reportComicPage() {
-            if (root.item && d.kind === "comic")
-                root.updateBookProgress(Choice.progressOf("comic", root.item.currentPage))
+        // Once the loader's page count holds the book's new count: the page
+        // number shows as soon as the count is known, also on the page the
+        // book opens at, which no move of the reader has reported.
+        function reportPage() {
+            if (root.item && Choice.countsWholePages(d.kind))
+                root.updateBookProgress(Choice.progressOf(d.kind, root.item.currentPage))
         }
     }
 
@@ -295,8 +298,8 @@ Loader {
             root.updateBookProgress(Choice.progressOf(d.kind, root.item.currentPage))
         }
         function onPageCountChanged() {
-            if (d.kind === "comic")
-                Qt.callLater(d.reportComicPage)
+            if (Choice.countsWholePages(d.kind))
+                Qt.callLater(d.reportPage)
         }
         function onHighlightColorsRequested() { root.highlightColorsRequested() }
         function onUpdateReadingPosition(data) { root.updateReadingPosition(data) }

@@ -23,6 +23,12 @@ Rectangle {
     signal filtersRequested()
     signal smartQueryRequested()
 
+    // Ready for typing: the whole query selected, so typing replaces it.
+    function focusField() {
+        field.forceActiveFocus(Qt.ShortcutFocusReason)
+        field.selectAll()
+    }
+
     implicitWidth: Theme.size.searchField
     implicitHeight: Theme.size.controlSmall
     radius: height / 2

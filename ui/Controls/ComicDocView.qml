@@ -106,6 +106,7 @@ FocusScope {
     }
     function zoomIn() { d.zoomBy(d.zoomStepPercent) }
     function zoomOut() { d.zoomBy(-d.zoomStepPercent) }
+    function resetScale() { d.zoomTo(100) }
     function closeView() {
         if (saveTimer.running) {
             saveTimer.stop()
@@ -612,6 +613,8 @@ FocusScope {
         id: prevPageButton
         objectName: "prevPageButton"
         visible: !d.scrolling && comicBook.ready
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: !root.panels.bookCovered
         enabled: spreads.neighbor(d.page, -1) !== -1
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
         icon.color: enabled && hovered ? Theme.primary : Theme.secondary
@@ -629,6 +632,8 @@ FocusScope {
         id: nextPageButton
         objectName: "nextPageButton"
         visible: !d.scrolling && comicBook.ready
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: !root.panels.bookCovered
         enabled: spreads.neighbor(d.page, 1) !== -1
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
         icon.color: enabled && hovered ? Theme.primary : Theme.secondary

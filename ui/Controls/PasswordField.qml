@@ -11,6 +11,10 @@ TextField {
     id: control
 
     property bool revealed: false
+    // What a screen reader names the field by. Qt Quick drops Accessible.name
+    // in a password mode; the module's accessible interface for password
+    // fields reads this instead (never the text).
+    property string accessibleName: qsTr("Password")
     readonly property int revealButtonOverlap: 10
 
     echoMode: revealed ? TextInput.Normal : TextInput.Password

@@ -205,6 +205,30 @@ FocusScope {
             pageDebounceTimer.restart()
         }
 
+        // Left and Right: across the pages while more of them lies that
+        // way. In the scrolled layout, with nothing left to scroll there,
+        // they turn to the row before or after the one at the top, as the
+        // EPUB and comic readers turn their pages; in pages, the arrows'
+        // own keys turn (below).
+        function stepOrTurnAcross(step) {
+            if (!tableView.verticalScrollingEnabled
+                    || !Doc.atSideEdge(step, tableView.contentX, tableView.width, tableView.contentWidth,
+                                       pageDimTolerance)) {
+                tableView.stepBy(step, 0)
+                return
+            }
+            const rows = tableView.isTwoColumns ? Doc.twoPageRows(tableView.pageCount, tableView.isOddSpread)
+                                                : Doc.singlePageRows(tableView.pageCount)
+            const page = Doc.pageOfRowFrom(rows, pageNavigator.currentPage, step)
+            if (page < 0)
+                return
+            // Not a jump: Back does not return from it, as from no turn.
+            pageNavigator.update(page, Qt.point(0, 0), tableView.renderScale)
+            pageNavigator.previousPage = page
+            tableView.showRowFromTop(tableView.getCellYOfPageIndex(page))
+            pageDebounceTimer.restart()
+        }
+
         function applyPosition(position) {
             root.goToLocation(position.chapter_index, Qt.point(-1, -1), tableView.renderScale, false)
         }
@@ -699,7 +723,7 @@ FocusScope {
         id: scrollLeftShortcut
         sequences: [StandardKey.MoveToPreviousChar]
         enabled: prevPageShortcut.enabled
-        onActivated: tableView.stepBy(-1, 0)
+        onActivated: d.stepOrTurnAcross(-1)
     }
     Shortcut {
         id: nextPageShortcut
@@ -722,7 +746,7 @@ FocusScope {
         id: scrollRightShortcut
         sequences: [StandardKey.MoveToNextChar]
         enabled: nextPageShortcut.enabled
-        onActivated: tableView.stepBy(1, 0)
+        onActivated: d.stepOrTurnAcross(1)
     }
 
     PdfTableView {
@@ -1020,7 +1044,8 @@ FocusScope {
         // In pages the arrows count rows: a row with no row before it has
         // nowhere to turn to.
         enabled: visible && d.rowsRevision >= 0 && tableView.paginatedRow() > 0
-        activeFocusOnTab: enabled
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: enabled && !root.panels.bookCovered
         focus: enabled
         anchors.left: parent.left
         anchors.leftMargin: Theme.toolBarLeftMargin + root.panels.insetLeft
@@ -1075,7 +1100,8 @@ FocusScope {
         visible: !tableView.verticalScrollingEnabled
         enabled: visible && d.rowsRevision >= 0
                  && tableView.paginatedRow() < tableView.paginatedRowCount() - 1
-        activeFocusOnTab: enabled
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: enabled && !root.panels.bookCovered
         focus: enabled
         anchors.right: parent.right
         anchors.rightMargin: Theme.toolBarLeftMargin + root.panels.insetRight

@@ -166,7 +166,7 @@ PdfTableViewCpp {
     }
 
     columnWidthProvider: function (column) {
-        return Layout.columnWidth(root.docStatus, root.pageHolderWidth, vscroll.width)
+        return Layout.columnWidth(root.docStatus, root.pageHolderWidth, vscroll.width, root.zoomMode)
     }
 
     rowHeightProvider: function (row) {
@@ -424,6 +424,18 @@ PdfTableViewCpp {
                 root.positionViewAtCell(cell, TableView.Contain, offset)
             if (contentXAfter !== undefined)
                 root.contentX = Math.max(0, Math.min(contentXAfter, root.contentWidth - root.width))
+        }
+        layoutChanged.connect(handler)
+        Qt.callLater(() => root.forceLayout())
+    }
+
+    // A turn in the scrolled layout: the row comes with its top at the
+    // view's top (as far as the content goes) and its left edge at the
+    // view's left, as a turned page shows from its start.
+    function showRowFromTop(row) {
+        const handler = function () {
+            root.layoutChanged.disconnect(handler)
+            root.positionViewAtCell(Qt.point(0, row), TableView.AlignLeft | TableView.AlignTop)
         }
         layoutChanged.connect(handler)
         Qt.callLater(() => root.forceLayout())

@@ -22,32 +22,63 @@ Item {
     // Opened by its header near the bottom of the sheet, the section would
     // grow out of sight: the sheet scrolls it into view once its content is
     // made (its header stays in view when it is taller than the sheet). A
-    // section opened while out of sight moves nothing.
+    // section opened while out of sight moves nothing. In a sheet of layouts
+    // the section's height and the sheet's content height settle over the
+    // next frames (each layout is polished in turn): the section follows
+    // them for a moment after opening, until the reader scrolls the sheet.
     property bool _revealing: false
-    onExpandedChanged: _revealing = expanded
+    property Item _view: null
+    onExpandedChanged: {
+        _revealing = expanded
+        if (expanded)
+            _revealWindow.restart()
+        else
+            _revealWindow.stop()
+    }
     onHeightChanged: {
         if (_revealing && loader.status === Loader.Ready)
             Qt.callLater(_reveal)
     }
 
-    function _reveal() {
-        if (!_revealing || !expanded)
-            return
-        _revealing = false
+    readonly property Timer _revealWindow: Timer {
+        interval: 1000
+        onTriggered: root._revealing = false
+    }
+    readonly property Connections _viewWatch: Connections {
+        target: root._revealing ? root._view : null
+        ignoreUnknownSignals: true
+        function onContentHeightChanged() { Qt.callLater(root._reveal) }
+        function onMovementStarted() { root._revealing = false }
+    }
+
+    function _findView() {
         let view = parent
         while (view && (view.contentY === undefined || view.contentItem === undefined))
             view = view.parent
+        return view
+    }
+
+    function _reveal() {
+        if (!_revealing || !expanded)
+            return
+        const view = _findView()
+        _view = view
         if (!view || view.height <= 0)
             return
         const top = mapToItem(view.contentItem, 0, 0).y
-        if (top >= view.contentY + view.height || top + header.height <= view.contentY)
+        if (top >= view.contentY + view.height || top + header.height <= view.contentY) {
+            // Out of sight when it opened: it stays where it is.
+            _revealing = false
             return
+        }
         let y = view.contentY
         if (top + height > y + view.height)
             y = top + height - view.height
         if (top < y)
             y = top
-        view.contentY = Math.max(view.originY, Math.min(y, view.originY + view.contentHeight - view.height))
+        const wanted = Math.max(view.originY, Math.min(y, view.originY + view.contentHeight - view.height))
+        if (wanted !== view.contentY)
+            view.contentY = wanted
     }
 
     ColumnLayout {

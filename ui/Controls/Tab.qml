@@ -44,6 +44,19 @@ T.TabButton {
         }
     }
 
+    // Around the tab whether or not it draws its own lines: the bar's glow
+    // alone is too faint to find the focus by.
+    Rectangle {
+        objectName: "tabFocusRing"
+        anchors.fill: parent
+        anchors.margins: -Theme.size.focusRing
+        radius: Theme.radius.small + Theme.size.focusRing
+        color: "transparent"
+        border.width: Theme.size.focusRing
+        border.color: control.ThemeScope.color.focusRing
+        visible: control.visualFocus
+    }
+
     contentItem: Style.Label {
         textStyle: control.textStyle
         color: control.checked ? control.ThemeScope.color.text : control.ThemeScope.color.textMuted

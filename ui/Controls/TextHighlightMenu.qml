@@ -175,6 +175,11 @@ Menu {
         Layout.alignment: Qt.AlignVCenter
         Accessible.role: Accessible.MenuItem
         Accessible.name: accessibleName
+        // Icons alone: the name shows under the pointer.
+        hoverEnabled: true
+        ToolTip.text: accessibleName
+        ToolTip.delay: Theme.duration.slow
+        ToolTip.visible: hovered && accessibleName !== ""
     }
 
     component ColorWheelItem: RowItem {
@@ -214,25 +219,41 @@ Menu {
                     Item {
                         id: cell
                         required property var model
+                        required property int index
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.preferredWidth: 1
 
-                        Rectangle {
+                        // A button to screen readers, named by its place in
+                        // the row (its colour as the description).
+                        T.AbstractButton {
                             objectName: "highlightMenuColor:" + String(cell.model.color)
+                            readonly property color color: cell.model.color
                             anchors.centerIn: parent
                             width: 16
                             height: 16
-                            radius: 8
-                            color: cell.model.color
+                            padding: 0
+                            focusPolicy: Qt.NoFocus
+                            hoverEnabled: true
+                            text: qsTr("Highlight colour %1").arg(cell.index + 1)
+                            Accessible.role: Accessible.Button
+                            Accessible.name: text
+                            Accessible.description: String(cell.model.color)
+                            ToolTip.text: text
+                            ToolTip.delay: Theme.duration.slow
+                            ToolTip.visible: hovered
 
-                            TapHandler {
-                                onTapped: {
-                                    const picked = cell.model.color
-                                    if (!root._holds(root.selectedColor) || !Qt.colorEqual(root.selectedColor, picked))
-                                        root.selectedColor = picked
-                                    root.colorChosen(picked)
-                                }
+                            background: Rectangle {
+                                radius: 8
+                                color: cell.model.color
+                            }
+                            contentItem: null
+
+                            onClicked: {
+                                const picked = cell.model.color
+                                if (!root._holds(root.selectedColor) || !Qt.colorEqual(root.selectedColor, picked))
+                                    root.selectedColor = picked
+                                root.colorChosen(picked)
                             }
                             HoverHandler { cursorShape: Qt.PointingHandCursor }
                         }

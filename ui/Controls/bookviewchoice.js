@@ -25,6 +25,13 @@ function progressOf(kind, currentPage) {
     return kind === "pdf" ? currentPage + 1 : currentPage
 }
 
+// Whether the view's progress is a page of a count it knows once the book is
+// open (PDF and comic), which the loader reports again when the count comes;
+// an EPUB reports its own progress as it lays its pages out.
+function countsWholePages(kind) {
+    return kind === "pdf" || kind === "comic"
+}
+
 // A bookmark record given the book's title where the view left none.
 function withTitle(record, title) {
     if (record === null || record === undefined || typeof record !== "object")

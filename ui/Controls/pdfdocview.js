@@ -28,6 +28,33 @@ function twoPageRows(count, odd) {
     return rows
 }
 
+// The first page of the row `step` rows on from the row holding `page`
+// among `rows` (lists of page indices, -1 for no page); -1 past either end.
+function pageOfRowFrom(rows, page, step) {
+    let at = -1
+    for (let i = 0; i < rows.length && at < 0; ++i) {
+        if (rows[i].indexOf(page) >= 0)
+            at = i
+    }
+    const row = at < 0 ? -1 : at + step
+    if (row < 0 || row >= rows.length)
+        return -1
+    for (const p of rows[row]) {
+        if (p >= 0)
+            return p
+    }
+    return -1
+}
+
+// Whether the view stands within `tolerance` of the content's edge towards
+// `step` (-1 left, 1 right): nothing, or next to nothing, is left to scroll
+// that way.
+function atSideEdge(step, contentX, width, contentWidth, tolerance) {
+    if (step < 0)
+        return contentX - tolerance <= 0
+    return contentX + width + tolerance >= contentWidth
+}
+
 // The rotation as a whole angle from 0 up to 360.
 function rotationNorm(rotation) {
     const a = rotation % 360

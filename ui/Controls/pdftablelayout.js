@@ -75,10 +75,15 @@ function pageHolderWidth(zoomMode, viewWidth, fitWidth, twoColumns, rot90, maxPa
     return Math.max(viewWidth, pageWidth * renderScale)
 }
 
-// The table's only column: hidden (0) until the document is ready.
-function columnWidth(docStatus, holderWidth, scrollBarWidth) {
+// The table's only column: hidden (0) until the document is ready. Pages
+// fitted to the view are as wide as the row, which is as wide as the view:
+// nothing is left to scroll sideways. Otherwise the row has room beyond its
+// pages for the vertical scroll bar.
+function columnWidth(docStatus, holderWidth, scrollBarWidth, zoomMode) {
     if (docStatus !== DocumentReady)
         return 0
+    if (isFitted(zoomMode))
+        return holderWidth
     return holderWidth + scrollBarWidth + 2
 }
 

@@ -1104,15 +1104,16 @@ EpubCppController {
         }
         narration.pendingSpeech = handler
         ttsController.paragraphsForChapterReady.connect(handler)
+        // Only the chapter's text: the page is made when it is shown.
         const path = epubDataModel.chapterPathForSpineIndex(chapterIndex)
-        const onChapter = function (chapterPath, chapterData) {
+        const onParagraphs = function (chapterPath, paragraphData) {
             if (chapterPath !== path)
                 return
-            epubDataModel.chapterReady.disconnect(onChapter)
-            ttsController.setParagraphsForChapter(chapterIndex, chapterData.paragraphData)
+            epubDataModel.paragraphsReady.disconnect(onParagraphs)
+            ttsController.setParagraphsForChapter(chapterIndex, paragraphData)
         }
-        epubDataModel.chapterReady.connect(onChapter)
-        epubDataModel.requestData(path)
+        epubDataModel.paragraphsReady.connect(onParagraphs)
+        epubDataModel.requestParagraphs(path)
     }
 
     function _sentenceHighlightRequested(chapterIndex, startOffset, endOffset) {

@@ -190,6 +190,7 @@ FocusScope {
     }
     function closeView() {
         console.log("epub closeView called")
+        epubController.readingPosition.publishPending()
         d.closing = true
         epubController.jobQueueEnabled = false
         MediaStore.releasePlayer(epubController.playerId)
@@ -231,6 +232,14 @@ FocusScope {
     }
     function zoomIn() { d.zoomBy(true) }
     function zoomOut() { d.zoomBy(false) }
+    // The text (or a fixed page) at 100 %, as the zoom buttons reach it.
+    function resetScale() {
+        d.takeOverFixedZoom()
+        if (root.currentZoomPercent === 100)
+            return
+        root.currentZoomPercent = 100
+        d.updateZoomWidthHeightForChapters(false)
+    }
     function startPlayingMedia() {
         epubController.isMediaPlaying = true
         const tts = epubController.ttsController
@@ -303,6 +312,8 @@ FocusScope {
         property bool statisticsKnown: false
         property bool modelReady: false
         property bool failed: false
+        // The failure is the refusal of a book past the reader's bounds.
+        property bool tooLarge: false
         property bool closing: false
         property int chaptersCount: 0
         property string bookDirection: "ltr"
@@ -1371,9 +1382,9 @@ FocusScope {
                     console.warn("followLink: not a web link, left alone")
                     return
                 }
-                // Only just after a click or key in the view: the page alone
-                // cannot send the user anywhere.
-                userActions.openExternally(address)
+                // Only just after a click or key in the view, on this link:
+                // the page alone cannot send the user anywhere.
+                userActions.openPressedLink(address, url)
                 return
             }
             const parts = M.bookLinkParts(url, webView.baseUrl)
@@ -1480,6 +1491,7 @@ FocusScope {
             statisticsKnown = false
             modelReady = false
             d.failed = false
+            d.tooLarge = false
             pageLosses = 0
             jsBridge.htmlPageInitialized = false
             clearPending()
@@ -1538,8 +1550,10 @@ FocusScope {
             console.log("epub model error:", error)
             // A book without a single chapter cannot be shown; a chapter
             // that fails on its own leaves the rest of the book readable.
-            if (chaptersCount() === 0)
+            if (chaptersCount() === 0) {
+                d.tooLarge = isTooLargeError(error)
                 d.failed = true
+            }
         }
     }
 
@@ -1917,7 +1931,7 @@ FocusScope {
         repeat: true
         running: true
         onTriggered: webView.runJavaScript("typeof paperloomCollectGarbage === 'function' && paperloomCollectGarbage()",
-                                           WebEngineScript.ApplicationWorld)
+                                           ReaderScripts.world)
     }
 
     // Counts window frames once the page reports the spread painted.
@@ -1959,10 +1973,27 @@ FocusScope {
             anchors.fill: parent
             // Made with the first reader's view: the book scheme is served on it.
             profile: EpubStore.readerProfile
-            url: baseUrl + "/qt/qml/EpubReader/resources/root.html"
+            // Not a Tab stop, nor the engine's own input item inside it: the
+            // reader's keys reach the book from the view around it, and a
+            // click still gives the page the focus.
+            activeFocusOnTab: false
+            onChildrenChanged: {
+                for (let i = 0; i < children.length; ++i)
+                    children[i].activeFocusOnTab = false
+            }
+            Accessible.role: Accessible.Document
+            Accessible.name: root.title !== "" ? root.title : qsTr("Book page")
             backgroundColor: root.readingTheme.paper
             enabled: !root.panels.bookCovered
+            // The reader's scripts and the bridge live in a script world of
+            // their own, which no script of a book's page can see or call.
             webChannel: channel
+            webChannelWorld: ReaderScripts.world
+            // The reader's scripts are in place before the page loads.
+            Component.onCompleted: {
+                ReaderScripts.installOnView(webView)
+                url = baseUrl + "/qt/qml/EpubReader/resources/root.html"
+            }
 
             // The page reaches nothing outside the book: no files, no web, no
             // plugins, no windows of its own.
@@ -2024,7 +2055,7 @@ FocusScope {
                     return
                 request.reject()
                 if (M.handedToSystem(target))
-                    userActions.openExternally(target)
+                    userActions.openPressedLink(target, target)
                 else
                     console.warn("navigation refused:", target.substring(0, 200))
             }
@@ -2055,6 +2086,39 @@ FocusScope {
                 sourceComponent: LoadingAnimation {
                     objectName: "readyForDisplayLoadingAnimation"
                 }
+            }
+        }
+
+        // Over pages (not a scrolled book, nor a fixed-layout one that may be
+        // zoomed past the window) the wheel turns the page: a notch of a
+        // mouse wheel, or a touchpad's swipe that adds up to one, turns one
+        // page. Presses pass through; Ctrl with the wheel stays the page's
+        // own zoom.
+        MouseArea {
+            objectName: "pageWheelArea"
+            property real pending: 0
+            anchors.fill: webView
+            enabled: epubController.isInPaginatedMode && !epubController.isFixedLayout
+                     && !epubController.isVerticalScrollingEnabled && !root.panels.bookCovered
+            acceptedButtons: Qt.NoButton
+            onWheel: wheel => {
+                if (wheel.modifiers & Qt.ControlModifier) {
+                    wheel.accepted = false
+                    return
+                }
+                // Up, or towards the left of a left-to-right book: back.
+                const delta = Math.abs(wheel.angleDelta.x) <= Math.abs(wheel.angleDelta.y) ? wheel.angleDelta.y
+                            : root.isRtl ? -wheel.angleDelta.x : wheel.angleDelta.x
+                // A change of direction starts over.
+                if (delta * pending < 0)
+                    pending = 0
+                pending += delta
+                if (Math.abs(pending) < 120)
+                    return
+                const button = pending < 0 ? nextChapterButton : prevChapterButton
+                pending = 0
+                if (button.enabled)
+                    button.clicked()
             }
         }
 
@@ -2136,6 +2200,8 @@ FocusScope {
         id: prevChapterButton
         objectName: "prevChapterButton"
         visible: epubController.isInPaginatedMode
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: !root.panels.bookCovered
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), -1) !== -1
@@ -2165,6 +2231,8 @@ FocusScope {
         id: nextChapterButton
         objectName: "nextChapterButton"
         visible: epubController.isInPaginatedMode
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: !root.panels.bookCovered
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), 1) !== -1
@@ -2659,7 +2727,8 @@ FocusScope {
             Label {
                 objectName: "epubErrorText"
                 width: parent.width
-                text: qsTr("“%1” can't be opened: its file is damaged or isn't an EPUB book.").arg(root.title)
+                text: d.tooLarge ? qsTr("“%1” can't be opened. This book is too large to open.").arg(root.title)
+                                 : qsTr("“%1” can't be opened: its file is damaged or isn't an EPUB book.").arg(root.title)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
             }

@@ -197,6 +197,19 @@ QtObject {
         root.updateReadingPosition(record)
     }
 
+    // The place reached last is kept at once when the book closes, whether
+    // or not the wait after the last move has run out: a page turned just
+    // before closing would else not be kept, and the book would open on the
+    // page before it.
+    function publishPending() {
+        if (!d.debounceTimer.running)
+            return
+        d.debounceTimer.stop()
+        _publish()
+    }
+
+    Component.onDestruction: publishPending()
+
     function updateScreensInChapter(scrollPositionXorYInChapter, widthOrHeightOfCurrentChapter) {
         if (isFixedLayoutPaginatedMode) {
             if (currentScreenInChapter !== -1 || screensInChapter !== -1)

@@ -175,7 +175,7 @@ ColumnLayout {
             enabled: root.state === "password"
             placeholderText: qsTr("Your password")
             fillColor: ThemeScope.color.surface
-            Accessible.name: qsTr("Password")
+            accessibleName: qsTr("Password")
             onTextEdited: root.passwordError = ""
             onAccepted: root.submit()
         }

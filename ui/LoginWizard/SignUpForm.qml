@@ -181,7 +181,7 @@ ColumnLayout {
             enabled: !root.busy
             placeholderText: qsTr("Password")
             fillColor: ThemeScope.color.surface
-            Accessible.name: qsTr("Password")
+            accessibleName: qsTr("Password")
             onTextEdited: root._edited("password")
             onAccepted: root.submit()
         }

@@ -53,8 +53,24 @@ FocusScope {
     readonly property bool guest: DataStore.settings.guest
     // The service did not answer the last request for its voices.
     property bool remoteVoicesFailed: false
+    // The service answered a request for its voices.
+    property bool remoteVoicesReceived: false
 
     readonly property RemoteTtsVoicesModel remoteTtsVoicesModel: RemoteTtsVoicesModel {}
+
+    // The service's voices, asked for with fresh speech tokens.
+    function requestRemoteVoices() {
+        if (root.remoteTtsCredentialsApi.isTokenExpired()) {
+            const once = function () {
+                root.remoteTtsCredentialsApi.ttsCapabilitiesReceived.disconnect(once)
+                root.remoteVoicesApi.requestVoices()
+            }
+            root.remoteTtsCredentialsApi.ttsCapabilitiesReceived.connect(once)
+            root.remoteTtsCredentialsApi.requestTtsTokens()
+        } else {
+            root.remoteVoicesApi.requestVoices()
+        }
+    }
 
     // The small square buttons beside Play.
     component MediaButton: AbstractButton {
@@ -82,6 +98,8 @@ FocusScope {
 
 
     signal backPressed()
+    // A guest asked to sign in (for the service's voices).
+    signal signInRequested()
     signal bookExpired(string returnDate)
     signal highlightColorsRequested()
 
@@ -134,6 +152,7 @@ FocusScope {
         ignoreUnknownSignals: true
         function onVoicesReceived(voices) {
             root.remoteVoicesFailed = false
+            root.remoteVoicesReceived = true
             root.remoteTtsVoicesModel.setVoices(voices)
         }
         function onVoicesRequestFailed() { root.remoteVoicesFailed = true }
@@ -219,18 +238,8 @@ FocusScope {
             }
 
             function selectVoice() {
-                if (!root.guest) {
-                    if (root.remoteTtsCredentialsApi.isTokenExpired()) {
-                        const once = function () {
-                            root.remoteTtsCredentialsApi.ttsCapabilitiesReceived.disconnect(once)
-                            root.remoteVoicesApi.requestVoices()
-                        }
-                        root.remoteTtsCredentialsApi.ttsCapabilitiesReceived.connect(once)
-                        root.remoteTtsCredentialsApi.requestTtsTokens()
-                    } else {
-                        root.remoteVoicesApi.requestVoices()
-                    }
-                }
+                if (!root.guest)
+                    root.requestRemoteVoices()
                 voicesPopupLoader.active = true
             }
 
@@ -469,6 +478,12 @@ FocusScope {
                     langCode: page.languageCode
                     guest: root.guest
                     remoteVoicesFailed: root.remoteVoicesFailed
+                    remoteVoicesReceived: root.remoteVoicesReceived
+                    onSignInRequested: root.signInRequested()
+                    onVoicesRetryRequested: {
+                        root.remoteVoicesFailed = false
+                        root.requestRemoteVoices()
+                    }
                     onClosed: {
                         voicesPopupLoader.active = false
                         MediaStore.stopTtsPreview()
@@ -629,6 +644,33 @@ FocusScope {
                 Shortcut {
                     sequences: [StandardKey.FullScreen, "F11"]
                     onActivated: root.setFullScreen(!root.fullScreen)
+                }
+                // The text size (EPUB) or the zoom (PDF, comic), as the
+                // settings' own buttons change it; Ctrl+0 goes back to 100 %.
+                // Ctrl+= is Ctrl+plus without the Shift that plus needs.
+                Shortcut {
+                    objectName: "zoomInShortcut"
+                    sequences: [StandardKey.ZoomIn, "Ctrl+="]
+                    enabled: bookViewLoader.ready
+                    onActivated: bookViewLoader.zoomIn()
+                }
+                Shortcut {
+                    objectName: "zoomOutShortcut"
+                    sequences: [StandardKey.ZoomOut]
+                    enabled: bookViewLoader.ready
+                    onActivated: bookViewLoader.zoomOut()
+                }
+                Shortcut {
+                    objectName: "zoomResetShortcut"
+                    sequences: ["Ctrl+0"]
+                    enabled: bookViewLoader.ready
+                    onActivated: bookViewLoader.resetScale()
+                }
+                Shortcut {
+                    objectName: "bookmarkShortcut"
+                    sequences: ["Ctrl+D"]
+                    enabled: bookmarkButton.visible && bookmarkButton.enabled
+                    onActivated: bookmarkButton.clicked()
                 }
                 Shortcut {
                     objectName: "escapeFullScreen"

@@ -408,6 +408,16 @@ Rectangle {
         addBooksDialog.open()
     }
 
+    // Only while the shelf is the page on show: under an open book the
+    // reader's own keys hold (its Find searches the book). Find is the page
+    // top's, beside its search bar.
+    Shortcut {
+        objectName: "addBooksShortcut"
+        sequences: [StandardKey.Open]
+        enabled: root.visible
+        onActivated: root.addBooks()
+    }
+
     // A book not uploaded yet is only on this computer: the upload queue
     // removes it. A book of the library stays on this computer until the
     // service confirms the deletion; refused or offline, it stays for good.
@@ -1325,6 +1335,14 @@ Rectangle {
                 currentValue: Views.sortField(root.sort)
                 marker: Views.sortMarker(root.sort)
                 onChosen: value => root.chooseSort(value)
+            }
+
+            // Each view of the page has its page top; only the one on show
+            // has a search bar in sight, and takes the key.
+            Shortcut {
+                sequences: [StandardKey.Find]
+                enabled: searchField.visible
+                onActivated: searchField.focusField()
             }
 
             BookshelfSearch {

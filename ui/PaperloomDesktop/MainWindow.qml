@@ -130,7 +130,9 @@ ApplicationWindow {
     Shortcut {
         id: quitShortcut
         objectName: "quitShortcut"
-        sequences: [StandardKey.Quit, "Ctrl+Q"]
+        // Ctrl+Q alone: on desktops whose standard Quit key is Ctrl+Q too, the
+        // same sequence twice made the shortcut ambiguous, and it never fired.
+        sequences: ["Ctrl+Q"]
         context: Qt.ApplicationShortcut
         onActivated: Qt.quit()
     }
@@ -269,6 +271,8 @@ ApplicationWindow {
                 notify(root._fill(qsTr("“%1” isn't an EPUB or PDF book."), [fileName]))
             else if (reason === "duplicate")
                 notify(root._fill(qsTr("“%1” has been added already."), [fileName]))
+            else if (reason === "too large")
+                notify(root._fill(qsTr("“%1” couldn't be added. This book is too large to open."), [fileName]))
             else
                 notify(root._fill(qsTr("“%1” couldn't be added."), [fileName]))
         }
@@ -663,6 +667,7 @@ ApplicationWindow {
                 online: !bookSearchModel.offline && !DataStore.settings.guest
 
                 onBackPressed: stackView.pop()
+                onSignInRequested: root.signInRequested()
                 // Popped on the next turn, out of the page's own start-up,
                 // and then told.
                 onBookExpired: returnDate => Qt.callLater(function () {

@@ -128,8 +128,10 @@ QString normalisedEntryPath(QString path)
 
 // Inflates raw deflate data into a buffer that starts at the declared size
 // and may grow up to the hard cap; a stream that wants more is refused rather
-// than allowed to exhaust memory.
+// than allowed to exhaust memory. Deflate packs at most 1032 bytes into one:
+// a declared size past what the data could give is not allocated for.
 enum class InflateResult { Ok, DataError, MemoryError, TooLarge };
+constexpr qint64 MaxDeflateRatio = 1032;
 
 InflateResult inflateBounded(const QByteArray &input, qint64 declaredSize, qint64 cap, QByteArray *out)
 {
@@ -138,7 +140,7 @@ InflateResult inflateBounded(const QByteArray &input, qint64 declaredSize, qint6
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return InflateResult::MemoryError;
 
-    qint64 capacity = std::clamp<qint64>(declaredSize, 1, cap);
+    qint64 capacity = std::clamp<qint64>(std::min(declaredSize, qint64(input.size()) * MaxDeflateRatio + 64), 1, cap);
     QByteArray buffer;
     buffer.resize(capacity);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));

@@ -120,8 +120,10 @@ void DataBase::dropConnection(bool close)
         m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
-    // A new connection counts its changes from nought again.
+    // A new connection counts its changes from nought again, and another
+    // file has rows of its own.
     m_searchRecords = {};
+    m_foldedBooks.clear();
 }
 
 bool DataBase::failOpen(const QString &text, OpenFailure failure)
@@ -930,6 +932,19 @@ void DataBaseThread::stopThread()
         running = false;
     }
     jobsCondition.notify_all();
+    wait(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+void DataBaseThread::finishQueuedJobsAndStop()
+{
+    qDebug() << "Finishing the DB thread's jobs";
+    // The last job ends the loop: what was queued before it runs first, in
+    // order. A thread that never started or stopped already has nothing to
+    // run them, and the wait returns at once.
+    call([this](DataBase *) {
+        std::lock_guard<std::mutex> lock(jobsMutex);
+        running = false;
+    });
     wait(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 

@@ -163,6 +163,9 @@ public:
     void addBookFile(int userId, const QString &fileName, const QString &path, QJsonObject metadata);
     void removeLocalBookPath(int localBookId, QJsonObject metadata, bool deleted);
     void removeBooksNotFound(int userId, const QList<int> &remoteIds, const QList<int> &foundRemoteIds);
+    // Whether the book holds anything the user made here that the service
+    // has not received (true also when that cannot be told).
+    bool holdsUnsentData(int localBookId);
 
     // ---- Highlights, reading time, reviews, series and shelves ----
 
@@ -364,6 +367,14 @@ private:
         std::shared_ptr<const QList<LocalBookRecord>> records;
     };
     SearchRecords m_searchRecords;
+
+    // Book rows that a link folded into another row of the same book while
+    // the program runs: the folded row's local id and the row that took its
+    // place. What is still on its way for the folded row (a position of a
+    // reader open on it, the service's answer to one sent for it) is kept
+    // on that row instead of failing on a book that is gone.
+    QHash<int, int> m_foldedBooks;
+    int bookInPlaceOf(int localBookId) const;
 };
 
 // Highlights, reviews, series and shelves: plain functions on their records.
@@ -554,7 +565,13 @@ public:
 
     void setDbPath(const QString &path);
     void startThread();
+    // Stops at once: jobs still queued are not run.
     void stopThread();
+    // Runs every job queued before this call (the writes of the last moments
+    // included), then ends the thread, which closes the database on it.
+    // Jobs queued afterwards wait and are not run. Returns once the thread
+    // has ended.
+    void finishQueuedJobsAndStop();
     void pushJob(std::shared_ptr<DBJob> job);
 
     // job makers

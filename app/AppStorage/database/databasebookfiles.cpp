@@ -473,6 +473,36 @@ void DataBase::removeLocalBookPath(int localBookId, QJsonObject metadata, bool d
     }
 }
 
+bool DataBase::holdsUnsentData(int localBookId)
+{
+    // What the user made here and the service has not received: a reading
+    // position, a highlight or note that is new or edited, a review, a
+    // bookmark to be made. Deletions still to be sent are not kept for:
+    // nothing of the user's is lost with them.
+    QSqlQuery query(m_db);
+    query.prepare(
+        QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM %1 WHERE %2 = :position AND %3 != :synced)"
+            " OR EXISTS (SELECT 1 FROM %4 WHERE %5 = :highlight AND %3 != :removed"
+            "            AND (%3 = :pending OR IFNULL(%6, -1) <= 0 OR INSTR(%7, '\"local_changes\":') > 0))"
+            " OR EXISTS (SELECT 1 FROM %8 WHERE %2 = :review AND %3 = :pending)"
+            " OR EXISTS (SELECT 1 FROM %9 k, json_each(CASE WHEN json_valid(k.%10) THEN k.%10 ELSE '[]' END) e"
+            "            WHERE k.%5 = :bookmark AND json_extract(e.value, '$.pending') = 'create');")
+            .arg(ReadingPositions, LocalId, SyncStatus, Highlights, LocalBookId, RemoteId, Metadata, Reviews, Bookmarks)
+            .arg(BookmarksColumn));
+    for (const char *name : {":position", ":highlight", ":review", ":bookmark"})
+        query.bindValue(QLatin1String(name), localBookId);
+    query.bindValue(QStringLiteral(":synced"), int(Utils::Synced));
+    query.bindValue(QStringLiteral(":removed"), int(Utils::LocallyRemoved));
+    query.bindValue(QStringLiteral(":pending"), int(Utils::UpdatePending));
+    if (!query.exec() || !query.next()) {
+        // Unknown: kept, as with unsent data, rather than lost.
+        qCWarning(lcDataBase).noquote() << "error: in looking for a book's unsent notes: " << query.lastError().text();
+        return true;
+    }
+    return query.value(0).toBool();
+}
+
 void DataBase::removeBooksNotFound(int userId, const QList<int> &remoteIds, const QList<int> &foundRemoteIds)
 {
     if (!checkInitialised())
@@ -494,6 +524,16 @@ void DataBase::removeBooksNotFound(int userId, const QList<int> &remoteIds, cons
         const int localId = query.value(0).toInt();
         QJsonObject metadata = objectOf(query.value(1));
         query.finish();
+        // An answer that leaves a book out, from a service that lost it or
+        // answered wrongly, must not take what was never sent with it: the
+        // book stays, readable and removable by hand, until nothing of it is
+        // left unsent.
+        if (holdsUnsentData(localId)) {
+            qCInfo(lcDataBase).noquote() << "Keeping book" << remoteId
+                                         << "on this computer: the user's library no longer has it, but it holds"
+                                            " notes, highlights, bookmarks, a position or a review not yet sent";
+            continue;
+        }
         metadata.insert(QStringLiteral("remote_id"), remoteId);
         qCInfo(lcDataBase).noquote() << "Removing book" << remoteId
                                      << "from this computer: the user's library no longer has it";

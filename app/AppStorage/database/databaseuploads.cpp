@@ -68,6 +68,20 @@ void DataBase::setUploadState(int localBookId, const QJsonObject &upload)
         emit pendingUploadsReady(userId, pendingUploads(userId));
 }
 
+int DataBase::bookInPlaceOf(int localBookId) const
+{
+    // A row folded into one that was folded later in turn: followed to the
+    // end, a bounded number of steps.
+    int id = localBookId;
+    for (int step = 0; step < 16; ++step) {
+        const auto next = m_foldedBooks.constFind(id);
+        if (next == m_foldedBooks.cend())
+            break;
+        id = next.value();
+    }
+    return id;
+}
+
 QJsonObject DataBase::linkUploadedBook(int localBookId, QJsonObject book, const QJsonObject &sent)
 {
     if (!checkInitialised())
@@ -203,6 +217,9 @@ QJsonObject DataBase::linkUploadedBook(int localBookId, QJsonObject book, const 
         transaction.rollback();
         return {};
     }
+
+    if (hadTheirs)
+        m_foldedBooks.insert(theirId, localBookId);
 
     // 8: files, only now that the rows no longer name them
     if (hadTheirs && !theirPath.isEmpty()) {

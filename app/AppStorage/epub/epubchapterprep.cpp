@@ -26,46 +26,42 @@ namespace EpubUtils {
 
 namespace {
 
-// The share of ChapterMarkupBudget that one chapter holds while it is
-// prepared or counted.
-class MarkupShare
-{
-public:
-    explicit MarkupShare(qint64 bytes)
-        : m_bytes(std::clamp<qint64>(bytes, 0, ChapterMarkupBudget))
-    {
-        if (m_bytes == 0)
-            return;
-        QMutexLocker lock(&s_mutex);
-        while (s_used > 0 && s_used + m_bytes > ChapterMarkupBudget)
-            s_released.wait(&s_mutex);
-        s_used += m_bytes;
-    }
-    ~MarkupShare()
-    {
-        if (m_bytes == 0)
-            return;
-#ifdef __GLIBC__
-        // A large chapter leaves hundreds of megabytes free in the heap of
-        // the thread that prepared it, which the C library keeps for that
-        // thread: hand them back, or every reader thread holds its own.
-        if (m_bytes >= TrimAfter)
-            malloc_trim(0);
-#endif
-        QMutexLocker lock(&s_mutex);
-        s_used -= m_bytes;
-        s_released.wakeAll();
-    }
-    MarkupShare(const MarkupShare &) = delete;
-    MarkupShare &operator=(const MarkupShare &) = delete;
+QMutex budgetMutex;
+QWaitCondition budgetReleased;
+qint64 budgetUsed = 0;
+// A share past this has its freed memory handed back to the system.
+constexpr qint64 TrimAfter = qint64(4) << 20;
 
-private:
-    static constexpr qint64 TrimAfter = qint64(4) << 20;
-    const qint64 m_bytes;
-    static inline QMutex s_mutex;
-    static inline QWaitCondition s_released;
-    static inline qint64 s_used = 0;
-};
+} // namespace
+
+MarkupShare::MarkupShare(qint64 bytes)
+    : m_bytes(std::clamp<qint64>(bytes, 0, ChapterMarkupBudget))
+{
+    if (m_bytes == 0)
+        return;
+    QMutexLocker lock(&budgetMutex);
+    while (budgetUsed > 0 && budgetUsed + m_bytes > ChapterMarkupBudget)
+        budgetReleased.wait(&budgetMutex);
+    budgetUsed += m_bytes;
+}
+
+MarkupShare::~MarkupShare()
+{
+    if (m_bytes == 0)
+        return;
+#ifdef __GLIBC__
+    // A large chapter leaves hundreds of megabytes free in the heap of
+    // the thread that prepared it, which the C library keeps for that
+    // thread: hand them back, or every reader thread holds its own.
+    if (m_bytes >= TrimAfter)
+        malloc_trim(0);
+#endif
+    QMutexLocker lock(&budgetMutex);
+    budgetUsed -= m_bytes;
+    budgetReleased.wakeAll();
+}
+
+namespace {
 
 QString megabytes(qint64 bytes)
 {
@@ -76,6 +72,30 @@ QString tooLargeText(const QString &path, qint64 size)
 {
     return QStringLiteral("Chapter is too large to show: %1 (%2 MB of text; chapters of up to %3 MB are shown)")
         .arg(path, megabytes(size), megabytes(MaxChapterMarkupSize));
+}
+
+// What a file of the book that is not a document may be, at most: a style
+// sheet is rewritten as markup is, everything else is served as stored.
+qint64 entryBound(const QString &mediaType)
+{
+    return bareMediaType(mediaType) == QLatin1String("text/css") ? MaxChapterMarkupSize : MaxResourceSize;
+}
+
+QString tooLargeEntryText(const QString &path, const QString &mediaType, qint64 size)
+{
+    const QString type = bareMediaType(mediaType);
+    const QString bound = megabytes(entryBound(mediaType));
+    if (type.startsWith(QLatin1String("image/")))
+        return QStringLiteral("Picture is too large to show: %1 (%2 MB; pictures of up to %3 MB are shown)")
+            .arg(path, megabytes(size), bound);
+    if (type.startsWith(QLatin1String("audio/")))
+        return QStringLiteral("Sound is too large to play: %1 (%2 MB; sounds of up to %3 MB are played)")
+            .arg(path, megabytes(size), bound);
+    if (type.startsWith(QLatin1String("video/")))
+        return QStringLiteral("Video is too large to play: %1 (%2 MB; videos of up to %3 MB are played)")
+            .arg(path, megabytes(size), bound);
+    return QStringLiteral("File is too large to serve: %1 (%2 MB; files of up to %3 MB are served)")
+        .arg(path, megabytes(size), bound);
 }
 
 const QString resourcePrefix = QStringLiteral("qrc:/qt/qml/EpubReader/resources/");
@@ -97,42 +117,17 @@ QByteArray styleBlock(bool isFixedLayout)
     return block;
 }
 
-// The reader's scripts reach a chapter as one file, joined by the build from
-// the files of the reader's resources in the order they build on one another
-// (ui/EpubReader/readerscripts.cmake): a chapter's loading waits on each script
-// it asks for, and one request is answered sooner than sixteen in turn. Chapters
-// of fixed layout get the join that holds fixed.js as well. The script carries
-// the book's nonce, the one script the chapter's policy lets run.
-QByteArray buildScriptBlock(bool isFixedLayout, const QString &nonce)
+// What goes last in a chapter's head. The reader's scripts are not in the
+// chapter: the engine injects them into the chapter's frame, in a script
+// world of their own (ReaderPageScripts). A chapter of the fixed form is
+// marked so, for them to add what fixed-layout pages need; a flowing one
+// gets the style sheet that comes after the book's own.
+QByteArray tailBlock(bool isFixedLayout)
 {
-    const QString nonceAttribute = nonce.isEmpty() ? QString() : QStringLiteral(" nonce=\"%1\"").arg(nonce);
-    const QLatin1StringView joined = isFixedLayout ? QLatin1StringView("reader-scripts-fixed.js")
-                                                   : QLatin1StringView("reader-scripts.js");
-    QByteArray block = QStringLiteral("<script src=\"%1%2\"%3></script>\n").arg(resourcePrefix, joined, nonceAttribute).toUtf8();
-    if (!isFixedLayout)
-        block += styleLink(QStringLiteral("Paperloom-after.css"));
-    return block;
-}
-
-// The same block serves every chapter of a book: the last one built on this
-// thread is kept.
-QByteArray scriptBlock(bool isFixedLayout, const QString &nonce)
-{
-    struct Last
-    {
-        bool isFixedLayout = false;
-        QString nonce;
-        QByteArray block;
-        bool valid = false;
-    };
-    thread_local Last last;
-    if (!last.valid || last.isFixedLayout != isFixedLayout || last.nonce != nonce) {
-        last.block = buildScriptBlock(isFixedLayout, nonce);
-        last.isFixedLayout = isFixedLayout;
-        last.nonce = nonce;
-        last.valid = true;
-    }
-    return last.block;
+    if (isFixedLayout)
+        return QByteArrayLiteral("\n<meta xmlns=\"http://www.w3.org/1999/xhtml\" name=\"paperloom-form\" "
+                                 "content=\"fixed\"/>\n");
+    return styleLink(QStringLiteral("Paperloom-after.css")) + '\n';
 }
 
 QSizeF viewBoxSize(const QString &viewBox)
@@ -211,7 +206,7 @@ QString mediaTypeForPath(const QString &path)
 QByteArray injectScriptsIntoHead(const QByteArray &chapter, bool isFixedLayout, const QString &nonce)
 {
     return Private::prepareDocument(chapter, guessDocumentSyntax(chapter), nonce, styleBlock(isFixedLayout),
-                                    scriptBlock(isFixedLayout, nonce));
+                                    tailBlock(isFixedLayout));
 }
 
 EpubArchive::EpubArchive(const QUrl &bookUrl)
@@ -321,8 +316,9 @@ QSizeF pictureSize(const QByteArray &bytes)
 }
 
 // A spine entry as the reader shows it: a document with the reader's
-// scripts, or a page of the reader's own for a picture, a drawing, or a
-// part that cannot be shown.
+// style sheets and marks, or a page of the reader's own for a picture, a drawing, or a
+// part that cannot be shown. With textOnly, only its paragraphs, read the
+// same way: nothing is made into a page.
 EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubArchive &archive)
 {
     EpubChapterParseNode node;
@@ -336,18 +332,35 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     SpineItemKind kind = spineItemKind(shown.mediaType, shown.href);
     QByteArray source;
     // Documents and drawings are bounded and take their share of the budget
-    // before they are inflated, as every document the book serves.
+    // before they are inflated, as every document the book serves; so is a
+    // picture, read only for its size.
     const bool markup = kind == SpineItemKind::Document || kind == SpineItemKind::Svg;
-    const qint64 size = markup && archive.contains(shown.href) ? archive.entrySize(shown.href) : 0;
-    if (size > MaxChapterMarkupSize) {
+    qint64 size = kind != SpineItemKind::Unshowable && archive.contains(shown.href) ? archive.entrySize(shown.href) : 0;
+    if (markup && size > MaxChapterMarkupSize) {
         node.error = tooLargeText(shown.href, size);
         node.statusCode = 413;
         return node;
     }
-    const MarkupShare share(size);
-    if (kind != SpineItemKind::Unshowable) {
+    const bool readable = markup || size <= MaxResourceSize;
+    if (!readable)
+        size = 0;
+    // The chapter's narration is read with it, in the same share.
+    qint64 smilSize = options.smilPath.isEmpty() ? 0 : qMax<qint64>(archive.entrySize(options.smilPath), 0);
+    if (smilSize > MaxBookDocumentSize) {
+        qCWarning(lcEpub).noquote() << "The media overlay is too large, the chapter is read without it:"
+                                    << options.smilPath << megabytes(smilSize) << "MB";
+        smilSize = -1;
+    }
+    const MarkupShare share(size + qMax<qint64>(smilSize, 0));
+    if (options.textOnly && kind == SpineItemKind::Picture) {
+        // A picture has no text: it is not read.
+    } else if (kind == SpineItemKind::Picture && !readable) {
+        // Its page is made without its size; the picture itself is refused
+        // when the page asks for it.
+        qCWarning(lcEpub).noquote() << tooLargeEntryText(shown.href, shown.mediaType, archive.entrySize(shown.href));
+    } else if (kind != SpineItemKind::Unshowable) {
         if (archive.contains(shown.href))
-            source = markup ? archive.fileData(shown.href, MaxChapterMarkupSize) : archive.fileData(shown.href);
+            source = archive.fileData(shown.href, markup ? MaxChapterMarkupSize : MaxResourceSize);
         if (source.isEmpty()) {
             qCWarning(lcEpub) << "Spine entry missing or empty, shown as a part that cannot be shown:" << shown.href;
             kind = SpineItemKind::Unshowable;
@@ -355,8 +368,8 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     } else {
         qCWarning(lcEpub) << "Spine entry of a type that cannot be shown:" << item.href << item.mediaType;
     }
-    if (!options.smilPath.isEmpty()) {
-        const QByteArray smil = archive.fileData(options.smilPath, MaxChapterMarkupSize);
+    if (!options.smilPath.isEmpty() && smilSize >= 0 && !options.textOnly) {
+        const QByteArray smil = archive.fileData(options.smilPath, MaxBookDocumentSize);
         if (!smil.isEmpty())
             node.smilEntries = parseSmilContent(options.smilPath, smil);
     }
@@ -373,8 +386,12 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         const QString declared = bareMediaType(shown.mediaType);
         mediaType = servedMediaType(spineItemKind(declared, QString()) == SpineItemKind::Document
                                         ? declared : mediaTypeForPath(shown.href));
-        paragraphs = chapterParagraphs(source, Utils::isXhtmlMimeType(mediaType));
-        page = withEngineCssNamesInDocument(source);
+        // Decoded once, by the encoding it has: the paragraphs are read from
+        // the UTF-8 the page is served as, and the policy placed in it.
+        const QByteArray document = Private::documentAsUtf8(source, documentSyntaxForMediaType(mediaType));
+        paragraphs = chapterParagraphs(document, Utils::isXhtmlMimeType(mediaType));
+        if (!options.textOnly)
+            page = withEngineCssNamesInDocument(document);
         break;
     }
     case SpineItemKind::Svg:
@@ -382,23 +399,28 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         paragraphs = chapterParagraphs(page, true);
         break;
     case SpineItemKind::Picture:
+        if (options.textOnly)
+            break;
         page = picturePage(relativeUrl(options.chapterPath, shown.href) + QLatin1Char('?') + pictureQuery(),
                            pictureSize(source), fixedPage);
         break;
     case SpineItemKind::Unshowable:
-        page = unshowablePage(options.viewportSize);
+        if (!options.textOnly)
+            page = unshowablePage(options.viewportSize);
         break;
     }
+    node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
+    node.mimeType = mediaType;
+    node.statusCode = 200;
+    if (options.textOnly)
+        return node;
     DocumentSyntax syntax = documentSyntaxForMediaType(mediaType);
     if (syntax == DocumentSyntax::None)
         syntax = guessDocumentSyntax(page);
     page = Private::prepareDocument(page, syntax, options.scriptNonce,
                                     styleBlock(fixedForm) + pageMarks(options, shown.href),
-                                    scriptBlock(fixedForm, options.scriptNonce));
-    node.paragraphData = CoreUtils::calculateSentenceOffsetsAndPlainText(paragraphs, options.languageCode);
+                                    tailBlock(fixedForm));
     node.content = page;
-    node.mimeType = mediaType;
-    node.statusCode = 200;
     return node;
 }
 
@@ -421,6 +443,12 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     }
     if (options.isSpineItem)
         return readSpineItem(options, *archive);
+    if (options.textOnly) {
+        // Only chapters of the spine have paragraphs.
+        node.error = QStringLiteral("Not a chapter of the book: ") + options.chapterPath;
+        node.statusCode = 404;
+        return node;
+    }
     if (!archive->contains(options.chapterPath)) {
         node.error = QStringLiteral("Chapter path not found in EPUB file: ") + options.chapterPath;
         node.statusCode = 404;
@@ -445,17 +473,19 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     // Every document of the book, in the spine or not, carries the policy:
     // any of them can be shown in a frame beside the reader.
     const DocumentSyntax syntax = documentSyntaxForMediaType(mediaType);
-    // Documents are bounded and take their share of the budget before they
-    // are inflated; pictures and sounds are served as the archive holds them.
+    // Every file is bounded and takes its share of the budget before it is
+    // inflated: documents as chapters are, pictures, sounds and the rest by
+    // what real books hold.
     const bool document = syntax != DocumentSyntax::None;
-    const qint64 size = document ? archive->entrySize(path) : 0;
-    if (size > MaxChapterMarkupSize) {
-        node.error = tooLargeText(path, size);
+    const qint64 bound = document ? MaxChapterMarkupSize : entryBound(mediaType);
+    const qint64 size = archive->entrySize(path);
+    if (size > bound) {
+        node.error = document ? tooLargeText(path, size) : tooLargeEntryText(path, mediaType, size);
         node.statusCode = 413;
         return node;
     }
     const MarkupShare share(size);
-    QByteArray bytes = document ? archive->fileData(path, MaxChapterMarkupSize) : archive->fileData(path);
+    QByteArray bytes = archive->fileData(path, bound);
     if (bytes.isEmpty()) {
         node.error = QStringLiteral("Chapter content is empty for path: ") + options.chapterPath;
         node.statusCode = 500;
@@ -502,25 +532,73 @@ QSizeF viewportContentSize(const QString &content)
     return width > 0 && height > 0 ? QSizeF(width, height) : QSizeF();
 }
 
+namespace {
+
+bool isWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The length of the tag name `name` (ASCII, lower case) at `at`, followed by
+// no word character, ignoring case as a case-insensitive regular expression
+// over the decoded text would (where an "s" also matches U+017F); -1 when
+// another name stands there.
+qsizetype tagNameAt(const QByteArray &d, qsizetype at, QByteArrayView name)
+{
+    qsizetype i = at;
+    for (const char c : name) {
+        if (i < d.size() && (d.at(i) == c || d.at(i) == c - ('a' - 'A'))) {
+            ++i;
+        } else if (c == 's' && i + 1 < d.size() && d.at(i) == '\xC5' && d.at(i + 1) == '\xBF') {
+            i += 2;
+        } else {
+            return -1;
+        }
+    }
+    return i < d.size() && isWordByte(d.at(i)) ? -1 : i - at;
+}
+
+// The next tag from `from` on whose name is one of `names`, to its ">", as
+// "<(name|...)\b[^>]*>" finds it ignoring case: its text, and which name.
+// Read in the document's UTF-8, with no copy of it as text; `from` moves past
+// the tag.
+std::optional<std::pair<QString, int>> nextTag(const QByteArray &d, qsizetype &from,
+                                               std::initializer_list<QByteArrayView> names)
+{
+    for (qsizetype p = d.indexOf('<', from); p >= 0; p = d.indexOf('<', p + 1)) {
+        int which = 0;
+        for (const QByteArrayView name : names) {
+            const qsizetype length = tagNameAt(d, p + 1, name);
+            if (length >= 0) {
+                const qsizetype close = d.indexOf('>', p + 1 + length);
+                if (close < 0)
+                    return std::nullopt; // no tag can end further on either
+                from = close + 1;
+                return std::make_pair(QString::fromUtf8(d.constData() + p, close + 1 - p), which);
+            }
+            ++which;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QSizeF declaredPageSize(const QByteArray &chapter)
 {
-    static const QRegularExpression metaTag(QStringLiteral("<meta\\b[^>]*>"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression graphicTag(QStringLiteral("<(svg|img)\\b[^>]*>"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    const QString text = QString::fromUtf8(chapter);
-    auto metas = metaTag.globalMatch(text);
-    while (metas.hasNext()) {
-        const auto attributes = parseTagAttributes(metas.next().captured(0));
+    qsizetype from = 0;
+    while (const auto meta = nextTag(chapter, from, {"meta"})) {
+        const auto attributes = parseTagAttributes(meta->first);
         if (attributes.value(QStringLiteral("name")).compare(QLatin1String("viewport"), Qt::CaseInsensitive) != 0)
             continue;
         const QSizeF size = viewportContentSize(attributes.value(QStringLiteral("content")));
         if (!size.isEmpty())
             return size;
     }
-    const auto graphic = graphicTag.match(text);
-    if (graphic.hasMatch() && graphic.captured(1).compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0)
-        return viewBoxSize(parseTagAttributes(graphic.captured(0)).value(QStringLiteral("viewbox")));
+    from = 0;
+    const auto graphic = nextTag(chapter, from, {"svg", "img"});
+    if (graphic && graphic->second == 0)
+        return viewBoxSize(parseTagAttributes(graphic->first).value(QStringLiteral("viewbox")));
     return {};
 }
 
@@ -571,10 +649,13 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
             continue;
         }
         const bool isXhtml = Utils::isXhtmlMimeType(mediaType);
-        const quint64 count = quint64(chapterPlainText(bytes, isXhtml).size());
+        // Counted in the text the reader page shows: decoded once, by the
+        // encoding the chapter has.
+        const QByteArray document = Private::documentAsUtf8(bytes, isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html);
+        const quint64 count = quint64(chapterPlainText(document, isXhtml).size());
         data.characterCounts.append(count);
         data.totalCharacters += count;
-        data.declaredSizes.append(declaredPageSize(bytes));
+        data.declaredSizes.append(declaredPageSize(document));
     }
     zip.close();
     qCDebug(lcEpub) << "Finished counting characters in: " << timer.elapsed() << " ms" << "\n character counts: "

@@ -134,12 +134,15 @@ struct ParagraphState
 };
 
 // A parsed HTML document, freed when it goes out of scope. Parsing stops at
-// the first zero byte, as the bytes are handed over as a C string.
+// the first zero byte, as the bytes are handed over as a C string. A UTF-8
+// byte order mark is no text of the document, as HTML decodes it, but the
+// parser would take it for text before the html element and put the head's
+// content into the body.
 class GumboDocument
 {
 public:
     explicit GumboDocument(const QByteArray &bytes)
-        : m_bytes(bytes)
+        : m_bytes(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes)
     {
         m_output = gumbo_parse(m_bytes.constData());
     }
@@ -404,13 +407,16 @@ QString extractPlainTextFromHtml(const QByteArray &chapter)
 
 QString searchableText(const QByteArray &chapter, bool isXhtml)
 {
+    // The text as the chapter is served: decoded by the encoding it has, so
+    // that hits lie where the reader page counts them.
+    const QByteArray document = Private::documentAsUtf8(chapter, isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html);
     if (isXhtml) {
         bool ok = false;
-        QString text = searchableTextFromXhtml(chapter, ok);
+        QString text = searchableTextFromXhtml(document, ok);
         if (ok)
             return text;
     }
-    return searchableTextFromHtml(chapter);
+    return searchableTextFromHtml(document);
 }
 
 QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok)

@@ -62,15 +62,46 @@ std::optional<Encoding> byteOrderMark(const QByteArray &d)
     return std::nullopt;
 }
 
-// The encoding named by the XML declaration, read as ASCII.
+// White space and word characters as the regular expressions of the
+// sniffing below read them (ASCII only).
+bool isPatternSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The encoding named by the XML declaration, read as ASCII within the first
+// 512 bytes: what "^<\?xml\s[^>]*?\bencoding\s*=\s*(?:"([^"]*)"|'([^']*)')"
+// captures, found by a scan since this runs for every document served.
 QByteArray xmlDeclaredEncoding(const QByteArray &d)
 {
-    static const QRegularExpression declaration(
-        QStringLiteral("^<\\?xml\\s[^>]*?\\bencoding\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
-    const auto match = declaration.match(QString::fromLatin1(d.left(512)));
-    if (!match.hasMatch())
+    const qsizetype n = qMin<qsizetype>(d.size(), 512);
+    if (n < 6 || !d.startsWith("<?xml") || !isPatternSpace(d.at(5)))
         return {};
-    return (match.capturedStart(1) >= 0 ? match.captured(1) : match.captured(2)).trimmed().toLatin1();
+    static const QByteArrayView name("encoding");
+    for (qsizetype p = 6; p < n && d.at(p) != '>'; ++p) {
+        if (p + name.size() > n || QByteArrayView(d.constData() + p, name.size()) != name || isWordChar(d.at(p - 1)))
+            continue;
+        qsizetype q = p + name.size();
+        while (q < n && isPatternSpace(d.at(q)))
+            ++q;
+        if (q >= n || d.at(q) != '=')
+            continue;
+        ++q;
+        while (q < n && isPatternSpace(d.at(q)))
+            ++q;
+        if (q >= n || (d.at(q) != '"' && d.at(q) != '\''))
+            continue;
+        const qsizetype close = QByteArrayView(d.constData(), n).indexOf(d.at(q), q + 1);
+        if (close < 0)
+            continue;
+        return QString::fromLatin1(d.constData() + q + 1, close - q - 1).trimmed().toLatin1();
+    }
+    return {};
 }
 
 // The encoding named by a <meta> near the start of an HTML document, read
@@ -82,7 +113,14 @@ QByteArray htmlDeclaredEncoding(const QByteArray &d)
                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression meta(QStringLiteral("<meta[\\s/][^>]*?charset\\s*=\\s*[\"']?\\s*([^\\s\"';>]+)"),
                                          QRegularExpression::CaseInsensitiveOption);
-    QString start = QString::fromLatin1(d.left(1024));
+    const QLatin1StringView prefix(d.constData(), qMin<qsizetype>(d.size(), 1024));
+    // Without a comment to take out, a charset can only be named where the
+    // bytes spell one, in a meta element.
+    if (!prefix.contains(QLatin1StringView("<!--"))
+        && (!prefix.contains(QLatin1StringView("charset"), Qt::CaseInsensitive)
+            || !prefix.contains(QLatin1StringView("<meta"), Qt::CaseInsensitive)))
+        return {};
+    QString start = prefix.toString();
     start.replace(comment, QString());
     const auto match = meta.match(start);
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();

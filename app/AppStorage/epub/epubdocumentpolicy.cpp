@@ -1,7 +1,10 @@
 // The script policy of every document a book serves, and where it goes.
 //
 // A book's own scripts must never run beside the reader (its bridge object
-// reaches the program). The web engine only honours a policy given in a
+// reaches the program). This is the last of the layers that keep them from
+// it: the frames of a book are sandboxed without scripts, and the reader's
+// scripts live in a script world of their own (ReaderPageScripts); the
+// policy here holds even where those would not. The web engine only honours a policy given in a
 // <meta http-equiv> that stands in a head element, and only for what the
 // parser meets after it; so the policy has to come before anything of the
 // book that can run. Where that is depends on how the web engine will parse
@@ -18,6 +21,7 @@
 
 #include "epubutils.h"
 #include "epubutils_p.h"
+#include "readerlayers.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -521,11 +525,18 @@ struct Placement
     QList<qsizetype> transforms;
 };
 
-// The pseudo-attributes of a processing instruction's data, read as XML has
-// them: name, "=", and a value in double or single quotes, apart by blanks.
-// Nothing when the data is not such a list.
+// The pseudo-attributes of an <?xml-stylesheet?> instruction's data, when
+// the data is plainly such a list: names the instruction knows, each once,
+// "=" (blanks around it allowed), and a value in double or single quotes that
+// holds no markup ('<', '>', '&'), the attributes apart by blanks. Nothing
+// otherwise. The web engine reads the data by parsing it as the attributes of
+// an element of its own ("<attrs DATA/>"), so anything else in it (a '>' or a
+// '/' that closes that element and opens another, an entity that spells a
+// type, a name twice) could give the engine a type that is not the one read
+// here.
 std::optional<QList<std::pair<QByteArray, QByteArray>>> pseudoAttributes(QByteArrayView data)
 {
+    static const QList<QByteArrayView> known{"href", "type", "title", "media", "charset", "alternate"};
     QList<std::pair<QByteArray, QByteArray>> attributes;
     const qsizetype n = data.size();
     qsizetype i = 0;
@@ -537,12 +548,18 @@ std::optional<QList<std::pair<QByteArray, QByteArray>>> pseudoAttributes(QByteAr
             return attributes;
         if (i == blanks && !attributes.isEmpty())
             return std::nullopt; // values and names need blanks between them
-        QByteArray name;
-        while (i < n && !isXmlSpace(data.at(i)) && data.at(i) != '=' && data.at(i) != '"' && data.at(i) != '\'')
-            name += data.at(i++);
+        const qsizetype nameStart = i;
+        while (i < n && data.at(i) >= 'a' && data.at(i) <= 'z')
+            ++i;
+        const QByteArrayView name = data.sliced(nameStart, i - nameStart);
+        if (!known.contains(name))
+            return std::nullopt;
+        for (const auto &attribute : std::as_const(attributes))
+            if (attribute.first == name)
+                return std::nullopt;
         while (i < n && isXmlSpace(data.at(i)))
             ++i;
-        if (name.isEmpty() || i >= n || data.at(i) != '=')
+        if (i >= n || data.at(i) != '=')
             return std::nullopt;
         ++i;
         while (i < n && isXmlSpace(data.at(i)))
@@ -553,16 +570,18 @@ std::optional<QList<std::pair<QByteArray, QByteArray>>> pseudoAttributes(QByteAr
         const qsizetype close = data.indexOf(quote, i + 1);
         if (close < 0)
             return std::nullopt;
-        attributes.append({name, data.sliced(i + 1, close - i - 1).toByteArray()});
+        const QByteArrayView value = data.sliced(i + 1, close - i - 1);
+        if (value.contains('<') || value.contains('>') || value.contains('&'))
+            return std::nullopt;
+        attributes.append({name.toByteArray(), value.toByteArray()});
         i = close + 1;
     }
 }
 
 // Whether a token is an <?xml-stylesheet?> instruction that is not plainly a
-// CSS style sheet: its data not a list of pseudo-attributes, more than one
-// type, or a type other than "text/css" as written (a value may spell its
-// letters as character references). Any of those could name an XSLT style
-// sheet, and the page a transform makes is a new document without the
+// CSS style sheet: its data not a plain list of pseudo-attributes (above), or
+// a type other than exactly "text/css". Any of those could name an XSLT
+// style sheet, and the page a transform makes is a new document without the
 // policy, where the book's style sheet can put scripts. Without a type the
 // web engine takes the style sheet for CSS, which runs nothing.
 bool isStyleSheetOtherThanCss(const QByteArray &d, const Token &token)
@@ -579,15 +598,11 @@ bool isStyleSheetOtherThanCss(const QByteArray &d, const Token &token)
     const auto attributes = pseudoAttributes(QByteArrayView(d).sliced(dataStart, dataEnd - dataStart));
     if (!attributes)
         return true;
-    int types = 0;
-    bool css = false;
     for (const auto &[name, value] : *attributes) {
-        if (name == "type") {
-            ++types;
-            css = value == "text/css";
-        }
+        if (name == "type")
+            return value != "text/css";
     }
-    return types > 1 || (types == 1 && !css);
+    return false;
 }
 
 // Every <?xml-stylesheet?> of the document that is not plainly CSS: where
@@ -597,6 +612,10 @@ bool isStyleSheetOtherThanCss(const QByteArray &d, const Token &token)
 QList<qsizetype> styleSheetsOtherThanCss(const QByteArray &d)
 {
     QList<qsizetype> found;
+    // Only where the bytes spell the instruction's target can one stand: most
+    // documents are spared reading every tag.
+    if (!d.contains("<?xml-stylesheet"))
+        return found;
     qsizetype pos = skipUtf8Bom(d);
     const qsizetype n = d.size();
     while (pos < n) {
@@ -827,11 +846,15 @@ QByteArray Private::prepareDocument(const QByteArray &source, DocumentSyntax syn
     const bool xml = syntax == DocumentSyntax::Xml;
     const Placement placement = xml ? xmlPlacement(document) : htmlPlacement(document);
     const bool withReader = !styles.isEmpty() || !scripts.isEmpty();
-    const QByteArray policy = policyMeta(nonce);
+    // Tests take this layer out to show that the others hold without it.
+    const bool policed = ReaderLayers::holds(ReaderLayers::BytePolicy);
+    const QByteArray policy = policed ? policyMeta(nonce) : QByteArray();
     QByteArray result = document;
     // Same length, so that no position found above moves.
-    for (const qsizetype target : placement.transforms)
-        result.replace(target, 14, "ignored-styles");
+    for (const qsizetype target : placement.transforms) {
+        if (policed)
+            result.replace(target, 14, "ignored-styles");
+    }
     if (placement.policyAt < 0)
         return result;
     if (placement.emptyHeadAt >= 0) {

@@ -49,9 +49,22 @@ QString collapsedTitle(const QString &text)
     return title;
 }
 
+// A package past its bounds: nothing of it is kept.
+void refuseAsTooLarge(OpfMetadata &result, const char *what)
+{
+    qCWarning(lcEpub).noquote() << "The book's package lists more" << what << "than a book has; it is not opened";
+    result = OpfMetadata();
+    result.error = tooLargeToOpenText();
+}
+
 void readMetadata(QXmlStreamReader &xml, const QString &uniqueIdentifierId, OpfMetadata &result)
 {
+    int entries = 0;
     while (xml.readNextStartElement()) {
+        if (++entries > MaxMetadataEntries) {
+            refuseAsTooLarge(result, "metadata entries");
+            return;
+        }
         const QString name = localName(xml);
         if (name == QLatin1String("meta")) {
             const QString metaName = attribute(xml, QLatin1String("name"));
@@ -98,10 +111,15 @@ void readMetadata(QXmlStreamReader &xml, const QString &uniqueIdentifierId, OpfM
 
 void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &result)
 {
+    int items = 0;
     while (xml.readNextStartElement()) {
         if (localName(xml) != QLatin1String("item")) {
             xml.skipCurrentElement();
             continue;
+        }
+        if (++items > MaxManifestItems) {
+            refuseAsTooLarge(result, "manifest items");
+            return;
         }
         const QString id = attribute(xml, QLatin1String("id"));
         const QString href = attribute(xml, QLatin1String("href"));
@@ -149,10 +167,15 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result, bool *di
         result.tocFormat = TocFormat::Ncx;
         result.tocPath = result.manifest.value(toc).href;
     }
+    int itemrefs = 0;
     while (xml.readNextStartElement()) {
         if (localName(xml) != QLatin1String("itemref")) {
             xml.skipCurrentElement();
             continue;
+        }
+        if (++itemrefs > MaxSpineItems) {
+            refuseAsTooLarge(result, "spine items");
+            return;
         }
         const QString idref = attribute(xml, QLatin1String("idref"));
         const auto item = result.manifest.constFind(idref);
@@ -214,6 +237,15 @@ QString linkTitle(QXmlStreamReader &xml)
     return title.isEmpty() ? collapsedTitle(alt) : title;
 }
 
+// A contents past its bound is left out whole: a cut-off one would look
+// complete.
+QSharedPointer<PdfBookmarkNode> tooManyEntries(const QString &tocPath)
+{
+    qCWarning(lcEpub).noquote() << "The book's table of contents has more than" << MaxContentsEntries
+                                << "entries, the book is read without it:" << tocPath;
+    return QSharedPointer<PdfBookmarkNode>::create(QWeakPointer<PdfBookmarkNode>());
+}
+
 QSharedPointer<PdfBookmarkNode> newEntry(const QSharedPointer<PdfBookmarkNode> &owner)
 {
     auto node = QSharedPointer<PdfBookmarkNode>::create(owner.toWeakRef());
@@ -241,7 +273,8 @@ QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const Q
         qCWarning(lcEpub) << "readFileAndAdvanceOffset: epubZipReader is not readable";
         return {};
     }
-    return reader->fileData(path);
+    // It reads chapters, bounded as every read of a chapter is.
+    return reader->fileData(path, MaxChapterMarkupSize);
 }
 
 OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPath)
@@ -278,7 +311,7 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
                 readSpine(xml, counter, result, &directionGiven);
             else
                 walked = false;
-            if (xml.hasError())
+            if (xml.hasError() || !result.error.isEmpty())
                 break;
             // The walk ended on the element's own end tag.
             if (walked)
@@ -288,6 +321,8 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
                 stack.removeLast();
         }
     }
+    if (!result.error.isEmpty())
+        return result;
     if (xml.hasError())
         result.error = QStringLiteral("Error parsing OPF file: %1").arg(xml.errorString());
     // A book that says nothing of its direction is turned the way its
@@ -297,6 +332,11 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
     if (result.uniqueIdentifier.isEmpty() && !result.identifiers.isEmpty())
         result.uniqueIdentifier = result.identifiers.constFirst();
     return result;
+}
+
+QString tooLargeToOpenText()
+{
+    return QStringLiteral("This book is too large to open");
 }
 
 OpfMetadata parseEpubArchive(QUrl bookUrl)
@@ -317,9 +357,24 @@ OpfMetadata parseEpubArchive(QUrl bookUrl)
         result.error = QStringLiteral("No container file found in EPUB.");
         return result;
     }
+    const auto sizeOf = [&entries](const QString &path) {
+        const auto found = std::find_if(entries.cbegin(), entries.cend(),
+                                        [&path](const auto &info) { return info.path == path; });
+        return found != entries.cend() ? found->size : qint64(0);
+    };
+    // Each document is bounded, and while it is parsed it holds its share of
+    // the budget of what all books' documents hold at the same time; what
+    // is made of it is bounded by its parser.
+    const QString containerPath = QStringLiteral("META-INF/container.xml");
+    const qint64 containerSize = sizeOf(containerPath);
+    if (containerSize > MaxContainerSize) {
+        qCWarning(lcEpub) << "The book's container is too large:" << containerSize << "bytes";
+        result.error = tooLargeToOpenText();
+        return result;
+    }
     QString opfPath;
     {
-        QXmlStreamReader xml(zip.fileData(QStringLiteral("META-INF/container.xml")));
+        QXmlStreamReader xml(zip.fileData(containerPath, MaxContainerSize));
         while (!xml.atEnd() && !xml.hasError()) {
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("rootfile")) {
                 opfPath = attribute(xml, QLatin1String("full-path"));
@@ -331,21 +386,42 @@ OpfMetadata parseEpubArchive(QUrl bookUrl)
         result.error = QStringLiteral("No OPF file found in container.");
         return result;
     }
-    result = parseOpfContents(zip.fileData(opfPath), opfPath);
+    const qint64 opfSize = sizeOf(opfPath);
+    if (opfSize > MaxBookDocumentSize) {
+        qCWarning(lcEpub) << "The book's package is too large:" << opfPath << opfSize << "bytes";
+        result.error = tooLargeToOpenText();
+        return result;
+    }
+    {
+        const MarkupShare share(opfSize);
+        result = parseOpfContents(zip.fileData(opfPath, MaxBookDocumentSize), opfPath);
+    }
     if (!result.error.isEmpty())
         return result;
-    result.obfuscatedFonts = parseEncryption(zip.fileData(QStringLiteral("META-INF/encryption.xml")));
-    switch (result.tocFormat) {
-    case TocFormat::NavDocument:
-        result.toc = parseEpub3TableOfContents(result.tocPath, zip.fileData(result.tocPath));
-        break;
-    case TocFormat::Ncx:
-        result.toc = parseNcxFile(result.tocPath, zip.fileData(result.tocPath));
-        break;
-    case TocFormat::None:
-        qCWarning(lcEpub) << "Invalid toc format";
-        break;
+    const QString encryptionPath = QStringLiteral("META-INF/encryption.xml");
+    const qint64 encryptionSize = sizeOf(encryptionPath);
+    if (encryptionSize > MaxBookDocumentSize) {
+        qCWarning(lcEpub) << "The book's list of encrypted files is too large; its fonts are served as stored:"
+                          << encryptionSize << "bytes";
+    } else if (encryptionSize > 0) {
+        const MarkupShare share(encryptionSize);
+        result.obfuscatedFonts = parseEncryption(zip.fileData(encryptionPath, MaxBookDocumentSize));
     }
+    if (result.tocFormat == TocFormat::None) {
+        qCWarning(lcEpub) << "Invalid toc format";
+        return result;
+    }
+    const qint64 tocSize = sizeOf(result.tocPath);
+    if (tocSize > MaxBookDocumentSize) {
+        qCWarning(lcEpub) << "The book's table of contents is too large to show, the book is read without it:"
+                          << result.tocPath << tocSize << "bytes";
+        result.toc = QSharedPointer<PdfBookmarkNode>::create(QWeakPointer<PdfBookmarkNode>());
+        return result;
+    }
+    const MarkupShare share(tocSize);
+    const QByteArray toc = zip.fileData(result.tocPath, MaxBookDocumentSize);
+    result.toc = result.tocFormat == TocFormat::NavDocument ? parseEpub3TableOfContents(result.tocPath, toc)
+                                                            : parseNcxFile(result.tocPath, toc);
     return result;
 }
 
@@ -439,6 +515,13 @@ QList<SmilChapterEntry> parseSmilContent(const QString &smilPath, const QByteArr
         if (!entry.fragmentId.isEmpty())
             entries.append(entry);
     };
+    // A narration past its bound is left out whole, as a cut-off one would
+    // stop in the middle of the chapter.
+    const auto tooManyClips = [&smilPath] {
+        qCWarning(lcEpub).noquote() << "The media overlay has more than" << MaxMediaOverlayClips
+                                    << "clips, the chapter is read without it:" << smilPath;
+        return QList<SmilChapterEntry>();
+    };
     while (!xml.atEnd() && !xml.hasError()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("body"))
             continue;
@@ -451,12 +534,15 @@ QList<SmilChapterEntry> parseSmilContent(const QString &smilPath, const QByteArr
                 --depth;
             } else if (token == QXmlStreamReader::StartElement) {
                 const QString name = localName(xml);
-                if (name == QLatin1String("seq"))
+                if (name == QLatin1String("seq")) {
                     ++depth;
-                else if (name == QLatin1String("par"))
+                } else if (name == QLatin1String("par")) {
                     readPar();
-                else
+                    if (entries.size() > MaxMediaOverlayClips)
+                        return tooManyClips();
+                } else {
                     xml.skipCurrentElement();
+                }
             }
         }
     }
@@ -481,6 +567,7 @@ QSharedPointer<PdfBookmarkNode> parseEpub3TableOfContents(const QString &tocPath
     };
     QXmlStreamReader xml(contents);
     QList<Frame> frames;
+    int entries = 0;
     while (!xml.atEnd() && !xml.hasError()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::EndElement) {
@@ -508,6 +595,8 @@ QSharedPointer<PdfBookmarkNode> parseEpub3TableOfContents(const QString &tocPath
                 xml.skipCurrentElement();
         } else if (top.kind == List) {
             if (name == QLatin1String("li")) {
+                if (++entries > MaxContentsEntries)
+                    return tooManyEntries(tocPath);
                 const auto parent = boundedParent(top.node);
                 frames.append({Entry, newEntry(parent), parent});
             } else {
@@ -542,6 +631,7 @@ QSharedPointer<PdfBookmarkNode> parseNcxFile(const QString &tocPath, const QByte
     };
     QXmlStreamReader xml(contents);
     QList<Frame> frames;
+    int entries = 0;
     while (!xml.atEnd() && !xml.hasError()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::EndElement) {
@@ -564,6 +654,8 @@ QSharedPointer<PdfBookmarkNode> parseNcxFile(const QString &tocPath, const QByte
             else
                 xml.skipCurrentElement();
         } else if (name == QLatin1String("navPoint")) {
+            if (++entries > MaxContentsEntries)
+                return tooManyEntries(tocPath);
             const auto parent = boundedParent(top.node);
             auto node = newEntry(parent);
             parent->children.append(node);

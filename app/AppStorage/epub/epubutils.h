@@ -120,10 +120,56 @@ private:
 // paragraphs and sentence offsets), and past this bound it would cost the
 // program gigabytes. Larger chapters are refused with a message.
 inline constexpr qint64 MaxChapterMarkupSize = qint64(32) << 20;
-// The markup of all chapters prepared or counted at the same time, in all
-// books: a reader waits for its share instead of adding to the others. Any
-// one chapter fits, and real chapters are far too small to ever wait.
+// What all books' documents (chapters, packages, contents, media overlays)
+// and served files hold at the same time while they are read and prepared
+// or counted: a reader waits for its share instead of adding to the others.
+// Any one entry gets it, alone if it must, and real ones are far too small
+// to ever wait.
 inline constexpr qint64 ChapterMarkupBudget = qint64(32) << 20;
+
+// What the other documents of a book, and what it serves besides documents,
+// may make the program hold. Real books stay far below each bound: the
+// package of a book of a few thousand parts is some hundreds of kilobytes,
+// a long reference work's contents some thousands of entries, a chapter's
+// narration some thousands of clips. Past a bound the part is refused with
+// a message, never read: a book whose package is past its bounds cannot
+// open at all ("This book is too large to open"); a contents, a list of
+// obfuscated fonts or a narration past theirs is left out and the book
+// reads without it; a picture, sound or font past its bound is refused as
+// a chapter past its own is.
+inline constexpr qint64 MaxContainerSize = qint64(1) << 20;
+// Each of the package, the navigation document or NCX, the list of
+// encrypted files and a media overlay.
+inline constexpr qint64 MaxBookDocumentSize = qint64(16) << 20;
+// Elements of the package's metadata (a book has tens, a few hundred at most).
+inline constexpr int MaxMetadataEntries = 10000;
+inline constexpr int MaxManifestItems = 50000;
+inline constexpr int MaxSpineItems = 50000;
+inline constexpr int MaxContentsEntries = 50000;
+// Clips of one media overlay.
+inline constexpr int MaxMediaOverlayClips = 50000;
+// A picture, sound, video, font or any other file of the book that is not
+// a document or a style sheet.
+inline constexpr qint64 MaxResourceSize = qint64(64) << 20;
+
+// The error of a book whose package is past its bounds.
+QString tooLargeToOpenText();
+
+// The share of ChapterMarkupBudget that one document of a book, or one file
+// it serves, holds while it is read and prepared or counted: readers of all
+// books wait for their share instead of adding to the others'. A share is
+// never more than the whole budget, so that any one entry is read.
+class MarkupShare
+{
+public:
+    explicit MarkupShare(qint64 bytes);
+    ~MarkupShare();
+    MarkupShare(const MarkupShare &) = delete;
+    MarkupShare &operator=(const MarkupShare &) = delete;
+
+private:
+    const qint64 m_bytes;
+};
 
 struct ReadEpubArchiveOptions
 {
@@ -137,6 +183,10 @@ struct ReadEpubArchiveOptions
     // "reflowable", or empty for the book's.
     QString itemLayout;
     bool isSpineItem = false;
+    // Only the paragraphs of a spine entry and their sentences (read-aloud
+    // of a chapter not shown): nothing is made into a page, and no media
+    // overlay or picture is read.
+    bool textOnly = false;
     // The manifest, for the fallbacks of what cannot be shown as it is.
     QMap<QString, ManifestContents> manifest;
     // Fonts to de-obfuscate as they are served, and the key they were
@@ -146,8 +196,8 @@ struct ReadEpubArchiveOptions
     QStringList identifiers;
     // The page size of the package, for pages that declare none.
     QSizeF viewportSize;
-    // Random token that only the reader's injected scripts carry; the book's
-    // own scripts are refused by the chapter's content security policy.
+    // Random token of the chapters' content security policy, which refuses
+    // the book's own scripts (no script of the book knows it).
     QString scriptNonce;
     // The loaded book's open archive; without one the read opens the file.
     std::shared_ptr<EpubArchive> archive;
@@ -190,6 +240,8 @@ QString searchableTextFromHtml(const QByteArray &chapter);
 
 // Chapter preparation
 EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options);
+// The chapter with the policy and the reader's style sheets and marks (the
+// reader's scripts reach the chapter's frame from the engine, not from here).
 QByteArray injectScriptsIntoHead(const QByteArray &chapter, bool isFixedLayout, const QString &nonce = QString());
 QString mediaTypeForPath(const QString &path);
 

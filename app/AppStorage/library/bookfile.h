@@ -38,9 +38,13 @@ struct Info
     QStringList subjects;
     QList<std::pair<QString, QString>> series; // (name, position; may be empty)
     QImage cover;
+    // The file is a book that the reader would refuse as too large to open
+    // (its package past the reader's bounds); format is Unknown then.
+    bool tooLarge = false;
 };
 
 // Bounds that every reader of an untrusted file keeps to.
+// The container's and the package's are the reader's own (EpubUtils).
 inline constexpr qint64 maxContainerSize = qint64(1) << 20;  // META-INF/container.xml
 inline constexpr qint64 maxPackageSize = qint64(16) << 20;   // the OPF package document
 inline constexpr qint64 maxCoverFileSize = qint64(64) << 20; // a cover entry's encoded bytes

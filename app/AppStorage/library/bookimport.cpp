@@ -212,7 +212,7 @@ ImportedBook finishImport(StartedImport started)
     if (info.format == BookFile::Unknown) {
         started.synced.waitForFinished();
         QFile::remove(result.path);
-        result.reason = QStringLiteral("unsupported");
+        result.reason = info.tooLarge ? QStringLiteral("too large") : QStringLiteral("unsupported");
         return result;
     }
     QJsonObject book =

@@ -1,7 +1,9 @@
 // Opens a book with EpubDataModel until dataReady, and serves every entry of
 // it through requestData, on the largest sample EPUB and on a generated book
-// of 2000 chapters; bsdtar -xOf (libarchive) extracting every entry is the
-// peer. Prints the times and the ratios.
+// of 2000 chapters; also every chapter's paragraphs alone through
+// requestParagraphs, as read-aloud asks for a chapter not shown. bsdtar -xOf
+// (libarchive) extracting every entry is the peer. Prints the times and the
+// ratios.
 
 #include "epubtestbooks.h"
 #include "models/epubdatamodel.h"
@@ -87,6 +89,29 @@ void serveEveryEntry(benchmark::State &state, const QString &book)
     }
 }
 
+void paragraphsOfEveryChapter(benchmark::State &state, const QString &book)
+{
+    EpubDataModel model;
+    {
+        QEventLoop loop;
+        QObject::connect(&model, &EpubDataModel::dataReady, &loop, &QEventLoop::quit);
+        model.setSource(QUrl::fromLocalFile(book));
+        loop.exec();
+    }
+    for (auto _ : state) {
+        int answered = 0;
+        QEventLoop loop;
+        auto connection = QObject::connect(&model, &EpubDataModel::paragraphsReady, &loop, [&] {
+            if (++answered == model.chaptersCount())
+                loop.quit();
+        });
+        for (int i = 0; i < model.chaptersCount(); ++i)
+            model.requestParagraphs(model.chapterPathForSpineIndex(i));
+        loop.exec();
+        QObject::disconnect(connection);
+    }
+}
+
 void bsdtar(benchmark::State &state, const QString &book)
 {
     runPeerTool(state, QStringLiteral("bsdtar"), {QStringLiteral("-xOf"), book},
@@ -108,6 +133,8 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("serveEveryEntry/" + label).toStdString().c_str(), serveEveryEntry, path)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("paragraphs/" + label).toStdString().c_str(), paragraphsOfEveryChapter, path)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("bsdtar/" + label).toStdString().c_str(), bsdtar, path)
             ->Unit(benchmark::kMillisecond);
     }
@@ -124,6 +151,8 @@ int main(int argc, char **argv)
         std::snprintf(opened, sizeof opened, " (dataReady after %.3f ms)", ready);
         printComparison(label.toStdString() + ": every entry served" + (ready > 0 ? opened : ""), serve, "bsdtar",
                         peer, "ms");
+        printComparison(label.toStdString() + ": every chapter's paragraphs alone, for read-aloud",
+                        reporter.times.value("paragraphs/" + label, -1), "bsdtar", peer, "ms");
     }
     benchmark::Shutdown();
     return 0;

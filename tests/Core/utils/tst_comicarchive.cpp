@@ -117,6 +117,7 @@ private slots:
     void comicBookInfo();
 
     void pageNotAnImage();
+    void damagedSvgPage();
     void pageScaling();
     void orientedJpeg();
     void avifPages();
@@ -619,6 +620,32 @@ void tst_ComicArchive::pageNotAnImage()
     QCOMPARE(ComicArchive::read(rar).pages.value(0).size, QSize(-1, -1));
     QVERIFY(ComicArchive::readPage(rar, "2.jpg", QSize(), &error).isNull());
     QVERIFY(error.startsWith("2.jpg in " + rar + ": "));
+}
+
+// A page whose bytes say SVG and whose data is damaged after its first
+// kilobytes: the SVG reader, handed the start of a document, waits for more while
+// its device is not at its end, so the device must end where its data
+// cannot be read.
+void tst_ComicArchive::damagedSvgPage()
+{
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"60\">";
+    for (int i = 0; svg.size() < 60000; ++i)
+        svg += "<rect x=\"" + QByteArray::number(i % 40) + "\" y=\"" + QByteArray::number(i % 60)
+               + "\" width=\"1\" height=\"1\" fill=\"#" + QByteArray::number(i * 7919 % 0xffffff, 16) + "\"/>";
+    svg += "</svg>";
+    const QString archive = makeZip(tmp.filePath("svg.cbz"), {{"1.png", plainPage}, {"2.png", svg}});
+    const Helpers::QZipReader::FileData location = Helpers::QZipReader(archive).fileDataLocation("2.png");
+    QVERIFY(location.deflated);
+    QByteArray bytes = readAll(archive);
+    for (int i = 0; i < 64; ++i)
+        bytes[location.dataOffset + location.compressedSize / 2 + i] = char(0xff);
+    QVERIFY(writeAll(archive, bytes));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^EpubFileDevice: (inflate error|entry data ends)"));
+    const Contents contents = ComicArchive::read(archive);
+    QCOMPARE(contents.pages.size(), 2);
+    QCOMPARE(contents.pages.at(0).size, QSize(40, 60));
+    QCOMPARE(contents.pages.at(1).size, QSize(-1, -1));
 }
 
 void tst_ComicArchive::pageScaling()

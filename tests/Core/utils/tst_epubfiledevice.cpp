@@ -233,7 +233,11 @@ void tst_EpubFileDevice::truncatedCompressedData()
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QString("EpubFileDevice: compressed data ends at %1").arg(compressed / 2)));
     QVERIFY(device.seek(bigData.size() - 100));
     QCOMPARE(device.read(100), QByteArray()); // -1 from readData: nothing read
+    // Nothing more comes from there: a reader that waits for more data while
+    // the device is not at its end would ask for ever.
+    QVERIFY(device.atEnd());
     QCOMPARE(readAt(device, 10, 10), bigData.mid(10, 10));
+    QVERIFY(!device.atEnd());
 }
 
 void tst_EpubFileDevice::corruptCompressedData()
@@ -253,8 +257,10 @@ void tst_EpubFileDevice::corruptCompressedData()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^EpubFileDevice: (inflate error -3 |entry data ends at )"));
     QVERIFY(device.seek(bigData.size() - 100));
     QCOMPARE(device.read(100), QByteArray());
+    QVERIFY(device.atEnd());
     // Reads before the damage restart from a checkpoint or the start and succeed.
     QCOMPARE(readAt(device, 1000, 1000), bigData.mid(1000, 1000));
+    QVERIFY(!device.atEnd());
 }
 
 void tst_EpubFileDevice::entryPastTwoGiB()

@@ -18,6 +18,7 @@ private slots:
     void lookups();
     void requestsWithoutSource();
     void requestsInOrder();
+    void paragraphsAlone();
     void corpusBooks();
     void everyEntryOfALargeBook();
     void destroyWhileWorking();
@@ -147,6 +148,10 @@ void TestEpubDataModel::requestsWithoutSource()
             [&log](const QString &path, const EpubChapterParseNode &node) { log << path + ":" + node.error; });
     model.requestData("a.xhtml");
     QCOMPARE(log, QStringList({"error:Source EPUB file is not set.", "a.xhtml:Source EPUB file is not set."}));
+    QSignalSpy text(&model, &EpubDataModel::paragraphsReady);
+    model.requestParagraphs("a.xhtml");
+    QCOMPARE(text.count(), 1);
+    QCOMPARE(text.at(0).at(0).toString(), QString("a.xhtml"));
 }
 
 void TestEpubDataModel::requestsInOrder()
@@ -177,11 +182,102 @@ void TestEpubDataModel::requestsInOrder()
     QCOMPARE(log.at(5), QString("Missing.xhtml"));
     // The first was read before the package was known: no clips, no markup.
     QVERIFY(nodes.at(0).smilEntries.isEmpty());
-    QVERIFY(!nodes.at(0).content.contains("<script"));
+    QVERIFY(!nodes.at(0).content.contains("Paperloom-common.css"));
     QCOMPARE(nodes.at(1).smilEntries.size(), 1);
-    QVERIFY(nodes.at(1).content.contains("<script"));
+    QVERIFY(nodes.at(1).content.contains("Paperloom-common.css"));
     QCOMPARE(nodes.at(2).mimeType, QString("image/png"));
     QCOMPARE(nodes.at(3).statusCode, 404);
+}
+
+// The paragraphs of a chapter asked for alone, as read-aloud asks for a
+// chapter not shown, are those its page comes with, for every kind of spine
+// entry; nothing is made into a page, and answers keep their turn.
+void TestEpubDataModel::paragraphsAlone()
+{
+    QStringList books;
+    const QString corpus = EpubTest::corpusDir();
+    if (!corpus.isEmpty()) {
+        QDirIterator it(corpus + "/epub", {"*.epub"});
+        while (it.hasNext())
+            books << it.next();
+    }
+    // Besides the sample books: a spine of every kind the reader shows.
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    entries["OEBPS/content.opf"] =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest>"
+        "<item id=\"x\" href=\"x.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"h\" href=\"h.html\" media-type=\"text/html\"/>"
+        "<item id=\"s\" href=\"s.svg\" media-type=\"image/svg+xml\"/>"
+        "<item id=\"p\" href=\"p.png\" media-type=\"image/png\"/>"
+        "<item id=\"u\" href=\"u.bin\" media-type=\"application/x-thing\" fallback=\"x\"/>"
+        "<item id=\"m\" href=\"missing.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "</manifest><spine><itemref idref=\"x\"/><itemref idref=\"h\"/><itemref idref=\"s\"/><itemref idref=\"p\"/>"
+        "<itemref idref=\"u\"/><itemref idref=\"m\"/></spine></package>";
+    entries["OEBPS/x.xhtml"] = EpubTest::chapter("X", "<p>First of all. Then more.</p><p>A second one.</p>");
+    entries["OEBPS/h.html"] = "<html><head><meta charset=\"iso-8859-1\"><title>h</title></head><body><p>Caf\xE9 au lait. "
+                              "Noir.</p></body></html>";
+    entries["OEBPS/s.svg"] = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><text>Drawn words.</text></svg>";
+    entries["OEBPS/p.png"] = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    entries["OEBPS/u.bin"] = "not shown";
+    books << EpubTest::writeEpub(m_dir, "kinds.epub", entries);
+
+    for (const QString &file : std::as_const(books)) {
+        EpubDataModel model;
+        model.setBookLanguage("en");
+        QSignalSpy ready(&model, &EpubDataModel::dataReady);
+        model.setSource(QUrl::fromLocalFile(file));
+        QVERIFY(ready.wait(20000) || ready.count() > 0);
+        QStringList answers;
+        QHash<QString, ParagraphData> pages, alone;
+        connect(&model, &EpubDataModel::chapterReady, &model, [&](const QString &path, const EpubChapterParseNode &node) {
+            answers << "page " + path;
+            pages.insert(path, node.paragraphData);
+        });
+        connect(&model, &EpubDataModel::paragraphsReady, &model, [&](const QString &path, const ParagraphData &data) {
+            answers << "text " + path;
+            alone.insert(path, data);
+        });
+        QStringList asked;
+        for (int i = 0; i < model.chaptersCount(); ++i) {
+            const QString path = model.chapterPathForSpineIndex(i);
+            if (i % 2 == 0) {
+                model.requestParagraphs(path);
+                model.requestData(path);
+                asked << "text " + path << "page " + path;
+            } else {
+                model.requestData(path);
+                model.requestParagraphs(path);
+                asked << "page " + path << "text " + path;
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), asked.size(), 60000);
+        QCOMPARE(answers, asked);
+        for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+            QVERIFY2(alone.contains(it.key()), qPrintable(it.key()));
+            QCOMPARE(alone.value(it.key()).plainText(), it.value().plainText());
+            QCOMPARE(alone.value(it.key()).sentenceOffsets(), it.value().sentenceOffsets());
+        }
+        if (file.endsWith("kinds.epub")) {
+            QCOMPARE(alone.value("OEBPS/x.xhtml").sentenceOffsets(), QList<int>({0, 14, 24}));
+            QCOMPARE(alone.value("OEBPS/h.html").plainText(), QString::fromUtf8("Caf\u00e9 au lait. Noir."));
+            QVERIFY(alone.value("OEBPS/s.svg").plainText().contains("Drawn words."));
+            QVERIFY(alone.value("OEBPS/p.png").plainText().isEmpty());
+            QVERIFY(alone.value("OEBPS/u.bin").plainText().contains("First of all."));
+        }
+    }
+    // A path that is no chapter has no paragraphs, and nothing is read.
+    EpubDataModel model;
+    QSignalSpy ready(&model, &EpubDataModel::dataReady);
+    model.setSource(QUrl::fromLocalFile(books.last()));
+    QVERIFY(ready.wait(20000) || ready.count() > 0);
+    QSignalSpy text(&model, &EpubDataModel::paragraphsReady);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error in requestParagraphs: .*OEBPS/content.opf"));
+    model.requestParagraphs("OEBPS/content.opf");
+    QVERIFY(text.wait(20000) || text.count() > 0);
+    QCOMPARE(text.at(0).at(0).toString(), QString("OEBPS/content.opf"));
+    QVERIFY(text.at(0).at(1).value<ParagraphData>().plainText().isEmpty());
 }
 
 void TestEpubDataModel::corpusBooks()

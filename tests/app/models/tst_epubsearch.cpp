@@ -99,6 +99,8 @@ class TestEpubSearch : public QObject
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void hitsAndSkippedChapters();
+    void chaptersInOtherEncodings_data();
+    void chaptersInOtherEncodings();
     void secondSearchComesFromTheCache();
     void withoutBook();
     void searchBeforeParsing();
@@ -144,6 +146,63 @@ void TestEpubSearch::hitsAndSkippedChapters()
              qPrintable(search.get(0).value("snippet").toString()));
     // The SVG document mentions the word but is never searched.
     QVERIFY(!chaptersOf(search).contains(1));
+}
+
+void TestEpubSearch::chaptersInOtherEncodings_data()
+{
+    QTest::addColumn<QByteArray>("chapter");
+    QTest::addColumn<QByteArray>("mediaType");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("start");
+
+    const QString body = QString::fromUtf8("<p>Un caf\u00e9 \u201cnoir\u201d</p>");
+    const auto utf16 = [](const QString &text) {
+        return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    const QString html = QStringLiteral("<html><head><title>t</title></head><body>") + body + QStringLiteral("</body></html>");
+    const QString xhtml = QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>")
+        + body + QStringLiteral("</body></html>");
+    QTest::newRow("HTML declaring Latin-1")
+        << (QByteArray("<html><head><meta charset=\"iso-8859-1\"><title>t</title></head><body><p>Un caf\xE9 noir</p>")
+            + "</body></html>")
+        << QByteArray("text/html") << QString::fromUtf8("caf\u00e9") << 3;
+    QTest::newRow("HTML in UTF-16") << utf16(html) << QByteArray("text/html") << QString::fromUtf8("caf\u00e9") << 3;
+    QTest::newRow("XHTML declaring windows-1252")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                      "<head><title>t</title></head><body><p>Un caf\xE9 \x93noir\x94</p></body></html>")
+        << QByteArray("application/xhtml+xml") << QStringLiteral("\"noir\"") << 8;
+    QTest::newRow("XHTML in UTF-16") << utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + xhtml)
+                                     << QByteArray("application/xhtml+xml") << QString::fromUtf8("caf\u00e9") << 3;
+    QTest::newRow("UTF-8 as it is")
+        << (QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + xhtml.toUtf8())
+        << QByteArray("application/xhtml+xml") << QString::fromUtf8("caf\u00e9") << 3;
+}
+
+void TestEpubSearch::chaptersInOtherEncodings()
+{
+    // A chapter is searched as it is served: decoded by the encoding it
+    // has, so that a hit lies where the reader page counts it.
+    QFETCH(QByteArray, chapter);
+    QFETCH(QByteArray, mediaType);
+    QFETCH(QString, word);
+    QFETCH(int, start);
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    const QByteArray name = mediaType == "text/html" ? "one.html" : "one.xhtml";
+    entries["OEBPS/content.opf"] = opf({{name, mediaType}});
+    entries["OEBPS/" + name] = chapter;
+    const QString path = EpubTest::writeEpub(m_dir, QString::fromLatin1(QTest::currentDataTag()) + ".epub", entries);
+    EpubDataModel model;
+    QVERIFY(load(model, path));
+    EpubSearch search;
+    search.setBook(&model);
+    QVERIFY(searchAll(search, word));
+    QCOMPARE(search.count(), 1);
+    const QVariantMap hit = search.get(0);
+    QCOMPARE(hit.value("startOffset").toInt(), start);
+    QCOMPARE(hit.value("endOffset").toInt(), start + int(word.size()));
+    QVERIFY2(hit.value("snippet").toString().contains(QString::fromUtf8("caf\u00e9")),
+             qPrintable(hit.value("snippet").toString()));
 }
 
 void TestEpubSearch::secondSearchComesFromTheCache()

@@ -78,6 +78,43 @@ QString generatedText(QRandomGenerator &random, int length)
     return text;
 }
 
+// The fold as its rules state it, one character at a time through
+// foldCodePoint, each unit with the span of its character.
+TextSearch::FoldedText referenceFold(const QString &text)
+{
+    TextSearch::FoldedText out;
+    const auto add = [&out](QChar unit, int start, int end) {
+        if (unit.isSpace()) {
+            if (!out.folded.isEmpty() && out.folded.back() == QLatin1Char(' '))
+                return;
+            unit = QLatin1Char(' ');
+        }
+        out.folded.append(unit);
+        out.starts.append(start);
+        out.ends.append(end);
+    };
+    for (int i = 0; i < text.size();) {
+        char32_t cp = text.at(i).unicode();
+        int len = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            len = 2;
+        }
+        if (cp == 0) {
+            out.folded.append(QChar(0));
+            out.starts.append(i);
+            out.ends.append(i + len);
+        } else if (QChar::isSpace(cp)) {
+            add(QLatin1Char(' '), i, i + len);
+        } else {
+            for (const QChar unit : TextSearch::foldCodePoint(cp))
+                add(unit, i, i + len);
+        }
+        i += len;
+    }
+    return out;
+}
+
 } // namespace
 
 class TestTextSearch : public QObject
@@ -191,6 +228,38 @@ private slots:
             }
         }
         QVERIFY2(compared > 2500, qPrintable(QString::number(compared)));
+    }
+
+    void foldEqualsCharacterByCharacter()
+    {
+        // Texts of every kind of character the rules treat apart: capitals,
+        // white space and U+0000, quotes, soft hyphens and format
+        // characters, accents precomposed and combining, ligatures and
+        // full-width letters (one character, several units), compatibility
+        // forms that fold to a space, lone and paired surrogates.
+        static const QList<QString> extra = {
+            "Q", "\u00C9", "e\u0301", "\u0301", "\uFB01", "\uFF21", "\u201C", "\u2019", "\u00AB", "\u00A8",
+            "\u2460", "\u1E9E", "\u0130", "\u00DF", "\u3000", "\u200D", "\u202E", QString(QChar(0xD83D)),
+            QString(QChar(0xDE00)), QString::fromUtf8("\U0001D400"), QString::fromUtf8("\U000E0041"),
+        };
+        QRandomGenerator random(1913);
+        for (int round = 0; round < 300; ++round) {
+            QString text = generatedText(random, random.bounded(1, 400));
+            for (int i = random.bounded(40); i > 0; --i)
+                text.insert(random.bounded(int(text.size()) + 1), extra.at(random.bounded(int(extra.size()))));
+            const TextSearch::FoldedText expected = referenceFold(text);
+            const TextSearch::FoldedText folded = TextSearch::foldText(text);
+            QCOMPARE(folded.folded, expected.folded);
+            QCOMPARE(folded.starts, expected.starts);
+            QCOMPARE(folded.ends, expected.ends);
+            // A text prepared once finds its way back to the same spans.
+            const TextSearch::PreparedText prepared = TextSearch::prepare(text);
+            QCOMPARE(prepared.folded, expected.folded);
+            for (qsizetype k = 0; k < expected.folded.size(); ++k) {
+                QCOMPARE(prepared.startOf(k), expected.starts.at(k));
+                QCOMPARE(prepared.endOf(k), expected.ends.at(k));
+            }
+        }
     }
 
     void whitespaceAsExpressionsSeeIt()

@@ -65,6 +65,54 @@ private slots:
         press(false);
         QCOMPARE(clicked.count(), 2);
     }
+
+    // A button pressed by Return, as by Space, is clicked on the release;
+    // the repeats of a held key (release and press pairs) click nothing.
+    void buttonOnceWhileHeld_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+    }
+
+    void buttonOnceWhileHeld()
+    {
+        QFETCH(int, key);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.addImportPath(QStringLiteral(PAPERLOOM_QML_IMPORT_DIR));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                          "Window { width: 400; height: 400; visible: true\n"
+                          "property Item item: inner\n Button { id: inner; text: \"Read\" } }",
+                          QUrl::fromLocalFile(QStringLiteral(PAPERLOOM_SOURCE_DIR "/tests/ui/Controls/held.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *item = root->property("item").value<QQuickItem *>();
+        QVERIFY(item);
+        item->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(item->hasActiveFocus());
+        QSignalSpy clicked(item, SIGNAL(clicked()));
+
+        const auto send = [&](QEvent::Type type, bool repeat) {
+            QKeyEvent event(type, key, Qt::NoModifier, QStringLiteral("\r"), repeat);
+            QCoreApplication::sendEvent(window, &event);
+        };
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < 5; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        QCOMPARE(clicked.count(), 0);
+        send(QEvent::KeyRelease, false);
+        QCOMPARE(clicked.count(), 1);
+
+        send(QEvent::KeyPress, false);
+        send(QEvent::KeyRelease, false);
+        QCOMPARE(clicked.count(), 2);
+    }
 };
 
 QTEST_MAIN(TestHeldEnter)

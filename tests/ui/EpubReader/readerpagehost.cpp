@@ -2,6 +2,7 @@
 
 #include "bookschemehandler.h"
 #include "epubstore.h"
+#include "readerpagescripts.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonArray>
@@ -82,7 +83,8 @@ QVariantMap RecordingBridge::initChapterProperties()
         QStringLiteral("setVerticalScrollingEnabled({isVerticalScrollingEnabled: %1, isReflowableLayoutPaginatedMode: "
                        "%2, isFixedLayout: %3, isRtl: %4});")
             .arg(scrolled ? "true" : "false", m_host->paginatedReflowable() ? "true" : "false",
-                 m_host->isFixedLayout() ? "true" : "false", m_host->rtl ? "true" : "false"));
+                 m_host->isFixedLayout() ? "true" : "false", m_host->rtl ? "true" : "false"),
+        ReaderPageScripts::world());
     QVariantMap css;
     css.insert(QStringLiteral("--PLM__scrollMode"),
                scrolled ? QStringLiteral("paperloom-scroll-on") : QStringLiteral("paperloom-scroll-off"));
@@ -143,7 +145,8 @@ ReaderPageHost::ReaderPageHost(int localId, QObject *parent)
     m_bridge = new RecordingBridge(this);
     auto *channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("jsBridge"), m_bridge);
-    m_page->setWebChannel(channel);
+    // The reader's scripts and the bridge's channel, as the document view has them.
+    ReaderPageScripts::installOn(m_page, channel);
 }
 
 ReaderPageHost::~ReaderPageHost()
@@ -201,12 +204,13 @@ bool ReaderPageHost::loadPage()
     return m_bridge->count(QStringLiteral("rootHtmlReady")) >= 1;
 }
 
-QVariant ReaderPageHost::run(const QString &script, int timeoutMs)
+namespace {
+
+QVariant runIn(QWebEnginePage *page, const QString &script, quint32 world, int timeoutMs)
 {
     QVariant result;
     bool done = false;
-    QPointer<ReaderPageHost> alive(this);
-    m_page->runJavaScript(script, [&result, &done](const QVariant &v) {
+    page->runJavaScript(script, world, [&result, &done](const QVariant &v) {
         result = v;
         done = true;
     });
@@ -216,6 +220,18 @@ QVariant ReaderPageHost::run(const QString &script, int timeoutMs)
     if (!done)
         qWarning() << "Script timed out:" << script.left(200);
     return result;
+}
+
+} // namespace
+
+QVariant ReaderPageHost::run(const QString &script, int timeoutMs)
+{
+    return runIn(m_page, script, ReaderPageScripts::world(), timeoutMs);
+}
+
+QVariant ReaderPageHost::runInMainWorld(const QString &script, int timeoutMs)
+{
+    return runIn(m_page, script, QWebEngineScript::MainWorld, timeoutMs);
 }
 
 QVariant ReaderPageHost::runInChapter(int spineIndex, const QString &script, int timeoutMs)

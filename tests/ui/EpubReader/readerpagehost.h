@@ -91,7 +91,10 @@ public:
     bool isFixedLayout() const { return m_model && m_model->isFixedLayout(); }
     bool paginatedReflowable() const { return layout == Layout::Paged && !isFixedLayout(); }
 
+    // A script in the main frame, in the reader's own world (as the program
+    // runs them), or in the page's main world (where a book's script would).
     QVariant run(const QString &script, int timeoutMs = 30000);
+    QVariant runInMainWorld(const QString &script, int timeoutMs = 30000);
     // A script run in a chapter's own frame, as the script queue does it.
     QVariant runInChapter(int spineIndex, const QString &script, int timeoutMs = 30000);
     static QString frameName(int spineIndex) { return QStringLiteral("chapter-frame-%1").arg(spineIndex); }

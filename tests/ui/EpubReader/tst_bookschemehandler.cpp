@@ -59,6 +59,9 @@ void TestBookSchemeHandler::schemeGrantsNoLocalAccess()
     QVERIFY(!(scheme.flags() & QWebEngineUrlScheme::LocalScheme));
     QVERIFY(!(scheme.flags() & QWebEngineUrlScheme::LocalAccessAllowed));
     QVERIFY(scheme.flags() & QWebEngineUrlScheme::SecureScheme);
+    // No page of the book registers a service worker, which would answer for
+    // the reader page the next time the book opens.
+    QVERIFY(!(scheme.flags() & QWebEngineUrlScheme::ServiceWorkersAllowed));
 }
 
 QVariant TestBookSchemeHandler::run(const QString &script)

@@ -1,14 +1,15 @@
 // A book's own scripts never run beside the reader, in the real reader page
 // under the program's own scheme registration: each chapter below tries one
 // way to run a script of the book, which would mark the reader page and call
-// its bridge; the reader's own scripts (carrying the nonce) must run and
-// reach the bridge in the same chapter.
+// its bridge; the reader's own scripts (the engine's user scripts of the
+// reader's world) must run and reach the bridge in the same chapter.
 
 #include "AppStorage/epub/epubutils.h"
 #include "bookschemehandler.h"
 #include "epubstore.h"
 #include "models/epubdatamodel.h"
 #include "qzip/qzip.h"
+#include "readerpagescripts.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -176,7 +177,6 @@ private slots:
     void initTestCase();
     void bookScriptsDoNotRun_data();
     void bookScriptsDoNotRun();
-    void readerScriptsJoined_data();
     void readerScriptsJoined();
 
 private:
@@ -193,7 +193,7 @@ QVariant TestBookScripts::run(const QString &script)
 {
     QVariant result;
     bool done = false;
-    m_page->runJavaScript(script, [&](const QVariant &v) {
+    m_page->runJavaScript(script, ReaderPageScripts::world(), [&](const QVariant &v) {
         result = v;
         done = true;
     });
@@ -245,7 +245,7 @@ void TestBookScripts::initTestCase()
     m_bridge = new TestBridge(this);
     auto *channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("jsBridge"), m_bridge);
-    m_page->setWebChannel(channel);
+    ReaderPageScripts::installOn(m_page, channel);
 }
 
 void TestBookScripts::bookScriptsDoNotRun_data()
@@ -291,10 +291,11 @@ void TestBookScripts::bookScriptsDoNotRun()
 
     const QString path = QStringLiteral("OEBPS/") + file;
     const QStringList readerCall{QStringLiteral("initChapterProperties")};
+    // The chapter's frame as the reader page makes it.
     run(QStringLiteral("window.chapterLoaded = false;"
-                       "var f = document.createElement('iframe'); f.name = 'chapter';"
-                       "f.onload = function () { window.chapterLoaded = true; };"
-                       "f.src = '/%1/%2'; document.body.appendChild(f); true")
+                       "loadChapterIndexAtBottomAndReturnHeight({frameName: 'chapter-frame-0', chapterUrl: '/%1/%2'});"
+                       "document.getElementById('chapter-frame-0').addEventListener('load', function () {"
+                       " window.chapterLoaded = true; }); true")
             .arg(bookId)
             .arg(path));
     QTRY_VERIFY_WITH_TIMEOUT(run("window.chapterLoaded").toBool(), 20000);
@@ -327,50 +328,50 @@ void TestBookScripts::bookScriptsDoNotRun()
     QCOMPARE(m_bridge->readerCalls, readerCall);
 }
 
-void TestBookScripts::readerScriptsJoined_data()
-{
-    QTest::addColumn<QString>("joined");
-    QTest::addColumn<bool>("fixed");
-    QTest::newRow("flowing chapters") << "reader-scripts.js" << false;
-    QTest::newRow("fixed-layout chapters") << "reader-scripts-fixed.js" << true;
-}
-
-// A chapter asks for the reader's scripts as one file, which the build joins
-// from the scripts of the reader's resources: every one of them is in it, in
-// the order they build on one another, fixed.js only where the page is fixed.
+// The chapters' scripts reach every chapter frame as one user script that
+// the build joins from the scripts of the reader's resources: every one of
+// them is in it, in the order they build on one another; fixed.js comes in a
+// script of its own for chapters of the fixed form, and the reader page's
+// own script in the page's. All of them run in the reader's world.
 void TestBookScripts::readerScriptsJoined()
 {
-    QFETCH(QString, joined);
-    QFETCH(bool, fixed);
     const QString folder = QStringLiteral(":/qt/qml/EpubReader/resources/");
     const auto read = [](const QString &path) {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    const QByteArray all = read(folder + joined);
-    QVERIFY(!all.isEmpty());
+    QHash<QString, QString> sources;
+    for (const QWebEngineScript &script : ReaderPageScripts::scripts()) {
+        QCOMPARE(script.worldId(), quint32(QWebEngineScript::ApplicationWorld));
+        sources.insert(script.name(), script.sourceCode());
+    }
+    QCOMPARE(sources.size(), 3);
+    const QString all = sources.value(QStringLiteral("paperloom-chapter"));
+    QVERIFY(all.contains(read(folder + QStringLiteral("reader-scripts.js"))));
     const QStringList order{"common.js", "futurepress/epub.js", "futurepress/epubcfi.js", "audio.js", "bookmarks.js",
-                            "cfi.js", "fixed.js", "fontsubsets.js", "font.js", "highlights.js", "links.js",
+                            "cfi.js", "fontsubsets.js", "font.js", "highlights.js", "links.js",
                             "media-overlay.js", "navigation.js", "range-offset-utils.js", "search.js",
                             "tap-handler.js"};
     qsizetype from = 0;
     for (const QString &name : order) {
-        const QByteArray script = read(folder + name);
+        const QString script = read(folder + name);
         QVERIFY2(!script.isEmpty(), qPrintable(name));
         const qsizetype at = all.indexOf(script, from);
-        if (name == QLatin1String("fixed.js") && !fixed) {
-            QVERIFY2(!all.contains(script), "fixed.js is for fixed-layout chapters only");
-            continue;
-        }
-        QVERIFY2(at >= from, qPrintable(name + QStringLiteral(" is not in its place in ") + joined));
+        QVERIFY2(at >= from, qPrintable(name + QStringLiteral(" is not in its place in the chapters' script")));
         from = at + script.size();
     }
-    // No script of the reader's resources is left out of the join.
+    const QString fixed = read(folder + QStringLiteral("fixed.js"));
+    QVERIFY(!all.contains(fixed));
+    QVERIFY(sources.value(QStringLiteral("paperloom-chapter-fixed")).contains(fixed));
+    QVERIFY(sources.value(QStringLiteral("paperloom-reader-page")).contains(read(folder + QStringLiteral("reader-page.js"))));
+    QVERIFY(sources.value(QStringLiteral("paperloom-reader-page")).contains(read(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
+    // No script of the reader's resources is left out.
     QDirIterator scripts(folder, {QStringLiteral("*.js")}, QDir::Files, QDirIterator::Subdirectories);
     while (scripts.hasNext()) {
         const QString path = scripts.next();
         const QString name = path.mid(folder.size());
-        if (name.startsWith(QLatin1String("reader-scripts")))
+        if (name == QLatin1String("reader-scripts.js") || name == QLatin1String("fixed.js")
+            || name == QLatin1String("reader-page.js"))
             continue;
         QVERIFY2(order.contains(name), qPrintable(name + QStringLiteral(" is not joined into the reader's scripts")));
     }

@@ -10,6 +10,7 @@
 #include "qmltesthost.h"
 #include "qzip/qzip.h"
 #include "readerchromiumflags.h"
+#include "readerlayers.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -19,6 +20,9 @@
 #include <QtCore/QMutex>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+#include <QtNetwork/QUdpSocket>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -45,6 +49,29 @@ QString corpusDir()
         if (!c.isEmpty() && QFileInfo(c + QStringLiteral("/epub")).isDir())
             return QDir(c + QStringLiteral("/epub")).absolutePath();
     return {};
+}
+
+// Layers of the reader's defences that this run takes out, from
+// PAPERLOOM_TEST_LAYERS_OUT (a list of "policy", "sandbox", "world",
+// "switches"), read here and nowhere in the program.
+int layersOutOfTheEnvironment()
+{
+    int out = 0;
+    const QStringList names = qEnvironmentVariable("PAPERLOOM_TEST_LAYERS_OUT").split(QLatin1Char(','),
+                                                                                      Qt::SkipEmptyParts);
+    for (const QString &name : names) {
+        if (name == QLatin1String("policy"))
+            out |= ReaderLayers::BytePolicy;
+        else if (name == QLatin1String("sandbox"))
+            out |= ReaderLayers::Sandbox;
+        else if (name == QLatin1String("world"))
+            out |= ReaderLayers::IsolatedWorld;
+        else if (name == QLatin1String("switches"))
+            out |= ReaderLayers::EngineSwitches;
+        else
+            qFatal("Unknown layer in PAPERLOOM_TEST_LAYERS_OUT: %s", qPrintable(name));
+    }
+    return out;
 }
 
 QMutex logMutex;
@@ -168,9 +195,44 @@ public:
         return writer.status() == Helpers::QZipWriter::NoError ? path : QString();
     }
 
+    // A STUN and TURN server's port on the loopback, the same for UDP and
+    // TCP: every datagram and connection that reaches it is counted.
+    Q_INVOKABLE int listenForWebRtc()
+    {
+        if (!m_udp) {
+            m_udp = new QUdpSocket(this);
+            m_tcp = new QTcpServer(this);
+            // A port free for both.
+            for (int tries = 0; tries < 20; ++tries) {
+                if (!m_tcp->listen(QHostAddress::LocalHost, 0))
+                    continue;
+                if (m_udp->bind(QHostAddress::LocalHost, m_tcp->serverPort()))
+                    break;
+                m_tcp->close();
+            }
+            connect(m_udp, &QUdpSocket::readyRead, this, [this] {
+                while (m_udp->hasPendingDatagrams()) {
+                    m_udp->receiveDatagram();
+                    ++m_rtcHits;
+                }
+            });
+            connect(m_tcp, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket *socket = m_tcp->nextPendingConnection()) {
+                    ++m_rtcHits;
+                    socket->deleteLater();
+                }
+            });
+        }
+        return m_udp->state() == QAbstractSocket::BoundState ? int(m_udp->localPort()) : 0;
+    }
+    Q_INVOKABLE int webRtcHits() const { return m_rtcHits; }
+
 private:
     QTemporaryDir m_dir;
     QTemporaryDir m_books;
+    QUdpSocket *m_udp = nullptr;
+    QTcpServer *m_tcp = nullptr;
+    int m_rtcHits = 0;
 };
 
 class DocViewSetup : public PaperloomQmlTestSetup
@@ -185,6 +247,12 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("testDataDir"),
                                                   QStringLiteral(PAPERLOOM_TEST_DATA_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("testTools"), &m_tools);
+        engine->rootContext()->setContextProperty(
+            QStringLiteral("layersOut"),
+            QVariantMap{{QStringLiteral("policy"), !ReaderLayers::holds(ReaderLayers::BytePolicy)},
+                        {QStringLiteral("sandbox"), !ReaderLayers::holds(ReaderLayers::Sandbox)},
+                        {QStringLiteral("world"), !ReaderLayers::holds(ReaderLayers::IsolatedWorld)},
+                        {QStringLiteral("switches"), !ReaderLayers::holds(ReaderLayers::EngineSwitches)}});
         // As start-up does: the book scheme served by the EPUB store's handler.
         EpubStore::instance()->bookSchemeHandler()->installOn(QWebEngineProfile::defaultProfile());
     }
@@ -200,6 +268,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    ReaderLayers::takeOutForTests(layersOutOfTheEnvironment());
     BookSchemeHandler::registerScheme();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

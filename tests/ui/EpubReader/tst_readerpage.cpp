@@ -81,7 +81,8 @@ QList<FixtureChapter> fixtureChapters()
                    "<p id=\"mixed\">One <em>two</em> three <b>four</b> five</p>")},
         {"words.xhtml",
          xhtml({}, "<p id=\"w1\">hello world</p><p id=\"w2\">He said (hello) twice</p>"
-                   "<p id=\"w3\">Stop. Hello there.</p><p id=\"w4\">He said (hello).</p>")},
+                   "<p id=\"w3\">Stop. Hello there.</p><p id=\"w4\">He said (hello).</p>"
+                   "<p id=\"w5\" style=\"font-size: 40px\">He was charitable and kind.</p>")},
         {"links.xhtml",
          xhtml({}, "<p><a id=\"internal\" href=\"offsets.xhtml#p2\">in</a> <a id=\"external\" href=\"https://example.org/x\">web</a> "
                    "<a id=\"relative-web\" href=\"//example.org/y\">web2</a> <a id=\"mail\" href=\"mailto:a@example.org\">mail</a> "
@@ -176,6 +177,10 @@ private slots:
     void selectionMessages();
     void widenToWords_data();
     void widenToWords();
+    void selectionEndsOnWords_data();
+    void selectionEndsOnWords();
+    void dragEndingMidWord_data();
+    void dragEndingMidWord();
     void fragmentOffsetsOfAFixture();
     void fragmentOffsetsOfNarratedChapters();
     void links();
@@ -270,7 +275,15 @@ void TestReaderPage::pageStartsUp()
 {
     QVERIFY(openFixture());
     QCOMPARE(m_host->run("document.title").toString(), QString("EPUB Host"));
-    QCOMPARE(m_host->run("document.body.children.length").toInt(), 2);
+    // The page holds its markup alone: its script comes from the engine, in
+    // the reader's own world, and the page's main world holds nothing of it.
+    QCOMPARE(m_host->run("document.body.children.length").toInt(), 1);
+    QCOMPARE(m_host->run("document.scripts.length").toInt(), 0);
+    QCOMPARE(m_host->run("typeof qtBridge + typeof setSizeForFrame + typeof QWebChannel").toString(),
+             QString("objectfunctionfunction"));
+    QCOMPARE(m_host->runInMainWorld("typeof qtBridge + typeof setSizeForFrame + typeof QWebChannel + typeof qt")
+                 .toString(),
+             QString("undefinedundefinedundefinedundefined"));
     QCOMPARE(m_host->bridge()->count("rootHtmlReady"), 1);
     QVERIFY(m_host->loadChapter(fixtureIndex("offsets.xhtml")));
     // Asked for its properties, reported itself laid out, and was sized.
@@ -288,12 +301,13 @@ void TestReaderPage::pageStartsUp()
                  .toInt(),
              -1);
     QCOMPARE(m_host->run("document.querySelectorAll('iframe').length").toInt(), 1);
-    // Every member of the namespace is there, and FuturePress stays off the window.
+    // Every member of the namespace is there, and FuturePress stays off the
+    // window (the reader keeps it in its namespace).
     QCOMPARE(chapter(0, "['Common','Audio','Bookmarks','CFI','Font','Highlights','Links','MediaOverlay','Navigation',"
                         "'RangeOffsetUtils','Search','TapHandler'].filter(function(m){return !Paperloom[m]}).join()")
                  .toString(),
              QString());
-    QCOMPARE(chapter(0, "typeof FuturePress.CFI.EpubCFI + typeof window.FuturePress + typeof Paperloom.Fixed").toString(),
+    QCOMPARE(chapter(0, "typeof Paperloom.FuturePress.CFI.EpubCFI + typeof window.FuturePress + typeof Paperloom.Fixed").toString(),
              QString("functionundefinedundefined"));
     QCOMPARE(m_host->bridge()->count("error"), 0);
 }
@@ -446,7 +460,7 @@ void TestReaderPage::cfiGrammar()
     const int index = fixtureIndex("ids.xhtml");
     QVERIFY(m_host->loadChapter(index));
     const QVariantList answer = chapter(index, QStringLiteral(
-        "(function(){var c;try{c=new FuturePress.CFI.EpubCFI(%1);}catch(e){return ['refused',e.message];}"
+        "(function(){var c;try{c=new Paperloom.FuturePress.CFI.EpubCFI(%1);}catch(e){return ['refused',e.message];}"
         "var r=c.toRange(document);if(!r)return ['none'];var o=Paperloom.RangeOffsetUtils.findOffsetsByRange(r);"
         "var ids=c.path.steps.concat(c.start?c.start.steps:[]).map(function(s){return s.id}).filter(function(i){return i});"
         "return [o.startOffset+'|'+o.endOffset, ids.length?ids[ids.length-1]:''];})()").arg(jsonText(cfi))).toList();
@@ -794,10 +808,11 @@ void TestReaderPage::selectionMessages()
     chapter(index, release);
     QTRY_COMPARE(m_host->bridge()->count("didFinishSelectText"), 1);
     const QVariantMap message = m_host->bridge()->callsOf("didFinishSelectText").first().argument.toMap();
-    QCOMPARE(message.value("endOffset").toInt() - message.value("startOffset").toInt(), 3);
-    QCOMPARE(message.value("startOffset").toInt(), 74);
-    QCOMPARE(message.value("text").toString(), QString("ne "));
-    QCOMPARE(message.value("html").toString(), QString("ne "));
+    // Its start cut "One": the release widens it to the whole word.
+    QCOMPARE(message.value("endOffset").toInt() - message.value("startOffset").toInt(), 4);
+    QCOMPARE(message.value("startOffset").toInt(), 73);
+    QCOMPARE(message.value("text").toString(), QString("One "));
+    QCOMPARE(message.value("html").toString(), QString("One "));
     QCOMPARE(message.value("frameName").toString(), ReaderPageHost::frameName(index));
     QVERIFY(message.value("width").toDouble() > 0);
     // Nothing selected: the release says so.
@@ -844,6 +859,104 @@ void TestReaderPage::widenToWords()
         "endOffset:s+%3});return Paperloom.RangeOffsetUtils.createRangeByOffsets(o.startOffset,o.endOffset)"
         ".toString();})()").arg(jsonText(element), jsonText(selected)).arg(length)).toString();
     QCOMPARE(widened, expected);
+}
+
+// Where a dragged selection's ends go when it is snapped to whole words: the
+// text, the selection as [start, end) into it, and the snapped selection.
+void TestReaderPage::selectionEndsOnWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("expected");
+    const QString kind = QStringLiteral("He was charitable and kind.");
+    QTest::newRow("end in a word") << kind << 7 << 16 << "charitable";
+    QTest::newRow("start in a word") << kind << 9 << 17 << "charitable";
+    QTest::newRow("both in words") << kind << 4 << 12 << "was charitable";
+    QTest::newRow("on the edges") << kind << 7 << 17 << "charitable";
+    QTest::newRow("spaces at both ends") << kind << 6 << 18 << " charitable ";
+    QTest::newRow("at the text's ends") << kind << 0 << kind.size() << kind;
+    QTest::newRow("one letter") << kind << 3 << 4 << "was";
+    QTest::newRow("before the full stop") << kind << 22 << 25 << "kind";
+    QTest::newRow("apostrophe inside") << QStringLiteral("I don't know") << 2 << 4 << "don't";
+    QTest::newRow("right single quote inside") << QStringLiteral("l\u2019homme seul") << 0 << 1 << "l\u2019homme";
+    QTest::newRow("closing quote is not the word's")
+        << QStringLiteral("'hello' she said") << 1 << 4 << "hello";
+    QTest::newRow("digits") << QStringLiteral("in 1984 we") << 3 << 5 << "1984";
+    QTest::newRow("accented letter") << QStringLiteral("un caf\u00e9 noir") << 3 << 5 << "caf\u00e9";
+    QTest::newRow("combining mark") << QStringLiteral("un cafe\u0301 noir") << 3 << 7 << "cafe\u0301";
+    QTest::newRow("hyphen ends a word") << QStringLiteral("a well-known man") << 2 << 4 << "well";
+    QTest::newRow("no letters") << QStringLiteral("a -- b") << 2 << 3 << "-";
+}
+
+void TestReaderPage::selectionEndsOnWords()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, expected);
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("words.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    const QString snapped = chapter(index, QStringLiteral(
+        "(function(){var t=%1;var u=Paperloom.RangeOffsetUtils;"
+        "return t.substring(u.wordStartAt(t,%2),u.wordEndAt(t,%3));})()")
+                                               .arg(jsonText(text)).arg(start).arg(end)).toString();
+    QCOMPARE(snapped, expected);
+}
+
+// A selection dragged with the mouse from inside one word to inside another
+// holds both words whole: in the page, and in what the page reports (what
+// the note dialog and the highlights are made from). Either way round.
+void TestReaderPage::dragEndingMidWord_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("forwards") << false;
+    QTest::newRow("backwards") << true;
+}
+
+void TestReaderPage::dragEndingMidWord()
+{
+    QFETCH(bool, backwards);
+    QVERIFY(openFixture());
+    const int index = fixtureIndex("words.xhtml");
+    QVERIFY(m_host->loadChapter(index));
+    // The paragraph in sight first: measuring must not scroll.
+    chapter(index, "document.getElementById('w5').scrollIntoView()");
+    QTest::qWait(100);
+    // The middle of a character of the paragraph, in the view's coordinates.
+    const auto pointAt = [&](int at) {
+        const QVariantMap frame = m_host->run(QStringLiteral(
+            "(function(){var r=document.querySelector('iframe[name=\"%1\"]').getBoundingClientRect();"
+            "return {x:r.left,y:r.top};})()").arg(ReaderPageHost::frameName(index))).toMap();
+        const QVariantMap box = chapter(index, QStringLiteral(
+            "(function(){var e=document.getElementById('w5');var r=document.createRange();"
+            "r.setStart(e.firstChild,%1);r.setEnd(e.firstChild,%2);var b=r.getBoundingClientRect();"
+            "return {x:(b.left+b.right)/2,y:(b.top+b.bottom)/2};})()").arg(at).arg(at + 1)).toMap();
+        return QPoint(qRound(frame.value("x").toDouble() + box.value("x").toDouble()),
+                      qRound(frame.value("y").toDouble() + box.value("y").toDouble()));
+    };
+    // "He was charitable and kind.": inside "was" (its "a") to inside
+    // "charitable" (its "b").
+    QPoint from = pointAt(4);
+    QPoint to = pointAt(14);
+    if (backwards)
+        std::swap(from, to);
+    QWidget *input = m_host->view()->focusProxy();
+    QVERIFY(input);
+    const int before = m_host->bridge()->count("didFinishSelectText");
+    QTest::mousePress(input, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 8; ++step) {
+        QTest::mouseMove(input, from + (to - from) * step / 8);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(input, Qt::LeftButton, {}, to);
+    QTRY_COMPARE(m_host->bridge()->count("didFinishSelectText"), before + 1);
+    const QVariantMap message = m_host->bridge()->callsOf("didFinishSelectText").last().argument.toMap();
+    QCOMPARE(message.value("text").toString(), QString("was charitable"));
+    QCOMPARE(message.value("endOffset").toInt() - message.value("startOffset").toInt(), 14);
+    QCOMPARE(chapter(index, "getSelection().toString()").toString(), QString("was charitable"));
+    chapter(index, "getSelection().removeAllRanges()");
 }
 
 void TestReaderPage::fragmentOffsetsOfAFixture()
@@ -1203,7 +1316,7 @@ void TestReaderPage::rightToLeftPages()
     QVERIFY2(inkShare(image, QRect(420, 0, 160, 200)) > 0.01,
              qPrintable(QString::number(inkShare(image, QRect(420, 0, 160, 200)))));
     const QVariantMap firstWord = m_host->runInChapter(index, QStringLiteral(
-        "(function(){var r=FuturePress.EPUB.findStart(document.body,0,600,true,true,true).getBoundingClientRect();"
+        "(function(){var r=Paperloom.FuturePress.EPUB.findStart(document.body,0,600,true,true,true).getBoundingClientRect();"
         "return {left:r.left,right:r.right}})()")).toMap();
     QVERIFY(firstWord.value("right").toDouble() > 450);
 }

@@ -669,6 +669,101 @@ private slots:
         QCOMPARE(calls(highlights.get()), (QList<QList<int>>{{1, 2}}));
     }
 
+    // A complete answer that leaves a book out (an empty one, from a broken
+    // service) never takes what the user made here and the service never
+    // received: the book stays with it, file and all, until it has been
+    // sent; then a later such answer forgets the book as any other.
+    void unsentNotesKeepABookTheAnswerLeftOut_data()
+    {
+        QTest::addColumn<QString>("unsent"); // gives the book (:l) its unsent data
+        QTest::addColumn<QString>("sent");   // leaves it as a send would
+        QTest::addColumn<QString>("left");   // counts that data
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("new highlight with a note")
+            << J(INSERT INTO highlights (remote_id, timestamp, added_at, sync_status, local_book_id, metadata)
+                 VALUES (NULL, 1, 1, 1, :l, '{"text":"Call me","note":"Mine"}');)
+            << J(UPDATE highlights SET remote_id = 900, sync_status = 0 WHERE local_book_id = :l;)
+            << J(SELECT COUNT(*) FROM highlights WHERE local_book_id = :l AND metadata LIKE '%Mine%';) << true;
+        QTest::newRow("edited note")
+            << J(INSERT INTO highlights (remote_id, timestamp, added_at, sync_status, local_book_id, metadata)
+                 VALUES (901, 1, 1, 0, :l, '{"note":"New","local_changes":{"fields":{"note":"New"}}}');)
+            << J(UPDATE highlights SET metadata = '{"note":"New"}' WHERE local_book_id = :l;)
+            << J(SELECT COUNT(*) FROM highlights WHERE local_book_id = :l AND metadata LIKE '%New%';) << true;
+        QTest::newRow("reading position")
+            << J(INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) VALUES (:l, 1, 1, '{}');)
+            << J(UPDATE reading_positions SET sync_status = 0 WHERE local_id = :l;)
+            << J(SELECT COUNT(*) FROM reading_positions WHERE local_id = :l;) << true;
+        QTest::newRow("review")
+            << J(INSERT INTO reviews (local_id, remote_id, timestamp, sync_status, metadata)
+                 VALUES (:l, NULL, 1, 1, '{"text":"Good"}');)
+            << J(UPDATE reviews SET remote_id = 902, sync_status = 0 WHERE local_id = :l;)
+            << J(SELECT COUNT(*) FROM reviews WHERE local_id = :l;) << true;
+        QTest::newRow("bookmark to be made")
+            << J(INSERT INTO bookmarks (user_id, local_book_id, bookmarks)
+                 VALUES (1, :l, '[{"key":"k1","pending":"create","page_position_in_book":0.5}]');)
+            << J(UPDATE bookmarks SET bookmarks = '[{"id":903,"key":"k1","page_position_in_book":0.5}]'
+                 WHERE local_book_id = :l;)
+            << J(SELECT COUNT(*) FROM bookmarks WHERE local_book_id = :l;) << true;
+        // A deletion still to be sent loses nothing of the user's.
+        QTest::newRow("highlight deleted here")
+            << J(INSERT INTO highlights (remote_id, timestamp, added_at, sync_status, local_book_id, metadata)
+                 VALUES (904, 1, 1, 2, :l, '{"note":"Gone"}');)
+            << QString() << QString() << false;
+        QTest::newRow("nothing unsent")
+            << J(INSERT INTO highlights (remote_id, timestamp, added_at, sync_status, local_book_id, metadata)
+                 VALUES (905, 1, 1, 0, :l, '{"note":"Sent"}');)
+            << QString() << QString() << false;
+    }
+
+    void unsentNotesKeepABookTheAnswerLeftOut()
+    {
+        QFETCH(QString, unsent);
+        QFETCH(QString, sent);
+        QFETCH(QString, left);
+        QFETCH(bool, kept);
+        QVERIFY(QDir().mkpath(dataPath(QStringLiteral("books/%1").arg(User))));
+        QFile file(dataPath(QStringLiteral("books/%1/41.epub").arg(User)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("epub");
+        file.close();
+        const int localId = PagesNetworkTest::addBook(41, User, serviceBook(41), file.fileName());
+        QVERIFY(localId > 0);
+        sql(unsent, {{":l", localId}});
+        // The service answers completely, and without the book.
+        fx->fake().setCollection("books", QJsonArray());
+
+        auto highlights = makeRecorder();
+        auto sync = makeSync(highlights.get(), nullptr);
+        QVERIFY(sync);
+        const auto runSync = [&] {
+            QMetaObject::invokeMethod(sync.get(), "start");
+            QTRY_VERIFY_WITH_TIMEOUT(!sync->property("running").toBool(), 5000);
+            QVERIFY(settle());
+        };
+        runSync();
+        QCOMPARE(searches().size(), 1);
+        if (!kept) {
+            QCOMPARE(booksOnThisComputer(User), QList<int>());
+            QVERIFY(!QFile::exists(file.fileName()));
+            QCOMPARE(count("SELECT COUNT(*) FROM highlights WHERE local_book_id = :l;", {{":l", localId}}), 0);
+            return;
+        }
+        QCOMPARE(booksOnThisComputer(User), QList<int>{41});
+        QCOMPARE(count("SELECT COUNT(*) FROM books WHERE local_id = :l AND path = :p;",
+                       {{":l", localId}, {":p", file.fileName()}}),
+                 1);
+        QVERIFY(QFile::exists(file.fileName()));
+        QCOMPARE(count(left, {{":l", localId}}), 1);
+
+        // Sent since: the next such answer forgets the book.
+        sql(sent, {{":l", localId}});
+        runSync();
+        QCOMPARE(searches().size(), 2);
+        QCOMPARE(booksOnThisComputer(User), QList<int>());
+        QVERIFY(!QFile::exists(file.fileName()));
+        QCOMPARE(count(left, {{":l", localId}}), 0);
+    }
+
     void failureOrRefusalEndsTheRun_data()
     {
         QTest::addColumn<bool>("refuse");

@@ -183,6 +183,10 @@ Item {
             }
             flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.StopAtBounds
+            // Reached by Tab after the tabs; the arrow keys move the current
+            // entry (Left and Right close and open it) and Return goes there.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
 
             Accessible.role: Accessible.Tree
             Accessible.name: qsTr("Table of contents")
@@ -191,6 +195,12 @@ Item {
 
             // Titles wrap to the width: their heights change with it.
             onWidthChanged: forceLayout()
+
+            // The entry the keys moved to stays in sight.
+            onCurrentRowChanged: {
+                if (activeFocus && currentRow >= 0)
+                    positionViewAtRow(currentRow, TableView.Contain)
+            }
 
             Keys.onReturnPressed: event => {
                 event.accepted = true
@@ -282,6 +292,20 @@ Item {
                     text: String(pageIndex + 1)
                     textStyle: Theme.typography.tocItem
                     color: title.color
+                }
+
+                // The entry that Return opens, while the tree has the keyboard.
+                Rectangle {
+                    objectName: "tocFocusRing"
+                    x: entry.textX - Theme.size.focusRing - Theme.spacing.xxs
+                    y: entry.gapAbove - Theme.size.focusRing
+                    width: entry.width - x + Theme.size.focusRing
+                    height: entry.height - entry.gapAbove + 2 * Theme.size.focusRing
+                    radius: Theme.radius.small + Theme.size.focusRing
+                    color: "transparent"
+                    border.width: Theme.size.focusRing
+                    border.color: entry.ThemeScope.color.focusRing
+                    visible: entry.current && tocTreeView.activeFocus
                 }
 
                 HoverHandler {

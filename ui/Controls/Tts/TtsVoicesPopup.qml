@@ -39,6 +39,13 @@ Modal {
     // service may not have answered with its list.
     property bool guest: false
     property bool remoteVoicesFailed: false
+    // The service has answered with its list (maybe an empty one).
+    property bool remoteVoicesReceived: false
+
+    // Asked of the page that opened the picker: a guest wants to sign in
+    // for the service's voices; the service's list is to be asked for again.
+    signal signInRequested()
+    signal voicesRetryRequested()
 
     // Whether the page on show offers a voice that can be chosen: a voice of
     // the service, or one of a speech model downloaded to this computer.
@@ -67,9 +74,24 @@ Modal {
 
     // The reason shown under "No voices available" on each tab.
     readonly property string localEmptyReason: qsTr("No voice is downloaded.")
+    readonly property int _remoteVoicesTotal: filteredRemoteVoicesModel.sourceModel?.count ?? 0
     readonly property string advancedEmptyReason: guest ? qsTr("Service voices need an account.")
                                                 : remoteVoicesFailed ? qsTr("The voice list could not be fetched.")
-                                                                     : ""
+                                                : !remoteVoicesReceived ? qsTr("Fetching the service\u2019s voices\u2026")
+                                                : _remoteVoicesTotal === 0 ? qsTr("The service has no voices to offer right now.")
+                                                : qsTr("The service has no voices in this book\u2019s language.")
+    // What the reader can do about it: sign in, or ask for the list again.
+    readonly property string advancedEmptyAction: guest ? qsTr("Sign In")
+                                                : remoteVoicesFailed || (remoteVoicesReceived && _remoteVoicesTotal === 0)
+                                                  ? qsTr("Try Again") : ""
+    function _advancedEmptyActionTriggered() {
+        if (guest) {
+            close()
+            signInRequested()
+        } else {
+            voicesRetryRequested()
+        }
+    }
 
     readonly property Connections localTtsModelsControllerConnecitons: Connections {
         target: LocalTtsModelsController
@@ -111,6 +133,8 @@ Modal {
 
         property alias sourceComponent: pageLoader.sourceComponent
         property string emptyReason
+        property string emptyAction
+        signal emptyActionTriggered()
         readonly property Flickable view: pageLoader.item as Flickable
         readonly property bool empty: !view || view.contentHeight <= 0
 
@@ -152,6 +176,16 @@ Modal {
                 color: root.ThemeScope.color.textMuted
                 text: page.emptyReason
                 visible: text !== ""
+            }
+
+            Style.Button {
+                objectName: "noVoicesAction"
+                anchors.horizontalCenter: parent.horizontalCenter
+                variant: "outline"
+                size: "small"
+                text: page.emptyAction
+                visible: text !== ""
+                onClicked: page.emptyActionTriggered()
             }
         }
     }
@@ -197,6 +231,8 @@ Modal {
             objectName: "advancedVoices"
             sourceComponent: advancedVoicesComponent
             emptyReason: root.advancedEmptyReason
+            emptyAction: root.advancedEmptyAction
+            onEmptyActionTriggered: root._advancedEmptyActionTriggered()
         }
     }
 

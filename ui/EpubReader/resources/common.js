@@ -3,9 +3,13 @@
 // chapter's root element, its direction and writing mode, its content size,
 // positions as shares of that size, and error reports.
 //
-// Chapters run only scripts that carry the book's nonce, so nothing here (or
-// in any other chapter script) writes inline handlers, javascript: URLs or
-// script elements of its own; everything listens with addEventListener.
+// The engine injects these scripts into the chapter's frame, in the reader's
+// own script world (ReaderPageScripts). The frame is sandboxed without
+// scripts, so nothing here (or in any other chapter script) writes inline
+// handlers, javascript: URLs or script elements of its own: everything
+// listens with addEventListener. Timers and animation frames of a sandboxed
+// frame never fire: they are asked of the reader page (Paperloom.later,
+// Paperloom.nextFrame), the top frame, in the same world.
 const Paperloom = {};
 window.Paperloom = Paperloom;
 
@@ -18,6 +22,26 @@ let qtBridge = (function () {
     }
 })();
 window.qtBridge = qtBridge;
+
+// The frame whose timers serve the chapter: the reader page.
+function timerFrame() {
+    try {
+        return window.top || window;
+    } catch (e) {
+        return window;
+    }
+}
+Paperloom.later = function (callback, ms) { return timerFrame().setTimeout(callback, ms || 0); };
+Paperloom.cancelLater = function (id) { if (id) timerFrame().clearTimeout(id); };
+Paperloom.nextFrame = function (callback) { return timerFrame().requestAnimationFrame(callback); };
+// Once the chapter's document has loaded. A document made by the book's
+// style sheet (XSLT) is complete before the scripts reach it: at once then.
+Paperloom.whenLoaded = function (callback) {
+    if (document.readyState === 'complete')
+        Paperloom.later(callback);
+    else
+        window.addEventListener('load', callback);
+};
 
 Paperloom.Common = (function () {
     const EMPTY_BODY_ERROR_CODE = 100;
@@ -426,7 +450,7 @@ Paperloom.Common = (function () {
                     error && error.stack ? error.stack : undefined);
     });
 
-    window.addEventListener('load', function () {
+    Paperloom.whenLoaded(function () {
         const target = bridge();
         if (!target || typeof target.initChapterProperties !== 'function')
             return;
@@ -434,7 +458,7 @@ Paperloom.Common = (function () {
             setProperties((result && result.cssProps) || {});
             setWritingModeFromBody();
             document.fonts.ready.then(function () {
-                window.requestAnimationFrame(function () {
+                Paperloom.nextFrame(function () {
                     const current = bridge();
                     if (current && typeof current.didLoadDocument === 'function')
                         current.didLoadDocument({ url: document.URL, isVerticalWritingMode: isVerticalWritingMode(),

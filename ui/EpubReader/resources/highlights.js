@@ -243,9 +243,32 @@ Paperloom.Highlights = (function () {
             root.classList.remove('plm-has-text-selection');
     });
 
+    // A selection made by dragging ends where the pointer let go, often in
+    // the middle of a word: it is made to hold the words it cuts whole, as
+    // the page then shows it and as it is highlighted and quoted. The
+    // direction of the drag is kept.
+    function snapSelectionToWords() {
+        const selection = window.getSelection();
+        if (!selection || selection.rangeCount === 0)
+            return;
+        const range = selection.getRangeAt(0);
+        const snapped = Paperloom.RangeOffsetUtils.snapRangeToWords(range);
+        if (!snapped)
+            return;
+        // Not collapsed: an anchor at the range's end is a drag backwards.
+        const backwards = selection.anchorNode === range.endContainer && selection.anchorOffset === range.endOffset;
+        if (backwards)
+            selection.setBaseAndExtent(snapped.endContainer, snapped.endOffset,
+                                       snapped.startContainer, snapped.startOffset);
+        else
+            selection.setBaseAndExtent(snapped.startContainer, snapped.startOffset,
+                                       snapped.endContainer, snapped.endOffset);
+    }
+
     document.addEventListener('pointerup', function () {
         if (refuseSelection())
             return;
+        snapSelectionToWords();
         const bridge = window.qtBridge;
         if (bridge && typeof bridge.didFinishSelectText === 'function')
             bridge.didFinishSelectText(selectionMessage());

@@ -49,7 +49,7 @@ Paperloom.Links = (function () {
         return null;
     }
 
-    window.addEventListener('load', function () {
+    Paperloom.whenLoaded(function () {
         document.addEventListener('click', function (event) {
             if (event.defaultPrevented)
                 return;

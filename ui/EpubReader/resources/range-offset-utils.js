@@ -16,6 +16,67 @@ Paperloom.RangeOffsetUtils = (function () {
     function isWordCharacter(c) {
         return /[\p{L}\p{N}]/u.test(c);
     }
+    // Inside a word: a letter, a mark or a digit, or an apostrophe between
+    // two of them ("don't", "l\u2019homme").
+    function isInWord(text, i) {
+        const c = text[i];
+        if (c === undefined)
+            return false;
+        if (/[\p{L}\p{M}\p{N}]/u.test(c))
+            return true;
+        return (c === "'" || c === '\u2019') && i > 0 && /[\p{L}\p{M}\p{N}]/u.test(text[i - 1])
+            && /[\p{L}\p{M}\p{N}]/u.test(text[i + 1] || '');
+    }
+
+    // Where a selection's start at `offset` into `text` goes when it is
+    // snapped to whole words: back to the first character of the word it
+    // cuts, or where it is when it cuts none.
+    function wordStartAt(text, offset) {
+        let start = offset;
+        if (!isInWord(text, start))
+            return start;
+        while (start > 0 && isInWord(text, start - 1))
+            --start;
+        return start;
+    }
+
+    // Where a selection's end at `offset` goes: on past the rest of the word
+    // it cuts, or where it is when it cuts none.
+    function wordEndAt(text, offset) {
+        let end = offset;
+        if (end <= 0 || !isInWord(text, end - 1))
+            return end;
+        while (end < text.length && isInWord(text, end))
+            ++end;
+        return end;
+    }
+
+    // A copy of `range` whose ends, where they cut a word inside a text node,
+    // lie on the word's edges; null when it needs no change. A word is taken
+    // within its text node: the text of the next block follows a node with
+    // no space between, and must not be read as the same word.
+    function snapRangeToWords(range) {
+        if (!range || range.collapsed)
+            return null;
+        const snapped = range.cloneRange();
+        let changed = false;
+        if (isText(range.startContainer)) {
+            const start = wordStartAt(range.startContainer.data, range.startOffset);
+            if (start !== range.startOffset) {
+                snapped.setStart(range.startContainer, start);
+                changed = true;
+            }
+        }
+        if (isText(range.endContainer)) {
+            const end = wordEndAt(range.endContainer.data, range.endOffset);
+            if (end !== range.endOffset) {
+                snapped.setEnd(range.endContainer, end);
+                changed = true;
+            }
+        }
+        return changed ? snapped : null;
+    }
+
     function isOpener(c) { return openers.indexOf(c) >= 0; }
     function isCloserOrTerminal(c) { return closers.indexOf(c) >= 0 || terminals.indexOf(c) >= 0; }
     function isTerminal(c) { return terminals.indexOf(c) >= 0; }
@@ -414,6 +475,9 @@ Paperloom.RangeOffsetUtils = (function () {
         findOffsetsByRect: findOffsetsByRect,
         createRangeByRect: createRangeByRect,
         expandToBalancedOffsets: expandToBalancedOffsets,
+        wordStartAt: wordStartAt,
+        wordEndAt: wordEndAt,
+        snapRangeToWords: snapRangeToWords,
         rangeIntersectsNode: rangeIntersectsNode,
         firstOffsetInView: firstOffsetInView
     };

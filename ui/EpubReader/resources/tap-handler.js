@@ -24,7 +24,7 @@ Paperloom.TapHandler = (function () {
 
     function stopLongTouch() {
         if (longTouchTimer) {
-            window.clearTimeout(longTouchTimer);
+            Paperloom.cancelLater(longTouchTimer);
             longTouchTimer = 0;
         }
     }
@@ -41,7 +41,7 @@ Paperloom.TapHandler = (function () {
         const target = event.target;
         if (longTouchTimer || !isPicture(target))
             return;
-        longTouchTimer = window.setTimeout(function () {
+        longTouchTimer = Paperloom.later(function () {
             longTouchTimer = 0;
             longTouchHappened = true;
             const rect = FuturePress.CFI.getContentImageRect(target, 'contain');
@@ -88,8 +88,8 @@ Paperloom.TapHandler = (function () {
             if (longTouchHappened || inDoubleClick)
                 return;
             if (clickTimer)
-                window.clearTimeout(clickTimer);
-            clickTimer = window.setTimeout(function () {
+                Paperloom.cancelLater(clickTimer);
+            clickTimer = Paperloom.later(function () {
                 clickTimer = 0;
                 if (!inDoubleClick)
                     bridge.didClickStaticElement(point);
@@ -109,7 +109,7 @@ Paperloom.TapHandler = (function () {
         if (!bridge || !isPicture(target))
             return;
         inDoubleClick = true;
-        window.setTimeout(function () { inDoubleClick = false; }, doubleClickMs);
+        Paperloom.later(function () { inDoubleClick = false; }, doubleClickMs);
         let source = target.localName === 'img' ? target.getAttribute('src')
             : (target.getAttributeNS('http://www.w3.org/1999/xlink', 'href') || target.getAttribute('href'));
         if (!source)
@@ -122,7 +122,7 @@ Paperloom.TapHandler = (function () {
         bridge.didClickImage({ src: source, alt: target.getAttribute('alt') || '' });
     }
 
-    window.addEventListener('load', function () {
+    Paperloom.whenLoaded(function () {
         document.addEventListener('touchstart', onTouchStart, { passive: false });
         document.addEventListener('touchmove', onTouchMove);
         document.addEventListener('touchend', stopLongTouch);

@@ -2,6 +2,7 @@
 
 #include "AppStorage/epub/epubutils.h"
 #include "bookrequestguard.h"
+#include "readerlayers.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
@@ -46,8 +47,13 @@ void BookSchemeHandler::registerScheme()
     // fail, and the resources of the program (qrc:) still load. What the
     // web would otherwise give a page that is not local, the request guard
     // refuses (installOn).
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::ServiceWorkersAllowed
-                    | QWebEngineUrlScheme::CorsEnabled);
+    // Not ServiceWorkersAllowed: a worker registered by a page of the book
+    // would answer for the reader page itself the next time the book opens.
+    QWebEngineUrlScheme::Flags flags = QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled;
+    // Tests put the flag back to show that their probe would see a worker.
+    if (!ReaderLayers::holds(ReaderLayers::EngineSwitches))
+        flags |= QWebEngineUrlScheme::ServiceWorkersAllowed;
+    scheme.setFlags(flags);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 

@@ -27,8 +27,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcEpubController)
 // plays next. The QML layer (EpubController.qml) builds on it.
 //
 // The web engine of this Qt has no frame objects: every job runs in the main
-// frame's main world, and a chapter job finds its frame by name from there
-// and evaluates the guarded script in the frame's window.
+// frame, in the reader's own script world (ReaderPageScripts), and a
+// chapter job finds its frame by name from there and evaluates the guarded
+// script in the frame's window (the same world of that frame).
 class EpubController : public QObject
 {
     Q_OBJECT

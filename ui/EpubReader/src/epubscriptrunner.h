@@ -8,8 +8,9 @@
 #include <functional>
 
 // How the controller reaches the reader page: one script at a time, in the
-// page's main frame and main world. The controller never talks to a web view
-// directly, so its queue can be tested against a fake page.
+// page's main frame and the reader's own script world (ReaderPageScripts).
+// The controller never talks to a web view directly, so its queue can be
+// tested against a fake page.
 class EpubScriptRunner
 {
 public:

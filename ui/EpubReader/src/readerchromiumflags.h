@@ -3,16 +3,29 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 
+#include "readerlayers.h"
+
 #include <unistd.h>
 
 // The engine flags the program starts with: overlay scroll bars over the
 // reader's pages (the engine's newer name for the feature and the one it has
-// now; an unknown feature name is ignored) and the page's way to ask for a
-// garbage collection.
+// now; an unknown feature name is ignored), the page's way to ask for a
+// garbage collection, and no WebRTC traffic. WebRTC sends nothing over UDP
+// (no STUN, no TURN over UDP) and what it would send over TCP (TURN over
+// TCP, which that policy alone lets through) only through a proxy; the
+// proxy is a port of the loopback where nothing answers, the loopback itself
+// not excepted, so nothing of it reaches any server. The reader's pages load
+// nothing from the network (the book and the program's resources are served
+// inside the program), so the proxy stands in the way of nothing else.
 inline QByteArray readerChromiumFlags()
 {
-    return QByteArrayLiteral("--enable-features=FluentOverlayScrollbar,OverlayScrollbar "
-                             "--js-flags=--expose-gc-as=paperloomCollectGarbage");
+    QByteArray flags = QByteArrayLiteral("--enable-features=FluentOverlayScrollbar,OverlayScrollbar "
+                                         "--js-flags=--expose-gc-as=paperloomCollectGarbage");
+    // Tests take the switches out to show that their probe hears traffic.
+    if (ReaderLayers::holds(ReaderLayers::EngineSwitches))
+        flags += QByteArrayLiteral(" --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
+                                   " --proxy-server=socks5://127.0.0.1:1 --proxy-bypass-list=<-loopback>");
+    return flags;
 }
 
 // The web engine's sandbox refuses to start for the superuser, and the first

@@ -1,5 +1,8 @@
 #include "useractiongate.h"
 
+#include "epubcontroller.h"
+#include "epubscriptrunner.h"
+
 #include <QtGui/QDesktopServices>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -72,10 +75,20 @@ bool UserActionGate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window.data()) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease: {
+        case QEvent::MouseButtonPress: {
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->spontaneous() && isOverView(mouse->scenePosition()))
+            if (mouse->spontaneous() && isOverView(mouse->scenePosition())) {
+                m_lastAction.start();
+                ++m_actionSerial;
+                m_pressAt = m_view->mapFromScene(mouse->scenePosition());
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            // The click a page reports comes with the release: a long press
+            // stays fresh until then, and stays tied to where it was made.
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->spontaneous() && m_pressAt && m_lastAction.isValid() && isOverView(mouse->scenePosition()))
                 m_lastAction.start();
             break;
         }
@@ -83,8 +96,11 @@ bool UserActionGate::eventFilter(QObject *watched, QEvent *event)
             const auto *key = static_cast<QKeyEvent *>(event);
             const bool activates = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                                    || key->key() == Qt::Key_Space;
-            if (key->spontaneous() && activates && !key->isAutoRepeat() && hasFocusInView())
+            if (key->spontaneous() && activates && !key->isAutoRepeat() && hasFocusInView()) {
                 m_lastAction.start();
+                ++m_actionSerial;
+                m_pressAt.reset();
+            }
             break;
         }
         default:
@@ -94,15 +110,20 @@ bool UserActionGate::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+bool UserActionGate::actionFresh() const
+{
+    return m_lastAction.isValid() && m_lastAction.elapsed() <= m_windowMs;
+}
+
 bool UserActionGate::takeUserAction()
 {
-    if (!m_lastAction.isValid() || m_lastAction.elapsed() > m_windowMs)
+    if (!actionFresh())
         return false;
     m_lastAction.invalidate();
     return true;
 }
 
-bool UserActionGate::openExternally(const QString &address)
+bool UserActionGate::openPressedLink(const QString &address, const QString &linkUrl)
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -112,9 +133,33 @@ bool UserActionGate::openExternally(const QString &address)
         qWarning() << "Not handing to the system an address that is not http, https, mailto or tel:" << scheme;
         return false;
     }
-    if (!takeUserAction()) {
+    if (!actionFresh() || !m_view) {
         qWarning() << "The page asked to open an address with no click or key in the view; refused";
         return false;
     }
-    return QDesktopServices::openUrl(url);
+    // The reader page, in its own world, finds what is at the press (in the
+    // page's pixels) or has the focus: the link asked for, plainly shown.
+    QVariant point;
+    if (m_pressAt) {
+        const qreal zoom = m_view->property("zoomFactor").toReal();
+        const qreal scale = zoom > 0 ? zoom : 1.0;
+        point = QVariantMap{{QStringLiteral("x"), m_pressAt->x() / scale}, {QStringLiteral("y"), m_pressAt->y() / scale}};
+    }
+    const QString script = EpubController::buildScriptCall(QStringLiteral("pressedLinkIs"), {point, linkUrl});
+    QPointer<UserActionGate> self(this);
+    const quint64 serial = m_actionSerial;
+    WebViewScriptRunner().run(m_view, script, [self, serial, url, address](const QVariant &answer) {
+        if (!self)
+            return;
+        const bool pressed = answer.metaType().id() == QMetaType::Bool && answer.toBool();
+        bool opened = false;
+        if (!pressed)
+            qWarning() << "The page asked to open an address that is not the plainly shown link pressed; refused";
+        else if (self->m_actionSerial != serial || !self->takeUserAction())
+            qWarning() << "The click on the link has let an address out already, or is too old; refused";
+        else
+            opened = QDesktopServices::openUrl(url);
+        emit self->pressedLinkChecked(address, opened);
+    });
+    return true;
 }

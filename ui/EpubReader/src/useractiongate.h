@@ -7,14 +7,19 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
+#include <optional>
+
 class QQuickWindow;
 
 // What the reader page asks for beyond the page (opening an address with the
 // system) is done only just after a person acted in the view: a mouse
-// button pressed or released over it, or Enter, Return or Space pressed
-// while it has the focus. Those come from the window system, which nothing
-// in the page can reach; a page that calls the bridge on its own finds no
-// such action and gets nothing. One action lets one address out.
+// button pressed over it (its release keeps the press fresh), or Enter,
+// Return or Space pressed while it has the focus. Those come from the window
+// system, which nothing in the page can reach; a page that calls the bridge
+// on its own finds no such action and gets nothing. One action lets one
+// address out, and only for the link the action was on: the link under the
+// press (or with the focus, for a key), plainly shown, as the reader page
+// finds it in its own script world from the press's place.
 class UserActionGate : public QObject
 {
     Q_OBJECT
@@ -36,10 +41,17 @@ public:
     // has not let anything out yet; takes the action when it has.
     Q_INVOKABLE bool takeUserAction();
     // Hands an http, https, mailto or tel address to the system, when a
-    // person just acted in the view. False when it was not handed on.
-    Q_INVOKABLE bool openExternally(const QString &address);
+    // person just acted in the view on the link to `linkUrl` (the link's own
+    // address in the page, which `address` was made from), and that link is
+    // plainly shown. The page is asked first; the action is taken when the
+    // answer is yes, so a request for another address leaves it to the
+    // link's own. False when the address was refused at once.
+    Q_INVOKABLE bool openPressedLink(const QString &address, const QString &linkUrl);
 
 signals:
+    // The page's answer about the link, and whether the address went out.
+    void pressedLinkChecked(const QString &address, bool opened);
+
     void viewChanged();
     void windowMsChanged();
 
@@ -54,6 +66,12 @@ private:
     QPointer<QQuickItem> m_view;
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_windowConnection;
+    bool actionFresh() const;
+
     QElapsedTimer m_lastAction;
+    // Which action that was (each press or key a new one), and where the
+    // press was, in the view's coordinates; none for a key.
+    quint64 m_actionSerial = 0;
+    std::optional<QPointF> m_pressAt;
     int m_windowMs = 2000;
 };

@@ -644,6 +644,51 @@ private slots:
         QCOMPARE(changes.count(), 0);
     }
 
+    // Right after signing in, the guest's book is adopted and its upload
+    // found in the account's library, whose row of the book is folded into
+    // the guest's. A position on its way for that row (a reader open on it,
+    // the service's answer to one sent for it) is kept on the row that took
+    // its place, where the later of the two stays.
+    void positionForAFoldedRowAfterAdoption_data()
+    {
+        QTest::addColumn<qint64>("ours");    // the guest copy's position, seconds
+        QTest::addColumn<qint64>("arriving"); // the one stored for the folded row
+        QTest::addColumn<qint64>("kept");
+        QTest::newRow("later than the guest's") << qint64(1000) << qint64(2000) << qint64(2000);
+        QTest::newRow("earlier than the guest's") << qint64(3000) << qint64(2000) << qint64(3000);
+        QTest::newRow("the guest's has none") << qint64(-1) << qint64(2000) << qint64(2000);
+    }
+
+    void positionForAFoldedRowAfterAdoption()
+    {
+        QFETCH(qint64, ours);
+        QFETCH(qint64, arriving);
+        QFETCH(qint64, kept);
+        QTest::failOnWarning(QRegularExpression("FOREIGN KEY|reading position"));
+        QVERIFY(insertBook(1, QVariant(), "/b/guest.epub", {{"title", "Keepsake"}}, 0));
+        QVERIFY(insertBook(2, 77, QString(), {{"title", "Keepsake"}}, 5));
+        if (ours >= 0) {
+            QVERIFY(exec(QStringLiteral("INSERT INTO reading_positions (local_id, timestamp, sync_status, metadata) "
+                                        "VALUES (1, %1, 1, '{\"percentage\":1}');")
+                             .arg(ours * 1000)));
+        }
+        m_fx.db->adoptGuestData(5);
+        QCOMPARE(scalar("SELECT user_id FROM books WHERE local_id = 1;").toInt(), 5);
+        QCOMPARE(m_fx.db->linkUploadedBook(1, {{"id", 77}, {"title", "Keepsake"}}, {}).value("local_id").toInt(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE local_id = 2;").toInt(), 0);
+
+        QSignalSpy updated(m_fx.db.get(), &DataBase::readingPositionForBookUpdated);
+        const QJsonObject position{{"chapter_index", 3},
+                                   {"percentage", 2},
+                                   {"updated_at", iso(QDateTime::fromSecsSinceEpoch(arriving))}};
+        m_fx.db->storeReadingPosition(2, 0, position);
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(local_id || ':' || timestamp) FROM reading_positions;").toString(),
+                 QStringLiteral("1:%1").arg(kept * 1000));
+        QCOMPARE(updated.count(), kept == arriving ? 1 : 0);
+        if (kept == arriving)
+            QCOMPARE(updated.at(0).at(0).toInt(), 1);
+    }
+
     // A statement that fails undoes the whole link and deletes no file.
     void linkRollsBackOnFailure()
     {

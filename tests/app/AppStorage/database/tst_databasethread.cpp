@@ -456,6 +456,58 @@ private slots:
         QVERIFY(!lateRan.load());
     }
 
+    // The end of the program: every job queued before the thread is told to
+    // finish runs (the last writes), in order, whether the worker was still
+    // busy or already waiting, and the thread has ended when the call
+    // returns; stopThread would have dropped the queued ones.
+    void finishRunsTheQueuedJobs_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("worker busy with a job") << true;
+        QTest::newRow("worker waiting") << false;
+    }
+
+    void finishRunsTheQueuedJobs()
+    {
+        QFETCH(bool, busy);
+        QTemporaryDir dir;
+        DataBaseThread thread;
+        thread.setDbPath(dir.path());
+        std::atomic<bool> started{false};
+        std::atomic<bool> go{!busy};
+        QStringList ran;
+        thread.call([&](DataBase *) {
+            started = true;
+            while (!go)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ran << "first";
+        });
+        thread.startThread();
+        QTRY_VERIFY(started.load());
+        if (!busy)
+            QTest::qWait(50);
+        thread.call([&](DataBase *) { ran << "second"; });
+        thread.call([&](DataBase *) { ran << "third"; });
+        std::thread finisher([&] { thread.finishQueuedJobsAndStop(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        go = true;
+        finisher.join();
+        QVERIFY(thread.isFinished());
+        QCOMPARE(ran, (QStringList{"first", "second", "third"}));
+    }
+
+    void finishWithoutStart()
+    {
+        bool ran = false;
+        DataBaseThread thread;
+        thread.call([&](DataBase *) { ran = true; });
+        QElapsedTimer timer;
+        timer.start();
+        thread.finishQueuedJobsAndStop();
+        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY(!ran);
+    }
+
     void stopWithoutStart()
     {
         bool ran = false;

@@ -1,5 +1,7 @@
 #include "AppStorage/epub/epubutils.h"
 #include "epubtestbooks.h"
+#include "models/epubdatamodel.h"
+#include "rawzip.h"
 
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
@@ -51,7 +53,313 @@ class TestEpubMemory : public QObject
         return EpubTest::writeEpub(dir, QStringLiteral("book.epub"), entries);
     }
 
+    // ---- books whose other documents and files inflate far beyond their size
+
+    using BookMaker = std::function<QByteArray()>;
+
+    static QByteArray package(const QByteArray &manifest, const QByteArray &spine,
+                              const QByteArray &spineAttributes = QByteArray())
+    {
+        return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+               "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Big</dc:title></metadata><manifest>"
+               "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+               + manifest + "</manifest><spine" + spineAttributes + ">" + spine + "</spine></package>";
+    }
+
+    // A book of one small chapter whose package has the given manifest items
+    // and spine besides, with further entries.
+    static QByteArray bookOf(const QByteArray &manifest, const QByteArray &spine,
+                             const QList<RawZip::RawEntry> &entries, const QByteArray &spineAttributes = QByteArray())
+    {
+        QList<RawZip::RawEntry> all{
+            RawZip::stored("mimetype", "application/epub+zip"),
+            RawZip::stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
+            RawZip::stored("OEBPS/content.opf",
+                           package(manifest, "<itemref idref=\"c1\"/>" + spine, spineAttributes)),
+            RawZip::stored("OEBPS/c1.xhtml", EpubTest::chapter("One", "<p id=\"p\">A chapter of a real size.</p>"))};
+        all += entries;
+        return RawZip::zipOf(all);
+    }
+
+    static qint64 countFor(qint64 bytes, const QByteArray &unit) { return bytes / unit.size(); }
+
+    // An entry of `bytes` made of one unit again and again.
+    static RawZip::RawEntry repeated(const QByteArray &name, const QByteArray &head, const QByteArray &unit,
+                                     qint64 bytes, const QByteArray &tail)
+    {
+        return RawZip::deflated(name, head, countFor(bytes, unit), [&unit](qint64) { return unit; }, tail);
+    }
+
+    // A package of `bytes` whose manifest or spine holds that much.
+    static BookMaker packageOf(qint64 bytes, bool manifestItems)
+    {
+        return [bytes, manifestItems] {
+            const QByteArray head = "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+                                    "version=\"3.0\"><metadata/><manifest>"
+                                    "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>";
+            RawZip::RawEntry opf =
+                manifestItems
+                    ? RawZip::deflated("OEBPS/content.opf", head, bytes / 48,
+                                       [](qint64 i) {
+                                           return "<item id=\"i" + QByteArray::number(i).rightJustified(8, '0')
+                                                  + "\" href=\"c1.xhtml\" media-type=\"a/b\"/>";
+                                       },
+                                       "</manifest><spine><itemref idref=\"c1\"/></spine></package>")
+                    : repeated("OEBPS/content.opf", head + "</manifest><spine>", "<itemref idref=\"c1\"/>", bytes,
+                               "</spine></package>");
+            return RawZip::zipOf(
+                {RawZip::stored("mimetype", "application/epub+zip"),
+                 RawZip::stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")), opf,
+                 RawZip::stored("OEBPS/c1.xhtml", EpubTest::chapter("One", "<p>A chapter of a real size.</p>"))});
+        };
+    }
+
+    static BookMaker navigationOf(qint64 bytes)
+    {
+        return [bytes] {
+            return bookOf("<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>",
+                          QByteArray(),
+                          {repeated("OEBPS/nav.xhtml",
+                                    "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                                    "xmlns:epub=\"http://www.idpf.org/2007/ops\"><body><nav epub:type=\"toc\"><ol>",
+                                    "<li><a href=\"c1.xhtml\">x</a></li>", bytes, "</ol></nav></body></html>")});
+        };
+    }
+
+    static BookMaker ncxOf(qint64 bytes)
+    {
+        return [bytes] {
+            return bookOf("<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>", QByteArray(),
+                          {repeated("OEBPS/toc.ncx", "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>",
+                                    "<navPoint><navLabel><text>x</text></navLabel><content src=\"c1.xhtml\"/></navPoint>",
+                                    bytes, "</navMap></ncx>")},
+                          " toc=\"ncx\"");
+        };
+    }
+
+    static BookMaker encryptionOf(qint64 bytes)
+    {
+        return [bytes] {
+            return bookOf(QByteArray(), QByteArray(),
+                          {repeated("META-INF/encryption.xml",
+                                    "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+                                    "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\">",
+                                    "<enc:EncryptedData><enc:EncryptionMethod "
+                                    "Algorithm=\"http://www.idpf.org/2008/embedding\"/><enc:CipherData>"
+                                    "<enc:CipherReference URI=\"OEBPS/f.ttf\"/></enc:CipherData></enc:EncryptedData>",
+                                    bytes, "</encryption>")});
+        };
+    }
+
+    // The chapter's media overlay, of `bytes`.
+    static BookMaker mediaOverlayOf(qint64 bytes)
+    {
+        return [bytes] {
+            QList<RawZip::RawEntry> entries{
+                repeated("OEBPS/c1.smil", "<smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>",
+                         "<par><text src=\"c1.xhtml#p\"/><audio src=\"a.mp3\" clipBegin=\"0s\" clipEnd=\"1s\"/></par>",
+                         bytes, "</seq></body></smil>")};
+            QList<RawZip::RawEntry> all{
+                RawZip::stored("mimetype", "application/epub+zip"),
+                RawZip::stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
+                RawZip::stored("OEBPS/content.opf",
+                               "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+                               "<metadata/><manifest><item id=\"c1\" href=\"c1.xhtml\" "
+                               "media-type=\"application/xhtml+xml\" media-overlay=\"s1\"/>"
+                               "<item id=\"s1\" href=\"c1.smil\" media-type=\"application/smil+xml\"/></manifest>"
+                               "<spine><itemref idref=\"c1\"/></spine></package>"),
+                RawZip::stored("OEBPS/c1.xhtml", EpubTest::chapter("One", "<p id=\"p\">A chapter.</p>"))};
+            return RawZip::zipOf(all + entries);
+        };
+    }
+
+    // Files of the book (pictures, sounds, style sheets) of `bytes` each,
+    // outside the spine, or in it when `inSpine`.
+    static BookMaker filesOf(const QList<std::pair<QByteArray, QByteArray>> &files, qint64 bytes, bool inSpine = false)
+    {
+        return [files, bytes, inSpine] {
+            QByteArray manifest, spine;
+            QList<RawZip::RawEntry> entries;
+            int n = 0;
+            for (const auto &[href, mediaType] : files) {
+                const QByteArray id = "f" + QByteArray::number(++n);
+                manifest += "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"" + mediaType + "\"/>";
+                if (inSpine)
+                    spine += "<itemref idref=\"" + id + "\"/>";
+                entries << RawZip::zeroBomb("OEBPS/" + href, bytes);
+            }
+            return bookOf(manifest, spine, entries);
+        };
+    }
+
 private slots:
+    // What one document or file of a book may make the program hold, in a
+    // process of its own that opens the book as the reader does (the
+    // package, its contents and the list of encrypted files) and asks for
+    // entries as the reader page does, keeping every answer as the web
+    // engine would while it serves them. Each row is a small file that
+    // inflates to a hundred megabytes or more, or past one of the counts;
+    // it is refused, or read without the part, and never costs the program
+    // more than a few hundred megabytes.
+    void peakMemoryOfAPart_data()
+    {
+        QTest::addColumn<BookMaker>("make");
+        QTest::addColumn<QStringList>("requests"); // paths; "?picture": the entry itself
+        QTest::addColumn<QStringList>("expected"); // lines the child prints
+        QTest::addColumn<QString>("warning");
+        const qint64 mb = qint64(1) << 20;
+        const QString tooLarge = QStringLiteral("error This book is too large to open");
+        QTest::newRow("package of 200 MB") << packageOf(200 * mb, false) << QStringList()
+                                           << QStringList{tooLarge} << "The book's package is too large";
+        QTest::newRow("spine items past the bound") << packageOf(15 * mb, false) << QStringList()
+                                                    << QStringList{tooLarge} << "more spine items than a book has";
+        QTest::newRow("manifest items past the bound") << packageOf(3 * mb, true) << QStringList()
+                                                       << QStringList{tooLarge} << "more manifest items than a book has";
+        QTest::newRow("navigation document of 200 MB")
+            << navigationOf(200 * mb) << QStringList() << QStringList{"chapters 1", "toc 0"}
+            << "table of contents is too large";
+        QTest::newRow("contents entries past the bound, navigation document")
+            << navigationOf(15 * mb) << QStringList() << QStringList{"chapters 1", "toc 0"} << "entries, the book is read without it";
+        QTest::newRow("NCX of 200 MB") << ncxOf(200 * mb) << QStringList() << QStringList{"chapters 1", "toc 0"}
+                                       << "table of contents is too large";
+        QTest::newRow("contents entries past the bound, NCX")
+            << ncxOf(15 * mb) << QStringList() << QStringList{"chapters 1", "toc 0"} << "entries, the book is read without it";
+        QTest::newRow("list of encrypted files of 200 MB")
+            << encryptionOf(200 * mb) << QStringList() << QStringList{"chapters 1", "fonts 0"}
+            << "list of encrypted files is too large";
+        QTest::newRow("media overlay past its size")
+            << mediaOverlayOf(30 * mb) << QStringList{"OEBPS/c1.xhtml"}
+            << QStringList{"status OEBPS/c1.xhtml 200", "clips OEBPS/c1.xhtml 0"} << "media overlay is too large";
+        QTest::newRow("media overlay clips past the bound")
+            << mediaOverlayOf(15 * mb) << QStringList{"OEBPS/c1.xhtml"}
+            << QStringList{"status OEBPS/c1.xhtml 200", "clips OEBPS/c1.xhtml 0"} << "clips, the chapter is read without it";
+        QTest::newRow("four pictures of 250 MB")
+            << filesOf({{"a.png", "image/png"}, {"b.png", "image/png"}, {"c.png", "image/png"}, {"d.png", "image/png"}},
+                       250 * mb)
+            << QStringList{"OEBPS/a.png", "OEBPS/b.png", "OEBPS/c.png", "OEBPS/d.png"}
+            << QStringList{"status OEBPS/a.png 413", "status OEBPS/b.png 413", "status OEBPS/c.png 413",
+                           "status OEBPS/d.png 413"}
+            << "Picture is too large to show: OEBPS/a.png (250.0 MB";
+        QTest::newRow("sound of 250 MB") << filesOf({{"s.mp3", "audio/mpeg"}}, 250 * mb) << QStringList{"OEBPS/s.mp3"}
+                                         << QStringList{"status OEBPS/s.mp3 413"}
+                                         << "Sound is too large to play: OEBPS/s.mp3 (250.0 MB";
+        QTest::newRow("style sheet of 250 MB") << filesOf({{"s.css", "text/css"}}, 250 * mb)
+                                               << QStringList{"OEBPS/s.css"} << QStringList{"status OEBPS/s.css 413"}
+                                               << "File is too large to serve: OEBPS/s.css (250.0 MB";
+        // Its page is made (without the picture's size); the picture itself
+        // is refused when the page asks for it.
+        QTest::newRow("picture in the spine of 250 MB")
+            << filesOf({{"p.png", "image/png"}}, 250 * mb, true) << QStringList{"OEBPS/p.png", "OEBPS/p.png?picture"}
+            << QStringList{"status OEBPS/p.png 200", "status OEBPS/p.png?picture 413"}
+            << "Picture is too large to show: OEBPS/p.png (250.0 MB";
+    }
+
+    void peakMemoryOfAPart()
+    {
+        QFETCH(BookMaker, make);
+        QFETCH(QStringList, requests);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, warning);
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("book.epub"));
+        {
+            QFile file(book);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(make()) > 0);
+        }
+        QVERIFY(QFileInfo(book).size() < (qint64(2) << 20));
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PAPERLOOM_MEMORY_BOOK"), book);
+        env.insert(QStringLiteral("PAPERLOOM_MEMORY_REQUESTS"), requests.join(QLatin1Char('\n')));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("openBookAndTellPeak")});
+        QVERIFY(child.waitForFinished(300000));
+        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QList<QByteArray> lines = out.split('\n');
+        qint64 peakKb = -1;
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("peak-kb "))
+                peakKb = line.mid(8).toLongLong();
+        }
+        qInfo().noquote() << "peak resident memory:" << peakKb / 1024 << "MB";
+        for (const QString &line : expected)
+            QVERIFY2(lines.contains(line.toUtf8()), qPrintable(line + QStringLiteral(" not in:\n") + out));
+        // The child's warnings reach its test log, on its output.
+        QVERIFY2(out.contains(warning.toUtf8()) || err.contains(warning.toUtf8()),
+                 qPrintable(warning + QStringLiteral(" not warned:\n") + out.left(4000)));
+        QVERIFY(peakKb > 0);
+        QVERIFY2(peakKb < 300 * 1024, qPrintable(QStringLiteral("peak %1 MB").arg(peakKb / 1024)));
+    }
+
+    // The child's part of the case above; skipped in an ordinary run.
+    void openBookAndTellPeak()
+    {
+        const QString book = qEnvironmentVariable("PAPERLOOM_MEMORY_BOOK");
+        if (book.isEmpty())
+            QSKIP("run by peakMemoryOfAPart in a process of its own");
+        const QUrl url = QUrl::fromLocalFile(book);
+        {
+            const EpubUtils::OpfMetadata opened = EpubUtils::parseEpubArchive(url);
+            if (!opened.error.isEmpty())
+                std::printf("error %s\n", qPrintable(opened.error));
+            else
+                std::printf("chapters %lld\n", static_cast<long long>(opened.chapterPaths.size()));
+            qint64 entries = 0;
+            std::vector<const PdfBookmarkNode *> pending;
+            if (opened.toc)
+                pending.push_back(opened.toc.data());
+            while (!pending.empty()) {
+                const PdfBookmarkNode *node = pending.back();
+                pending.pop_back();
+                entries += node->children.size();
+                for (const auto &child : node->children)
+                    pending.push_back(child.data());
+            }
+            std::printf("toc %lld\nfonts %lld\n", static_cast<long long>(entries),
+                        static_cast<long long>(opened.obfuscatedFonts.size()));
+            std::fflush(stdout);
+        }
+        const QStringList requests =
+            qEnvironmentVariable("PAPERLOOM_MEMORY_REQUESTS").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!requests.isEmpty()) {
+            EpubDataModel model;
+            bool ready = false;
+            connect(&model, &EpubDataModel::dataReady, this, [&] { ready = true; });
+            model.setSource(url);
+            QVERIFY(QTest::qWaitFor([&] { return ready; }, 60000));
+            // Every answer is kept, as the web engine keeps what it serves
+            // until it has read it.
+            QHash<QString, EpubChapterParseNode> answers;
+            connect(&model, &EpubDataModel::chapterReady, this,
+                    [&](const QString &path, const EpubChapterParseNode &node) { answers.insert(path, node); });
+            QStringList asked;
+            for (const QString &request : requests) {
+                const bool picture = request.endsWith(QLatin1String("?picture"));
+                const QString path = picture ? request.chopped(8) : request;
+                model.requestData(path, picture);
+                asked << (picture ? path + QLatin1Char('?') + EpubUtils::pictureQuery() : path);
+            }
+            QVERIFY(QTest::qWaitFor([&] { return answers.size() == asked.size(); }, 120000));
+            for (qsizetype i = 0; i < requests.size(); ++i) {
+                const EpubChapterParseNode node = answers.value(asked.at(i));
+                std::printf("status %s %d\nclips %s %lld\n", qPrintable(requests.at(i)), node.statusCode,
+                            qPrintable(requests.at(i)), static_cast<long long>(node.smilEntries.size()));
+            }
+        }
+        QFile status(QStringLiteral("/proc/self/status"));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                std::printf("peak-kb %lld\n", line.mid(6).trimmed().split(' ').value(0).toLongLong());
+        }
+        std::fflush(stdout);
+    }
+
     void peakMemoryOfABook_data()
     {
         QTest::addColumn<QList<qint64>>("chapterSizes"); // 0: a small chapter

@@ -26,6 +26,8 @@ private slots:
     void smilClips();
     void navigationDocument();
     void navigationDepthIsBounded();
+    void countsAreBounded_data();
+    void countsAreBounded();
     void titlesCollapseWhiteSpace_data();
     void titlesCollapseWhiteSpace();
     void ncx();
@@ -45,6 +47,8 @@ private slots:
     void readEntries_data();
     void readEntries();
     void brokenXhtmlFallsBackToHtml();
+    void chaptersInOtherEncodings_data();
+    void chaptersInOtherEncodings();
     void declaredSizes_data();
     void declaredSizes();
     void statistics();
@@ -361,6 +365,89 @@ void TestEpubUtils::navigationDepthIsBounded()
     QVERIFY(!root->children.isEmpty());
 }
 
+// Each count of a book's documents reads up to its bound, and one more
+// leaves the part out (or, for the package, the whole book).
+void TestEpubUtils::countsAreBounded_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("kept"); // what is read of them
+    for (const char *part : {"metadata", "spine", "manifest", "navigation document", "NCX", "media overlay"}) {
+        const QByteArray name(part);
+        const int bound = name == "metadata"        ? MaxMetadataEntries
+                          : name == "spine"         ? MaxSpineItems
+                          : name == "manifest"      ? MaxManifestItems
+                          : name == "media overlay" ? MaxMediaOverlayClips
+                                                    : MaxContentsEntries;
+        QTest::addRow("%s at its bound", part) << QString::fromLatin1(part) << bound << bound;
+        QTest::addRow("%s past its bound", part) << QString::fromLatin1(part) << bound + 1 << 0;
+    }
+}
+
+void TestEpubUtils::countsAreBounded()
+{
+    QFETCH(QString, part);
+    QFETCH(int, count);
+    QFETCH(int, kept);
+    const auto repeat = [count](const QByteArray &unit) {
+        QByteArray out;
+        out.reserve(unit.size() * count);
+        for (int i = 0; i < count; ++i)
+            out += unit;
+        return out;
+    };
+    if (kept == 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more|clips"));
+    int read = -1;
+    if (part == QLatin1String("metadata") || part == QLatin1String("spine") || part == QLatin1String("manifest")) {
+        QByteArray metadata;
+        QByteArray items = "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>";
+        QByteArray itemrefs = "<itemref idref=\"c\"/>";
+        if (part == QLatin1String("metadata")) {
+            // Each under a name of its own, as each adds a key.
+            for (int i = 0; i < count; ++i)
+                metadata += "<m" + QByteArray::number(i) + ">x</m" + QByteArray::number(i) + ">";
+        } else if (part == QLatin1String("spine")) {
+            itemrefs = repeat(itemrefs);
+        } else {
+            QByteArray many;
+            for (int i = 1; i < count; ++i)
+                many += "<item id=\"i" + QByteArray::number(i) + "\" href=\"p.png\" media-type=\"image/png\"/>";
+            items += many;
+        }
+        const OpfMetadata opf =
+            parseOpfContents("<package><metadata>" + metadata + "</metadata><manifest>" + items
+                                 + "</manifest><spine>" + itemrefs + "</spine></package>",
+                             "content.opf");
+        if (kept == 0) {
+            QCOMPARE(opf.error, tooLargeToOpenText());
+            QVERIFY(opf.manifest.isEmpty() && opf.chapterPaths.isEmpty());
+            return;
+        }
+        QVERIFY(opf.error.isEmpty());
+        read = int(part == QLatin1String("metadata") ? opf.metadata.size()
+                   : part == QLatin1String("spine")  ? opf.chapterPaths.size()
+                                                     : opf.manifest.size());
+    } else if (part == QLatin1String("navigation document")) {
+        read = int(parseEpub3TableOfContents("nav.xhtml", "<nav epub:type=\"toc\" xmlns:epub=\"e\"><ol>"
+                                                              + repeat("<li><a href=\"c.xhtml\">x</a></li>")
+                                                              + "</ol></nav>")
+                       ->children.size());
+    } else if (part == QLatin1String("NCX")) {
+        read = int(parseNcxFile("toc.ncx", "<ncx><navMap>"
+                                                + repeat("<navPoint><navLabel><text>x</text></navLabel>"
+                                                         "<content src=\"c.xhtml\"/></navPoint>")
+                                                + "</navMap></ncx>")
+                       ->children.size());
+    } else {
+        read = int(parseSmilContent("c.smil", "<smil><body>"
+                                                  + repeat("<par><text src=\"c.xhtml#p\"/><audio src=\"a.mp3\"/></par>")
+                                                  + "</body></smil>")
+                       .size());
+    }
+    QCOMPARE(read, kept);
+}
+
 void TestEpubUtils::ncx()
 {
     const QByteArray ncx = "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>"
@@ -470,8 +557,11 @@ void TestEpubUtils::injection()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not find injection point"));
     }
     const QByteArray out = injectScriptsIntoHead(chapter, fixed, "N0nce");
+    // The reader's scripts never come in the chapter's bytes: the engine
+    // injects them into the chapter's frame.
+    QVERIFY(!out.contains("<script"));
     if (!injected) {
-        QVERIFY(!out.contains("<script"));
+        QVERIFY(!out.contains("Paperloom-common.css"));
         return;
     }
     const QByteArray lower = out.toLower();
@@ -479,25 +569,17 @@ void TestEpubUtils::injection()
     const qsizetype headClose = lower.indexOf("</head>");
     const qsizetype csp = out.indexOf("Content-Security-Policy");
     const qsizetype common = out.indexOf("Paperloom-common.css");
-    const qsizetype firstScript = out.indexOf("<script");
-    const qsizetype lastScript = out.lastIndexOf("</script>");
-    QVERIFY(headOpen >= 0 && headOpen < csp && csp < common && common < firstScript && lastScript < headClose);
+    // Last in the head: the fixed form's mark, or the style sheet that goes
+    // after the book's own.
+    const qsizetype tail = out.indexOf(fixed ? "name=\"paperloom-form\" content=\"fixed\"" : "Paperloom-after.css");
+    QVERIFY(headOpen >= 0 && headOpen < csp && csp < common && common < tail && tail < headClose);
     // Nothing of the reader goes before the first element of the head but the policy.
-    QVERIFY(!out.left(csp).contains("<script") && !out.left(csp).contains("<link"));
-    // The reader's scripts come as one file that the build joins from them
-    // (readerscripts.cmake), one request instead of one a script; chapters
-    // of fixed layout get the join that holds fixed.js too. It carries the
-    // nonce, and nothing else of the reader's is a script.
-    const QByteArray joined = fixed ? "reader-scripts-fixed.js" : "reader-scripts.js";
-    QCOMPARE(out.count("<script"), 1);
-    QCOMPARE(out.count("nonce=\"N0nce\""), 1);
-    QVERIFY(out.contains("<script src=\"qrc:/qt/qml/EpubReader/resources/" + joined + "\" nonce=\"N0nce\"></script>"));
-    QCOMPARE(out.contains("fixed.js"), fixed);
+    QVERIFY(!out.left(csp).contains("<link") && !out.left(csp).contains("<meta name"));
+    QCOMPARE(out.contains("paperloom-form"), fixed);
     QCOMPARE(out.contains("Paperloom-after.css"), !fixed);
     QCOMPARE(out.contains("Paperloom-before.css"), !fixed);
     QVERIFY(out.contains("script-src 'nonce-N0nce' 'unsafe-eval'"));
     QCOMPARE(lower.count("<body"), chapter.toLower().count("<body"));
-    QVERIFY(out.indexOf("Paperloom-after.css") < headClose);
 }
 
 namespace {
@@ -603,10 +685,35 @@ void TestEpubUtils::policyPlacement_data()
         {"two types", "type=\"text/css\" type=\"text/xsl\" href=\"a.xsl\""},
         {"not pseudo-attributes", "type=\"text/css\"href=\"a.xsl\""},
         {"unquoted", "type=text/css href=\"a.xsl\""},
+        // The engine reads the data as the attributes of an element of its
+        // own, "<attrs DATA/>": data that closes that element and opens
+        // another gives the engine the other one's type. Each of these was
+        // taken for CSS (or for no type) when only the names were read.
+        {"a nested element in a name", ">x=\"<attrs type='text/xsl' href='a.xsl'/>\""},
+        {"a nested element after a bare =", "href=\"a.xsl\" >=\"<attrs type='text/xsl'/>\""},
+        {"a nested element after a css type", "type=\"text/css\" >x=\"<attrs type='text/xsl' href='a.xsl'/>\""},
+        {"a slash between attributes", "type=\"text/css\" / href=\"a.css\""},
+        {"markup in a value", "href=\"a.css\" title=\"<attrs type='text/xsl'/>\""},
+        {"an entity in a value", "type=\"text/css\" title=\"a&amp;b\" href=\"a.css\""},
+        {"an unknown name", "href=\"a.css\" x=\"1\""},
+        {"a name twice", "href=\"a.css\" href=\"a.xsl\""},
+        {"an empty type", "type=\"\" href=\"a.css\""},
+        {"a type in capitals", "type=\"TEXT/CSS\" href=\"a.css\""},
+        {"a name in capitals", "TYPE=\"text/xsl\" href=\"a.xsl\""},
     };
     for (const auto &[name, data] : notCss)
         QTest::addRow("xml: style sheet, %s", name) << QByteArray("<?xml-stylesheet " + data + "?><doc>x</doc>") << xml
                                                     << QByteArray(xsl + data + "?><doc>#x</doc>");
+    // Plainly CSS: known names, plain values, no type or exactly text/css.
+    const QList<std::pair<const char *, QByteArray>> css{
+        {"no type", "href=\"a.css\""},
+        {"every known name", "type = 'text/css' href='a.css' title=\"It's\" media=\"screen\" charset=\"utf-8\" "
+                             "alternate=\"no\""},
+        {"blanks around", "\thref=\"a.css\"\n "},
+    };
+    for (const auto &[name, data] : css)
+        QTest::addRow("xml: css style sheet, %s", name) << QByteArray("<?xml-stylesheet " + data + "?><doc>x</doc>")
+                                                        << xml << QByteArray("<?xml-stylesheet " + data + "?><doc>#x</doc>");
     QTest::newRow("xml: css style sheet among others")
         << QByteArray("<?xml-stylesheet title=\"type='text/xsl'\" type=\"text/css\" href=\"a.css\"?><doc>x</doc>") << xml
         << QByteArray("<?xml-stylesheet title=\"type='text/xsl'\" type=\"text/css\" href=\"a.css\"?><doc>#x</doc>");
@@ -640,7 +747,7 @@ void TestEpubUtils::utf16Document()
     const QByteArray prepared = injectScriptsIntoHead(utf16, false, "N0nce");
     QVERIFY(prepared.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\"?>"));
     QVERIFY(prepared.contains("<head>" + policy()));
-    QVERIFY(prepared.contains("reader-scripts.js"));
+    QVERIFY(prepared.contains("Paperloom-after.css"));
     QCOMPARE(extractParagraphsFromXhtml(prepared), extractParagraphsFromXhtml(utf16));
     QCOMPARE(extractParagraphsFromXhtml(prepared), (Paragraphs{{0, "Caf\u00e9 one."}, {9, "Two"}}));
 }
@@ -684,6 +791,22 @@ void TestEpubUtils::servedEncoding_data()
                                         << html
                                         << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">" + word;
     QTest::newRow("html: meta in a comment") << QByteArray("<!-- <meta charset=\"Shift_JIS\"> --><p>x</p>") << html << QString();
+    QTest::newRow("html: capitals") << QByteArray("<META CHARSET=\"Shift_JIS\"><p>\x93\xfa\x96\x7b</p>") << html
+                                    << "<META CHARSET=\"Shift_JIS\">" + word;
+    QTest::newRow("html: charset named across a comment")
+        << QByteArray("<meta char<!-- x -->set=\"Shift_JIS\"><p>\x93\xfa\x96\x7b</p>") << html
+        << "<meta char<!-- x -->set=\"Shift_JIS\">" + word;
+    QTest::newRow("xml: a longer name before") << QByteArray("<?xml version=\"1.0\" myencoding=\"x\" encoding = 'Shift_JIS'?>"
+                                                           "<p>\x93\xfa\x96\x7b</p>")
+                                                << xml << "<?xml version=\"1.0\" myencoding=\"x\"?>" + word;
+    QTest::newRow("xml: tabs and a padded name") << QByteArray("<?xml\tencoding\t=\t\" Shift_JIS \"?><p>\x93\xfa\x96\x7b</p>")
+                                                 << xml << "<?xml?>" + word;
+    QTest::newRow("xml: encoding after the declaration") << QByteArray("<?xml version=\"1.0\"?><p encoding=\"Shift_JIS\">x</p>")
+                                                         << xml << QString();
+    QTest::newRow("xml: value not closed") << QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS") << xml << QString();
+    QTest::newRow("xml: no blank after xml") << QByteArray("<?xmlencoding=\"Shift_JIS\"?><p>x</p>") << xml << QString();
+    QTest::newRow("xml: declaration not first") << QByteArray(" <?xml version=\"1.0\" encoding=\"Shift_JIS\"?><p>x</p>")
+                                                << xml << QString();
     QTest::newRow("html: UTF-16 named") << QByteArray("<meta charset=\"utf-16\"><p>x</p>") << html << QString();
     QTest::newRow("html: mark against the meta") << QByteArray("\xef\xbb\xbf<meta charset=\"Shift_JIS\"><p>x</p>") << html
                                                  << QString();
@@ -807,7 +930,8 @@ void TestEpubUtils::readEntries()
         QVERIFY(node.paragraphData.plainText().isEmpty());
         return;
     }
-    QVERIFY(node.content.contains("nonce=\"abc\""));
+    QVERIFY(node.content.contains("'nonce-abc'"));
+    QVERIFY(node.content.contains("Paperloom-common.css"));
     // Offsets of the chapter's text are the same in the served document.
     const QString plain = node.paragraphData.plainText();
     const auto before = extractParagraphsFromHtml(book.value(path));
@@ -849,6 +973,63 @@ void TestEpubUtils::brokenXhtmlFallsBackToHtml()
     QVERIFY(remote.error.startsWith("Cannot read EPUB file: "));
 }
 
+void TestEpubUtils::chaptersInOtherEncodings_data()
+{
+    QTest::addColumn<QByteArray>("chapter");
+    QTest::addColumn<QString>("mediaType");
+    QTest::addColumn<QString>("text");
+    const QString text = QString::fromUtf8("Un caf\u00e9 \u201cnoir\u201d.");
+    const auto utf16 = [](const QString &t) {
+        return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+    };
+    QTest::newRow("HTML declaring windows-1252")
+        << QByteArray("<html><head><meta charset=\"windows-1252\"><title>t</title></head><body><p>Un caf\xE9 \x93noir\x94.</p>"
+                      "</body></html>")
+        << "text/html" << text;
+    QTest::newRow("HTML in UTF-16") << utf16("<html><head><title>t</title></head><body><p>" + text + "</p></body></html>")
+                                    << "text/html" << text;
+    QTest::newRow("XHTML declaring Shift_JIS")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                      "<title>t</title></head><body><p>Un cafe \x81\x67noir\x81\x68.</p></body></html>")
+        << "application/xhtml+xml" << QString::fromUtf8("Un cafe \u201cnoir\u201d.");
+    QTest::newRow("UTF-8") << ("<html><head><title>t</title></head><body><p>" + text + "</p></body></html>").toUtf8()
+                           << "text/html" << text;
+    // The mark is no text of the document (the web engine drops it).
+    QTest::newRow("HTML in UTF-8 with a mark")
+        << QByteArray("\xEF\xBB\xBF") + ("<html><head><title>t</title></head><body><p>" + text + "</p></body></html>").toUtf8()
+        << "text/html" << text;
+}
+
+void TestEpubUtils::chaptersInOtherEncodings()
+{
+    // A chapter's paragraphs are read from the chapter decoded by the
+    // encoding it has, the text the reader page shows and counts in.
+    QFETCH(QByteArray, chapter);
+    QFETCH(QString, mediaType);
+    QFETCH(QString, text);
+    const QString name = mediaType == "text/html" ? "OEBPS/one.html" : "OEBPS/one.xhtml";
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    entries["OEBPS/content.opf"] = "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+                                   "<metadata/><manifest><item id=\"c\" href=\"" + name.mid(6).toUtf8()
+        + "\" media-type=\"" + mediaType.toUtf8() + "\"/></manifest><spine><itemref idref=\"c\"/></spine></package>";
+    entries[name] = chapter;
+    const QString file = EpubTest::writeEpub(m_dir, "encoded.epub", entries);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    QCOMPARE(opf.chapterPaths, QList<QString>{name});
+    ReadEpubArchiveOptions options;
+    options.bookUrl = QUrl::fromLocalFile(file);
+    options.chapterPath = name;
+    options.manifestContents = opf.manifest.value("c");
+    options.isSpineItem = true;
+    const EpubChapterParseNode node = readEpubArchive(options);
+    QCOMPARE(node.statusCode, 200);
+    QCOMPARE(node.paragraphData.plainText(), text);
+    // The statistics count the same text.
+    const BookStatisticsData stats = getBookStatistics(options.bookUrl, opf.manifest, opf.chapterPaths);
+    QCOMPARE(stats.characterCounts, QList<quint64>{quint64(text.size())});
+}
+
 void TestEpubUtils::declaredSizes_data()
 {
     QTest::addColumn<QByteArray>("head");
@@ -872,6 +1053,11 @@ void TestEpubUtils::declaredSizes_data()
     QTest::newRow("three numbers") << QByteArray("<svg viewBox=\"0 0 600\">") << QSizeF();
     QTest::newRow("svg size only") << QByteArray("<svg width=\"600\" height=\"800\">") << QSizeF();
     QTest::newRow("img first") << QByteArray("<img src=\"a.png\"/><svg viewBox=\"0 0 600 800\">") << QSizeF();
+    QTest::newRow("longer names") << QByteArray("<metadata name=\"viewport\" content=\"width=1,height=2\"/><imgs/>"
+                                                "<svg viewBox=\"0 0 6 8\">")
+                                  << QSizeF(6, 8);
+    // As the decoded text reads ignoring case, where U+017F is an s.
+    QTest::newRow("long s") << QByteArray("<\xC5\xBFVG viewBox=\"0 0 6 8\">") << QSizeF(6, 8);
 }
 
 void TestEpubUtils::declaredSizes()

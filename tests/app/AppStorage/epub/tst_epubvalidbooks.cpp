@@ -185,12 +185,13 @@ void TestEpubValidBooks::spineEntriesShownAsPages()
     QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
     QVERIFY(opf.chapterPaths.contains(path));
     const EpubChapterParseNode node = readEpubArchive(optionsFor(file, opf, path));
-    // Every spine entry is a page with the reader's scripts: never a
-    // failure the view would wait on.
+    // Every spine entry is a page for the reader's scripts (of the fixed
+    // form here): never a failure the view would wait on.
     QCOMPARE(node.statusCode, 200);
     QVERIFY(node.error.isEmpty());
     QCOMPARE(node.mimeType, QString("application/xhtml+xml"));
-    QVERIFY(node.content.contains("reader-scripts-fixed.js\" nonce=\"n0nce\""));
+    QVERIFY(node.content.contains("name=\"paperloom-form\" content=\"fixed\""));
+    QVERIFY(node.content.contains("'nonce-n0nce'"));
     QVERIFY2(node.content.contains(holds), node.content.constData());
     if (!lacks.isEmpty())
         QVERIFY2(!node.content.contains(lacks), node.content.constData());
@@ -273,7 +274,7 @@ void TestEpubValidBooks::itemLayoutMarks()
     QByteArray page = readEpubArchive(options).content;
     QVERIFY(page.contains("<meta xmlns=\"http://www.w3.org/1999/xhtml\" name=\"paperloom-layout\" "
                           "content=\"reflowable\"/>"));
-    QVERIFY(page.contains("reader-scripts-fixed.js"));
+    QVERIFY(page.contains("name=\"paperloom-form\" content=\"fixed\""));
     QVERIFY(page.contains("overflow-y: auto"));
     QVERIFY(!page.contains("Paperloom-after.css"));
 
@@ -282,7 +283,7 @@ void TestEpubValidBooks::itemLayoutMarks()
     options.itemLayout = "pre-paginated";
     page = readEpubArchive(options).content;
     QVERIFY(page.contains("content=\"pre-paginated\"/>"));
-    QVERIFY(page.contains("reader-scripts-fixed.js"));
+    QVERIFY(page.contains("name=\"paperloom-form\" content=\"fixed\""));
     QVERIFY(!page.contains("Paperloom-after.css"));
     QVERIFY(!page.contains("Paperloom-before.css"));
 

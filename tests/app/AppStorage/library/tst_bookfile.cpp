@@ -1,3 +1,4 @@
+#include "AppStorage/epub/epubutils.h"
 #include "AppStorage/library/bookfile.h"
 #include "booktestfiles.h"
 #include "AppStorage/pdf/pdfstore.h"
@@ -364,14 +365,37 @@ void tst_BookFile::epubMetadata()
 
 void tst_BookFile::epubSizeCaps()
 {
-    // A package beyond its bound is not read at all (the book stays an EPUB
-    // without metadata); one within it is.
+    // A package beyond its bound is not read at all: the book is one the
+    // reader would refuse, and is refused as too large to open.
     const QByteArray padding = "<!--" + QByteArray(BookFile::maxPackageSize, ' ') + "-->";
     const QString big = BookTest::writeBook(tmp, "bigopf.epub", BookTest::package("<dc:title>Big</dc:title>") + padding);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("too large to extract"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the book is too large to open"));
     const BookFile::Info info = BookFile::read(big);
-    QCOMPARE(info.format, BookFile::Epub);
+    QCOMPARE(info.format, BookFile::Unknown);
+    QVERIFY(info.tooLarge);
     QCOMPARE(info.title, QString());
+    // So is one that lists more spine items than a book has; one at the
+    // bound is read.
+    for (const int itemrefs : {EpubUtils::MaxSpineItems, EpubUtils::MaxSpineItems + 1}) {
+        QByteArray spine;
+        for (int i = 0; i < itemrefs; ++i)
+            spine += "<itemref idref=\"c\"/>";
+        const QByteArray opf = "<package xmlns=\"http://www.idpf.org/2007/opf\"><metadata "
+                               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Long</dc:title></metadata>"
+                               "<manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                               "</manifest><spine>" + spine + "</spine></package>";
+        const bool over = itemrefs > EpubUtils::MaxSpineItems;
+        if (over) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more spine items than a book has"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the book is too large to open"));
+        }
+        const BookFile::Info spineInfo =
+            BookFile::read(BookTest::writeZip(tmp, QStringLiteral("spine%1.epub").arg(itemrefs),
+                                              {{"META-INF/container.xml", EpubTest::container("a.opf")}, {"a.opf", opf}}));
+        QCOMPARE(spineInfo.format, over ? BookFile::Unknown : BookFile::Epub);
+        QCOMPARE(spineInfo.tooLarge, over);
+        QCOMPARE(spineInfo.title, over ? QString() : QStringLiteral("Long"));
+    }
 
     // A container beyond its bound names no package.
     const QString bigContainer = BookTest::writeZip(

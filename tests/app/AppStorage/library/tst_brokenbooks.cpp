@@ -13,6 +13,7 @@
 #include "AppStorage/pdf/pdfstore.h"
 #include "models/epubdatamodel.h"
 #include "booktestfiles.h"
+#include "rawzip.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDirIterator>
@@ -66,77 +67,7 @@ QMap<QString, QByteArray> folderState()
     return state;
 }
 
-// A zip entry written by hand, so that it may lie about itself.
-struct RawEntry
-{
-    QByteArray name;
-    QByteArray data;          // as stored (deflated when method is 8)
-    quint16 method = 0;
-    quint32 crc = 0;
-    quint32 claimedSize = 0;  // the uncompressed size the headers give
-};
-
-void put16(QByteArray &out, quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); }
-void put32(QByteArray &out, quint32 v) { put16(out, quint16(v & 0xffff)); put16(out, quint16(v >> 16)); }
-
-QByteArray zipOf(const QList<RawEntry> &entries)
-{
-    QByteArray out;
-    QByteArray central;
-    for (const RawEntry &e : entries) {
-        const quint32 offset = quint32(out.size());
-        put32(out, 0x04034b50); put16(out, 20); put16(out, 0); put16(out, e.method);
-        put16(out, 0); put16(out, 0); put32(out, e.crc); put32(out, quint32(e.data.size()));
-        put32(out, e.claimedSize); put16(out, quint16(e.name.size())); put16(out, 0);
-        out += e.name;
-        out += e.data;
-        put32(central, 0x02014b50); put16(central, 20); put16(central, 20); put16(central, 0);
-        put16(central, e.method); put16(central, 0); put16(central, 0); put32(central, e.crc);
-        put32(central, quint32(e.data.size())); put32(central, e.claimedSize);
-        put16(central, quint16(e.name.size())); put16(central, 0); put16(central, 0); put16(central, 0);
-        put16(central, 0); put32(central, 0); put32(central, offset);
-        central += e.name;
-    }
-    const quint32 centralOffset = quint32(out.size());
-    out += central;
-    put32(out, 0x06054b50); put16(out, 0); put16(out, 0);
-    put16(out, quint16(entries.size())); put16(out, quint16(entries.size()));
-    put32(out, quint32(central.size())); put32(out, centralOffset); put16(out, 0);
-    return out;
-}
-
-RawEntry stored(const QByteArray &name, const QByteArray &data)
-{
-    return {name, data, 0, quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()))),
-            quint32(data.size())};
-}
-
-// Raw deflate of `size` zero bytes, made in pieces: the bomb never exists
-// whole in this process.
-RawEntry zeroBomb(const QByteArray &name, qint64 size)
-{
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    const QByteArray zeros(1 << 20, '\0');
-    QByteArray compressed;
-    char buffer[1 << 16];
-    uLong crc = crc32(0, nullptr, 0);
-    for (qint64 left = size; left > 0;) {
-        const qint64 piece = std::min<qint64>(left, zeros.size());
-        left -= piece;
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(piece));
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
-        stream.avail_in = uInt(piece);
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(buffer);
-            stream.avail_out = sizeof buffer;
-            deflate(&stream, left > 0 ? Z_NO_FLUSH : Z_FINISH);
-            compressed.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    return {name, compressed, 8, quint32(crc), quint32(std::min<qint64>(size, 0xfffffffe))};
-}
+using namespace RawZip;
 
 QByteArray opf(const QByteArray &title, const QByteArray &manifest, const QByteArray &spine,
                const QByteArray &extraMetadata = QByteArray())
@@ -430,7 +361,7 @@ QString tst_BrokenBooks::openPdf(const QString &path)
 void tst_BrokenBooks::brokenBook_data()
 {
     QTest::addColumn<Maker>("make");
-    // "unsupported" or "failed" (refused: nothing copied, no record), or
+    // "unsupported", "too large" or "failed" (refused: nothing copied, no record), or
     // "added <format>" (a record and its copy).
     QTest::addColumn<QString>("outcome");
     // How the copy opens: "" when it is not opened, else what openEpub or
@@ -463,11 +394,26 @@ void tst_BrokenBooks::brokenBook_data()
                                                   "<itemref idref=\"c1\"/>")),
                                        zeroBomb("OEBPS/ch1.xhtml", qint64(600) << 20)}))
         << "added epub" << "ready 413";
+    // A package past the reader's bounds is refused at once, not kept as a
+    // book without its details that would then not open.
     QTest::newRow("zip bomb package")
         << bytesAt("BombPackage.epub", zipOf({stored("mimetype", "application/epub+zip"),
                                               stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
                                               zeroBomb("OEBPS/content.opf", qint64(600) << 20)}))
-        << "added epub" << "error";
+        << "too large" << "";
+    QByteArray itemrefs;
+    for (int i = 0; i <= EpubUtils::MaxSpineItems; ++i)
+        itemrefs += "<itemref idref=\"c1\"/>";
+    QTest::newRow("package listing more spine items than a book has")
+        << bytesAt("LongSpine.epub",
+                   zipOf({stored("mimetype", "application/epub+zip"),
+                          stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
+                          stored("OEBPS/content.opf",
+                                 opf("Long spine",
+                                     "<item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                                     itemrefs)),
+                          stored("OEBPS/ch1.xhtml", EpubTest::chapter("One", "<p>Text.</p>"))}))
+        << "too large" << "";
 
     RawEntry liar = stored("OEBPS/ch1.xhtml", EpubTest::chapter("Liar", "<p>Shorter than it says.</p>"));
     liar.claimedSize = 200000000;

@@ -66,6 +66,39 @@ TestCase {
         compare(menu.implicitHeight, 60)
     }
 
+    // The colour dots are buttons to a screen reader, named by their place in
+    // the row; every icon of the menu names itself in a tooltip.
+    function test_dotsAndIconsNamed() {
+        fill([{ color: "#0000ff", timestamp: 1 }, { color: "#ff0000", timestamp: 2 },
+              { color: "#00ff00", timestamp: 3 }])
+        const menu = open()
+        tryVerify(() => shownSwatches(menu).length === 3)
+        const shown = shownSwatches(menu)
+        for (let i = 0; i < shown.length; ++i) {
+            const dot = findChild(menu.contentItem, "highlightMenuColor:" + shown[i])
+            compare(dot.Accessible.role, Accessible.Button)
+            compare(dot.Accessible.name, "Highlight colour " + (i + 1))
+            compare(dot.Accessible.description, shown[i])
+        }
+        const search = findChild(menu.contentItem, "searchMenuItem")
+        compare(search.ToolTip.text, "Search")
+        compare(findChild(menu.contentItem, "colorWheelMenuItem").ToolTip.text, "Color picker")
+        mouseMove(search, search.width / 2, search.height / 2)
+        tryVerify(() => search.hovered, 2000, "hovered")
+        tryVerify(() => search.ToolTip.visible, 2000)
+        const dot = findChild(menu.contentItem, "highlightMenuColor:" + shown[0])
+        mouseMove(dot, dot.width / 2, dot.height / 2)
+        tryVerify(() => dot.ToolTip.visible && dot.ToolTip.text === "Highlight colour 1", 2000)
+        verify(!search.ToolTip.visible)
+
+        menu.setHighlightEditingMode()
+        const names = { "editTagsMenuItem": "Edit Tags", "noteMenuItem": "Create or edit note",
+                        "deleteMenuItem": "Delete" }
+        for (const name in names)
+            tryVerify(() => findChild(menu.contentItem, name) !== null && findChild(menu.contentItem, name).ToolTip.text === names[name],
+                      2000, name)
+    }
+
     function test_fourColoursAllShownInHueOrder() {
         fill([{ color: "#0000ff", timestamp: 1 }, { color: "#ff0000", timestamp: 2 },
               { color: "#00ff00", timestamp: 3 }, { color: "#ffff00", timestamp: 4 }])

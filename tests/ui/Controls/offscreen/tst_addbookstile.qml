@@ -78,12 +78,14 @@ TestCase {
         clickSpy.target = tile
         pair.children[0].forceActiveFocus()
         keyClick(Qt.Key_Tab)
+        // Return and Enter press it as Space does.
         keyClick(Qt.Key_Return)
-        keyClick(Qt.Key_Enter)
-        compare(clickSpy.count, 0)
-        keyClick(Qt.Key_Space)
         compare(clickSpy.count, 1)
-        mouseClick(tile)
+        keyClick(Qt.Key_Enter)
         compare(clickSpy.count, 2)
+        keyClick(Qt.Key_Space)
+        compare(clickSpy.count, 3)
+        mouseClick(tile)
+        compare(clickSpy.count, 4)
     }
 }

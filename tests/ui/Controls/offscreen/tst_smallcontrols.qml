@@ -70,7 +70,14 @@ TestCase {
         const button = createTemporaryObject(detailsComponent, testCase, { actionIconName: "copy" })
         compare(button.width, 16)
         compare(button.height, 16)
-        compare(button.background, null)
+        // No face: only a ring round the icon, for keyboard focus alone.
+        const ring = button.background.children[0]
+        compare(ring.objectName, "focusRing")
+        verify(!ring.visible)
+        compare(ring.color, Qt.color("transparent"))
+        button.forceActiveFocus(Qt.TabFocusReason)
+        verify(ring.visible)
+        verify(Qt.colorEqual(ring.border.color, button.ThemeScope.color.focusRing))
         compare(String(button.icon.source), "qrc:/qt/qml/PaperloomStyle/resources/icons/copy.svg")
         compare(button.Accessible.name, "Details action button")
         // Names no icon: the style's image says it cannot open it.

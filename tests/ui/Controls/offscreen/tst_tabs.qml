@@ -96,6 +96,33 @@ TestCase {
         verify(!glow(bar).visible)
     }
 
+    // A ring round the focused tab, current or not, and only for the keyboard;
+    // also on a tab that draws no lines of its own.
+    function test_focusRing_data() {
+        return [ { tag: "underlined", underlined: true }, { tag: "plain", underlined: false } ]
+    }
+
+    function test_focusRing(data) {
+        const c = createTemporaryObject(barComponent, testCase)
+        const bar = c.bar
+        for (let i = 0; i < bar.count; ++i)
+            bar.itemAt(i).underlined = data.underlined
+        const first = findChild(bar.itemAt(0), "tabFocusRing")
+        const second = findChild(bar.itemAt(1), "tabFocusRing")
+        verify(first && second)
+        verify(!first.visible)
+        c.children[0].forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        verify(first.visible)
+        verify(Qt.colorEqual(first.border.color, bar.ThemeScope.color.focusRing))
+        compare(first.border.width, Theme.size.focusRing)
+        keyClick(Qt.Key_Tab)
+        verify(!first.visible)
+        verify(second.visible)
+        bar.itemAt(0).forceActiveFocus(Qt.MouseFocusReason)
+        verify(!first.visible)
+    }
+
     function test_glowGeometry() {
         const c = createTemporaryObject(barComponent, testCase)
         const bar = c.bar

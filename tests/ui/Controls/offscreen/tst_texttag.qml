@@ -143,15 +143,17 @@ TestCase {
         keyClick(Qt.Key_Tab)
         verify(button.activeFocus)
         verify(!label(tag).font.underline)
+        // Return presses the focused remove button, as Space does; the tag
+        // around it is not clicked.
         keyClick(Qt.Key_Return)
-        compare(clickSpy.count, 1)
-        compare(removeSpy.count, 0)
-        keyClick(Qt.Key_Space)
+        compare(clickSpy.count, 0)
         compare(removeSpy.count, 1)
-        compare(clickSpy.count, 1)
-        mouseClick(button)
+        keyClick(Qt.Key_Space)
         compare(removeSpy.count, 2)
-        compare(clickSpy.count, 1)
+        compare(clickSpy.count, 0)
+        mouseClick(button)
+        compare(removeSpy.count, 3)
+        compare(clickSpy.count, 0)
     }
 
     function test_removableKeepsWidth() {

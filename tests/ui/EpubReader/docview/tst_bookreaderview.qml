@@ -93,7 +93,8 @@ TestCase {
         let answer
         webView.runJavaScript("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
                               + "if(!f||!f.contentWindow)return 'no frame';return f.contentWindow.eval("
-                              + JSON.stringify(script) + ");})()", function (result) { answer = result; done = true })
+                              + JSON.stringify(script) + ");})()", ReaderScripts.world,
+                              function (result) { answer = result; done = true })
         tryVerify(() => done, 10000, "page answered")
         return answer
     }

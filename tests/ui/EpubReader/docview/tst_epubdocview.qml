@@ -112,7 +112,7 @@ TestCase {
     function runInPage(script) {
         let done = false
         let answer
-        child("webView").runJavaScript(script, function (result) { answer = result; done = true })
+        child("webView").runJavaScript(script, ReaderScripts.world, function (result) { answer = result; done = true })
         tryVerify(() => done, 10000, "page answered")
         return answer
     }
@@ -539,14 +539,23 @@ TestCase {
         b.didClickLink({ url: "data:text/html,hi", external: true })
         b.didClickLink({ url: "paperloom://reader/1/x", external: false })
         compare(OpenedUrls.list, [])
-        // A web link goes out only just after a person's click in the view.
+        // A web link goes out only just after a person's click in the view,
+        // on that link: a click elsewhere lets nothing out.
         b.didClickLink({ url: "https://example.org/unclicked", external: true })
         compare(OpenedUrls.list, [])
         userClick()
-        b.didClickLink({ url: "paperloom://example.org/page", external: true })
-        userClick()
         b.didClickLink({ url: "https://example.org/a", external: true })
-        compare(OpenedUrls.list, ["https://example.org/page", "https://example.org/a"])
+        wait(300)
+        compare(OpenedUrls.list, [])
+        // Clicks on links of the chapter: a protocol-relative one goes as https.
+        runInChapter(0, "[['out-page','//example.org/page',10],['out-a','https://example.org/a',60]].forEach(function(l){"
+                        + "var a=document.createElement('a');a.id=l[0];a.href=l[1];a.textContent='out';"
+                        + "a.style.cssText='position:fixed;left:10px;top:'+l[2]+'px;z-index:100;color:black;"
+                        + "background:white;font-size:20px';document.body.appendChild(a)}); 'ok'")
+        clickInChapter(0, "out-page")
+        tryCompare(OpenedUrls, "list", ["https://example.org/page"], 5000)
+        clickInChapter(0, "out-a")
+        tryCompare(OpenedUrls, "list", ["https://example.org/page", "https://example.org/a"], 5000)
     }
 
     // ---- The hostile book ------------------------------------------------------
@@ -1037,5 +1046,86 @@ TestCase {
         tryCompare(position(), "chapterIndex", 9, 30000)
         settle()
         verifyShownAtStart(9)
+    }
+
+    // ---- The keyboard and the wheel ----------------------------------------
+
+    // A notch of the mouse wheel over the page turns it, down on and up back;
+    // touchpad steps turn a page once they add up to a notch.
+    function test_x_wheel_turns_pages() {
+        open("moby-dick.epub", { chapter: 8 })
+        const web = child("webView")
+        const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
+        const moved = () => position().chapterIndex !== before.chapter
+                            || view.currentScreenInChapter !== before.screen
+        mouseWheel(web, web.width / 2, web.height / 2, 0, -120)
+        tryVerify(moved, 20000, "turned on by the wheel")
+        settle()
+        mouseWheel(web, web.width / 2, web.height / 2, 0, 120)
+        tryVerify(() => !moved(), 20000, "turned back by the wheel")
+        settle()
+        for (let i = 0; i < 3; ++i)
+            mouseWheel(web, web.width / 2, web.height / 2, 0, -30)
+        wait(500)
+        verify(!moved(), "less than a notch turns nothing")
+        mouseWheel(web, web.width / 2, web.height / 2, 0, -30)
+        tryVerify(moved, 20000, "the fourth step makes a notch")
+        settle()
+    }
+
+    // What Tab reaches in the view: items with a size and a name; the
+    // page arrows not while an expanded panel covers them, and the contents'
+    // entries after the panel's tabs.
+    function test_y_tab_stops() {
+        open("moby-dick.epub")
+        const inView = item => {
+            for (let p = item; p; p = p.parent) {
+                if (p === view)
+                    return true
+            }
+            return false
+        }
+        const stops = () => {
+            const found = []
+            let item = view
+            for (let i = 0; i < 60; ++i) {
+                item = item.nextItemInFocusChain(true)
+                if (!item || found.indexOf(item) !== -1)
+                    break
+                if (inView(item))
+                    found.push(item)
+            }
+            return found
+        }
+        for (const stop of stops()) {
+            verify(stop.width > 0 && stop.height > 0, "a stop of no size: " + stop)
+            verify(String(stop.Accessible.name) !== "", "a stop without a name: " + stop)
+        }
+        const web = child("webView")
+        verify(stops().indexOf(web) === -1, "the page is not a Tab stop")
+        verify(stops().indexOf(child("nextChapterButton")) !== -1, "the arrows are while the book shows")
+
+        panels.preference = "expanded"
+        panels.open("contents")
+        tryVerify(() => findChild(view, "tocTree") !== null && findChild(view, "tocTree").visible, 10000)
+        const covered = stops()
+        verify(covered.indexOf(child("nextChapterButton")) === -1, "the arrows are hidden behind the panel")
+        verify(covered.indexOf(child("prevChapterButton")) === -1)
+        const tree = findChild(view, "tocTree")
+        const tabs = [findChild(view, "contentsTab"), findChild(view, "bookmarksTab")]
+        verify(covered.indexOf(tree) > covered.indexOf(tabs[1]) && covered.indexOf(tabs[1]) > covered.indexOf(tabs[0]),
+               "the tabs, then the entries")
+        // By the keyboard alone to a chapter.
+        tabs[0].forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        verify(tree.activeFocus)
+        const start = position().chapterIndex
+        for (let i = 0; i < 6; ++i)
+            keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => position().chapterIndex > start, 30000, "Return opened the chapter")
+        tryVerify(() => !panels.isShown("contents"), 10000, "the panel went away")
+        settle()
     }
 }

@@ -58,7 +58,7 @@ TestCase {
     function runInPage(script) {
         let done = false
         let answer
-        child("webView").runJavaScript(script, function (result) { answer = result; done = true })
+        child("webView").runJavaScript(script, ReaderScripts.world, function (result) { answer = result; done = true })
         tryVerify(() => done, 10000, "page answered")
         return answer
     }
@@ -114,7 +114,7 @@ TestCase {
         return bookFile
     }
 
-    function open(width, height, scrolled) {
+    function open(width, height, scrolled, startAt) {
         DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": !!scrolled }, false)
         sharedPanels.settingsOpen = false
         sharedPanels.left = ""
@@ -128,8 +128,8 @@ TestCase {
         view = createTemporaryObject(viewComponent, testCase, props)
         verify(view)
         view.forceActiveFocus()
-        view.applyReadingPosition({ "chapter_index": 1, "page_position_in_book": 0, "percentage": 0,
-                                    "updated_at": new Date().toISOString() })
+        view.applyReadingPosition(startAt || { "chapter_index": 1, "page_position_in_book": 0, "percentage": 0,
+                                                "updated_at": new Date().toISOString() })
         tryVerify(() => view.ready, 20000, "view ready")
         tryVerify(() => child("pageHolder").readyForDisplay, 30000, "chapter measured")
         settle()
@@ -292,5 +292,55 @@ TestCase {
             wait(300)
             first = keptAfter(first, "round " + round + (data.scrolled ? ", scrolled again" : ", in pages again"))
         }
+    }
+
+    // A page turned and the book closed at once, as a reader turns on and
+    // closes (or closes the window): the place turned to is kept as the book
+    // closes, and the book
+    // opened again with it, in a window of the same size, a larger or a
+    // smaller one, shows the text that was first on screen, not the page
+    // before it.
+    function test_d_reopen_at_another_size_data() {
+        return [
+            { tag: "same size", from: [900, 600], to: [900, 600] },
+            { tag: "larger", from: [900, 600], to: [1375, 790] },
+            { tag: "much larger", from: [1375, 790], to: [1900, 1040] },
+            { tag: "smaller", from: [1375, 790], to: [900, 600] },
+            { tag: "one column to two", from: [640, 600], to: [1375, 790] },
+            // The window closed with the book open: the view goes without
+            // being closed first.
+            { tag: "window closed, larger", from: [900, 600], to: [1375, 790], windowClosed: true },
+        ]
+    }
+    function test_d_reopen_at_another_size(data) {
+        open(data.from[0], data.from[1], false)
+        const kept = []
+        view.updateReadingPosition.connect(record => kept.push(record))
+        goToMiddle(false)
+        const keeping = position().debounceTimer
+        tryVerify(() => !keeping.running && kept.length > 0, 5000, "the place read is kept")
+        const keptBefore = kept.length
+        const pageBefore = firstShownText()
+
+        keyClick(Qt.Key_Right)
+        tryVerify(() => keeping.running, 20000, "the place turned to is known")
+        const first = firstShownText()
+        verify(first && first.offset > pageBefore.offset, "turned on: " + JSON.stringify(first))
+        if (!data.windowClosed)
+            view.closeView()
+        view.destroy()
+        view = null
+        wait(200)
+        compare(kept.length, keptBefore + 1, "the place turned to is kept as the book closes")
+        const record = kept[kept.length - 1]
+        compare(record.chapter_index, 1)
+
+        open(data.to[0], data.to[1], false, record)
+        settle()
+        const now = firstShownText()
+        verify(textShown(first.offset), "\"" + first.text + "\" (" + first.offset + ") is on screen at "
+               + data.to[0] + "x" + data.to[1] + "; shown from " + JSON.stringify(now))
+        if (data.from[0] === data.to[0] && data.from[1] === data.to[1])
+            compare(now.offset, first.offset, "the same page at the same size")
     }
 }

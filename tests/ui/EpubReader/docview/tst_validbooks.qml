@@ -51,7 +51,7 @@ TestCase {
     function runInPage(script) {
         let done = false
         let answer
-        child("webView").runJavaScript(script, function (result) { answer = result; done = true })
+        child("webView").runJavaScript(script, ReaderScripts.world, function (result) { answer = result; done = true })
         tryVerify(() => done, 10000, "page answered")
         return answer
     }

@@ -108,6 +108,34 @@ TestCase {
         loader.closeView()
     }
 
+    // The page number shows as soon as the book is open, wherever it opens,
+    // without a move of the reader: each number the loader reports comes
+    // with the book's page count already known.
+    function test_pageNumberAtOpen_data() {
+        return [
+            { tag: "pdf, first page", path: testDataDir + "/pdf/basicapi.pdf", type: "application/pdf",
+              localId: 951, page: 0, progress: 1, pages: 3 },
+            { tag: "pdf, last page", path: testDataDir + "/pdf/basicapi.pdf", type: "application/pdf",
+              localId: 952, page: 2, progress: 3, pages: 3 },
+            { tag: "epub, start", path: testDataDir + "/zip/regime-anticancer-arabic.epub",
+              type: "application/epub+zip", localId: 953, page: 0, progress: -1, pages: 1000 },
+        ]
+    }
+    function test_pageNumberAtOpen(data) {
+        const loader = open(data.path, data.type, data.localId)
+        const reported = []
+        loader.updateBookProgress.connect(progress => reported.push({ progress: progress, pages: loader.pageCount }))
+        loader.applyReadingPosition({ "chapter_index": data.page, "page_position_in_book": data.page / data.pages,
+                                      "percentage": 0, "updated_at": new Date().toISOString() })
+        tryCompare(loader, "ready", true, 30000)
+        tryVerify(() => reported.length > 0 && reported[reported.length - 1].pages === data.pages, 15000,
+                  "a page number for the open book: " + JSON.stringify(reported))
+        if (data.progress >= 0)
+            tryVerify(() => reported[reported.length - 1].progress === data.progress, 5000,
+                      "the page opened at: " + JSON.stringify(reported))
+        loader.closeView()
+    }
+
     // A book's file replaced by another of the same kind (a download in
     // place of the local copy, one PDF for another): the view stays and
     // shows the new file.
@@ -214,6 +242,9 @@ TestCase {
             { tag: "truncated epub", path: testDataDir + "/epub/truncated.epub", type: "application/epub+zip",
               kind: "epub", dialog: "epubErrorDialog",
               text: "“A Book” can't be opened: its file is damaged or isn't an EPUB book." },
+            { tag: "epub too large to open", path: testDataDir + "/epub/too-large.epub",
+              type: "application/epub+zip", kind: "epub", dialog: "epubErrorDialog",
+              text: "“A Book” can't be opened. This book is too large to open." },
         ]
     }
     function test_unreadableFile(data) {

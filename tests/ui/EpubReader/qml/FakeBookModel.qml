@@ -8,11 +8,14 @@ QtObject {
     property var mediaOverlayChapters: []
     property bool ready: true
     property var requested: []
+    property var paragraphsRequested: []
     signal metadataChanged()
     signal chapterReady(string chapterPath, var chapterData)
+    signal paragraphsReady(string chapterPath, var paragraphData)
     function chaptersCount() { return count }
     function characterCountsPerChapter() { return counts }
     function cfiPathForChapterIndex(index) { return "/6/" + (2 * index + 2) }
     function chapterPathForSpineIndex(index) { return "ch" + index + ".xhtml" }
     function requestData(path) { requested.push(path) }
+    function requestParagraphs(path) { paragraphsRequested.push(path) }
 }

@@ -583,12 +583,14 @@ TestCase {
         const c = make()
         c.isVerticalScrollingEnabled = false
         c.ttsController.newChapterIndexRequested(4, true)
-        compare(book.requested.length, 0) // in pages, not turning: the voice stops there
+        compare(book.paragraphsRequested.length, 0) // in pages, not turning: the voice stops there
         c.turnPagesAutomatically = true
         c.ttsController.newChapterIndexRequested(40, true)
-        compare(book.requested.length, 0)
+        compare(book.paragraphsRequested.length, 0)
         c.ttsController.newChapterIndexRequested(4, true)
-        compare(book.requested, ["ch4.xhtml"])
+        // Only the chapter's text is read for the voice: no page is made.
+        compare(book.paragraphsRequested, ["ch4.xhtml"])
+        compare(book.requested, [])
         verify(c.narration.pendingSpeech !== null)
     }
 

@@ -663,6 +663,52 @@ TestCase {
         compare(reading().length, 2)
     }
 
+    // Ctrl+O opens Add Books and Ctrl+F goes to the search, while the shelf
+    // is the page on show; under another page neither does anything.
+    function test_shelfKeys() {
+        const page = makePage()
+        const stack = createTemporaryObject(stackComponent, testCase)
+        stack.push(page)
+        tryVerify(() => stack.currentItem === page)
+        const dialog = addBooksDialog(page)
+        // The search field of the view on show (each view has one).
+        const shownField = item => {
+            if (!item || !item.visible)
+                return null
+            if (item.objectName === "bookshelfSearchField")
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = shownField(item.children[i])
+                if (found)
+                    return found
+            }
+            return null
+        }
+        const field = shownField(page)
+        verify(dialog && field)
+        page.forceActiveFocus()
+        keyClick(Qt.Key_O, Qt.ControlModifier)
+        tryVerify(() => dialog.opened, 3000)
+        dialog.close()
+        tryVerify(() => !dialog.visible, 3000)
+        field.text = "moby"
+        page.forceActiveFocus()
+        verify(!field.activeFocus)
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        verify(field.activeFocus)
+        compare(field.selectedText, "moby", "typing replaces the last query")
+
+        const other = stack.push(plainPage)
+        tryVerify(() => !page.visible, 3000)
+        other.forceActiveFocus()
+        keyClick(Qt.Key_O, Qt.ControlModifier)
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        wait(100)
+        verify(!dialog.opened)
+        verify(!field.activeFocus)
+        stack.pop()
+    }
+
     // ---- dialogs, menu and queues
 
     function test_createShelfBrowsesIt() {

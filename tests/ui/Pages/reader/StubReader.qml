@@ -65,6 +65,9 @@ Item {
     function closeView() { record("closeView") }
     function closePopup() { record("closePopup") }
     function back() { record("back") }
+    function zoomIn() { record("zoomIn") }
+    function zoomOut() { record("zoomOut") }
+    function resetScale() { record("resetScale") }
     function forward() { record("forward") }
     function bookmarkHere() { record("bookmarkHere"); return place ? Object.assign({}, place) : null }
     function bookmarkInView(bookmark) { return bookmarksInView.indexOf(bookmark.cfi) !== -1 }

@@ -327,6 +327,69 @@ TestCase {
         tryVerify(() => DataStore.bookmarks.bookmarks(bookId).length === 0)
     }
 
+    // The keys of a desktop reader: the text size (or zoom) as the settings'
+    // buttons change it, and the bookmark ribbon.
+    function test_zoomKeys_data() {
+        return [
+            { tag: "ctrl plus", key: Qt.Key_Plus, modifiers: Qt.ControlModifier, call: "zoomIn" },
+            { tag: "ctrl equals", key: Qt.Key_Equal, modifiers: Qt.ControlModifier, call: "zoomIn" },
+            { tag: "ctrl minus", key: Qt.Key_Minus, modifiers: Qt.ControlModifier, call: "zoomOut" },
+            { tag: "ctrl 0", key: Qt.Key_0, modifiers: Qt.ControlModifier, call: "resetScale" },
+        ]
+    }
+
+    function test_zoomKeys(data) {
+        const opened = open()
+        opened.view.ready = true
+        opened.reader.forceActiveFocus()
+        keyClick(data.key, data.modifiers)
+        compare(opened.view.callsOf(data.call).length, 1, data.call)
+        for (const other of ["zoomIn", "zoomOut", "resetScale"]) {
+            if (other !== data.call)
+                compare(opened.view.callsOf(other).length, 0, other)
+        }
+        // Before the book is ready there is nothing to size.
+        opened.view.ready = false
+        keyClick(data.key, data.modifiers)
+        compare(opened.view.callsOf(data.call).length, 1)
+    }
+
+    function test_bookmarkKey() {
+        const opened = open()
+        opened.view.ready = true
+        const button = child(opened.reader, "bookmarkButton")
+        tryVerify(() => button.visible)
+        opened.reader.forceActiveFocus()
+        opened.view.place = { chapter_index: 1, page_position_in_book: 0.1, page_position_in_chapter: 0, cfi: "k1",
+                              title: "Chapter 1" }
+        keyClick(Qt.Key_D, Qt.ControlModifier)
+        tryCompare(DataStore.bookmarks.bookmarks(bookId), "length", 1)
+        opened.view.bookmarksInView = ["k1"]
+        DataStore.bookmarks.open(bookId, -1)
+        tryCompare(button, "text", "Remove bookmark")
+        keyClick(Qt.Key_D, Qt.ControlModifier)
+        tryVerify(() => DataStore.bookmarks.bookmarks(bookId).length === 0)
+    }
+
+    // With no voice to offer the picker says what can be done: a guest is
+    // sent to sign in, a failed list is asked for again.
+    function test_voicePickerActions() {
+        fake.answer("GET", "speech/voices", { voices: [] })
+        credentials.expiresAt = Date.now() + 3600000
+        const opened = open()
+        const signIn = spy(opened.reader, "signInRequested")
+        opened.view.voiceNeeded()
+        const popupLoader = child(opened.reader, "voicesPopupLoader")
+        tryVerify(() => popupLoader.item !== null && popupLoader.item.opened, 3000)
+        const picker = popupLoader.item
+        tryVerify(() => picker.remoteVoicesReceived, 3000, "the service's answer reaches the picker")
+        fake.clearRequests()
+        picker.voicesRetryRequested()
+        tryVerify(() => fake.requestCount("GET", "speech/voices") === 1, 3000)
+        picker.signInRequested()
+        compare(signIn.count, 1)
+    }
+
     // ---- header, full screen, footer
 
     function test_backWithPanelsAndWithout() {

@@ -50,7 +50,16 @@ TestCase {
         loader.open("today")
         tryVerify(() => loader.item.opened, 2000)
         const quits = createTemporaryObject(spyComponent, testCase, { target: shortcut, signalName: "activated" })
+        const ambiguous = createTemporaryObject(spyComponent, testCase,
+                                                { target: shortcut, signalName: "activatedAmbiguously" })
         keyClick(Qt.Key_Q, Qt.ControlModifier)
         tryCompare(quits, "count", 1, 2000)
+        compare(ambiguous.count, 0)
+        // Where a desktop's standard Quit key is Ctrl+Q (every X11 desktop; not
+        // this test's platform), a standard key beside "Ctrl+Q" binds the same
+        // sequence twice: Qt then reports it as ambiguous and never activates.
+        // The shortcut holds its one sequence alone.
+        const sequences = Array.from(shortcut.sequences).map(s => String(s))
+        compare(sequences, ["Ctrl+Q"])
     }
 }

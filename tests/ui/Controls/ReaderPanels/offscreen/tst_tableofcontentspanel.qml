@@ -413,6 +413,90 @@ TestCase {
         compare(markedTitle(host), "Upper")
     }
 
+    // What stands before the panel in the Tab chain.
+    Component {
+        id: chainComponent
+        Item {
+            property alias panel: panel
+            property alias toc: toc
+            property alias before: before
+            anchors.fill: parent
+            TableOfContentsModel {
+                id: toc
+            }
+            Rectangle {
+                id: before
+                width: 10
+                height: 10
+                activeFocusOnTab: true
+            }
+            TableOfContentsPanel {
+                id: panel
+                y: 20
+                width: parent.width
+                height: parent.height - 20
+                tocModel: toc
+            }
+        }
+    }
+
+    // By keyboard alone: Tab reaches the two tabs, each with its ring, then
+    // the tree, whose current entry shows a ring; the arrow keys move it and
+    // Return goes there.
+    function test_keyboardReachesTheEntries() {
+        const host = createTemporaryObject(chainComponent, testCase)
+        TocTrees.fill(host.toc, pagedToc)
+        goSpy.clear()
+        goSpy.target = host.panel
+        const tree = treeOf(host)
+        tree.forceLayout()
+        host.before.forceActiveFocus()
+        const contents = findChild(host.panel, "contentsTab")
+        const bookmarks = findChild(host.panel, "bookmarksTab")
+        keyClick(Qt.Key_Tab)
+        verify(contents.activeFocus)
+        verify(findChild(contents, "tabFocusRing").visible)
+        keyClick(Qt.Key_Tab)
+        verify(bookmarks.activeFocus)
+        verify(findChild(bookmarks, "tabFocusRing").visible)
+        verify(!findChild(contents, "tabFocusRing").visible)
+        keyClick(Qt.Key_Tab)
+        verify(tree.activeFocus, "the tree takes the focus after the tabs")
+        // Nothing was marked: the first key down starts at the first entry.
+        compare(markedTitle(host), "")
+        keyClick(Qt.Key_Down)
+        compare(markedTitle(host), "Cover")
+        const ring = row => findChild(entryAt(host, row), "tocFocusRing")
+        verify(ring(0).visible)
+        verify(!ring(1).visible)
+        keyClick(Qt.Key_Down)
+        compare(markedTitle(host), "Five")
+        verify(ring(1).visible)
+        verify(!ring(0).visible)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Up)
+        compare(markedTitle(host), "Five")
+        compare(goSpy.count, 0, "moving goes nowhere")
+        keyClick(Qt.Key_Return)
+        compare(goSpy.count, 1)
+        compare(goSpy.signalArguments[0][0], 5)
+        // Without the keyboard's focus the ring goes.
+        host.before.forceActiveFocus()
+        verify(!ring(1).visible)
+    }
+
+    // An entry marked by the reading position is where the keyboard starts.
+    function test_keyboardStartsAtTheMark() {
+        const host = make(pagedToc)
+        host.panel.showEntry(indexOf(host.toc, "Later"))
+        treeOf(host).forceActiveFocus(Qt.TabFocusReason)
+        verify(findChild(entryAt(host, rowOf(host, "Later")), "tocFocusRing").visible)
+        compare(markedTitle(host), "Later")
+        // Marking opened it: its child comes next.
+        keyClick(Qt.Key_Down)
+        compare(markedTitle(host), "Later one")
+    }
+
     function test_modelResetClearsMark() {
         const host = make(pagedToc)
         host.panel.showEntry(indexOf(host.toc, "Five one"))

@@ -57,9 +57,11 @@ TestCase {
         id: noRemoteVoices
     }
 
+    // The service's voices in the picker's language ("fr") alone.
     SortFilterProxyModel {
         id: noRemoteProxy
         sourceModel: noRemoteVoices
+        filters: ExpressionFilter { expression: model.lang === "fr" }
     }
 
     SortFilterProxyModel {
@@ -86,6 +88,8 @@ TestCase {
             langCode: "fr"
         }
     }
+
+    Component { id: spyComponent; SignalSpy {} }
 
     SignalSpy {
         id: voiceChangedSpy
@@ -549,40 +553,90 @@ TestCase {
 
     // --- nothing to select ------------------------------------------------------
 
-    // An empty tab says why it is empty, and Select stays off.
+    // An empty tab says why it is empty and what can be done about it, and
+    // Select stays off.
     function test_emptyTabsSayWhy_data() {
         return [
-            { tag: "guest", guest: true, failed: false,
-              advanced: "Service voices need an account." },
-            { tag: "list not fetched", guest: false, failed: true,
-              advanced: "The voice list could not be fetched." },
-            { tag: "account, list on its way", guest: false, failed: false, advanced: "" }
+            { tag: "guest", guest: true, failed: false, received: false,
+              advanced: "Service voices need an account.", action: "Sign In" },
+            { tag: "list not fetched", guest: false, failed: true, received: false,
+              advanced: "The voice list could not be fetched.", action: "Try Again" },
+            { tag: "account, list on its way", guest: false, failed: false, received: false,
+              advanced: "Fetching the service\u2019s voices\u2026", action: "" },
+            { tag: "account, service has none", guest: false, failed: false, received: true,
+              advanced: "The service has no voices to offer right now.", action: "Try Again" },
+            { tag: "account, none in the language", guest: false, failed: false, received: true, others: true,
+              advanced: "The service has no voices in this book\u2019s language.", action: "" },
         ]
     }
 
     function test_emptyTabsSayWhy(data) {
+        // The service's voices, none of them left by the picker's filter.
+        noRemoteVoices.setVoices(data.others ? [{ "identifier": "de.1", "lang": "de", "name": "Lena" }] : [])
         const picker = createTemporaryObject(emptyPickerComponent, testCase,
-                                             { guest: data.guest, remoteVoicesFailed: data.failed })
+                                             { guest: data.guest, remoteVoicesFailed: data.failed,
+                                               remoteVoicesReceived: data.received })
         picker.open()
         tryVerify(() => picker.isOpened, 3000)
         const select = findChild(picker.contentItem, "selectVoiceButton")
         const tabs = findChild(picker.contentItem, "voiceTabs")
-        const pages = [["localVoices", "No voice is downloaded."], ["advancedVoices", data.advanced]]
+        const pages = [["localVoices", "No voice is downloaded.", ""], ["advancedVoices", data.advanced, data.action]]
         for (let i = 0; i < pages.length; ++i) {
             tabs.currentIndex = i
             const page = findChild(picker.contentItem, pages[i][0])
             const label = findChild(page, "noVoicesLabel")
             const reason = findChild(page, "noVoicesReason")
+            const action = findChild(page, "noVoicesAction")
             tryVerify(() => label.visible, 3000, pages[i][0])
             compare(label.text, "No voices available")
             compare(reason.text, pages[i][1])
             compare(reason.visible, pages[i][1] !== "")
+            compare(action.text, pages[i][2])
+            compare(action.visible, pages[i][2] !== "")
             verify(!select.enabled)
         }
         // Select does nothing, and the picker stays.
         picker.applySelectedVoice()
         verify(picker.visible)
         compare(voiceChangedSpy.count, 0)
+        noRemoteVoices.setVoices([])
+    }
+
+    // The action under the reason: a guest is sent to sign in and the picker
+    // closes; a list that could not be fetched is asked for again, and the
+    // voices that come then are listed in the open picker.
+    function test_emptyTabActions() {
+        const guestPicker = createTemporaryObject(emptyPickerComponent, testCase, { guest: true })
+        const signIn = createTemporaryObject(spyComponent, testCase,
+                                             { target: guestPicker, signalName: "signInRequested" })
+        guestPicker.open()
+        tryVerify(() => guestPicker.isOpened, 3000)
+        findChild(guestPicker.contentItem, "voiceTabs").currentIndex = 1
+        const signInButton = findChild(findChild(guestPicker.contentItem, "advancedVoices"), "noVoicesAction")
+        tryVerify(() => signInButton.visible, 3000)
+        mouseClick(signInButton)
+        compare(signIn.count, 1)
+        tryVerify(() => !guestPicker.visible, 3000)
+
+        const picker = createTemporaryObject(emptyPickerComponent, testCase, { remoteVoicesFailed: true })
+        const retry = createTemporaryObject(spyComponent, testCase,
+                                            { target: picker, signalName: "voicesRetryRequested" })
+        picker.open()
+        tryVerify(() => picker.isOpened, 3000)
+        findChild(picker.contentItem, "voiceTabs").currentIndex = 1
+        const page = findChild(picker.contentItem, "advancedVoices")
+        const retryButton = findChild(page, "noVoicesAction")
+        tryVerify(() => retryButton.visible, 3000)
+        compare(retryButton.text, "Try Again")
+        retryButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        compare(retry.count, 1)
+        verify(picker.visible)
+        picker.remoteVoicesFailed = false
+        picker.remoteVoicesReceived = true
+        noRemoteVoices.setVoices([{ "identifier": "fr.1", "lang": "fr", "name": "Amélie" }])
+        tryVerify(() => !findChild(page, "noVoicesLabel").visible, 3000)
+        noRemoteVoices.setVoices([])
     }
 
     // Voices of a model that is not downloaded are listed but cannot be

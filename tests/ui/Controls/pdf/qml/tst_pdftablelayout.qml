@@ -75,6 +75,21 @@ TestCase {
         compare(Layout.columnWidth(Layout.DocumentReady, 800, 10), 812)
     }
 
+    // Pages fitted to the view leave nothing to scroll sideways; a free
+    // scale keeps room for the scroll bar beyond the row.
+    function test_columnWidthByZoomMode_data() {
+        return [
+            { tag: "auto", mode: Layout.ZoomAuto, want: 800 },
+            { tag: "fill width", mode: Layout.ZoomFillWidth, want: 800 },
+            { tag: "page fit", mode: Layout.ZoomPageFit, want: 800 },
+            { tag: "off", mode: Layout.ZoomOff, want: 812 },
+        ]
+    }
+    function test_columnWidthByZoomMode(data) {
+        compare(Layout.columnWidth(Layout.DocumentReady, 800, 10, data.mode), data.want)
+        compare(Layout.columnWidth(Layout.DocumentReady - 1, 800, 10, data.mode), 0)
+    }
+
     function test_rowHeight_data() {
         const pages = sizes([letter, Qt.size(500, 500), Qt.size(0, 400), Qt.size(-3, 400)])
         return [

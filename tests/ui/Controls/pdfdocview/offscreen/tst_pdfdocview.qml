@@ -809,6 +809,63 @@ TestCase {
         verify(!prev.enabled)
     }
 
+    // Scrolled, Right and Left move across the pages while more of them
+    // lies that way, and at the edge turn to the next or previous row, as
+    // the EPUB and comic readers turn their pages. Pages fitted to the view
+    // leave nothing to scroll sideways: the first press turns.
+    function test_scrolledSideKeysTurn_data() {
+        return [
+            { tag: "auto", settings: { scale_mode: "Auto" }, fitted: true, nextPage: 1 },
+            { tag: "fill width", settings: { scale_mode: "Fill_Width" }, fitted: true, nextPage: 1 },
+            { tag: "page fit", settings: { scale_mode: "Page_Fit" }, fitted: true, nextPage: 1 },
+            { tag: "fill width, two pages", settings: { scale_mode: "Fill_Width", two_columns: true }, fitted: true,
+              nextPage: 2 },
+            { tag: "zoomed in", settings: { scale_mode: "Off", scale: 2 }, fitted: false, nextPage: 1 },
+        ]
+    }
+    function test_scrolledSideKeysTurn(data) {
+        DataStore.settings.pdfSettings = Object.assign({ scrolling_view: true, two_columns: false }, data.settings)
+        const view = openView(pdfOf(5))
+        view.forceActiveFocus()
+        const table = view.tableView
+        waitForRendering(view)
+        const positions = spy(view, "updateReadingPosition")
+        if (data.fitted) {
+            verify(table.contentWidth <= table.width,
+                   "nothing to scroll sideways: " + table.contentWidth + " in " + table.width)
+        } else {
+            verify(table.contentWidth > table.width + 2 * 40, "a row wider than the view")
+            keyClick(Qt.Key_Right)
+            tryCompare(table, "contentX", 40)
+            compare(view.currentPage, 0)
+        }
+        let presses = 0
+        while (view.currentPage === 0 && presses < 100) {
+            keyClick(Qt.Key_Right)
+            ++presses
+        }
+        compare(view.currentPage, data.nextPage)
+        if (data.fitted)
+            compare(presses, 1)
+        // The row turned to is shown from its top.
+        tryVerify(() => table.itemAtCell(Qt.point(0, 1)) !== null
+                        && Math.abs(table.contentY - table.itemAtCell(Qt.point(0, 1)).y) < 1, 5000,
+                  "the next row at the top")
+        tryVerify(() => positions.count > 0, 3000, "the turn is kept as the reading position")
+        compare(positions.signalArguments[positions.count - 1][0].chapter_index, data.nextPage)
+        // The turned row is shown from its left edge: Left turns back.
+        compare(table.contentX, 0)
+        keyClick(Qt.Key_Left)
+        compare(view.currentPage, 0)
+        tryCompare(table, "contentY", 0)
+        compare(view.backEnabled, false, "a turn is no jump to come back from")
+        // Nothing before the first row.
+        keyClick(Qt.Key_Left)
+        wait(50)
+        compare(view.currentPage, 0)
+        compare(table.contentY, 0)
+    }
+
     function test_swipesTurn() {
         const view = pagedView(5)
         const swipe = findChild(view, "pageSwipe")

@@ -1,0 +1,52 @@
+.pragma library
+
+// Contrast between colours as screen-reader guidelines reckon it: the ratio
+// of the relative luminances of two opaque sRGB colours, from 1 to 21.
+
+function channel(value) {
+    return value <= 0.04045 ? value / 12.92 : Math.pow((value + 0.055) / 1.055, 2.4)
+}
+
+function luminance(color) {
+    return 0.2126 * channel(color.r) + 0.7152 * channel(color.g) + 0.0722 * channel(color.b)
+}
+
+function ratio(a, b) {
+    const la = luminance(a)
+    const lb = luminance(b)
+    return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+}
+
+// The least contrast of `color` against any of `backgrounds`.
+function least(color, backgrounds) {
+    let lowest = Infinity
+    for (const background of backgrounds)
+        lowest = Math.min(lowest, ratio(color, background))
+    return lowest
+}
+
+// A colour for a keyboard focus ring that stands out by `wanted` from every
+// one of `backgrounds`: `color` itself where it does, else `color` taken
+// step by step towards black on light backgrounds (towards white on dark
+// ones) until it does. The ring keeps its hue as far as it can.
+function standingOut(color, backgrounds, wanted) {
+    if (least(color, backgrounds) >= wanted)
+        return color
+    let darkest = 1
+    for (const background of backgrounds)
+        darkest = Math.min(darkest, luminance(background))
+    let brightest = 0
+    for (const background of backgrounds)
+        brightest = Math.max(brightest, luminance(background))
+    // Light backgrounds take a darker ring; the middle luminance (0.18) is
+    // where black and white stand out equally.
+    const towards = Math.sqrt((darkest + 0.05) * (brightest + 0.05)) - 0.05 > 0.18 ? 0 : 1
+    for (let step = 1; step <= 20; ++step) {
+        const t = step / 20
+        const mixed = Qt.rgba(color.r + (towards - color.r) * t, color.g + (towards - color.g) * t,
+                              color.b + (towards - color.b) * t, 1)
+        if (least(mixed, backgrounds) >= wanted)
+            return mixed
+    }
+    return towards === 0 ? Qt.rgba(0, 0, 0, 1) : Qt.rgba(1, 1, 1, 1)
+}

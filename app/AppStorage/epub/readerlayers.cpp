@@ -1,0 +1,3 @@
+#include "readerlayers.h"
+
+int ReaderLayers::s_takenOut = 0;

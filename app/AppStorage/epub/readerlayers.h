@@ -1,0 +1,31 @@
+#pragma once
+
+// The reader keeps a book's scripts away from the program by several layers,
+// each of which holds alone: the engine runs no script of a book's frames
+// (they are sandboxed), the reader's own scripts and bridge live in a script
+// world of their own, and the documents served carry a script policy. Tests
+// take layers out, one at a time, to show that the others still hold; the
+// program never does. Set before the first page is shown.
+class ReaderLayers
+{
+public:
+    enum Layer {
+        // The script policy and the neutralised style-sheet instructions
+        // placed in every document the book serves.
+        BytePolicy = 0x1,
+        // Every document of the book in frames sandboxed without scripts.
+        Sandbox = 0x2,
+        // The reader's scripts and bridge in the application's script world
+        // rather than the page's own.
+        IsolatedWorld = 0x4,
+        // The engine's own refusals: no WebRTC traffic, no service workers
+        // for the book scheme.
+        EngineSwitches = 0x8,
+    };
+
+    static bool holds(Layer layer) { return !(s_takenOut & layer); }
+    static void takeOutForTests(int layers) { s_takenOut = layers; }
+
+private:
+    static int s_takenOut;
+};

@@ -1,0 +1,1084 @@
+// The reader page's own script: the chapter frames it holds, their sizes
+// and places, scrolling and page turns, and the bridge to the program.
+//
+// It is not in root.html: the engine injects it into the reader page as a
+// user script of the reader's own script world (ReaderPageScripts), where
+// the web channel is too, so that no script of a page of the book can see or
+// call any of it. Every document of the book is shown in a frame sandboxed
+// without scripts (chapterFrameSandbox, set before this script).
+
+
+// Chapter frames know their parent for the reader page by this mark, which
+// only the reader's own world sees.
+window.paperloomReaderPage = true;
+
+// Positions in the page are the program's to restore, not the engine's.
+if ('scrollRestoration' in history)
+    history.scrollRestoration = 'manual';
+
+var qtBridge = null;
+var pagesRightToLeft = false;
+var skipUpdatingReadingPosition = false;
+var fixedSpreadRows = null;
+
+// Page slides (a reflowable book in pages).
+var pageSlideDuration = 300;
+var pageSlide = null;
+var pendingPages = 0;
+var pagesSliding = false;
+// The clock slides are timed by; tests put a controlled one in its place.
+var pageSlideClock = { now: function () { return performance.now(); } };
+
+function contentDiv() {
+    return document.getElementById('content');
+}
+
+function frameNumber(name) {
+    return parseInt(String(name).replace('chapter-frame-', ''), 10);
+}
+
+function holderOf(frame) {
+    return document.getElementById(frame.id + '-holder') || frame.parentNode;
+}
+
+// Frames gain and lose the current class only here, so that their holder's
+// hidden-area class follows.
+function setFrameCurrent(frame, current) {
+    frame.classList.toggle('paginated-fixed-layout-current', current);
+    var holder = holderOf(frame);
+    if (holder && holder.classList)
+        holder.classList.toggle('plm-hidden-holder', !current);
+}
+
+function removeLoadingAnimation(frameName) {
+    var animation = document.getElementById(frameName + '-loading-animation');
+    if (animation && animation.parentNode)
+        animation.parentNode.removeChild(animation);
+}
+
+function markReadySoon(frame) {
+    setTimeout(function () {
+        frame.classList.add('chapter-ready');
+        removeLoadingAnimation(frame.id);
+    }, 0);
+}
+
+function allFrames() {
+    var content = contentDiv();
+    return content ? Array.prototype.slice.call(content.getElementsByTagName('iframe')) : [];
+}
+
+function reportScroll(skip) {
+    if (!qtBridge)
+        return;
+    var position = scrollPosition();
+    qtBridge.rootHtmlUpdateScroll(position.scrollX, position.scrollY, skip);
+}
+
+function readingScrollLeft() {
+    var content = contentDiv();
+    if (!content)
+        return 0;
+    return pagesRightToLeft ? -content.scrollLeft : content.scrollLeft;
+}
+
+function setReadingScrollLeft(x) {
+    var content = contentDiv();
+    if (!content)
+        return;
+    content.scrollLeft = pagesRightToLeft ? -x : x;
+}
+
+function scrollPosition() {
+    var content = contentDiv();
+    if (!content) {
+        console.log('Content div not found');
+        return { scrollX: window.scrollX, scrollY: window.scrollY };
+    }
+    if (content.classList.contains('paginated-reflowable-layout'))
+        return { scrollX: readingScrollLeft(), scrollY: 0 };
+    return { scrollX: window.scrollX, scrollY: window.scrollY };
+}
+
+function startsBeforeView(rect) {
+    if (pagesRightToLeft)
+        return rect.right >= window.innerWidth;
+    return rect.x <= 0;
+}
+
+// --- Start-up and end -----------------------------------------------------
+
+window.addEventListener('load', function () {
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+        var bridge = channel.objects.jsBridge;
+        if (!bridge) {
+            console.log('Failed to initialize content backend');
+            return;
+        }
+        qtBridge = bridge;
+        window.qtBridge = bridge;
+        qtBridge.rootHtmlReady();
+        if (!contentDiv())
+            console.log('Content div not found');
+    });
+});
+
+window.addEventListener('beforeunload', function () {
+    if (qtBridge)
+        qtBridge.rootHtmlUnloaded();
+});
+
+window.addEventListener('scroll', function () {
+    if (!qtBridge)
+        return;
+    var skip = skipUpdatingReadingPosition || document.getElementsByClassName('sk-three-bounce').length > 0;
+    qtBridge.rootHtmlUpdateScroll(window.scrollX, window.scrollY, skip);
+});
+
+// The scroll event of a scroll comes with the next frame, after any timer of
+// no delay has run: the flag is held until the frame's animation callbacks,
+// which run after its scroll events, so the page's own scroll is reported as
+// one and never taken for the reader's.
+var ownScrollsInFlight = 0;
+function scrollWithoutUpdatingReadingPosition(x, y) {
+    skipUpdatingReadingPosition = true;
+    ++ownScrollsInFlight;
+    window.scrollTo(x, y);
+    requestAnimationFrame(function () {
+        ownScrollsInFlight = Math.max(0, ownScrollsInFlight - 1);
+        skipUpdatingReadingPosition = ownScrollsInFlight > 0;
+    });
+}
+
+function keepingScrollAbove(change) {
+    var position = scrollPosition();
+    var before = document.documentElement.scrollHeight;
+    change();
+    var after = document.documentElement.scrollHeight;
+    scrollWithoutUpdatingReadingPosition(position.scrollX, position.scrollY + (after - before));
+}
+
+// --- Chapter holders ------------------------------------------------------
+
+function createChapter(frameName, chapterUrl) {
+    if (document.getElementById(frameName)) {
+        console.log('Chapter already loaded:', frameName);
+        return null;
+    }
+    var height = window.innerHeight + 'px';
+    var width = window.innerWidth + 'px';
+
+    var holder = document.createElement('div');
+    holder.className = 'chapter-holder';
+    holder.id = frameName + '-holder';
+    holder.style.height = height;
+    holder.style.width = width;
+
+    var animation = document.createElement('div');
+    animation.className = 'sk-three-bounce';
+    animation.id = frameName + '-loading-animation';
+    ['sk-child sk-bounce1', 'sk-child sk-bounce2', 'sk-child sk-bounce3'].forEach(function (className) {
+        var dot = document.createElement('div');
+        dot.className = className;
+        animation.appendChild(dot);
+    });
+    holder.appendChild(animation);
+
+    var frame = document.createElement('iframe');
+    frame.id = frameName;
+    frame.name = frameName;
+    frame.setAttribute('scrolling', 'no');
+    // No script of the book runs in the chapter or in any frame it opens
+    // (they inherit the sandbox); the reader still reaches its document.
+    if (chapterFrameSandbox !== null)
+        frame.setAttribute('sandbox', chapterFrameSandbox);
+    frame.style.height = height;
+    frame.style.width = width;
+    frame.style.visibility = 'hidden';
+    frame.src = chapterUrl;
+    holder.appendChild(frame);
+    holder.chapterFrame = frame;
+    holder.classList.add('plm-hidden-holder');
+
+    placeInSpreadRow(holder);
+    return holder;
+}
+
+function bodyScrollHeightOf(frame) {
+    try {
+        var doc = frame.contentDocument;
+        return doc && doc.body ? doc.body.scrollHeight : 0;
+    } catch (e) {
+        return 0;
+    }
+}
+
+function loadChapterIndexAtBottomAndReturnHeight(options) {
+    var content = contentDiv();
+    if (!content) {
+        console.log('Content div not found');
+        return null;
+    }
+    var holder = createChapter(options.frameName, options.chapterUrl);
+    if (!holder)
+        return -1;
+    var y = window.scrollY;
+    content.appendChild(holder);
+    scrollWithoutUpdatingReadingPosition(window.scrollX, y);
+    return bodyScrollHeightOf(holder.chapterFrame);
+}
+
+function loadChapterIndexAtTopAndReturnHeight(options) {
+    var content = contentDiv();
+    if (!content) {
+        console.log('Content div not found');
+        return -1;
+    }
+    var position = scrollPosition();
+    var holder = createChapter(options.frameName, options.chapterUrl);
+    if (!holder)
+        return -1;
+    if (fixedSpreadRows) {
+        keepingScrollAbove(function () { content.insertBefore(holder, content.firstChild); });
+        return holder.getBoundingClientRect().height || window.innerHeight;
+    }
+    content.insertBefore(holder, content.firstChild);
+    var height = holder.getBoundingClientRect().height || parseFloat(holder.style.height) || window.innerHeight;
+    scrollWithoutUpdatingReadingPosition(position.scrollX, position.scrollY + height);
+    return height;
+}
+
+function loadChapterInPaginatedModeAndReturnHeight(options) {
+    var content = contentDiv();
+    if (!content) {
+        console.log('Content div not found');
+        return -1;
+    }
+    var holder = createChapter(options.frameName, options.chapterUrl);
+    if (!holder)
+        return -1;
+    var number = frameNumber(options.frameName);
+    var before = null;
+    for (var child = content.firstElementChild; child; child = child.nextElementSibling) {
+        var childNumber = parseInt(child.id.replace('chapter-frame-', '').replace('-holder', ''), 10);
+        if (childNumber > number) {
+            before = child;
+            break;
+        }
+    }
+    if (before) {
+        var scrollBefore = readingScrollLeft();
+        content.insertBefore(holder, before);
+        setReadingScrollLeft(scrollBefore + window.innerWidth);
+        reportScroll(true);
+    } else {
+        content.appendChild(holder);
+    }
+    var frame = holder.chapterFrame;
+    if (options.isFixedLayout) {
+        frame.classList.add('paginated-fixed-layout');
+        setFrameCurrent(frame, !options.isOffscreen);
+    } else {
+        resumePageSlide();
+    }
+    return bodyScrollHeightOf(frame);
+}
+
+function bringChapterFromHiddenAreaIntoView(options) {
+    var result = { success: false, offscreenIframes: [], visibleIframes: [] };
+    var content = contentDiv();
+    if (!content) {
+        console.log('Content div not found');
+        return result;
+    }
+    console.log('Bringing chapter into view: ' + options.frameName);
+    allFrames().forEach(function (frame) {
+        console.log('Checking iframe: ' + frame.id);
+        if (frame.id === options.frameName) {
+            setFrameCurrent(frame, true);
+            markReadySoon(frame);
+            result.visibleIframes.push(frame.id);
+        } else if (!frame.classList.contains('paginated-fixed-layout')) {
+            // Reflowable chapters are laid out side by side and none is set
+            // aside: the others stay where they are.
+            result.visibleIframes.push(frame.id);
+        } else {
+            setFrameCurrent(frame, false);
+            frame.classList.remove('chapter-ready');
+            result.offscreenIframes.push(frame.id);
+        }
+    });
+    result.success = true;
+    return result;
+}
+
+function setSizeForFrame(options) {
+    var holder = document.getElementById(options.frameName + '-holder');
+    var frame = holder ? holder.chapterFrame : null;
+    if (!holder || !frame) {
+        console.log('Frame not found:', options.frameName);
+        return;
+    }
+    var isLoadingAtTop = !!options.isLoadingAtTop;
+    var position = scrollPosition();
+    var holderRect = holder.getBoundingClientRect();
+    var previousWidth = parseFloat(holder.style.width) || 0;
+
+    var resize = function () {
+        holder.style.height = options.height + 'px';
+        frame.style.height = options.height + 'px';
+        if (options.width !== undefined && options.width !== null) {
+            holder.style.width = options.width + 'px';
+            frame.style.width = options.width + 'px';
+        }
+    };
+    if (fixedSpreadRows && isLoadingAtTop)
+        keepingScrollAbove(resize);
+    else
+        resize();
+
+    try {
+        var win = frame.contentWindow;
+        if (win && win.Paperloom && win.Paperloom.Common && win.Paperloom.Common.refreshContentSize)
+            win.Paperloom.Common.refreshContentSize();
+    } catch (e) {
+        console.log('Could not measure ' + options.frameName + ': ' + e);
+    }
+
+    if (options.isReflowableLayoutPaginatedMode) {
+        if (!contentDiv()) {
+            console.log('Content div not found');
+        } else {
+            var x = position.scrollX;
+            if (options.isBeforeInPaginatedMode) {
+                var grown = (Number(options.width) || 0) - previousWidth;
+                console.log('Chapter before the page read grew by ' + grown);
+                x += grown;
+            }
+            setReadingScrollLeft(x);
+            if (qtBridge)
+                qtBridge.rootHtmlUpdateScroll(readingScrollLeft(), window.scrollY, true);
+            resumePageSlide();
+        }
+    } else if (fixedSpreadRows) {
+        if (!isLoadingAtTop)
+            scrollWithoutUpdatingReadingPosition(position.scrollX, position.scrollY);
+    } else if (isLoadingAtTop) {
+        scrollWithoutUpdatingReadingPosition(position.scrollX,
+                                             position.scrollY + (Number(options.height) - holderRect.height));
+    } else {
+        scrollWithoutUpdatingReadingPosition(position.scrollX, position.scrollY);
+    }
+
+    setTimeout(function () {
+        frame.style.visibility = 'visible';
+        frame.classList.add('chapter-ready');
+        removeLoadingAnimation(options.frameName);
+    }, 0);
+}
+
+function removeFrame(frameName, isReflowableLayoutPaginatedMode) {
+    var element = document.getElementById(frameName + '-holder') || document.getElementById(frameName);
+    if (!element) {
+        console.log('Frame not found:', frameName);
+        return;
+    }
+    var position = scrollPosition();
+    var rect = element.getBoundingClientRect();
+    var heightBefore = document.documentElement.scrollHeight;
+    element.parentNode.removeChild(element);
+
+    if (isReflowableLayoutPaginatedMode) {
+        if (startsBeforeView(rect)) {
+            if (!contentDiv()) {
+                console.log('Content div not found');
+                return;
+            }
+            console.log('Removed a chapter before the page read: ' + frameName);
+            setReadingScrollLeft(position.scrollX - rect.width);
+            if (qtBridge)
+                qtBridge.rootHtmlUpdateScroll(readingScrollLeft(), window.scrollY, true);
+        }
+    } else if (fixedSpreadRows) {
+        if (rect.y <= 0) {
+            var fall = heightBefore - document.documentElement.scrollHeight;
+            scrollWithoutUpdatingReadingPosition(position.scrollX, position.scrollY - fall);
+        }
+    } else if (rect.y <= 0) {
+        scrollWithoutUpdatingReadingPosition(position.scrollX, position.scrollY - rect.height);
+    }
+}
+
+function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflowableLayoutPaginatedMode) {
+    console.log('Restoring scroll position for ' + chapterName + ' to newScrollPos: ' + newScrollXorY);
+    var frame = document.getElementById(chapterName);
+    if (!frame) {
+        console.log('Frame not found:', chapterName);
+        return;
+    }
+    if (isReflowableLayoutPaginatedMode) {
+        cancelPageSlide();
+        if (!contentDiv()) {
+            console.log('Content div not found');
+            return;
+        }
+        setReadingScrollLeft(Number(newScrollXorY));
+        reportScroll(true);
+        return;
+    }
+    frame.scrollIntoView({ behavior: 'instant' });
+    scrollWithoutUpdatingReadingPosition(0, Number(newScrollXorY));
+}
+
+function numberOf(text) {
+    var value = parseFloat(text);
+    return isNaN(value) ? null : value;
+}
+
+function tightWidthOf(doc, win) {
+    var body = doc.body;
+    if (!body)
+        return 0;
+    var range = doc.createRange();
+    range.selectNodeContents(body);
+    var width = range.getBoundingClientRect().width;
+    var style = win.getComputedStyle(body);
+    ['paddingLeft', 'paddingRight', 'marginLeft', 'marginRight', 'borderLeftWidth', 'borderRightWidth']
+        .forEach(function (key) { width += numberOf(style[key]) || 0; });
+    return width;
+}
+
+function updateZoomAndHeightForFrames(options) {
+    var frameNames = options.frameNames || [];
+    var zoomFactor = options.zoomFactor === undefined ? 1 : options.zoomFactor;
+    var screenWidth = options.screenWidth || 0;
+    var screenHeight = options.screenHeight || 0;
+    var textColumnWidth = options.textColumnWidth === undefined ? screenWidth : options.textColumnWidth;
+    var paginated = !!options.isReflowableLayoutPaginatedMode;
+    console.assert(!options.isFixedLayout, 'updateZoomAndHeightForFrames should not be called for fixed layout');
+    var result = { totalHeight: 0, updatedFramesHeights: [] };
+    if (options.isFixedLayout)
+        return result;
+
+    frameNames.forEach(function (name) {
+        var frame = document.getElementById(name);
+        if (!frame) {
+            console.log('Frame not found:', name);
+            return;
+        }
+        var win = frame.contentWindow;
+        var common = win && win.Paperloom && win.Paperloom.Common;
+        if (!common) {
+            console.log('No chapter scripts in frame:', name);
+            return;
+        }
+        var holder = holderOf(frame);
+        var narrow = false;
+        if (paginated) {
+            var scale = numberOf(common.getProperty('--PLM__scale'));
+            var width = numberOf(common.getProperty('--PLM__screenWidth'));
+            narrow = scale !== zoomFactor || width === null || width !== textColumnWidth || !!options.textChanged;
+        }
+        common.setProperties({ '--PLM__scale': zoomFactor, '--PLM__screenWidth': textColumnWidth + 'px',
+                               '--PLM__screenHeight': screenHeight + 'px' });
+        if (narrow && screenWidth > 0) {
+            var tight = tightWidthOf(frame.contentDocument, win);
+            frame.style.width = (Math.ceil(tight / screenWidth) * screenWidth) + 'px';
+        }
+        if (paginated)
+            frame.style.height = screenHeight + 'px';
+        var size = common.getContentSize();
+        var reportedWidth;
+        if (paginated) {
+            var finalWidth = screenWidth > 0 ? Math.ceil(size.width / screenWidth) * screenWidth : size.width;
+            frame.style.width = finalWidth + 'px';
+            holder.style.width = finalWidth + 'px';
+            holder.style.height = screenHeight + 'px';
+            reportedWidth = finalWidth;
+        } else {
+            frame.style.height = size.height + 'px';
+            holder.style.height = size.height + 'px';
+            frame.style.width = screenWidth + 'px';
+            holder.style.width = screenWidth + 'px';
+            reportedWidth = size.width;
+        }
+        result.updatedFramesHeights.push({ name: name, height: size.height, width: reportedWidth });
+        result.totalHeight += size.height;
+    });
+    return result;
+}
+
+// --- Places in chapters ---------------------------------------------------
+
+function findPositionOfFragmentId(frameName, fragmentId) {
+    var frame = document.getElementById(frameName);
+    if (!frame) {
+        console.log('Frame not found:', frameName);
+        return undefined;
+    }
+    var doc = frame.contentDocument;
+    if (!doc) {
+        console.log('No document in iframe:', frameName);
+        return undefined;
+    }
+    var element = doc.getElementById(fragmentId);
+    if (!element) {
+        console.log('Fragment element not found:', fragmentId);
+        return {};
+    }
+    var utils = frame.contentWindow.Paperloom.RangeOffsetUtils;
+    return utils.getPositionForOffset(utils.getElementOffset(element));
+}
+
+function findPositionOfOffset(frameName, offset) {
+    var frame = document.getElementById(frameName);
+    if (!frame) {
+        console.log('Frame not found:', frameName);
+        return undefined;
+    }
+    if (!frame.contentWindow) {
+        console.log('No contentWindow in iframe:', frameName);
+        return undefined;
+    }
+    return frame.contentWindow.Paperloom.RangeOffsetUtils.getPositionForOffset(offset);
+}
+
+// --- Properties and layout ------------------------------------------------
+
+function chapterCommons() {
+    var found = [];
+    Array.prototype.slice.call(document.getElementsByTagName('iframe')).forEach(function (frame) {
+        try {
+            var win = frame.contentWindow;
+            if (win && win.Paperloom && win.Paperloom.Common)
+                found.push(win);
+        } catch (e) {
+            // A frame of another origin: not a chapter.
+        }
+    });
+    return found;
+}
+
+function setPropertiesForFrames(options) {
+    var cssProps = (options && options.cssProps) || {};
+    chapterCommons().forEach(function (win) { win.Paperloom.Common.setProperties(cssProps); });
+}
+
+function setTextPropertiesForFrames(options) {
+    var cssProps = (options && options.cssProps) || {};
+    var ready = [];
+    chapterCommons().forEach(function (win) {
+        win.Paperloom.Common.setProperties(cssProps);
+        ready.push(win.document.fonts.ready);
+    });
+    Promise.all(ready).then(function () {
+        if (qtBridge)
+            qtBridge.didApplyTextSettings({});
+    }, function () {
+        if (qtBridge)
+            qtBridge.didApplyTextSettings({});
+    });
+}
+
+function setVerticalScrollingEnabled(options) {
+    var content = contentDiv();
+    if (!content) {
+        console.log('Content div not found');
+        return;
+    }
+    if (options.isVerticalScrollingEnabled) {
+        content.classList.remove('no-bottom-padding', 'paginated-common', 'paginated-fixed-layout');
+        content.classList.add('bottom-padding');
+    } else {
+        content.classList.remove('bottom-padding');
+        content.classList.add('no-bottom-padding', 'paginated-common');
+        content.classList.toggle('paginated-fixed-layout', !!options.isFixedLayout);
+    }
+    content.classList.toggle('paginated-reflowable-layout', !!options.isReflowableLayoutPaginatedMode);
+    pagesRightToLeft = !!options.isReflowableLayoutPaginatedMode && !!options.isRtl;
+    content.classList.toggle('pages-rtl', pagesRightToLeft);
+}
+
+// --- Chapters in view -----------------------------------------------------
+
+// The first text in view, in reading order: the frame it is in and its
+// offset in that chapter's text, or null. Taken before the chapters are laid
+// out again, so that the page shown afterwards is the one holding it.
+function firstTextInView() {
+    var frames = allFrames();
+    for (var i = 0; i < frames.length; ++i) {
+        var frame = frames[i];
+        var part = visiblePartOf(frame);
+        if (!part)
+            continue;
+        try {
+            var win = frame.contentWindow;
+            if (!win || !win.Paperloom || !win.Paperloom.RangeOffsetUtils)
+                continue;
+            var offset = win.Paperloom.RangeOffsetUtils.firstOffsetInView(part);
+            if (offset >= 0)
+                return { frameName: frame.id, offset: offset };
+        } catch (e) {
+            console.log('No text in view in frame: ' + frame.id);
+        }
+    }
+    return null;
+}
+
+function visiblePartOf(frame) {
+    var rect = frame.getBoundingClientRect();
+    var left = Math.max(rect.left, 0);
+    var right = Math.min(rect.right, window.innerWidth);
+    var top = Math.max(rect.top, 0);
+    var bottom = Math.min(rect.bottom, window.innerHeight);
+    if (right - left < 1 || bottom - top < 1)
+        return null;
+    return { x: left - rect.left, y: top - rect.top, width: right - left, height: bottom - top };
+}
+
+function textInView(frame, part) {
+    var win = frame.contentWindow;
+    return win.Paperloom.Audio.findStartEndOffset(part);
+}
+
+function checkChaptersBounds() {
+    var content = contentDiv();
+    if (!content) {
+        console.log('Content div not found');
+        return undefined;
+    }
+    var found = [];
+    allFrames().forEach(function (frame) {
+        var part = visiblePartOf(frame);
+        if (!part)
+            return;
+        var offsets = null;
+        try {
+            offsets = textInView(frame, part);
+        } catch (e) {
+            offsets = null;
+        }
+        if (offsets)
+            found.push({ frameName: frame.id, startOffset: offsets.startOffset, endOffset: offsets.endOffset });
+        else
+            console.log('No start or end offset found for frame:', frame.id);
+    });
+    return found;
+}
+
+function chaptersInView(withText) {
+    var found = [];
+    allFrames().forEach(function (frame) {
+        var part = visiblePartOf(frame);
+        if (!part)
+            return;
+        var entry = { frameName: frame.id, startOffset: -1, endOffset: -1 };
+        if (withText) {
+            try {
+                var offsets = textInView(frame, part);
+                if (offsets) {
+                    entry.startOffset = offsets.startOffset;
+                    entry.endOffset = offsets.endOffset;
+                }
+            } catch (e) {
+                console.log('No text offsets in view for frame:', frame.id);
+            }
+        }
+        found.push(entry);
+    });
+    return found;
+}
+
+// --- Fixed-layout spreads -------------------------------------------------
+
+function showFixedSpread(spread) {
+    var content = contentDiv();
+    if (!content)
+        return {};
+    spread = spread || {};
+    var shown = [spread.left, spread.right, spread.center].filter(function (name) { return !!name; });
+    var lonePage = !spread.center && !(spread.left && spread.right);
+    var answer = {};
+    allFrames().forEach(function (frame) {
+        var holder = holderOf(frame);
+        if (shown.indexOf(frame.id) >= 0) {
+            setFrameCurrent(frame, true);
+            holder.style.order = frame.id === spread.right ? '2' : '1';
+            holder.style.marginLeft = '';
+            holder.style.marginRight = '';
+            if (lonePage) {
+                var room = holder.style.width || (holder.getBoundingClientRect().width + 'px');
+                if (frame.id === spread.right)
+                    holder.style.marginLeft = room;
+                else if (frame.id === spread.left)
+                    holder.style.marginRight = room;
+            }
+            markReadySoon(frame);
+            answer[frame.id] = false;
+        } else {
+            setFrameCurrent(frame, false);
+            frame.classList.remove('chapter-ready');
+            holder.style.order = '';
+            holder.style.marginLeft = '';
+            holder.style.marginRight = '';
+            answer[frame.id] = true;
+        }
+    });
+    return answer;
+}
+
+function placeInSpreadRow(holder) {
+    if (!holder || !holder.style)
+        return;
+    var name = holder.id.replace(/-holder$/, '');
+    var place = fixedSpreadRows ? fixedSpreadRows[name] : null;
+    if (!place) {
+        holder.style.gridRow = '';
+        holder.style.gridColumn = '';
+        holder.style.justifySelf = '';
+        return;
+    }
+    holder.style.gridRow = String(place.row + 1);
+    if (place.column === 'center') {
+        holder.style.gridColumn = '1 / span 2';
+        holder.style.justifySelf = 'center';
+    } else if (place.column === 'right') {
+        holder.style.gridColumn = '2';
+        holder.style.justifySelf = 'start';
+    } else {
+        holder.style.gridColumn = '1';
+        holder.style.justifySelf = 'end';
+    }
+}
+
+function setFixedSpreadRows(rows) {
+    fixedSpreadRows = rows || null;
+    var content = contentDiv();
+    if (!content)
+        return;
+    content.classList.toggle('fixed-spread-rows', !!fixedSpreadRows);
+    Array.prototype.slice.call(content.children).forEach(placeInSpreadRow);
+}
+
+function afterNextPaint() {
+    var waits = [];
+    allFrames().forEach(function (frame) {
+        if (!frame.classList.contains('paginated-fixed-layout-current'))
+            return;
+        var doc = null;
+        try {
+            doc = frame.contentDocument;
+        } catch (e) {
+            doc = null;
+        }
+        if (!doc)
+            return;
+        Array.prototype.slice.call(doc.querySelectorAll('img, image')).forEach(function (picture) {
+            if (typeof picture.decode === 'function')
+                waits.push(picture.decode().catch(function () {}));
+        });
+        if (doc.fonts)
+            waits.push(doc.fonts.ready.catch(function () {}));
+    });
+    Promise.all(waits).then(function () {
+        requestAnimationFrame(function () {
+            requestAnimationFrame(function () {
+                if (qtBridge)
+                    qtBridge.rootHtmlPainted();
+            });
+        });
+    });
+}
+
+// --- Page turns and slides (a reflowable book in pages) --------------------
+
+function slidingContent() {
+    var content = contentDiv();
+    return content && content.classList.contains('paginated-reflowable-layout') ? content : null;
+}
+
+function pageWidth() {
+    return window.innerWidth;
+}
+
+function maxReadingScroll() {
+    var content = slidingContent();
+    return content ? Math.max(content.scrollWidth - content.clientWidth, 0) : 0;
+}
+
+function lastPageScroll() {
+    var width = pageWidth();
+    return Math.floor((maxReadingScroll() + 1) / width) * width;
+}
+
+function setPagesSliding(sliding) {
+    if (sliding === pagesSliding)
+        return;
+    pagesSliding = sliding;
+    if (qtBridge)
+        qtBridge.rootHtmlPagesSliding(sliding);
+}
+
+function followPageSlide() {
+    if (!pageSlide)
+        return;
+    var moved = readingScrollLeft() - pageSlide.written;
+    if (Math.abs(moved) > 1) {
+        pageSlide.page += moved;
+        pageSlide.from += moved;
+        pageSlide.easeFrom += moved;
+        if (pageSlide.target !== null)
+            pageSlide.target += moved;
+        pageSlide.written += moved;
+    }
+}
+
+function putPageSlide(position) {
+    setReadingScrollLeft(position);
+    pageSlide.written = readingScrollLeft();
+}
+
+function cancelFrame() {
+    if (pageSlide && pageSlide.frame) {
+        cancelAnimationFrame(pageSlide.frame);
+        pageSlide.frame = 0;
+    }
+}
+
+function startPageSlide() {
+    var width = pageWidth();
+    if (pageSlide) {
+        followPageSlide();
+        cancelFrame();
+        if (pageSlide.target !== null)
+            pageSlide.page = pageSlide.target;
+    } else {
+        var position = readingScrollLeft();
+        pageSlide = { page: Math.round(position / width) * width, target: null, from: position, written: position,
+                      easeFrom: position, easeStart: 0, duration: 0, frame: 0 };
+    }
+    pageSlide.target = null;
+    pageSlide.frame = 0;
+    pageSlide.from = pageSlide.written;
+    setPagesSliding(true);
+}
+
+function beginPageDrag() {
+    if (slidingContent())
+        startPageSlide();
+}
+
+function dragPage(dx) {
+    if (!slidingContent() || !pageSlide || pageSlide.target !== null)
+        return;
+    followPageSlide();
+    var width = pageWidth();
+    var position = pagesRightToLeft ? pageSlide.from + dx : pageSlide.from - dx;
+    putPageSlide(Math.min(Math.max(position, pageSlide.page - width, 0), pageSlide.page + width, maxReadingScroll()));
+}
+
+function finishPageSlide() {
+    var width = pageWidth();
+    var aim = pageSlide ? (pageSlide.target !== null ? pageSlide.target : pageSlide.page) : readingScrollLeft();
+    var final = Math.min(Math.round(aim / width) * width, lastPageScroll());
+    cancelFrame();
+    pageSlide = null;
+    setReadingScrollLeft(final);
+    reportScroll(false);
+    setPagesSliding(false);
+    resumePageSlide();
+}
+
+function easePageSlide() {
+    if (!slidingContent() || !pageSlide) {
+        pageSlide = null;
+        setPagesSliding(false);
+        return;
+    }
+    pageSlide.frame = 0;
+    followPageSlide();
+    var progress = Math.min(Math.max((pageSlideClock.now() - pageSlide.easeStart) / pageSlide.duration, 0), 1);
+    if (progress >= 1) {
+        finishPageSlide();
+        return;
+    }
+    var eased = 1 - Math.pow(1 - progress, 3);
+    putPageSlide(pageSlide.easeFrom + (pageSlide.target - pageSlide.easeFrom) * eased);
+    pageSlide.frame = requestAnimationFrame(easePageSlide);
+}
+
+function slidePage(pages) {
+    if (!slidingContent())
+        return;
+    if (pageSlide && pageSlide.target !== null) {
+        followPageSlide();
+        finishPageSlide();
+    }
+    startPageSlide();
+    var width = pageWidth();
+    var asked = pageSlide.page + pages * width;
+    pageSlide.target = Math.min(Math.max(asked, 0), lastPageScroll());
+    pendingPages = Math.round((asked - pageSlide.target) / width);
+    pageSlide.easeFrom = pageSlide.written;
+    var share = Math.abs(pageSlide.target - pageSlide.easeFrom) / width;
+    if (share < 0.01) {
+        finishPageSlide();
+        return;
+    }
+    pageSlide.duration = pageSlideDuration * Math.min(Math.max(share, 0.4), 1);
+    pageSlide.easeStart = pageSlideClock.now();
+    pageSlide.frame = requestAnimationFrame(easePageSlide);
+}
+
+function resumePageSlide() {
+    if (pendingPages === 0 || pageSlide)
+        return;
+    if (!slidingContent()) {
+        pendingPages = 0;
+        return;
+    }
+    var width = pageWidth();
+    var position = readingScrollLeft();
+    var reachable = pendingPages > 0 ? lastPageScroll() > position + width / 2 : position > width / 2;
+    if (!reachable)
+        return;
+    var pages = pendingPages;
+    pendingPages = 0;
+    slidePage(pages);
+}
+
+function cancelPageSlide() {
+    pendingPages = 0;
+    cancelFrame();
+    pageSlide = null;
+    setPagesSliding(false);
+}
+
+function scrollToAnotherPage(newScrollX, isReflowableLayoutPaginatedMode, shouldSkipReadingPositionUpdate) {
+    cancelPageSlide();
+    var width = pageWidth();
+    setReadingScrollLeft(Math.round(Number(newScrollX) / width) * width);
+    reportScroll(!!shouldSkipReadingPositionUpdate);
+}
+
+function scrollOrTurnPage(newScrollX, newScrollY, isReflowableLayoutPaginatedMode) {
+    if (isReflowableLayoutPaginatedMode)
+        scrollToAnotherPage(newScrollX, true, true);
+    else
+        scrollWithoutUpdatingReadingPosition(newScrollX, newScrollY);
+}
+
+// --- Links a person pressed -------------------------------------------------
+
+// The link at an element: an <a> or <area> with an address, or an SVG link.
+function linkAround(element) {
+    for (var node = element; node; node = node.parentNode) {
+        if (node.nodeType !== Node.ELEMENT_NODE)
+            continue;
+        if ((node.localName === 'a' || node.localName === 'area') && node.hasAttribute('href'))
+            return node;
+        if (node.localName === 'a' && node.hasAttributeNS('http://www.w3.org/1999/xlink', 'href'))
+            return node;
+    }
+    return null;
+}
+
+function alphaOf(colour) {
+    var match = /^rgba?\(([^)]*)\)$/.exec(String(colour).trim());
+    if (!match)
+        return 1;
+    var parts = match[1].split(/[\s,\/]+/).filter(function (part) { return part !== ''; });
+    return parts.length >= 4 ? parseFloat(parts[3]) : 1;
+}
+
+// The link's box in the reader page's coordinates: its frames' offsets added.
+function boxInPage(element) {
+    var rect = element.getBoundingClientRect();
+    var box = { left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom };
+    for (var win = element.ownerDocument.defaultView; win && win !== window; win = win.parent) {
+        var frame = win.frameElement;
+        if (!frame)
+            break;
+        var outer = frame.getBoundingClientRect();
+        // Clipped by the frame, then moved by its place.
+        box.left = Math.max(box.left, 0) + outer.left + frame.clientLeft;
+        box.top = Math.max(box.top, 0) + outer.top + frame.clientTop;
+        box.right = Math.min(box.right, frame.clientWidth) + outer.left + frame.clientLeft;
+        box.bottom = Math.min(box.bottom, frame.clientHeight) + outer.top + frame.clientTop;
+    }
+    return box;
+}
+
+// Whether a link is plainly there to see: not hidden, not transparent (by
+// its opacity or that of what holds it, in its frame and the frames above,
+// or by text, picture and background that all show nothing), and not laid
+// over the page (more than a quarter of the view: a page in two columns
+// shows half of it in each).
+function linkPlainlyShown(link) {
+    var win = link.ownerDocument.defaultView;
+    if (!win)
+        return false;
+    var style = win.getComputedStyle(link);
+    if (style.visibility !== 'visible' || style.display === 'none')
+        return false;
+    var opacity = 1;
+    for (var node = link; node;) {
+        var view = node.ownerDocument.defaultView;
+        opacity *= parseFloat(view.getComputedStyle(node).opacity);
+        node = node.parentElement || view.frameElement;
+    }
+    if (!(opacity >= 0.5))
+        return false;
+    var picture = !!link.querySelector('img, svg, image, picture, video, canvas');
+    var text = (link.textContent || '').trim() !== '' && alphaOf(style.color) >= 0.5;
+    var background = alphaOf(style.backgroundColor) >= 0.5 || style.backgroundImage !== 'none';
+    if (!picture && !text && !background)
+        return false;
+    var box = boxInPage(link);
+    var width = Math.max(0, Math.min(box.right, window.innerWidth) - Math.max(box.left, 0));
+    var height = Math.max(0, Math.min(box.bottom, window.innerHeight) - Math.max(box.top, 0));
+    return width * height <= 0.25 * window.innerWidth * window.innerHeight;
+}
+
+// Whether the link to `url` is what a person pressed at `point` (the page's
+// coordinates, from the window system: the program asks this) or, without
+// one, what had the focus when a key activated it, and is plainly shown.
+// Looked up through the frames under the point, from the reader page down.
+function pressedLinkIs(point, url) {
+    var doc = document;
+    var x = point ? Number(point.x) : 0;
+    var y = point ? Number(point.y) : 0;
+    var element = null;
+    for (var depth = 0; depth < 8; ++depth) {
+        element = point ? doc.elementFromPoint(x, y) : doc.activeElement;
+        if (!element || (element.localName !== 'iframe' && element.localName !== 'frame'))
+            break;
+        var inner = null;
+        try {
+            inner = element.contentDocument;
+        } catch (e) {
+            inner = null;
+        }
+        if (!inner)
+            return false;
+        if (point) {
+            var rect = element.getBoundingClientRect();
+            x -= rect.left + element.clientLeft;
+            y -= rect.top + element.clientTop;
+        }
+        doc = inner;
+    }
+    var link = linkAround(element);
+    if (!link)
+        return false;
+    var href = link.getAttribute('href');
+    if (href === null)
+        href = link.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
+    var resolved;
+    try {
+        resolved = new URL(String(href).trim(), doc.baseURI).toString();
+    } catch (e) {
+        return false;
+    }
+    return resolved === url && linkPlainlyShown(link);
+}

@@ -1,0 +1,118 @@
+#include "readerpagescripts.h"
+
+#include "readerlayers.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonValue>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMetaMethod>
+#include <QtWebEngineCore/QWebEnginePage>
+#include <QtWebEngineCore/QWebEngineScriptCollection>
+
+Q_DECLARE_LOGGING_CATEGORY(lcEpubController)
+
+namespace {
+
+QString resource(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcEpubController) << "The reader's script is missing:" << path;
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+const QString resources = QStringLiteral(":/qt/qml/EpubReader/resources/");
+
+// A chapter frame: a frame of the reader page itself (whose script marks its
+// window in the reader's world, out of reach of any page script), named as
+// the page names chapter frames, by its own frame element.
+const QString chapterFrameTest = QStringLiteral(
+    "function () {"
+    " try {"
+    "  var parent = window.parent;"
+    "  return parent !== window && parent === window.top && parent.paperloomReaderPage === true"
+    "   && /^chapter-frame-[0-9]+$/.test(window.name) && !!window.frameElement"
+    "   && window.frameElement.getAttribute('name') === window.name;"
+    " } catch (e) { return false; }"
+    "}");
+
+QWebEngineScript script(const QString &name, const QString &source, QWebEngineScript::InjectionPoint point,
+                        bool subFrames)
+{
+    QWebEngineScript made;
+    made.setName(name);
+    made.setSourceCode(source);
+    made.setInjectionPoint(point);
+    made.setWorldId(ReaderPageScripts::world());
+    made.setRunsOnSubFrames(subFrames);
+    return made;
+}
+
+QList<QWebEngineScript> buildScripts()
+{
+    // The reader page, in the main frame only: the web channel's client and
+    // the page's own script, with the sandbox its chapter frames get. Only
+    // on the reader page itself.
+    const QString sandbox = ReaderLayers::holds(ReaderLayers::Sandbox) ? QStringLiteral("'allow-same-origin'")
+                                                                       : QStringLiteral("null");
+    const QString page =
+        QStringLiteral("if (window === window.top && location.protocol === 'paperloom:'"
+                       " && /\\/qt\\/qml\\/EpubReader\\/resources\\/root\\.html$/.test(location.pathname)) {\n")
+        + resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))
+        + QStringLiteral("\nvar chapterFrameSandbox = %1;\n").arg(sandbox)
+        + resource(resources + QStringLiteral("reader-page.js")) + QStringLiteral("\n}\n");
+
+    // The chapters' scripts, in every frame from the start of its document;
+    // they go on only in a chapter frame, and keep their names to themselves
+    // but for what they put on the window.
+    const QString chapter = QStringLiteral("(function () {\nif (!(%1)()) return;\n").arg(chapterFrameTest)
+                            + resource(resources + QStringLiteral("reader-scripts.js"))
+                            + QStringLiteral("\nPaperloom.FuturePress = FuturePress;\n})();\n");
+
+    // What pages of fixed layout need besides, once the chapter's head is
+    // read: the chapter is marked as one of the fixed form.
+    const QString fixed =
+        QStringLiteral("(function () {\nif (!(%1)() || !window.Paperloom"
+                       " || !document.querySelector('meta[name=\"paperloom-form\"][content=\"fixed\"]')) return;\n")
+            .arg(chapterFrameTest)
+        + resource(resources + QStringLiteral("fixed.js")) + QStringLiteral("\n})();\n");
+
+    return {script(QStringLiteral("paperloom-reader-page"), page, QWebEngineScript::DocumentCreation, false),
+            script(QStringLiteral("paperloom-chapter"), chapter, QWebEngineScript::DocumentCreation, true),
+            script(QStringLiteral("paperloom-chapter-fixed"), fixed, QWebEngineScript::DocumentReady, true)};
+}
+
+} // namespace
+
+quint32 ReaderPageScripts::world()
+{
+    // Tests take the isolated world out to show that the other layers hold.
+    return ReaderLayers::holds(ReaderLayers::IsolatedWorld) ? quint32(QWebEngineScript::ApplicationWorld)
+                                                            : quint32(QWebEngineScript::MainWorld);
+}
+
+QList<QWebEngineScript> ReaderPageScripts::scripts()
+{
+    static const QList<QWebEngineScript> built = buildScripts();
+    return built;
+}
+
+void ReaderPageScripts::installOn(QWebEnginePage *page, QWebChannel *channel)
+{
+    page->scripts().insert(scripts());
+    page->setWebChannel(channel, world());
+}
+
+bool ReaderPageScripts::installOnView(QObject *webView) const
+{
+    QObject *collection = webView ? webView->property("userScripts").value<QObject *>() : nullptr;
+    const bool inserted = collection
+                          && QMetaObject::invokeMethod(collection, "insert", Qt::DirectConnection,
+                                                       Q_ARG(QList<QWebEngineScript>, scripts()));
+    if (!inserted)
+        qCWarning(lcEpubController) << "The reader's scripts could not be put on the web view";
+    return inserted;
+}
