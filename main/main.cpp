@@ -12,7 +12,7 @@
 #include "appcapabilities.h"
 #include "AppStorage/datastore.h"
 #include "AppStorage/pdf/pdfstore.h"
-#include "epubstore.h"
+#include "bookschemehandler.h"
 #include "readerchromiumflags.h"
 #include "imageproviders/imageproviders.h"
 #include "localttsmodelscontroller.h"
@@ -33,7 +33,6 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuick/QQuickWindow>
-#include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineUrlScheme>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
@@ -203,17 +202,10 @@ int main(int argc, char *argv[])
         return ttsModels->metaDataModel()->isProviderDownloaded(providerName);
     });
 
-    // The book scheme is served by the EPUB store's handler on the profile
-    // that the reader's web view uses. The EPUB module's types are known only
-    // once QML imports it, after this: the store's own instance is the one
-    // QML gets then, and without the handler no book page would ever load.
-    auto *epubStore = engine.singletonInstance<EpubStore *>(qmlTypeId("EpubReader", 1, 0, "EpubStore"));
-    if (!epubStore)
-        epubStore = EpubStore::instance();
-    if (QWebEngineProfile *profile = QWebEngineProfile::defaultProfile()) {
-        epubStore->bookSchemeHandler()->installOn(profile);
-        qDebug() << "WebEngine URL scheme handler installed successfully";
-    }
+    // No web profile is made here: making one starts the web engine's helper
+    // processes (some 100 MB), which a reader of PDFs and comics never needs.
+    // The EPUB store makes it, with the book scheme served on it, when the
+    // first EPUB view asks for it (EpubStore::readerProfile).
 
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/PaperloomDesktop/Main.qml")));
     const int exitCode = app.exec();

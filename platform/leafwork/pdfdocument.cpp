@@ -19,6 +19,10 @@
 #include <algorithm>
 #include <atomic>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcLeafwork, "paperloom.leafwork")
 
 namespace {
@@ -109,17 +113,72 @@ QImage sharedPart(const QImage &rendering, const QRect &part)
         [](void *image) { delete static_cast<QImage *>(image); }, kept);
 }
 
+// A page QtPdf drew in straight alpha laid onto an opaque colour, in place:
+// each channel c * a + paper * (255 - a), over 255, and an opaque pixel.
+// One pass, as the conversion to premultiplied alpha it takes the place of.
+void layOnto(QImage &image, QRgb paper)
+{
+    const auto over = [paper](quint32 pixel) {
+        const quint32 alpha = pixel >> 24;
+        const quint32 rest = 255 - alpha;
+        quint32 out = 0xff000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const quint32 t = ((pixel >> shift) & 0xff) * alpha + ((paper >> shift) & 0xff) * rest;
+            out |= (((t + (t >> 8) + 128) >> 8) & 0xff) << shift;
+        }
+        return out;
+    };
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        int x = 0;
+#ifdef __SSE2__
+        // Two pixels per half, each channel in 16 bits, with the same
+        // rounding as above; the products fit: c * a + p * (255 - a) is at
+        // most 255 * 255.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i paper16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(paper)), zero);
+        const __m128i full = _mm_set1_epi16(255);
+        const __m128i half = _mm_set1_epi16(128);
+        const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+        const auto laid = [&](__m128i channels) {
+            // Each pixel's alpha in all four of its 16-bit channels.
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(channels, 0xff), 0xff);
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, alpha),
+                                            _mm_mullo_epi16(paper16, _mm_sub_epi16(full, alpha)));
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+        };
+        for (; x + 4 <= width; x += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x));
+            const __m128i low = laid(_mm_unpacklo_epi8(pixels, zero));
+            const __m128i high = laid(_mm_unpackhi_epi8(pixels, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(line + x),
+                             _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+        }
+#endif
+        for (; x < width; ++x)
+            line[x] = over(line[x]);
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
 // Every drawing goes through here, so that tests can count them. QtPdf
 // answers straight alpha, which every painter and texture upload converts
 // to premultiplied alpha, on the GUI or render thread, each time the image
-// is used: it is converted here once, in place, on the caller's thread.
-QImage drawPage(QPdfDocument *document, int page, QSize imageSize, const QPdfDocumentRenderOptions &options)
+// is used: it is converted here once, in place, on the caller's thread, or
+// laid onto the opaque background asked for.
+QImage drawPage(QPdfDocument *document, int page, QSize imageSize, const QPdfDocumentRenderOptions &options,
+                const QColor &background)
 {
     renders.fetch_add(1, std::memory_order_relaxed);
     pixelsRendered.fetch_add(quint64(imageSize.width()) * quint64(imageSize.height()), std::memory_order_relaxed);
     QImage image = document->render(page, imageSize, options);
-    if (image.format() == QImage::Format_ARGB32)
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.format() == QImage::Format_ARGB32) {
+        if (background.isValid() && background.alpha() == 255)
+            layOnto(image, background.rgb());
+        else
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    }
     return image;
 }
 
@@ -304,7 +363,7 @@ QImage PdfDocument::render(int page, QSize imageSize, PdfDocumentRenderOptions o
     if (!validPage(page) || imageSize.isEmpty() || imageSize.width() > kMaxRenderSide
         || imageSize.height() > kMaxRenderSide)
         return {};
-    return drawPage(m_doc, page, imageSize, toQt(options));
+    return drawPage(m_doc, page, imageSize, toQt(options), options.backgroundColor());
 }
 
 QImage PdfDocument::renderTile(int page, QSize pageSize, QRect tile,
@@ -409,7 +468,7 @@ QImage PdfDocument::drawRegion(int page, QSize pageSize, const QRect &region,
 {
     *origin = QPoint(0, 0);
     if (region == QRect(QPoint(0, 0), pageSize))
-        return drawPage(m_doc, page, pageSize, toQt(options));
+        return drawPage(m_doc, page, pageSize, toQt(options), options.backgroundColor());
     // QtPdf maps the clip rectangle onto the image one pixel short of its
     // size, so the page lines up with its whole rendering only when the clip
     // is one pixel larger than the image and the page keeps its own size.
@@ -421,7 +480,7 @@ QImage PdfDocument::drawRegion(int page, QSize pageSize, const QRect &region,
     qtOptions.setScaledSize(pageSize);
     qtOptions.setScaledClipRect(QRect(drawnRegion.topLeft(), drawnRegion.size() + QSize(1, 1)));
     *origin = drawnRegion.topLeft();
-    return drawPage(m_doc, page, drawnRegion.size(), qtOptions);
+    return drawPage(m_doc, page, drawnRegion.size(), qtOptions, options.backgroundColor());
 }
 
 PdfSelection PdfDocument::wrap(const QPdfSelection &selection) const

@@ -218,6 +218,7 @@ private slots:
             QVERIFY2(shown.count(title) >= titles.count(title), qPrintable(title));
         const QImage shelf = grab(window);
         qint64 paperMs = -1;
+        bool epubRead = false;
 
         // Each book from the shelf: its first page drawn, then Back to the
         // shelf as it was.
@@ -241,6 +242,14 @@ private slots:
                         -1, "");
             QCOMPARE(app.state(), QProcess::Running);
             const QString kind = QString::fromLatin1(book.kind);
+            // The web engine starts with the first EPUB read, not before:
+            // the comics, read first, need none of its processes.
+            if (!epubRead) {
+                const bool engineRuns = !webEngineProcesses(app.processId()).isEmpty();
+                QVERIFY2(engineRuns == epub, qPrintable(kind + (epub ? QStringLiteral(": no web engine process runs")
+                                                                     : QStringLiteral(": a web engine process runs"))));
+                epubRead = epub;
+            }
             if (kind.endsWith(QLatin1String("comic"))) {
                 // The cover alone first; then the pages turn.
                 QVERIFY2(first.ms >= 0, qPrintable(kind));

@@ -125,12 +125,23 @@ private slots:
                                       QStringLiteral("journey-paper-shelf"));
     }
 
+    // The paper opens in the scrolling layout. A PDF needs no web engine:
+    // none of the engine's helper processes has started, neither with the
+    // program nor with the book.
+    void opensWithoutTheWebEngine()
+    {
+        open(false);
+        compareWithReference(app, seen, QStringLiteral("journey-paper-opened"));
+        QStringList helpers;
+        for (const ProcessEntry &helper : webEngineProcesses(app.processId()))
+            helpers << QStringLiteral("%1 %2").arg(helper.pid).arg(helper.name);
+        QVERIFY2(helpers.isEmpty(), qPrintable(QStringLiteral("web engine processes: ") + helpers.join(QStringLiteral(", "))));
+    }
+
     // In the paged layout (Vertical Scrolling off) the arrows at the page's
     // edges turn a page on and back, "2 of 14" and "1 of 14" below.
     void arrowsTurnThePages()
     {
-        open(false);
-        compareWithReference(app, seen, QStringLiteral("journey-paper-opened"));
         // The switch alone changes at once: a small share of the window.
         onTheSettingsSheet(Points::readerVerticalScrolling(size), "Vertical Scrolling goes off", 0.0002);
         click(window, Points::readerRightArrow(size));

@@ -1,3 +1,5 @@
+#include "programdriver.h"
+
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QRegularExpression>
@@ -122,17 +124,24 @@ private slots:
         stop(app);
     }
 
-    // Book pages are served through the book scheme's handler; without it
-    // every EPUB page would wait for ever.
-    void bookSchemeHandlerComesBeforeTheRoot()
+    // The web engine waits for the first EPUB: a start makes no web profile
+    // (the book scheme's handler goes on it with the first EPUB view) and
+    // starts none of the engine's helper processes, which cost some 100 MB.
+    // That EPUB pages are still served the journeys that read them show.
+    void startsWithoutTheWebEngine()
     {
         QProcess app;
         start(app);
         QByteArray seen;
         QVERIFY2(waitForOutput(app, seen, "Root object created", 90000), seen.constData());
-        const qsizetype handler = seen.indexOf("WebEngine URL scheme handler installed successfully");
-        QVERIFY2(handler >= 0, seen.constData());
-        QVERIFY(handler < seen.indexOf("Root object created"));
+        // What would start at once with a profile has had time to.
+        QTest::qWait(3000);
+        seen += app.readAll();
+        QVERIFY2(!seen.contains("WebEngine URL scheme handler installed successfully"), seen.constData());
+        QStringList helpers;
+        for (const ProgramDriver::ProcessEntry &helper : ProgramDriver::webEngineProcesses(app.processId()))
+            helpers << QStringLiteral("%1 %2").arg(helper.pid).arg(helper.name);
+        QVERIFY2(helpers.isEmpty(), qPrintable(helpers.join(QStringLiteral(", "))));
         stop(app);
     }
 

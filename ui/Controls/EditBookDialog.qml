@@ -520,7 +520,12 @@ Modal {
                 text: qsTr("Language: %1").arg(value === "" ? qsTr("Unknown") : root._languageName(value))
                 Accessible.role: Accessible.ComboBox
                 Accessible.name: text
-                onClicked: languageMenu.open()
+                onClicked: {
+                    // The menu's items are made the first time it opens.
+                    root._languageItemsMade = true
+                    languageMenu.contentItem.forceLayout()
+                    languageMenu.open()
+                }
 
                 background: Rectangle {
                     radius: Theme.radius.pill
@@ -672,8 +677,12 @@ Modal {
         }
     }
 
-    // One item per language, made once and put into the menu.
+    // One item per language, made once, the first time the menu opens (some
+    // 180 items, each a dozen objects, for a menu most edits never open), and
+    // put into the menu.
+    property bool _languageItemsMade: false
     Instantiator {
+        active: root._languageItemsMade
         model: root._languages
         delegate: Style.MenuItem {
             required property var modelData

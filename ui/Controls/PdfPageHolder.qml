@@ -385,12 +385,19 @@ Rectangle {
                 asynchronous: true
                 fillMode: Image.PreserveAspectFit
                 storeError: false
+                paperColor: pageHolder.tableView ? pageHolder.tableView.pagePaper : "transparent"
 
                 onRequestPage: function (pageNumber, imageSize, timestamp) {
                     if (pageNumber <= -1)
                         return
                     const view = pageHolder.tableView
-                    PdfStore.requestPage(view.source, pageNumber, imageSize, timestamp)
+                    // A page drawn ahead is shown in the frame that brings
+                    // it on screen; another is asked for.
+                    if (PdfStore.hasCachedPage(view.source, pageNumber, imageSize, paperColor))
+                        renderPage(pageNumber, imageSize, PdfStore.cachedPage(view.source, pageNumber, imageSize, paperColor),
+                                   timestamp)
+                    else
+                        PdfStore.requestPage(view.source, pageNumber, imageSize, timestamp, false, paperColor)
                     const tts = pageHolder.ttsController
                     if (!tts || tts.hasParagraphDataForChapter(pageNumber))
                         return

@@ -89,6 +89,10 @@ PdfTableViewCpp {
     // pages drawn, so that no page's image waits behind them.
     property double lastMoveTime: 0
     property bool screenDrawn: false
+    // What the page images are drawn on: the paper where no reading filter
+    // is laid over the pages, so that they come opaque and are drawn as a
+    // plain copy; under a filter, nothing (the paper would be filtered too).
+    readonly property color pagePaper: pageFilter ? "transparent" : ThemeScope.color.surface
     onContentXChanged: lastMoveTime = Date.now()
     onContentYChanged: lastMoveTime = Date.now()
     // The document's read-aloud controller: handed to every page holder,
@@ -314,12 +318,13 @@ PdfTableViewCpp {
                                     effectiveRenderScalesForPages, pagePointSize)
     }
 
-    // Scrolled, the row below the screen is drawn ahead once the screen is
-    // drawn, so that the next screen finds its page drawn (the service draws
-    // it while this one is read); a scroll faster than the service draws
-    // asks for nothing ahead. Once the screen has moved on, the page drawn
-    // ahead for the screen before is let go (its render dropped unless it
-    // is now on screen).
+    // Scrolled, the two rows below the screen are drawn ahead once the
+    // screen is drawn, so that the next screen finds its page drawn and the
+    // one after it on its way (the service draws them while this one is
+    // read); a scroll faster than the service draws asks for nothing more
+    // ahead. Once the screen has moved on, the pages drawn ahead that it
+    // reached or passed are let go (their renders dropped unless they are
+    // now on screen).
     function _updatePagesAhead() {
         if (!verticalScrollingEnabled || docStatus !== Layout.DocumentReady || !sfpml.sourceModel) {
             if (_pagesAhead.length > 0)
@@ -333,10 +338,15 @@ PdfTableViewCpp {
                                    && p.width === _pagesAhead[i].width && p.height === _pagesAhead[i].height)
         if (same)
             return
-        if (screenDrawn)
+        if (screenDrawn) {
             _pagesAhead = next
-        else if (_pagesAhead.length > 0)
-            _pagesAhead = []
+            return
+        }
+        // Moved on before the screen is drawn: the pages still below it stay
+        // on their way, those now on screen or passed are let go.
+        const below = _pagesAhead.filter(p => getCellYOfPageIndex(p.pageIndex) > bottomRow)
+        if (below.length !== _pagesAhead.length)
+            _pagesAhead = below
     }
 
     // Every row on screen shows its pages, drawn.
@@ -657,24 +667,50 @@ PdfTableViewCpp {
     }
 
     // The pages drawn ahead (the rows either side of the one on screen in
-    // pages, the row below the screen scrolled), never seen: their renders
+    // pages, the rows below the screen scrolled), never seen: their renders
     // wait in the service's store, so a turn or the next screen shows its
-    // pages at once.
+    // pages at once. The images follow neighborPages entry by entry: a page
+    // that stays ahead keeps its image (a new list would make every image
+    // anew, and each would ask for its page again).
+    ListModel {
+        id: neighborImagesModel
+    }
+
+    function _syncNeighborImages() {
+        const wanted = neighborPages
+        const same = (entry, p) => entry.pageIndex === p.pageIndex && entry.width === p.width
+                                   && entry.height === p.height
+        for (let i = neighborImagesModel.count - 1; i >= 0; --i) {
+            const entry = neighborImagesModel.get(i)
+            if (!wanted.some(p => same(entry, p)))
+                neighborImagesModel.remove(i)
+        }
+        for (const p of wanted) {
+            let kept = false
+            for (let i = 0; i < neighborImagesModel.count && !kept; ++i)
+                kept = same(neighborImagesModel.get(i), p)
+            if (!kept)
+                neighborImagesModel.append({ pageIndex: p.pageIndex, width: p.width, height: p.height })
+        }
+    }
+
+    onNeighborPagesChanged: _syncNeighborImages()
+
     Repeater {
         id: neighborImages
-        model: root.neighborPages
+        model: neighborImagesModel
         delegate: AsyncPdfPageImage {
             id: neighborPage
-            required property var modelData
+            required pageIndex
+            required width
+            required height
             opacity: 0
             source: root.source
-            pageIndex: modelData.pageIndex
-            width: modelData.width
-            height: modelData.height
             asynchronous: true
+            paperColor: root.pagePaper
             onRequestPage: function (pageNumber, imageSize, timestamp) {
                 if (pageNumber > -1)
-                    PdfStore.requestPage(root.source, pageNumber, imageSize, timestamp, true)
+                    PdfStore.requestPage(root.source, pageNumber, imageSize, timestamp, true, paperColor)
             }
             onCancelRequestPage: function (timestamp) {
                 PdfStore.cancelPageRequest(root.source, neighborPage.pageIndex, timestamp)

@@ -151,13 +151,15 @@ function neighborPages(row, rowCount, rowPages, scalesFor, pagePointSize) {
     return pagesOfRows([row - 1, row + 1], rowCount, rowPages, scalesFor, pagePointSize)
 }
 
-// In the scrolled layout, the pages of the row below the last one on screen
-// (`bottomRow`), sized as they will be shown; none before the table has laid
-// out a row or past the last row.
+// In the scrolled layout, the pages of the two rows below the last one on
+// screen (`bottomRow`), sized as they will be shown; none before the table
+// has laid out a row, none past the last row. Two: a screen on, the row
+// below may already be on screen and its page wanted at once, and the page
+// after it is then on its way.
 function pagesAhead(bottomRow, rowCount, rowPages, scalesFor, pagePointSize) {
     if (bottomRow < 0)
         return []
-    return pagesOfRows([bottomRow + 1], rowCount, rowPages, scalesFor, pagePointSize)
+    return pagesOfRows([bottomRow + 1, bottomRow + 2], rowCount, rowPages, scalesFor, pagePointSize)
 }
 
 function pagesOfRows(rows, rowCount, rowPages, scalesFor, pagePointSize) {

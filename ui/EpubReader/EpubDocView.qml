@@ -2121,6 +2121,8 @@ FocusScope {
             readonly property alias zoomAdjustedWidth: epubController.zoomAdjustedWidth
 
             anchors.fill: parent
+            // Made with the first reader's view: the book scheme is served on it.
+            profile: EpubStore.readerProfile
             // Not a Tab stop, nor the engine's own input item inside it: the
             // reader's keys reach the book from the view around it, and a
             // click still gives the page the focus.

@@ -133,6 +133,7 @@ struct PdfBackend::WorkerState
         QUrl url;
         int pageIndex = 0;
         QSize imageSize;
+        QColor paper;
         QImage image;
     };
     QList<RecentPage> recentPages;
@@ -499,7 +500,7 @@ void PdfBackend::readFileInfoJob(JobReadFileInfo &job)
 // ---- Pages and tiles ------------------------------------------------------
 
 void PdfBackend::requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp,
-                             bool ahead)
+                             bool ahead, const QColor &paper)
 {
     auto job = std::make_shared<JobRenderPage>();
     job->url = url;
@@ -507,6 +508,8 @@ void PdfBackend::requestPage(const QUrl &url, int pageIndex, const QSize &imageS
     job->imageSize = imageSize;
     job->timestamp = timestamp;
     job->ahead = ahead;
+    if (paper.isValid() && paper.alpha() == 255)
+        job->paper = paper;
     if (ahead) {
         // Behind everything but the page text jobs at the end of the queue
         // (each costs far more than a render); it never passes an open, a
@@ -640,21 +643,26 @@ void PdfBackend::renderPage(WorkerState &state, const JobRenderPage &job)
         return;
     }
     for (const WorkerState::RecentPage &recent : std::as_const(state.recentPages)) {
-        if (recent.pageIndex == job.pageIndex && recent.imageSize == job.imageSize && recent.url == job.url) {
-            Q_EMIT pageRendered(job.url, job.pageIndex, job.imageSize, recent.image, job.timestamp);
+        if (recent.pageIndex == job.pageIndex && recent.imageSize == job.imageSize && recent.paper == job.paper
+            && recent.url == job.url) {
+            Q_EMIT pageRendered(job.url, job.pageIndex, job.imageSize, recent.image, job.timestamp, job.paper);
             return;
         }
     }
-    const QImage image = document->render(job.pageIndex, clampedRenderSize(job.imageSize), PdfDocumentRenderOptions());
+    // On the paper asked for, the page comes opaque, in the pass that would
+    // otherwise make its alpha premultiplied.
+    PdfDocumentRenderOptions options;
+    options.setBackgroundColor(job.paper);
+    const QImage image = document->render(job.pageIndex, clampedRenderSize(job.imageSize), options);
     if (image.isNull()) {
         qWarning() << "Could not render page: " << job.pageIndex << "  error code: " << enumName(document->error());
         Q_EMIT error(job.url, int(document->error()));
         return;
     }
-    state.recentPages.append({job.url, job.pageIndex, job.imageSize, image});
+    state.recentPages.append({job.url, job.pageIndex, job.imageSize, job.paper, image});
     if (state.recentPages.size() > WorkerState::recentPageCount)
         state.recentPages.removeFirst();
-    Q_EMIT pageRendered(job.url, job.pageIndex, job.imageSize, image, job.timestamp);
+    Q_EMIT pageRendered(job.url, job.pageIndex, job.imageSize, image, job.timestamp, job.paper);
 }
 
 void PdfBackend::renderTile(WorkerState &state, const JobRenderTile &job)

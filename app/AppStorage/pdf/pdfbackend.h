@@ -20,6 +20,7 @@
 #include <QtCore/QThread>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 
 #include <atomic>
@@ -83,6 +84,9 @@ public:
         // Drawn ahead of need (a page beside the one shown): waits behind
         // the pages shown and their tiles.
         bool ahead = false;
+        // An opaque colour the page is drawn on (the reader's paper), or
+        // none: the page keeps its transparency.
+        QColor paper;
     };
 
     struct JobRenderTile : Job
@@ -191,8 +195,11 @@ public:
     // and the page data waiting, behind the pages shown asked for earlier:
     // the first picture of a page never waits for sharper tiles. A page
     // drawn ahead waits behind the tiles too.
+    // With an opaque `paper` the page comes drawn on that colour, without an
+    // alpha channel, which the views draw as a plain copy instead of
+    // blending it over a paper of their own.
     void requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp,
-                     bool ahead = false);
+                     bool ahead = false, const QColor &paper = QColor());
     // Tiles go to the front of the queue, behind the pages shown waiting
     // there. The worker draws a tile together with the tiles of the same page and
     // size waiting behind it in the run of tiles at the front of the queue,
@@ -265,7 +272,9 @@ public:
 Q_SIGNALS:
     void documentReady(QUrl url, QVariantMap data, int status);
     void documentLoading(QUrl url, int status);
-    void pageRendered(QUrl url, int pageIndex, QSize size, QImage image, qlonglong timestamp);
+    // `paper`: the colour the page was drawn on, as asked (invalid: none).
+    void pageRendered(QUrl url, int pageIndex, QSize size, QImage image, qlonglong timestamp,
+                      QColor paper = QColor());
     void tileRendered(QUrl url, int pageIndex, int tileId, QImage image);
     void pageRectsReady(QUrl url, int pageIndex, PdfSelection customSelectionData);
     void pageSentencesDataReady(QUrl url, int pageIndex, PdfHelpers::PdfPageData sentencesSelectionData);

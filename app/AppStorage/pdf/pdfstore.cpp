@@ -4,12 +4,21 @@
 #include <QtCore/QMetaObject>
 #include <QtQml/QJSEngine>
 
+#include <algorithm>
+
 namespace {
 
-bool samePage(const PdfStore::RenderedPage &entry, const QUrl &url, int pageIndex, const QSize &size)
+// Only an opaque colour is drawn under a page; any other stands for none.
+QColor opaquePaper(const QColor &paper)
+{
+    return paper.isValid() && paper.alpha() == 255 ? paper : QColor();
+}
+
+bool samePage(const PdfStore::RenderedPage &entry, const QUrl &url, int pageIndex, const QSize &size,
+              const QColor &paper)
 {
     return entry.pageIndex == pageIndex && entry.size.width() == size.width()
-        && entry.size.height() == size.height() && entry.url == url;
+        && entry.size.height() == size.height() && entry.paper == paper && entry.url == url;
 }
 
 } // namespace
@@ -32,8 +41,9 @@ PdfStore::PdfStore(QObject *parent)
     connect(m_backend, &PdfBackend::documentLoading, this,
             [this](const QUrl &url, int status) { Q_EMIT documentLoading(url, Status(status)); });
     connect(m_backend, &PdfBackend::pageRendered, this,
-            [this](const QUrl &url, int pageIndex, const QSize &size, const QImage &image, qlonglong timestamp) {
-                storeRenderedPage(url, pageIndex, size, image);
+            [this](const QUrl &url, int pageIndex, const QSize &size, const QImage &image, qlonglong timestamp,
+                   const QColor &paper) {
+                storeRenderedPage(url, pageIndex, size, image, paper);
                 Q_EMIT pageRendered(url, pageIndex, size, image, timestamp);
             });
     connect(m_backend, &PdfBackend::pageRectsReady, this,
@@ -118,13 +128,15 @@ void PdfStore::closeDocument(const QUrl &url)
     m_backend->closeDocument(url);
 }
 
-void PdfStore::requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp, bool ahead)
+void PdfStore::requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp, bool ahead,
+                           const QColor &paperColor)
 {
     if (imageSize.width() <= 0 || imageSize.height() <= 0)
         return;
     ++m_counts.pages;
+    const QColor paper = opaquePaper(paperColor);
     for (qsizetype i = 0; i < m_renderedPages.size(); ++i) {
-        if (!samePage(m_renderedPages.at(i), url, pageIndex, imageSize))
+        if (!samePage(m_renderedPages.at(i), url, pageIndex, imageSize, paper))
             continue;
         ++m_counts.cachedPages;
         const RenderedPage entry = m_renderedPages.takeAt(i);
@@ -136,13 +148,38 @@ void PdfStore::requestPage(const QUrl &url, int pageIndex, const QSize &imageSiz
             Qt::QueuedConnection);
         return;
     }
-    m_backend->requestPage(url, pageIndex, imageSize, timestamp, ahead);
+    m_backend->requestPage(url, pageIndex, imageSize, timestamp, ahead, paper);
 }
 
-void PdfStore::storeRenderedPage(const QUrl &url, int pageIndex, const QSize &size, const QImage &image)
+bool PdfStore::hasCachedPage(const QUrl &url, int pageIndex, const QSize &imageSize, const QColor &paper) const
 {
-    m_renderedPages.removeIf([&](const RenderedPage &entry) { return samePage(entry, url, pageIndex, size); });
-    m_renderedPages.append(RenderedPage{url, pageIndex, size, image});
+    const QColor kept = opaquePaper(paper);
+    return std::any_of(m_renderedPages.cbegin(), m_renderedPages.cend(), [&](const RenderedPage &entry) {
+        return samePage(entry, url, pageIndex, imageSize, kept);
+    });
+}
+
+QImage PdfStore::cachedPage(const QUrl &url, int pageIndex, const QSize &imageSize, const QColor &paper)
+{
+    const QColor kept = opaquePaper(paper);
+    for (qsizetype i = 0; i < m_renderedPages.size(); ++i) {
+        if (!samePage(m_renderedPages.at(i), url, pageIndex, imageSize, kept))
+            continue;
+        ++m_counts.pages;
+        ++m_counts.cachedPages;
+        const RenderedPage entry = m_renderedPages.takeAt(i);
+        m_renderedPages.append(entry);
+        return entry.image;
+    }
+    return {};
+}
+
+void PdfStore::storeRenderedPage(const QUrl &url, int pageIndex, const QSize &size, const QImage &image,
+                                 const QColor &paperColor)
+{
+    const QColor paper = opaquePaper(paperColor);
+    m_renderedPages.removeIf([&](const RenderedPage &entry) { return samePage(entry, url, pageIndex, size, paper); });
+    m_renderedPages.append(RenderedPage{url, pageIndex, size, image, paper});
     qsizetype total = 0;
     for (const RenderedPage &entry : std::as_const(m_renderedPages))
         total += entry.image.sizeInBytes();

@@ -7,6 +7,7 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtQml/qqml.h>
 
@@ -29,16 +30,24 @@ public:
 
     using FileInfo = PdfFileInfo;
 
+    // A page drawn on a paper colour is another image than the same page
+    // without one: the colour is part of what is looked up.
     struct RenderedPage
     {
         QUrl url;
         int pageIndex = 0;
         QSize size;
         QImage image;
+        QColor paper;
     };
 
     // The budget of the rendered-page cache; the newest page always stays.
-    static constexpr qsizetype cacheBudgetBytes = 83886080;
+    // 32 MiB: four of the largest page images (2 megapixels, 8 MiB), the
+    // pages on screen and the two drawn ahead of them, and some twenty
+    // pages of a page fitted to 900 pixels. The images the views show hold
+    // their pages themselves; at 80 MiB the store held a whole paper read
+    // through on top of them.
+    static constexpr qsizetype cacheBudgetBytes = 33554432;
 
     // No default: QML makes a default-constructible singleton with `new`
     // and never asks create(), and that second store's PDF thread never ran.
@@ -79,9 +88,20 @@ public:
     Q_INVOKABLE void requestDocument(int localBookId, int remoteBookId, const QUrl &url);
     Q_INVOKABLE void closeDocument(const QUrl &url);
     // `ahead`: a page drawn before it is shown (beside the page shown), which
-    // waits behind the pages shown and their tiles.
+    // waits behind the pages shown and their tiles. `paper`: an opaque colour
+    // to draw the page on (the views' paper where no reading filter is laid
+    // over the page); any other colour leaves the page transparent.
     Q_INVOKABLE void requestPage(const QUrl &url, int pageIndex, const QSize &imageSize, qlonglong timestamp,
-                                 bool ahead = false);
+                                 bool ahead = false, const QColor &paper = QColor());
+    // Whether requestPage with these arguments would be answered from the
+    // pages kept, and that page (its entry made the newest, as a request
+    // makes it), or a null image: a view that has the page at hand shows it
+    // in the frame it asks for it, instead of one frame later with the
+    // answer that requestPage queues.
+    Q_INVOKABLE bool hasCachedPage(const QUrl &url, int pageIndex, const QSize &imageSize,
+                                   const QColor &paper = QColor()) const;
+    Q_INVOKABLE QImage cachedPage(const QUrl &url, int pageIndex, const QSize &imageSize,
+                                  const QColor &paper = QColor());
     Q_INVOKABLE void requestTile(const QUrl &url, int pageIndex, const QSize &pageSize, const QRect &tileRect,
                                  int tileId);
     Q_INVOKABLE void cancelTiles(const QUrl &url, const QList<int> &tileIds);
@@ -128,7 +148,8 @@ Q_SIGNALS:
     void error(QUrl url, PdfStore::Status status);
 
 private:
-    void storeRenderedPage(const QUrl &url, int pageIndex, const QSize &size, const QImage &image);
+    void storeRenderedPage(const QUrl &url, int pageIndex, const QSize &size, const QImage &image,
+                           const QColor &paper);
 
     PdfBackend *m_backend = nullptr;
     QList<RenderedPage> m_renderedPages;

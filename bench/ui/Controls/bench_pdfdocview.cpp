@@ -35,6 +35,7 @@
 #include "bench_pdfdocview_imports.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -53,6 +54,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -110,11 +112,11 @@ QVariantList toList(const QVariant &value)
     return value.toList();
 }
 
-// Every row on screen drawn: each holder between the table's top and bottom
-// rows has its row's pages, and each of their images is ready. (The table's
-// own pagesDrawn() looks at row 0 only, which is the row on screen in the
-// paged layout but the document's first row when scrolling.)
-bool screenDrawn(QObject *view)
+// The pages of the rows on screen (between the table's top and bottom rows)
+// shown without their picture: a row without its holder, or whose holder
+// shows other pages, counts with all its pages. Answers false when the table
+// has no rows on screen.
+bool blankPagesOnScreen(QObject *view, QList<int> *blank, bool stopAtFirst)
 {
     auto *table = view->property("tableView").value<QObject *>();
     const int top = table->property("topRow").toInt();
@@ -122,26 +124,39 @@ bool screenDrawn(QObject *view)
     if (top < 0 || bottom < top)
         return false;
     for (int row = top; row <= bottom; ++row) {
-        QQuickItem *holder = nullptr;
-        QMetaObject::invokeMethod(table, "itemAtCell", Q_RETURN_ARG(QQuickItem *, holder), Q_ARG(QPoint, QPoint(0, row)));
-        if (!holder)
-            return false;
         QVariant wanted;
         QMetaObject::invokeMethod(table, "_rowPageIndices", Q_RETURN_ARG(QVariant, wanted), Q_ARG(QVariant, row));
         const QVariantList pages = toList(wanted);
-        if (pages != toList(holder->property("pageIndices")))
-            return false;
+        QQuickItem *holder = nullptr;
+        QMetaObject::invokeMethod(table, "itemAtCell", Q_RETURN_ARG(QQuickItem *, holder), Q_ARG(QPoint, QPoint(0, row)));
+        const bool rowShown = holder && pages == toList(holder->property("pageIndices"));
         for (const QVariant &page : pages) {
             if (page.toInt() < 0)
                 continue;
-            QVariant image;
-            QMetaObject::invokeMethod(holder, "pageImageFor", Q_RETURN_ARG(QVariant, image), Q_ARG(QVariant, page));
-            auto *item = image.value<QObject *>();
-            if (!item || item->property("status").toInt() != 1)  // Image.Ready
-                return false;
+            QObject *item = nullptr;
+            if (rowShown) {
+                QVariant image;
+                QMetaObject::invokeMethod(holder, "pageImageFor", Q_RETURN_ARG(QVariant, image), Q_ARG(QVariant, page));
+                item = image.value<QObject *>();
+            }
+            if (!item || item->property("status").toInt() != 1) {  // Image.Ready
+                blank->append(page.toInt());
+                if (stopAtFirst)
+                    return true;
+            }
         }
     }
     return true;
+}
+
+// Every row on screen drawn: each holder between the table's top and bottom
+// rows has its row's pages, and each of their images is ready. (The table's
+// own pagesDrawn() looks at row 0 only, which is the row on screen in the
+// paged layout but the document's first row when scrolling.)
+bool screenDrawn(QObject *view)
+{
+    QList<int> blank;
+    return blankPagesOnScreen(view, &blank, true) && blank.isEmpty();
 }
 
 int paginatedRow(QObject *view)
@@ -289,6 +304,10 @@ struct ScrollRun
     QSize imageSize;
     PdfStore::RequestCounts counts;
     quint64 renders = 0;
+    // The longest a page was shown blank, in ms: from the first frame that
+    // showed it on screen without its picture to the first that showed it
+    // with it, or no longer showed it (a screen per frame only).
+    double longestBlankMs = 0;
 };
 
 PdfStore::RequestCounts operator-(const PdfStore::RequestCounts &a, const PdfStore::RequestCounts &b)
@@ -410,9 +429,30 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
         ++run.screens;
         atEnd = next >= end - 0.5;
     };
+    // Since when each page shown blank has been, by the frames' clock.
+    QHash<int, qint64> blankSince;
+    const auto lookForBlankPages = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        QList<int> blank;
+        blankPagesOnScreen(view, &blank, false);
+        for (auto it = blankSince.begin(); it != blankSince.end();) {
+            if (blank.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            run.longestBlankMs = std::max(run.longestBlankMs, double(now - it.value()) / 1e6);
+            it = blankSince.erase(it);
+        }
+        for (const int page : std::as_const(blank)) {
+            if (!blankSince.contains(page))
+                blankSince.insert(page, now);
+        }
+    };
     // Queued to the GUI thread when a threaded render loop swaps on its own
     // thread (X11 with OpenGL); direct on the GUI thread otherwise.
     const QMetaObject::Connection swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (!eachDrawn)
+            lookForBlankPages();
         const qint64 now = clock.elapsed();
         if (lastFrame >= 0) {
             ++run.frames;
@@ -430,6 +470,9 @@ std::optional<ScrollRun> scrollThrough(const QString &pdf, const QSizeF &pagePoi
     window->update();
     const bool done = runUntil([&] { return atEnd && screenDrawn(view); });
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    // The last screen's pages, drawn now, were blank since their first frame.
+    if (!eachDrawn)
+        lookForBlankPages();
     QObject::disconnect(swapped);
     QObject::disconnect(rendered);
     run.counts = store->requestCounts() - before;
@@ -519,6 +562,21 @@ void printScrolls()
                           run->imageSize.width(), run->imageSize.height());
             printComparison(std::string(what) + ", against the PDF library", run->seconds * 1000, floor,
                             library * 1000, "ms");
+            if (!eachDrawn && library > 0) {
+                // Two of QtPdf's own renders of a page: the longest a page
+                // should wait on screen, one render for the page ahead of it.
+                const double twoRenders = 2 * library * 1000 / document.pages;
+                if (run->longestBlankMs > 0) {
+                    printComparison(std::string(what) + ", the longest a page was shown blank", run->longestBlankMs,
+                                    "two renders of a page by QtPdf alone", twoRenders, "ms");
+                } else {
+                    // Every page came with its picture: a figure of 0, which
+                    // printComparison would take for one not measured.
+                    std::printf("ratio: %s, the longest a page was shown blank: ours 0 ms (no page was), two renders "
+                                "of a page by QtPdf alone %.2f ms, ours/peer 0.000\n",
+                                what, twoRenders);
+                }
+            }
             std::printf("  %d screens, %d frames, %d over 20 ms; asked: %llu pages (%llu from the cache), %llu tiles, "
                         "%llu page data, %llu page text rectangles; cancelled: %llu pages, %llu tiles, %llu page "
                         "data of pages drawn; the service drew %llu times\n",

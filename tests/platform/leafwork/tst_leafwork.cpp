@@ -148,6 +148,8 @@ private Q_SLOTS:
     void tileMatchesCropOfFullRender_data();
     void tileMatchesCropOfFullRender();
     void renderFailures();
+    void renderOnBackground_data();
+    void renderOnBackground();
     void tilesShareRenders_data();
     void tilesShareRenders();
     void tilesAskedTogether();
@@ -334,6 +336,64 @@ void TestLeafwork::renderFailures()
     QCOMPARE(doc.renderTile(0, QSize(40000, 50000), QRect(20000, 20000, 256, 256)).size(),
              QSize(256, 256));
     QCOMPARE(doc.status(), Status::Ready);
+}
+
+void TestLeafwork::renderOnBackground_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QSize>("size");
+    // An odd width leaves pixels after the last group of four.
+    QTest::newRow("white") << QColor(Qt::white) << QSize(306, 396);
+    QTest::newRow("sepia paper, odd width") << QColor(0xfb, 0xf5, 0xdf) << QSize(307, 397);
+    QTest::newRow("dark paper") << QColor(0x11, 0x11, 0x11) << QSize(613, 793);
+    QTest::newRow("none") << QColor() << QSize(306, 396);
+    QTest::newRow("translucent: none") << QColor(255, 255, 255, 128) << QSize(306, 396);
+}
+
+// On an opaque background the page comes opaque, each pixel what QtPdf's own
+// page (straight alpha) laid over the colour gives; without one it stays
+// transparent, premultiplied.
+void TestLeafwork::renderOnBackground()
+{
+    QFETCH(QColor, background);
+    QFETCH(QSize, size);
+    QPdfDocument whole;
+    QCOMPARE(whole.load(dataFile(kPaper)), QPdfDocument::Error::None);
+    const QImage straight = whole.render(0, size).convertToFormat(QImage::Format_ARGB32);
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    PdfDocumentRenderOptions options;
+    options.setBackgroundColor(background);
+    const QImage page = doc.render(0, size, options);
+    QCOMPARE(page.size(), size);
+    const bool opaque = background.isValid() && background.alpha() == 255;
+    if (!opaque) {
+        QCOMPARE(page.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(page, straight.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        return;
+    }
+    QCOMPARE(page.format(), QImage::Format_RGB32);
+    QVERIFY(!page.hasAlphaChannel());
+    int worst = 0;
+    int blended = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        const QRgb *want = reinterpret_cast<const QRgb *>(straight.constScanLine(y));
+        const QRgb *got = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int a = qAlpha(want[x]);
+            blended += a > 0 && a < 255;
+            const auto laid = [a](int c, int b) { return (c * a + b * (255 - a) + 127) / 255; };
+            worst = std::max({worst, std::abs(qRed(got[x]) - laid(qRed(want[x]), background.red())),
+                              std::abs(qGreen(got[x]) - laid(qGreen(want[x]), background.green())),
+                              std::abs(qBlue(got[x]) - laid(qBlue(want[x]), background.blue()))});
+            QCOMPARE(qAlpha(got[x]), 255);
+        }
+    }
+    QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+    QVERIFY(blended > 0);  // edges of the text were laid over the colour, not only empty paper
+    // A tile comes on the background too.
+    const QImage tile = doc.renderTile(0, size, QRect(10, 10, 64, 64), options);
+    QCOMPARE(tile.format(), QImage::Format_RGB32);
 }
 
 // A tile asked for, written "page:column,row" for a tile of the grid of

@@ -10,6 +10,7 @@
 #include <QtQuick/QSGSimpleTextureNode>
 #include <QtQuick/QSGTexture>
 #include <QtQuick/private/qquickimagebase_p_p.h>
+#include <QtQuick/private/qsgadaptationlayer_p.h>
 
 namespace {
 
@@ -148,6 +149,17 @@ void AsyncPdfPageImage::setStoreError(bool error)
     Q_EMIT storeErrorChanged();
 }
 
+void AsyncPdfPageImage::setPaperColor(const QColor &color)
+{
+    if (m_paperColor == color)
+        return;
+    m_paperColor = color;
+    Q_EMIT paperColorChanged();
+    // The page shown stays until it comes on the new paper.
+    if (m_pageIndex >= 0 && !m_pooled && isComponentComplete())
+        load();
+}
+
 void AsyncPdfPageImage::setStatusAnnounced(QQuickImageBase::Status status)
 {
     auto *d = imagePrivate(this);
@@ -254,6 +266,36 @@ void AsyncPdfPageImage::updatePolish()
         load();
 }
 
+QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node) const
+{
+    // The page's image is the item's size rounded to whole pixels (or
+    // smaller, capped), so fitted into the item it is scaled by a fraction
+    // of a pixel: the software renderer then filters every pixel of it in
+    // every frame, where an image at its own size is a plain copy (about
+    // seven times less work in a frame that scrolls it). An image within a
+    // device pixel of the item's size is drawn at its own size instead, the
+    // rest of a pixel left over or cut off at the page's far edges.
+    auto *image = dynamic_cast<QSGInternalImageNode *>(node);
+    if (!image || !window())
+        return node;
+    const QQuickPixmap &pix = imagePrivate(const_cast<AsyncPdfPageImage *>(this))->pix;
+    const QRectF own = ownPixelsRect(size(), QSize(pix.width(), pix.height()), window()->effectiveDevicePixelRatio());
+    if (own.isNull())
+        return node;
+    image->setTargetRect(own);
+    image->setInnerTargetRect(own);
+    image->update();
+    return node;
+}
+
+QRectF AsyncPdfPageImage::ownPixelsRect(const QSizeF &itemSize, const QSize &imagePixels, qreal ratio)
+{
+    if (imagePixels.isEmpty() || ratio <= 0 || std::abs(itemSize.width() * ratio - imagePixels.width()) >= 1
+        || std::abs(itemSize.height() * ratio - imagePixels.height()) >= 1)
+        return {};
+    return QRectF(0, 0, imagePixels.width() / ratio, imagePixels.height() / ratio);
+}
+
 bool AsyncPdfPageImage::canBeSeen() const
 {
     if (!isVisible())
@@ -274,7 +316,7 @@ QSGNode *AsyncPdfPageImage::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
             delete oldNode;
             oldNode = nullptr;
         }
-        return QQuickImage::updatePaintNode(oldNode, data);
+        return drawnOnePixelToOne(QQuickImage::updatePaintNode(oldNode, data));
     }
     if (m_pageIndex < 0 || m_pooled || !canBeSeen() || !window()) {
         m_showsSpinner = false;

@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QSize>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QSGTransformNode>
@@ -65,6 +66,10 @@ class AsyncPdfPageImage : public QQuickImage
     // Set by the caller when the document service reported an error for the
     // document: a waiting page then shows a still ring, no answer being likely.
     Q_PROPERTY(bool storeError READ storeError WRITE setStoreError NOTIFY storeErrorChanged FINAL)
+    // The colour the page is asked to be drawn on (its caller passes it on
+    // with the request), or transparent for none: the paper under the item
+    // shows through. A change asks for the page again.
+    Q_PROPERTY(QColor paperColor READ paperColor WRITE setPaperColor NOTIFY paperColorChanged FINAL)
     QML_ELEMENT
 
 public:
@@ -79,6 +84,8 @@ public:
     void setRetainWhileLoading(bool retain);
     bool storeError() const { return m_storeError; }
     void setStoreError(bool error);
+    QColor paperColor() const { return m_paperColor; }
+    void setPaperColor(const QColor &color);
 
     Q_INVOKABLE void renderPage(int renderedPageIndex, QSize imageSize, QImage image, qlonglong timestamp);
     Q_INVOKABLE void resetIndeces();
@@ -91,6 +98,11 @@ public:
     int renderedPageIndex() const { return m_renderedPageIndex; }
 
     static void printImageToConsole(const QImage &image);
+    // Where an image of `imagePixels` is drawn at its own size in an item of
+    // `itemSize` at that device-pixel ratio: at the item's top-left, when it
+    // is within a device pixel of the item's size either way; a null
+    // rectangle otherwise (the image is fitted to the item).
+    static QRectF ownPixelsRect(const QSizeF &itemSize, const QSize &imagePixels, qreal ratio);
 
 Q_SIGNALS:
     void requestPage(int pageNumber, QSize imageSize, qlonglong timestamp);
@@ -99,6 +111,7 @@ Q_SIGNALS:
     void pooledChanged();
     void retainWhileLoadingChanged();
     void storeErrorChanged();
+    void paperColorChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
@@ -109,6 +122,9 @@ protected:
 
 private:
     void setStatusAnnounced(QQuickImageBase::Status status);
+    // Draws the image of the node at its own pixel size where that is
+    // within a device pixel of the item's.
+    QSGNode *drawnOnePixelToOne(QSGNode *node) const;
     // Whether the item and every ancestor would be seen (none at opacity 0).
     bool canBeSeen() const;
     void followAncestorOpacity();
@@ -121,4 +137,5 @@ private:
     bool m_pooled = false;
     bool m_retainWhileLoading = false;
     bool m_storeError = false;
+    QColor m_paperColor = Qt::transparent;
 };

@@ -10,6 +10,7 @@
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineUrlRequestJob>
 #include <QtWebEngineCore/QWebEngineUrlScheme>
+#include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 namespace {
 
@@ -56,12 +57,23 @@ void BookSchemeHandler::registerScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-void BookSchemeHandler::installOn(QWebEngineProfile *profile)
+template<typename Profile>
+void BookSchemeHandler::install(Profile *profile)
 {
     profile->installUrlSchemeHandler(schemeName(), this);
     if (!m_guard)
         m_guard = new BookRequestGuard(schemeName(), this);
     profile->setUrlRequestInterceptor(m_guard);
+}
+
+void BookSchemeHandler::installOn(QWebEngineProfile *profile)
+{
+    install(profile);
+}
+
+void BookSchemeHandler::installOn(QQuickWebEngineProfile *profile)
+{
+    install(profile);
 }
 
 void BookSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)

@@ -9,6 +9,7 @@
 #include <QtWebEngineCore/QWebEngineUrlSchemeHandler>
 
 class BookRequestGuard;
+class QQuickWebEngineProfile;
 class QWebEngineProfile;
 class QWebEngineUrlRequestJob;
 
@@ -33,6 +34,7 @@ public:
     // Serves the scheme on the profile, and keeps its pages from reaching
     // anything beyond the book and the program's own resources.
     void installOn(QWebEngineProfile *profile);
+    void installOn(QQuickWebEngineProfile *profile);
 
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
@@ -45,6 +47,8 @@ signals:
     void dataRequested(int localBookId, QUrl url, QString chapterPath);
 
 private:
+    template<typename Profile>
+    void install(Profile *profile);
     void onJobDestroyed(QObject *job);
 
     QMultiHash<QUrl, QWebEngineUrlRequestJob *> m_pendingJobs;

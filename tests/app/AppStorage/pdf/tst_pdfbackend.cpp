@@ -241,6 +241,7 @@ private Q_SLOTS:
     void screenOfTilesOnAnIdleWorker_data();
     void screenOfTilesOnAnIdleWorker();
     void pageAskedAgainRendersOnce();
+    void pageOnPaperComesOpaque();
     void cancelPageDataOfAPageDrawn();
     void selectionMerges_data();
     void selectionMerges();
@@ -463,6 +464,36 @@ void TestPdfBackend::pageAskedAgainRendersOnce()
         QCOMPARE(rendered.at(i).at(2).toSize(), sizes.at(i));
         QCOMPARE(rendered.at(i).at(3).value<QImage>().size(), sizes.at(i));
         QCOMPARE(rendered.at(i).at(4).toLongLong(), stamps.at(i));
+    }
+}
+
+// A page asked for on a paper comes drawn on it, without an alpha channel,
+// and the answer names the paper; the same page without a paper is another
+// picture, drawn again, with its transparency.
+void TestPdfBackend::pageOnPaperComesOpaque()
+{
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
+    Leafwork::Testing::resetPageRenders();
+    const QColor sepia(0xfb, 0xf5, 0xdf);
+    backend.requestPage(paperUrl(), 0, QSize(153, 198), 1, false, sepia);
+    backend.requestPage(paperUrl(), 0, QSize(153, 198), 2);
+    // Not opaque: none.
+    backend.requestPage(paperUrl(), 0, QSize(153, 198), 3, false, QColor(0, 0, 0, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 3, workerTimeoutMs);
+    backend.stopThread();
+    QCOMPARE(Leafwork::Testing::pageRenders(), quint64(2));
+
+    const QImage onPaper = rendered.at(0).at(3).value<QImage>();
+    QCOMPARE(onPaper.format(), QImage::Format_RGB32);
+    QCOMPARE(rendered.at(0).at(5).value<QColor>(), sepia);
+    // The paper's own colour where the page leaves it bare (its corner).
+    QCOMPARE(onPaper.pixelColor(0, 0), sepia);
+    for (int i = 1; i < 3; ++i) {
+        QCOMPARE(rendered.at(i).at(3).value<QImage>().format(), QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!rendered.at(i).at(5).value<QColor>().isValid());
+        QCOMPARE(rendered.at(i).at(4).toLongLong(), qlonglong(i + 1));
     }
 }
 

@@ -16,10 +16,11 @@ constexpr int workerTimeoutMs = 60000;
 
 const QUrl bookUrl(QStringLiteral("file:///book.pdf"));
 
-// 3750 × 2000 × 4 bytes: 30,000,000 bytes.
+// 3000 × 1000 × 4 bytes: 12,000,000 bytes, so that two fit in the store's
+// budget of 33,554,432 bytes and three do not.
 QImage bigImage()
 {
-    QImage image(3750, 2000, QImage::Format_ARGB32);
+    QImage image(3000, 1000, QImage::Format_ARGB32);
     image.fill(Qt::white);
     return image;
 }
@@ -33,10 +34,10 @@ QList<int> cachedPages(const PdfStore &store)
 }
 
 // The backend's answer as it reaches the store on the GUI thread.
-void deliver(PdfStore &store, int pageIndex, const QImage &image, const QSize &size = QSize(3750, 2000),
-             const QUrl &url = bookUrl)
+void deliver(PdfStore &store, int pageIndex, const QImage &image, const QSize &size = QSize(3000, 1000),
+             const QUrl &url = bookUrl, const QColor &paper = QColor())
 {
-    Q_EMIT store.backend()->pageRendered(url, pageIndex, size, image, 1);
+    Q_EMIT store.backend()->pageRendered(url, pageIndex, size, image, 1, paper);
 }
 
 } // namespace
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void oversizedImageStays();
     void emptySizeIsIgnored();
     void cacheHitIsAnsweredLater();
+    void paperKeepsPagesApart();
+    void cachedPageIsTakenAtOnce();
     void closeDropsCachedPages();
     void errorIsRelayedUntranslated();
     void emptyOffsetListPostsNothing();
@@ -76,11 +79,13 @@ void TestPdfStore::evictionByBytes()
     QFETCH(QList<int>, kept);
     PdfStore store(nullptr);
     const QImage image = bigImage();
-    QCOMPARE(image.sizeInBytes(), 30000000);
+    QCOMPARE(image.sizeInBytes(), 12000000);
+    QVERIFY(2 * image.sizeInBytes() <= PdfStore::cacheBudgetBytes);
+    QVERIFY(3 * image.sizeInBytes() > PdfStore::cacheBudgetBytes);
     deliver(store, 0, image);
     deliver(store, 1, image);
     if (hitOldest)
-        store.requestPage(bookUrl, 0, QSize(3750, 2000), 2);
+        store.requestPage(bookUrl, 0, QSize(3000, 1000), 2);
     deliver(store, 2, image);
     QList<int> pages = cachedPages(store);
     std::sort(pages.begin(), pages.end());
@@ -126,6 +131,67 @@ void TestPdfStore::cacheHitIsAnsweredLater()
     // Another size of the same page is rendered.
     store.requestPage(bookUrl, 4, QSize(40, 60), 78);
     QCOMPARE(store.backend()->queuedJobs().size(), 1);
+}
+
+// A page drawn on a paper is another picture than the same page without one:
+// each is kept and found under its own paper; a colour that is not opaque
+// stands for none.
+void TestPdfStore::paperKeepsPagesApart()
+{
+    PdfStore store(nullptr);
+    const QColor sepia(0xfb, 0xf5, 0xdf);
+    QImage onPaper(20, 30, QImage::Format_RGB32);
+    onPaper.fill(sepia);
+    deliver(store, 4, onPaper, QSize(20, 30), bookUrl, sepia);
+    QVERIFY(store.hasCachedPage(bookUrl, 4, QSize(20, 30), sepia));
+    QVERIFY(!store.hasCachedPage(bookUrl, 4, QSize(20, 30)));
+    QVERIFY(!store.hasCachedPage(bookUrl, 4, QSize(20, 30), Qt::white));
+
+    // Without a paper, or on another one, the page is drawn.
+    store.requestPage(bookUrl, 4, QSize(20, 30), 5);
+    store.requestPage(bookUrl, 4, QSize(20, 30), 6, false, QColor(255, 255, 255, 0));
+    store.requestPage(bookUrl, 4, QSize(20, 30), 7, false, Qt::white);
+    const auto jobs = store.backend()->queuedJobs();
+    QCOMPARE(jobs.size(), 3);
+    const auto paperOf = [&jobs](qsizetype i) { return static_cast<const PdfBackend::JobRenderPage &>(*jobs.at(i)).paper; };
+    QVERIFY(!paperOf(0).isValid());
+    QVERIFY(!paperOf(1).isValid());
+    QCOMPARE(paperOf(2), QColor(Qt::white));
+
+    // On its own paper it is answered from the store.
+    QSignalSpy rendered(&store, &PdfStore::pageRendered);
+    store.requestPage(bookUrl, 4, QSize(20, 30), 8, false, sepia);
+    QCOMPARE(store.backend()->queuedJobs().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, workerTimeoutMs);
+    QCOMPARE(rendered.at(0).at(3).value<QImage>(), onPaper);
+    QCOMPARE(rendered.at(0).at(4).toLongLong(), 8);
+}
+
+// A view that finds its page kept takes it at once: the store answers with
+// the image itself, counts it as asked for and found, and keeps it as the
+// newest; no render is posted and no answer is queued.
+void TestPdfStore::cachedPageIsTakenAtOnce()
+{
+    PdfStore store(nullptr);
+    QVERIFY(!store.hasCachedPage(bookUrl, 1, QSize(20, 30)));
+    QVERIFY(store.cachedPage(bookUrl, 1, QSize(20, 30)).isNull());
+    QImage first(20, 30, QImage::Format_RGB32);
+    first.fill(Qt::red);
+    deliver(store, 1, first, QSize(20, 30));
+    deliver(store, 2, QImage(20, 30, QImage::Format_RGB32), QSize(20, 30));
+    QCOMPARE(cachedPages(store), QList<int>({1, 2}));
+    QSignalSpy rendered(&store, &PdfStore::pageRendered);
+    const PdfStore::RequestCounts before = store.requestCounts();
+
+    QVERIFY(store.hasCachedPage(bookUrl, 1, QSize(20, 30)));
+    QCOMPARE(store.cachedPage(bookUrl, 1, QSize(20, 30)), first);
+    QCOMPARE(cachedPages(store), QList<int>({2, 1}));
+    QCOMPARE(store.requestCounts().pages, before.pages + 1);
+    QCOMPARE(store.requestCounts().cachedPages, before.cachedPages + 1);
+    QVERIFY(store.cachedPage(bookUrl, 1, QSize(21, 30)).isNull());
+    QCOMPARE(store.backend()->queuedJobs().size(), 0);
+    QTest::qWait(10);
+    QCOMPARE(rendered.size(), 0);
 }
 
 void TestPdfStore::closeDropsCachedPages()

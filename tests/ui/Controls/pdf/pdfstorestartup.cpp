@@ -75,7 +75,9 @@ public:
             return {};
         const PdfStore::RequestCounts counts = pdfStore->requestCounts();
         return {{QStringLiteral("pageData"), double(counts.pageData)},
-                {QStringLiteral("pageRects"), double(counts.pageRects)}};
+                {QStringLiteral("pageRects"), double(counts.pageRects)},
+                {QStringLiteral("pages"), double(counts.pages)},
+                {QStringLiteral("cachedPages"), double(counts.cachedPages)}};
     }
 
     Q_INVOKABLE bool start(QObject *store)

@@ -36,6 +36,9 @@ private Q_SLOTS:
     void spinnerRate_data();
     void spinnerRate();
     void spinnerTurnsFrameByFrame();
+    void newPaperAsksAgain();
+    void ownPixels_data();
+    void ownPixels();
 
 private:
     AsyncPdfPageImage *makeImage(QQuickItem *parent = nullptr);
@@ -349,6 +352,70 @@ void tst_AsyncPdfPageImage::spinnerTurnsFrameByFrame()
     const double before = spinner->rotation();
     render();
     QVERIFY(spinner->rotation() >= before + step - 1e-9);
+}
+
+// A new paper asks for the page again (the caller passes the colour on with
+// the request), keeping the picture shown until the answer; the same colour
+// again, a pooled image or one without a page asks for nothing.
+void tst_AsyncPdfPageImage::newPaperAsksAgain()
+{
+    auto *image = makeImage();
+    QCOMPARE(image->paperColor(), QColor(Qt::transparent));
+    QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
+    image->setPaperColor(Qt::white);
+    QCOMPARE(requests.size(), 0);  // no page yet
+
+    image->setPageIndex(2);
+    QCOMPARE(requests.size(), 1);
+    QImage picture(200, 300, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    image->renderPage(2, QSize(200, 300), picture, image->timestamp());
+    QCOMPARE(image->status(), QQuickImageBase::Ready);
+
+    QSignalSpy paperChanges(image, &AsyncPdfPageImage::paperColorChanged);
+    image->setPaperColor(QColor(0xfb, 0xf5, 0xdf));
+    QCOMPARE(paperChanges.size(), 1);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(1).at(0).toInt(), 2);
+    QCOMPARE(image->renderedPageIndex(), 2);  // the old picture stays meanwhile
+    image->setPaperColor(QColor(0xfb, 0xf5, 0xdf));
+    QCOMPARE(paperChanges.size(), 1);
+    QCOMPARE(requests.size(), 2);
+
+    image->setPooled(true);
+    image->setPaperColor(Qt::transparent);
+    QCOMPARE(paperChanges.size(), 2);
+    QCOMPARE(requests.size(), 2);
+}
+
+void tst_AsyncPdfPageImage::ownPixels_data()
+{
+    QTest::addColumn<QSizeF>("item");
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QRectF>("expected");
+    // A page fitted to 900 pixels: 612 x 792 points make 900 x 1164.7.
+    QTest::newRow("rounded up") << QSizeF(900, 1164.7) << QSize(900, 1165) << 1.0 << QRectF(0, 0, 900, 1165);
+    QTest::newRow("rounded down") << QSizeF(900.4, 1164.2) << QSize(900, 1164) << 1.0 << QRectF(0, 0, 900, 1164);
+    QTest::newRow("same size") << QSizeF(200, 300) << QSize(200, 300) << 1.0 << QRectF(0, 0, 200, 300);
+    QTest::newRow("a pixel off") << QSizeF(200, 301) << QSize(200, 300) << 1.0 << QRectF();
+    QTest::newRow("capped, smaller") << QSizeF(1800, 2330) << QSize(1273, 1647) << 1.0 << QRectF();
+    // At ratio 2 an image of the item's logical size is drawn twice as large.
+    QTest::newRow("ratio 2, logical size") << QSizeF(900, 1164.7) << QSize(900, 1165) << 2.0 << QRectF();
+    QTest::newRow("ratio 2, device size") << QSizeF(450, 582.4) << QSize(900, 1165) << 2.0
+                                          << QRectF(0, 0, 450, 582.5);
+    QTest::newRow("no image") << QSizeF(200, 300) << QSize() << 1.0 << QRectF();
+}
+
+// The image is drawn at its own pixel size where that is within a device
+// pixel of the item's: a plain copy instead of a scaling by a hair.
+void tst_AsyncPdfPageImage::ownPixels()
+{
+    QFETCH(QSizeF, item);
+    QFETCH(QSize, image);
+    QFETCH(qreal, ratio);
+    QFETCH(QRectF, expected);
+    QCOMPARE(AsyncPdfPageImage::ownPixelsRect(item, image, ratio), expected);
 }
 
 QTEST_MAIN(tst_AsyncPdfPageImage)

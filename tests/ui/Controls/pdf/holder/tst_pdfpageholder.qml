@@ -298,6 +298,44 @@ TestCase {
         verify(!view.ttsController.hasParagraphDataForChapter(0))
     }
 
+    // A page the service keeps is shown in the turn its image asks for it,
+    // not one frame later with a queued answer.
+    function test_keptPageShownAtOnce() {
+        makeView(paperUrl, paperData, { zoomMode: 3 })
+        tryVerify(() => holderAt(0) !== null)
+        const image = paperOf(holderAt(0), 0).pageImage
+        tryCompare(image, "status", Image.Ready, 60000)
+        const before = PdfStoreStarter.requestCounts(PdfStore)
+        image.pageIndex = -1
+        image.pageIndex = 0
+        compare(image.status, Image.Ready)
+        compare(image.timestamp(), 0)  // nothing outstanding
+        const after = PdfStoreStarter.requestCounts(PdfStore)
+        compare(after.cachedPages, before.cachedPages + 1)
+        compare(after.pages, before.pages + 1)
+    }
+
+    // Without a reading filter the pages are asked for on the paper's colour
+    // (they come opaque); under a filter, on nothing, and the pages shown
+    // are asked for again.
+    function test_pagesOnPaperUnlessFiltered() {
+        makeView(paperUrl, paperData, { zoomMode: 3 })
+        tryVerify(() => holderAt(0) !== null)
+        const paper = paperOf(holderAt(0), 0)
+        const image = paper.pageImage
+        tryCompare(image, "status", Image.Ready, 60000)
+        verify(Qt.colorEqual(view.pagePaper, paper.color))
+        verify(Qt.colorEqual(image.paperColor, paper.color))
+        const stamp = image.timestamp()
+        view.readingTheme = Theme.readingTheme("night", {})
+        verify(view.pageFilter !== null)
+        compare(image.paperColor.a, 0)
+        // Asked for again, on nothing, and drawn so.
+        tryCompare(image, "status", Image.Ready, 60000)
+        view.readingTheme = Theme.readingTheme("white", {})
+        verify(Qt.colorEqual(image.paperColor, paper.color))
+    }
+
     // A table over a document the service does not hold: its renders never
     // come, so answers can be injected through the store's signal.
     function test_staleAndForeignAnswersDropped() {

@@ -173,7 +173,7 @@ TestCase {
 
     function test_pagesAhead_data() {
         return [
-            { tag: "below the first row", bottomRow: 0, pages: [2, 3] },
+            { tag: "two rows below the first", bottomRow: 0, pages: [2, 3, 4] },
             { tag: "spread with a gap", bottomRow: 1, pages: [4] },
             { tag: "last row on screen", bottomRow: 2, pages: [] },
             { tag: "nothing laid out", bottomRow: -1, pages: [] }

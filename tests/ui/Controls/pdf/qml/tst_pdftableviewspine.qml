@@ -416,9 +416,11 @@ TestCase {
         view.pageImagesChanged()
     }
 
-    // Scrolled, the row below the screen is drawn ahead once the screen is
-    // drawn; a scroll on before the next screen is drawn lets it go, and its
-    // render waiting in the service is dropped.
+    // Scrolled, the two rows below the screen are drawn ahead once the
+    // screen is drawn; a scroll on before the next screen is drawn keeps
+    // those still below it on their way (asked for once), and lets go of
+    // those it reached or passed, whose renders waiting in the service are
+    // dropped unless they are on screen.
     function test_scrollingDrawsTheRowBelowAhead() {
         const source = "file://" + TestPdf.temporaryPath("scrolled-ahead.pdf")
         singles.setData(pageRows(10, false))
@@ -429,26 +431,28 @@ TestCase {
         compare(view.neighborPages.length, 0)
         markScreenDrawn(view, true)
         nextTurn()
-        compare(view.neighborPages.map(p => p.pageIndex), [1])
+        compare(view.neighborPages.map(p => p.pageIndex), [1, 2])
         compare(view.neighborPages[0].width, 612)
         compare(view.neighborPages[0].height, 792)
-        compare(PdfStoreStarter.rendersWaiting(PdfStore, source), [1])
+        compare(PdfStoreStarter.rendersWaiting(PdfStore, source).sort((a, b) => a - b), [1, 2])
 
         // A screen further: page 1 is on screen, its holder asks for it;
-        // once this screen is drawn the row after it is drawn ahead.
+        // page 2 stays on its way, not asked for again.
         markScreenDrawn(view, false)
         view.contentY = 600
         nextTurn()
         compare(view.bottomRow, 1)
-        compare(view.neighborPages.length, 0)
-        compare(PdfStoreStarter.rendersWaiting(PdfStore, source), [1])
-        markScreenDrawn(view, true)
-        nextTurn()
         compare(view.neighborPages.map(p => p.pageIndex), [2])
         compare(PdfStoreStarter.rendersWaiting(PdfStore, source).sort((a, b) => a - b), [1, 2])
+        // Once this screen is drawn the two rows after it are drawn ahead;
+        // page 2 still is asked for once.
+        markScreenDrawn(view, true)
+        nextTurn()
+        compare(view.neighborPages.map(p => p.pageIndex), [2, 3])
+        compare(PdfStoreStarter.rendersWaiting(PdfStore, source).sort((a, b) => a - b), [1, 2, 3])
 
         // Far on before that screen is drawn: nothing is drawn ahead, and
-        // page 2, passed, is dropped.
+        // pages 2 and 3, passed, are dropped.
         markScreenDrawn(view, false)
         view.contentY = 5 * 792
         tryVerify(() => view.topRow === 5)
