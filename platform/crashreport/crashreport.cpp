@@ -131,10 +131,14 @@ struct Reporter
     std::deque<QJsonValue> breadcrumbs;
 };
 
+// Never destroyed. The reporter is first used once the log is up, so a
+// static of its own would go before the log and every other object made
+// earlier, whose destructors still leave breadcrumbs and events at exit (the
+// log's own last line among them): those would land in freed memory.
 Reporter &reporter()
 {
-    static Reporter r;
-    return r;
+    static Reporter *const r = new Reporter;
+    return *r;
 }
 
 void say(const sentry_options_t *opts, sentry_level_t level, const char *format, ...)
