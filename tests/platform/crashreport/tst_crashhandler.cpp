@@ -67,6 +67,8 @@ int runChild(const char *folder, const char *how)
     sentry_options_set_release(options, "child@1");
     if (sentry_init(options) != 0)
         return 3;
+    if (!strcmp(how, "at-exit"))
+        sentry_capture_event(sentry_value_new_message_event(SENTRY_LEVEL_WARNING, "child", "first words"));
     if (!strcmp(how, "segv"))
         paperloomCrashOnPurposeSegv();
     else if (!strcmp(how, "abort"))
@@ -188,7 +190,8 @@ private slots:
 
     // What is reported while the process's static objects are destroyed
     // reaches a reporter that still stands: the process ends normally and
-    // the event is kept with its breadcrumbs, the last ones included. The
+    // the event is kept with its breadcrumbs, the last ones included (after
+    // an event reported while the process ran, as the program's are). The
     // child's allocator scribbles over freed memory and keeps no per-thread
     // cache, so that state used after its destruction cannot pass unseen.
     void reportsAtExitAreKept()
@@ -207,11 +210,16 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(filesIn(events, QStringLiteral("*.crash")).isEmpty());
         const QStringList reports = filesIn(events, QStringLiteral("*.json"));
-        QCOMPARE(reports.size(), 1);
-        QFile file(QDir(events).filePath(reports.first()));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject event = QJsonDocument::fromJson(file.readAll()).object();
-        QCOMPARE(event.value("message").toObject().value("formatted").toString(), QStringLiteral("last words"));
+        QCOMPARE(reports.size(), 2);
+        QMap<QString, QJsonObject> byMessage;
+        for (const QString &name : reports) {
+            QFile file(QDir(events).filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QJsonObject event = QJsonDocument::fromJson(file.readAll()).object();
+            byMessage.insert(event.value("message").toObject().value("formatted").toString(), event);
+        }
+        QCOMPARE(byMessage.keys(), (QStringList{QStringLiteral("first words"), QStringLiteral("last words")}));
+        const QJsonObject event = byMessage.value(QStringLiteral("last words"));
         QCOMPARE(event.value("release").toString(), QStringLiteral("child@1"));
         const QJsonArray crumbs = event.value("breadcrumbs").toArray();
         QCOMPARE(crumbs.size(), 100);
