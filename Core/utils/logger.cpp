@@ -354,15 +354,11 @@ QString Logger::redact(const QString &text)
                                     QRegularExpression::CaseInsensitiveOption};
     };
     static const Patterns *const patterns = new Patterns;
-    const QRegularExpression &appLink = patterns->appLink;
-    const QRegularExpression &bearer = patterns->bearer;
-    const QRegularExpression &queryValue = patterns->queryValue;
-    const QRegularExpression &userInfo = patterns->userInfo;
 
     QString out = text;
-    out.replace(appLink, QStringLiteral("\\1\\2/<redacted>"));
-    out.replace(bearer, QStringLiteral("\\1<redacted>"));
-    out.replace(queryValue, QStringLiteral("\\1<redacted>"));
-    out.replace(userInfo, QStringLiteral("\\1<redacted>@"));
+    out.replace(patterns->appLink, QStringLiteral("\\1\\2/<redacted>"));
+    out.replace(patterns->bearer, QStringLiteral("\\1<redacted>"));
+    out.replace(patterns->queryValue, QStringLiteral("\\1<redacted>"));
+    out.replace(patterns->userInfo, QStringLiteral("\\1<redacted>@"));
     return out;
 }
