@@ -338,21 +338,27 @@ QString Logger::redact(const QString &text)
 {
     // App-scheme links carry sign-in tokens and update keys in their path;
     // only book-scheme links (host "reader") are safe to keep.
-    static const QRegularExpression appLink(
-        QStringLiteral(R"((paperloom://)(?!reader/)([^/\s"']*)(/[^\s"']+))"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral(R"((\bBearer\s+)[^\s"',;]+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression queryValue(
-        QStringLiteral(R"(([?&;](?:[a-z_]*token|key|secret|password|passwd|code|signature)=)[^&\s"'#]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression userInfo(QStringLiteral(R"((https?://)[^/@\s"']+@)"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    // Never destroyed: the log masks what is logged to the very end of the
+    // process, destructors of other static objects included, and patterns
+    // made on the first masked line would go before those.
+    struct Patterns
+    {
+        QRegularExpression appLink{QStringLiteral(R"((paperloom://)(?!reader/)([^/\s"']*)(/[^\s"']+))"),
+                                   QRegularExpression::CaseInsensitiveOption};
+        QRegularExpression bearer{QStringLiteral(R"((\bBearer\s+)[^\s"',;]+)"),
+                                  QRegularExpression::CaseInsensitiveOption};
+        QRegularExpression queryValue{
+            QStringLiteral(R"(([?&;](?:[a-z_]*token|key|secret|password|passwd|code|signature)=)[^&\s"'#]*)"),
+            QRegularExpression::CaseInsensitiveOption};
+        QRegularExpression userInfo{QStringLiteral(R"((https?://)[^/@\s"']+@)"),
+                                    QRegularExpression::CaseInsensitiveOption};
+    };
+    static const Patterns *const patterns = new Patterns;
 
     QString out = text;
-    out.replace(appLink, QStringLiteral("\\1\\2/<redacted>"));
-    out.replace(bearer, QStringLiteral("\\1<redacted>"));
-    out.replace(queryValue, QStringLiteral("\\1<redacted>"));
-    out.replace(userInfo, QStringLiteral("\\1<redacted>@"));
+    out.replace(patterns->appLink, QStringLiteral("\\1\\2/<redacted>"));
+    out.replace(patterns->bearer, QStringLiteral("\\1<redacted>"));
+    out.replace(patterns->queryValue, QStringLiteral("\\1<redacted>"));
+    out.replace(patterns->userInfo, QStringLiteral("\\1<redacted>@"));
     return out;
 }

@@ -12,6 +12,7 @@
 #include <QtGui/qcursor.h>
 #include <QtGui/qdesktopservices.h>
 #include <QtGui/qguiapplication.h>
+#include <QtGui/qkeysequence.h>
 #include <QtQml/qjsengine.h>
 #include <QtQml/qqmlengine.h>
 #include <QtQuick/qquickitem.h>
@@ -121,6 +122,23 @@ bool Utils::compareHsvForHighlights(const QColor &left, const QColor &right) con
 QString Utils::hexColor(const QColor &color) const
 {
     return color.name(QColor::HexRgb);
+}
+
+QStringList Utils::keySequences(int standardKey, const QStringList &more) const
+{
+    QList<QKeySequence> sequences;
+    const auto add = [&sequences](const QKeySequence &sequence) {
+        if (!sequence.isEmpty() && !sequences.contains(sequence))
+            sequences.append(sequence);
+    };
+    for (const QKeySequence &sequence : QKeySequence::keyBindings(QKeySequence::StandardKey(standardKey)))
+        add(sequence);
+    for (const QString &text : more)
+        add(QKeySequence(text, QKeySequence::PortableText));
+    QStringList texts;
+    for (const QKeySequence &sequence : std::as_const(sequences))
+        texts.append(sequence.toString(QKeySequence::PortableText));
+    return texts;
 }
 
 QString Utils::timeAgoUserFriendly(qlonglong timestampZ) const

@@ -43,6 +43,10 @@ public:
     Q_INVOKABLE QStringList defaultHighlightColors() const;
     Q_INVOKABLE bool compareHsvForHighlights(const QColor &left, const QColor &right) const;
     Q_INVOKABLE QString hexColor(const QColor &color) const;
+    // The desktop's own bindings of a standard key (a QKeySequence::StandardKey)
+    // followed by further sequences, each sequence once: a Shortcut given the
+    // same sequence twice reports every press as ambiguous and never fires.
+    Q_INVOKABLE QStringList keySequences(int standardKey, const QStringList &more) const;
     Q_INVOKABLE QString timeAgoUserFriendly(qlonglong timestampZ) const;
     Q_INVOKABLE QString localizedDateTime(qlonglong timestamp) const;
     Q_INVOKABLE bool isPdf(const QString &path, const QString &contentType) const;

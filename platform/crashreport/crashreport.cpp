@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -93,10 +94,14 @@ QString levelName(sentry_level_t level)
 
 int levelRank(const QString &name)
 {
-    static const QStringList order{QStringLiteral("debug"), QStringLiteral("info"), QStringLiteral("warning"),
-                                   QStringLiteral("error"), QStringLiteral("fatal")};
-    const int idx = order.indexOf(name);
-    return idx < 0 ? 3 : idx - 1;
+    // Plain literals, no static list: events are still captured while the
+    // process's static objects are destroyed.
+    constexpr const char *order[] = {"debug", "info", "warning", "error", "fatal"};
+    for (int i = 0; i < int(std::size(order)); ++i) {
+        if (name == QLatin1String(order[i]))
+            return i - 1;
+    }
+    return 3;
 }
 
 QString str(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
@@ -131,10 +136,14 @@ struct Reporter
     std::deque<QJsonValue> breadcrumbs;
 };
 
+// Never destroyed. The reporter is first used once the log is up, so a
+// static of its own would go before the log and every other object made
+// earlier, whose destructors still leave breadcrumbs and events at exit (the
+// log's own last line among them): those would land in freed memory.
 Reporter &reporter()
 {
-    static Reporter r;
-    return r;
+    static Reporter *const r = new Reporter;
+    return *r;
 }
 
 void say(const sentry_options_t *opts, sentry_level_t level, const char *format, ...)

@@ -642,7 +642,10 @@ FocusScope {
                     onActivated: bookViewLoader.openSearch()
                 }
                 Shortcut {
-                    sequences: [StandardKey.FullScreen, "F11"]
+                    objectName: "fullScreenShortcut"
+                    // F11 beside the desktop's own keys, once: where those
+                    // hold F11 already, twice made it ambiguous.
+                    sequences: Utils.keySequences(StandardKey.FullScreen, ["F11"])
                     onActivated: root.setFullScreen(!root.fullScreen)
                 }
                 // The text size (EPUB) or the zoom (PDF, comic), as the

@@ -8,6 +8,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -89,6 +90,25 @@ void outerHandler(QtMsgType, const QMessageLogContext &, const QString &message)
     g_outerCalls.fetchAndAddRelaxed(1);
     QMutexLocker lock(&g_outerMutex);
     g_lastOuter = message;
+}
+
+// The child's side of linksLoggedAtExitAreMasked: a static made after the
+// log started and before the log first masked a link, so destroyed after
+// what masking uses was made, logs a link on its way out.
+struct LinkLoggedAtExit
+{
+    ~LinkLoggedAtExit() { qDebug("closing https://example.invalid/?token=late-secret"); }
+};
+
+int runAtExitChild()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("PaperloomTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_logger"));
+    Logger::instance()->start();
+    static LinkLoggedAtExit lastLink;
+    Q_UNUSED(lastLink);
+    qDebug("opened https://example.invalid/?token=early-secret");
+    return 0;
 }
 
 } // namespace
@@ -337,6 +357,32 @@ private slots:
         QVERIFY(!events().value(0).contains(QLatin1String("user")));
     }
 
+    // The log masks secrets to the very end of the process: a link logged
+    // while static objects are destroyed is masked like any other, and the
+    // process ends normally. The child's allocator scribbles over freed
+    // memory and keeps no per-thread cache, so that state used after its
+    // destruction cannot pass unseen.
+    void linksLoggedAtExitAreMasked()
+    {
+        const QString data = g_home->filePath(QStringLiteral("at-exit-data"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
+        env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.tcache_count=0"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--at-exit-child")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray log =
+            readLog(QDir(data).filePath(QStringLiteral("PaperloomTest/tst_logger/logs/tst_logger_logs.rot")));
+        QVERIFY2(log.contains("closing https://example.invalid/?token=<redacted>"), log.constData());
+        QVERIFY(!log.contains("secret"));
+        QVERIFY(!output.contains("secret"));
+    }
+
     // Runs last: afterwards Qt's default handler is active, not the one that
     // was installed before the logger.
     void stopRestoresDefaultHandler()
@@ -351,6 +397,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && !qstrcmp(argv[1], "--at-exit-child"))
+        return runAtExitChild();
     QTemporaryDir home;
     g_home = &home;
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());

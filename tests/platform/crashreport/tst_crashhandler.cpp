@@ -42,13 +42,33 @@ Q_DECL_EXPORT Q_NEVER_INLINE int paperloomCrashOnPurposeFpe(int divisor)
 
 namespace {
 
+// What the program's log does at exit: an object made before the reporter
+// was first used is destroyed after the reporter's own state, and still
+// leaves breadcrumbs (more than are kept) and an event on its way out.
+struct LastWordsAtExit
+{
+    ~LastWordsAtExit()
+    {
+        for (int i = 0; i < 150; ++i)
+            sentry_add_breadcrumb(sentry_value_new_breadcrumb("default", "going"));
+        sentry_add_breadcrumb(sentry_value_new_breadcrumb("default", "last breadcrumb"));
+        sentry_capture_event(sentry_value_new_message_event(SENTRY_LEVEL_ERROR, "child", "last words"));
+    }
+};
+
 int runChild(const char *folder, const char *how)
 {
+    if (!strcmp(how, "at-exit")) {
+        static LastWordsAtExit lastWords;
+        Q_UNUSED(lastWords);
+    }
     sentry_options_t *options = sentry_options_new();
     sentry_options_set_database_path(options, folder);
     sentry_options_set_release(options, "child@1");
     if (sentry_init(options) != 0)
         return 3;
+    if (!strcmp(how, "at-exit"))
+        sentry_capture_event(sentry_value_new_message_event(SENTRY_LEVEL_WARNING, "child", "first words"));
     if (!strcmp(how, "segv"))
         paperloomCrashOnPurposeSegv();
     else if (!strcmp(how, "abort"))
@@ -166,6 +186,44 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(filesIn(events, QStringLiteral("*.crash")), QStringList{QStringLiteral("stray.crash")});
         QVERIFY(filesIn(events, QStringLiteral("*.json")).isEmpty());
+    }
+
+    // What is reported while the process's static objects are destroyed
+    // reaches a reporter that still stands: the process ends normally and
+    // the event is kept with its breadcrumbs, the last ones included (after
+    // an event reported while the process ran, as the program's are). The
+    // child's allocator scribbles over freed memory and keeps no per-thread
+    // cache, so that state used after its destruction cannot pass unseen.
+    void reportsAtExitAreKept()
+    {
+        QTemporaryDir dir;
+        const QString events = dir.filePath(QStringLiteral("events"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
+        env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.tcache_count=0"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--crash-child"), dir.path(), QStringLiteral("at-exit")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(filesIn(events, QStringLiteral("*.crash")).isEmpty());
+        const QStringList reports = filesIn(events, QStringLiteral("*.json"));
+        QCOMPARE(reports.size(), 2);
+        QMap<QString, QJsonObject> byMessage;
+        for (const QString &name : reports) {
+            QFile file(QDir(events).filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QJsonObject event = QJsonDocument::fromJson(file.readAll()).object();
+            byMessage.insert(event.value("message").toObject().value("formatted").toString(), event);
+        }
+        QCOMPARE(byMessage.keys(), (QStringList{QStringLiteral("first words"), QStringLiteral("last words")}));
+        const QJsonObject event = byMessage.value(QStringLiteral("last words"));
+        QCOMPARE(event.value("release").toString(), QStringLiteral("child@1"));
+        const QJsonArray crumbs = event.value("breadcrumbs").toArray();
+        QCOMPARE(crumbs.size(), 100);
+        QCOMPARE(crumbs.last().toObject().value("message").toString(), QStringLiteral("last breadcrumb"));
     }
 
     // Closing the reporter puts the earlier handler back.

@@ -447,6 +447,33 @@ TestCase {
         compare(window.visibility, before)
     }
 
+    // F11 enters and leaves full screen, once a press. Where the desktop's
+    // standard full-screen keys hold F11 as well (Windows, KDE, and this
+    // test's platform), the standard key beside "F11" bound it twice: Qt
+    // reported every press as ambiguous and nothing happened.
+    function test_fullScreenKey() {
+        const opened = open()
+        // A Shortcut is no item: it is looked for among the items' data.
+        let shortcut = null
+        for (const pending = [opened.reader]; pending.length > 0 && !shortcut;) {
+            const object = pending.pop()
+            if (object.objectName === "fullScreenShortcut")
+                shortcut = object
+            else if (object.data)
+                pending.push(...Array.from(object.data).filter(o => o))
+        }
+        verify(shortcut)
+        const ambiguous = spy(shortcut, "activatedAmbiguously")
+        opened.reader.forceActiveFocus()
+        keyClick(Qt.Key_F11)
+        tryCompare(opened.reader, "fullScreen", true, 2000)
+        keyClick(Qt.Key_F11)
+        tryCompare(opened.reader, "fullScreen", false, 2000)
+        compare(ambiguous.count, 0)
+        const sequences = Array.from(shortcut.sequences).map(s => String(s))
+        compare(sequences.filter(s => s === "F11").length, 1, sequences.join(", "))
+    }
+
     function test_footerLabels_data() {
         return [
             { tag: "relative", fixed: false, progress: 413, pageCount: 1000, expected: "41.3%" },
