@@ -1,5 +1,6 @@
 #include "bookmarkstore.h"
 
+#include "bookmarkkey.h"
 #include "databasebackend.h"
 
 #include <QtCore/QLoggingCategory>
@@ -26,12 +27,6 @@ const QString Page = QStringLiteral("page");
 // reader and the only ones the service is sent.
 const QString LocationFields[] = {QStringLiteral("title"), ChapterIndex, PositionInChapter, PositionInBook,
                                   QStringLiteral("cfi"), Page};
-
-QString keyOf(const QJsonObject &bookmark)
-{
-    const int id = bookmark.value(Id).toInt(-1);
-    return id > 0 ? QString::number(id) : bookmark.value(Key).toString();
-}
 
 QString pendingOf(const QJsonValue &bookmark)
 {
@@ -116,7 +111,7 @@ QJsonArray BookmarkStore::bookmarks(int localBookId) const
 
 QString BookmarkStore::key(const QJsonObject &bookmark) const
 {
-    return keyOf(bookmark);
+    return bookmarkKey(bookmark);
 }
 
 void BookmarkStore::open(int localBookId, int remoteBookId)
@@ -148,19 +143,19 @@ QString BookmarkStore::add(int localBookId, const QJsonObject &bookmark)
     }
     record.insert(Key, QUuid::createUuid().toString(QUuid::WithoutBraces));
     record.insert(Pending, Create);
-    noteChange(localBookId, keyOf(record));
+    noteChange(localBookId, bookmarkKey(record));
 
     // Writing a book whose stored array is not here would replace the
     // bookmarks kept in the database: the add waits for that array instead.
     if (!m_bookmarks.contains(localBookId) && m_databaseThread) {
         keepChange(localBookId, {record, {}});
-        return keyOf(record);
+        return bookmarkKey(record);
     }
     QJsonArray bookmarks = m_bookmarks.value(localBookId);
     bookmarks.append(record);
     store(localBookId, bookmarks);
     sendPendingForBook(localBookId);
-    return keyOf(record);
+    return bookmarkKey(record);
 }
 
 void BookmarkStore::remove(int localBookId, const QString &key)
@@ -175,7 +170,7 @@ void BookmarkStore::remove(int localBookId, const QString &key)
         // forgetting it is enough.
         if (const auto it = m_waiting.find(localBookId); it != m_waiting.end()) {
             for (qsizetype i = 0; i < it->size(); ++i) {
-                if (!it->at(i).added.isEmpty() && keyOf(it->at(i).added) == key) {
+                if (!it->at(i).added.isEmpty() && bookmarkKey(it->at(i).added) == key) {
                     it->removeAt(i);
                     if (it->isEmpty())
                         m_waiting.erase(it);
@@ -360,7 +355,7 @@ bool BookmarkStore::removeFrom(QJsonArray &bookmarks, const QString &key)
 {
     for (qsizetype i = 0; i < bookmarks.size(); ++i) {
         QJsonObject record = bookmarks.at(i).toObject();
-        if (keyOf(record) != key)
+        if (bookmarkKey(record) != key)
             continue;
         // What the service never had goes at once; what it has waits for its delete.
         if (record.value(Id).toInt(-1) < 1) {
@@ -448,7 +443,7 @@ void BookmarkStore::sendPendingForBook(int localBookId)
     for (const QJsonValue &value : bookmarks) {
         const QJsonObject record = value.toObject();
         const QString pending = record.value(Pending).toString();
-        const QString key = keyOf(record);
+        const QString key = bookmarkKey(record);
         if (pending.isEmpty())
             continue;
         const QString sending = inFlight(localBookId, key);
@@ -485,11 +480,11 @@ void BookmarkStore::setRemote(int userId, int remoteBookId, const QJsonArray &bo
     QSet<QString> taken;
     for (const QJsonValue &value : bookmarks) {
         const QJsonObject remote = value.toObject();
-        const QString remoteKey = keyOf(remote);
+        const QString remoteKey = bookmarkKey(remote);
         QJsonValue kept = value;
         bool known = false;
         for (const QJsonValue &mine : local) {
-            if (keyOf(mine.toObject()) != remoteKey)
+            if (bookmarkKey(mine.toObject()) != remoteKey)
                 continue;
             known = true;
             // Removed here, still there: the removal goes on.
@@ -506,18 +501,18 @@ void BookmarkStore::setRemote(int userId, int remoteBookId, const QJsonArray &bo
             // create answer lost, or made on another device at the same
             // place): the service's record stands for it.
             for (const QJsonValue &mine : local) {
-                const QString mineKey = keyOf(mine.toObject());
+                const QString mineKey = bookmarkKey(mine.toObject());
                 if (pendingOf(mine) == Create && !taken.contains(mineKey) && samePlace(mine.toObject(), remote)) {
                     taken.insert(mineKey);
                     break;
                 }
             }
         }
-        taken.insert(keyOf(kept.toObject()));
+        taken.insert(bookmarkKey(kept.toObject()));
         merged.append(kept);
     }
     for (const QJsonValue &mine : local) {
-        const QString mineKey = keyOf(mine.toObject());
+        const QString mineKey = bookmarkKey(mine.toObject());
         if (taken.contains(mineKey))
             continue;
         // Still to be made there, or made or changed here after the list
@@ -538,9 +533,9 @@ void BookmarkStore::created(int userId, int remoteBookId, const QString &key, co
     if (userId != m_userId || !m_bookmarks.contains(localBookId))
         return;
     QJsonArray bookmarks = m_bookmarks.value(localBookId);
-    const QString serviceKey = keyOf(bookmark);
+    const QString serviceKey = bookmarkKey(bookmark);
     for (const QJsonValue &value : std::as_const(bookmarks)) {
-        if (keyOf(value.toObject()) == serviceKey)
+        if (bookmarkKey(value.toObject()) == serviceKey)
             return; // a refresh brought the service's copy first
     }
     QJsonObject record = bookmark;
@@ -549,7 +544,7 @@ void BookmarkStore::created(int userId, int remoteBookId, const QString &key, co
     noteChange(localBookId, serviceKey);
     qsizetype at = -1;
     for (qsizetype i = 0; i < bookmarks.size() && at < 0; ++i) {
-        if (keyOf(bookmarks.at(i).toObject()) == key)
+        if (bookmarkKey(bookmarks.at(i).toObject()) == key)
             at = i;
     }
     if (at >= 0) {
@@ -578,7 +573,7 @@ void BookmarkStore::deleted(int userId, int remoteBookId, int id)
         return;
     QJsonArray bookmarks = m_bookmarks.value(localBookId);
     for (qsizetype i = 0; i < bookmarks.size(); ++i) {
-        if (keyOf(bookmarks.at(i).toObject()) == key) {
+        if (bookmarkKey(bookmarks.at(i).toObject()) == key) {
             noteChange(localBookId, key);
             bookmarks.removeAt(i);
             store(localBookId, bookmarks);

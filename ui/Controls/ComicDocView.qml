@@ -108,10 +108,7 @@ FocusScope {
     function zoomOut() { d.zoomBy(-d.zoomStepPercent) }
     function resetScale() { d.zoomTo(100) }
     function closeView() {
-        if (saveTimer.running) {
-            saveTimer.stop()
-            d.savePosition()
-        }
+        saveTimer.flush()
     }
     function back() {
         const place = history.back(d.page)
@@ -376,11 +373,9 @@ FocusScope {
         id: pinchScale
     }
 
-    Timer {
+    PositionSaveTimer {
         id: saveTimer
         objectName: "saveTimer"
-        interval: 1000
-        repeat: false
         onTriggered: d.savePosition()
     }
 

@@ -238,6 +238,7 @@ FocusScope {
 
     function closeView() {
         console.log(lcMPV, "About to close pdf doc view")
+        pageDebounceTimer.flush()
         d.closing = true
         MediaStore.releasePlayer(tableView.playerId)
     }
@@ -472,6 +473,8 @@ FocusScope {
     }
 
     Component.onDestruction: {
+        // Before the document goes, while its pages are still counted.
+        pageDebounceTimer.flush()
         d.closing = true
         d.releaseDocument()
     }
@@ -684,10 +687,8 @@ FocusScope {
         }
     }
 
-    Timer {
+    PositionSaveTimer {
         id: pageDebounceTimer
-        interval: 1000
-        repeat: false
         onTriggered: {
             console.log(lcMPV, "Page change timer expired, ready to send page changes")
             if (tableView.pageCount <= 0)

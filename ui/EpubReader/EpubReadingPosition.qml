@@ -1,4 +1,5 @@
 import QtQuick
+import Controls
 
 import "ReadingMath.js" as ReadingMath
 
@@ -54,9 +55,7 @@ QtObject {
         property var pendingPageLabelRetrieval: ({})
         property var pendingApply: null
 
-        readonly property Timer debounceTimer: Timer {
-            interval: 1000
-            repeat: false
+        readonly property PositionSaveTimer debounceTimer: PositionSaveTimer {
             onTriggered: root._publish()
         }
         readonly property Timer readingPositionWaitingTimer: Timer {
@@ -198,17 +197,11 @@ QtObject {
     }
 
     // The place reached last is kept at once when the book closes, whether
-    // or not the wait after the last move has run out: a page turned just
-    // before closing would else not be kept, and the book would open on the
-    // page before it.
+    // or not the wait after the last move has run out (and by the timer
+    // itself when it goes unclosed).
     function publishPending() {
-        if (!d.debounceTimer.running)
-            return
-        d.debounceTimer.stop()
-        _publish()
+        d.debounceTimer.flush()
     }
-
-    Component.onDestruction: publishPending()
 
     function updateScreensInChapter(scrollPositionXorYInChapter, widthOrHeightOfCurrentChapter) {
         if (isFixedLayoutPaginatedMode) {

@@ -1,6 +1,7 @@
 #include "databasebackend.h"
 
 #include "appcapabilities.h"
+#include "bookmarkkey.h"
 #include "databasenames.h"
 #include "sqlcipherdriver.h"
 
@@ -12,6 +13,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
+#include <QtCore/QSet>
 #include <QtCore/QSignalBlocker>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -827,8 +829,25 @@ std::optional<QJsonArray> DataBase::storedBookmarks(int userId, int localBookId)
     return query.next() ? arrayOf(query.value(0).toByteArray()) : QJsonArray();
 }
 
-void DataBase::storeBookmarks(int userId, int localBookId, const QJsonArray &bookmarks)
+void DataBase::storeBookmarks(int userId, int localBookId, const QJsonArray &written)
 {
+    QJsonArray bookmarks = written;
+    // The array of a row that a link folded away holds that row's bookmarks
+    // only; the row that took its place holds the others of the book too,
+    // which stay beside them. The array written wins for a bookmark in both.
+    if (const int inPlace = bookInPlaceOf(localBookId, "bookmarks"); inPlace != localBookId) {
+        const std::optional<QJsonArray> stored = storedBookmarks(userId, inPlace);
+        if (!stored)
+            return;
+        QSet<QString> keys;
+        for (const QJsonValue &bookmark : written)
+            keys.insert(bookmarkKey(bookmark.toObject()));
+        for (const QJsonValue &bookmark : *stored) {
+            if (!keys.contains(bookmarkKey(bookmark.toObject())))
+                bookmarks.append(bookmark);
+        }
+        localBookId = inPlace;
+    }
     QSqlQuery query(m_db);
     // A book whose last bookmark was removed keeps no row.
     if (bookmarks.isEmpty()) {

@@ -370,11 +370,12 @@ private:
 
     // Book rows that a link folded into another row of the same book while
     // the program runs: the folded row's local id and the row that took its
-    // place. What is still on its way for the folded row (a position of a
-    // reader open on it, the service's answer to one sent for it) is kept
-    // on that row instead of failing on a book that is gone.
+    // place. What is still on its way for the folded row (a position, a
+    // highlight, a bookmark or a review of a reader open on it, the service's
+    // answer to one sent for it, an edit, reading time) is kept on that row
+    // instead of failing on a book that is gone. `what` names it in the log.
     QHash<int, int> m_foldedBooks;
-    int bookInPlaceOf(int localBookId) const;
+    int bookInPlaceOf(int localBookId, const char *what) const;
 };
 
 // Highlights, reviews, series and shelves: plain functions on their records.

@@ -532,11 +532,7 @@ void DataBase::storeReadingPosition(int localBookId, int syncStatus, const QJson
     // The row asked for may have been folded into the row of the same book
     // that a guest brought to the account: the position is that row's now,
     // and competes with its own by time as any other.
-    if (const int inPlace = bookInPlaceOf(localBookId); inPlace != localBookId) {
-        qCInfo(lcDataBase).noquote() << "The reading position of book" << localBookId << "is kept for book" << inPlace
-                                     << "which took its place";
-        localBookId = inPlace;
-    }
+    localBookId = bookInPlaceOf(localBookId, "reading position");
     // Kept at whole seconds: positions from the service carry no finer time,
     // and two saves within one second must still let the later one win.
     const QDateTime updatedAt =

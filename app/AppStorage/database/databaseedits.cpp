@@ -178,6 +178,7 @@ void DataBase::editBook(int localBookId, const QJsonObject &changes)
 {
     if (!checkInitialised())
         return;
+    localBookId = bookInPlaceOf(localBookId, "edit");
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 WHERE %6 = :localId;")
                       .arg(UserId, Path, Metadata, RemoteId, Books, LocalId));
@@ -224,6 +225,7 @@ void DataBase::dropBookChanges(int localBookId, const QJsonObject &sent)
 {
     if (!checkInitialised())
         return;
+    localBookId = bookInPlaceOf(localBookId, "sent edit");
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 WHERE %6 = :localId;")
                       .arg(RemoteId, Path, Metadata, UserId, Books, LocalId));

@@ -215,10 +215,14 @@ QJsonObject withLocalChanges(QJsonObject record, const QJsonObject &localChanges
 
 // ---- highlight rows ----
 
-void DataBase::addNewHighlight(int localBookId, int syncStatus, const QJsonObject &highlight)
+void DataBase::addNewHighlight(int askedBookId, int syncStatus, const QJsonObject &highlight)
 {
     if (!checkInitialised())
         return;
+    // Made in a reader still open on a row that a link folded away: the
+    // highlight is the row's that took its place, and the reader, which
+    // knows the book by the id it asked with, still hears of it.
+    const int localBookId = bookInPlaceOf(askedBookId, "new highlight");
     HighlightEntry entry;
     entry.remoteId = -1;
     entry.syncStatus = syncStatus;
@@ -243,7 +247,7 @@ void DataBase::addNewHighlight(int localBookId, int syncStatus, const QJsonObjec
         qCWarning(lcDataBase).noquote() << "error in inserting new highlight: " << query.lastError().text();
     query.finish();
 
-    emit highlightAddedSuccessfully(localBookId, entry);
+    emit highlightAddedSuccessfully(askedBookId, entry);
     emitHighlightsForSync(localBookId, {{entry.localId, highlight}}, {});
 }
 

@@ -30,7 +30,8 @@ void DataBase::addReadingTime(int userId, const QJsonObject &record)
                                  ":duration, :online, :foreground, :listening);")
                       .arg(ReadingTime, UserId, LocalBookId, LoggedAt, Duration, Online, Foreground, Listening));
     query.bindValue(QStringLiteral(":userId"), userId);
-    query.bindValue(QStringLiteral(":localBookId"), record.value(QStringLiteral("local_book_id")).toInt(0));
+    query.bindValue(QStringLiteral(":localBookId"),
+                    bookInPlaceOf(record.value(QStringLiteral("local_book_id")).toInt(0), "reading time"));
     query.bindValue(QStringLiteral(":loggedAt"), record.value(QStringLiteral("logged_at")).toString());
     query.bindValue(QStringLiteral(":duration"), record.value(QStringLiteral("duration")).toInt(0));
     query.bindValue(QStringLiteral(":online"), record.value(QStringLiteral("online")).toBool(false) ? 1 : 0);

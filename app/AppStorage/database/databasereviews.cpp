@@ -45,6 +45,7 @@ void DataBase::saveReview(int localBookId, const QJsonObject &review)
 {
     if (!checkInitialised())
         return;
+    localBookId = bookInPlaceOf(localBookId, "review");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString nowText = now.toString(Qt::ISODateWithMs);
 
@@ -87,6 +88,7 @@ void DataBase::removeReview(int localBookId, int remoteId)
 {
     if (!checkInitialised())
         return;
+    localBookId = bookInPlaceOf(localBookId, "removed review");
     if (remoteId <= 0) {
         QSqlQuery query(m_db);
         query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :localBookId;").arg(RemoteId, Reviews, LocalId));
@@ -117,6 +119,7 @@ void DataBase::forgetSentReview(int localBookId, qint64 timestamp)
 {
     if (!checkInitialised())
         return;
+    localBookId = bookInPlaceOf(localBookId, "sent review");
     deleteReview(localBookId, ReviewRowCondition::SentAt, timestamp);
 }
 
@@ -392,6 +395,7 @@ void DataBase::storeSentReview(int localBookId, qlonglong timestamp, const QJson
 {
     if (!checkInitialised())
         return;
+    localBookId = bookInPlaceOf(localBookId, "sent review");
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("UPDATE %1 SET %2 = :remoteId, %3 = CASE WHEN %4 = :timestamp THEN :synced ELSE %3 END, "
                                  "%5 = CASE WHEN %4 = :sameTimestamp THEN :metadata ELSE %5 END WHERE %6 = :localBookId;")

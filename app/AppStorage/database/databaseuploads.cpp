@@ -68,7 +68,7 @@ void DataBase::setUploadState(int localBookId, const QJsonObject &upload)
         emit pendingUploadsReady(userId, pendingUploads(userId));
 }
 
-int DataBase::bookInPlaceOf(int localBookId) const
+int DataBase::bookInPlaceOf(int localBookId, const char *what) const
 {
     // A row folded into one that was folded later in turn: followed to the
     // end, a bounded number of steps.
@@ -79,6 +79,8 @@ int DataBase::bookInPlaceOf(int localBookId) const
             break;
         id = next.value();
     }
+    if (id != localBookId)
+        qCInfo(lcDataBase).noquote() << "Book" << localBookId << "was folded into book" << id << "- kept there:" << what;
     return id;
 }
 

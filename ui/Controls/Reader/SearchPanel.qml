@@ -195,9 +195,14 @@ FocusScope {
                     height: Theme.size.border
                     color: result.ThemeScope.color.border
                 }
+                // Round the row's padding, within its height: the list
+                // clips, and a ring reaching above the first row would lose
+                // its top. Sideways it reaches into the list's margins.
                 Rectangle {
+                    objectName: "searchResultFocusRing"
                     anchors.fill: parent
-                    anchors.margins: -Theme.size.focusRing
+                    anchors.leftMargin: -Theme.size.focusRing
+                    anchors.rightMargin: -Theme.size.focusRing
                     radius: Theme.radius.small + Theme.size.focusRing
                     color: "transparent"
                     border.width: Theme.size.focusRing

@@ -162,168 +162,176 @@ Item {
         anchors.bottom: parent.bottom
         currentIndex: tabBar.currentIndex
 
-        TreeView {
-            id: tocTreeView
-            objectName: "tocTree"
+        // The tree reaches a ring's width up into the gap under the tabs and
+        // starts its entries that much lower, where they always were: the
+        // tree clips, and the ring round its first entry keeps its top.
+        Item {
+            TreeView {
+                id: tocTreeView
+                objectName: "tocTree"
 
-            // The room before a title for the triangle and the gap after it.
-            readonly property real entryToggleWidth: Theme.size.shelfToggle + Theme.spacing.xs
+                // The room before a title for the triangle and the gap after it.
+                readonly property real entryToggleWidth: Theme.size.shelfToggle + Theme.spacing.xs
 
-            leftMargin: root.gutter - entryToggleWidth
-            rightMargin: root.gutter
-            bottomMargin: Theme.spacing.m
-            clip: true
-            alternatingRows: false
-            // Only an entry's own tap and showEntry make a row current: the
-            // current entry is the one last gone to, never a toggled one.
-            pointerNavigationEnabled: false
-            selectionBehavior: TableView.SelectRows
-            selectionModel: ItemSelectionModel {
-                model: tocTreeView.model
-            }
-            flickableDirection: Flickable.VerticalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            // Reached by Tab after the tabs; the arrow keys move the current
-            // entry (Left and Right close and open it) and Return goes there.
-            activeFocusOnTab: true
-            keyNavigationEnabled: true
+                anchors.fill: parent
+                anchors.topMargin: -Theme.size.focusRing
+                leftMargin: root.gutter - entryToggleWidth
+                rightMargin: root.gutter
+                topMargin: Theme.size.focusRing
+                bottomMargin: Theme.spacing.m
+                clip: true
+                alternatingRows: false
+                // Only an entry's own tap and showEntry make a row current: the
+                // current entry is the one last gone to, never a toggled one.
+                pointerNavigationEnabled: false
+                selectionBehavior: TableView.SelectRows
+                selectionModel: ItemSelectionModel {
+                    model: tocTreeView.model
+                }
+                flickableDirection: Flickable.VerticalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                // Reached by Tab after the tabs; the arrow keys move the current
+                // entry (Left and Right close and open it) and Return goes there.
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
 
-            Accessible.role: Accessible.Tree
-            Accessible.name: qsTr("Table of contents")
+                Accessible.role: Accessible.Tree
+                Accessible.name: qsTr("Table of contents")
 
-            ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar {}
 
-            // Titles wrap to the width: their heights change with it.
-            onWidthChanged: forceLayout()
+                // Titles wrap to the width: their heights change with it.
+                onWidthChanged: forceLayout()
 
-            // The entry the keys moved to stays in sight.
-            onCurrentRowChanged: {
-                if (activeFocus && currentRow >= 0)
-                    positionViewAtRow(currentRow, TableView.Contain)
-            }
+                // The entry the keys moved to stays in sight.
+                onCurrentRowChanged: {
+                    if (activeFocus && currentRow >= 0)
+                        positionViewAtRow(currentRow, TableView.Contain)
+                }
 
-            Keys.onReturnPressed: event => {
-                event.accepted = true
-                const index = modelIndex(Qt.point(0, currentRow))
-                if (!index.valid)
-                    return
-                const model = tocTreeView.model
-                const href = model.data(index, TableOfContentsModel.HRef)
-                root.goToLocation(model.data(index, TableOfContentsModel.PageIndex),
-                                  model.data(index, TableOfContentsModel.Location),
-                                  href === undefined || href === null ? "" : href)
-            }
+                Keys.onReturnPressed: event => {
+                    event.accepted = true
+                    const index = modelIndex(Qt.point(0, currentRow))
+                    if (!index.valid)
+                        return
+                    const model = tocTreeView.model
+                    const href = model.data(index, TableOfContentsModel.HRef)
+                    root.goToLocation(model.data(index, TableOfContentsModel.PageIndex),
+                                      model.data(index, TableOfContentsModel.Location),
+                                      href === undefined || href === null ? "" : href)
+                }
 
-            Label {
-                objectName: "tocEmpty"
-                parent: tocTreeView
-                x: root.gutter
-                y: 0
-                visible: tocTreeView.rows === 0
-                text: qsTr("Table of contents not found.")
-                textStyle: Theme.typography.value
-                color: root.ThemeScope.color.text
-            }
+                Label {
+                    objectName: "tocEmpty"
+                    parent: tocTreeView
+                    x: root.gutter
+                    y: tocTreeView.topMargin
+                    visible: tocTreeView.rows === 0
+                    text: qsTr("Table of contents not found.")
+                    textStyle: Theme.typography.value
+                    color: root.ThemeScope.color.text
+                }
 
-            delegate: Item {
-                id: entry
-                objectName: "tocEntry"
+                delegate: Item {
+                    id: entry
+                    objectName: "tocEntry"
 
-                required property TreeView treeView
-                required property bool expanded
-                required property bool hasChildren
-                required property int depth
-                required property int row
-                required property bool current
-                required property bool selected
-                required property var model
+                    required property TreeView treeView
+                    required property bool expanded
+                    required property bool hasChildren
+                    required property int depth
+                    required property int row
+                    required property bool current
+                    required property bool selected
+                    required property var model
 
-                readonly property bool highlighted: current || selected || hover.hovered
-                readonly property real indent: Math.min(4, Math.max(0, depth - 1)) * Theme.size.tocIndent
-                readonly property real textX: indent + tocTreeView.entryToggleWidth
-                readonly property real gapAbove: depth === 0 && row > 0 ? Theme.spacing.m : 0
+                    readonly property bool highlighted: current || selected || hover.hovered
+                    readonly property real indent: Math.min(4, Math.max(0, depth - 1)) * Theme.size.tocIndent
+                    readonly property real textX: indent + tocTreeView.entryToggleWidth
+                    readonly property real gapAbove: depth === 0 && row > 0 ? Theme.spacing.m : 0
 
-                implicitWidth: tocTreeView.width - tocTreeView.leftMargin - tocTreeView.rightMargin
-                implicitHeight: gapAbove + title.implicitHeight
+                    implicitWidth: tocTreeView.width - tocTreeView.leftMargin - tocTreeView.rightMargin
+                    implicitHeight: gapAbove + title.implicitHeight
 
-                Accessible.role: Accessible.TreeItem
-                Accessible.name: title.text
-                Accessible.selected: selected
+                    Accessible.role: Accessible.TreeItem
+                    Accessible.name: title.text
+                    Accessible.selected: selected
 
-                ColorImage {
-                    objectName: "tocToggle"
-                    visible: entry.hasChildren
-                    source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-triangle.svg"
-                    // Drawn as tall as the toggle, its width in proportion.
-                    sourceSize.height: Theme.size.shelfToggle
-                    color: entry.ThemeScope.color.accent
-                    x: entry.indent
-                    y: entry.gapAbove + (Theme.typography.tocItem.lineHeight - height) / 2
-                    rotation: entry.expanded ? 90 : 0
+                    ColorImage {
+                        objectName: "tocToggle"
+                        visible: entry.hasChildren
+                        source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-triangle.svg"
+                        // Drawn as tall as the toggle, its width in proportion.
+                        sourceSize.height: Theme.size.shelfToggle
+                        color: entry.ThemeScope.color.accent
+                        x: entry.indent
+                        y: entry.gapAbove + (Theme.typography.tocItem.lineHeight - height) / 2
+                        rotation: entry.expanded ? 90 : 0
 
-                    Behavior on rotation {
-                        NumberAnimation {
-                            duration: Theme.duration.fast
-                            easing.type: Easing.Linear
+                        Behavior on rotation {
+                            NumberAnimation {
+                                duration: Theme.duration.fast
+                                easing.type: Easing.Linear
+                            }
                         }
                     }
-                }
 
-                // Plain text: titles come from the book.
-                Label {
-                    id: title
-                    objectName: "tocTitle"
-                    x: entry.textX
-                    y: entry.gapAbove
-                    width: entry.width - x - (pageNumber.visible ? pageNumber.width + Theme.spacing.s : 0)
-                    text: entry.model.display ?? ""
-                    wrapMode: Text.WordWrap
-                    textStyle: entry.depth === 0 ? Theme.typography.tocChapter : Theme.typography.tocItem
-                    color: entry.highlighted ? entry.ThemeScope.color.accent : entry.ThemeScope.color.text
-                }
+                    // Plain text: titles come from the book.
+                    Label {
+                        id: title
+                        objectName: "tocTitle"
+                        x: entry.textX
+                        y: entry.gapAbove
+                        width: entry.width - x - (pageNumber.visible ? pageNumber.width + Theme.spacing.s : 0)
+                        text: entry.model.display ?? ""
+                        wrapMode: Text.WordWrap
+                        textStyle: entry.depth === 0 ? Theme.typography.tocChapter : Theme.typography.tocItem
+                        color: entry.highlighted ? entry.ThemeScope.color.accent : entry.ThemeScope.color.text
+                    }
 
-                Label {
-                    id: pageNumber
-                    objectName: "tocPageNumber"
-                    readonly property int pageIndex: entry.model.pageindex ?? -1
-                    visible: pageIndex >= 0
-                    anchors.right: parent.right
-                    y: entry.gapAbove
-                    text: String(pageIndex + 1)
-                    textStyle: Theme.typography.tocItem
-                    color: title.color
-                }
+                    Label {
+                        id: pageNumber
+                        objectName: "tocPageNumber"
+                        readonly property int pageIndex: entry.model.pageindex ?? -1
+                        visible: pageIndex >= 0
+                        anchors.right: parent.right
+                        y: entry.gapAbove
+                        text: String(pageIndex + 1)
+                        textStyle: Theme.typography.tocItem
+                        color: title.color
+                    }
 
-                // The entry that Return opens, while the tree has the keyboard.
-                Rectangle {
-                    objectName: "tocFocusRing"
-                    x: entry.textX - Theme.size.focusRing - Theme.spacing.xxs
-                    y: entry.gapAbove - Theme.size.focusRing
-                    width: entry.width - x + Theme.size.focusRing
-                    height: entry.height - entry.gapAbove + 2 * Theme.size.focusRing
-                    radius: Theme.radius.small + Theme.size.focusRing
-                    color: "transparent"
-                    border.width: Theme.size.focusRing
-                    border.color: entry.ThemeScope.color.focusRing
-                    visible: entry.current && tocTreeView.activeFocus
-                }
+                    // The entry that Return opens, while the tree has the keyboard.
+                    Rectangle {
+                        objectName: "tocFocusRing"
+                        x: entry.textX - Theme.size.focusRing - Theme.spacing.xxs
+                        y: entry.gapAbove - Theme.size.focusRing
+                        width: entry.width - x + Theme.size.focusRing
+                        height: entry.height - entry.gapAbove + 2 * Theme.size.focusRing
+                        radius: Theme.radius.small + Theme.size.focusRing
+                        color: "transparent"
+                        border.width: Theme.size.focusRing
+                        border.color: entry.ThemeScope.color.focusRing
+                        visible: entry.current && tocTreeView.activeFocus
+                    }
 
-                HoverHandler {
-                    id: hover
-                    cursorShape: Qt.PointingHandCursor
-                }
+                    HoverHandler {
+                        id: hover
+                        cursorShape: Qt.PointingHandCursor
+                    }
 
-                TapHandler {
-                    onTapped: eventPoint => {
-                        if (entry.hasChildren && eventPoint.position.x < entry.textX) {
-                            tocTreeView.toggleExpanded(entry.row)
-                            return
+                    TapHandler {
+                        onTapped: eventPoint => {
+                            if (entry.hasChildren && eventPoint.position.x < entry.textX) {
+                                tocTreeView.toggleExpanded(entry.row)
+                                return
+                            }
+                            tocTreeView.selectionModel.setCurrentIndex(tocTreeView.modelIndex(Qt.point(0, entry.row)),
+                                                                       ItemSelectionModel.SelectCurrent)
+                            const href = entry.model.href
+                            root.goToLocation(entry.model.pageindex, entry.model.location,
+                                              href === undefined || href === null ? "" : href)
                         }
-                        tocTreeView.selectionModel.setCurrentIndex(tocTreeView.modelIndex(Qt.point(0, entry.row)),
-                                                                   ItemSelectionModel.SelectCurrent)
-                        const href = entry.model.href
-                        root.goToLocation(entry.model.pageindex, entry.model.location,
-                                          href === undefined || href === null ? "" : href)
                     }
                 }
             }

@@ -65,6 +65,17 @@ class TestDataBaseBookRows : public QObject
         return q.exec();
     }
 
+    // Books 1 (the guest's, uploaded) and 2 (the account's row of the same
+    // book, remote id 77): the guest's data is adopted by user 5 and the
+    // upload linked, which folds row 2 into row 1.
+    void foldAccountRowIntoGuests()
+    {
+        m_fx.db->adoptGuestData(5);
+        QCOMPARE(scalar("SELECT user_id FROM books WHERE local_id = 1;").toInt(), 5);
+        QCOMPARE(m_fx.db->linkUploadedBook(1, {{"id", 77}, {"title", "Keepsake"}}, {}).value("local_id").toInt(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE local_id = 2;").toInt(), 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -672,10 +683,9 @@ private slots:
                                         "VALUES (1, %1, 1, '{\"percentage\":1}');")
                              .arg(ours * 1000)));
         }
-        m_fx.db->adoptGuestData(5);
-        QCOMPARE(scalar("SELECT user_id FROM books WHERE local_id = 1;").toInt(), 5);
-        QCOMPARE(m_fx.db->linkUploadedBook(1, {{"id", 77}, {"title", "Keepsake"}}, {}).value("local_id").toInt(), 1);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE local_id = 2;").toInt(), 0);
+        foldAccountRowIntoGuests();
+        if (QTest::currentTestFailed())
+            return;
 
         QSignalSpy updated(m_fx.db.get(), &DataBase::readingPositionForBookUpdated);
         const QJsonObject position{{"chapter_index", 3},
@@ -687,6 +697,94 @@ private slots:
         QCOMPARE(updated.count(), kept == arriving ? 1 : 0);
         if (kept == arriving)
             QCOMPARE(updated.at(0).at(0).toInt(), 1);
+    }
+
+    // Whatever else is written for the folded row after the link (a
+    // highlight or note of a reader open on it, its bookmarks, a review, an
+    // edit of the details, reading time, the service's answer to a review
+    // sent for it) is kept on the row that took its place, beside the
+    // guest's own.
+    void writesForAFoldedRowAfterAdoption_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("check"); // SQL read after the write
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("highlight") << "highlight"
+                                   << "SELECT GROUP_CONCAT(local_book_id || ':' || json_extract(metadata, '$.note')) "
+                                      "FROM highlights ORDER BY local_id;"
+                                   << "1:guest's,1:made in the reader";
+        QTest::newRow("bookmarks") << "bookmarks"
+                                   << "SELECT GROUP_CONCAT(local_book_id || ':' || bookmarks) FROM bookmarks;"
+                                   << "1:[{\"id\":31,\"title\":\"moved\"},{\"key\":\"new\"},{\"key\":\"guest\"}]";
+        QTest::newRow("review") << "review"
+                                << "SELECT local_id || ':' || json_extract(metadata, '$.text') FROM reviews;"
+                                << "1:written in the reader";
+        QTest::newRow("review removed") << "review removed"
+                                        << "SELECT local_id || ':' || remote_id || ':' || sync_status FROM reviews;"
+                                        << "1:9:2";
+        QTest::newRow("review sent") << "review sent"
+                                     << "SELECT local_id || ':' || remote_id || ':' || sync_status FROM reviews;"
+                                     << "1:9:0";
+        QTest::newRow("edit") << "edit"
+                              << "SELECT local_id || ':' || json_extract(metadata, '$.title') FROM books;"
+                              << "1:Renamed";
+        QTest::newRow("reading time") << "reading time"
+                                      << "SELECT GROUP_CONCAT(local_book_id || ':' || duration) FROM reading_time;"
+                                      << "1:60";
+    }
+
+    void writesForAFoldedRowAfterAdoption()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+        QTest::failOnWarning(QRegularExpression("FOREIGN KEY|No book|Could not|error"));
+        QVERIFY(insertBook(1, QVariant(), "/b/guest.epub", {{"title", "Keepsake"}}, 0));
+        QVERIFY(insertBook(2, 77, QString(), {{"title", "Keepsake"}}, 5));
+        QVERIFY(exec("INSERT INTO highlights (local_id, remote_id, timestamp, added_at, sync_status, local_book_id, "
+                     "metadata) VALUES (1, NULL, 1000, 1000, 1, 1, '{\"note\":\"guest''s\"}');"));
+        QVERIFY(exec("INSERT INTO bookmarks (user_id, local_book_id, bookmarks) "
+                     "VALUES (0, 1, '[{\"key\":\"guest\"}]'), (5, 2, '[{\"id\":31,\"title\":\"old\"}]');"));
+        if (write == "review sent") {
+            QVERIFY(exec("INSERT INTO reviews (local_id, remote_id, timestamp, sync_status, metadata) "
+                         "VALUES (2, NULL, 4000, 1, '{\"text\":\"sent\"}');"));
+        } else if (write == "review removed") {
+            QVERIFY(exec("INSERT INTO reviews (local_id, remote_id, timestamp, sync_status, metadata) "
+                         "VALUES (2, 9, 4000, 0, '{\"text\":\"theirs\"}');"));
+        }
+        foldAccountRowIntoGuests();
+        if (QTest::currentTestFailed())
+            return;
+
+        QSignalSpy added(m_fx.db.get(), &DataBase::highlightAddedSuccessfully);
+        QSignalSpy forSync(m_fx.db.get(), &DataBase::highlightsForSyncFound);
+        const QString now = iso(QDateTime::currentDateTimeUtc());
+        if (write == "highlight") {
+            m_fx.db->addNewHighlight(2, 1, {{"note", "made in the reader"}, {"added_at", now}, {"updated_at", now}});
+            // The reader that made it knows its book by the id it asked with.
+            QCOMPARE(added.count(), 1);
+            QCOMPARE(added.at(0).at(0).toInt(), 2);
+            QVERIFY(added.at(0).at(1).value<HighlightEntry>().localId > 0);
+            // It goes to the service as a highlight of the book it has.
+            QCOMPARE(forSync.count(), 1);
+            QCOMPARE(forSync.at(0).at(0).toInt(), 1);
+        } else if (write == "bookmarks") {
+            // The reader's array of the folded row: a bookmark of it changed,
+            // one added; the guest's bookmark of the book stays.
+            m_fx.db->storeBookmarks(5, 2, QJsonArray{QJsonObject{{"id", 31}, {"title", "moved"}},
+                                                     QJsonObject{{"key", "new"}}});
+        } else if (write == "review") {
+            m_fx.db->saveReview(2, {{"text", "written in the reader"}});
+        } else if (write == "review removed") {
+            m_fx.db->removeReview(2, 9);
+        } else if (write == "review sent") {
+            m_fx.db->storeSentReview(2, 4000, {{"id", 9}, {"text", "sent"}});
+        } else if (write == "edit") {
+            m_fx.db->editBook(2, {{"title", "Renamed"}});
+        } else if (write == "reading time") {
+            m_fx.db->addReadingTime(5, {{"local_book_id", 2}, {"logged_at", now}, {"duration", 60}});
+        }
+        QCOMPARE(scalar(check).toString(), expected);
     }
 
     // A statement that fails undoes the whole link and deletes no file.

@@ -203,6 +203,32 @@ TestCase {
         compare(positionSpy.count, 1)
     }
 
+    // A page turned just before the book is closed, or before its view goes
+    // with the window unclosed, is where the book opens again.
+    function test_turnedPageKeptOnClose_data() {
+        return [{ tag: "closed", close: true }, { tag: "view gone unclosed", close: false }]
+    }
+    function test_turnedPageKeptOnClose(data) {
+        const url = ComicFiles.write(pages(5))
+        const view = openReady(url, 500, 800)
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Right)
+        compare(view.currentPage, 3)
+        compare(positionSpy.count, 0)
+        if (data.close)
+            view.closeView()
+        view.destroy()
+        wait(0)
+        compare(positionSpy.count, 1)
+        const kept = positionSpy.signalArguments[0][0]
+        compare(kept["chapter_index"], 2)
+
+        const reopened = openReady(url, 500, 800)
+        compare(reopened.currentPage, 1)
+        reopened.applyReadingPosition(kept)
+        compare(reopened.currentPage, 3)
+    }
+
     function test_positionsApplied() {
         const view = openReady(ComicFiles.write(pages(10)), 500, 800)
         view.applyReadingPosition({ "chapter_index": 250, "updated_at": "2026-01-01T10:00:00.000Z" })

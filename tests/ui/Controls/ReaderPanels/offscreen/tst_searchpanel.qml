@@ -139,6 +139,33 @@ TestCase {
         }
     }
 
+    // Tab from the field goes to the first result, whose ring is whole
+    // inside the list, which clips; the rows stay where they were.
+    function test_firstResultRingInsideTheList() {
+        const host = createTemporaryObject(bookComponent, testCase)
+        tryVerify(() => host.book.ready, 10000)
+        const results = findChild(host.panel, "searchResults")
+        host.panel.searchFor("the")
+        tryVerify(() => host.search.complete, 10000)
+        tryVerify(() => findChild(results, "searchResult") !== null)
+        results.forceLayout()
+        host.panel.focusField()
+        keyClick(Qt.Key_Tab)
+        const row = results.itemAtIndex(0)
+        verify(row.visualFocus)
+        compare(row.mapToItem(results, 0, 0).y, 0)
+        const ring = findChild(row, "searchResultFocusRing")
+        verify(ring.visible)
+        const box = ring.mapToItem(results, 0, 0, ring.width, ring.height)
+        verify(box.y >= 0, "top " + box.y)
+        verify(box.x >= 0, "left " + box.x)
+        verify(box.x + box.width <= results.width, "right " + (box.x + box.width) + " of " + results.width)
+        // Round the row as far as the list leaves room for it.
+        compare(box.x, results.leftMargin - Theme.size.focusRing)
+        compare(box.width, row.width + 2 * Theme.size.focusRing)
+        compare(box.height, row.height)
+    }
+
     // Rows over a real book: the caller's title stays literal text, the
     // snippet's bold markup renders, and Not Found stays away.
     function test_rowsOverABook() {

@@ -165,8 +165,8 @@ TestCase {
         const tree = treeOf(host)
         compare(tree.leftMargin, data.gutter - tree.entryToggleWidth)
         compare(tree.rightMargin, data.gutter)
-        compare(tree.mapToItem(panel, 0, 0).y, tabs.y + tabs.height + Theme.size.border + Theme.spacing.m)
         const first = entryAt(host, 0)
+        compare(first.mapToItem(panel, 0, 0).y, tabs.y + tabs.height + Theme.size.border + Theme.spacing.m)
         compare(first.width, tree.width - 2 * data.gutter + tree.entryToggleWidth)
         // Top-level titles start exactly at the gutter.
         compare(findChild(first, "tocTitle").mapToItem(tree, 0, 0).x, data.gutter)
@@ -483,6 +483,30 @@ TestCase {
         // Without the keyboard's focus the ring goes.
         host.before.forceActiveFocus()
         verify(!ring(1).visible)
+    }
+
+    // The ring round the entry the keys are on is whole inside the tree,
+    // which clips: the first entry's too, and the last one's at the end.
+    function test_ringInsideTheTree_data() {
+        return [{ tag: "first", first: true }, { tag: "last", first: false }]
+    }
+    function test_ringInsideTheTree(data) {
+        const host = make(deepToc)
+        const tree = treeOf(host)
+        tree.forceActiveFocus(Qt.TabFocusReason)
+        const presses = data.first ? 1 : tree.rows
+        for (let i = 0; i < presses; ++i)
+            keyClick(Qt.Key_Down)
+        const row = data.first ? 0 : tree.rows - 1
+        compare(tree.currentRow, row)
+        tree.forceLayout()
+        const ring = findChild(entryAt(host, row), "tocFocusRing")
+        verify(ring.visible)
+        const box = ring.mapToItem(tree, 0, 0, ring.width, ring.height)
+        verify(box.y >= 0, "top " + box.y)
+        verify(box.y + box.height <= tree.height, "bottom " + (box.y + box.height) + " of " + tree.height)
+        verify(box.x >= 0, "left " + box.x)
+        verify(box.x + box.width <= tree.width, "right " + (box.x + box.width) + " of " + tree.width)
     }
 
     // An entry marked by the reading position is where the keyboard starts.

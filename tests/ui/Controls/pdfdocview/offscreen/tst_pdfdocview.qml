@@ -410,6 +410,33 @@ TestCase {
         compare(positions.signalArguments[2][0].chapter_index, 3)
     }
 
+    // A page turned just before the book is closed, or before its view goes
+    // with the window unclosed, is where the book opens again.
+    function test_turnedPageKeptOnClose_data() {
+        return [{ tag: "closed", close: true }, { tag: "view gone unclosed", close: false }]
+    }
+    function test_turnedPageKeptOnClose(data) {
+        const url = pdfOf(5)
+        const view = openView(url)
+        const positions = spy(view, "updateReadingPosition")
+        view.jumpToPosition(4)
+        tryCompare(view, "currentPage", 3)
+        verify(view.pageDebounceTimer.running)
+        compare(positions.count, 0)
+        if (data.close)
+            view.closeView()
+        view.destroy()
+        wait(0)
+        compare(positions.count, 1)
+        const kept = positions.signalArguments[0][0]
+        compare(kept.chapter_index, 3)
+
+        const reopened = openView(url)
+        compare(reopened.currentPage, 0)
+        reopened.applyReadingPosition(kept)
+        tryCompare(reopened, "currentPage", 3)
+    }
+
     function test_newestPendingPositionWins_data() {
         return [{ tag: "older first", newerFirst: false }, { tag: "newer first", newerFirst: true }]
     }
