@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!opf.error.isEmpty(), "an empty package is an error");
     for (auto it = opf.manifestIdsByHref.cbegin(); it != opf.manifestIdsByHref.cend(); ++it) {
         FUZZ_CHECK(opf.manifest.contains(it.value()), "the reverse index names manifest entries");
-        FUZZ_CHECK(opf.manifest.value(it.value()).href == it.key(), "the reverse index points back");
+        // An href written with percent escapes is also found by its decoded name.
+        const QString href = opf.manifest.value(it.value()).href;
+        FUZZ_CHECK(href == it.key() || QUrl::fromPercentEncoding(href.toUtf8()) == it.key(),
+                   "the reverse index points back");
     }
     FUZZ_CHECK(opf.chapterPaths.size() <= opf.spineIdRefs.size(), "no more chapters than spine entries");
     for (const QString &chapter : opf.chapterPaths)
