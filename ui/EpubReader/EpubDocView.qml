@@ -140,7 +140,9 @@ FocusScope {
         const file = String(Utils.toLocalFile(source))
         if (d.completed && file !== d.openedFile) {
             d.openedFile = file
-            d.reopen()
+            const place = d.place()
+            epubDataModel.restart()
+            recovery.reopen(place)
         }
     }
     Component.onCompleted: {
@@ -150,8 +152,8 @@ FocusScope {
     // A page brought back, or a file read afresh, goes back to its place
     // once both the page and the book are there.
     onReadyChanged: {
-        if (ready && d.recovering)
-            d.recovered()
+        if (ready && recovery.recovering)
+            recovery.recovered()
     }
 
     onReadingThemeChanged: d.applyColors()
@@ -240,50 +242,16 @@ FocusScope {
         root.currentZoomPercent = 100
         d.updateZoomWidthHeightForChapters(false)
     }
-    function startPlayingMedia() {
-        epubController.isMediaPlaying = true
-        const tts = epubController.ttsController
-        if (epubController.narrates)
-            epubController.narration.play()
-        else if (MediaStore.isPaused(tts.playerId))
-            epubController.unPauseTts()
-        else
-            epubController.startTtsFromReadingPosition()
-    }
-    function pausePlayingMedia() {
-        epubController.isMediaPlaying = false
-        epubController.narration.stopWaiting()
-        const tts = epubController.ttsController
-        const playerId = epubController.playerId
-        if (playerId === tts.playerId || !MediaStore.isStopped(playerId))
-            MediaStore.pause(playerId)
-        if (epubDataModel.hasMediaOverlays && tts.playerId !== playerId) {
-            if (tts.isPlaying())
-                MediaStore.pause(tts.playerId)
-            else if (tts.synthInProgress)
-                tts.stopPlayerAndClearCachesAndRequests()
-        }
-    }
+    function startPlayingMedia() { readAloud.play() }
+    function pausePlayingMedia() { readAloud.pause() }
     function setAudioSource(audioSource) { DataStore.settings.setAudioSource(localId, audioSource) }
     function setReadingDirection(direction) { DataStore.settings.setReadingDirection(localId, direction) }
     function setTurnPagesAutomatically(turnPagesAutomatically) {
         DataStore.settings.updateEpubTurnPagesAutomatically(turnPagesAutomatically, epubController.isFixedLayout)
     }
-    function voiceActive() {
-        return !epubController.narrates || epubController.ttsController.isPausedOrPlaying()
-    }
-    function startPreviousMedia() {
-        if (voiceActive())
-            epubController.ttsController.playPreviousSentence()
-        else
-            epubController.findAndRequestPreviousMediaPlay(MediaStore.smilEntryForPlayer(epubController.playerId), true)
-    }
-    function startNextMedia() {
-        if (voiceActive())
-            epubController.ttsController.playNextSentence()
-        else
-            epubController.findAndRequestNextMediaPlay(MediaStore.smilEntryForPlayer(epubController.playerId), true)
-    }
+    function voiceActive() { return readAloud.voiceActive() }
+    function startPreviousMedia() { readAloud.previous() }
+    function startNextMedia() { readAloud.next() }
     function back() { d.goTo(history.back(d.place())) }
     function forward() { d.goTo(history.forward(d.place())) }
     function openSearch() {
@@ -309,14 +277,14 @@ FocusScope {
 
         property bool completed: false
         property string openedFile: ""
-        property bool statisticsKnown: false
-        property bool modelReady: false
-        property bool failed: false
+        readonly property bool statisticsKnown: epubDataModel.statisticsKnown
+        readonly property bool modelReady: epubDataModel.modelReady
+        // The book could not be read, or its page could not be brought back.
+        readonly property bool failed: epubDataModel.failed || recovery.failed
         // The failure is the refusal of a book past the reader's bounds.
-        property bool tooLarge: false
+        readonly property bool tooLarge: epubDataModel.tooLarge
         property bool closing: false
-        property int chaptersCount: 0
-        property string bookDirection: "ltr"
+        readonly property int chaptersCount: epubDataModel.chapterCount
         readonly property bool notReadyChapters: {
             const entries = epubController.loadedChaptersMetaInfo
             for (let i = 0; i < entries.length; ++i)
@@ -350,18 +318,14 @@ FocusScope {
         property int placeGeneration: 0
         property bool postponeLogged: false
         property real appliedZoomFactor: 0
-        property bool recovering: false
 
         // Fixed layout.
-        property var declaredPageSizes: ({})
-        // Per spine index, the layout its itemref gives it ("" for the book's).
-        property var itemLayouts: []
-        // The book asks to be scrolled rather than cut into pages.
-        property bool asksForScrolling: false
-        // The sides the book gives its pages, and the pages of a fixed-layout
-        // book whose text flows (page index -> true): a part the book marks
-        // as reflowable, or a page with no size of its own.
-        property var bookPageSpreads: []
+        readonly property var declaredPageSizes: epubDataModel.declaredSizes
+        readonly property var itemLayouts: epubDataModel.spineLayouts
+        readonly property bool asksForScrolling: epubDataModel.scrolledByBook
+        // The pages of a fixed-layout book whose text flows (page index ->
+        // true): a part the book marks as reflowable, or a page with no size
+        // of its own.
         property var flowingPages: ({})
         // Where the text of each page that flows stands, page index ->
         // { page, pages } (its screens, from 0), and the page that flows to
@@ -441,6 +405,32 @@ FocusScope {
             applyReaderSettings()
             if (root.textCssPropsKey === before)
                 updateZoomWidthHeightForChapters(true)
+        }
+
+        function chapterStartProperties() {
+            const flags = {
+                isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled,
+                isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
+                isFixedLayout: epubController.isFixedLayout,
+                isRtl: epubController.isRtl
+            }
+            epubController.postJsJob("", "setVerticalScrollingEnabled(" + JSON.stringify(flags) + ");",
+                                     function () {
+                console.log("setVerticalScrollingEnabled called in initChapterProperties")
+            })
+            const css = {
+                "--PLM__scrollMode": epubController.isVerticalScrollingEnabled ? "paperloom-scroll-on"
+                                                                                : "paperloom-scroll-off",
+                "--PLM__userVerticalMargin": "0",
+                "--PLM__scale": epubController.isFixedLayout ? "1" : String(root.currentZoomPercent / 100),
+                "--PLM__textSelectionMode": "paperloom-text-selection-enabled",
+                "--PLM__screenWidth": epubController.textColumnWidth + "px",
+                "--PLM__screenHeight": epubController.zoomAdjustedHeight + "px"
+            }
+            return {
+                isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
+                cssProps: Object.assign(css, colorCssProps(), directionCssProps(), textCssProps())
+            }
         }
 
         // -- zoom
@@ -1000,6 +990,71 @@ FocusScope {
                     placeRead()
             })
         }
+        // A chapter reports its document: it is measured, its frame sized and
+        // its entry made ready.
+        function measureChapter(obj) {
+            const name = String(obj.name)
+            const script = epubController.isFixedLayout ? "Paperloom.Fixed.getPageSize();"
+                                                        : "Paperloom.Common.getContentSize();"
+            epubController.postJsJob(name, script, function (result) {
+                console.log("size of", name, JSON.stringify(result))
+                let size = result
+                const index = epubController.indexForFrameName(name)
+                if (epubController.isFixedLayout
+                        && M.flowsInPage(result, itemLayouts[index], declaredPageSizes[index])) {
+                    // Text that flows in a book of pages: a page of the
+                    // reading area's own size, at the zoom of one.
+                    noteFlowingPage(index)
+                    size = { width: webView.width, height: webView.height }
+                } else if (!size || !(Number(size.height) > 0) || !isFinite(Number(size.height))) {
+                    // A page that says no size of its own takes the one
+                    // its book declares for it; a chapter that reports
+                    // none takes the view's, so nothing waits on it for
+                    // ever.
+                    const declared = epubController.isFixedLayout ? declaredPageSizes[index] : undefined
+                    if (!declared)
+                        console.error("Missing sizes for fixed layout chapter!!!, " + name + " "
+                                      + JSON.stringify(result))
+                    size = declared ? { width: declared.width, height: declared.height }
+                                    : { width: epubController.zoomAdjustedWidth,
+                                        height: epubController.zoomAdjustedHeight }
+                }
+                let width = size.width === undefined || size.width === null ? epubController.zoomAdjustedWidth
+                                                                            : Number(size.width)
+                if (!isFinite(width) || width <= 0)
+                    width = epubController.zoomAdjustedWidth
+                const zw = epubController.zoomAdjustedWidth
+                if (epubController.isReflowableLayoutPaginatedMode && width !== 0 && zw > 0)
+                    width = Math.ceil(width / zw) * zw
+                const measured = { width: width, height: Number(size.height) }
+                epubController.scrollingInProgress = true
+                const chapterIndex = epubController.indexForFrameName(name)
+                const readingIndex = epubController.readingPosition.chapterIndex
+                const options = {
+                    frameName: name,
+                    width: width,
+                    height: epubController.isReflowableLayoutPaginatedMode ? webView.zoomAdjustedHeight
+                                                                           : Number(size.height),
+                    isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
+                    isBeforeInPaginatedMode: epubController.isReflowableLayoutPaginatedMode
+                                             && chapterIndex < readingIndex,
+                    isLoadingAtTop: epubController.isVerticalScrollingEnabled && readingIndex > chapterIndex
+                }
+                if (epubController.isFixedLayout)
+                    noteFixedPageSize(chapterIndex, measured)
+                epubController.postJsJob("", "setSizeForFrame(" + JSON.stringify(options) + ");", function () {
+                    epubController.setNavigationLabels(name, chapterIndex)
+                    epubController.scrollingInProgress = false
+                    updateChaptersMetaInfo(obj, measured)
+                    if (epubController.isFixedLayoutPaginatedMode)
+                        showFixedSpread()
+                    if (flowingPages[chapterIndex] === true)
+                        flowPage(chapterIndex, name)
+                    epubController.setupHighlightsForChapter(chapterIndex, name, chaptersCount)
+                    epubController.narration.placeChapter(chapterIndex, name)
+                })
+            })
+        }
         function updateChaptersMetaInfo(report, size) {
             const index = epubController.indexForFrameName(report.name)
             if (index < 0) {
@@ -1552,125 +1607,23 @@ FocusScope {
             // chapter: every one is served with the same script policy.
             return M.bookLinkParts(target, webView.baseUrl) !== null && M.navigationAllowed(target, webView.baseUrl)
         }
-
-        // -- page events
-        function onPageGone(status, exitCode) {
-            const kinds = ["(normal exit)", "(abnormal exit)", "(crashed)", "(killed)"]
-            console.log("Render process exited with code " + exitCode + " " + (kinds[status] || ""))
-            if (status === WebEngineView.NormalTerminationStatus || d.failed)
-                return
-            // Nothing runs in the page until the new one says it is there:
-            // scripts queued meanwhile wait instead of going nowhere.
-            jsBridge.htmlPageInitialized = false
-            const place = recovering ? recoverPlace : d.place()
-            clearPending()
-            queuedLoad = null
-            epubController.scrollingInProgress = false
-            epubController.loadedChaptersMetaInfo = []
-            epubController.triggerLoadedChaptersMetaInfoRefresh()
-            // The page is brought back once. Gone again before the reader
-            // has moved on, something in the book ends it every time: the
-            // book says it cannot be shown, and its reading position stays
-            // where it was.
-            if (++pageLosses > 1) {
-                console.warn("The page ended again after it was brought back; the book can't be shown")
-                recovering = false
-                recoverPlace = null
-                d.failed = true
-                return
-            }
-            // Bring the book back where it was once the page is up again.
-            recovering = true
-            recoverPlace = place
-            webView.reload()
-        }
-        property var recoverPlace: null
-        // Ends of the page since the reader last moved to another chapter
-        // than the one it was brought back at.
-        property int pageLosses: 0
-        property int recoveredChapter: -1
-        function recovered() {
-            recovering = false
-            const target = recoverPlace
-            recoverPlace = null
-            const index = target ? target.chapterIndex : Math.max(0, epubController.readingPosition.chapterIndex)
-            const position = target ? target.positionInBook : -1
-            recoveredChapter = index
-            Qt.callLater(function () {
-                d.applyColors()
-                d.unloadAllChaptersAndLoadNeeded(index, position, target ? target.cfi : "", "", -1)
-            })
-        }
-        function reopen() {
-            console.log("The book's file changed, reading it again")
-            const place = recovering ? recoverPlace : d.place()
-            statisticsKnown = false
-            modelReady = false
-            d.failed = false
-            d.tooLarge = false
-            pageLosses = 0
-            jsBridge.htmlPageInitialized = false
-            clearPending()
-            queuedLoad = null
-            epubController.scrollingInProgress = false
-            epubController.loadedChaptersMetaInfo = []
-            epubController.triggerLoadedChaptersMetaInfoRefresh()
-            recovering = true
-            recoverPlace = place
-            webView.reload()
-        }
-        function readerMoved() {
-            if (pageLosses > 0 && !recovering && root.ready
-                    && epubController.readingPosition.chapterIndex !== recoveredChapter)
-                pageLosses = 0
-        }
     }
 
     // ---- Book data ------------------------------------------------------------
 
-    EpubDataModel {
+    BookData {
         id: epubDataModel
         source: Utils.toLocalFile(root.source)
         bookLanguage: root.languageCode
         localId: root.localId
-        onMetadataChanged: {
-            d.chaptersCount = chaptersCount()
+        toc: bookToc
+        onDescribed: {
             epubController.isFixedLayout = isFixedLayout()
-            d.bookDirection = pageProgressionDirection() === "rtl" ? "rtl" : "ltr"
-            d.bookPageSpreads = isFixedLayout() ? pageSpreads() : []
-            fixedSpreads.pagePolicies = isFixedLayout() ? itemSpreads() : []
-            d.itemLayouts = itemLayouts()
-            d.asksForScrolling = asksForScrolling()
-            fixedSpreads.policy = M.spreadPolicyFor(spreadPolicy(), d.asksForScrolling)
-            d.modelReady = true
             d.applyReaderSettings()
         }
-        onTocReady: toc => {
-            bookToc.setData(toc)
-            for (let i = 0; i < chaptersCount(); ++i)
-                bookToc.calculateNavigationLabelsForChapterPath(i, chapterPathForSpineIndex(i))
-        }
-        onStatisticsReady: {
-            console.log("statistics: total characters", totalCharacterCount, "per chapter",
-                        JSON.stringify(characterCountsPerChapter()))
-            d.statisticsKnown = true
-            if (isFixedLayout()) {
-                const declared = declaredPageSizes()
-                const sizes = {}
-                for (let i = 0; i < declared.length; ++i)
-                    if (declared[i] !== null && declared[i] !== undefined)
-                        sizes[i] = declared[i]
-                d.declaredPageSizes = sizes
-            }
-        }
-        onError: error => {
-            console.log("epub model error:", error)
-            // A book without a single chapter cannot be shown; a chapter
-            // that fails on its own leaves the rest of the book readable.
-            if (chaptersCount() === 0) {
-                d.tooLarge = isTooLargeError(error)
-                d.failed = true
-            }
+        onChapterRead: (index, chapterData) => {
+            epubController.setSmilEntriesForChapterIndex(index, chapterData.smilEntries)
+            epubController.ttsController.setParagraphsForChapter(index, chapterData.paragraphData)
         }
     }
 
@@ -1694,7 +1647,9 @@ FocusScope {
         // wants them otherwise.
         coverAlone: false
         landscapeAlone: false
-        hints: M.spreadHints(d.bookPageSpreads, d.itemLayouts, d.flowingPages)
+        pagePolicies: epubDataModel.pageSpreadPolicies
+        policy: epubDataModel.bookSpreadPolicy
+        hints: M.spreadHints(epubDataModel.pageSides, d.itemLayouts, d.flowingPages)
         sizes: Object.assign({}, d.declaredPageSizes, d.fixedPageSizes)
         twoColumns: epubController.twoColumns
         direction: epubController.isRtl ? "rtl" : "ltr"
@@ -1705,30 +1660,6 @@ FocusScope {
 
     ReadingHistory {
         id: history
-    }
-
-    Connections {
-        target: EpubStore.bookSchemeHandler
-        function onDataRequested(localBookId, url, chapterPath) {
-            if (localBookId !== root.localId)
-                return
-            // The page of a picture in the spine asks for the picture itself.
-            const asResource = M.isPictureRequest(String(url))
-            const answerPath = asResource ? chapterPath + "?paperloom-picture" : chapterPath
-            const handler = function (pathFromModel, chapterData) {
-                if (pathFromModel !== answerPath)
-                    return
-                epubDataModel.chapterReady.disconnect(handler)
-                const index = asResource ? -1 : epubDataModel.spineIndexForChapterPath(chapterPath)
-                if (index !== -1) {
-                    epubController.setSmilEntriesForChapterIndex(index, chapterData.smilEntries)
-                    epubController.ttsController.setParagraphsForChapter(index, chapterData.paragraphData)
-                }
-                EpubStore.bookSchemeHandler.setChapterData(localBookId, url, chapterData)
-            }
-            epubDataModel.chapterReady.connect(handler)
-            epubDataModel.requestData(chapterPath, asResource)
-        }
     }
 
     // ---- Controller -------------------------------------------------------------
@@ -1750,7 +1681,7 @@ FocusScope {
         jobQueueEnabled: root.ready
         textScale: root.currentZoomPercent / 100
         slidesPages: d.slidesPages
-        isRtl: root.readingDirection !== "" ? root.readingDirection === "rtl" : d.bookDirection === "rtl"
+        isRtl: root.readingDirection !== "" ? root.readingDirection === "rtl" : epubDataModel.direction === "rtl"
         spreadRowPages: d.fixedSpreadRowsActive ? d.spreadRowPages() : null
         pageCount: root.pageCount
         epubReady: root.ready
@@ -1811,9 +1742,7 @@ FocusScope {
             }
         }
         onMediaPlayWithParamsRequested: (smilEntry, resetPlayerToClipStart) => {
-            MediaStore.playMediaWithParams(playerId, { "source": epubDataModel.source }, smilEntry,
-                                           resetPlayerToClipStart)
-            narration.keepInView(smilEntry, resetPlayerToClipStart)
+            readAloud.playClip(smilEntry, resetPlayerToClipStart)
         }
         onVoiceNeeded: root.voiceNeeded()
         onTtsErrorOccurred: errorMessage => {
@@ -1842,182 +1771,51 @@ FocusScope {
         Connections {
             target: epubController.readingPosition
             function onReadingPositionDeferred() { d.retryReadingPosition() }
-            function onChapterIndexChanged() { d.readerMoved() }
+            function onChapterIndexChanged() { recovery.readerMoved(root.ready) }
         }
+    }
 
-        // The one way the reader page calls back into the view.
-        QtObject {
-            id: jsBridge
-            objectName: "jsBridge"
-            WebChannel.id: "jsBridge"
-
-            property bool htmlPageInitialized: false
-            property bool pagesSliding: false
-
-            function rootHtmlReady() {
-                htmlPageInitialized = true
-            }
-            function rootHtmlUnloaded() {
-                epubController.loadedChaptersMetaInfo = []
-                epubController.triggerLoadedChaptersMetaInfoRefresh()
-            }
-            function rootHtmlUpdateScroll(scrollX, scrollY, skipReadingPositionUpdate) {
-                d.updateScrollingPositionAndCalculateReadingPosition(Number(scrollX), Number(scrollY),
-                                                                     !!skipReadingPositionUpdate)
-            }
-            function rootHtmlPainted() { d.fixedFramesToDrawn = 2 }
-            function rootHtmlPagesSliding(sliding) { pagesSliding = !!sliding }
-            function initChapterProperties() {
-                const flags = {
-                    isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled,
-                    isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
-                    isFixedLayout: epubController.isFixedLayout,
-                    isRtl: epubController.isRtl
-                }
-                epubController.postJsJob("", "setVerticalScrollingEnabled(" + JSON.stringify(flags) + ");",
-                                         function () {
-                    console.log("setVerticalScrollingEnabled called in initChapterProperties")
-                })
-                const css = {
-                    "--PLM__scrollMode": epubController.isVerticalScrollingEnabled ? "paperloom-scroll-on"
-                                                                                    : "paperloom-scroll-off",
-                    "--PLM__userVerticalMargin": "0",
-                    "--PLM__scale": epubController.isFixedLayout ? "1" : String(root.currentZoomPercent / 100),
-                    "--PLM__textSelectionMode": "paperloom-text-selection-enabled",
-                    "--PLM__screenWidth": epubController.textColumnWidth + "px",
-                    "--PLM__screenHeight": webView.zoomAdjustedHeight + "px"
-                }
-                return {
-                    isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
-                    cssProps: Object.assign(css, d.colorCssProps(), d.directionCssProps(), d.textCssProps())
-                }
-            }
-            function didLoadDocument(obj) {
-                if (!obj || !obj.name) {
-                    console.error("didLoadDocument: obj.name is empty, cannot find iframe")
-                    return
-                }
-                const name = String(obj.name)
-                const script = epubController.isFixedLayout ? "Paperloom.Fixed.getPageSize();"
-                                                            : "Paperloom.Common.getContentSize();"
-                epubController.postJsJob(name, script, function (result) {
-                    console.log("size of", name, JSON.stringify(result))
-                    let size = result
-                    const index = epubController.indexForFrameName(name)
-                    if (epubController.isFixedLayout
-                            && M.flowsInPage(result, d.itemLayouts[index], d.declaredPageSizes[index])) {
-                        // Text that flows in a book of pages: a page of the
-                        // reading area's own size, at the zoom of one.
-                        d.noteFlowingPage(index)
-                        size = { width: webView.width, height: webView.height }
-                    } else if (!size || !(Number(size.height) > 0) || !isFinite(Number(size.height))) {
-                        // A page that says no size of its own takes the one
-                        // its book declares for it; a chapter that reports
-                        // none takes the view's, so nothing waits on it for
-                        // ever.
-                        const declared = epubController.isFixedLayout ? d.declaredPageSizes[index] : undefined
-                        if (!declared)
-                            console.error("Missing sizes for fixed layout chapter!!!, " + name + " "
-                                          + JSON.stringify(result))
-                        size = declared ? { width: declared.width, height: declared.height }
-                                        : { width: epubController.zoomAdjustedWidth,
-                                            height: epubController.zoomAdjustedHeight }
-                    }
-                    let width = size.width === undefined || size.width === null ? epubController.zoomAdjustedWidth
-                                                                                : Number(size.width)
-                    if (!isFinite(width) || width <= 0)
-                        width = epubController.zoomAdjustedWidth
-                    const zw = epubController.zoomAdjustedWidth
-                    if (epubController.isReflowableLayoutPaginatedMode && width !== 0 && zw > 0)
-                        width = Math.ceil(width / zw) * zw
-                    const measured = { width: width, height: Number(size.height) }
-                    epubController.scrollingInProgress = true
-                    const chapterIndex = epubController.indexForFrameName(name)
-                    const readingIndex = epubController.readingPosition.chapterIndex
-                    const options = {
-                        frameName: name,
-                        width: width,
-                        height: epubController.isReflowableLayoutPaginatedMode ? webView.zoomAdjustedHeight
-                                                                               : Number(size.height),
-                        isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
-                        isBeforeInPaginatedMode: epubController.isReflowableLayoutPaginatedMode
-                                                 && chapterIndex < readingIndex,
-                        isLoadingAtTop: epubController.isVerticalScrollingEnabled && readingIndex > chapterIndex
-                    }
-                    if (epubController.isFixedLayout)
-                        d.noteFixedPageSize(chapterIndex, measured)
-                    epubController.postJsJob("", "setSizeForFrame(" + JSON.stringify(options) + ");", function () {
-                        epubController.setNavigationLabels(name, chapterIndex)
-                        epubController.scrollingInProgress = false
-                        d.updateChaptersMetaInfo(obj, measured)
-                        if (epubController.isFixedLayoutPaginatedMode)
-                            d.showFixedSpread()
-                        if (d.flowingPages[chapterIndex] === true)
-                            d.flowPage(chapterIndex, name)
-                        epubController.setupHighlightsForChapter(chapterIndex, name, d.chaptersCount)
-                        epubController.narration.placeChapter(chapterIndex, name)
-                    })
-                })
-            }
-            function didApplyTextSettings(obj) { d.updateZoomWidthHeightForChapters(true) }
-            function didFinishSelectText(obj) {
-                // The selected text itself stays out of the log.
-                console.log("didFinishSelectText:", M.selectionLogText(obj))
-                const selection = textHighlightMenuLoader.textSelection
-                selection.clear()
-                if (obj) {
-                    selection.quoteText = typeof obj.text === "string" ? obj.text : ""
-                    selection.quoteHtml = typeof obj.html === "string" ? obj.html : ""
-                    selection.mediaOverlay = obj.mediaOverlay === undefined ? null : obj.mediaOverlay
-                    selection.x = M.coordOf(obj.x)
-                    selection.y = M.coordOf(obj.y)
-                    selection.width = M.coordOf(obj.width)
-                    selection.height = M.coordOf(obj.height)
-                    selection.startOffset = M.offsetOf(obj.startOffset)
-                    selection.endOffset = M.offsetOf(obj.endOffset)
-                    selection.frameName = typeof obj.frameName === "string" ? obj.frameName : ""
-                }
-                selection.localId = -1
-                textHighlightMenuLoader.requestMenuForNewHighlight()
-            }
-            function didSelectHighlight(obj) {
-                console.log("didSelectHighlight: obj: " + JSON.stringify(obj))
-                const id = obj ? obj.id : undefined
-                if (typeof id !== "number" || !isFinite(id)) {
-                    console.log("didSelectHighlight: skipping non-interactable highlight: " + id)
-                    return
-                }
-                const h = root.highlightsModel ? root.highlightsModel.highlightEntryForLocalId(id) : null
-                const entry = h || {}
-                const selection = textHighlightMenuLoader.textSelection
-                selection.clear()
-                selection.quoteText = typeof entry["quote_text"] === "string" ? entry["quote_text"] : ""
-                selection.quoteHtml = typeof entry["quote_html"] === "string" ? entry["quote_html"] : ""
-                selection.mediaOverlay = entry["media_overlay"] === undefined ? null : entry["media_overlay"]
-                selection.startOffset = M.offsetOf(entry["start_offset"])
-                selection.endOffset = M.offsetOf(entry["end_offset"])
-                selection.color = typeof entry["color"] === "string" ? entry["color"] : ""
-                selection.remoteId = M.offsetOf(entry["id"])
-                selection.localId = id
-                selection.frameName = typeof obj.frameName === "string" ? obj.frameName : ""
-                selection.x = M.coordOf(obj.x)
-                selection.y = M.coordOf(obj.y)
-                selection.width = -1
-                selection.height = -1
-                selection.note = typeof entry["note"] === "string" ? entry["note"] : ""
-                textHighlightMenuLoader.requestMenuForNewHighlight()
-            }
-            function didClearSelection() { textHighlightMenuLoader.closePopupIfNotPicker() }
-            function didClickLink(obj) {
-                if (obj)
-                    d.followLink(String(obj.url), !!obj.external)
-            }
-            function didSelectImage(obj) { console.log("didSelectImage: obj: " + JSON.stringify(obj)) }
-            function didClickStaticElement(obj) { console.log("didClickStaticElement: obj: " + JSON.stringify(obj)) }
-            function didClickImage(obj) { console.log("didClickImage: obj: " + JSON.stringify(obj)) }
-            function error(obj) { console.log("error: obj: " + JSON.stringify(obj)) }
-            function log(obj) { console.log("log: " + JSON.stringify(obj)) }
+    // The one way the reader page calls back into the view.
+    ReaderBridge {
+        id: jsBridge
+        chapterProperties: function () { return d.chapterStartProperties() }
+        onPageUnloaded: {
+            epubController.loadedChaptersMetaInfo = []
+            epubController.triggerLoadedChaptersMetaInfoRefresh()
         }
+        onScrolled: (x, y, skip) => d.updateScrollingPositionAndCalculateReadingPosition(x, y, skip)
+        onPainted: d.fixedFramesToDrawn = 2
+        onDocumentLoaded: report => d.measureChapter(report)
+        onTextSettingsApplied: d.updateZoomWidthHeightForChapters(true)
+        onTextSelected: selection => textHighlightMenuLoader.showForSelection(selection)
+        onHighlightSelected: report => textHighlightMenuLoader.showForHighlight(report)
+        onSelectionCleared: textHighlightMenuLoader.closePopupIfNotPicker()
+        onLinkClicked: (url, external) => d.followLink(url, external)
+    }
+
+    PageRecovery {
+        id: recovery
+        webView: webView
+        readingPosition: epubController.readingPosition
+        bookFailed: epubDataModel.failed
+        onPageDropped: {
+            jsBridge.pageLost()
+            d.clearPending()
+            d.queuedLoad = null
+            epubController.scrollingInProgress = false
+            epubController.loadedChaptersMetaInfo = []
+            epubController.triggerLoadedChaptersMetaInfoRefresh()
+        }
+        onRestoreRequested: (chapterIndex, positionInBook, cfi) => {
+            d.applyColors()
+            d.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, "", -1)
+        }
+    }
+
+    ReadAloud {
+        id: readAloud
+        controller: epubController
+        book: epubDataModel
     }
 
     Timer {
@@ -2206,7 +2004,8 @@ FocusScope {
                 request.accepted = true
                 console.log("context menu request ignored")
             }
-            onRenderProcessTerminated: (terminationStatus, exitCode) => d.onPageGone(terminationStatus, exitCode)
+            onRenderProcessTerminated: (terminationStatus, exitCode) => recovery.pageGone(terminationStatus, exitCode,
+                                                                                          d.place())
             onFeaturePermissionRequested: (securityOrigin, feature) => grantFeaturePermission(securityOrigin, feature,
                                                                                               false)
 
@@ -2219,7 +2018,7 @@ FocusScope {
 
             WebChannel {
                 id: channel
-                registeredObjects: [jsBridge]
+                registeredObjects: [jsBridge.page]
             }
 
             Loader {
@@ -2610,222 +2409,31 @@ FocusScope {
 
     // ---- Highlight menu, note, deletion and errors ------------------------------
 
-    TextHighlightMenuLoader {
+    HighlightMenu {
         id: textHighlightMenuLoader
-        objectName: "textHighlightMenuLoader"
-
-        readonly property int menuMargin: 10
-        readonly property bool selectionNarrated: textSelection.frameName !== "" && epubController.narrates
-                                                  && epubController.hasMediaOverlayForChapter(
-                                                         epubController.indexForFrameName(textSelection.frameName))
-        property int requests: 0
-
-        readonly property QtObject textSelection: QtObject {
-            property string quoteText: ""
-            property string quoteHtml: ""
-            property var mediaOverlay: null
-            property real x: -1
-            property real y: -1
-            property real width: -1
-            property real height: -1
-            property int startOffset: -1
-            property int endOffset: -1
-            property int remoteId: -1
-            property int localId: -1
-            property string color: ""
-            property string note: ""
-            property string frameName: ""
-
-            function clear() {
-                quoteText = ""
-                quoteHtml = ""
-                mediaOverlay = null
-                x = -1
-                y = -1
-                width = -1
-                height = -1
-                startOffset = -1
-                endOffset = -1
-                remoteId = -1
-                localId = -1
-                color = ""
-                note = ""
-                frameName = ""
-            }
-        }
-
+        controller: epubController
+        book: epubDataModel
+        webView: webView
+        highlightsModel: root.highlightsModel
         parent: pageHolder
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        asynchronous: true
         highlightColorsModel: root.highlightColorsModel
-        playButtonVisible: !epubController.isFixedLayout && (selectionNarrated || epubController.speaks)
 
         onHighlightColorsRequested: root.highlightColorsRequested()
-
-        function closePopup() {
-            if (item)
-                item.close()
-            active = false
+        onHighlightCreated: record => root.highlightCreated(record)
+        onHighlightUpdateRequested: (localId, record) => root.highlightUpdateRequested(localId, record)
+        onHighlightTagsEditRequested: localId => root.highlightTagsEditRequested(localId)
+        onSearchForRequested: text => root.searchFor(text)
+        onNoteEditRequested: (color, quoteText, note, localId) => {
+            noteCreationEditLoader.highlightColor = color
+            noteCreationEditLoader.quoteText = quoteText
+            noteCreationEditLoader.note = note
+            noteCreationEditLoader.localId = String(localId)
+            noteCreationEditLoader.active = true
         }
-        function closePopupIfNotPicker() {
-            if (!active || !item)
-                return
-            if (item.isColorPickerOpen)
-                return
-            closePopup()
-        }
-        function calculateMenuPosition() {
-            const selection = textSelection
-            const mode = {
-                paginatedReflowable: epubController.isReflowableLayoutPaginatedMode,
-                fixedPaginated: epubController.isFixedLayoutPaginatedMode,
-                rtl: epubController.isRtl,
-                isFixedLayout: epubController.isFixedLayout
-            }
-            const p = M.menuPosition(epubController.loadedChaptersMetaInfo, selection, mode,
-                                     epubController.scrollPositionX, epubController.scrollPositionY, webView.width,
-                                     webView.zoomFactor, menuMargin)
-            if (!p.found)
-                console.log("chapter not found in loadedChaptersMetaInfo")
-            highlightedRowTopInViewY = p.rowTop
-            positionInWindow = Qt.point(p.x, p.y)
-        }
-        function getHighlightPositionPercentage(highlight, weights) {
-            return M.highlightPercentage(highlight.chapterIndex, highlight.startOffset, weights.chapterWeights,
-                                         weights.numberOfChapters)
-        }
-        function repositionHighlightMenu() {
-            if (!item)
-                return
-            calculateMenuPosition()
-            const p = correctPositionOnTableView()
-            item.x = p.x
-            item.y = p.y
-        }
-
-        onRequestMenuForNewHighlight: {
-            const selection = textSelection
-            if (selection.quoteText === "" || selection.frameName === "") {
-                console.log("textSelection.text is empty. frameName: " + selection.frameName)
-                return
-            }
-            const chapterIndex = epubController.indexForFrameName(selection.frameName)
-            if (chapterIndex === -1) {
-                console.error("requestMenuForNewHighlight: chapterIndex is -1. frameName: " + selection.frameName)
-                return
-            }
-            // A menu still up from an earlier request goes first, so that this
-            // opening wires only its own menu.
-            if (active)
-                closePopup()
-            const stamp = M.stampOf(new Date())
-            const existing = selection.localId >= 0
-            const localId = existing ? selection.localId : epubController.tempHighlightId
-            const weights = epubDataModel.characterCountsPerChapter()
-            const record = {
-                "chapter_index": chapterIndex,
-                "chapter_path": "",
-                "color": selection.color,
-                "end_offset": selection.endOffset,
-                "position_percentage": getHighlightPositionPercentage(
-                    { chapterIndex: chapterIndex, startOffset: selection.startOffset },
-                    { chapterWeights: weights, numberOfChapters: epubDataModel.chaptersCount() }),
-                "quote_html": selection.quoteHtml,
-                "quote_prefix": "",
-                "quote_suffix": "",
-                "quote_text": selection.quoteText,
-                "start_offset": selection.startOffset,
-                "note": selection.note,
-                "added_at": stamp,
-                "updated_at": stamp
-            }
-            calculateMenuPosition()
-            const frameName = selection.frameName
-            const startOffset = selection.startOffset
-            const endOffset = selection.endOffset
-            const quoteText = selection.quoteText
-            const narrated = selectionNarrated
-            let drawn = existing
-            let chosen = null
-            const request = ++requests
-            const onMenuLoaded = function () {
-                const menu = textHighlightMenuLoader.item
-                if (!menu) {
-                    console.warn("onMenuItemLoaded: textHighlightMenuLoader.item is null!")
-                    return
-                }
-                const styleOf = color => JSON.stringify({ backgroundColor: color })
-                menu.selectedColorChanged.connect(function () {
-                    if (!menu.selectedColor || request !== textHighlightMenuLoader.requests)
-                        return
-                    chosen = menu.selectedColor
-                    record["color"] = Utils.hexColor(chosen)
-                    if (drawn) {
-                        epubController.setHighlightStyle(frameName, localId, styleOf(record["color"]))
-                    } else {
-                        epubController.addHighlight(frameName, localId,
-                                                    { startOffset: startOffset, endOffset: endOffset, cfi: "" },
-                                                    styleOf(record["color"]))
-                        drawn = true
-                    }
-                })
-                menu.noteUpdateRequested.connect(function () {
-                    if (!existing)
-                        return
-                    noteCreationEditLoader.highlightColor = record["color"]
-                    noteCreationEditLoader.quoteText = record["quote_text"]
-                    noteCreationEditLoader.note = record["note"] || ""
-                    noteCreationEditLoader.localId = String(localId)
-                    noteCreationEditLoader.active = true
-                })
-                menu.tagsEditRequested.connect(function () {
-                    if (existing)
-                        root.highlightTagsEditRequested(localId)
-                })
-                menu.copyTriggered.connect(function () { Utils.copyToClipboard(quoteText) })
-                menu.searchRequested.connect(function () { root.searchFor(quoteText) })
-                menu.playFromHereRequested.connect(function () {
-                    const offset = Math.min(startOffset, endOffset)
-                    if (narrated) {
-                        epubController.narration.stopVoice()
-                        epubController.narration.playFrom(chapterIndex, offset)
-                    } else {
-                        if (epubController.narrates)
-                            epubController.narration.stopNarration()
-                        epubController.startPlayingFromOffset(chapterIndex, offset)
-                    }
-                })
-                menu.deleteRequested.connect(function () {
-                    if (existing)
-                        confirmDeleteDialogLoader.openForId(localId)
-                })
-                menu.closed.connect(function () {
-                    if (chosen === null)
-                        return
-                    record["color"] = Utils.hexColor(chosen)
-                    if (existing)
-                        root.highlightUpdateRequested(localId, record)
-                    else
-                        root.highlightCreated(record)
-                })
-            }
-            const cleanUp = function () {
-                if (textHighlightMenuLoader.active)
-                    return
-                textHighlightMenuLoader.loaded.disconnect(onMenuLoaded)
-                textHighlightMenuLoader.activeChanged.disconnect(cleanUp)
-            }
-            textHighlightMenuLoader.loaded.connect(onMenuLoaded)
-            textHighlightMenuLoader.activeChanged.connect(cleanUp)
-            if (existing) {
-                openForExistingHighlight()
-                setInitColor(record["color"])
-            } else {
-                openMenu()
-            }
-        }
+        onDeleteConfirmationRequested: localId => confirmDeleteDialogLoader.openForId(localId)
     }
 
     ConfirmationForHighlightDeletionLoader {
