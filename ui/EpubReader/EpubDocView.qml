@@ -106,7 +106,7 @@ FocusScope {
     readonly property var combinedReaderSettings: Object.assign({}, defaultReaderSettings, readerSettings)
     readonly property var textSettings: Object.assign({}, DataStore.settings.defaultEpubReflowableSettings,
                                                       DataStore.settings.epubReflowableSettings)
-    readonly property string textCssPropsKey: JSON.stringify(d.textCssProps())
+    readonly property string textCssPropsKey: styles.textCssKey
     readonly property string pageLabel: epubController.readingPosition.pageLabel
     readonly property bool keysToBook: !panels.bookCovered && !contentsPanel.activeFocus && !searchPanel.activeFocus
                                        && !highlightsPanel.activeFocus
@@ -115,8 +115,8 @@ FocusScope {
     readonly property int minZoomPercent: M.minZoomPercent
     readonly property int maxZoomPercent: M.maxZoomPercent
     readonly property int zoomStepPercent: M.zoomStepPercent
-    property int currentZoomPercent: 100
-    property int fixedZoomMode: Settings.Page_Fit
+    property alias currentZoomPercent: sizing.zoomPercent
+    property alias fixedZoomMode: sizing.fixedZoomMode
 
     signal highlightColorsRequested()
     signal updateReadingPosition(var data)
@@ -156,15 +156,13 @@ FocusScope {
             recovery.recovered()
     }
 
-    onReadingThemeChanged: d.applyColors()
-    onTextCssPropsKeyChanged: d.applyTextSettings()
     onCurrentZoomPercentChanged: DataStore.settings.updateEpubZoomSetting(currentZoomPercent / 100,
                                                                           epubController.isFixedLayout)
     onFixedZoomModeChanged: {
         if (!epubController.isFixedLayout)
             return
         DataStore.settings.updateEpubFixedLayoutZoomMode(fixedZoomMode)
-        d.updateZoomWidthHeightForChapters(false)
+        sizing.updateZoomWidthHeightForChapters(false)
     }
 
     // ---- Commands -------------------------------------------------------------
@@ -232,16 +230,10 @@ FocusScope {
             return
         d.jump(target.chapterIndex, -1, "", target.startOffset, target.cfi)
     }
-    function zoomIn() { d.zoomBy(true) }
-    function zoomOut() { d.zoomBy(false) }
+    function zoomIn() { sizing.zoomBy(true) }
+    function zoomOut() { sizing.zoomBy(false) }
     // The text (or a fixed page) at 100 %, as the zoom buttons reach it.
-    function resetScale() {
-        d.takeOverFixedZoom()
-        if (root.currentZoomPercent === 100)
-            return
-        root.currentZoomPercent = 100
-        d.updateZoomWidthHeightForChapters(false)
-    }
+    function resetScale() { sizing.resetScale() }
     function startPlayingMedia() { readAloud.play() }
     function pausePlayingMedia() { readAloud.pause() }
     function setAudioSource(audioSource) { DataStore.settings.setAudioSource(localId, audioSource) }
@@ -293,9 +285,6 @@ FocusScope {
             return false
         }
         readonly property bool slidesPages: epubController.isInPaginatedMode && root.pageAnimation !== "none"
-        readonly property var offeredFonts: ["Default", "Audrey", "Bookerly", "OpenDyslexic", "Open Sans", "PT Sans",
-                                              "PT Serif", "Source Sans Pro", "Volkhov", "Liberation Mono", "Lora",
-                                              "Noticia Text", "Noto Serif", "Montserrat"]
 
         // The pending position.
         property int pendingChapterIndex: -1
@@ -307,17 +296,6 @@ FocusScope {
         property var queuedLoad: null
         property bool hasPendingLoadOrUnloadChapters: false
         property int retryAttempts: 0
-        property bool textChanged: false
-        // The first text in view when a run of layout changes began
-        // ({ frameName, index, offset }), and whether it is being taken: the
-        // page shown once the chapters are laid out again is the one holding
-        // it, however many changes the run has (a window being resized, A+
-        // pressed a few times, going to full screen and back).
-        property var heldPlace: null
-        property bool takingPlace: false
-        property int placeGeneration: 0
-        property bool postponeLogged: false
-        property real appliedZoomFactor: 0
 
         // Fixed layout.
         readonly property var declaredPageSizes: epubDataModel.declaredSizes
@@ -355,316 +333,6 @@ FocusScope {
 
         function bool(value) { return value ? "true" : "false" }
 
-        // -- styles
-        function colorCssProps() { return M.colorCssProps(root.readingTheme, epubController.isFixedLayout) }
-        function directionCssProps() { return M.directionCssProps(epubController.isFixedLayout, epubController.isRtl) }
-        function textCssProps() {
-            return M.textCssProps(root.textSettings, epubController.isFixedLayout, offeredFonts)
-        }
-        function applyColors() {
-            if (!jsBridge.htmlPageInitialized)
-                return
-            epubController.postJsJob("", "setPropertiesForFrames(" + JSON.stringify({ cssProps: colorCssProps() })
-                                     + ");", function () {})
-        }
-        function applyTextSettings() {
-            if (!jsBridge.htmlPageInitialized || epubController.isFixedLayout)
-                return
-            // The chapters flow anew as soon as the settings reach them: the
-            // text in view is taken first.
-            holdPlaceInView()
-            epubController.postJsJob("", "setTextPropertiesForFrames(" + JSON.stringify({ cssProps: textCssProps() })
-                                     + ");", function () {})
-        }
-        function applyReaderSettings() {
-            const settings = epubController.isFixedLayout ? DataStore.settings.combinedEpubFixedSettings()
-                                                          : DataStore.settings.combinedEpubReflowableSettings()
-            root.currentZoomPercent = M.percentOfScale(settings["scale"], M.minPercentFor(epubController.isFixedLayout))
-            if (epubController.isFixedLayout) {
-                const mode = settings["scale_mode"]
-                root.fixedZoomMode = DataStore.settings.scaleModeFromString(typeof mode === "string" ? mode : "")
-            }
-            epubController.isVerticalScrollingEnabled = M.opensScrolled(DataStore.settings.scrollingMode(root.localId),
-                                                                        d.asksForScrolling, settings["scrolling_view"])
-            const columns = settings["two_columns"]
-            epubController.twoColumns = columns === true || columns === false ? columns : null
-        }
-        function applyPreset(key) {
-            const presets = DataStore.settings.readerPresets
-            let preset = ({})
-            for (let i = 0; presets && i < presets.length; ++i) {
-                if (key !== "" && DataStore.settings.readerPresetKey(presets[i]) === key) {
-                    preset = presets[i]
-                    break
-                }
-            }
-            const before = root.textCssPropsKey
-            DataStore.settings.updateEpubSettingsWithEntries(
-                DataStore.settings.readerPresetEntries(root.defaultReaderSettings, preset),
-                epubController.isFixedLayout)
-            applyReaderSettings()
-            if (root.textCssPropsKey === before)
-                updateZoomWidthHeightForChapters(true)
-        }
-
-        function chapterStartProperties() {
-            const flags = {
-                isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled,
-                isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
-                isFixedLayout: epubController.isFixedLayout,
-                isRtl: epubController.isRtl
-            }
-            epubController.postJsJob("", "setVerticalScrollingEnabled(" + JSON.stringify(flags) + ");",
-                                     function () {
-                console.log("setVerticalScrollingEnabled called in initChapterProperties")
-            })
-            const css = {
-                "--PLM__scrollMode": epubController.isVerticalScrollingEnabled ? "paperloom-scroll-on"
-                                                                                : "paperloom-scroll-off",
-                "--PLM__userVerticalMargin": "0",
-                "--PLM__scale": epubController.isFixedLayout ? "1" : String(root.currentZoomPercent / 100),
-                "--PLM__textSelectionMode": "paperloom-text-selection-enabled",
-                "--PLM__screenWidth": epubController.textColumnWidth + "px",
-                "--PLM__screenHeight": epubController.zoomAdjustedHeight + "px"
-            }
-            return {
-                isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
-                cssProps: Object.assign(css, colorCssProps(), directionCssProps(), textCssProps())
-            }
-        }
-
-        // -- zoom
-        function zoomBy(up) {
-            takeOverFixedZoom()
-            const next = M.zoomStep(root.currentZoomPercent, up, M.minPercentFor(epubController.isFixedLayout))
-            if (next === root.currentZoomPercent)
-                return
-            root.currentZoomPercent = next
-            updateZoomWidthHeightForChapters(false)
-        }
-        function takeOverFixedZoom() {
-            if (!epubController.isFixedLayout || root.fixedZoomMode === Settings.Off)
-                return
-            root.currentZoomPercent = Math.round(webView.zoomFactor * 100)
-            root.fixedZoomMode = Settings.Off
-        }
-        function fixedZoomFactor() {
-            if (root.fixedZoomMode === Settings.Off)
-                return root.currentZoomPercent / 100
-            const page = Math.max(0, epubController.readingPosition.chapterIndex)
-            const spreadIndex = fixedSpreads.spreadIndexOf(page)
-            let size = spreadIndex === -1 ? null : fixedSpreads.combinedSize(spreadIndex)
-            let pages = spreadIndex === -1 ? 1 : Math.max(1, fixedSpreads.pagesOf(spreadIndex).length)
-            if (!size) {
-                const keys = Object.keys(fixedPageSizes).map(Number).sort((a, b) => a - b)
-                if (keys.length > 0) {
-                    const first = fixedPageSizes[keys[0]]
-                    size = { width: first.width * (fixedSpreads.useSpreads ? 2 : 1), height: first.height }
-                }
-            }
-            const mode = M.fittedZoomMode(root.fixedZoomMode, d.asksForScrolling,
-                                          epubController.isVerticalScrollingEnabled)
-            return M.fixedZoom(mode, root.currentZoomPercent, size, pages, webView.width, webView.height,
-                               webView.zoomFactor)
-        }
-        function updateZoomWidthHeightForChapters(textChanged) {
-            if (textChanged)
-                d.textChanged = true
-            holdPlaceInView()
-            zoomTimer.restart()
-        }
-        // Takes the first text in view, unless a run of changes holds one
-        // already. The job runs before any that lays the chapters out again,
-        // so it reads the page as the reader saw it.
-        function holdPlaceInView() {
-            if (heldPlace !== null || takingPlace) {
-                placeHoldTimer.stop()
-                return
-            }
-            if (epubController.isFixedLayout || !jsBridge.htmlPageInitialized
-                    || epubController.loadedChaptersMetaInfo.length === 0)
-                return
-            takingPlace = true
-            const generation = placeGeneration
-            epubController.postJsJob("", "firstTextInView();", function (answer) {
-                if (generation !== placeGeneration)
-                    return
-                takingPlace = false
-                const index = answer ? epubController.indexForFrameName(answer.frameName) : -1
-                if (index >= 0 && typeof answer.offset === "number" && answer.offset >= 0)
-                    heldPlace = { frameName: answer.frameName, index: index, offset: answer.offset }
-                else
-                    console.log("No text in view to keep over the new layout:", JSON.stringify(answer))
-            })
-        }
-        // The reader moved, or went elsewhere: what was in view is no longer
-        // the place to come back to.
-        function dropHeldPlace() {
-            placeHoldTimer.stop()
-            ++placeGeneration
-            heldPlace = null
-            takingPlace = false
-        }
-        // With a run length set, a run of changes ends that long after the
-        // view is put back with no further change asked for meanwhile: from
-        // then on the page shown is what the reader has before them, and its
-        // first text is the one to keep at the next change.
-        function releaseHeldPlace() {
-            if (!zoomTimer.running && root.layoutRunInterval > 0)
-                placeHoldTimer.restart()
-        }
-        function performUpdateZoomWidthHeightForChapters() {
-            textHighlightMenuLoader.closePopup()
-            const entries = epubController.loadedChaptersMetaInfo
-            if (epubController.isFixedLayout) {
-                dropHeldPlace()
-                resizeFlowingPages()
-                const zoom = fixedZoomFactor()
-                if (Math.abs(zoom - webView.zoomFactor) > 0.0005) {
-                    appliedZoomFactor = zoom
-                    webView.zoomFactor = zoom
-                    for (let i = 0; i < entries.length; ++i)
-                        epubController.setupHighlightsForChapter(entries[i].index, entries[i].name, chaptersCount)
-                }
-                return
-            }
-            if (epubController.hasNotReadyChapters() || pendingChapterIndex !== -1) {
-                if (!postponeLogged)
-                    console.log("updateZoomInViewAndResize: chapters loading or navigation pending, postponing zoom/height update")
-                postponeLogged = true
-                zoomTimer.restart()
-                return
-            }
-            postponeLogged = false
-            if (entries.length === 0) {
-                console.log("updateZoomInViewAndResize: no frames to update, cannot update zoom and height")
-                dropHeldPlace()
-                return
-            }
-            const names = entries.map(e => e.name)
-            const changedText = d.textChanged
-            d.textChanged = false
-            epubController.scrollingInProgress = true
-            const options = {
-                frameNames: names,
-                zoomFactor: (root.currentZoomPercent / 100).toFixed(2),
-                screenWidth: epubController.zoomAdjustedWidth,
-                screenHeight: epubController.zoomAdjustedHeight,
-                textColumnWidth: epubController.textColumnWidth,
-                isFixedLayout: epubController.isFixedLayout,
-                isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
-                textChanged: changedText
-            }
-            epubController.postJsJob("", "updateZoomAndHeightForFrames(" + JSON.stringify(options) + ");",
-                                     function (result) {
-                // Putting the view back may take further page jobs; they hold
-                // the scrolling flag themselves until the page is shown.
-                epubController.scrollingInProgress = false
-                takeSizesAndPutBack(result)
-                const now = epubController.loadedChaptersMetaInfo
-                for (let i = 0; i < now.length; ++i)
-                    epubController.setupHighlightsForChapter(now[i].index, now[i].name, chaptersCount)
-            })
-        }
-        function takeSizesAndPutBack(result) {
-            if (!result || !result.updatedFramesHeights || result.totalHeight === 0) {
-                console.log("updateZoomInViewAndResize: could not update zoom and height for frames, result: "
-                            + JSON.stringify(result))
-                releaseHeldPlace()
-                return
-            }
-            const entries = epubController.loadedChaptersMetaInfo
-            let changed = false
-            // The page answers with one { name, height, width } per chapter
-            // laid out. Every chapter's new size is taken, those before the
-            // place read too: the place's scroll offset is their sum.
-            const updated = result.updatedFramesHeights
-            for (let i = 0; i < updated.length; ++i) {
-                const size = updated[i]
-                const entry = size ? entries.find(e => e.name === size.name) : undefined
-                if (!entry) {
-                    console.log("updateZoomInViewAndResize: could not find chapter for frame name: "
-                                + (size ? size.name : size))
-                    continue
-                }
-                entry.height = Number(size.height)
-                entry.width = Number(size.width)
-                changed = true
-            }
-            if (changed)
-                epubController.triggerLoadedChaptersMetaInfoRefresh()
-            const position = epubController.readingPosition
-            // The text first in view before the change is on the page shown
-            // after it: its share of its chapter is measured in the chapter
-            // as laid out now.
-            const held = heldPlace
-            const heldEntry = held ? entries.find(e => e.name === held.frameName && e.index === held.index) : undefined
-            if (heldEntry) {
-                epubController.scrollingInProgress = true
-                epubController.postJsJob("", "findPositionOfOffset(" + JSON.stringify(held.frameName) + ", "
-                                         + JSON.stringify(String(held.offset)) + ");", function (answer) {
-                    epubController.scrollingInProgress = false
-                    const share = typeof answer === "number" && isFinite(answer) && answer >= 0 ? answer : undefined
-                    if (share !== undefined) {
-                        putBackAt(share, held.index, held.frameName)
-                        return
-                    }
-                    console.log("The text in view could not be found in its chapter again:", held.offset)
-                    putBackAtPlaceRead()
-                })
-                return
-            }
-            putBackAtPlaceRead()
-        }
-        // The place read: the first text of the page the reader turned to,
-        // measured again in the laid-out chapter.
-        function putBackAtPlaceRead() {
-            const position = epubController.readingPosition
-            const cfi = position.cfi
-            const name = position.chapterName
-            if (cfi !== "" && name !== "") {
-                epubController.scrollingInProgress = true
-                epubController.postJsJob(name, "Paperloom.CFI.getPositionForCFI(" + JSON.stringify(cfi) + ");",
-                                         function (answer) {
-                    epubController.scrollingInProgress = false
-                    const share = typeof answer === "number" && isFinite(answer) && answer >= 0 ? answer : undefined
-                    if (share === undefined)
-                        console.log("The place read could not be found in its chapter again, keeping its share")
-                    putBackAt(share)
-                })
-                return
-            }
-            putBackAt(undefined)
-        }
-        // Shows the page holding a share of a chapter (the reading position's
-        // chapter unless another is named); without a share, the reading
-        // position's own share of it.
-        function putBackAt(shareOfPlace, chapterIndex, chapterName) {
-            const position = epubController.readingPosition
-            const index = chapterIndex === undefined ? position.chapterIndex : chapterIndex
-            const name = chapterName === undefined ? position.chapterName : chapterName
-            const s = M.restoredScroll(epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo),
-                                       index, position.pagePositionInBook, chaptersCount,
-                                       epubController.zoomAdjustedWidth,
-                                       epubController.isReflowableLayoutPaginatedMode, shareOfPlace)
-            if (s === null) {
-                console.log("Chapter was not loaded yet. Postpone scrolling, chapterIndex:", index)
-                releaseHeldPlace()
-                return
-            }
-            if (name === "") {
-                releaseHeldPlace()
-                return
-            }
-            epubController.scrollingInProgress = true
-            epubController.postJsJob("", "restoreScrollPositionForReflowable(" + JSON.stringify(name)
-                                     + ", " + s + ", " + bool(epubController.isReflowableLayoutPaginatedMode) + ");",
-                                     function () {
-                epubController.scrollingInProgress = false
-                releaseHeldPlace()
-            })
-        }
-
         // -- scrolling reports
         function updateScrollingPositionAndCalculateReadingPosition(x, y, skip) {
             if (x === epubController.scrollPositionX && y === epubController.scrollPositionY
@@ -675,7 +343,7 @@ FocusScope {
             epubController.scrollPositionX = x
             epubController.scrollPositionY = y
             if (!skip)
-                dropHeldPlace()
+                sizing.dropHeldPlace()
             const position = epubController.readingPosition
             const loading = epubController.hasNotReadyChapters()
             if (pendingChapterIndex === -1 && !loading && !skip) {
@@ -890,7 +558,7 @@ FocusScope {
             pendingStartOffset = -1
         }
         function setPending(index, positionInBook, cfi, fragmentId, startOffset) {
-            dropHeldPlace()
+            sizing.dropHeldPlace()
             pendingPositionInBook = positionInBook
             pendingCfi = cfi || ""
             pendingFragmentId = fragmentId || ""
@@ -961,9 +629,9 @@ FocusScope {
         function reloadKeepingTextInView() {
             const position = epubController.readingPosition
             const index = Math.max(0, position.chapterIndex)
-            const held = heldPlace
+            const held = sizing.heldPlace
             if (held !== null) {
-                dropHeldPlace()
+                sizing.dropHeldPlace()
                 unloadAllChaptersAndLoadNeeded(held.index, held.index === position.chapterIndex
                                                ? position.pagePositionInBook : -1, "", "", held.offset)
                 return
@@ -972,7 +640,7 @@ FocusScope {
                 unloadAllChaptersAndLoadNeeded(index, position.pagePositionInBook,
                                                position.chapterIndex === index ? position.cfi : "", "", -1)
             }
-            dropHeldPlace()
+            sizing.dropHeldPlace()
             if (!jsBridge.htmlPageInitialized || epubController.isFixedLayout
                     || epubController.loadedChaptersMetaInfo.length === 0) {
                 placeRead()
@@ -1287,8 +955,7 @@ FocusScope {
             fixedPageSizes = copy
             if (root.fixedZoomMode !== Settings.Off
                     && (first || chapterIndex === epubController.readingPosition.chapterIndex)) {
-                zoomTimer.stop()
-                performUpdateZoomWidthHeightForChapters()
+                sizing.relayoutNow()
             }
         }
         function fixedPagesAround(index) {
@@ -1379,7 +1046,7 @@ FocusScope {
                 if (JSON.stringify(pages) !== JSON.stringify(fixedShownPages))
                     unloadAllChaptersAndLoadNeeded(page, -1, "", "", -1)
                 else
-                    updateZoomWidthHeightForChapters(false)
+                    sizing.updateZoomWidthHeightForChapters(false)
             } else if (shownSpreadRows !== JSON.stringify(fixedSpreadRowsActive ? fixedSpreads.placements() : null)) {
                 unloadAllChaptersAndLoadNeeded(Math.max(0, position.chapterIndex), -1, "", "", -1)
             }
@@ -1619,7 +1286,7 @@ FocusScope {
         toc: bookToc
         onDescribed: {
             epubController.isFixedLayout = isFixedLayout()
-            d.applyReaderSettings()
+            styles.applyReaderSettings()
         }
         onChapterRead: (index, chapterData) => {
             epubController.setSmilEntriesForChapterIndex(index, chapterData.smilEntries)
@@ -1697,7 +1364,7 @@ FocusScope {
             d.updateScreensInChapter()
             d.bookmarkPlacesLayout += 1
         }
-        onIsTwoColumnsChanged: Qt.callLater(d.updateZoomWidthHeightForChapters, false)
+        onIsTwoColumnsChanged: Qt.callLater(sizing.updateZoomWidthHeightForChapters, false)
         onIsVerticalScrollingEnabledChanged: {
             if (root.ready)
                 d.reloadKeepingTextInView()
@@ -1765,7 +1432,7 @@ FocusScope {
         onScrollPositionYChanged: textHighlightMenuLoader.repositionHighlightMenu()
         onChapterIndexChanged: {
             if (isFixedLayout && root.fixedZoomMode !== Settings.Off)
-                d.updateZoomWidthHeightForChapters(false)
+                sizing.updateZoomWidthHeightForChapters(false)
         }
 
         Connections {
@@ -1778,7 +1445,7 @@ FocusScope {
     // The one way the reader page calls back into the view.
     ReaderBridge {
         id: jsBridge
-        chapterProperties: function () { return d.chapterStartProperties() }
+        chapterProperties: function () { return styles.chapterStartProperties() }
         onPageUnloaded: {
             epubController.loadedChaptersMetaInfo = []
             epubController.triggerLoadedChaptersMetaInfoRefresh()
@@ -1786,7 +1453,7 @@ FocusScope {
         onScrolled: (x, y, skip) => d.updateScrollingPositionAndCalculateReadingPosition(x, y, skip)
         onPainted: d.fixedFramesToDrawn = 2
         onDocumentLoaded: report => d.measureChapter(report)
-        onTextSettingsApplied: d.updateZoomWidthHeightForChapters(true)
+        onTextSettingsApplied: sizing.updateZoomWidthHeightForChapters(true)
         onTextSelected: selection => textHighlightMenuLoader.showForSelection(selection)
         onHighlightSelected: report => textHighlightMenuLoader.showForHighlight(report)
         onSelectionCleared: textHighlightMenuLoader.closePopupIfNotPicker()
@@ -1807,7 +1474,7 @@ FocusScope {
             epubController.triggerLoadedChaptersMetaInfoRefresh()
         }
         onRestoreRequested: (chapterIndex, positionInBook, cfi) => {
-            d.applyColors()
+            styles.applyColors()
             d.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, "", -1)
         }
     }
@@ -1818,18 +1485,38 @@ FocusScope {
         book: epubDataModel
     }
 
-    Timer {
-        id: zoomTimer
-        objectName: "layoutTimer"
-        interval: 100
-        repeat: false
-        onTriggered: d.performUpdateZoomWidthHeightForChapters()
+    ChapterSizing {
+        id: sizing
+        controller: epubController
+        webView: webView
+        fixedSpreads: fixedSpreads
+        fixedPageSizes: d.fixedPageSizes
+        scrolledByBook: epubDataModel.scrolledByBook
+        pageUp: jsBridge.htmlPageInitialized
+        chaptersCount: epubDataModel.chapterCount
+        navigationPending: d.pendingChapterIndex !== -1
+        layoutRunInterval: root.layoutRunInterval
+        onRelayoutStarting: textHighlightMenuLoader.closePopup()
+        onFlowingPagesToResize: d.resizeFlowingPages()
     }
-    Timer {
-        id: placeHoldTimer
-        interval: root.layoutRunInterval
-        repeat: false
-        onTriggered: d.dropHeldPlace()
+
+    ReaderStyles {
+        id: styles
+        controller: epubController
+        localId: root.localId
+        pageUp: jsBridge.htmlPageInitialized
+        scrolledByBook: epubDataModel.scrolledByBook
+        readingTheme: root.readingTheme
+        textSettings: root.textSettings
+        defaultReaderSettings: root.defaultReaderSettings
+        zoomPercent: root.currentZoomPercent
+        onZoomRead: (percent, fixedMode) => {
+            root.currentZoomPercent = percent
+            if (fixedMode !== -1)
+                root.fixedZoomMode = fixedMode
+        }
+        onTextToFlow: sizing.holdPlaceInView()
+        onLayoutWanted: sizing.updateZoomWidthHeightForChapters(true)
     }
 
     // A chapter that never reports itself loaded (its document failed in
@@ -1951,30 +1638,13 @@ FocusScope {
 
             onWidthChanged: {
                 console.log("web engine view. Width changed to", width)
-                d.updateZoomWidthHeightForChapters(false)
+                sizing.updateZoomWidthHeightForChapters(false)
             }
             onHeightChanged: {
                 console.log("web engine view Height changed to: " + height)
-                d.updateZoomWidthHeightForChapters(false)
+                sizing.updateZoomWidthHeightForChapters(false)
             }
-            onZoomFactorChanged: {
-                if (epubController.isFixedLayout) {
-                    if (Math.abs(zoomFactor - d.appliedZoomFactor) > 0.0005) {
-                        d.appliedZoomFactor = zoomFactor
-                        root.currentZoomPercent = M.clampPercent(Math.round(zoomFactor * 100), M.minFixedZoomPercent)
-                        root.fixedZoomMode = Settings.Off
-                    }
-                    return
-                }
-                if (zoomFactor === 1)
-                    return
-                const up = zoomFactor > 1
-                zoomFactor = 1
-                if (up)
-                    root.zoomIn()
-                else
-                    root.zoomOut()
-            }
+            onZoomFactorChanged: sizing.followPageZoom()
             onJavaScriptConsoleMessage: (level, message, lineNumber, sourceID) => {
                 const line = "webengine: " + message + "  level: " + level + "  line: " + lineNumber
                              + "  sourceID: " + sourceID
@@ -2392,7 +2062,7 @@ FocusScope {
         defaultReaderSettings: root.defaultReaderSettings
         onZoomInRequested: root.zoomIn()
         onZoomOutRequested: root.zoomOut()
-        onPresetRequested: key => d.applyPreset(key)
+        onPresetRequested: key => styles.applyPreset(key)
         onZoomModeChosen: mode => root.fixedZoomMode = mode
         onVerticalScrollingChosen: enabled => {
             // A book that asks for a way of its own keeps the reader's
