@@ -218,7 +218,7 @@ QtObject {
             textChanged: changedText
         }
         controller.postJsJob("", "updateZoomAndHeightForFrames(" + JSON.stringify(options) + ");",
-                                 function (result) {
+                             function (result) {
             // Putting the view back may take further page jobs; they hold
             // the scrolling flag themselves until the page is shown.
             controller.scrollingInProgress = false
@@ -287,7 +287,7 @@ QtObject {
         if (cfi !== "" && name !== "") {
             controller.scrollingInProgress = true
             controller.postJsJob(name, "Paperloom.CFI.getPositionForCFI(" + JSON.stringify(cfi) + ");",
-                                     function (answer) {
+                                 function (answer) {
                 controller.scrollingInProgress = false
                 const share = typeof answer === "number" && isFinite(answer) && answer >= 0 ? answer : undefined
                 if (share === undefined)

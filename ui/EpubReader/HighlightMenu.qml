@@ -222,8 +222,8 @@ TextHighlightMenuLoader {
                     controller.setHighlightStyle(frameName, localId, styleOf(record["color"]))
                 } else {
                     controller.addHighlight(frameName, localId,
-                                                { startOffset: startOffset, endOffset: endOffset, cfi: "" },
-                                                styleOf(record["color"]))
+                                            { startOffset: startOffset, endOffset: endOffset, cfi: "" },
+                                            styleOf(record["color"]))
                     drawn = true
                 }
             })
