@@ -79,7 +79,7 @@ FocusScope {
     property int layoutRunInterval: 0
     // A book that failed to load is never ready, whatever its page did.
     readonly property bool ready: jsBridge.htmlPageInitialized && d.statisticsKnown && !d.failed
-    readonly property bool navigationInProgress: d.pendingChapterIndex !== -1
+    readonly property bool navigationInProgress: pendingPlace.pendingChapterIndex !== -1
                                                  || (!epubController.isFixedLayout && d.notReadyChapters)
     readonly property bool isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled
     readonly property int currentPage: epubController.readingPosition.currentPage
@@ -106,7 +106,7 @@ FocusScope {
     readonly property var combinedReaderSettings: Object.assign({}, defaultReaderSettings, readerSettings)
     readonly property var textSettings: Object.assign({}, DataStore.settings.defaultEpubReflowableSettings,
                                                       DataStore.settings.epubReflowableSettings)
-    readonly property string textCssPropsKey: JSON.stringify(d.textCssProps())
+    readonly property string textCssPropsKey: readerStyles.textCssKey
     readonly property string pageLabel: epubController.readingPosition.pageLabel
     readonly property bool keysToBook: !panels.bookCovered && !contentsPanel.activeFocus && !searchPanel.activeFocus
                                        && !highlightsPanel.activeFocus
@@ -115,8 +115,8 @@ FocusScope {
     readonly property int minZoomPercent: M.minZoomPercent
     readonly property int maxZoomPercent: M.maxZoomPercent
     readonly property int zoomStepPercent: M.zoomStepPercent
-    property int currentZoomPercent: 100
-    property int fixedZoomMode: Settings.Page_Fit
+    property alias currentZoomPercent: chapterSizing.zoomPercent
+    property alias fixedZoomMode: chapterSizing.fixedZoomMode
 
     signal highlightColorsRequested()
     signal updateReadingPosition(var data)
@@ -140,7 +140,9 @@ FocusScope {
         const file = String(Utils.toLocalFile(source))
         if (d.completed && file !== d.openedFile) {
             d.openedFile = file
-            d.reopen()
+            const place = bookPlaces.place()
+            epubDataModel.restart()
+            pageRecovery.reopen(place)
         }
     }
     Component.onCompleted: {
@@ -150,19 +152,17 @@ FocusScope {
     // A page brought back, or a file read afresh, goes back to its place
     // once both the page and the book are there.
     onReadyChanged: {
-        if (ready && d.recovering)
-            d.recovered()
+        if (ready && pageRecovery.recovering)
+            pageRecovery.recovered()
     }
 
-    onReadingThemeChanged: d.applyColors()
-    onTextCssPropsKeyChanged: d.applyTextSettings()
     onCurrentZoomPercentChanged: DataStore.settings.updateEpubZoomSetting(currentZoomPercent / 100,
                                                                           epubController.isFixedLayout)
     onFixedZoomModeChanged: {
         if (!epubController.isFixedLayout)
             return
         DataStore.settings.updateEpubFixedLayoutZoomMode(fixedZoomMode)
-        d.updateZoomWidthHeightForChapters(false)
+        chapterSizing.updateZoomWidthHeightForChapters(false)
     }
 
     // ---- Commands -------------------------------------------------------------
@@ -183,7 +183,7 @@ FocusScope {
             return
         }
         console.log("goToPosition:", progressFromSlider, JSON.stringify(target))
-        d.jump(target.chapterIndex, target.pagePositionInBook, "", -1, "")
+        bookPlaces.jump(target.chapterIndex, target.pagePositionInBook, "", -1, "")
     }
     function applyReadingPosition(readingPosFromStorage) {
         epubController.readingPosition.applyReadingPosition(readingPosFromStorage)
@@ -214,78 +214,38 @@ FocusScope {
         }
         if (chapter !== position.chapterIndex || !(position.screensInChapter > 0))
             return false
-        const at = M.bookmarkShare(bookmark, d.bookmarkPlace(bookmark), d.chaptersCount)
+        const at = M.bookmarkShare(bookmark, bookPlaces.bookmarkPlace(bookmark), d.chaptersCount)
         return M.shareOnScreen(at, position.screensInChapter, position.currentScreenInChapter)
     }
     function goToBookmark(bookmark) {
         const target = M.bookmarkTarget(bookmark, d.chaptersCount, epubController.isFixedLayout)
         if (target === null)
             return
-        d.jump(target.chapterIndex, target.positionInBook, "", -1, target.cfi)
+        bookPlaces.jump(target.chapterIndex, target.positionInBook, "", -1, target.cfi)
     }
     function settling() { return navigationInProgress }
     function goToHighlight(highlight) {
         const target = M.highlightTarget(highlight, d.chaptersCount, epubController.isFixedLayout)
         if (target === null)
             return
-        d.jump(target.chapterIndex, -1, "", target.startOffset, target.cfi)
+        bookPlaces.jump(target.chapterIndex, -1, "", target.startOffset, target.cfi)
     }
-    function zoomIn() { d.zoomBy(true) }
-    function zoomOut() { d.zoomBy(false) }
+    function zoomIn() { chapterSizing.zoomBy(true) }
+    function zoomOut() { chapterSizing.zoomBy(false) }
     // The text (or a fixed page) at 100 %, as the zoom buttons reach it.
-    function resetScale() {
-        d.takeOverFixedZoom()
-        if (root.currentZoomPercent === 100)
-            return
-        root.currentZoomPercent = 100
-        d.updateZoomWidthHeightForChapters(false)
-    }
-    function startPlayingMedia() {
-        epubController.isMediaPlaying = true
-        const tts = epubController.ttsController
-        if (epubController.narrates)
-            epubController.narration.play()
-        else if (MediaStore.isPaused(tts.playerId))
-            epubController.unPauseTts()
-        else
-            epubController.startTtsFromReadingPosition()
-    }
-    function pausePlayingMedia() {
-        epubController.isMediaPlaying = false
-        epubController.narration.stopWaiting()
-        const tts = epubController.ttsController
-        const playerId = epubController.playerId
-        if (playerId === tts.playerId || !MediaStore.isStopped(playerId))
-            MediaStore.pause(playerId)
-        if (epubDataModel.hasMediaOverlays && tts.playerId !== playerId) {
-            if (tts.isPlaying())
-                MediaStore.pause(tts.playerId)
-            else if (tts.synthInProgress)
-                tts.stopPlayerAndClearCachesAndRequests()
-        }
-    }
+    function resetScale() { chapterSizing.resetScale() }
+    function startPlayingMedia() { readAloud.play() }
+    function pausePlayingMedia() { readAloud.pause() }
     function setAudioSource(audioSource) { DataStore.settings.setAudioSource(localId, audioSource) }
     function setReadingDirection(direction) { DataStore.settings.setReadingDirection(localId, direction) }
     function setTurnPagesAutomatically(turnPagesAutomatically) {
         DataStore.settings.updateEpubTurnPagesAutomatically(turnPagesAutomatically, epubController.isFixedLayout)
     }
-    function voiceActive() {
-        return !epubController.narrates || epubController.ttsController.isPausedOrPlaying()
-    }
-    function startPreviousMedia() {
-        if (voiceActive())
-            epubController.ttsController.playPreviousSentence()
-        else
-            epubController.findAndRequestPreviousMediaPlay(MediaStore.smilEntryForPlayer(epubController.playerId), true)
-    }
-    function startNextMedia() {
-        if (voiceActive())
-            epubController.ttsController.playNextSentence()
-        else
-            epubController.findAndRequestNextMediaPlay(MediaStore.smilEntryForPlayer(epubController.playerId), true)
-    }
-    function back() { d.goTo(history.back(d.place())) }
-    function forward() { d.goTo(history.forward(d.place())) }
+    function voiceActive() { return readAloud.voiceActive() }
+    function startPreviousMedia() { readAloud.previous() }
+    function startNextMedia() { readAloud.next() }
+    function back() { bookPlaces.goTo(history.back(bookPlaces.place())) }
+    function forward() { bookPlaces.goTo(history.forward(bookPlaces.place())) }
     function openSearch() {
         panels.open("search")
         searchLoader.active = true
@@ -309,14 +269,14 @@ FocusScope {
 
         property bool completed: false
         property string openedFile: ""
-        property bool statisticsKnown: false
-        property bool modelReady: false
-        property bool failed: false
+        readonly property bool statisticsKnown: epubDataModel.statisticsKnown
+        readonly property bool modelReady: epubDataModel.modelReady
+        // The book could not be read, or its page could not be brought back.
+        readonly property bool failed: epubDataModel.failed || pageRecovery.failed
         // The failure is the refusal of a book past the reader's bounds.
-        property bool tooLarge: false
+        readonly property bool tooLarge: epubDataModel.tooLarge
         property bool closing: false
-        property int chaptersCount: 0
-        property string bookDirection: "ltr"
+        readonly property int chaptersCount: epubDataModel.chapterCount
         readonly property bool notReadyChapters: {
             const entries = epubController.loadedChaptersMetaInfo
             for (let i = 0; i < entries.length; ++i)
@@ -325,1354 +285,29 @@ FocusScope {
             return false
         }
         readonly property bool slidesPages: epubController.isInPaginatedMode && root.pageAnimation !== "none"
-        readonly property var offeredFonts: ["Default", "Audrey", "Bookerly", "OpenDyslexic", "Open Sans", "PT Sans",
-                                              "PT Serif", "Source Sans Pro", "Volkhov", "Liberation Mono", "Lora",
-                                              "Noticia Text", "Noto Serif", "Montserrat"]
-
-        // The pending position.
-        property int pendingChapterIndex: -1
-        property real pendingPositionInBook: 0
-        property string pendingCfi: ""
-        property string pendingFragmentId: ""
-        property int pendingStartOffset: -1
-        // A jump asked for while chapters load waits here and runs once they are in.
-        property var queuedLoad: null
-        property bool hasPendingLoadOrUnloadChapters: false
-        property int retryAttempts: 0
-        property bool textChanged: false
-        // The first text in view when a run of layout changes began
-        // ({ frameName, index, offset }), and whether it is being taken: the
-        // page shown once the chapters are laid out again is the one holding
-        // it, however many changes the run has (a window being resized, A+
-        // pressed a few times, going to full screen and back).
-        property var heldPlace: null
-        property bool takingPlace: false
-        property int placeGeneration: 0
-        property bool postponeLogged: false
-        property real appliedZoomFactor: 0
-        property bool recovering: false
-
-        // Fixed layout.
-        property var declaredPageSizes: ({})
-        // Per spine index, the layout its itemref gives it ("" for the book's).
-        property var itemLayouts: []
-        // The book asks to be scrolled rather than cut into pages.
-        property bool asksForScrolling: false
-        // The sides the book gives its pages, and the pages of a fixed-layout
-        // book whose text flows (page index -> true): a part the book marks
-        // as reflowable, or a page with no size of its own.
-        property var bookPageSpreads: []
-        property var flowingPages: ({})
-        // Where the text of each page that flows stands, page index ->
-        // { page, pages } (its screens, from 0), and the page that flows to
-        // show at its last screen once it is laid out (come to by turning
-        // back).
-        property var flowingPlaces: ({})
-        property int flowingArriveAtEnd: -1
-        property var fixedPageSizes: ({})
-        property var fixedShownPages: []
-        property string shownSpreadRows: "null"
-        readonly property bool fixedSpreadRowsActive: epubController.isFixedLayout
-                                                      && epubController.isVerticalScrollingEnabled
-                                                      && fixedSpreads.useSpreads
-        property int fixedSlideOrigin: 0
-        property bool fixedSlideWaiting: false
-        property int fixedViewPage: -1
-        property int fixedFramesToDrawn: 0
-
-        // Bookmarks.
-        property var bookmarkPlaces: ({})
-        property int bookmarkPlacesLayout: 0
-        property var bookmarkPlacesAsked: ({})
-
-        readonly property real viewSize: epubController.isReflowableLayoutPaginatedMode
-                                         ? epubController.zoomAdjustedWidth : epubController.zoomAdjustedHeight
-        readonly property real topBottomLoadingMargin: M.loadingMargin(viewSize)
-
-        function bool(value) { return value ? "true" : "false" }
-
-        // -- styles
-        function colorCssProps() { return M.colorCssProps(root.readingTheme, epubController.isFixedLayout) }
-        function directionCssProps() { return M.directionCssProps(epubController.isFixedLayout, epubController.isRtl) }
-        function textCssProps() {
-            return M.textCssProps(root.textSettings, epubController.isFixedLayout, offeredFonts)
-        }
-        function applyColors() {
-            if (!jsBridge.htmlPageInitialized)
-                return
-            epubController.postJsJob("", "setPropertiesForFrames(" + JSON.stringify({ cssProps: colorCssProps() })
-                                     + ");", function () {})
-        }
-        function applyTextSettings() {
-            if (!jsBridge.htmlPageInitialized || epubController.isFixedLayout)
-                return
-            // The chapters flow anew as soon as the settings reach them: the
-            // text in view is taken first.
-            holdPlaceInView()
-            epubController.postJsJob("", "setTextPropertiesForFrames(" + JSON.stringify({ cssProps: textCssProps() })
-                                     + ");", function () {})
-        }
-        function applyReaderSettings() {
-            const settings = epubController.isFixedLayout ? DataStore.settings.combinedEpubFixedSettings()
-                                                          : DataStore.settings.combinedEpubReflowableSettings()
-            root.currentZoomPercent = M.percentOfScale(settings["scale"], M.minPercentFor(epubController.isFixedLayout))
-            if (epubController.isFixedLayout) {
-                const mode = settings["scale_mode"]
-                root.fixedZoomMode = DataStore.settings.scaleModeFromString(typeof mode === "string" ? mode : "")
-            }
-            epubController.isVerticalScrollingEnabled = M.opensScrolled(DataStore.settings.scrollingMode(root.localId),
-                                                                        d.asksForScrolling, settings["scrolling_view"])
-            const columns = settings["two_columns"]
-            epubController.twoColumns = columns === true || columns === false ? columns : null
-        }
-        function applyPreset(key) {
-            const presets = DataStore.settings.readerPresets
-            let preset = ({})
-            for (let i = 0; presets && i < presets.length; ++i) {
-                if (key !== "" && DataStore.settings.readerPresetKey(presets[i]) === key) {
-                    preset = presets[i]
-                    break
-                }
-            }
-            const before = root.textCssPropsKey
-            DataStore.settings.updateEpubSettingsWithEntries(
-                DataStore.settings.readerPresetEntries(root.defaultReaderSettings, preset),
-                epubController.isFixedLayout)
-            applyReaderSettings()
-            if (root.textCssPropsKey === before)
-                updateZoomWidthHeightForChapters(true)
-        }
-
-        // -- zoom
-        function zoomBy(up) {
-            takeOverFixedZoom()
-            const next = M.zoomStep(root.currentZoomPercent, up, M.minPercentFor(epubController.isFixedLayout))
-            if (next === root.currentZoomPercent)
-                return
-            root.currentZoomPercent = next
-            updateZoomWidthHeightForChapters(false)
-        }
-        function takeOverFixedZoom() {
-            if (!epubController.isFixedLayout || root.fixedZoomMode === Settings.Off)
-                return
-            root.currentZoomPercent = Math.round(webView.zoomFactor * 100)
-            root.fixedZoomMode = Settings.Off
-        }
-        function fixedZoomFactor() {
-            if (root.fixedZoomMode === Settings.Off)
-                return root.currentZoomPercent / 100
-            const page = Math.max(0, epubController.readingPosition.chapterIndex)
-            const spreadIndex = fixedSpreads.spreadIndexOf(page)
-            let size = spreadIndex === -1 ? null : fixedSpreads.combinedSize(spreadIndex)
-            let pages = spreadIndex === -1 ? 1 : Math.max(1, fixedSpreads.pagesOf(spreadIndex).length)
-            if (!size) {
-                const keys = Object.keys(fixedPageSizes).map(Number).sort((a, b) => a - b)
-                if (keys.length > 0) {
-                    const first = fixedPageSizes[keys[0]]
-                    size = { width: first.width * (fixedSpreads.useSpreads ? 2 : 1), height: first.height }
-                }
-            }
-            const mode = M.fittedZoomMode(root.fixedZoomMode, d.asksForScrolling,
-                                          epubController.isVerticalScrollingEnabled)
-            return M.fixedZoom(mode, root.currentZoomPercent, size, pages, webView.width, webView.height,
-                               webView.zoomFactor)
-        }
-        function updateZoomWidthHeightForChapters(textChanged) {
-            if (textChanged)
-                d.textChanged = true
-            holdPlaceInView()
-            zoomTimer.restart()
-        }
-        // Takes the first text in view, unless a run of changes holds one
-        // already. The job runs before any that lays the chapters out again,
-        // so it reads the page as the reader saw it.
-        function holdPlaceInView() {
-            if (heldPlace !== null || takingPlace) {
-                placeHoldTimer.stop()
-                return
-            }
-            if (epubController.isFixedLayout || !jsBridge.htmlPageInitialized
-                    || epubController.loadedChaptersMetaInfo.length === 0)
-                return
-            takingPlace = true
-            const generation = placeGeneration
-            epubController.postJsJob("", "firstTextInView();", function (answer) {
-                if (generation !== placeGeneration)
-                    return
-                takingPlace = false
-                const index = answer ? epubController.indexForFrameName(answer.frameName) : -1
-                if (index >= 0 && typeof answer.offset === "number" && answer.offset >= 0)
-                    heldPlace = { frameName: answer.frameName, index: index, offset: answer.offset }
-                else
-                    console.log("No text in view to keep over the new layout:", JSON.stringify(answer))
-            })
-        }
-        // The reader moved, or went elsewhere: what was in view is no longer
-        // the place to come back to.
-        function dropHeldPlace() {
-            placeHoldTimer.stop()
-            ++placeGeneration
-            heldPlace = null
-            takingPlace = false
-        }
-        // With a run length set, a run of changes ends that long after the
-        // view is put back with no further change asked for meanwhile: from
-        // then on the page shown is what the reader has before them, and its
-        // first text is the one to keep at the next change.
-        function releaseHeldPlace() {
-            if (!zoomTimer.running && root.layoutRunInterval > 0)
-                placeHoldTimer.restart()
-        }
-        function performUpdateZoomWidthHeightForChapters() {
-            textHighlightMenuLoader.closePopup()
-            const entries = epubController.loadedChaptersMetaInfo
-            if (epubController.isFixedLayout) {
-                dropHeldPlace()
-                resizeFlowingPages()
-                const zoom = fixedZoomFactor()
-                if (Math.abs(zoom - webView.zoomFactor) > 0.0005) {
-                    appliedZoomFactor = zoom
-                    webView.zoomFactor = zoom
-                    for (let i = 0; i < entries.length; ++i)
-                        epubController.setupHighlightsForChapter(entries[i].index, entries[i].name, chaptersCount)
-                }
-                return
-            }
-            if (epubController.hasNotReadyChapters() || pendingChapterIndex !== -1) {
-                if (!postponeLogged)
-                    console.log("updateZoomInViewAndResize: chapters loading or navigation pending, postponing zoom/height update")
-                postponeLogged = true
-                zoomTimer.restart()
-                return
-            }
-            postponeLogged = false
-            if (entries.length === 0) {
-                console.log("updateZoomInViewAndResize: no frames to update, cannot update zoom and height")
-                dropHeldPlace()
-                return
-            }
-            const names = entries.map(e => e.name)
-            const changedText = d.textChanged
-            d.textChanged = false
-            epubController.scrollingInProgress = true
-            const options = {
-                frameNames: names,
-                zoomFactor: (root.currentZoomPercent / 100).toFixed(2),
-                screenWidth: epubController.zoomAdjustedWidth,
-                screenHeight: epubController.zoomAdjustedHeight,
-                textColumnWidth: epubController.textColumnWidth,
-                isFixedLayout: epubController.isFixedLayout,
-                isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
-                textChanged: changedText
-            }
-            epubController.postJsJob("", "updateZoomAndHeightForFrames(" + JSON.stringify(options) + ");",
-                                     function (result) {
-                // Putting the view back may take further page jobs; they hold
-                // the scrolling flag themselves until the page is shown.
-                epubController.scrollingInProgress = false
-                takeSizesAndPutBack(result)
-                const now = epubController.loadedChaptersMetaInfo
-                for (let i = 0; i < now.length; ++i)
-                    epubController.setupHighlightsForChapter(now[i].index, now[i].name, chaptersCount)
-            })
-        }
-        function takeSizesAndPutBack(result) {
-            if (!result || !result.updatedFramesHeights || result.totalHeight === 0) {
-                console.log("updateZoomInViewAndResize: could not update zoom and height for frames, result: "
-                            + JSON.stringify(result))
-                releaseHeldPlace()
-                return
-            }
-            const entries = epubController.loadedChaptersMetaInfo
-            let changed = false
-            // The page answers with one { name, height, width } per chapter
-            // laid out. Every chapter's new size is taken, those before the
-            // place read too: the place's scroll offset is their sum.
-            const updated = result.updatedFramesHeights
-            for (let i = 0; i < updated.length; ++i) {
-                const size = updated[i]
-                const entry = size ? entries.find(e => e.name === size.name) : undefined
-                if (!entry) {
-                    console.log("updateZoomInViewAndResize: could not find chapter for frame name: "
-                                + (size ? size.name : size))
-                    continue
-                }
-                entry.height = Number(size.height)
-                entry.width = Number(size.width)
-                changed = true
-            }
-            if (changed)
-                epubController.triggerLoadedChaptersMetaInfoRefresh()
-            const position = epubController.readingPosition
-            // The text first in view before the change is on the page shown
-            // after it: its share of its chapter is measured in the chapter
-            // as laid out now.
-            const held = heldPlace
-            const heldEntry = held ? entries.find(e => e.name === held.frameName && e.index === held.index) : undefined
-            if (heldEntry) {
-                epubController.scrollingInProgress = true
-                epubController.postJsJob("", "findPositionOfOffset(" + JSON.stringify(held.frameName) + ", "
-                                         + JSON.stringify(String(held.offset)) + ");", function (answer) {
-                    epubController.scrollingInProgress = false
-                    const share = typeof answer === "number" && isFinite(answer) && answer >= 0 ? answer : undefined
-                    if (share !== undefined) {
-                        putBackAt(share, held.index, held.frameName)
-                        return
-                    }
-                    console.log("The text in view could not be found in its chapter again:", held.offset)
-                    putBackAtPlaceRead()
-                })
-                return
-            }
-            putBackAtPlaceRead()
-        }
-        // The place read: the first text of the page the reader turned to,
-        // measured again in the laid-out chapter.
-        function putBackAtPlaceRead() {
-            const position = epubController.readingPosition
-            const cfi = position.cfi
-            const name = position.chapterName
-            if (cfi !== "" && name !== "") {
-                epubController.scrollingInProgress = true
-                epubController.postJsJob(name, "Paperloom.CFI.getPositionForCFI(" + JSON.stringify(cfi) + ");",
-                                         function (answer) {
-                    epubController.scrollingInProgress = false
-                    const share = typeof answer === "number" && isFinite(answer) && answer >= 0 ? answer : undefined
-                    if (share === undefined)
-                        console.log("The place read could not be found in its chapter again, keeping its share")
-                    putBackAt(share)
-                })
-                return
-            }
-            putBackAt(undefined)
-        }
-        // Shows the page holding a share of a chapter (the reading position's
-        // chapter unless another is named); without a share, the reading
-        // position's own share of it.
-        function putBackAt(shareOfPlace, chapterIndex, chapterName) {
-            const position = epubController.readingPosition
-            const index = chapterIndex === undefined ? position.chapterIndex : chapterIndex
-            const name = chapterName === undefined ? position.chapterName : chapterName
-            const s = M.restoredScroll(epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo),
-                                       index, position.pagePositionInBook, chaptersCount,
-                                       epubController.zoomAdjustedWidth,
-                                       epubController.isReflowableLayoutPaginatedMode, shareOfPlace)
-            if (s === null) {
-                console.log("Chapter was not loaded yet. Postpone scrolling, chapterIndex:", index)
-                releaseHeldPlace()
-                return
-            }
-            if (name === "") {
-                releaseHeldPlace()
-                return
-            }
-            epubController.scrollingInProgress = true
-            epubController.postJsJob("", "restoreScrollPositionForReflowable(" + JSON.stringify(name)
-                                     + ", " + s + ", " + bool(epubController.isReflowableLayoutPaginatedMode) + ");",
-                                     function () {
-                epubController.scrollingInProgress = false
-                releaseHeldPlace()
-            })
-        }
-
-        // -- scrolling reports
-        function updateScrollingPositionAndCalculateReadingPosition(x, y, skip) {
-            if (x === epubController.scrollPositionX && y === epubController.scrollPositionY
-                    && epubController.scrollPositionY !== 0) {
-                console.log("Scroll position did not change, skipping")
-                return
-            }
-            epubController.scrollPositionX = x
-            epubController.scrollPositionY = y
-            if (!skip)
-                dropHeldPlace()
-            const position = epubController.readingPosition
-            const loading = epubController.hasNotReadyChapters()
-            if (pendingChapterIndex === -1 && !loading && !skip) {
-                position.calculateAndUpdateReadingPosition(x, y)
-                epubController.allowTtsSkipToNewReadingPosition = true
-            } else {
-                console.log("scroll report while pending:", pendingChapterIndex, "loading:", loading)
-                if (!skip)
-                    retryReadingPosition()
-                if (position.pagePositionInBook < 0)
-                    position.calculatePagePositionInBook(x, y)
-            }
-            updateScreensInChapter()
-            const entries = epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo)
-            const paged = epubController.isReflowableLayoutPaginatedMode
-            const own = entries.find(e => e.index === position.chapterIndex)
-            if (!own || !((paged ? own.width : own.height) > 0)) {
-                console.log("chapter meta info not ready yet. skipping updating reading position")
-                return
-            }
-            if (epubController.isFixedLayoutPaginatedMode)
-                return
-            if (!loading)
-                loadOrUnloadChapters()
-        }
-        function updateScreensInChapter() {
-            if (epubController.isFixedLayout)
-                return
-            const paged = epubController.isReflowableLayoutPaginatedMode
-            const p = paged ? epubController.scrollPositionX : epubController.scrollPositionY
-            const entries = epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo)
-            let start = 0
-            for (let i = 0; i < entries.length; ++i) {
-                const size = paged ? entries[i].width : entries[i].height
-                if (p + 1 < start + size) {
-                    epubController.readingPosition.updateScreensInChapter(p - start, size)
-                    return
-                }
-                start += size
-            }
-        }
-
-        // -- chapter loading
-        function loadChapterIndex(index, whereToLoad, isOffscreen) {
-            if (whereToLoad < EpubCppController.TypeOfChapterLoading.Top || whereToLoad > EpubCppController.TypeOfChapterLoading.Paginated) {
-                console.log("loadChapterIndex: invalid whereToLoad: " + whereToLoad)
-                return
-            }
-            if (index < 0 || index >= chaptersCount)
-                return
-            const path = epubDataModel.chapterPathForSpineIndex(index)
-            if (!path) {
-                console.log("Could not find chapter path for index: " + index)
-                return
-            }
-            const url = webView.baseUrl + "/" + path.split("/").map(encodeURIComponent).join("/")
-            const name = epubController.frameNameFromIndex(index)
-            const entries = epubController.loadedChaptersMetaInfo
-            let entry = entries.find(e => e.index === index)
-            if (entry) {
-                console.log("Chapter already loaded or loading: " + index)
-            } else {
-                entry = { index: index }
-                entries.push(entry)
-            }
-            entry.height = webView.height
-            entry.width = webView.width
-            entry.name = name
-            entry.ready = false
-            entry.isVerticalScrollingEnabled = epubController.isVerticalScrollingEnabled
-            entry.isRtl = epubController.isRtl
-            entry.isOffscreen = !!isOffscreen
-            entry.visibleRange = { startOffset: -1, endOffset: -1 }
-            entries.sort((a, b) => a.index - b.index)
-            applySpreadRowHeights()
-            epubController.triggerLoadedChaptersMetaInfoRefresh()
-            const fn = whereToLoad === EpubCppController.TypeOfChapterLoading.Top ? "loadChapterIndexAtTopAndReturnHeight"
-                     : whereToLoad === EpubCppController.TypeOfChapterLoading.Bottom ? "loadChapterIndexAtBottomAndReturnHeight"
-                     : "loadChapterInPaginatedModeAndReturnHeight"
-            const options = { frameName: name, chapterUrl: url, isFixedLayout: epubController.isFixedLayout,
-                              isOffscreen: !!isOffscreen }
-            loadWatchdog.restart()
-            epubController.scrollingInProgress = true
-            epubController.postJsJob("", fn + "(" + JSON.stringify(options) + ");", function (answer) {
-                epubController.scrollingInProgress = false
-                if (!(answer > 0) || epubController.indexForFrameName(name) !== index) {
-                    console.warn("Could not load chapter: " + url, answer, index, epubController.indexForFrameName(name))
-                    chapterFailed(name, index)
-                    return
-                }
-                if (epubController.isFixedLayoutPaginatedMode)
-                    showFixedSpread()
-            })
-        }
-        // A chapter that could not be loaded leaves nothing waiting for it.
-        function chapterFailed(name, index) {
-            const entries = epubController.loadedChaptersMetaInfo
-            const at = entries.findIndex(e => e.name === name)
-            if (at !== -1)
-                entries.splice(at, 1)
-            epubController.triggerLoadedChaptersMetaInfoRefresh()
-            if (pendingChapterIndex === index) {
-                console.warn("The chapter of the pending position failed to load, position dropped:", index)
-                clearPending()
-            }
-            runQueuedLoad()
-        }
-        function loadChapterIndexAtTop(index) { loadChapterIndex(index, EpubCppController.TypeOfChapterLoading.Top, false) }
-        function loadChapterIndexAtBottom(index) { loadChapterIndex(index, EpubCppController.TypeOfChapterLoading.Bottom, false) }
-        function isLoaded(index) {
-            return epubController.loadedChaptersMetaInfo.some(e => e.index === index)
-        }
-        function loadChapterIndexInPaginatedMode(index, positionInBook, cfi) {
-            console.log("loadChapterIndexInPaginatedMode:", index, positionInBook, cfi)
-            if (epubController.isFixedLayout) {
-                const spreadIndex = fixedSpreads.spreadIndexOf(index)
-                fixedShownPages = spreadIndex === -1 ? [index] : fixedSpreads.pagesOf(spreadIndex)
-                for (let i = 0; i < fixedShownPages.length; ++i)
-                    if (!isLoaded(fixedShownPages[i]))
-                        loadChapterIndex(fixedShownPages[i], EpubCppController.TypeOfChapterLoading.Paginated, false)
-                showFixedSpread()
-                const around = fixedPagesAround(index)
-                for (let j = 0; j < around.length; ++j) {
-                    const page = around[j]
-                    if (page >= 0 && page < chaptersCount && !isLoaded(page))
-                        loadChapterIndex(page, EpubCppController.TypeOfChapterLoading.Paginated, true)
-                }
-                return
-            }
-            if (isLoaded(index))
-                loadChapterIndexFromHiddenAreaIntoView(index)
-            else if (index !== -1)
-                loadChapterIndex(index, EpubCppController.TypeOfChapterLoading.Paginated, false)
-        }
-        // A chapter loaded already is shown by the page; where a place in it
-        // was asked for, it is gone to now, as the chapter's own load would.
-        function loadChapterIndexFromHiddenAreaIntoView(index) {
-            const name = epubController.frameNameFromIndex(index)
-            epubController.scrollingInProgress = true
-            epubController.postJsJob("", "bringChapterFromHiddenAreaIntoView(" + JSON.stringify({ frameName: name })
-                                     + ");", function (answer) {
-                epubController.scrollingInProgress = false
-                if (!answer || !answer.success || (answer.visibleIframes || []).indexOf(name) === -1) {
-                    console.log("Failed to bring chapter into view:", name)
-                    if (pendingChapterIndex === index)
-                        clearPending()
-                    calculateReadingPositionNow()
-                    runQueuedLoad()
-                    return
-                }
-                // Only fixed-layout pages are set aside out of sight; the
-                // reflowable chapters stay laid out beside each other.
-                const entries = epubController.loadedChaptersMetaInfo
-                if (epubController.isFixedLayout) {
-                    for (let i = 0; i < entries.length; ++i) {
-                        if ((answer.offscreenIframes || []).indexOf(entries[i].name) !== -1)
-                            entries[i].isOffscreen = true
-                        if ((answer.visibleIframes || []).indexOf(entries[i].name) !== -1)
-                            entries[i].isOffscreen = false
-                    }
-                    epubController.triggerLoadedChaptersMetaInfoRefresh()
-                }
-                const entry = entries.find(e => e.index === index)
-                if (pendingChapterIndex === index && entry && entry.ready) {
-                    const pending = { positionInBook: pendingPositionInBook, cfi: pendingCfi,
-                                      fragmentId: pendingFragmentId, startOffset: pendingStartOffset }
-                    clearPending()
-                    applyPendingPosition(index, pending)
-                    return
-                }
-                calculateReadingPositionNow()
-                runQueuedLoad()
-            })
-        }
-        function calculateReadingPositionNow() {
-            epubController.readingPosition.calculateAndUpdateReadingPosition(epubController.scrollPositionX,
-                                                                             epubController.scrollPositionY)
-        }
-        function loadOrUnloadChapters() {
-            if (epubController.isFixedLayoutPaginatedMode)
-                return
-            if (epubController.scrollingInProgress) {
-                hasPendingLoadOrUnloadChapters = true
-                return
-            }
-            hasPendingLoadOrUnloadChapters = false
-            const paged = epubController.isReflowableLayoutPaginatedMode
-            const p = paged ? epubController.scrollPositionX : epubController.scrollPositionY
-            const entries = epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo)
-            const step = M.loadingStep(entries, p, viewSize, topBottomLoadingMargin, chaptersCount, paged)
-            if (step.action === "wait") {
-                console.log("chapter is not yet ready. Waiting for chapter to fully load: " + step.name)
-            } else if (step.action === "remove") {
-                epubController.removeChaptersByName([step.name])
-            } else if (step.action === "below") {
-                if (paged)
-                    loadChapterIndexInPaginatedMode(step.index, 0, "")
-                else
-                    loadChapterIndexAtBottom(step.index)
-            } else if (step.action === "above") {
-                if (paged)
-                    loadChapterIndexInPaginatedMode(step.index, 0, "")
-                else
-                    loadChapterIndexAtTop(step.index)
-            }
-        }
-        function clearPending() {
-            pendingChapterIndex = -1
-            pendingPositionInBook = 0
-            pendingCfi = ""
-            pendingFragmentId = ""
-            pendingStartOffset = -1
-        }
-        function setPending(index, positionInBook, cfi, fragmentId, startOffset) {
-            dropHeldPlace()
-            pendingPositionInBook = positionInBook
-            pendingCfi = cfi || ""
-            pendingFragmentId = fragmentId || ""
-            pendingStartOffset = startOffset === undefined ? -1 : startOffset
-            pendingChapterIndex = index
-        }
-        // A request made while chapters load is kept (the latest one) and run
-        // once they are in, so the loaded set never has a gap.
-        function runQueuedLoad() {
-            if (queuedLoad === null || pendingChapterIndex !== -1 || epubController.hasNotReadyChapters())
-                return
-            const next = queuedLoad
-            queuedLoad = null
-            Qt.callLater(function () {
-                if (next.viaController)
-                    epubController.ensureChapterVisible(next.index, next.positionInBook, next.cfi, next.fragmentId,
-                                                        next.startOffset)
-                else
-                    unloadAllChaptersAndLoadNeeded(next.index, next.positionInBook, next.cfi, next.fragmentId,
-                                                   next.startOffset)
-            })
-        }
-        function unloadAllChaptersAndLoadNeeded(index, positionInBook, cfi, fragmentId, startOffset) {
-            if (cfi === undefined) cfi = ""
-            if (fragmentId === undefined) fragmentId = ""
-            if (startOffset === undefined) startOffset = -1
-            if (!(index >= 0 && index < chaptersCount)) {
-                console.log("unloadAllChaptersAndLoadNeeded: invalid chapterIndexToLoad: " + index)
-                return
-            }
-            if (pendingChapterIndex !== -1 || epubController.hasNotReadyChapters()) {
-                console.log("unloadAllChaptersAndLoadNeeded: chapters loading, request kept for later:", index)
-                queuedLoad = { index: index, positionInBook: positionInBook, cfi: cfi, fragmentId: fragmentId,
-                               startOffset: startOffset }
-                return
-            }
-            if (epubController.isFixedLayout)
-                sendFixedSpreadRows()
-            const entries = epubController.loadedChaptersMetaInfo
-            if (epubController.isVerticalScrollingEnabled) {
-                const rows = epubController.spreadRowPages
-                if (rows && rows[index] !== undefined && rows[index] !== null && rows[index] !== index) {
-                    index = rows[index]
-                    positionInBook = -1
-                    cfi = ""
-                    fragmentId = ""
-                    startOffset = -1
-                }
-                if (entries.length > 0)
-                    epubController.removeChaptersByName(entries.map(e => e.name))
-                setPending(index, positionInBook, cfi, fragmentId, startOffset)
-                loadChapterIndexAtBottom(index)
-                return
-            }
-            const keep = epubController.isFixedLayout ? fixedPagesAround(index) : [index - 1, index, index + 1]
-            const remove = entries.filter(e => e.isVerticalScrollingEnabled
-                                               || (!epubController.isFixedLayout && e.isRtl !== epubController.isRtl)
-                                               || keep.indexOf(e.index) === -1).map(e => e.name)
-            if (remove.length > 0)
-                epubController.removeChaptersByName(remove)
-            if (!epubController.isFixedLayout)
-                setPending(index, positionInBook, cfi, fragmentId, startOffset)
-            loadChapterIndexInPaginatedMode(index, positionInBook, cfi)
-        }
-        // The chapters loaded again in another layout (scrolling or pages,
-        // another direction), with the text first in view before on the
-        // page shown after; without it, the place read.
-        function reloadKeepingTextInView() {
-            const position = epubController.readingPosition
-            const index = Math.max(0, position.chapterIndex)
-            const held = heldPlace
-            if (held !== null) {
-                dropHeldPlace()
-                unloadAllChaptersAndLoadNeeded(held.index, held.index === position.chapterIndex
-                                               ? position.pagePositionInBook : -1, "", "", held.offset)
-                return
-            }
-            const placeRead = function () {
-                unloadAllChaptersAndLoadNeeded(index, position.pagePositionInBook,
-                                               position.chapterIndex === index ? position.cfi : "", "", -1)
-            }
-            dropHeldPlace()
-            if (!jsBridge.htmlPageInitialized || epubController.isFixedLayout
-                    || epubController.loadedChaptersMetaInfo.length === 0) {
-                placeRead()
-                return
-            }
-            // Nothing is loaded or unloaded until the text is taken.
-            epubController.scrollingInProgress = true
-            epubController.postJsJob("", "firstTextInView();", function (answer) {
-                epubController.scrollingInProgress = false
-                const at = answer ? epubController.indexForFrameName(answer.frameName) : -1
-                if (at >= 0 && typeof answer.offset === "number" && answer.offset >= 0)
-                    unloadAllChaptersAndLoadNeeded(at, at === position.chapterIndex ? position.pagePositionInBook : -1,
-                                                   "", "", answer.offset)
-                else
-                    placeRead()
-            })
-        }
-        function updateChaptersMetaInfo(report, size) {
-            const index = epubController.indexForFrameName(report.name)
-            if (index < 0) {
-                console.log("didLoadDocument: could not find index for frame name: " + report.name)
-                clearPending()
-                runQueuedLoad()
-                return
-            }
-            let height = size.height
-            if (height === undefined || height === null) {
-                console.log("contentSize.height is undefined or null, cannot update chapters meta info")
-                return
-            }
-            height = Number(height)
-            if (isNaN(height)) {
-                console.log("contentSize.height is not a number, cannot update chapters meta info")
-                height = 0
-            }
-            const entries = epubController.loadedChaptersMetaInfo
-            let entry = entries.find(e => e.index === index)
-            if (!entry) {
-                console.log("chapter meta cache should already be present. Appending now:", index)
-                entry = { index: index, isOffscreen: false, isRtl: epubController.isRtl }
-                entries.push(entry)
-                entries.sort((a, b) => a.index - b.index)
-            }
-            entry.height = height
-            entry.width = Number(size.width)
-            entry.name = report.name
-            entry.ready = true
-            entry.isVerticalScrollingEnabled = epubController.isVerticalScrollingEnabled
-            entry.visibleRange = { startOffset: -1, endOffset: -1 }
-            applySpreadRowHeights()
-            epubController.triggerLoadedChaptersMetaInfoRefresh()
-            pageHolder.readyForDisplay = true
-            if (pendingChapterIndex === index) {
-                const pending = { positionInBook: pendingPositionInBook, cfi: pendingCfi,
-                                  fragmentId: pendingFragmentId, startOffset: pendingStartOffset }
-                clearPending()
-                applyPendingPosition(index, pending)
-                return
-            }
-            if (epubController.isVerticalScrollingEnabled)
-                loadOrUnloadChapters()
-            runQueuedLoad()
-            turnWaiting()
-        }
-        function applyPendingPosition(index, pending) {
-            const paged = epubController.isReflowableLayoutPaginatedMode
-            const entries = epubController.onscreenChaptersMetaInfo(epubController.loadedChaptersMetaInfo)
-            let cx = 0
-            let cy = 0
-            let own = null
-            for (let i = 0; i < entries.length; ++i) {
-                if (entries[i].index === index) {
-                    own = entries[i]
-                    break
-                }
-                if (!entries[i].ready)
-                    console.log("chapter before the one gone to is not ready:", entries[i].index)
-                cx += entries[i].width
-                cy += entries[i].height
-            }
-            if (own === null) {
-                console.log("Could not find chapter with index: " + index)
-                runQueuedLoad()
-                return
-            }
-            const name = own.name
-            const go = function (r, atPageStart) {
-                const target = M.shareTarget(cx, cy, M.finiteShare(r), own.width, own.height,
-                                             epubController.zoomAdjustedWidth, paged, atPageStart)
-                if (paged && Math.abs(target.x - epubController.scrollPositionX) <= 1) {
-                    console.log("The page to go to is shown already, no need to navigate")
-                    calculateReadingPositionNow()
-                    runQueuedLoad()
-                    return
-                }
-                if (paged || target.y !== epubController.scrollPositionY) {
-                    epubController.scrollingInProgress = true
-                    epubController.postJsJob("", "scrollOrTurnPage(" + target.x + ", " + target.y + ", "
-                                             + bool(paged) + ");", function () {
-                        epubController.scrollingInProgress = false
-                        calculateReadingPositionNow()
-                        runQueuedLoad()
-                    })
-                    return
-                }
-                calculateReadingPositionNow()
-                loadOrUnloadChapters()
-                runQueuedLoad()
-            }
-            const byPosition = function () {
-                if (pending.positionInBook < 0)
-                    go(0, true)
-                else
-                    go(epubController.readingPosition.calculateRatioInChapterFromPositionInBook(
-                           index, pending.positionInBook, chaptersCount), true)
-            }
-            if (pending.cfi !== "") {
-                epubController.postJsJob(name, "Paperloom.CFI.getPositionForCFI(" + JSON.stringify(pending.cfi) + ");",
-                                         function (answer) {
-                    if (typeof answer === "number" && isFinite(answer))
-                        go(answer, false)
-                    else
-                        byPosition()
-                })
-            } else if (pending.fragmentId !== "") {
-                epubController.postJsJob("", "findPositionOfFragmentId(" + JSON.stringify(name) + ", "
-                                         + JSON.stringify(pending.fragmentId) + ");", answer => go(answer, false))
-            } else if (pending.startOffset !== -1) {
-                epubController.postJsJob("", "findPositionOfOffset(" + JSON.stringify(name) + ", "
-                                         + JSON.stringify(String(pending.startOffset)) + ");",
-                                         answer => go(answer, false))
-            } else {
-                byPosition()
-            }
-        }
-        function retryReadingPosition() {
-            retryAttempts = 0
-            retryTimer.restart()
-        }
-
-        // -- fixed layout
-        // A page let go is laid out anew when it comes back.
-        function forgetUnloadedFlowingPlaces() {
-            const kept = {}
-            for (const key of Object.keys(flowingPlaces))
-                if (isLoaded(Number(key)))
-                    kept[key] = flowingPlaces[key]
-            flowingPlaces = kept
-        }
-        function setFlowingPlace(index, place) {
-            const copy = Object.assign({}, flowingPlaces)
-            if (place && Number(place.pages) > 0)
-                copy[index] = { page: Number(place.page) || 0, pages: Number(place.pages) }
-            else
-                delete copy[index]
-            flowingPlaces = copy
-        }
-        // Lays the text of a page that flows out in screens of its frame.
-        function flowPage(index, name) {
-            epubController.postJsJob(name, "Paperloom.Fixed.flow();", function (place) {
-                if (index === flowingArriveAtEnd) {
-                    flowingArriveAtEnd = -1
-                    showFlowingScreen(index, -1)
-                    return
-                }
-                setFlowingPlace(index, place)
-            })
-        }
-        function showFlowingScreen(index, screen) {
-            epubController.postJsJob(epubController.frameNameFromIndex(index),
-                                     "Paperloom.Fixed.showWithin(" + Number(screen) + ");",
-                                     place => setFlowingPlace(index, place))
-        }
-        // Whether a turn by `step` stays within the page read: text that
-        // flows, with a screen that way.
-        function canTurnWithin(step) {
-            if (!epubController.isFixedLayoutPaginatedMode || fixedSlide.sliding)
-                return false
-            const place = flowingPlaces[epubController.readingPosition.chapterIndex]
-            return !!place && place.page + step >= 0 && place.page + step < place.pages
-        }
-        function turnWithin(step) {
-            const index = epubController.readingPosition.chapterIndex
-            const place = flowingPlaces[index]
-            // Taken at once, so that a key held down turns screen by screen.
-            setFlowingPlace(index, { page: place.page + step, pages: place.pages })
-            epubController.postJsJob(epubController.frameNameFromIndex(index),
-                                     "Paperloom.Fixed.turnWithin(" + Number(step) + ");",
-                                     answer => { if (answer) setFlowingPlace(index, answer) })
-        }
-        // Text that flows is come to at its start going on, at its end going
-        // back.
-        function arriveAtFlowingPage(page, step) {
-            if (flowingPages[page] !== true)
-                return
-            if (flowingPlaces[page])
-                showFlowingScreen(page, step < 0 ? -1 : 0)
-            else if (step < 0)
-                flowingArriveAtEnd = page
-        }
-        function noteFlowingPage(index) {
-            if (flowingPages[index] === true)
-                return
-            const copy = Object.assign({}, flowingPages)
-            copy[index] = true
-            flowingPages = copy
-        }
-        // Pages whose text flows are as large as the reading area: after it
-        // changes size, so do they.
-        function resizeFlowingPages() {
-            const entries = epubController.loadedChaptersMetaInfo
-            const width = webView.width
-            const height = webView.height
-            if (!(width > 0 && height > 0))
-                return
-            let sizes = null
-            for (let i = 0; i < entries.length; ++i) {
-                const entry = entries[i]
-                if (flowingPages[entry.index] !== true || !entry.ready
-                        || (entry.width === width && entry.height === height))
-                    continue
-                entry.width = width
-                entry.height = height
-                sizes = sizes || Object.assign({}, fixedPageSizes)
-                sizes[entry.index] = { width: width, height: height }
-                const options = { frameName: entry.name, width: width, height: height,
-                                  isReflowableLayoutPaginatedMode: false, isBeforeInPaginatedMode: false,
-                                  isLoadingAtTop: false }
-                const index = entry.index
-                const name = entry.name
-                epubController.postJsJob("", "setSizeForFrame(" + JSON.stringify(options) + ");",
-                                         () => flowPage(index, name))
-            }
-            if (sizes) {
-                fixedPageSizes = sizes
-                epubController.triggerLoadedChaptersMetaInfoRefresh()
-            }
-        }
-        function noteFixedPageSize(chapterIndex, size) {
-            const width = Number(size.width)
-            const height = Number(size.height)
-            if (!(width > 0 && height > 0))
-                return
-            const first = Object.keys(fixedPageSizes).length === 0
-            const copy = Object.assign({}, fixedPageSizes)
-            copy[chapterIndex] = { width: width, height: height }
-            fixedPageSizes = copy
-            if (root.fixedZoomMode !== Settings.Off
-                    && (first || chapterIndex === epubController.readingPosition.chapterIndex)) {
-                zoomTimer.stop()
-                performUpdateZoomWidthHeightForChapters()
-            }
-        }
-        function fixedPagesAround(index) {
-            const spreadIndex = fixedSpreads.spreadIndexOf(index)
-            if (spreadIndex === -1)
-                return [index - 1, index, index + 1]
-            let pages = []
-            for (let s = spreadIndex - 1; s <= spreadIndex + 1; ++s)
-                if (s >= 0 && s < fixedSpreads.spreads.length)
-                    pages = pages.concat(fixedSpreads.pagesOf(s))
-            return pages
-        }
-        function showFixedSpread() {
-            if (!epubController.isFixedLayoutPaginatedMode || fixedShownPages.length === 0)
-                return
-            const first = fixedShownPages[0]
-            const spreadIndex = fixedSpreads.spreadIndexOf(first)
-            const spread = spreadIndex === -1 ? { center: first } : fixedSpreads.spreads[spreadIndex]
-            const nameOf = page => page === undefined || page === null || page < 0
-                                   ? null : epubController.frameNameFromIndex(page)
-            const frames = { left: nameOf(spread.left), right: nameOf(spread.right), center: nameOf(spread.center) }
-            epubController.postJsJob("", "showFixedSpread(" + JSON.stringify(frames) + ");", function (answer) {
-                const shown = answer || {}
-                const entries = epubController.loadedChaptersMetaInfo
-                for (let i = 0; i < entries.length; ++i)
-                    entries[i].isOffscreen = shown[entries[i].name] !== false
-                epubController.triggerLoadedChaptersMetaInfoRefresh()
-                updateFixedReadingPosition()
-                fixedSpreadShown()
-            })
-        }
-        function spreadRowPages() {
-            const rows = {}
-            for (let s = 0; s < fixedSpreads.spreads.length; ++s) {
-                const pages = fixedSpreads.pagesOf(s)
-                for (let i = 0; i < pages.length; ++i)
-                    rows[pages[i]] = pages[0]
-            }
-            return rows
-        }
-        function sendFixedSpreadRows() {
-            const placements = fixedSpreadRowsActive ? fixedSpreads.placements() : null
-            shownSpreadRows = JSON.stringify(placements)
-            let rows = null
-            if (placements) {
-                rows = {}
-                for (const page in placements)
-                    rows[epubController.frameNameFromIndex(Number(page))] = placements[page]
-            }
-            epubController.postJsJob("", "setFixedSpreadRows(" + JSON.stringify(rows) + ");")
-        }
-        function applySpreadRowHeights() {
-            if (!fixedSpreadRowsActive)
-                return
-            const entries = epubController.loadedChaptersMetaInfo
-            for (let s = 0; s < fixedSpreads.spreads.length; ++s) {
-                const pages = fixedSpreads.pagesOf(s)
-                if (pages.length < 2)
-                    continue
-                const loaded = entries.filter(e => pages.indexOf(e.index) !== -1)
-                if (loaded.length === 0)
-                    continue
-                let tallest = 0
-                for (let i = 0; i < loaded.length; ++i) {
-                    const size = fixedPageSizes[loaded[i].index]
-                    tallest = Math.max(tallest, size ? size.height : 0)
-                }
-                loaded.sort((a, b) => a.index - b.index)
-                if (tallest > 0)
-                    loaded[0].height = tallest
-                for (let j = 1; j < loaded.length; ++j)
-                    loaded[j].height = 0
-            }
-        }
-        function refreshFixedSpread() {
-            if (!epubController.isFixedLayout || !root.ready || epubController.loadedChaptersMetaInfo.length === 0)
-                return
-            const position = epubController.readingPosition
-            if (epubController.isFixedLayoutPaginatedMode) {
-                // The spread shown (or coming, after a jump) holds the page to
-                // keep: the reading position follows a jump only once its
-                // pages are in, and going by it meanwhile would undo the jump.
-                let page = Math.max(0, position.chapterIndex)
-                if (fixedShownPages.length > 0 && fixedShownPages.indexOf(page) === -1)
-                    page = fixedShownPages[0]
-                const spreadIndex = fixedSpreads.spreadIndexOf(page)
-                const pages = spreadIndex === -1 ? [page] : fixedSpreads.pagesOf(spreadIndex)
-                if (JSON.stringify(pages) !== JSON.stringify(fixedShownPages))
-                    unloadAllChaptersAndLoadNeeded(page, -1, "", "", -1)
-                else
-                    updateZoomWidthHeightForChapters(false)
-            } else if (shownSpreadRows !== JSON.stringify(fixedSpreadRowsActive ? fixedSpreads.placements() : null)) {
-                unloadAllChaptersAndLoadNeeded(Math.max(0, position.chapterIndex), -1, "", "", -1)
-            }
-        }
-        function updateFixedReadingPosition() {
-            if (!fixedSlide.provisional)
-                calculateReadingPositionNow()
-        }
-        function fixedSpreadShown() {
-            if (!fixedSlideWaiting)
-                return
-            const entries = epubController.loadedChaptersMetaInfo
-            for (let i = 0; i < fixedShownPages.length; ++i) {
-                const entry = entries.find(e => e.index === fixedShownPages[i])
-                if (!entry || !entry.ready)
-                    return
-            }
-            fixedSlideWaiting = false
-            epubController.postJsJob("", "afterNextPaint();")
-        }
-        function fixedStepTowards(side) { return (side === "left") !== epubController.isRtl ? -1 : 1 }
-        function fixedOrigin() {
-            return fixedSlide.sliding ? fixedSlideOrigin : Math.max(0, epubController.readingPosition.chapterIndex)
-        }
-        function showFixedNeighbor(side) {
-            const origin = fixedOrigin()
-            const page = side === "" ? origin : fixedSpreads.neighbor(origin, fixedStepTowards(side))
-            if (page === -1) {
-                fixedSlide.shown()
-                return
-            }
-            if (side !== "")
-                arriveAtFlowingPage(page, fixedStepTowards(side))
-            fixedViewPage = page
-            fixedSlideWaiting = true
-            unloadAllChaptersAndLoadNeeded(page, page / Math.max(1, chaptersCount), "", "", -1)
-        }
-        readonly property bool fixedSpreadWide: {
-            if (!epubController.isFixedLayout)
-                return false
-            const entry = epubController.loadedChaptersMetaInfo.find(
-                e => e.index === epubController.readingPosition.chapterIndex)
-            return !!entry && entry.ready && entry.width > epubController.zoomAdjustedWidth + 3
-        }
-
-        // -- turning
-        function pageButtonOn(side) {
-            return (side === "left") !== epubController.isRtl ? prevChapterButton : nextChapterButton
-        }
-        function fixedAtEdge(side) {
-            const entry = epubController.loadedChaptersMetaInfo.find(
-                e => e.index === epubController.readingPosition.chapterIndex)
-            if (!entry)
-                return true
-            const x = epubController.scrollPositionX
-            if (side === "left")
-                return x <= 3
-            return x + epubController.zoomAdjustedWidth >= entry.width - 3
-        }
-        function turnPageTowards(side) {
-            const button = pageButtonOn(side)
-            if (epubController.isFixedLayout) {
-                if (!button.enabled || (fixedSpreadWide && !fixedAtEdge(side))) {
-                    epubController.scrollStep(side === "left" ? -epubController.scrollStepX : epubController.scrollStepX)
-                    return
-                }
-            }
-            if (button.enabled)
-                button.clicked()
-        }
-        function turn(step) {
-            if (epubController.isFixedLayout) {
-                if (canTurnWithin(step)) {
-                    turnWithin(step)
-                    return
-                }
-                const origin = fixedSlide.sliding && fixedViewPage !== -1 ? fixedViewPage
-                                                                          : Math.max(0, epubController.readingPosition.chapterIndex)
-                const page = fixedSpreads.neighbor(origin, step)
-                if (page === -1) {
-                    if (step > 0)
-                        console.log("No spread after the page:", origin)
-                    return
-                }
-                arriveAtFlowingPage(page, step)
-                if (slidesPages) {
-                    fixedSlide.slide((step < 0) !== epubController.isRtl ? "left" : "right")
-                    return
-                }
-                unloadAllChaptersAndLoadNeeded(page, page / Math.max(1, chaptersCount), "", "", -1)
-                return
-            }
-            const w = epubController.zoomAdjustedWidth
-            const x = epubController.scrollPositionX
-            // A turn past the pages loaded waits for the chapter that way,
-            // loading it first where it is not asked for yet.
-            const chapter = epubController.readingPosition.chapterIndex
-            const beyond = step > 0 ? x + w >= epubController.totalWidthOfLoadedOnScreenChapters - 1
-                                    : x < 1
-            const neighbour = chapter + (step > 0 ? 1 : -1)
-            if (beyond && neighbour >= 0 && neighbour < chaptersCount
-                    && !(isLoaded(neighbour) && epubController.loadedChaptersMetaInfo.find(
-                             e => e.index === neighbour).ready)) {
-                turnAfterLoad = step
-                if (!isLoaded(neighbour))
-                    loadChapterIndexInPaginatedMode(neighbour, 0, "")
-                return
-            }
-            if (slidesPages) {
-                epubController.slidePages(step)
-                return
-            }
-            epubController.calculateAndScrollToNewViewPageInReflowablePaginatedMode(Math.max(0, x + step * w))
-        }
-        property int turnAfterLoad: 0
-        function turnWaiting() {
-            if (turnAfterLoad === 0 || epubController.hasNotReadyChapters())
-                return
-            const step = turnAfterLoad
-            turnAfterLoad = 0
-            Qt.callLater(turn, step)
-        }
-        function canSwipe(side) {
-            if (!epubController.isInPaginatedMode || !pageButtonOn(side).enabled)
-                return false
-            if (epubController.isFixedLayout && fixedSpreadWide)
-                return fixedAtEdge(side)
-            return true
-        }
-        function scrollBy(dy) {
-            epubController.scrollingInProgress = true
-            const x = epubController.scrollPositionX
-            const y = epubController.scrollPositionY + dy
-            epubController.postJsJob("", "scroll(" + x + ", " + y + ");", function () {
-                epubController.scrollingInProgress = false
-                console.log("scrolled with shortcut, newScrollPositionY: " + (epubController.scrollPositionY + dy))
-            })
-        }
-
-        // -- links and places
-        function place() {
-            const position = epubController.readingPosition
-            if (position.chapterIndex < 0 || position.pagePositionInBook < 0)
-                return null
-            return { chapterIndex: position.chapterIndex, positionInBook: position.pagePositionInBook,
-                     cfi: position.cfi }
-        }
-        function goTo(target) {
-            if (target === null || target === undefined)
-                return
-            show(target.chapterIndex, target.positionInBook, target.cfi || "", "", -1)
-        }
-        function jump(chapterIndex, positionInBook, fragmentId, startOffset, cfi) {
-            history.leave(place())
-            show(chapterIndex, positionInBook, cfi || "", fragmentId || "", startOffset === undefined ? -1 : startOffset)
-        }
-        // A place asked for while chapters load is kept and gone to once
-        // they are in, rather than lost.
-        function show(chapterIndex, positionInBook, cfi, fragmentId, startOffset) {
-            if (pendingChapterIndex !== -1 || epubController.hasNotReadyChapters()) {
-                queuedLoad = { index: chapterIndex, positionInBook: positionInBook, cfi: cfi, fragmentId: fragmentId,
-                               startOffset: startOffset, viaController: true }
-                return
-            }
-            epubController.ensureChapterVisible(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
-        }
-        function followLink(url, external) {
-            if (external) {
-                const address = M.webAddressOf(url, "paperloom")
-                if (address === "") {
-                    console.warn("followLink: not a web link, left alone")
-                    return
-                }
-                // Only just after a click or key in the view, on this link:
-                // the page alone cannot send the user anywhere.
-                userActions.openPressedLink(address, url)
-                return
-            }
-            const parts = M.bookLinkParts(url, webView.baseUrl)
-            if (parts === null) {
-                console.warn("followLink: not a link in the book:", url)
-                return
-            }
-            let chapter = epubDataModel.spineIndexForChapterPath(M.decoded(parts.path))
-            if (chapter === -1)
-                chapter = epubDataModel.spineIndexForChapterPath(parts.path)
-            if (chapter === -1) {
-                console.warn("followLink: no chapter at", url)
-                return
-            }
-            jump(chapter, -1, M.decoded(parts.fragment), -1, "")
-        }
-        function bookmarkPlace(bookmark) {
-            const cfi = bookmark && typeof bookmark["cfi"] === "string" ? bookmark["cfi"] : ""
-            if (cfi === "")
-                return -1
-            const known = bookmarkPlaces[cfi]
-            if (bookmarkPlacesAsked[cfi] !== bookmarkPlacesLayout) {
-                bookmarkPlacesAsked[cfi] = bookmarkPlacesLayout
-                const layout = bookmarkPlacesLayout
-                const name = epubController.readingPosition.chapterName
-                if (name !== "") {
-                    epubController.postJsJob(name, "Paperloom.CFI.getPositionForCFI(" + JSON.stringify(cfi) + ");",
-                                             function (answer) {
-                        if (typeof answer !== "number" || !isFinite(answer))
-                            return
-                        const copy = Object.assign({}, d.bookmarkPlaces)
-                        copy[cfi] = { at: answer, layout: layout }
-                        d.bookmarkPlaces = copy
-                    })
-                }
-            }
-            return known ? known.at : -1
-        }
-
-        // The main frame holds the reader page alone, and every other frame
-        // a document of this book: another book, the computer's files or the
-        // web never load.
-        function navigationAllowed(target, isMainFrame) {
-            if (isMainFrame)
-                return target === String(webView.url)
-            if (target === "about:blank" || target === "about:srcdoc")
-                return true
-            // A document of the book's own, in the spine or in a frame of a
-            // chapter: every one is served with the same script policy.
-            return M.bookLinkParts(target, webView.baseUrl) !== null && M.navigationAllowed(target, webView.baseUrl)
-        }
-
-        // -- page events
-        function onPageGone(status, exitCode) {
-            const kinds = ["(normal exit)", "(abnormal exit)", "(crashed)", "(killed)"]
-            console.log("Render process exited with code " + exitCode + " " + (kinds[status] || ""))
-            if (status === WebEngineView.NormalTerminationStatus || d.failed)
-                return
-            // Nothing runs in the page until the new one says it is there:
-            // scripts queued meanwhile wait instead of going nowhere.
-            jsBridge.htmlPageInitialized = false
-            const place = recovering ? recoverPlace : d.place()
-            clearPending()
-            queuedLoad = null
-            epubController.scrollingInProgress = false
-            epubController.loadedChaptersMetaInfo = []
-            epubController.triggerLoadedChaptersMetaInfoRefresh()
-            // The page is brought back once. Gone again before the reader
-            // has moved on, something in the book ends it every time: the
-            // book says it cannot be shown, and its reading position stays
-            // where it was.
-            if (++pageLosses > 1) {
-                console.warn("The page ended again after it was brought back; the book can't be shown")
-                recovering = false
-                recoverPlace = null
-                d.failed = true
-                return
-            }
-            // Bring the book back where it was once the page is up again.
-            recovering = true
-            recoverPlace = place
-            webView.reload()
-        }
-        property var recoverPlace: null
-        // Ends of the page since the reader last moved to another chapter
-        // than the one it was brought back at.
-        property int pageLosses: 0
-        property int recoveredChapter: -1
-        function recovered() {
-            recovering = false
-            const target = recoverPlace
-            recoverPlace = null
-            const index = target ? target.chapterIndex : Math.max(0, epubController.readingPosition.chapterIndex)
-            const position = target ? target.positionInBook : -1
-            recoveredChapter = index
-            Qt.callLater(function () {
-                d.applyColors()
-                d.unloadAllChaptersAndLoadNeeded(index, position, target ? target.cfi : "", "", -1)
-            })
-        }
-        function reopen() {
-            console.log("The book's file changed, reading it again")
-            const place = recovering ? recoverPlace : d.place()
-            statisticsKnown = false
-            modelReady = false
-            d.failed = false
-            d.tooLarge = false
-            pageLosses = 0
-            jsBridge.htmlPageInitialized = false
-            clearPending()
-            queuedLoad = null
-            epubController.scrollingInProgress = false
-            epubController.loadedChaptersMetaInfo = []
-            epubController.triggerLoadedChaptersMetaInfoRefresh()
-            recovering = true
-            recoverPlace = place
-            webView.reload()
-        }
-        function readerMoved() {
-            if (pageLosses > 0 && !recovering && root.ready
-                    && epubController.readingPosition.chapterIndex !== recoveredChapter)
-                pageLosses = 0
-        }
     }
 
     // ---- Book data ------------------------------------------------------------
 
-    EpubDataModel {
+    BookData {
         id: epubDataModel
         // Read-aloud asks for a chapter's text when it reads there.
         pagesWithParagraphs: false
         source: Utils.toLocalFile(root.source)
         bookLanguage: root.languageCode
         localId: root.localId
-        onMetadataChanged: {
-            d.chaptersCount = chaptersCount()
+        toc: bookToc
+        onDescribed: {
             epubController.isFixedLayout = isFixedLayout()
-            d.bookDirection = pageProgressionDirection() === "rtl" ? "rtl" : "ltr"
-            d.bookPageSpreads = isFixedLayout() ? pageSpreads() : []
-            fixedSpreads.pagePolicies = isFixedLayout() ? itemSpreads() : []
-            d.itemLayouts = itemLayouts()
-            d.asksForScrolling = asksForScrolling()
-            fixedSpreads.policy = M.spreadPolicyFor(spreadPolicy(), d.asksForScrolling)
-            d.modelReady = true
-            d.applyReaderSettings()
+            readerStyles.applyReaderSettings()
         }
-        onTocReady: toc => {
-            bookToc.setData(toc)
-            for (let i = 0; i < chaptersCount(); ++i)
-                bookToc.calculateNavigationLabelsForChapterPath(i, chapterPathForSpineIndex(i))
-        }
-        onStatisticsReady: {
-            console.log("statistics: total characters", totalCharacterCount, "per chapter",
-                        JSON.stringify(characterCountsPerChapter()))
-            d.statisticsKnown = true
-            if (isFixedLayout()) {
-                const declared = declaredPageSizes()
-                const sizes = {}
-                for (let i = 0; i < declared.length; ++i)
-                    if (declared[i] !== null && declared[i] !== undefined)
-                        sizes[i] = declared[i]
-                d.declaredPageSizes = sizes
-            }
-        }
-        onError: error => {
-            console.log("epub model error:", error)
-            // A book without a single chapter cannot be shown; a chapter
-            // that fails on its own leaves the rest of the book readable.
-            if (chaptersCount() === 0) {
-                d.tooLarge = isTooLargeError(error)
-                d.failed = true
-            }
+        onChapterRead: (index, chapterData) => {
+            epubController.setSmilEntriesForChapterIndex(index, chapterData.smilEntries)
+            // The page comes without its text; while the book is read
+            // aloud, the voice has the text of every page shown.
+            const tts = epubController.ttsController
+            if (tts.isPausedOrPlaying() || tts.synthInProgress)
+                epubController.askParagraphsForChapter(index)
         }
     }
 
@@ -1696,45 +331,19 @@ FocusScope {
         // wants them otherwise.
         coverAlone: false
         landscapeAlone: false
-        hints: M.spreadHints(d.bookPageSpreads, d.itemLayouts, d.flowingPages)
-        sizes: Object.assign({}, d.declaredPageSizes, d.fixedPageSizes)
+        pagePolicies: epubDataModel.pageSpreadPolicies
+        policy: epubDataModel.bookSpreadPolicy
+        hints: M.spreadHints(epubDataModel.pageSides, epubDataModel.spineLayouts, fixedLayout.flowingPages)
+        sizes: Object.assign({}, epubDataModel.declaredSizes, fixedLayout.fixedPageSizes)
         twoColumns: epubController.twoColumns
         direction: epubController.isRtl ? "rtl" : "ltr"
         viewportWidth: webView.width
         viewportHeight: webView.height
-        onSpreadsChanged: Qt.callLater(d.refreshFixedSpread)
+        onSpreadsChanged: Qt.callLater(fixedLayout.refreshFixedSpread)
     }
 
     ReadingHistory {
         id: history
-    }
-
-    Connections {
-        target: EpubStore.bookSchemeHandler
-        function onDataRequested(localBookId, url, chapterPath) {
-            if (localBookId !== root.localId)
-                return
-            // The page of a picture in the spine asks for the picture itself.
-            const asResource = M.isPictureRequest(String(url))
-            const answerPath = asResource ? chapterPath + "?paperloom-picture" : chapterPath
-            const handler = function (pathFromModel, chapterData) {
-                if (pathFromModel !== answerPath)
-                    return
-                epubDataModel.chapterReady.disconnect(handler)
-                const index = asResource ? -1 : epubDataModel.spineIndexForChapterPath(chapterPath)
-                if (index !== -1) {
-                    epubController.setSmilEntriesForChapterIndex(index, chapterData.smilEntries)
-                    // The page comes without its text; while the book is read
-                    // aloud, the voice has the text of every page shown.
-                    const tts = epubController.ttsController
-                    if (tts.isPausedOrPlaying() || tts.synthInProgress)
-                        epubController.askParagraphsForChapter(index)
-                }
-                EpubStore.bookSchemeHandler.setChapterData(localBookId, url, chapterData)
-            }
-            epubDataModel.chapterReady.connect(handler)
-            epubDataModel.requestData(chapterPath, asResource)
-        }
     }
 
     // ---- Controller -------------------------------------------------------------
@@ -1756,8 +365,8 @@ FocusScope {
         jobQueueEnabled: root.ready
         textScale: root.currentZoomPercent / 100
         slidesPages: d.slidesPages
-        isRtl: root.readingDirection !== "" ? root.readingDirection === "rtl" : d.bookDirection === "rtl"
-        spreadRowPages: d.fixedSpreadRowsActive ? d.spreadRowPages() : null
+        isRtl: root.readingDirection !== "" ? root.readingDirection === "rtl" : epubDataModel.direction === "rtl"
+        spreadRowPages: fixedLayout.fixedSpreadRowsActive ? fixedLayout.spreadRowPages() : null
         pageCount: root.pageCount
         epubReady: root.ready
         turnPagesAutomatically: root.turnPagesAutomatically
@@ -1765,37 +374,37 @@ FocusScope {
         ttsController.localBookId: root.localId
 
         onChaptersRemoved: {
-            d.applySpreadRowHeights()
-            d.forgetUnloadedFlowingPlaces()
+            fixedLayout.applySpreadRowHeights()
+            fixedLayout.forgetUnloadedFlowingPlaces()
         }
         onLoadedChaptersMetaInfoChanged: {
-            d.updateScreensInChapter()
-            d.bookmarkPlacesLayout += 1
+            chapterLoading.updateScreensInChapter()
+            bookPlaces.layoutChanged()
         }
-        onIsTwoColumnsChanged: Qt.callLater(d.updateZoomWidthHeightForChapters, false)
+        onIsTwoColumnsChanged: Qt.callLater(chapterSizing.updateZoomWidthHeightForChapters, false)
         onIsVerticalScrollingEnabledChanged: {
             if (root.ready)
-                d.reloadKeepingTextInView()
+                chapterLoading.reloadKeepingTextInView()
             // Stored for the kind of books; a book that asks to be scrolled
             // keeps its own (the settings sheet's choice above).
-            if (!d.asksForScrolling)
+            if (!epubDataModel.scrolledByBook)
                 DataStore.settings.updateScrollingModeEpub(isVerticalScrollingEnabled, isFixedLayout)
         }
         onIsRtlChanged: {
             if (!isFixedLayout && loadedChaptersMetaInfo.length > 0)
-                d.reloadKeepingTextInView()
+                chapterLoading.reloadKeepingTextInView()
         }
         onUnloadAllChaptersAndLoadNeededRequested: (chapterIndex, positionInBook, cfi, fragmentId, startOffset) => {
-            d.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
+            chapterLoading.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
         }
         onReadingTurnRequested: (chapterIndex, positionInBook, cfi, fragmentId, startOffset) => {
-            const shown = d.fixedViewPage !== -1 ? d.fixedViewPage : readingPosition.chapterIndex
+            const shown = fixedLayout.fixedViewPage !== -1 ? fixedLayout.fixedViewPage : readingPosition.chapterIndex
             const step = fixedSpreads.spreadIndexOf(chapterIndex) - fixedSpreads.spreadIndexOf(shown)
             if (d.slidesPages && isFixedLayout && (step === 1 || step === -1)) {
                 fixedSlide.slide((step < 0) !== isRtl ? "left" : "right")
                 return
             }
-            d.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
+            chapterLoading.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
         }
         onUpdateReadingPosition: data => root.updateReadingPosition(data)
         onWaitingForBookReadyFinished: {
@@ -1805,9 +414,9 @@ FocusScope {
                 if (onscreen.length === 0) {
                     console.log("waiting for reading position finished, no chapters loaded, loading 0th chapter")
                     if (isFixedLayoutPaginatedMode || isReflowableLayoutPaginatedMode)
-                        d.unloadAllChaptersAndLoadNeeded(0, -1, "", "", -1)
+                        chapterLoading.unloadAllChaptersAndLoadNeeded(0, -1, "", "", -1)
                     else
-                        d.loadChapterIndexAtBottom(0)
+                        chapterLoading.loadChapterIndexAtBottom(0)
                 } else {
                     console.log("Chapters already loaded", onscreen.length)
                 }
@@ -1817,9 +426,7 @@ FocusScope {
             }
         }
         onMediaPlayWithParamsRequested: (smilEntry, resetPlayerToClipStart) => {
-            MediaStore.playMediaWithParams(playerId, { "source": epubDataModel.source }, smilEntry,
-                                           resetPlayerToClipStart)
-            narration.keepInView(smilEntry, resetPlayerToClipStart)
+            readAloud.playClip(smilEntry, resetPlayerToClipStart)
         }
         onVoiceNeeded: root.voiceNeeded()
         onTtsErrorOccurred: errorMessage => {
@@ -1835,244 +442,159 @@ FocusScope {
             errorDialog.open()
         }
         onScrollingInProgressChanged: {
-            if (!scrollingInProgress && d.hasPendingLoadOrUnloadChapters)
-                d.loadOrUnloadChapters()
+            if (!scrollingInProgress && chapterLoading.hasPendingLoadOrUnloadChapters)
+                chapterLoading.loadOrUnloadChapters()
         }
         onScrollPositionXChanged: textHighlightMenuLoader.repositionHighlightMenu()
         onScrollPositionYChanged: textHighlightMenuLoader.repositionHighlightMenu()
         onChapterIndexChanged: {
             if (isFixedLayout && root.fixedZoomMode !== Settings.Off)
-                d.updateZoomWidthHeightForChapters(false)
+                chapterSizing.updateZoomWidthHeightForChapters(false)
         }
 
         Connections {
             target: epubController.readingPosition
-            function onReadingPositionDeferred() { d.retryReadingPosition() }
-            function onChapterIndexChanged() { d.readerMoved() }
-        }
-
-        // The one way the reader page calls back into the view.
-        QtObject {
-            id: jsBridge
-            objectName: "jsBridge"
-            WebChannel.id: "jsBridge"
-
-            property bool htmlPageInitialized: false
-            property bool pagesSliding: false
-
-            function rootHtmlReady() {
-                htmlPageInitialized = true
-            }
-            function rootHtmlUnloaded() {
-                epubController.loadedChaptersMetaInfo = []
-                epubController.triggerLoadedChaptersMetaInfoRefresh()
-            }
-            function rootHtmlUpdateScroll(scrollX, scrollY, skipReadingPositionUpdate) {
-                d.updateScrollingPositionAndCalculateReadingPosition(Number(scrollX), Number(scrollY),
-                                                                     !!skipReadingPositionUpdate)
-            }
-            function rootHtmlPainted() { d.fixedFramesToDrawn = 2 }
-            function rootHtmlPagesSliding(sliding) { pagesSliding = !!sliding }
-            function initChapterProperties() {
-                const flags = {
-                    isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled,
-                    isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
-                    isFixedLayout: epubController.isFixedLayout,
-                    isRtl: epubController.isRtl
-                }
-                epubController.postJsJob("", "setVerticalScrollingEnabled(" + JSON.stringify(flags) + ");",
-                                         function () {
-                    console.log("setVerticalScrollingEnabled called in initChapterProperties")
-                })
-                const css = {
-                    "--PLM__scrollMode": epubController.isVerticalScrollingEnabled ? "paperloom-scroll-on"
-                                                                                    : "paperloom-scroll-off",
-                    "--PLM__userVerticalMargin": "0",
-                    "--PLM__scale": epubController.isFixedLayout ? "1" : String(root.currentZoomPercent / 100),
-                    "--PLM__textSelectionMode": "paperloom-text-selection-enabled",
-                    "--PLM__screenWidth": epubController.textColumnWidth + "px",
-                    "--PLM__screenHeight": webView.zoomAdjustedHeight + "px"
-                }
-                return {
-                    isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
-                    cssProps: Object.assign(css, d.colorCssProps(), d.directionCssProps(), d.textCssProps())
-                }
-            }
-            function didLoadDocument(obj) {
-                if (!obj || !obj.name) {
-                    console.error("didLoadDocument: obj.name is empty, cannot find iframe")
-                    return
-                }
-                const name = String(obj.name)
-                const script = epubController.isFixedLayout ? "Paperloom.Fixed.getPageSize();"
-                                                            : "Paperloom.Common.getContentSize();"
-                epubController.postJsJob(name, script, function (result) {
-                    console.log("size of", name, JSON.stringify(result))
-                    let size = result
-                    const index = epubController.indexForFrameName(name)
-                    if (epubController.isFixedLayout
-                            && M.flowsInPage(result, d.itemLayouts[index], d.declaredPageSizes[index])) {
-                        // Text that flows in a book of pages: a page of the
-                        // reading area's own size, at the zoom of one.
-                        d.noteFlowingPage(index)
-                        size = { width: webView.width, height: webView.height }
-                    } else if (!size || !(Number(size.height) > 0) || !isFinite(Number(size.height))) {
-                        // A page that says no size of its own takes the one
-                        // its book declares for it; a chapter that reports
-                        // none takes the view's, so nothing waits on it for
-                        // ever.
-                        const declared = epubController.isFixedLayout ? d.declaredPageSizes[index] : undefined
-                        if (!declared)
-                            console.error("Missing sizes for fixed layout chapter!!!, " + name + " "
-                                          + JSON.stringify(result))
-                        size = declared ? { width: declared.width, height: declared.height }
-                                        : { width: epubController.zoomAdjustedWidth,
-                                            height: epubController.zoomAdjustedHeight }
-                    }
-                    let width = size.width === undefined || size.width === null ? epubController.zoomAdjustedWidth
-                                                                                : Number(size.width)
-                    if (!isFinite(width) || width <= 0)
-                        width = epubController.zoomAdjustedWidth
-                    const zw = epubController.zoomAdjustedWidth
-                    if (epubController.isReflowableLayoutPaginatedMode && width !== 0 && zw > 0)
-                        width = Math.ceil(width / zw) * zw
-                    const measured = { width: width, height: Number(size.height) }
-                    epubController.scrollingInProgress = true
-                    const chapterIndex = epubController.indexForFrameName(name)
-                    const readingIndex = epubController.readingPosition.chapterIndex
-                    const options = {
-                        frameName: name,
-                        width: width,
-                        height: epubController.isReflowableLayoutPaginatedMode ? webView.zoomAdjustedHeight
-                                                                               : Number(size.height),
-                        isReflowableLayoutPaginatedMode: epubController.isReflowableLayoutPaginatedMode,
-                        isBeforeInPaginatedMode: epubController.isReflowableLayoutPaginatedMode
-                                                 && chapterIndex < readingIndex,
-                        isLoadingAtTop: epubController.isVerticalScrollingEnabled && readingIndex > chapterIndex
-                    }
-                    if (epubController.isFixedLayout)
-                        d.noteFixedPageSize(chapterIndex, measured)
-                    epubController.postJsJob("", "setSizeForFrame(" + JSON.stringify(options) + ");", function () {
-                        epubController.setNavigationLabels(name, chapterIndex)
-                        epubController.scrollingInProgress = false
-                        d.updateChaptersMetaInfo(obj, measured)
-                        if (epubController.isFixedLayoutPaginatedMode)
-                            d.showFixedSpread()
-                        if (d.flowingPages[chapterIndex] === true)
-                            d.flowPage(chapterIndex, name)
-                        epubController.setupHighlightsForChapter(chapterIndex, name, d.chaptersCount)
-                        epubController.narration.placeChapter(chapterIndex, name)
-                    })
-                })
-            }
-            function didApplyTextSettings(obj) { d.updateZoomWidthHeightForChapters(true) }
-            function didFinishSelectText(obj) {
-                // The selected text itself stays out of the log.
-                console.log("didFinishSelectText:", M.selectionLogText(obj))
-                const selection = textHighlightMenuLoader.textSelection
-                selection.clear()
-                if (obj) {
-                    selection.quoteText = typeof obj.text === "string" ? obj.text : ""
-                    selection.quoteHtml = typeof obj.html === "string" ? obj.html : ""
-                    selection.mediaOverlay = obj.mediaOverlay === undefined ? null : obj.mediaOverlay
-                    selection.x = M.coordOf(obj.x)
-                    selection.y = M.coordOf(obj.y)
-                    selection.width = M.coordOf(obj.width)
-                    selection.height = M.coordOf(obj.height)
-                    selection.startOffset = M.offsetOf(obj.startOffset)
-                    selection.endOffset = M.offsetOf(obj.endOffset)
-                    selection.frameName = typeof obj.frameName === "string" ? obj.frameName : ""
-                }
-                selection.localId = -1
-                textHighlightMenuLoader.requestMenuForNewHighlight()
-            }
-            function didSelectHighlight(obj) {
-                console.log("didSelectHighlight: obj: " + JSON.stringify(obj))
-                const id = obj ? obj.id : undefined
-                if (typeof id !== "number" || !isFinite(id)) {
-                    console.log("didSelectHighlight: skipping non-interactable highlight: " + id)
-                    return
-                }
-                const h = root.highlightsModel ? root.highlightsModel.highlightEntryForLocalId(id) : null
-                const entry = h || {}
-                const selection = textHighlightMenuLoader.textSelection
-                selection.clear()
-                selection.quoteText = typeof entry["quote_text"] === "string" ? entry["quote_text"] : ""
-                selection.quoteHtml = typeof entry["quote_html"] === "string" ? entry["quote_html"] : ""
-                selection.mediaOverlay = entry["media_overlay"] === undefined ? null : entry["media_overlay"]
-                selection.startOffset = M.offsetOf(entry["start_offset"])
-                selection.endOffset = M.offsetOf(entry["end_offset"])
-                selection.color = typeof entry["color"] === "string" ? entry["color"] : ""
-                selection.remoteId = M.offsetOf(entry["id"])
-                selection.localId = id
-                selection.frameName = typeof obj.frameName === "string" ? obj.frameName : ""
-                selection.x = M.coordOf(obj.x)
-                selection.y = M.coordOf(obj.y)
-                selection.width = -1
-                selection.height = -1
-                selection.note = typeof entry["note"] === "string" ? entry["note"] : ""
-                textHighlightMenuLoader.requestMenuForNewHighlight()
-            }
-            function didClearSelection() { textHighlightMenuLoader.closePopupIfNotPicker() }
-            function didClickLink(obj) {
-                if (obj)
-                    d.followLink(String(obj.url), !!obj.external)
-            }
-            function didSelectImage(obj) { console.log("didSelectImage: obj: " + JSON.stringify(obj)) }
-            function didClickStaticElement(obj) { console.log("didClickStaticElement: obj: " + JSON.stringify(obj)) }
-            function didClickImage(obj) { console.log("didClickImage: obj: " + JSON.stringify(obj)) }
-            function error(obj) { console.log("error: obj: " + JSON.stringify(obj)) }
-            function log(obj) { console.log("log: " + JSON.stringify(obj)) }
+            function onReadingPositionDeferred() { pendingPlace.retryReadingPosition() }
+            function onChapterIndexChanged() { pageRecovery.readerMoved(root.ready) }
         }
     }
 
-    Timer {
-        id: zoomTimer
-        objectName: "layoutTimer"
-        interval: 100
-        repeat: false
-        onTriggered: d.performUpdateZoomWidthHeightForChapters()
-    }
-    Timer {
-        id: placeHoldTimer
-        interval: root.layoutRunInterval
-        repeat: false
-        onTriggered: d.dropHeldPlace()
+    // The one way the reader page calls back into the view.
+    ReaderBridge {
+        id: jsBridge
+        chapterProperties: function () { return readerStyles.chapterStartProperties() }
+        onPageUnloaded: {
+            epubController.loadedChaptersMetaInfo = []
+            epubController.triggerLoadedChaptersMetaInfoRefresh()
+        }
+        onScrolled: (x, y, skip) => chapterLoading.updateScrollingPositionAndCalculateReadingPosition(x, y, skip)
+        onPainted: fixedLayout.pagePainted()
+        onDocumentLoaded: report => chapterLoading.measureChapter(report)
+        onTextSettingsApplied: chapterSizing.updateZoomWidthHeightForChapters(true)
+        onTextSelected: selection => textHighlightMenuLoader.showForSelection(selection)
+        onHighlightSelected: report => textHighlightMenuLoader.showForHighlight(report)
+        onSelectionCleared: textHighlightMenuLoader.closePopupIfNotPicker()
+        onLinkClicked: (url, external) => bookPlaces.followLink(url, external)
     }
 
-    // A chapter that never reports itself loaded (its document failed in
-    // the page) is let go after a while, so nothing waits on it for ever.
-    Timer {
-        id: loadWatchdog
-        interval: 20000
-        repeat: false
-        onTriggered: {
-            const stuck = epubController.loadedChaptersMetaInfo.filter(e => !e.ready)
-            for (let i = 0; i < stuck.length; ++i) {
-                console.warn("Chapter never reported itself loaded, let go:", stuck[i].name)
-                d.chapterFailed(stuck[i].name, stuck[i].index)
-            }
+    PageRecovery {
+        id: pageRecovery
+        webView: webView
+        readingPosition: epubController.readingPosition
+        bookFailed: epubDataModel.failed
+        onPageDropped: {
+            jsBridge.pageLost()
+            pendingPlace.forget()
+            epubController.scrollingInProgress = false
+            epubController.loadedChaptersMetaInfo = []
+            epubController.triggerLoadedChaptersMetaInfoRefresh()
+        }
+        onRestoreRequested: (chapterIndex, positionInBook, cfi) => {
+            readerStyles.applyColors()
+            chapterLoading.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, "", -1)
         }
     }
 
-    Timer {
-        id: retryTimer
-        interval: 200
-        repeat: false
-        onTriggered: {
-            const position = epubController.readingPosition
-            const can = !epubController.hasNotReadyChapters() && d.pendingChapterIndex === -1
-                        && !epubController.scrollingInProgress
-                        && position.calculateReadingPosition(epubController.scrollPositionX,
-                                                             epubController.scrollPositionY).chapterIndex !== -1
-            if (can) {
-                d.calculateReadingPositionNow()
-                return
-            }
-            d.retryAttempts += 1
-            if (d.retryAttempts < 50)
-                restart()
+    ReadAloud {
+        id: readAloud
+        controller: epubController
+        book: epubDataModel
+    }
+
+    ChapterSizing {
+        id: chapterSizing
+        controller: epubController
+        webView: webView
+        fixedSpreads: fixedSpreads
+        fixedPageSizes: fixedLayout.fixedPageSizes
+        scrolledByBook: epubDataModel.scrolledByBook
+        pageUp: jsBridge.htmlPageInitialized
+        chaptersCount: epubDataModel.chapterCount
+        navigationPending: pendingPlace.pendingChapterIndex !== -1
+        layoutRunInterval: root.layoutRunInterval
+        onRelayoutStarting: textHighlightMenuLoader.closePopup()
+        onFlowingPagesToResize: fixedLayout.resizeFlowingPages()
+    }
+
+    ChapterLoading {
+        id: chapterLoading
+        controller: epubController
+        book: epubDataModel
+        webView: webView
+        pending: pendingPlace
+        sizing: chapterSizing
+        fixed: fixedLayout
+        turner: pageTurner
+        chaptersCount: d.chaptersCount
+        pageUp: jsBridge.htmlPageInitialized
+        itemLayouts: epubDataModel.spineLayouts
+        declaredPageSizes: epubDataModel.declaredSizes
+        onChapterDisplayed: pageHolder.readyForDisplay = true
+    }
+
+    PendingPlace {
+        id: pendingPlace
+        controller: epubController
+        loading: chapterLoading
+        chaptersCount: d.chaptersCount
+        onPlaceAsked: chapterSizing.dropHeldPlace()
+    }
+
+    FixedLayout {
+        id: fixedLayout
+        controller: epubController
+        webView: webView
+        fixedSpreads: fixedSpreads
+        fixedSlide: fixedSlide
+        window: root.Window.window
+        loading: chapterLoading
+        pending: pendingPlace
+        sizing: chapterSizing
+        chaptersCount: d.chaptersCount
+        ready: root.ready
+        fixedZoomMode: root.fixedZoomMode
+    }
+
+    PageTurner {
+        id: pageTurner
+        controller: epubController
+        fixedSpreads: fixedSpreads
+        fixedSlide: fixedSlide
+        previousButton: prevChapterButton
+        nextButton: nextChapterButton
+        loading: chapterLoading
+        fixed: fixedLayout
+        chaptersCount: d.chaptersCount
+        slidesPages: d.slidesPages
+    }
+
+    BookPlaces {
+        id: bookPlaces
+        controller: epubController
+        book: epubDataModel
+        webView: webView
+        history: history
+        pending: pendingPlace
+        userActions: userActions
+    }
+
+    ReaderStyles {
+        id: readerStyles
+        controller: epubController
+        localId: root.localId
+        pageUp: jsBridge.htmlPageInitialized
+        scrolledByBook: epubDataModel.scrolledByBook
+        readingTheme: root.readingTheme
+        textSettings: root.textSettings
+        defaultReaderSettings: root.defaultReaderSettings
+        zoomPercent: root.currentZoomPercent
+        onZoomRead: (percent, fixedMode) => {
+            root.currentZoomPercent = percent
+            if (fixedMode !== -1)
+                root.fixedZoomMode = fixedMode
         }
+        onTextToFlow: chapterSizing.holdPlaceInView()
+        onLayoutWanted: chapterSizing.updateZoomWidthHeightForChapters(true)
     }
 
     Timer {
@@ -2082,19 +604,6 @@ FocusScope {
         running: true
         onTriggered: webView.runJavaScript("typeof paperloomCollectGarbage === 'function' && paperloomCollectGarbage()",
                                            ReaderScripts.world)
-    }
-
-    // Counts window frames once the page reports the spread painted.
-    Connections {
-        target: root.Window.window
-        enabled: d.fixedFramesToDrawn > 0
-        function onFrameSwapped() {
-            d.fixedFramesToDrawn -= 1
-            if (d.fixedFramesToDrawn <= 0) {
-                d.fixedFramesToDrawn = 0
-                fixedSlide.shown()
-            }
-        }
     }
 
     // ---- Page ----------------------------------------------------------------
@@ -2161,30 +670,13 @@ FocusScope {
 
             onWidthChanged: {
                 console.log("web engine view. Width changed to", width)
-                d.updateZoomWidthHeightForChapters(false)
+                chapterSizing.updateZoomWidthHeightForChapters(false)
             }
             onHeightChanged: {
                 console.log("web engine view Height changed to: " + height)
-                d.updateZoomWidthHeightForChapters(false)
+                chapterSizing.updateZoomWidthHeightForChapters(false)
             }
-            onZoomFactorChanged: {
-                if (epubController.isFixedLayout) {
-                    if (Math.abs(zoomFactor - d.appliedZoomFactor) > 0.0005) {
-                        d.appliedZoomFactor = zoomFactor
-                        root.currentZoomPercent = M.clampPercent(Math.round(zoomFactor * 100), M.minFixedZoomPercent)
-                        root.fixedZoomMode = Settings.Off
-                    }
-                    return
-                }
-                if (zoomFactor === 1)
-                    return
-                const up = zoomFactor > 1
-                zoomFactor = 1
-                if (up)
-                    root.zoomIn()
-                else
-                    root.zoomOut()
-            }
+            onZoomFactorChanged: chapterSizing.followPageZoom()
             onJavaScriptConsoleMessage: (level, message, lineNumber, sourceID) => {
                 const line = "webengine: " + message + "  level: " + level + "  line: " + lineNumber
                              + "  sourceID: " + sourceID
@@ -2201,7 +693,7 @@ FocusScope {
             }
             onNavigationRequested: request => {
                 const target = String(request.url)
-                if (d.navigationAllowed(target, request.isMainFrame))
+                if (bookPlaces.navigationAllowed(target, request.isMainFrame))
                     return
                 request.reject()
                 if (M.handedToSystem(target))
@@ -2214,7 +706,8 @@ FocusScope {
                 request.accepted = true
                 console.log("context menu request ignored")
             }
-            onRenderProcessTerminated: (terminationStatus, exitCode) => d.onPageGone(terminationStatus, exitCode)
+            onRenderProcessTerminated: (terminationStatus, exitCode) => pageRecovery.pageGone(terminationStatus, exitCode,
+                                                                                          bookPlaces.place())
             onFeaturePermissionRequested: (securityOrigin, feature) => grantFeaturePermission(securityOrigin, feature,
                                                                                               false)
 
@@ -2227,7 +720,7 @@ FocusScope {
 
             WebChannel {
                 id: channel
-                registeredObjects: [jsBridge]
+                registeredObjects: [jsBridge.page]
             }
 
             Loader {
@@ -2286,8 +779,8 @@ FocusScope {
             enabled: epubController.isInPaginatedMode && !root.panels.bookCovered
             // Screens of text that flows turn at once, without the spread
             // following the finger.
-            following: d.slidesPages && !d.canTurnWithin(-1) && !d.canTurnWithin(1)
-            canSwipe: function (side) { return d.canSwipe(side) }
+            following: d.slidesPages && !fixedLayout.canTurnWithin(-1) && !fixedLayout.canTurnWithin(1)
+            canSwipe: function (side) { return pageTurner.canSwipe(side) }
             onDragStarted: {
                 if (epubController.isFixedLayout)
                     fixedSlide.beginDrag()
@@ -2311,7 +804,7 @@ FocusScope {
                     fixedSlide.release(side)
                     return
                 }
-                const button = d.pageButtonOn(side)
+                const button = pageTurner.pageButtonOn(side)
                 if (button.enabled)
                     button.clicked()
             }
@@ -2327,18 +820,11 @@ FocusScope {
         width: webView.width
         height: webView.height
         paper: root.readingTheme.paper
-        canTurn: function (side) {
-            const origin = d.fixedOrigin()
-            return fixedSpreads.neighbor(origin, d.fixedStepTowards(side)) !== -1
-        }
-        onStarted: d.fixedSlideOrigin = d.fixedViewPage !== -1 ? d.fixedViewPage
-                                                              : Math.max(0, epubController.readingPosition.chapterIndex)
-        onShowRequested: side => d.showFixedNeighbor(side)
-        onFinished: {
-            d.fixedSlideWaiting = false
-            d.fixedViewPage = -1
-        }
-        onProvisionalChanged: if (!provisional) d.updateFixedReadingPosition()
+        canTurn: function (side) { return fixedLayout.canSlide(side) }
+        onStarted: fixedLayout.slideStarted()
+        onShowRequested: side => fixedLayout.showFixedNeighbor(side)
+        onFinished: fixedLayout.slideFinished()
+        onProvisionalChanged: if (!provisional) fixedLayout.updateFixedReadingPosition()
     }
 
     // ---- Page-turn arrows --------------------------------------------------------
@@ -2357,7 +843,7 @@ FocusScope {
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), -1) !== -1
-                       || d.canTurnWithin(-1)
+                       || fixedLayout.canTurnWithin(-1)
                      : (epubController.readingPosition.chapterIndex > 0
                         || !epubController.readingPosition.isFirstPageOfFirstChapter))
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
@@ -2371,7 +857,7 @@ FocusScope {
         anchors.bottomMargin: root.bottomInset
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Previous Chapter")
-        onClicked: d.turn(-1)
+        onClicked: pageTurner.turn(-1)
 
         Shortcut {
             sequences: [StandardKey.MoveToPreviousPage, StandardKey.MoveToPreviousLine, "Shift+Space"]
@@ -2389,7 +875,7 @@ FocusScope {
         enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
                  && (epubController.isFixedLayout
                      ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), 1) !== -1
-                       || d.canTurnWithin(1)
+                       || fixedLayout.canTurnWithin(1)
                      : (epubController.readingPosition.chapterIndex < d.chaptersCount - 1
                         || !epubController.readingPosition.isLastPageOfLastChapter))
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
@@ -2403,7 +889,7 @@ FocusScope {
         anchors.bottomMargin: root.bottomInset
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Next Chapter")
-        onClicked: d.turn(1)
+        onClicked: pageTurner.turn(1)
 
         Shortcut {
             sequences: [StandardKey.MoveToNextPage, StandardKey.MoveToNextLine]
@@ -2423,47 +909,47 @@ FocusScope {
         id: prevPageShortcut
         sequences: [StandardKey.MoveToPreviousPage]
         enabled: root.keysToBook && !prevChapterButton.enabled
-        onActivated: d.scrollBy(-webView.zoomAdjustedHeight)
+        onActivated: pageTurner.scrollBy(-webView.zoomAdjustedHeight)
     }
     Shortcut {
         id: prevPageShortcutBySpace
         sequences: ["Shift+Space"]
         enabled: prevPageShortcut.enabled && root.activeFocus
-        onActivated: d.scrollBy(-webView.zoomAdjustedHeight)
+        onActivated: pageTurner.scrollBy(-webView.zoomAdjustedHeight)
     }
     Shortcut {
         id: prevLineShortcut
         sequences: [StandardKey.MoveToPreviousLine]
         enabled: prevPageShortcut.enabled
-        onActivated: d.scrollBy(-epubController.scrollStepY)
+        onActivated: pageTurner.scrollBy(-epubController.scrollStepY)
     }
     Shortcut {
         sequences: [StandardKey.MoveToPreviousChar]
-        enabled: root.keysToBook && (epubController.isFixedLayout || d.pageButtonOn("left").enabled)
-        onActivated: d.turnPageTowards("left")
+        enabled: root.keysToBook && (epubController.isFixedLayout || pageTurner.pageButtonOn("left").enabled)
+        onActivated: pageTurner.turnPageTowards("left")
     }
     Shortcut {
         sequences: [StandardKey.MoveToNextChar]
-        enabled: root.keysToBook && (epubController.isFixedLayout || d.pageButtonOn("right").enabled)
-        onActivated: d.turnPageTowards("right")
+        enabled: root.keysToBook && (epubController.isFixedLayout || pageTurner.pageButtonOn("right").enabled)
+        onActivated: pageTurner.turnPageTowards("right")
     }
     Shortcut {
         id: nextPageShortcut
         sequences: [StandardKey.MoveToNextPage]
         enabled: root.keysToBook && !nextChapterButton.enabled
-        onActivated: d.scrollBy(webView.zoomAdjustedHeight)
+        onActivated: pageTurner.scrollBy(webView.zoomAdjustedHeight)
     }
     Shortcut {
         id: nextPageShortcutBySpace
         sequences: ["Space"]
         enabled: nextPageShortcut.enabled && root.activeFocus
-        onActivated: d.scrollBy(webView.zoomAdjustedHeight)
+        onActivated: pageTurner.scrollBy(webView.zoomAdjustedHeight)
     }
     Shortcut {
         id: nextLineShortcut
         sequences: [StandardKey.MoveToNextLine]
         enabled: nextPageShortcut.enabled
-        onActivated: d.scrollBy(epubController.scrollStepY)
+        onActivated: pageTurner.scrollBy(epubController.scrollStepY)
     }
 
     // ---- Panels ----------------------------------------------------------------
@@ -2504,7 +990,7 @@ FocusScope {
                     console.log("About to go to page: " + pageIndex, locationOnPage, found.chapterIndex,
                                 found.fragmentId)
                     if (found.chapterIndex >= 0 && found.chapterIndex < d.chaptersCount)
-                        d.jump(found.chapterIndex, -1, found.fragmentId, -1, "")
+                        bookPlaces.jump(found.chapterIndex, -1, found.fragmentId, -1, "")
                     root.panels.dismiss()
                 }
                 function onBookmarkChosen(bookmark) {
@@ -2538,7 +1024,7 @@ FocusScope {
                 function onGoToLocation(pageIndex, localId, posX, invertedY, startOffset) {
                     console.log("onGoToLocation: pageIndex: " + pageIndex, localId, posX, invertedY, startOffset)
                     if (pageIndex >= 0 && pageIndex < d.chaptersCount)
-                        d.jump(pageIndex, -1, "", startOffset, "")
+                        bookPlaces.jump(pageIndex, -1, "", startOffset, "")
                     root.panels.dismiss()
                 }
                 function onNoteUpdateRequested(localHighlightId, noteText) {
@@ -2567,7 +1053,7 @@ FocusScope {
                 titleOf: result => bookToc.pageLabelForFragmentId(result.chapterIndex, "")
                 onResultChosen: result => {
                     epubController.setSearchHighlight(result)
-                    d.jump(result.chapterIndex, -1, "", result.startOffset, "")
+                    bookPlaces.jump(result.chapterIndex, -1, "", result.startOffset, "")
                     root.panels.dismiss()
                 }
             }
@@ -2601,12 +1087,12 @@ FocusScope {
         defaultReaderSettings: root.defaultReaderSettings
         onZoomInRequested: root.zoomIn()
         onZoomOutRequested: root.zoomOut()
-        onPresetRequested: key => d.applyPreset(key)
+        onPresetRequested: key => readerStyles.applyPreset(key)
         onZoomModeChosen: mode => root.fixedZoomMode = mode
         onVerticalScrollingChosen: enabled => {
             // A book that asks for a way of its own keeps the reader's
             // choice for it, apart from the setting of its kind of books.
-            if (d.asksForScrolling)
+            if (epubDataModel.scrolledByBook)
                 DataStore.settings.setScrollingMode(root.localId, enabled ? "scrolled" : "paged")
             epubController.isVerticalScrollingEnabled = enabled
         }
@@ -2618,222 +1104,31 @@ FocusScope {
 
     // ---- Highlight menu, note, deletion and errors ------------------------------
 
-    TextHighlightMenuLoader {
+    HighlightMenu {
         id: textHighlightMenuLoader
-        objectName: "textHighlightMenuLoader"
-
-        readonly property int menuMargin: 10
-        readonly property bool selectionNarrated: textSelection.frameName !== "" && epubController.narrates
-                                                  && epubController.hasMediaOverlayForChapter(
-                                                         epubController.indexForFrameName(textSelection.frameName))
-        property int requests: 0
-
-        readonly property QtObject textSelection: QtObject {
-            property string quoteText: ""
-            property string quoteHtml: ""
-            property var mediaOverlay: null
-            property real x: -1
-            property real y: -1
-            property real width: -1
-            property real height: -1
-            property int startOffset: -1
-            property int endOffset: -1
-            property int remoteId: -1
-            property int localId: -1
-            property string color: ""
-            property string note: ""
-            property string frameName: ""
-
-            function clear() {
-                quoteText = ""
-                quoteHtml = ""
-                mediaOverlay = null
-                x = -1
-                y = -1
-                width = -1
-                height = -1
-                startOffset = -1
-                endOffset = -1
-                remoteId = -1
-                localId = -1
-                color = ""
-                note = ""
-                frameName = ""
-            }
-        }
-
+        controller: epubController
+        book: epubDataModel
+        webView: webView
+        highlightsModel: root.highlightsModel
         parent: pageHolder
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        asynchronous: true
         highlightColorsModel: root.highlightColorsModel
-        playButtonVisible: !epubController.isFixedLayout && (selectionNarrated || epubController.speaks)
 
         onHighlightColorsRequested: root.highlightColorsRequested()
-
-        function closePopup() {
-            if (item)
-                item.close()
-            active = false
+        onHighlightCreated: record => root.highlightCreated(record)
+        onHighlightUpdateRequested: (localId, record) => root.highlightUpdateRequested(localId, record)
+        onHighlightTagsEditRequested: localId => root.highlightTagsEditRequested(localId)
+        onSearchForRequested: text => root.searchFor(text)
+        onNoteEditRequested: (color, quoteText, note, localId) => {
+            noteCreationEditLoader.highlightColor = color
+            noteCreationEditLoader.quoteText = quoteText
+            noteCreationEditLoader.note = note
+            noteCreationEditLoader.localId = String(localId)
+            noteCreationEditLoader.active = true
         }
-        function closePopupIfNotPicker() {
-            if (!active || !item)
-                return
-            if (item.isColorPickerOpen)
-                return
-            closePopup()
-        }
-        function calculateMenuPosition() {
-            const selection = textSelection
-            const mode = {
-                paginatedReflowable: epubController.isReflowableLayoutPaginatedMode,
-                fixedPaginated: epubController.isFixedLayoutPaginatedMode,
-                rtl: epubController.isRtl,
-                isFixedLayout: epubController.isFixedLayout
-            }
-            const p = M.menuPosition(epubController.loadedChaptersMetaInfo, selection, mode,
-                                     epubController.scrollPositionX, epubController.scrollPositionY, webView.width,
-                                     webView.zoomFactor, menuMargin)
-            if (!p.found)
-                console.log("chapter not found in loadedChaptersMetaInfo")
-            highlightedRowTopInViewY = p.rowTop
-            positionInWindow = Qt.point(p.x, p.y)
-        }
-        function getHighlightPositionPercentage(highlight, weights) {
-            return M.highlightPercentage(highlight.chapterIndex, highlight.startOffset, weights.chapterWeights,
-                                         weights.numberOfChapters)
-        }
-        function repositionHighlightMenu() {
-            if (!item)
-                return
-            calculateMenuPosition()
-            const p = correctPositionOnTableView()
-            item.x = p.x
-            item.y = p.y
-        }
-
-        onRequestMenuForNewHighlight: {
-            const selection = textSelection
-            if (selection.quoteText === "" || selection.frameName === "") {
-                console.log("textSelection.text is empty. frameName: " + selection.frameName)
-                return
-            }
-            const chapterIndex = epubController.indexForFrameName(selection.frameName)
-            if (chapterIndex === -1) {
-                console.error("requestMenuForNewHighlight: chapterIndex is -1. frameName: " + selection.frameName)
-                return
-            }
-            // A menu still up from an earlier request goes first, so that this
-            // opening wires only its own menu.
-            if (active)
-                closePopup()
-            const stamp = M.stampOf(new Date())
-            const existing = selection.localId >= 0
-            const localId = existing ? selection.localId : epubController.tempHighlightId
-            const weights = epubDataModel.characterCountsPerChapter()
-            const record = {
-                "chapter_index": chapterIndex,
-                "chapter_path": "",
-                "color": selection.color,
-                "end_offset": selection.endOffset,
-                "position_percentage": getHighlightPositionPercentage(
-                    { chapterIndex: chapterIndex, startOffset: selection.startOffset },
-                    { chapterWeights: weights, numberOfChapters: epubDataModel.chaptersCount() }),
-                "quote_html": selection.quoteHtml,
-                "quote_prefix": "",
-                "quote_suffix": "",
-                "quote_text": selection.quoteText,
-                "start_offset": selection.startOffset,
-                "note": selection.note,
-                "added_at": stamp,
-                "updated_at": stamp
-            }
-            calculateMenuPosition()
-            const frameName = selection.frameName
-            const startOffset = selection.startOffset
-            const endOffset = selection.endOffset
-            const quoteText = selection.quoteText
-            const narrated = selectionNarrated
-            let drawn = existing
-            let chosen = null
-            const request = ++requests
-            const onMenuLoaded = function () {
-                const menu = textHighlightMenuLoader.item
-                if (!menu) {
-                    console.warn("onMenuItemLoaded: textHighlightMenuLoader.item is null!")
-                    return
-                }
-                const styleOf = color => JSON.stringify({ backgroundColor: color })
-                menu.selectedColorChanged.connect(function () {
-                    if (!menu.selectedColor || request !== textHighlightMenuLoader.requests)
-                        return
-                    chosen = menu.selectedColor
-                    record["color"] = Utils.hexColor(chosen)
-                    if (drawn) {
-                        epubController.setHighlightStyle(frameName, localId, styleOf(record["color"]))
-                    } else {
-                        epubController.addHighlight(frameName, localId,
-                                                    { startOffset: startOffset, endOffset: endOffset, cfi: "" },
-                                                    styleOf(record["color"]))
-                        drawn = true
-                    }
-                })
-                menu.noteUpdateRequested.connect(function () {
-                    if (!existing)
-                        return
-                    noteCreationEditLoader.highlightColor = record["color"]
-                    noteCreationEditLoader.quoteText = record["quote_text"]
-                    noteCreationEditLoader.note = record["note"] || ""
-                    noteCreationEditLoader.localId = String(localId)
-                    noteCreationEditLoader.active = true
-                })
-                menu.tagsEditRequested.connect(function () {
-                    if (existing)
-                        root.highlightTagsEditRequested(localId)
-                })
-                menu.copyTriggered.connect(function () { Utils.copyToClipboard(quoteText) })
-                menu.searchRequested.connect(function () { root.searchFor(quoteText) })
-                menu.playFromHereRequested.connect(function () {
-                    const offset = Math.min(startOffset, endOffset)
-                    if (narrated) {
-                        epubController.narration.stopVoice()
-                        epubController.narration.playFrom(chapterIndex, offset)
-                    } else {
-                        if (epubController.narrates)
-                            epubController.narration.stopNarration()
-                        epubController.startPlayingFromOffset(chapterIndex, offset)
-                    }
-                })
-                menu.deleteRequested.connect(function () {
-                    if (existing)
-                        confirmDeleteDialogLoader.openForId(localId)
-                })
-                menu.closed.connect(function () {
-                    if (chosen === null)
-                        return
-                    record["color"] = Utils.hexColor(chosen)
-                    if (existing)
-                        root.highlightUpdateRequested(localId, record)
-                    else
-                        root.highlightCreated(record)
-                })
-            }
-            const cleanUp = function () {
-                if (textHighlightMenuLoader.active)
-                    return
-                textHighlightMenuLoader.loaded.disconnect(onMenuLoaded)
-                textHighlightMenuLoader.activeChanged.disconnect(cleanUp)
-            }
-            textHighlightMenuLoader.loaded.connect(onMenuLoaded)
-            textHighlightMenuLoader.activeChanged.connect(cleanUp)
-            if (existing) {
-                openForExistingHighlight()
-                setInitColor(record["color"])
-            } else {
-                openMenu()
-            }
-        }
+        onDeleteConfirmationRequested: localId => confirmDeleteDialogLoader.openForId(localId)
     }
 
     ConfirmationForHighlightDeletionLoader {

@@ -1,0 +1,110 @@
+import QtQuick
+import PaperloomDesktop
+import EpubReader
+
+import "DocViewMath.js" as M
+
+// The book's data for the view: the book model with what the view keeps of
+// it (the chapters count, the direction and pages the book declares, how it
+// asks to be laid out), whether it could be read at all, and the answers
+// to the book scheme's requests for this book's chapters.
+//
+// Interface: `toc` (the contents model it fills); `restart()` forgets what
+// was read, before the file is read afresh; `described()` once the book's
+// package is read; `chapterRead(index, chapterData)` as a chapter of the
+// spine is handed to the page.
+EpubDataModel {
+    id: book
+
+    required property var toc
+
+    property bool statisticsKnown: false
+    property bool modelReady: false
+    // The book's file could not be read at all (no package, no chapters),
+    // and whether because it is past the reader's bounds.
+    property bool failed: false
+    property bool tooLarge: false
+    property int chapterCount: 0
+    property string direction: "ltr"
+    // Per spine index, the layout its itemref gives it ("" for the book's).
+    property var spineLayouts: []
+    // The book asks to be scrolled rather than cut into pages.
+    property bool scrolledByBook: false
+    // The sides the book gives its pages, the spread policy of each page and
+    // of the book, and the sizes its pages declare (page index -> size).
+    property var pageSides: []
+    property var pageSpreadPolicies: []
+    property string bookSpreadPolicy: "auto"
+    property var declaredSizes: ({})
+
+    signal described()
+    signal chapterRead(int index, var chapterData)
+
+    function restart() {
+        statisticsKnown = false
+        modelReady = false
+        failed = false
+        tooLarge = false
+    }
+
+    onMetadataChanged: {
+        chapterCount = chaptersCount()
+        direction = pageProgressionDirection() === "rtl" ? "rtl" : "ltr"
+        pageSides = isFixedLayout() ? pageSpreads() : []
+        pageSpreadPolicies = isFixedLayout() ? itemSpreads() : []
+        spineLayouts = itemLayouts()
+        scrolledByBook = asksForScrolling()
+        bookSpreadPolicy = M.spreadPolicyFor(spreadPolicy(), scrolledByBook)
+        modelReady = true
+        described()
+    }
+    onTocReady: toc => {
+        book.toc.setData(toc)
+        for (let i = 0; i < chaptersCount(); ++i)
+            book.toc.calculateNavigationLabelsForChapterPath(i, chapterPathForSpineIndex(i))
+    }
+    onStatisticsReady: {
+        console.log("statistics: total characters", totalCharacterCount, "per chapter",
+                    JSON.stringify(characterCountsPerChapter()))
+        statisticsKnown = true
+        if (isFixedLayout()) {
+            const declared = declaredPageSizes()
+            const sizes = {}
+            for (let i = 0; i < declared.length; ++i)
+                if (declared[i] !== null && declared[i] !== undefined)
+                    sizes[i] = declared[i]
+            declaredSizes = sizes
+        }
+    }
+    onError: error => {
+        console.log("epub model error:", error)
+        // A book without a single chapter cannot be shown; a chapter
+        // that fails on its own leaves the rest of the book readable.
+        if (chaptersCount() === 0) {
+            tooLarge = isTooLargeError(error)
+            failed = true
+        }
+    }
+
+    property Connections schemeRequests: Connections {
+        target: EpubStore.bookSchemeHandler
+        function onDataRequested(localBookId, url, chapterPath) {
+            if (localBookId !== book.localId)
+                return
+            // The page of a picture in the spine asks for the picture itself.
+            const asResource = M.isPictureRequest(String(url))
+            const answerPath = asResource ? chapterPath + "?paperloom-picture" : chapterPath
+            const handler = function (pathFromModel, chapterData) {
+                if (pathFromModel !== answerPath)
+                    return
+                book.chapterReady.disconnect(handler)
+                const index = asResource ? -1 : book.spineIndexForChapterPath(chapterPath)
+                if (index !== -1)
+                    book.chapterRead(index, chapterData)
+                EpubStore.bookSchemeHandler.setChapterData(localBookId, url, chapterData)
+            }
+            book.chapterReady.connect(handler)
+            book.requestData(chapterPath, asResource)
+        }
+    }
+}

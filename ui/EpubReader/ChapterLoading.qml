@@ -1,0 +1,442 @@
+import QtQuick
+import EpubReader
+
+import "DocViewMath.js" as M
+
+// Chapter loading and unloading: the record of the chapters in the page
+// (the controller's meta info), loading a chapter into its frame, measuring
+// it when it reports its document, letting go of chapters far from the
+// view and loading those that come near as the reader scrolls, and the
+// whole set loaded anew for a place elsewhere or another layout.
+//
+// Interface: `loadChapterIndex(index, whereToLoad, isOffscreen)`,
+// `loadChapterIndexAtBottom(index)`, `loadChapterIndexInPaginatedMode(index,
+// positionInBook, cfi)`, `isLoaded(index)`, `chapterFailed(name, index)`,
+// `loadOrUnloadChapters()`, `unloadAllChaptersAndLoadNeeded(...)`,
+// `reloadKeepingTextInView()`, `measureChapter(report)`,
+// `updateScrollingPositionAndCalculateReadingPosition(x, y, skip)` (the
+// page scrolled), `updateScreensInChapter()`. `chapterDisplayed()` once a
+// chapter is measured, for the view to end its loading animation.
+QtObject {
+    id: loading
+
+    required property var controller
+    required property var book
+    required property var webView
+    // The parts it works with, handed in by the view: the place being gone
+    // to, the held place of the layout, the fixed-layout pages and the
+    // page turning.
+    required property var pending
+    required property var sizing
+    required property var fixed
+    required property var turner
+    property int chaptersCount: 0
+    property bool pageUp: false
+    property var itemLayouts: []
+    property var declaredPageSizes: ({})
+
+    property bool hasPendingLoadOrUnloadChapters: false
+    readonly property real viewSize: controller.isReflowableLayoutPaginatedMode
+                                     ? controller.zoomAdjustedWidth : controller.zoomAdjustedHeight
+    readonly property real topBottomLoadingMargin: M.loadingMargin(viewSize)
+
+    signal chapterDisplayed()
+
+    // A chapter that never reports itself loaded (its document failed in
+    // the page) is let go after a while, so nothing waits on it for ever.
+    readonly property Timer loadWatchdog: Timer {
+        interval: 20000
+        repeat: false
+        onTriggered: {
+            const stuck = loading.controller.loadedChaptersMetaInfo.filter(e => !e.ready)
+            for (let i = 0; i < stuck.length; ++i) {
+                console.warn("Chapter never reported itself loaded, let go:", stuck[i].name)
+                loading.chapterFailed(stuck[i].name, stuck[i].index)
+            }
+        }
+    }
+
+    function updateScrollingPositionAndCalculateReadingPosition(x, y, skip) {
+        if (x === controller.scrollPositionX && y === controller.scrollPositionY
+                && controller.scrollPositionY !== 0) {
+            console.log("Scroll position did not change, skipping")
+            return
+        }
+        controller.scrollPositionX = x
+        controller.scrollPositionY = y
+        if (!skip)
+            sizing.dropHeldPlace()
+        const position = controller.readingPosition
+        const loading = controller.hasNotReadyChapters()
+        if (pending.pendingChapterIndex === -1 && !loading && !skip) {
+            position.calculateAndUpdateReadingPosition(x, y)
+            controller.allowTtsSkipToNewReadingPosition = true
+        } else {
+            console.log("scroll report while pending:", pending.pendingChapterIndex, "loading:", loading)
+            if (!skip)
+                pending.retryReadingPosition()
+            if (position.pagePositionInBook < 0)
+                position.calculatePagePositionInBook(x, y)
+        }
+        updateScreensInChapter()
+        const entries = controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo)
+        const paged = controller.isReflowableLayoutPaginatedMode
+        const own = entries.find(e => e.index === position.chapterIndex)
+        if (!own || !((paged ? own.width : own.height) > 0)) {
+            console.log("chapter meta info not ready yet. skipping updating reading position")
+            return
+        }
+        if (controller.isFixedLayoutPaginatedMode)
+            return
+        if (!loading)
+            loadOrUnloadChapters()
+    }
+    function updateScreensInChapter() {
+        if (controller.isFixedLayout)
+            return
+        const paged = controller.isReflowableLayoutPaginatedMode
+        const p = paged ? controller.scrollPositionX : controller.scrollPositionY
+        const entries = controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo)
+        let start = 0
+        for (let i = 0; i < entries.length; ++i) {
+            const size = paged ? entries[i].width : entries[i].height
+            if (p + 1 < start + size) {
+                controller.readingPosition.updateScreensInChapter(p - start, size)
+                return
+            }
+            start += size
+        }
+    }
+
+    function loadChapterIndex(index, whereToLoad, isOffscreen) {
+        if (whereToLoad < EpubCppController.TypeOfChapterLoading.Top || whereToLoad > EpubCppController.TypeOfChapterLoading.Paginated) {
+            console.log("loadChapterIndex: invalid whereToLoad: " + whereToLoad)
+            return
+        }
+        if (index < 0 || index >= chaptersCount)
+            return
+        const path = book.chapterPathForSpineIndex(index)
+        if (!path) {
+            console.log("Could not find chapter path for index: " + index)
+            return
+        }
+        const url = webView.baseUrl + "/" + path.split("/").map(encodeURIComponent).join("/")
+        const name = controller.frameNameFromIndex(index)
+        const entries = controller.loadedChaptersMetaInfo
+        let entry = entries.find(e => e.index === index)
+        if (entry) {
+            console.log("Chapter already loaded or loading: " + index)
+        } else {
+            entry = { index: index }
+            entries.push(entry)
+        }
+        entry.height = webView.height
+        entry.width = webView.width
+        entry.name = name
+        entry.ready = false
+        entry.isVerticalScrollingEnabled = controller.isVerticalScrollingEnabled
+        entry.isRtl = controller.isRtl
+        entry.isOffscreen = !!isOffscreen
+        entry.visibleRange = { startOffset: -1, endOffset: -1 }
+        entries.sort((a, b) => a.index - b.index)
+        fixed.applySpreadRowHeights()
+        controller.triggerLoadedChaptersMetaInfoRefresh()
+        const fn = whereToLoad === EpubCppController.TypeOfChapterLoading.Top ? "loadChapterIndexAtTopAndReturnHeight"
+                 : whereToLoad === EpubCppController.TypeOfChapterLoading.Bottom ? "loadChapterIndexAtBottomAndReturnHeight"
+                 : "loadChapterInPaginatedModeAndReturnHeight"
+        const options = { frameName: name, chapterUrl: url, isFixedLayout: controller.isFixedLayout,
+                          isOffscreen: !!isOffscreen }
+        loadWatchdog.restart()
+        controller.scrollingInProgress = true
+        controller.postJsJob("", fn + "(" + JSON.stringify(options) + ");", function (answer) {
+            controller.scrollingInProgress = false
+            if (!(answer > 0) || controller.indexForFrameName(name) !== index) {
+                console.warn("Could not load chapter: " + url, answer, index, controller.indexForFrameName(name))
+                chapterFailed(name, index)
+                return
+            }
+            if (controller.isFixedLayoutPaginatedMode)
+                fixed.showFixedSpread()
+        })
+    }
+    // A chapter that could not be loaded leaves nothing waiting for it.
+    function chapterFailed(name, index) {
+        const entries = controller.loadedChaptersMetaInfo
+        const at = entries.findIndex(e => e.name === name)
+        if (at !== -1)
+            entries.splice(at, 1)
+        controller.triggerLoadedChaptersMetaInfoRefresh()
+        if (pending.pendingChapterIndex === index) {
+            console.warn("The chapter of the pending position failed to load, position dropped:", index)
+            pending.clear()
+        }
+        pending.runQueuedLoad()
+    }
+    function loadChapterIndexAtTop(index) { loadChapterIndex(index, EpubCppController.TypeOfChapterLoading.Top, false) }
+    function loadChapterIndexAtBottom(index) { loadChapterIndex(index, EpubCppController.TypeOfChapterLoading.Bottom, false) }
+    function isLoaded(index) {
+        return controller.loadedChaptersMetaInfo.some(e => e.index === index)
+    }
+    function loadChapterIndexInPaginatedMode(index, positionInBook, cfi) {
+        console.log("loadChapterIndexInPaginatedMode:", index, positionInBook, cfi)
+        if (controller.isFixedLayout) {
+            fixed.loadSpread(index)
+            return
+        }
+        if (isLoaded(index))
+            loadChapterIndexFromHiddenAreaIntoView(index)
+        else if (index !== -1)
+            loadChapterIndex(index, EpubCppController.TypeOfChapterLoading.Paginated, false)
+    }
+    // A chapter loaded already is shown by the page; where a place in it
+    // was asked for, it is gone to now, as the chapter's own load would.
+    function loadChapterIndexFromHiddenAreaIntoView(index) {
+        const name = controller.frameNameFromIndex(index)
+        controller.scrollingInProgress = true
+        controller.postJsJob("", "bringChapterFromHiddenAreaIntoView(" + JSON.stringify({ frameName: name })
+                                 + ");", function (answer) {
+            controller.scrollingInProgress = false
+            if (!answer || !answer.success || (answer.visibleIframes || []).indexOf(name) === -1) {
+                console.log("Failed to bring chapter into view:", name)
+                if (pending.pendingChapterIndex === index)
+                    pending.clear()
+                pending.calculateReadingPositionNow()
+                pending.runQueuedLoad()
+                return
+            }
+            // Only fixed-layout pages are set aside out of sight; the
+            // reflowable chapters stay laid out beside each other.
+            const entries = controller.loadedChaptersMetaInfo
+            if (controller.isFixedLayout) {
+                for (let i = 0; i < entries.length; ++i) {
+                    if ((answer.offscreenIframes || []).indexOf(entries[i].name) !== -1)
+                        entries[i].isOffscreen = true
+                    if ((answer.visibleIframes || []).indexOf(entries[i].name) !== -1)
+                        entries[i].isOffscreen = false
+                }
+                controller.triggerLoadedChaptersMetaInfoRefresh()
+            }
+            const entry = entries.find(e => e.index === index)
+            if (pending.pendingChapterIndex === index && entry && entry.ready) {
+                pending.applyPendingPosition(index, pending.take(index))
+                return
+            }
+            pending.calculateReadingPositionNow()
+            pending.runQueuedLoad()
+        })
+    }
+    function loadOrUnloadChapters() {
+        if (controller.isFixedLayoutPaginatedMode)
+            return
+        if (controller.scrollingInProgress) {
+            hasPendingLoadOrUnloadChapters = true
+            return
+        }
+        hasPendingLoadOrUnloadChapters = false
+        const paged = controller.isReflowableLayoutPaginatedMode
+        const p = paged ? controller.scrollPositionX : controller.scrollPositionY
+        const entries = controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo)
+        const step = M.loadingStep(entries, p, viewSize, topBottomLoadingMargin, chaptersCount, paged)
+        if (step.action === "wait") {
+            console.log("chapter is not yet ready. Waiting for chapter to fully load: " + step.name)
+        } else if (step.action === "remove") {
+            controller.removeChaptersByName([step.name])
+        } else if (step.action === "below") {
+            if (paged)
+                loadChapterIndexInPaginatedMode(step.index, 0, "")
+            else
+                loadChapterIndexAtBottom(step.index)
+        } else if (step.action === "above") {
+            if (paged)
+                loadChapterIndexInPaginatedMode(step.index, 0, "")
+            else
+                loadChapterIndexAtTop(step.index)
+        }
+    }
+    function unloadAllChaptersAndLoadNeeded(index, positionInBook, cfi, fragmentId, startOffset) {
+        if (cfi === undefined) cfi = ""
+        if (fragmentId === undefined) fragmentId = ""
+        if (startOffset === undefined) startOffset = -1
+        if (!(index >= 0 && index < chaptersCount)) {
+            console.log("unloadAllChaptersAndLoadNeeded: invalid chapterIndexToLoad: " + index)
+            return
+        }
+        if (pending.pendingChapterIndex !== -1 || controller.hasNotReadyChapters()) {
+            console.log("unloadAllChaptersAndLoadNeeded: chapters loading, request kept for later:", index)
+            pending.queue(index, positionInBook, cfi, fragmentId, startOffset, false)
+            return
+        }
+        if (controller.isFixedLayout)
+            fixed.sendFixedSpreadRows()
+        const entries = controller.loadedChaptersMetaInfo
+        if (controller.isVerticalScrollingEnabled) {
+            const rows = controller.spreadRowPages
+            if (rows && rows[index] !== undefined && rows[index] !== null && rows[index] !== index) {
+                index = rows[index]
+                positionInBook = -1
+                cfi = ""
+                fragmentId = ""
+                startOffset = -1
+            }
+            if (entries.length > 0)
+                controller.removeChaptersByName(entries.map(e => e.name))
+            pending.set(index, positionInBook, cfi, fragmentId, startOffset)
+            loadChapterIndexAtBottom(index)
+            return
+        }
+        const keep = controller.isFixedLayout ? fixed.pagesAround(index) : [index - 1, index, index + 1]
+        const remove = entries.filter(e => e.isVerticalScrollingEnabled
+                                           || (!controller.isFixedLayout && e.isRtl !== controller.isRtl)
+                                           || keep.indexOf(e.index) === -1).map(e => e.name)
+        if (remove.length > 0)
+            controller.removeChaptersByName(remove)
+        if (!controller.isFixedLayout)
+            pending.set(index, positionInBook, cfi, fragmentId, startOffset)
+        loadChapterIndexInPaginatedMode(index, positionInBook, cfi)
+    }
+    // The chapters loaded again in another layout (scrolling or pages,
+    // another direction), with the text first in view before on the
+    // page shown after; without it, the place read.
+    function reloadKeepingTextInView() {
+        const position = controller.readingPosition
+        const index = Math.max(0, position.chapterIndex)
+        const held = sizing.heldPlace
+        if (held !== null) {
+            sizing.dropHeldPlace()
+            unloadAllChaptersAndLoadNeeded(held.index, held.index === position.chapterIndex
+                                           ? position.pagePositionInBook : -1, "", "", held.offset)
+            return
+        }
+        const placeRead = function () {
+            unloadAllChaptersAndLoadNeeded(index, position.pagePositionInBook,
+                                           position.chapterIndex === index ? position.cfi : "", "", -1)
+        }
+        sizing.dropHeldPlace()
+        if (!pageUp || controller.isFixedLayout
+                || controller.loadedChaptersMetaInfo.length === 0) {
+            placeRead()
+            return
+        }
+        // Nothing is loaded or unloaded until the text is taken.
+        controller.scrollingInProgress = true
+        controller.postJsJob("", "firstTextInView();", function (answer) {
+            controller.scrollingInProgress = false
+            const at = answer ? controller.indexForFrameName(answer.frameName) : -1
+            if (at >= 0 && typeof answer.offset === "number" && answer.offset >= 0)
+                unloadAllChaptersAndLoadNeeded(at, at === position.chapterIndex ? position.pagePositionInBook : -1,
+                                               "", "", answer.offset)
+            else
+                placeRead()
+        })
+    }
+    // A chapter reports its document: it is measured, its frame sized and
+    // its entry made ready.
+    function measureChapter(obj) {
+        const name = String(obj.name)
+        const script = controller.isFixedLayout ? "Paperloom.Fixed.getPageSize();"
+                                                    : "Paperloom.Common.getContentSize();"
+        controller.postJsJob(name, script, function (result) {
+            console.log("size of", name, JSON.stringify(result))
+            let size = result
+            const index = controller.indexForFrameName(name)
+            if (controller.isFixedLayout
+                    && M.flowsInPage(result, itemLayouts[index], declaredPageSizes[index])) {
+                // Text that flows in a book of pages: a page of the
+                // reading area's own size, at the zoom of one.
+                fixed.noteFlowingPage(index)
+                size = { width: webView.width, height: webView.height }
+            } else if (!size || !(Number(size.height) > 0) || !isFinite(Number(size.height))) {
+                // A page that says no size of its own takes the one
+                // its book declares for it; a chapter that reports
+                // none takes the view's, so nothing waits on it for
+                // ever.
+                const declared = controller.isFixedLayout ? declaredPageSizes[index] : undefined
+                if (!declared)
+                    console.error("Missing sizes for fixed layout chapter!!!, " + name + " "
+                                  + JSON.stringify(result))
+                size = declared ? { width: declared.width, height: declared.height }
+                                : { width: controller.zoomAdjustedWidth,
+                                    height: controller.zoomAdjustedHeight }
+            }
+            let width = size.width === undefined || size.width === null ? controller.zoomAdjustedWidth
+                                                                        : Number(size.width)
+            if (!isFinite(width) || width <= 0)
+                width = controller.zoomAdjustedWidth
+            const zw = controller.zoomAdjustedWidth
+            if (controller.isReflowableLayoutPaginatedMode && width !== 0 && zw > 0)
+                width = Math.ceil(width / zw) * zw
+            const measured = { width: width, height: Number(size.height) }
+            controller.scrollingInProgress = true
+            const chapterIndex = controller.indexForFrameName(name)
+            const readingIndex = controller.readingPosition.chapterIndex
+            const options = {
+                frameName: name,
+                width: width,
+                height: controller.isReflowableLayoutPaginatedMode ? controller.zoomAdjustedHeight
+                                                                       : Number(size.height),
+                isReflowableLayoutPaginatedMode: controller.isReflowableLayoutPaginatedMode,
+                isBeforeInPaginatedMode: controller.isReflowableLayoutPaginatedMode
+                                         && chapterIndex < readingIndex,
+                isLoadingAtTop: controller.isVerticalScrollingEnabled && readingIndex > chapterIndex
+            }
+            if (controller.isFixedLayout)
+                fixed.noteFixedPageSize(chapterIndex, measured)
+            controller.postJsJob("", "setSizeForFrame(" + JSON.stringify(options) + ");", function () {
+                controller.setNavigationLabels(name, chapterIndex)
+                controller.scrollingInProgress = false
+                updateChaptersMetaInfo(obj, measured)
+                if (controller.isFixedLayoutPaginatedMode)
+                    fixed.showFixedSpread()
+                if (fixed.flowingPages[chapterIndex] === true)
+                    fixed.flowPage(chapterIndex, name)
+                controller.setupHighlightsForChapter(chapterIndex, name, chaptersCount)
+                controller.narration.placeChapter(chapterIndex, name)
+            })
+        })
+    }
+    function updateChaptersMetaInfo(report, size) {
+        const index = controller.indexForFrameName(report.name)
+        if (index < 0) {
+            console.log("didLoadDocument: could not find index for frame name: " + report.name)
+            pending.clear()
+            pending.runQueuedLoad()
+            return
+        }
+        let height = size.height
+        if (height === undefined || height === null) {
+            console.log("contentSize.height is undefined or null, cannot update chapters meta info")
+            return
+        }
+        height = Number(height)
+        if (isNaN(height)) {
+            console.log("contentSize.height is not a number, cannot update chapters meta info")
+            height = 0
+        }
+        const entries = controller.loadedChaptersMetaInfo
+        let entry = entries.find(e => e.index === index)
+        if (!entry) {
+            console.log("chapter meta cache should already be present. Appending now:", index)
+            entry = { index: index, isOffscreen: false, isRtl: controller.isRtl }
+            entries.push(entry)
+            entries.sort((a, b) => a.index - b.index)
+        }
+        entry.height = height
+        entry.width = Number(size.width)
+        entry.name = report.name
+        entry.ready = true
+        entry.isVerticalScrollingEnabled = controller.isVerticalScrollingEnabled
+        entry.visibleRange = { startOffset: -1, endOffset: -1 }
+        fixed.applySpreadRowHeights()
+        controller.triggerLoadedChaptersMetaInfoRefresh()
+        loading.chapterDisplayed()
+        const place = pending.take(index)
+        if (place !== null) {
+            pending.applyPendingPosition(index, place)
+            return
+        }
+        if (controller.isVerticalScrollingEnabled)
+            loadOrUnloadChapters()
+        pending.runQueuedLoad()
+        turner.turnWaiting()
+    }
+}

@@ -1,0 +1,121 @@
+import QtQuick
+
+// Page turning: a turn back or on (a spread, a screen of text that flows
+// in a fixed-layout page, a page of reflowable text, waiting for the
+// chapter beyond where it is not in yet), a turn towards a side of the
+// screen, whether a swipe may start, and scrolling by keys.
+//
+// Interface: `turn(step)`, `turnPageTowards(side)`, `pageButtonOn(side)`,
+// `canSwipe(side)`, `scrollBy(dy)`, `turnWaiting()` (a chapter became
+// ready), `slidesPages`.
+QtObject {
+    id: turner
+
+    required property var controller
+    required property var fixedSpreads
+    required property var fixedSlide
+    // The page-turn buttons: back and on.
+    required property var previousButton
+    required property var nextButton
+    // The parts it works with, handed in by the view.
+    required property var loading
+    required property var fixed
+    property int chaptersCount: 0
+    // Pages slide as they turn.
+    property bool slidesPages: false
+
+    // A turn waiting for the chapter it goes to.
+    property int turnAfterLoad: 0
+
+    function pageButtonOn(side) {
+        return (side === "left") !== controller.isRtl ? previousButton : nextButton
+    }
+    function fixedAtEdge(side) {
+        const entry = controller.loadedChaptersMetaInfo.find(
+            e => e.index === controller.readingPosition.chapterIndex)
+        if (!entry)
+            return true
+        const x = controller.scrollPositionX
+        if (side === "left")
+            return x <= 3
+        return x + controller.zoomAdjustedWidth >= entry.width - 3
+    }
+    function turnPageTowards(side) {
+        const button = pageButtonOn(side)
+        if (controller.isFixedLayout) {
+            if (!button.enabled || (fixed.fixedSpreadWide && !fixedAtEdge(side))) {
+                controller.scrollStep(side === "left" ? -controller.scrollStepX : controller.scrollStepX)
+                return
+            }
+        }
+        if (button.enabled)
+            button.clicked()
+    }
+    function turn(step) {
+        if (controller.isFixedLayout) {
+            if (fixed.canTurnWithin(step)) {
+                fixed.turnWithin(step)
+                return
+            }
+            const origin = fixedSlide.sliding && fixed.fixedViewPage !== -1 ? fixed.fixedViewPage
+                                                                      : Math.max(0, controller.readingPosition.chapterIndex)
+            const page = fixedSpreads.neighbor(origin, step)
+            if (page === -1) {
+                if (step > 0)
+                    console.log("No spread after the page:", origin)
+                return
+            }
+            fixed.arriveAtFlowingPage(page, step)
+            if (slidesPages) {
+                fixedSlide.slide((step < 0) !== controller.isRtl ? "left" : "right")
+                return
+            }
+            loading.unloadAllChaptersAndLoadNeeded(page, page / Math.max(1, chaptersCount), "", "", -1)
+            return
+        }
+        const w = controller.zoomAdjustedWidth
+        const x = controller.scrollPositionX
+        // A turn past the pages loaded waits for the chapter that way,
+        // loading it first where it is not asked for yet.
+        const chapter = controller.readingPosition.chapterIndex
+        const beyond = step > 0 ? x + w >= controller.totalWidthOfLoadedOnScreenChapters - 1
+                                : x < 1
+        const neighbour = chapter + (step > 0 ? 1 : -1)
+        if (beyond && neighbour >= 0 && neighbour < chaptersCount
+                && !(loading.isLoaded(neighbour) && controller.loadedChaptersMetaInfo.find(
+                         e => e.index === neighbour).ready)) {
+            turnAfterLoad = step
+            if (!loading.isLoaded(neighbour))
+                loading.loadChapterIndexInPaginatedMode(neighbour, 0, "")
+            return
+        }
+        if (slidesPages) {
+            controller.slidePages(step)
+            return
+        }
+        controller.calculateAndScrollToNewViewPageInReflowablePaginatedMode(Math.max(0, x + step * w))
+    }
+    function turnWaiting() {
+        if (turnAfterLoad === 0 || controller.hasNotReadyChapters())
+            return
+        const step = turnAfterLoad
+        turnAfterLoad = 0
+        Qt.callLater(turner.turn, step)
+    }
+    function canSwipe(side) {
+        if (!controller.isInPaginatedMode || !pageButtonOn(side).enabled)
+            return false
+        if (controller.isFixedLayout && fixed.fixedSpreadWide)
+            return fixedAtEdge(side)
+        return true
+    }
+    function scrollBy(dy) {
+        controller.scrollingInProgress = true
+        const x = controller.scrollPositionX
+        const y = controller.scrollPositionY + dy
+        controller.postJsJob("", "scroll(" + x + ", " + y + ");", function () {
+            controller.scrollingInProgress = false
+            console.log("scrolled with shortcut, newScrollPositionY: " + (controller.scrollPositionY + dy))
+        })
+    }
+}

@@ -1,0 +1,198 @@
+import QtQuick
+import EpubReader
+
+import "DocViewMath.js" as M
+
+// The place being gone to: kept while its chapter loads and gone to once
+// the chapter is measured; a place asked for meanwhile waits (the latest
+// one) and is gone to once the chapters are in, so that no jump is lost
+// and the loaded set never has a gap. Also the reading position tried
+// again while a chapter on screen is still being laid out.
+//
+// Interface: `pendingChapterIndex` (-1: none), `queuedLoad`, `set(...)`,
+// `clear()`, `take(index)` (the place pending for a chapter, now no longer
+// pending), `queue(...)`, `runQueuedLoad()`, `applyPendingPosition(index,
+// place)`, `show(...)` (go to a place now, or once the chapters are in),
+// `retryReadingPosition()`, `calculateReadingPositionNow()`.
+// `placeAsked()` tells the view that the reader went elsewhere.
+QtObject {
+    id: pending
+
+    required property var controller
+    // The chapter loading, which shows the chapters of a place.
+    required property var loading
+    property int chaptersCount: 0
+
+    property int pendingChapterIndex: -1
+    property real pendingPositionInBook: 0
+    property string pendingCfi: ""
+    property string pendingFragmentId: ""
+    property int pendingStartOffset: -1
+    // A jump asked for while chapters load waits here and runs once they are in.
+    property var queuedLoad: null
+    property int retryAttempts: 0
+
+    signal placeAsked()
+
+    readonly property Timer retryTimer: Timer {
+        interval: 200
+        repeat: false
+        onTriggered: {
+            const controller = pending.controller
+            const position = controller.readingPosition
+            const can = !controller.hasNotReadyChapters() && pending.pendingChapterIndex === -1
+                        && !controller.scrollingInProgress
+                        && position.calculateReadingPosition(controller.scrollPositionX,
+                                                             controller.scrollPositionY).chapterIndex !== -1
+            if (can) {
+                pending.calculateReadingPositionNow()
+                return
+            }
+            pending.retryAttempts += 1
+            if (pending.retryAttempts < 50)
+                restart()
+        }
+    }
+
+    function bool(value) { return value ? "true" : "false" }
+
+    function clear() {
+        pendingChapterIndex = -1
+        pendingPositionInBook = 0
+        pendingCfi = ""
+        pendingFragmentId = ""
+        pendingStartOffset = -1
+    }
+    function set(index, positionInBook, cfi, fragmentId, startOffset) {
+        placeAsked()
+        pendingPositionInBook = positionInBook
+        pendingCfi = cfi || ""
+        pendingFragmentId = fragmentId || ""
+        pendingStartOffset = startOffset === undefined ? -1 : startOffset
+        pendingChapterIndex = index
+    }
+    // The place pending for the chapter, taken: null when none is.
+    function take(index) {
+        if (pendingChapterIndex !== index)
+            return null
+        const place = { positionInBook: pendingPositionInBook, cfi: pendingCfi,
+                        fragmentId: pendingFragmentId, startOffset: pendingStartOffset }
+        clear()
+        return place
+    }
+    // Forgets the place pending and the one waiting.
+    function forget() {
+        clear()
+        queuedLoad = null
+    }
+    function queue(index, positionInBook, cfi, fragmentId, startOffset, viaController) {
+        queuedLoad = { index: index, positionInBook: positionInBook, cfi: cfi, fragmentId: fragmentId,
+                       startOffset: startOffset }
+        if (viaController)
+            queuedLoad.viaController = true
+    }
+    // A request made while chapters load is kept (the latest one) and run
+    // once they are in, so the loaded set never has a gap.
+    function runQueuedLoad() {
+        if (queuedLoad === null || pendingChapterIndex !== -1 || controller.hasNotReadyChapters())
+            return
+        const next = queuedLoad
+        queuedLoad = null
+        Qt.callLater(function () {
+            if (next.viaController)
+                pending.controller.ensureChapterVisible(next.index, next.positionInBook, next.cfi, next.fragmentId,
+                                                        next.startOffset)
+            else
+                pending.loading.unloadAllChaptersAndLoadNeeded(next.index, next.positionInBook, next.cfi,
+                                                               next.fragmentId, next.startOffset)
+        })
+    }
+    // A place asked for while chapters load is kept and gone to once
+    // they are in, rather than lost.
+    function show(chapterIndex, positionInBook, cfi, fragmentId, startOffset) {
+        if (pendingChapterIndex !== -1 || controller.hasNotReadyChapters()) {
+            queue(chapterIndex, positionInBook, cfi, fragmentId, startOffset, true)
+            return
+        }
+        controller.ensureChapterVisible(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
+    }
+    function calculateReadingPositionNow() {
+        controller.readingPosition.calculateAndUpdateReadingPosition(controller.scrollPositionX,
+                                                                     controller.scrollPositionY)
+    }
+    function retryReadingPosition() {
+        retryAttempts = 0
+        retryTimer.restart()
+    }
+    function applyPendingPosition(index, place) {
+        const paged = controller.isReflowableLayoutPaginatedMode
+        const entries = controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo)
+        let cx = 0
+        let cy = 0
+        let own = null
+        for (let i = 0; i < entries.length; ++i) {
+            if (entries[i].index === index) {
+                own = entries[i]
+                break
+            }
+            if (!entries[i].ready)
+                console.log("chapter before the one gone to is not ready:", entries[i].index)
+            cx += entries[i].width
+            cy += entries[i].height
+        }
+        if (own === null) {
+            console.log("Could not find chapter with index: " + index)
+            runQueuedLoad()
+            return
+        }
+        const name = own.name
+        const go = function (r, atPageStart) {
+            const target = M.shareTarget(cx, cy, M.finiteShare(r), own.width, own.height,
+                                         controller.zoomAdjustedWidth, paged, atPageStart)
+            if (paged && Math.abs(target.x - controller.scrollPositionX) <= 1) {
+                console.log("The page to go to is shown already, no need to navigate")
+                calculateReadingPositionNow()
+                runQueuedLoad()
+                return
+            }
+            if (paged || target.y !== controller.scrollPositionY) {
+                controller.scrollingInProgress = true
+                controller.postJsJob("", "scrollOrTurnPage(" + target.x + ", " + target.y + ", "
+                                     + bool(paged) + ");", function () {
+                    controller.scrollingInProgress = false
+                    calculateReadingPositionNow()
+                    runQueuedLoad()
+                })
+                return
+            }
+            calculateReadingPositionNow()
+            loading.loadOrUnloadChapters()
+            runQueuedLoad()
+        }
+        const byPosition = function () {
+            if (place.positionInBook < 0)
+                go(0, true)
+            else
+                go(controller.readingPosition.calculateRatioInChapterFromPositionInBook(
+                       index, place.positionInBook, chaptersCount), true)
+        }
+        if (place.cfi !== "") {
+            controller.postJsJob(name, "Paperloom.CFI.getPositionForCFI(" + JSON.stringify(place.cfi) + ");",
+                                 function (answer) {
+                if (typeof answer === "number" && isFinite(answer))
+                    go(answer, false)
+                else
+                    byPosition()
+            })
+        } else if (place.fragmentId !== "") {
+            controller.postJsJob("", "findPositionOfFragmentId(" + JSON.stringify(name) + ", "
+                                 + JSON.stringify(place.fragmentId) + ");", answer => go(answer, false))
+        } else if (place.startOffset !== -1) {
+            controller.postJsJob("", "findPositionOfOffset(" + JSON.stringify(name) + ", "
+                                 + JSON.stringify(String(place.startOffset)) + ");",
+                                 answer => go(answer, false))
+        } else {
+            byPosition()
+        }
+    }
+}
