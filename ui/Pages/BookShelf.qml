@@ -82,17 +82,17 @@ Rectangle {
 
     // ---- Shelves and facets
 
-    property var shelves: []
+    property alias shelves: shelvesAndFacets.shelves
     readonly property var regularShelves: shelves.filter(s => s.smart !== true)
-    property var _libraryShelves: []
-    property var downloadedIds: []
-    property var categories: []
-    property var allCategories: []
-    property var _localFacets: null
+    property alias _libraryShelves: shelvesAndFacets.libraryShelves
+    property alias downloadedIds: shelvesAndFacets.downloadedIds
+    property alias categories: shelvesAndFacets.categories
+    property alias allCategories: shelvesAndFacets.allCategories
+    property alias _localFacets: shelvesAndFacets.localFacets
 
     // ---- Page flags
 
-    property bool _hasBooks: false
+    property alias _hasBooks: shelvesAndFacets.hasBooks
     property bool _reading: false
     // The book being given back and the lent book being borrowed again.
     property alias _returning: bookActions.returning
@@ -300,60 +300,15 @@ Rectangle {
     function _updateHomeQuery() {
         bookModel.query = _typed({ sort: homeSort })
     }
-    // ---- Shelves, refresh and local facets
+    // ---- Shelves, refresh and local facets (bookshelf/ShelvesAndFacets keeps them)
 
-    function _updateShelves() {
-        const merged = Shelf.mergeShelves(shelvesSync ? shelvesSync.shelves : [], _libraryShelves,
-                                          editQueue ? editQueue.localShelves : [])
-        if (!Shelf.sameJson(merged, shelves))
-            shelves = merged
-        const followed = Shelf.followShelf(bookshelf, shelves, _libraryShelves)
-        if (followed.action === "start")
-            showStart()
-        else if (followed.action === "show")
-            bookshelf = followed.shelf
-    }
-
-    function refresh() {
-        if (guest) {
-            _refreshOffline()
-            return
-        }
-        if (bookModel.offline)
-            bookModel.offline = false
-        else
-            bookModel.resetAndRequestBooks()
-        refreshRequested()
-    }
-
-    function _refreshOffline() {
-        bookModel.refreshBooks()
-        readingBooks.refreshBooks()
-        if (browsing)
-            browsedBooks.refreshBooks()
-        DataStore.requestLocalFacets(DataStore.settings.userId)
-        localBooksChanged()
-    }
-
-    function _requestLocalBooks() {
-        const userId = DataStore.settings.userId
-        DataStore.requestDownloadedBookIds(userId)
-        if (!online)
-            DataStore.requestLocalFacets(userId)
-    }
-
-    function _requestBookshelves() {
-        if (libraryFacetsRestApi)
-            libraryFacetsRestApi.requestBookshelves()
-    }
-
-    function _regular(list) {
-        return Shelf.regularShelves(list)
-    }
-
-    function _named(list) {
-        return Shelf.namedByName(list)
-    }
+    function _updateShelves() { shelvesAndFacets.updateShelves() }
+    function refresh() { shelvesAndFacets.refresh() }
+    function _refreshOffline() { shelvesAndFacets.refreshOffline() }
+    function _requestLocalBooks() { shelvesAndFacets.requestLocalBooks() }
+    function _requestBookshelves() { shelvesAndFacets.requestBookshelves() }
+    function _regular(list) { return Shelf.regularShelves(list) }
+    function _named(list) { return Shelf.namedByName(list) }
 
     // ---- Book actions (bookshelf/BookActions carries them out)
 
@@ -441,23 +396,8 @@ Rectangle {
     onHomeSortChanged: _updateHomeQuery()
     onContentTypeChanged: _updateHomeQuery()
 
-    onOnlineChanged: {
-        if (!online)
-            DataStore.requestLocalFacets(DataStore.settings.userId)
-    }
-
-    onRefreshRequested: {
-        _requestBookshelves()
-        readingBooks.refreshBooks()
-        if (browsing)
-            browsedBooks.resetAndRequestBooks()
-    }
-
-    onLibraryShelvesChanged: {
-        bookModel.refreshBooks()
-        if (browsing)
-            browsedBooks.refreshBooks()
-    }
+    onRefreshRequested: shelvesAndFacets.reloadForRefresh()
+    onLibraryShelvesChanged: shelvesAndFacets.reloadForShelves()
 
     StackView.onDeactivated: _reading = true
     StackView.onActivated: {
@@ -471,9 +411,7 @@ Rectangle {
 
     Component.onCompleted: {
         sorts = Shelf.loadSorts(_lists, _sortFields, value => DataStore.settings.bookshelfSort(value))
-        if (!guest)
-            _requestBookshelves()
-        _requestLocalBooks()
+        shelvesAndFacets.start()
     }
 
     // ==== The page's views: the application header over the section stack.
@@ -937,152 +875,35 @@ Rectangle {
         query: root.showsGroups ? root.browsingQuery : null
     }
 
-    // ==== Timers
+    // ==== The shelves, the facets and the reloading of the models
 
-    // Many books changed at once give one series refresh.
-    Timer {
-        id: seriesRefresh
+    ShelvesAndFacets {
+        id: shelvesAndFacets
 
-        interval: 100
-        repeat: false
-        onTriggered: {
-            if (root.seriesSync)
-                root.seriesSync.refresh()
+        bookModel: root.bookModel
+        readingModel: readingBooks
+        browsedModel: browsedBooks
+        uploadQueue: root.uploadQueue
+        editQueue: root.editQueue
+        shelvesSync: root.shelvesSync
+        libraryFacets: root.libraryFacetsRestApi
+        seriesSync: root.seriesSync
+        online: root.online
+        guest: root.guest
+        browsing: root.browsing
+        bookshelf: root.bookshelf
+        localShelfBrowsed: root._localShelfBrowsed
+
+        onStartRequested: root.showStart()
+        onShelfFollowed: shelf => root.bookshelf = shelf
+        onShelfAdded: id => root._showAddedShelf(id)
+        onBookArrived: (book, localId) => root._showUploaded(book, localId)
+        onRefreshRequested: root.refreshRequested()
+        onShelvesOfBooksChanged: root.libraryShelvesChanged()
+        onLocalBooksChanged: root.localBooksChanged()
+        onSeriesBooksChanged: {
             if (typeof seriesPage !== "undefined" && seriesPage)
                 seriesPage.localBooksChanged()
-        }
-    }
-
-    // Offline, a burst of book changes reloads the page once, after the last.
-    Timer {
-        id: offlineRefresh
-
-        interval: 100
-        repeat: false
-        onTriggered: {
-            if (!root.online)
-                root._refreshOffline()
-        }
-    }
-
-    // ==== Connections
-
-    Connections {
-        target: root.bookModel
-
-        function onPageLoaded() {
-            root._hasBooks = root.bookModel.totalBooks > 0
-        }
-    }
-
-    Connections {
-        target: root.uploadQueue
-        ignoreUnknownSignals: true
-
-        function onUploaded(book, localId) {
-            root.bookModel.refreshBooks()
-            root._requestBookshelves()
-            if (root.browsing)
-                browsedBooks.refreshBooks()
-            root._showUploaded(book, localId)
-        }
-
-        function onFoundInLibrary(book, localId) {
-            root.bookModel.refreshBooks()
-            root._showUploaded(book, localId)
-        }
-    }
-
-    Connections {
-        target: root.editQueue
-        ignoreUnknownSignals: true
-
-        function onSaved(book, sent) {
-            if (sent && typeof sent === "object" && sent.hasOwnProperty("bookshelves"))
-                root.libraryShelvesChanged()
-        }
-
-        function onShelvesAdded() {
-            root._requestBookshelves()
-        }
-
-        function onLocalShelvesChanged() {
-            root._updateShelves()
-        }
-    }
-
-    Connections {
-        target: root.shelvesSync
-        ignoreUnknownSignals: true
-
-        function onShelvesChanged() {
-            root._updateShelves()
-        }
-
-        function onAdded(id) {
-            root._showAddedShelf(id)
-        }
-    }
-
-    Connections {
-        target: root.libraryFacetsRestApi
-        ignoreUnknownSignals: true
-
-        function onBookshelvesReady(bookshelves) {
-            root._libraryShelves = root._regular(bookshelves)
-            root._updateShelves()
-        }
-
-        function onCategoriesReady(categories) {
-            root.categories = root._named(categories)
-        }
-
-        function onAllCategoriesReady(categories) {
-            root.allCategories = root._named(categories)
-        }
-    }
-
-    Connections {
-        target: DataStore
-
-        function onDownloadedBookIdsReady(userId, remoteIds) {
-            if (userId !== DataStore.settings.userId)
-                return
-            root.downloadedIds = Array.from(remoteIds).sort((a, b) => a - b)
-        }
-
-        function onBookUpdatedInDb() {
-            DataStore.requestDownloadedBookIds(DataStore.settings.userId)
-            seriesRefresh.restart()
-            if (!root.online) {
-                offlineRefresh.restart()
-                return
-            }
-            root.localBooksChanged()
-            if (root.browsing && root._localShelfBrowsed)
-                browsedBooks.refreshBooks()
-        }
-
-        function onPendingUploadsReady(userId) {
-            if (!root.online && userId === DataStore.settings.userId)
-                offlineRefresh.restart()
-        }
-
-        function onLocalFacetsReady(userId, facets) {
-            if (userId !== DataStore.settings.userId || root.online)
-                return
-            root._localFacets = facets
-            root._libraryShelves = root._regular(facets ? facets.bookshelves : [])
-            root._updateShelves()
-            root.categories = Array.from(facets && facets.categories ? facets.categories : [])
-        }
-    }
-
-    Connections {
-        target: DataStore.settings
-
-        function onUserIdChanged() {
-            root._requestLocalBooks()
         }
     }
 
