@@ -148,13 +148,7 @@ Rectangle {
     ]
 
     // The page's book cards by name, for whoever holds the page but not its ids.
-    readonly property var _bookDelegates: ({
-        seriesRowBook: seriesRowBook,
-        highlightsBook: highlightsBook,
-        loanBook: loanBook,
-        reviewsBook: reviewsBook,
-        seriesGridBook: seriesGridBook
-    })
+    readonly property alias _bookDelegates: sectionStack.bookDelegates
 
     // ---- Navigation
 
@@ -222,8 +216,8 @@ Rectangle {
     function showStart() {
         section = "shelf"
         // The series section lives in the page's stack once it is made.
-        if (typeof seriesPage !== "undefined" && seriesPage)
-            seriesPage.showList()
+        if (sectionStack)
+            sectionStack.showSeriesList()
         browsing = false
         list = ""
         _clearSmartQuery()
@@ -335,11 +329,8 @@ Rectangle {
     }
 
     function openInLibrary(lendingBookId) {
-        // The libraries page is the stack's page MainWindow.PageType.Libraries.
-        if (typeof pages !== "undefined" && pages)
-            pages.currentIndex = 1
-        if (typeof librariesPage !== "undefined" && librariesPage && librariesPage.item)
-            librariesPage.item.openBookById(lendingBookId)
+        if (sectionStack)
+            sectionStack.openLibraryBook(lendingBookId)
     }
 
     function addBooks() {
@@ -369,8 +360,8 @@ Rectangle {
     }
 
     function _reviewBook(book) {
-        if (typeof reviewsPage !== "undefined" && reviewsPage)
-            reviewsPage.reviewBook(book.localId, book.remoteId, book.path !== "", book.title)
+        if (sectionStack)
+            sectionStack.reviewBook(book)
     }
 
     // ---- Dialogs (bookshelf/ShelfDialogs holds them)
@@ -405,8 +396,8 @@ Rectangle {
             return
         _reading = false
         readingBooks.refreshBooks()
-        if (typeof highlightsPage !== "undefined" && highlightsPage)
-            highlightsPage.refresh()
+        if (sectionStack)
+            sectionStack.refreshHighlights()
     }
 
     Component.onCompleted: {
@@ -423,7 +414,7 @@ Rectangle {
         spacing: 0
 
         // The header's picture: the profile is asked for as the page opens.
-        Component.onCompleted: settingsPage.loadProfile()
+        Component.onCompleted: sectionStack.loadProfile()
 
         ShelfAppHeader {
             id: appHeader
@@ -431,248 +422,73 @@ Rectangle {
             Layout.fillWidth: true
             guest: root.guest
             online: root.online
-            shelfShown: pages.currentIndex === pageType.bookShelf
-            librariesShown: pages.currentIndex === pageType.libraries
+            shelfShown: sectionStack.currentIndex === sectionStack.bookShelfIndex
+            librariesShown: sectionStack.currentIndex === sectionStack.librariesIndex
 
             onShelfRequested: root._showShelfPage()
             onLibrariesRequested: root._showLibrariesPage()
             onAddBooksRequested: root.addBooks()
-            onSettingsRequested: pages.currentIndex = pageType.settings
+            onSettingsRequested: sectionStack.currentIndex = sectionStack.settingsIndex
             onSignInRequested: root.signInRequested()
             onSignOutRequested: root.logoutRequested()
         }
 
-        StackLayout {
-            id: pages
-            objectName: "pages"
+        ShelfSections {
+            id: sectionStack
 
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: pageType.bookShelf
+            shelvesView: shelvesComponent
+            groupsView: groupsComponent
+            booksGrid: gridComponent
+            view: Views.viewChoice(root.browsing, root.shelves.length, root._hasBooks, root.showsGroups)
+            actions: bookActions
+            section: root.section
+            contentType: root.contentType
+            online: root.online
+            guest: root.guest
+            narrow: root._narrow
+            pageTop: root._pageTop
+            pendingUploads: root.online && root.uploadQueue ? root.uploadQueue.books : []
+            downloadedIds: root.downloadedIds
+            booksSearch: root.booksSearchRestApi
+            seriesSync: root.seriesSync
+            editQueue: root.editQueue
+            libraryHighlights: root.libraryHighlightsRestApi
+            libraryReviews: root.libraryReviewsRestApi
+            reviewsSync: root.reviewsSync
+            lendingLibraries: root.lendingLibrariesRestApi
+            lendingBooks: root.lendingBooksRestApi
+            userProfile: root.userProfileRestApi
+            canaryUpdatesUnavailable: root.canaryUpdatesUnavailable
 
-            onCurrentIndexChanged: {
-                if (currentIndex === pageType.libraries)
-                    root._makeLibrariesPage()
+            onContentTypeChosen: type => root.chooseContentType(type)
+            onSectionChosen: chosen => root._chooseSection(chosen)
+            onFilesDropped: urls => {
+                if (root.uploadQueue)
+                    root.uploadQueue.add(urls)
             }
-
-            Item {
-                id: bookShelfPage
-                objectName: "bookShelfPage"
-                clip: true
-
-                ShelfSidebar {
-                    id: sidebar
-                    objectName: "shelfSidebar"
-
-                    z: 1
-                    compact: root._narrow
-                    contentType: root.contentType
-                    section: root.section
-                    width: compact ? bookShelfPage.width : implicitWidth
-                    height: compact ? implicitHeight : bookShelfPage.height
-
-                    onContentTypeChosen: type => root.chooseContentType(type)
-                    onSectionChosen: chosen => root._chooseSection(chosen)
-                }
-
-                Item {
-                    id: shelfMain
-                    objectName: "shelfMain"
-
-                    anchors.fill: parent
-                    anchors.leftMargin: sidebar.compact ? 0 : sidebar.width + Theme.spacing.xl - Theme.spacing.l
-                    anchors.topMargin: sidebar.compact ? sidebar.height : 0
-                    clip: sidebar.compact
-                    visible: root.section === "shelf"
-
-                    Accessible.role: Accessible.Pane
-                    Accessible.name: qsTr("Shelf Pane")
-
-                    // One rounded corner at the top left: a larger rounded
-                    // rectangle clipped to the section, its other corners
-                    // falling outside.
-                    Item {
-                        id: sectionBackground
-                        objectName: "sectionBackground"
-
-                        x: Theme.spacing.l
-                        y: booksView.item ? booksView.item.sectionY : 0
-                        width: shelfMain.width - x
-                        height: Math.max(0, shelfMain.height - y)
-                        clip: true
-
-                        Rectangle {
-                            width: parent.width + radius
-                            height: parent.height + radius
-                            radius: Theme.radius.section
-                            color: sectionBackground.ThemeScope.color.surface
-                        }
-                    }
-
-                    Loader {
-                        id: booksView
-                        objectName: "booksViewLoader"
-
-                        anchors.fill: parent
-                        sourceComponent: {
-                            switch (Views.viewChoice(root.browsing, root.shelves.length, root._hasBooks,
-                                                     root.showsGroups)) {
-                            case "shelves": return shelvesComponent
-                            case "groups": return groupsComponent
-                            default: return gridComponent
-                            }
-                        }
-                    }
-
-                    BookDropArea {
-                        anchors.fill: parent
-                        onFilesDropped: urls => {
-                            if (root.uploadQueue)
-                                root.uploadQueue.add(urls)
-                        }
-                    }
-                }
-
-                SeriesPage {
-                    id: seriesPage
-                    objectName: "seriesPage"
-
-                    x: shelfMain.x
-                    y: shelfMain.y
-                    width: shelfMain.width
-                    height: shelfMain.height
-                    visible: root.section === "series"
-                    seriesSync: root.seriesSync
-                    booksSearch: root.booksSearchRestApi
-                    editQueue: root.editQueue
-                    online: root.online
-                    contentType: root.contentType
-                    pageTop: root._pageTop
-                    rowDelegate: seriesRowBook
-                    gridDelegate: seriesGridBook
-                    pendingUploads: root.online && root.uploadQueue ? root.uploadQueue.books : []
-                    onBooksLoadFailed: root.booksLoadFailed()
-                }
-
-                HighlightsPage {
-                    id: highlightsPage
-                    objectName: "highlightsPage"
-
-                    x: shelfMain.x
-                    y: shelfMain.y
-                    width: shelfMain.width
-                    height: shelfMain.height
-                    visible: root.section === "highlights"
-                    active: visible
-                    libraryHighlights: root.libraryHighlightsRestApi
-                    booksSearch: root.booksSearchRestApi
-                    online: root.online
-                    guest: root.guest
-                    contentType: root.contentType
-                    pageTop: root._pageTop
-                    bookDelegate: highlightsBook
-                    onStartReadingAt: (localBookId, model, highlight) => root.startReadingAt(localBookId, model, highlight)
-                    onNotify: text => root._notify(text)
-                }
-
-                ReviewsPage {
-                    id: reviewsPage
-                    objectName: "reviewsPage"
-
-                    x: shelfMain.x
-                    y: shelfMain.y
-                    width: shelfMain.width
-                    height: shelfMain.height
-                    visible: root.section === "reviews"
-                    active: visible
-                    libraryReviews: root.libraryReviewsRestApi
-                    reviewsSync: root.reviewsSync
-                    booksSearch: root.booksSearchRestApi
-                    online: root.online
-                    guest: root.guest
-                    contentType: root.contentType
-                    pageTop: root._pageTop
-                    downloadedIds: root.downloadedIds
-                    bookDelegate: reviewsBook
-                    onStartReadingAt: (localBookId, model, highlight) => root.startReadingAt(localBookId, model, null)
-                    onNotify: text => root._notify(text)
-                }
-            }
-
-            // Made the first time the stack shows it (_makeLibrariesPage),
-            // then kept with the pages it has open.
-            Loader {
-                id: librariesPage
-
-                active: false
-
-                onLoaded: {
-                    item.objectName = "librariesPage"
-                    item.lendingLibraries = Qt.binding(() => root.lendingLibrariesRestApi)
-                    item.lendingBooks = Qt.binding(() => root.lendingBooksRestApi)
-                    item.booksSearch = Qt.binding(() => root.booksSearchRestApi)
-                    item.guest = Qt.binding(() => root.guest)
-                    item.active = Qt.binding(() => pages.currentIndex === pageType.libraries)
-                    item.pageTop = Qt.binding(() => root._pageTop)
-                    item.narrow = Qt.binding(() => root._narrow)
-                    item.shelfBookDelegate = loanBook
-                }
-
-                Connections {
-                    target: librariesPage.item
-                    ignoreUnknownSignals: true
-
-                    function onSignInRequested() { root.signInRequested() }
-                    function onLoansChanged() { root.libraryShelvesChanged() }
-                    function onNotify(text) { root._notify(text) }
-                }
-            }
-
-            // The place of a store page that isn't built.
-            Item {
-                objectName: "storePage"
-            }
-
-            SettingsPage {
-                id: settingsPage
-
-                guest: root.guest
-                userProfile: root.userProfileRestApi
-                canaryUpdatesUnavailable: root.canaryUpdatesUnavailable
-
-                onCheckForUpdatesRequested: root.checkForUpdatesRequested()
-                onUpdateChannelChosen: root.updateChannelChosen()
-            }
+            onBooksLoadFailed: root.booksLoadFailed()
+            onStartReadingAt: (localBookId, model, highlight) => root.startReadingAt(localBookId, model, highlight)
+            onNotify: text => root._notify(text)
+            onSignInRequested: root.signInRequested()
+            onLoansChanged: root.libraryShelvesChanged()
+            onCheckForUpdatesRequested: root.checkForUpdatesRequested()
+            onUpdateChannelChosen: root.updateChannelChosen()
         }
     }
-
-    // The stack's pages by index, as the main window numbers them.
-    QtObject {
-        id: pageType
-
-        readonly property int bookShelf: 0
-        readonly property int libraries: 1
-        readonly property int store: 2
-        readonly property int settings: 3
-    }
-
-    // ---- The views' own functions
 
     // The header's logo and its Shelf item: the bookshelf's start page,
     // whatever page or section showed.
     function _showShelfPage() {
-        pages.currentIndex = pageType.bookShelf
+        sectionStack.currentIndex = sectionStack.bookShelfIndex
         showStart()
     }
 
     // The header's Libraries item: again on the libraries page, its list
     // of libraries anew.
     function _showLibrariesPage() {
-        if (librariesPage.item && pages.currentIndex === pageType.libraries) {
-            librariesPage.item.showList()
-            librariesPage.item.refresh()
-        }
-        pages.currentIndex = pageType.libraries
+        sectionStack.showLibraries()
     }
 
     function _chooseSection(chosen) {
@@ -683,35 +499,14 @@ Rectangle {
         const already = section === chosen
         section = chosen
         if (chosen === "highlights" && already)
-            highlightsPage.refresh()
+            sectionStack.refreshHighlights()
         else if (chosen === "reviews" && already)
-            reviewsPage.refresh()
+            sectionStack.refreshReviews()
         else if (chosen === "series") {
-            seriesPage.showList()
+            sectionStack.showSeriesList()
             if (seriesSync)
                 seriesSync.sync()
         }
-    }
-
-    // The libraries page is made within the change of the stack's index, so
-    // that whoever set the index can use the page in its next statement. A
-    // build without the page leaves the place empty.
-    function _makeLibrariesPage() {
-        if (librariesPage.active)
-            return
-        const url = Qt.resolvedUrl("LibrariesPage.qml")
-        const component = Qt.createComponent(url)
-        if (component.status !== Component.Ready) {
-            console.warn("The libraries page is not available:", component.errorString())
-            librariesPage.active = true
-            return
-        }
-        librariesPage.active = true
-        librariesPage.setSource(url, {
-            lendingLibraries: lendingLibrariesRestApi,
-            lendingBooks: lendingBooksRestApi,
-            booksSearch: booksSearchRestApi
-        })
     }
 
     // ---- The views of books, each headed by the page top
@@ -902,8 +697,8 @@ Rectangle {
         onShelvesOfBooksChanged: root.libraryShelvesChanged()
         onLocalBooksChanged: root.localBooksChanged()
         onSeriesBooksChanged: {
-            if (typeof seriesPage !== "undefined" && seriesPage)
-                seriesPage.localBooksChanged()
+            if (sectionStack)
+                sectionStack.seriesBooksChanged()
         }
     }
 
@@ -962,59 +757,5 @@ Rectangle {
         }
         onShelfCreated: name => root.shelvesSync.add({ name: name })
         onFiltersApplied: filters => root.applyFilters(filters)
-    }
-
-    // ==== The book cards the sections take
-
-    Component {
-        id: seriesRowBook
-
-        ShelfBook {
-            width: Theme.size.bookColumn
-            bookModel: ListView.view ? ListView.view.model : null
-            actions: bookActions
-        }
-    }
-
-    Component {
-        id: highlightsBook
-
-        ShelfBook {
-            width: Theme.size.bookColumn
-            bookModel: highlightsPage.bookModel
-            actions: bookActions
-        }
-    }
-
-    Component {
-        id: loanBook
-
-        ShelfBook {
-            width: Theme.size.bookColumn
-            bookModel: ListView.view ? ListView.view.model : null
-            actions: bookActions
-        }
-    }
-
-    Component {
-        id: reviewsBook
-
-        ShelfBook {
-            width: Theme.size.bookColumn
-            bookModel: reviewsPage.bookModel
-            actions: bookActions
-        }
-    }
-
-    Component {
-        id: seriesGridBook
-
-        ShelfBook {
-            width: GridView.view ? GridView.view.cellWidth : Theme.size.bookColumn
-            height: GridView.view ? GridView.view.cellHeight - Theme.spacing.xxl : implicitHeight
-            leftInset: Theme.spacing.l
-            bookModel: GridView.view ? GridView.view.model : null
-            actions: bookActions
-        }
     }
 }
