@@ -20,12 +20,15 @@ import "bookshelfviews.js" as Views
 //
 // This file holds that state and puts the page's parts together, handing
 // each what it shows and routing what it reports: the header
-// (bookshelf/ShelfAppHeader), the page top and the three views of books
-// (bookshelf/ShelfPageTop, ShelvesView, GroupsView, BooksGrid), the actions
-// on a book and the cards that carry them (bookshelf/BookActions,
-// BookCardActions, ShelfBook), the settings (bookshelf/SettingsPage) and the
-// dialogs (bookshelf/ShelfDialogs), whose choices go to the sync queues,
-// which keep every change on this computer first.
+// (bookshelf/ShelfAppHeader), the stack under it with the sidebar, the
+// shelf area, the sections and the cards they take (bookshelf/ShelfSections),
+// the page top and the three views of books (bookshelf/ShelfPageTop,
+// ShelvesView, GroupsView, BooksGrid), the shelves and facets kept current
+// (bookshelf/ShelvesAndFacets), the actions on a book and the cards that
+// carry them (bookshelf/BookActions, BookCardActions, ShelfBook), the
+// settings (bookshelf/SettingsPage) and the dialogs (bookshelf/ShelfDialogs),
+// whose choices go to the sync queues, which keep every change on this
+// computer first.
 Rectangle {
     id: root
 
