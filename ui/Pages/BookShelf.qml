@@ -20,12 +20,15 @@ import "bookshelfviews.js" as Views
 //
 // This file holds that state and puts the page's parts together, handing
 // each what it shows and routing what it reports: the header
-// (bookshelf/ShelfAppHeader), the page top and the three views of books
-// (bookshelf/ShelfPageTop, ShelvesView, GroupsView, BooksGrid), the actions
-// on a book and the cards that carry them (bookshelf/BookActions,
-// BookCardActions, ShelfBook), the settings (bookshelf/SettingsPage) and the
-// dialogs (bookshelf/ShelfDialogs), whose choices go to the sync queues,
-// which keep every change on this computer first.
+// (bookshelf/ShelfAppHeader), the stack under it with the sidebar, the
+// shelf area, the sections and the cards they take (bookshelf/ShelfSections),
+// the page top and the three views of books (bookshelf/ShelfPageTop,
+// ShelvesView, GroupsView, BooksGrid), the shelves and facets kept current
+// (bookshelf/ShelvesAndFacets), the actions on a book and the cards that
+// carry them (bookshelf/BookActions, BookCardActions, ShelfBook), the
+// settings (bookshelf/SettingsPage) and the dialogs (bookshelf/ShelfDialogs),
+// whose choices go to the sync queues, which keep every change on this
+// computer first.
 Rectangle {
     id: root
 
@@ -82,17 +85,17 @@ Rectangle {
 
     // ---- Shelves and facets
 
-    property var shelves: []
+    property alias shelves: shelvesAndFacets.shelves
     readonly property var regularShelves: shelves.filter(s => s.smart !== true)
-    property var _libraryShelves: []
-    property var downloadedIds: []
-    property var categories: []
-    property var allCategories: []
-    property var _localFacets: null
+    property alias _libraryShelves: shelvesAndFacets.libraryShelves
+    property alias downloadedIds: shelvesAndFacets.downloadedIds
+    property alias categories: shelvesAndFacets.categories
+    property alias allCategories: shelvesAndFacets.allCategories
+    property alias _localFacets: shelvesAndFacets.localFacets
 
     // ---- Page flags
 
-    property bool _hasBooks: false
+    property alias _hasBooks: shelvesAndFacets.hasBooks
     property bool _reading: false
     // The book being given back and the lent book being borrowed again.
     property alias _returning: bookActions.returning
@@ -148,13 +151,7 @@ Rectangle {
     ]
 
     // The page's book cards by name, for whoever holds the page but not its ids.
-    readonly property var _bookDelegates: ({
-        seriesRowBook: seriesRowBook,
-        highlightsBook: highlightsBook,
-        loanBook: loanBook,
-        reviewsBook: reviewsBook,
-        seriesGridBook: seriesGridBook
-    })
+    readonly property alias _bookDelegates: sectionStack.bookDelegates
 
     // ---- Navigation
 
@@ -222,8 +219,8 @@ Rectangle {
     function showStart() {
         section = "shelf"
         // The series section lives in the page's stack once it is made.
-        if (typeof seriesPage !== "undefined" && seriesPage)
-            seriesPage.showList()
+        if (sectionStack)
+            sectionStack.showSeriesList()
         browsing = false
         list = ""
         _clearSmartQuery()
@@ -300,60 +297,15 @@ Rectangle {
     function _updateHomeQuery() {
         bookModel.query = _typed({ sort: homeSort })
     }
-    // ---- Shelves, refresh and local facets
+    // ---- Shelves, refresh and local facets (bookshelf/ShelvesAndFacets keeps them)
 
-    function _updateShelves() {
-        const merged = Shelf.mergeShelves(shelvesSync ? shelvesSync.shelves : [], _libraryShelves,
-                                          editQueue ? editQueue.localShelves : [])
-        if (!Shelf.sameJson(merged, shelves))
-            shelves = merged
-        const followed = Shelf.followShelf(bookshelf, shelves, _libraryShelves)
-        if (followed.action === "start")
-            showStart()
-        else if (followed.action === "show")
-            bookshelf = followed.shelf
-    }
-
-    function refresh() {
-        if (guest) {
-            _refreshOffline()
-            return
-        }
-        if (bookModel.offline)
-            bookModel.offline = false
-        else
-            bookModel.resetAndRequestBooks()
-        refreshRequested()
-    }
-
-    function _refreshOffline() {
-        bookModel.refreshBooks()
-        readingBooks.refreshBooks()
-        if (browsing)
-            browsedBooks.refreshBooks()
-        DataStore.requestLocalFacets(DataStore.settings.userId)
-        localBooksChanged()
-    }
-
-    function _requestLocalBooks() {
-        const userId = DataStore.settings.userId
-        DataStore.requestDownloadedBookIds(userId)
-        if (!online)
-            DataStore.requestLocalFacets(userId)
-    }
-
-    function _requestBookshelves() {
-        if (libraryFacetsRestApi)
-            libraryFacetsRestApi.requestBookshelves()
-    }
-
-    function _regular(list) {
-        return Shelf.regularShelves(list)
-    }
-
-    function _named(list) {
-        return Shelf.namedByName(list)
-    }
+    function _updateShelves() { shelvesAndFacets.updateShelves() }
+    function refresh() { shelvesAndFacets.refresh() }
+    function _refreshOffline() { shelvesAndFacets.refreshOffline() }
+    function _requestLocalBooks() { shelvesAndFacets.requestLocalBooks() }
+    function _requestBookshelves() { shelvesAndFacets.requestBookshelves() }
+    function _regular(list) { return Shelf.regularShelves(list) }
+    function _named(list) { return Shelf.namedByName(list) }
 
     // ---- Book actions (bookshelf/BookActions carries them out)
 
@@ -380,11 +332,8 @@ Rectangle {
     }
 
     function openInLibrary(lendingBookId) {
-        // The libraries page is the stack's page MainWindow.PageType.Libraries.
-        if (typeof pages !== "undefined" && pages)
-            pages.currentIndex = 1
-        if (typeof librariesPage !== "undefined" && librariesPage && librariesPage.item)
-            librariesPage.item.openBookById(lendingBookId)
+        if (sectionStack)
+            sectionStack.openLibraryBook(lendingBookId)
     }
 
     function addBooks() {
@@ -414,8 +363,8 @@ Rectangle {
     }
 
     function _reviewBook(book) {
-        if (typeof reviewsPage !== "undefined" && reviewsPage)
-            reviewsPage.reviewBook(book.localId, book.remoteId, book.path !== "", book.title)
+        if (sectionStack)
+            sectionStack.reviewBook(book)
     }
 
     // ---- Dialogs (bookshelf/ShelfDialogs holds them)
@@ -441,23 +390,8 @@ Rectangle {
     onHomeSortChanged: _updateHomeQuery()
     onContentTypeChanged: _updateHomeQuery()
 
-    onOnlineChanged: {
-        if (!online)
-            DataStore.requestLocalFacets(DataStore.settings.userId)
-    }
-
-    onRefreshRequested: {
-        _requestBookshelves()
-        readingBooks.refreshBooks()
-        if (browsing)
-            browsedBooks.resetAndRequestBooks()
-    }
-
-    onLibraryShelvesChanged: {
-        bookModel.refreshBooks()
-        if (browsing)
-            browsedBooks.refreshBooks()
-    }
+    onRefreshRequested: shelvesAndFacets.reloadForRefresh()
+    onLibraryShelvesChanged: shelvesAndFacets.reloadForShelves()
 
     StackView.onDeactivated: _reading = true
     StackView.onActivated: {
@@ -465,15 +399,13 @@ Rectangle {
             return
         _reading = false
         readingBooks.refreshBooks()
-        if (typeof highlightsPage !== "undefined" && highlightsPage)
-            highlightsPage.refresh()
+        if (sectionStack)
+            sectionStack.refreshHighlights()
     }
 
     Component.onCompleted: {
         sorts = Shelf.loadSorts(_lists, _sortFields, value => DataStore.settings.bookshelfSort(value))
-        if (!guest)
-            _requestBookshelves()
-        _requestLocalBooks()
+        shelvesAndFacets.start()
     }
 
     // ==== The page's views: the application header over the section stack.
@@ -485,7 +417,7 @@ Rectangle {
         spacing: 0
 
         // The header's picture: the profile is asked for as the page opens.
-        Component.onCompleted: settingsPage.loadProfile()
+        Component.onCompleted: sectionStack.loadProfile()
 
         ShelfAppHeader {
             id: appHeader
@@ -493,248 +425,73 @@ Rectangle {
             Layout.fillWidth: true
             guest: root.guest
             online: root.online
-            shelfShown: pages.currentIndex === pageType.bookShelf
-            librariesShown: pages.currentIndex === pageType.libraries
+            shelfShown: sectionStack.currentIndex === sectionStack.bookShelfIndex
+            librariesShown: sectionStack.currentIndex === sectionStack.librariesIndex
 
             onShelfRequested: root._showShelfPage()
             onLibrariesRequested: root._showLibrariesPage()
             onAddBooksRequested: root.addBooks()
-            onSettingsRequested: pages.currentIndex = pageType.settings
+            onSettingsRequested: sectionStack.currentIndex = sectionStack.settingsIndex
             onSignInRequested: root.signInRequested()
             onSignOutRequested: root.logoutRequested()
         }
 
-        StackLayout {
-            id: pages
-            objectName: "pages"
+        ShelfSections {
+            id: sectionStack
 
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: pageType.bookShelf
+            shelvesView: shelvesComponent
+            groupsView: groupsComponent
+            booksGrid: gridComponent
+            view: Views.viewChoice(root.browsing, root.shelves.length, root._hasBooks, root.showsGroups)
+            actions: bookActions
+            section: root.section
+            contentType: root.contentType
+            online: root.online
+            guest: root.guest
+            narrow: root._narrow
+            pageTop: root._pageTop
+            pendingUploads: root.online && root.uploadQueue ? root.uploadQueue.books : []
+            downloadedIds: root.downloadedIds
+            booksSearch: root.booksSearchRestApi
+            seriesSync: root.seriesSync
+            editQueue: root.editQueue
+            libraryHighlights: root.libraryHighlightsRestApi
+            libraryReviews: root.libraryReviewsRestApi
+            reviewsSync: root.reviewsSync
+            lendingLibraries: root.lendingLibrariesRestApi
+            lendingBooks: root.lendingBooksRestApi
+            userProfile: root.userProfileRestApi
+            canaryUpdatesUnavailable: root.canaryUpdatesUnavailable
 
-            onCurrentIndexChanged: {
-                if (currentIndex === pageType.libraries)
-                    root._makeLibrariesPage()
+            onContentTypeChosen: type => root.chooseContentType(type)
+            onSectionChosen: chosen => root._chooseSection(chosen)
+            onFilesDropped: urls => {
+                if (root.uploadQueue)
+                    root.uploadQueue.add(urls)
             }
-
-            Item {
-                id: bookShelfPage
-                objectName: "bookShelfPage"
-                clip: true
-
-                ShelfSidebar {
-                    id: sidebar
-                    objectName: "shelfSidebar"
-
-                    z: 1
-                    compact: root._narrow
-                    contentType: root.contentType
-                    section: root.section
-                    width: compact ? bookShelfPage.width : implicitWidth
-                    height: compact ? implicitHeight : bookShelfPage.height
-
-                    onContentTypeChosen: type => root.chooseContentType(type)
-                    onSectionChosen: chosen => root._chooseSection(chosen)
-                }
-
-                Item {
-                    id: shelfMain
-                    objectName: "shelfMain"
-
-                    anchors.fill: parent
-                    anchors.leftMargin: sidebar.compact ? 0 : sidebar.width + Theme.spacing.xl - Theme.spacing.l
-                    anchors.topMargin: sidebar.compact ? sidebar.height : 0
-                    clip: sidebar.compact
-                    visible: root.section === "shelf"
-
-                    Accessible.role: Accessible.Pane
-                    Accessible.name: qsTr("Shelf Pane")
-
-                    // One rounded corner at the top left: a larger rounded
-                    // rectangle clipped to the section, its other corners
-                    // falling outside.
-                    Item {
-                        id: sectionBackground
-                        objectName: "sectionBackground"
-
-                        x: Theme.spacing.l
-                        y: booksView.item ? booksView.item.sectionY : 0
-                        width: shelfMain.width - x
-                        height: Math.max(0, shelfMain.height - y)
-                        clip: true
-
-                        Rectangle {
-                            width: parent.width + radius
-                            height: parent.height + radius
-                            radius: Theme.radius.section
-                            color: sectionBackground.ThemeScope.color.surface
-                        }
-                    }
-
-                    Loader {
-                        id: booksView
-                        objectName: "booksViewLoader"
-
-                        anchors.fill: parent
-                        sourceComponent: {
-                            switch (Views.viewChoice(root.browsing, root.shelves.length, root._hasBooks,
-                                                     root.showsGroups)) {
-                            case "shelves": return shelvesComponent
-                            case "groups": return groupsComponent
-                            default: return gridComponent
-                            }
-                        }
-                    }
-
-                    BookDropArea {
-                        anchors.fill: parent
-                        onFilesDropped: urls => {
-                            if (root.uploadQueue)
-                                root.uploadQueue.add(urls)
-                        }
-                    }
-                }
-
-                SeriesPage {
-                    id: seriesPage
-                    objectName: "seriesPage"
-
-                    x: shelfMain.x
-                    y: shelfMain.y
-                    width: shelfMain.width
-                    height: shelfMain.height
-                    visible: root.section === "series"
-                    seriesSync: root.seriesSync
-                    booksSearch: root.booksSearchRestApi
-                    editQueue: root.editQueue
-                    online: root.online
-                    contentType: root.contentType
-                    pageTop: root._pageTop
-                    rowDelegate: seriesRowBook
-                    gridDelegate: seriesGridBook
-                    pendingUploads: root.online && root.uploadQueue ? root.uploadQueue.books : []
-                    onBooksLoadFailed: root.booksLoadFailed()
-                }
-
-                HighlightsPage {
-                    id: highlightsPage
-                    objectName: "highlightsPage"
-
-                    x: shelfMain.x
-                    y: shelfMain.y
-                    width: shelfMain.width
-                    height: shelfMain.height
-                    visible: root.section === "highlights"
-                    active: visible
-                    libraryHighlights: root.libraryHighlightsRestApi
-                    booksSearch: root.booksSearchRestApi
-                    online: root.online
-                    guest: root.guest
-                    contentType: root.contentType
-                    pageTop: root._pageTop
-                    bookDelegate: highlightsBook
-                    onStartReadingAt: (localBookId, model, highlight) => root.startReadingAt(localBookId, model, highlight)
-                    onNotify: text => root._notify(text)
-                }
-
-                ReviewsPage {
-                    id: reviewsPage
-                    objectName: "reviewsPage"
-
-                    x: shelfMain.x
-                    y: shelfMain.y
-                    width: shelfMain.width
-                    height: shelfMain.height
-                    visible: root.section === "reviews"
-                    active: visible
-                    libraryReviews: root.libraryReviewsRestApi
-                    reviewsSync: root.reviewsSync
-                    booksSearch: root.booksSearchRestApi
-                    online: root.online
-                    guest: root.guest
-                    contentType: root.contentType
-                    pageTop: root._pageTop
-                    downloadedIds: root.downloadedIds
-                    bookDelegate: reviewsBook
-                    onStartReadingAt: (localBookId, model, highlight) => root.startReadingAt(localBookId, model, null)
-                    onNotify: text => root._notify(text)
-                }
-            }
-
-            // Made the first time the stack shows it (_makeLibrariesPage),
-            // then kept with the pages it has open.
-            Loader {
-                id: librariesPage
-
-                active: false
-
-                onLoaded: {
-                    item.objectName = "librariesPage"
-                    item.lendingLibraries = Qt.binding(() => root.lendingLibrariesRestApi)
-                    item.lendingBooks = Qt.binding(() => root.lendingBooksRestApi)
-                    item.booksSearch = Qt.binding(() => root.booksSearchRestApi)
-                    item.guest = Qt.binding(() => root.guest)
-                    item.active = Qt.binding(() => pages.currentIndex === pageType.libraries)
-                    item.pageTop = Qt.binding(() => root._pageTop)
-                    item.narrow = Qt.binding(() => root._narrow)
-                    item.shelfBookDelegate = loanBook
-                }
-
-                Connections {
-                    target: librariesPage.item
-                    ignoreUnknownSignals: true
-
-                    function onSignInRequested() { root.signInRequested() }
-                    function onLoansChanged() { root.libraryShelvesChanged() }
-                    function onNotify(text) { root._notify(text) }
-                }
-            }
-
-            // The place of a store page that isn't built.
-            Item {
-                objectName: "storePage"
-            }
-
-            SettingsPage {
-                id: settingsPage
-
-                guest: root.guest
-                userProfile: root.userProfileRestApi
-                canaryUpdatesUnavailable: root.canaryUpdatesUnavailable
-
-                onCheckForUpdatesRequested: root.checkForUpdatesRequested()
-                onUpdateChannelChosen: root.updateChannelChosen()
-            }
+            onBooksLoadFailed: root.booksLoadFailed()
+            onStartReadingAt: (localBookId, model, highlight) => root.startReadingAt(localBookId, model, highlight)
+            onNotify: text => root._notify(text)
+            onSignInRequested: root.signInRequested()
+            onLoansChanged: root.libraryShelvesChanged()
+            onCheckForUpdatesRequested: root.checkForUpdatesRequested()
+            onUpdateChannelChosen: root.updateChannelChosen()
         }
     }
-
-    // The stack's pages by index, as the main window numbers them.
-    QtObject {
-        id: pageType
-
-        readonly property int bookShelf: 0
-        readonly property int libraries: 1
-        readonly property int store: 2
-        readonly property int settings: 3
-    }
-
-    // ---- The views' own functions
 
     // The header's logo and its Shelf item: the bookshelf's start page,
     // whatever page or section showed.
     function _showShelfPage() {
-        pages.currentIndex = pageType.bookShelf
+        sectionStack.currentIndex = sectionStack.bookShelfIndex
         showStart()
     }
 
     // The header's Libraries item: again on the libraries page, its list
     // of libraries anew.
     function _showLibrariesPage() {
-        if (librariesPage.item && pages.currentIndex === pageType.libraries) {
-            librariesPage.item.showList()
-            librariesPage.item.refresh()
-        }
-        pages.currentIndex = pageType.libraries
+        sectionStack.showLibraries()
     }
 
     function _chooseSection(chosen) {
@@ -745,35 +502,14 @@ Rectangle {
         const already = section === chosen
         section = chosen
         if (chosen === "highlights" && already)
-            highlightsPage.refresh()
+            sectionStack.refreshHighlights()
         else if (chosen === "reviews" && already)
-            reviewsPage.refresh()
+            sectionStack.refreshReviews()
         else if (chosen === "series") {
-            seriesPage.showList()
+            sectionStack.showSeriesList()
             if (seriesSync)
                 seriesSync.sync()
         }
-    }
-
-    // The libraries page is made within the change of the stack's index, so
-    // that whoever set the index can use the page in its next statement. A
-    // build without the page leaves the place empty.
-    function _makeLibrariesPage() {
-        if (librariesPage.active)
-            return
-        const url = Qt.resolvedUrl("LibrariesPage.qml")
-        const component = Qt.createComponent(url)
-        if (component.status !== Component.Ready) {
-            console.warn("The libraries page is not available:", component.errorString())
-            librariesPage.active = true
-            return
-        }
-        librariesPage.active = true
-        librariesPage.setSource(url, {
-            lendingLibraries: lendingLibrariesRestApi,
-            lendingBooks: lendingBooksRestApi,
-            booksSearch: booksSearchRestApi
-        })
     }
 
     // ---- The views of books, each headed by the page top
@@ -937,152 +673,35 @@ Rectangle {
         query: root.showsGroups ? root.browsingQuery : null
     }
 
-    // ==== Timers
+    // ==== The shelves, the facets and the reloading of the models
 
-    // Many books changed at once give one series refresh.
-    Timer {
-        id: seriesRefresh
+    ShelvesAndFacets {
+        id: shelvesAndFacets
 
-        interval: 100
-        repeat: false
-        onTriggered: {
-            if (root.seriesSync)
-                root.seriesSync.refresh()
-            if (typeof seriesPage !== "undefined" && seriesPage)
-                seriesPage.localBooksChanged()
-        }
-    }
+        bookModel: root.bookModel
+        readingModel: readingBooks
+        browsedModel: browsedBooks
+        uploadQueue: root.uploadQueue
+        editQueue: root.editQueue
+        shelvesSync: root.shelvesSync
+        libraryFacets: root.libraryFacetsRestApi
+        seriesSync: root.seriesSync
+        online: root.online
+        guest: root.guest
+        browsing: root.browsing
+        bookshelf: root.bookshelf
+        localShelfBrowsed: root._localShelfBrowsed
 
-    // Offline, a burst of book changes reloads the page once, after the last.
-    Timer {
-        id: offlineRefresh
-
-        interval: 100
-        repeat: false
-        onTriggered: {
-            if (!root.online)
-                root._refreshOffline()
-        }
-    }
-
-    // ==== Connections
-
-    Connections {
-        target: root.bookModel
-
-        function onPageLoaded() {
-            root._hasBooks = root.bookModel.totalBooks > 0
-        }
-    }
-
-    Connections {
-        target: root.uploadQueue
-        ignoreUnknownSignals: true
-
-        function onUploaded(book, localId) {
-            root.bookModel.refreshBooks()
-            root._requestBookshelves()
-            if (root.browsing)
-                browsedBooks.refreshBooks()
-            root._showUploaded(book, localId)
-        }
-
-        function onFoundInLibrary(book, localId) {
-            root.bookModel.refreshBooks()
-            root._showUploaded(book, localId)
-        }
-    }
-
-    Connections {
-        target: root.editQueue
-        ignoreUnknownSignals: true
-
-        function onSaved(book, sent) {
-            if (sent && typeof sent === "object" && sent.hasOwnProperty("bookshelves"))
-                root.libraryShelvesChanged()
-        }
-
-        function onShelvesAdded() {
-            root._requestBookshelves()
-        }
-
-        function onLocalShelvesChanged() {
-            root._updateShelves()
-        }
-    }
-
-    Connections {
-        target: root.shelvesSync
-        ignoreUnknownSignals: true
-
-        function onShelvesChanged() {
-            root._updateShelves()
-        }
-
-        function onAdded(id) {
-            root._showAddedShelf(id)
-        }
-    }
-
-    Connections {
-        target: root.libraryFacetsRestApi
-        ignoreUnknownSignals: true
-
-        function onBookshelvesReady(bookshelves) {
-            root._libraryShelves = root._regular(bookshelves)
-            root._updateShelves()
-        }
-
-        function onCategoriesReady(categories) {
-            root.categories = root._named(categories)
-        }
-
-        function onAllCategoriesReady(categories) {
-            root.allCategories = root._named(categories)
-        }
-    }
-
-    Connections {
-        target: DataStore
-
-        function onDownloadedBookIdsReady(userId, remoteIds) {
-            if (userId !== DataStore.settings.userId)
-                return
-            root.downloadedIds = Array.from(remoteIds).sort((a, b) => a - b)
-        }
-
-        function onBookUpdatedInDb() {
-            DataStore.requestDownloadedBookIds(DataStore.settings.userId)
-            seriesRefresh.restart()
-            if (!root.online) {
-                offlineRefresh.restart()
-                return
-            }
-            root.localBooksChanged()
-            if (root.browsing && root._localShelfBrowsed)
-                browsedBooks.refreshBooks()
-        }
-
-        function onPendingUploadsReady(userId) {
-            if (!root.online && userId === DataStore.settings.userId)
-                offlineRefresh.restart()
-        }
-
-        function onLocalFacetsReady(userId, facets) {
-            if (userId !== DataStore.settings.userId || root.online)
-                return
-            root._localFacets = facets
-            root._libraryShelves = root._regular(facets ? facets.bookshelves : [])
-            root._updateShelves()
-            root.categories = Array.from(facets && facets.categories ? facets.categories : [])
-        }
-    }
-
-    Connections {
-        target: DataStore.settings
-
-        function onUserIdChanged() {
-            root._requestLocalBooks()
+        onStartRequested: root.showStart()
+        onShelfFollowed: shelf => root.bookshelf = shelf
+        onShelfAdded: id => root._showAddedShelf(id)
+        onBookArrived: (book, localId) => root._showUploaded(book, localId)
+        onRefreshRequested: root.refreshRequested()
+        onShelvesOfBooksChanged: root.libraryShelvesChanged()
+        onLocalBooksChanged: root.localBooksChanged()
+        onSeriesBooksChanged: {
+            if (sectionStack)
+                sectionStack.seriesBooksChanged()
         }
     }
 
@@ -1141,59 +760,5 @@ Rectangle {
         }
         onShelfCreated: name => root.shelvesSync.add({ name: name })
         onFiltersApplied: filters => root.applyFilters(filters)
-    }
-
-    // ==== The book cards the sections take
-
-    Component {
-        id: seriesRowBook
-
-        ShelfBook {
-            width: Theme.size.bookColumn
-            bookModel: ListView.view ? ListView.view.model : null
-            actions: bookActions
-        }
-    }
-
-    Component {
-        id: highlightsBook
-
-        ShelfBook {
-            width: Theme.size.bookColumn
-            bookModel: highlightsPage.bookModel
-            actions: bookActions
-        }
-    }
-
-    Component {
-        id: loanBook
-
-        ShelfBook {
-            width: Theme.size.bookColumn
-            bookModel: ListView.view ? ListView.view.model : null
-            actions: bookActions
-        }
-    }
-
-    Component {
-        id: reviewsBook
-
-        ShelfBook {
-            width: Theme.size.bookColumn
-            bookModel: reviewsPage.bookModel
-            actions: bookActions
-        }
-    }
-
-    Component {
-        id: seriesGridBook
-
-        ShelfBook {
-            width: GridView.view ? GridView.view.cellWidth : Theme.size.bookColumn
-            height: GridView.view ? GridView.view.cellHeight - Theme.spacing.xxl : implicitHeight
-            leftInset: Theme.spacing.l
-            bookModel: GridView.view ? GridView.view.model : null
-            actions: bookActions
-        }
     }
 }

@@ -39,7 +39,7 @@ Item {
     ]
     readonly property var _seriesById: {
         const map = {}
-        const list = seriesSync.series || []
+        const list = seriesSync ? seriesSync.series || [] : []
         for (let i = 0; i < list.length; ++i)
             map[list[i].id] = list[i]
         return map
@@ -90,7 +90,7 @@ Item {
         const parts = sort.split("-")
         const field = parts[0]
         const sign = parts[1] === "desc" ? -1 : 1
-        const kept = (seriesSync.series || []).filter(
+        const kept = (seriesSync ? seriesSync.series || [] : []).filter(
                          s => needle === "" || String(s.title || "").toLowerCase().includes(needle))
         kept.sort((a, b) => {
             let order

@@ -426,6 +426,24 @@ private slots:
         QCOMPARE(rows(set.page).size(), 4);
     }
 
+    // A page made before its series' sync is handed it (the bookshelf in a
+    // window without an account's queues) shows no series and reads nothing
+    // of the missing sync: any warning fails the case.
+    void withoutSeriesSyncNoSeries()
+    {
+        auto window = make("import QtQuick\nimport Pages\n"
+                           "Window {\n"
+                           "    width: 800; height: 600; visible: true\n"
+                           "    property alias page: page\n"
+                           "    SeriesPage { id: page; anchors.fill: parent; seriesSync: null; editQueue: null; booksSearch: null }\n"
+                           "}\n");
+        QVERIFY(window);
+        QObject *page = window->property("page").value<QObject *>();
+        QVERIFY(page);
+        QVERIFY(rows(page).isEmpty());
+        QVERIFY(js(page->property("_seriesById")).toObject().isEmpty());
+    }
+
     void seriesRowsKeptWhenIdsAreTheSame()
     {
         auto set = makePage();
