@@ -1,6 +1,7 @@
 #include "mediaplayerbackend.h"
 #include "pcmaudiooutput.h"
 #include "pcmstream.h"
+#include "privatesoundserver.h"
 #include "ttsplayer.h"
 
 #include <QtCore/qprocess.h>
@@ -39,24 +40,11 @@ class TestPcmSoundServer : public QObject
 private slots:
     void initTestCase()
     {
-        const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (pulseaudio.isEmpty())
+        if (PrivateSoundServer::program().isEmpty())
             QSKIP("pulseaudio is not installed (scripts/setup installs it)");
         QVERIFY(m_dir.isValid());
-        const QString socket = m_dir.filePath(QStringLiteral("native"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"})
-            env.insert(QString::fromLatin1(name), m_dir.path());
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(pulseaudio, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                    "--log-target=stderr", "--log-level=error",
-                                    "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
-                                    "-L", "module-null-sink sink_name=speaker"});
-        QVERIFY(m_server.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
         // Before anything of Qt Multimedia connects to a sound server.
-        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+        QVERIFY(PrivateSoundServer::start(m_server, m_dir.path()));
         QTRY_VERIFY_WITH_TIMEOUT(!QMediaDevices::defaultAudioOutput().isNull(), 5000);
     }
 
