@@ -290,6 +290,32 @@ qsizetype findLast(QByteArrayView bytes, QByteArrayView needle)
     return -1;
 }
 
+// The data of a stream whose "stream" keyword stands at `streamAt`: from
+// after the keyword's end of line to "endstream" (or the end of the bytes).
+// qpdf reads as much as /Length says where it can, so a `length` that stays
+// within the bytes carries the end further: the larger of the two is what
+// may be decoded.
+struct StreamData
+{
+    qsizetype start;
+    qsizetype end;
+};
+
+StreamData streamData(QByteArrayView bytes, qsizetype streamAt, qint64 length = -1)
+{
+    qsizetype start = streamAt + 6;
+    if (start < bytes.size() && bytes[start] == '\r')
+        ++start;
+    if (start < bytes.size() && bytes[start] == '\n')
+        ++start;
+    qsizetype end = find(bytes, "endstream", start);
+    if (end < 0)
+        end = bytes.size();
+    if (length > 0 && length <= bytes.size() - start)
+        end = std::max<qsizetype>(end, start + length);
+    return {start, end};
+}
+
 // Reads "<number> <number> <word>" backwards from just before `end` (the
 // position of the word): false when they are not there.
 bool objectNumbersBefore(QByteArrayView bytes, qsizetype end, qint64 &number, qint64 &generation)
@@ -852,19 +878,7 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
                 continue;  // an object without a stream
             const qsizetype streamAt = nextStream;
             const QByteArrayView dictionary = file.sliced(objAt, streamAt - objAt);
-            qsizetype dataStart = streamAt + 6;
-            if (dataStart < file.size() && file[dataStart] == '\r')
-                ++dataStart;
-            if (dataStart < file.size() && file[dataStart] == '\n')
-                ++dataStart;
-            qsizetype dataEnd = find(file, "endstream", dataStart);
-            if (dataEnd < 0)
-                dataEnd = file.size();
-            // qpdf reads as much as /Length says where it can: the larger of
-            // the two is what may be decoded.
-            const qint64 length = integerEntry(dictionary, "/Length");
-            if (length > 0 && length <= file.size() - dataStart)
-                dataEnd = std::max<qsizetype>(dataEnd, dataStart + length);
+            const auto [dataStart, dataEnd] = streamData(file, streamAt, integerEntry(dictionary, "/Length"));
             at = std::max(at, dataEnd - nameLength);
             if (seen.seenData.contains(dataStart))
                 continue;
@@ -983,17 +997,7 @@ bool crossReferenceChainBounded(QByteArrayView file, const std::shared_ptr<Input
             ++streamAt;
         if (!file.sliced(streamAt).startsWith("stream"))
             continue;
-        qsizetype dataStart = streamAt + 6;
-        if (dataStart < file.size() && file[dataStart] == '\r')
-            ++dataStart;
-        if (dataStart < file.size() && file[dataStart] == '\n')
-            ++dataStart;
-        qsizetype dataEnd = find(file, "endstream", dataStart);
-        if (dataEnd < 0)
-            dataEnd = file.size();
-        const qint64 length = directInteger(dictionary, "/Length");
-        if (length > 0 && length <= file.size() - dataStart)
-            dataEnd = std::max<qsizetype>(dataEnd, dataStart + length);
+        const auto [dataStart, dataEnd] = streamData(file, streamAt, directInteger(dictionary, "/Length"));
         qint64 entrySize = 0;
         QPDFObjectHandle widths = dictionary.getKey("/W");
         for (int w = 0; widths.isArray() && w < widths.getArrayNItems(); ++w) {
@@ -1055,15 +1059,8 @@ bool readObjectStream(QByteArrayView bytes, StructureBudget &budget, const Defin
     const QByteArrayView dictionary = bytes.first(streamAt);
     if (!dictionary.contains("/ObjStm"))
         return true;
-    qsizetype dataStart = streamAt + 6;
-    if (dataStart < bytes.size() && bytes[dataStart] == '\r')
-        ++dataStart;
-    if (dataStart < bytes.size() && bytes[dataStart] == '\n')
-        ++dataStart;
-    qsizetype dataEnd = find(bytes, "endstream", dataStart);
-    if (dataEnd < 0)
-        dataEnd = bytes.size();
-    const QByteArrayView data = bytes.sliced(dataStart, dataEnd - dataStart);
+    const StreamData span = streamData(bytes, streamAt);
+    const QByteArrayView data = bytes.sliced(span.start, span.end - span.start);
 
     const qint64 readLeft = kMaxInflatedObjectStreams - budget.streamsRead;
     const QString tooMuchRead = QStringLiteral("the object streams hold more than any document could");

@@ -161,11 +161,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(5000))
-                m_server.kill();
-        }
+        PrivateSoundServer::stop(m_server);
     }
 
     // Play: the paragraph heard carries the book's colour, and the colour

@@ -45,4 +45,14 @@ inline bool start(QProcess &server, const QString &folder)
     return true;
 }
 
+// Ends a server `start` brought up, if it still runs.
+inline void stop(QProcess &server)
+{
+    if (server.state() == QProcess::NotRunning)
+        return;
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+}
+
 } // namespace PrivateSoundServer

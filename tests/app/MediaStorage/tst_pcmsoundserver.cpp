@@ -50,11 +50,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(5000))
-                m_server.kill();
-        }
+        PrivateSoundServer::stop(m_server);
     }
 
     void sentencePlaysThroughTheSink()
