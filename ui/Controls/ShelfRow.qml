@@ -30,6 +30,8 @@ Item {
     // The keyboard came into the row (its header or its books): the page
     // that holds the row brings it into view.
     signal keyboardEntered()
+    // The keyboard is in the row, on its header or its books.
+    readonly property bool keyboardInside: toggle.activeFocus || books.activeFocus
 
     implicitHeight: expanded ? Theme.size.shelfHeader + Theme.size.shelfBooks : Theme.size.shelfHeader
     Behavior on implicitHeight { NumberAnimation { duration: Theme.duration.fast; easing.type: Easing.Linear } }

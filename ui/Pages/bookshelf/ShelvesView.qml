@@ -147,6 +147,12 @@ ListView {
 
             onToggled: shelvesView.shelfToggled(shelf.modelData.id)
             onKeyboardEntered: shelvesView.positionViewAtIndex(shelf.index, ListView.Contain)
+            // A row grows as it opens, over a few frames: while the keyboard
+            // is in it, it is kept in view whole as it grows.
+            onHeightChanged: {
+                if (keyboardInside)
+                    shelvesView.positionViewAtIndex(shelf.index, ListView.Contain)
+            }
             onMenuRequested: button => shelvesView.smartShelfMenuRequested(shelf.modelData, button)
             onViewAllClicked: {
                 if (shelf.allBooks)

@@ -8,6 +8,7 @@ import PagesTest
 import ShelfViewsTest
 import PaperloomTest
 import Core
+import Themes
 
 // The bookshelf page's views over the real service objects talking to the
 // fake service on loopback and the real data store on a test database: the
@@ -784,6 +785,45 @@ TestCase {
             return y >= 0 && y + last.height <= view.height + 1
         }, 3000, "the row the keyboard is in shows whole")
         verify(lastBooks.currentItem.keyboardFocused)
+    }
+
+    // A row grows over a few frames as it opens; the keyboard may come into
+    // it before it has: the row still ends whole in view, not only as it
+    // was when the keyboard came in.
+    function test_rowOpeningWithTheKeyboardShowsWhole() {
+        const shelves = []
+        for (let i = 1; i <= 20; ++i)
+            shelves.push({ id: 10 + i, name: "Shelf " + i })
+        fake.setCollection("books", serviceBookList(4))
+        fake.setCollection("shelves", shelves)
+        const page = makePage()
+        tryCompare(page, "_hasBooks", true, 5000)
+        const view = findChild(page, "shelvesView")
+        tryVerify(() => view.count === 21, 5000)
+        view.positionViewAtIndex(10, ListView.Center)
+        tryVerify(() => findChild(view, "shelfRow:Shelf 10") !== null, 5000)
+        const row = findChild(view, "shelfRow:Shelf 10")
+        const books = findChild(row, "shelfBooks")
+        // Opened once, its books loaded, then closed: they stay for the next
+        // opening.
+        row.toggled()
+        tryCompare(books, "count", 4, 5000)
+        row.toggled()
+        tryCompare(row, "height", Theme.size.shelfHeader, 3000)
+        // The closed row is the last thing the window shows.
+        view.contentY += row.mapToItem(view, 0, 0).y + row.height - view.height
+        const shows = () => {
+            const y = row.mapToItem(view, 0, 0).y
+            return y >= 0 && y + row.height <= view.height + 1
+        }
+        tryVerify(shows, 1000, "the closed row at the bottom shows whole")
+        // Opened, and the keyboard in its books at once, while it grows.
+        row.toggled()
+        books.forceActiveFocus(Qt.TabFocusReason)
+        verify(row.height < Theme.size.shelfHeader + Theme.size.shelfBooks, "still growing")
+        tryCompare(row, "height", Theme.size.shelfHeader + Theme.size.shelfBooks, 3000)
+        tryVerify(shows, 3000, "the opened row shows whole")
+        verify(books.activeFocus)
     }
 
     function test_shelvesViewAddTile_data() {
