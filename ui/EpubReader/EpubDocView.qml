@@ -130,7 +130,7 @@ FocusScope {
     // The book's file could not be read at all (no package, no chapters):
     // the view says so instead of waiting for pages that never come.
     readonly property bool failed: d.failed
-    readonly property alias bookErrorDialog: messages.bookError
+    readonly property alias bookErrorDialog: bookErrorDialog
 
     // Another file for the same book (a download in place of the local
     // copy): read afresh and shown at the same place.
@@ -326,7 +326,7 @@ FocusScope {
 
         onUpdateReadingPosition: data => root.updateReadingPosition(data)
         onVoiceNeeded: root.voiceNeeded()
-        onFailureToShow: (title, text) => messages.showFailure(title, text)
+        onFailureToShow: (title, text) => errorDialog.show(title, text)
     }
 
     // The one way the reader page calls back into the view.
@@ -636,9 +636,15 @@ FocusScope {
         onDeleteRequested: localId => root.highlightDeleteRequested(localId)
     }
 
-    ReaderMessages {
-        id: messages
-        title: root.title
+    ReadAloudMessage {
+        id: errorDialog
+        objectName: "ttsErrorDialog"
+    }
+
+    BookErrorMessage {
+        id: bookErrorDialog
+        objectName: "epubErrorDialog"
+        bookTitle: root.title
         failed: d.failed
         tooLarge: d.tooLarge
         closing: d.closing
