@@ -10,7 +10,10 @@ import "DocViewMath.js" as M
 // Interface: `place()`, `goTo(target)`, `jump(chapterIndex, positionInBook,
 // fragmentId, startOffset, cfi)`, `followLink(url, external)`,
 // `bookmarkPlace(bookmark)`, `layoutChanged()` (places of bookmarks are
-// measured again), `navigationAllowed(target, isMainFrame)`.
+// measured again), `navigationAllowed(target, isMainFrame)`; for the
+// view's commands `goToProgress(progress, pageCount)`,
+// `bookmarkHere(pageLabel)`, `bookmarkInView(bookmark)`,
+// `goToBookmark(bookmark)`, `goToHighlight(highlight)`.
 QtObject {
     id: places
 
@@ -23,6 +26,9 @@ QtObject {
     // Opens a link in the system's browser, only just after a click or a
     // key in the view on that link.
     required property var userActions
+    // The spreads of a fixed-layout book: which pages a bookmark shows with.
+    property var fixedSpreads: null
+    property int chaptersCount: 0
 
     // Bookmarks: their share of the chapter read, by CFI, measured in the
     // layout of the given generation.
@@ -50,6 +56,53 @@ QtObject {
     }
     function show(chapterIndex, positionInBook, cfi, fragmentId, startOffset) {
         pending.show(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
+    }
+    function goToProgress(progressFromSlider, pageCount) {
+        if (pageCount === 0)
+            console.error("pageCount is 0, cannot go to position")
+        let target
+        try {
+            target = controller.readingPosition.calculatePositionInBookForProgressValue(progressFromSlider - 1,
+                                                                                       pageCount)
+        } catch (e) {
+            console.error("goToPosition:", e)
+            return
+        }
+        console.log("goToPosition:", progressFromSlider, JSON.stringify(target))
+        jump(target.chapterIndex, target.pagePositionInBook, "", -1, "")
+    }
+    function bookmarkHere(pageLabel) {
+        const position = controller.readingPosition
+        return M.bookmarkHere(position.chapterIndex, position.pagePositionInBook, chaptersCount,
+                              controller.isFixedLayout, pageLabel, position.cfi)
+    }
+    function bookmarkInView(bookmark) {
+        const chapter = M.bookmarkChapter(bookmark)
+        const position = controller.readingPosition
+        if (controller.isFixedLayout) {
+            if (controller.isVerticalScrollingEnabled)
+                return chapter === position.chapterIndex
+            const spreadIndex = fixedSpreads.spreadIndexOf(position.chapterIndex)
+            if (spreadIndex === -1)
+                return chapter === position.chapterIndex
+            return fixedSpreads.pagesOf(spreadIndex).indexOf(chapter) !== -1
+        }
+        if (chapter !== position.chapterIndex || !(position.screensInChapter > 0))
+            return false
+        const at = M.bookmarkShare(bookmark, bookmarkPlace(bookmark), chaptersCount)
+        return M.shareOnScreen(at, position.screensInChapter, position.currentScreenInChapter)
+    }
+    function goToBookmark(bookmark) {
+        const target = M.bookmarkTarget(bookmark, chaptersCount, controller.isFixedLayout)
+        if (target === null)
+            return
+        jump(target.chapterIndex, target.positionInBook, "", -1, target.cfi)
+    }
+    function goToHighlight(highlight) {
+        const target = M.highlightTarget(highlight, chaptersCount, controller.isFixedLayout)
+        if (target === null)
+            return
+        jump(target.chapterIndex, -1, "", target.startOffset, target.cfi)
     }
     function followLink(url, external) {
         if (external) {

@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import QtWebEngine
-import QtWebChannel
 import Controls
 import Core
 import PaperloomDesktop
@@ -17,7 +15,8 @@ import "DocViewMath.js" as M
 // that runs every script there, the book's data, the panels over the book,
 // its page-turn arrows and keys, the reader's styles and the highlight menu.
 // The reader host talks to it only through its properties, commands and
-// signals.
+// signals. Each concern lives in a part of its own; this file is where they
+// are put together: the interface, and what each part is handed.
 FocusScope {
     id: root
 
@@ -108,8 +107,7 @@ FocusScope {
                                                       DataStore.settings.epubReflowableSettings)
     readonly property string textCssPropsKey: readerStyles.textCssKey
     readonly property string pageLabel: epubController.readingPosition.pageLabel
-    readonly property bool keysToBook: !panels.bookCovered && !contentsPanel.activeFocus && !searchPanel.activeFocus
-                                       && !highlightsPanel.activeFocus
+    readonly property bool keysToBook: !panels.bookCovered && !sidePanels.holdsKeys
 
     // Zoom.
     readonly property int minZoomPercent: M.minZoomPercent
@@ -171,20 +169,7 @@ FocusScope {
         epubController.readingPosition.currentSliderPosition = valueFromSlider
         goToPosition(valueFromSlider)
     }
-    function goToPosition(progressFromSlider) {
-        if (pageCount === 0)
-            console.error("pageCount is 0, cannot go to position")
-        let target
-        try {
-            target = epubController.readingPosition.calculatePositionInBookForProgressValue(progressFromSlider - 1,
-                                                                                           pageCount)
-        } catch (e) {
-            console.error("goToPosition:", e)
-            return
-        }
-        console.log("goToPosition:", progressFromSlider, JSON.stringify(target))
-        bookPlaces.jump(target.chapterIndex, target.pagePositionInBook, "", -1, "")
-    }
+    function goToPosition(progressFromSlider) { bookPlaces.goToProgress(progressFromSlider, pageCount) }
     function applyReadingPosition(readingPosFromStorage) {
         epubController.readingPosition.applyReadingPosition(readingPosFromStorage)
     }
@@ -196,40 +181,11 @@ FocusScope {
         MediaStore.releasePlayer(epubController.playerId)
     }
     function closePopup() { textHighlightMenuLoader.closePopup() }
-    function bookmarkHere() {
-        const position = epubController.readingPosition
-        return M.bookmarkHere(position.chapterIndex, position.pagePositionInBook, d.chaptersCount,
-                              epubController.isFixedLayout, pageLabel, position.cfi)
-    }
-    function bookmarkInView(bookmark) {
-        const chapter = M.bookmarkChapter(bookmark)
-        const position = epubController.readingPosition
-        if (epubController.isFixedLayout) {
-            if (epubController.isVerticalScrollingEnabled)
-                return chapter === position.chapterIndex
-            const spreadIndex = fixedSpreads.spreadIndexOf(position.chapterIndex)
-            if (spreadIndex === -1)
-                return chapter === position.chapterIndex
-            return fixedSpreads.pagesOf(spreadIndex).indexOf(chapter) !== -1
-        }
-        if (chapter !== position.chapterIndex || !(position.screensInChapter > 0))
-            return false
-        const at = M.bookmarkShare(bookmark, bookPlaces.bookmarkPlace(bookmark), d.chaptersCount)
-        return M.shareOnScreen(at, position.screensInChapter, position.currentScreenInChapter)
-    }
-    function goToBookmark(bookmark) {
-        const target = M.bookmarkTarget(bookmark, d.chaptersCount, epubController.isFixedLayout)
-        if (target === null)
-            return
-        bookPlaces.jump(target.chapterIndex, target.positionInBook, "", -1, target.cfi)
-    }
+    function bookmarkHere() { return bookPlaces.bookmarkHere(pageLabel) }
+    function bookmarkInView(bookmark) { return bookPlaces.bookmarkInView(bookmark) }
+    function goToBookmark(bookmark) { bookPlaces.goToBookmark(bookmark) }
     function settling() { return navigationInProgress }
-    function goToHighlight(highlight) {
-        const target = M.highlightTarget(highlight, d.chaptersCount, epubController.isFixedLayout)
-        if (target === null)
-            return
-        bookPlaces.jump(target.chapterIndex, -1, "", target.startOffset, target.cfi)
-    }
+    function goToHighlight(highlight) { bookPlaces.goToHighlight(highlight) }
     function zoomIn() { chapterSizing.zoomBy(true) }
     function zoomOut() { chapterSizing.zoomBy(false) }
     // The text (or a fixed page) at 100 %, as the zoom buttons reach it.
@@ -246,20 +202,11 @@ FocusScope {
     function startNextMedia() { readAloud.next() }
     function back() { bookPlaces.goTo(history.back(bookPlaces.place())) }
     function forward() { bookPlaces.goTo(history.forward(bookPlaces.place())) }
-    function openSearch() {
-        panels.open("search")
-        searchLoader.active = true
-        if (searchLoader.item)
-            searchLoader.item.focusField()
-    }
+    function openSearch() { sidePanels.openSearch() }
     function searchFor(text) {
         const query = M.searchText(text)
-        if (query === "")
-            return
-        panels.open("search")
-        searchLoader.active = true
-        if (searchLoader.item)
-            searchLoader.item.searchFor(query)
+        if (query !== "")
+            sidePanels.searchFor(query)
     }
 
     // ---- Private state ---------------------------------------------------------
@@ -301,14 +248,6 @@ FocusScope {
             epubController.isFixedLayout = isFixedLayout()
             readerStyles.applyReaderSettings()
         }
-        onChapterRead: (index, chapterData) => {
-            epubController.setSmilEntriesForChapterIndex(index, chapterData.smilEntries)
-            // The page comes without its text; while the book is read
-            // aloud, the voice has the text of every page shown.
-            const tts = epubController.ttsController
-            if (tts.isPausedOrPlaying() || tts.synthInProgress)
-                epubController.askParagraphsForChapter(index)
-        }
     }
 
     // Not named like the panels' own tocModel property: a panel made by a
@@ -337,8 +276,8 @@ FocusScope {
         sizes: Object.assign({}, epubDataModel.declaredSizes, fixedLayout.fixedPageSizes)
         twoColumns: epubController.twoColumns
         direction: epubController.isRtl ? "rtl" : "ltr"
-        viewportWidth: webView.width
-        viewportHeight: webView.height
+        viewportWidth: pageHolder.webView.width
+        viewportHeight: pageHolder.webView.height
         onSpreadsChanged: Qt.callLater(fixedLayout.refreshFixedSpread)
     }
 
@@ -348,12 +287,11 @@ FocusScope {
 
     // ---- Controller -------------------------------------------------------------
 
-    EpubController {
+    // Its wiring to the parts is in ReaderController.qml; what it is given
+    // and what reaches the view's own signals is here.
+    ReaderController {
         id: epubController
         objectName: "epubController"
-
-        readonly property real scrollStepX: Theme.arrowScrollStep
-        readonly property real scrollStepY: Theme.arrowScrollStep
 
         epubDataModel: epubDataModel
         tocModel: bookToc
@@ -361,7 +299,7 @@ FocusScope {
         remoteVoicesModel: root.remoteVoicesModel
         hasTtsCapability: root.hasTtsCapability
         languageCode: root.languageCode
-        mainWebView: webView
+        mainWebView: pageHolder.webView
         jobQueueEnabled: root.ready
         textScale: root.currentZoomPercent / 100
         slidesPages: d.slidesPages
@@ -373,90 +311,22 @@ FocusScope {
         audioSource: root.audioSource
         ttsController.localBookId: root.localId
 
-        onChaptersRemoved: {
-            fixedLayout.applySpreadRowHeights()
-            fixedLayout.forgetUnloadedFlowingPlaces()
-        }
-        onLoadedChaptersMetaInfoChanged: {
-            chapterLoading.updateScreensInChapter()
-            bookPlaces.layoutChanged()
-        }
-        onIsTwoColumnsChanged: Qt.callLater(chapterSizing.updateZoomWidthHeightForChapters, false)
-        onIsVerticalScrollingEnabledChanged: {
-            if (root.ready)
-                chapterLoading.reloadKeepingTextInView()
-            // Stored for the kind of books; a book that asks to be scrolled
-            // keeps its own (the settings sheet's choice above).
-            if (!epubDataModel.scrolledByBook)
-                DataStore.settings.updateScrollingModeEpub(isVerticalScrollingEnabled, isFixedLayout)
-        }
-        onIsRtlChanged: {
-            if (!isFixedLayout && loadedChaptersMetaInfo.length > 0)
-                chapterLoading.reloadKeepingTextInView()
-        }
-        onUnloadAllChaptersAndLoadNeededRequested: (chapterIndex, positionInBook, cfi, fragmentId, startOffset) => {
-            chapterLoading.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
-        }
-        onReadingTurnRequested: (chapterIndex, positionInBook, cfi, fragmentId, startOffset) => {
-            const shown = fixedLayout.fixedViewPage !== -1 ? fixedLayout.fixedViewPage : readingPosition.chapterIndex
-            const step = fixedSpreads.spreadIndexOf(chapterIndex) - fixedSpreads.spreadIndexOf(shown)
-            if (d.slidesPages && isFixedLayout && (step === 1 || step === -1)) {
-                fixedSlide.slide((step < 0) !== isRtl ? "left" : "right")
-                return
-            }
-            chapterLoading.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
-        }
-        onUpdateReadingPosition: data => root.updateReadingPosition(data)
-        onWaitingForBookReadyFinished: {
-            console.log("Reading position waiting timer triggered, loading 0th chapter")
-            if (root.ready) {
-                const onscreen = onscreenChaptersMetaInfo(loadedChaptersMetaInfo)
-                if (onscreen.length === 0) {
-                    console.log("waiting for reading position finished, no chapters loaded, loading 0th chapter")
-                    if (isFixedLayoutPaginatedMode || isReflowableLayoutPaginatedMode)
-                        chapterLoading.unloadAllChaptersAndLoadNeeded(0, -1, "", "", -1)
-                    else
-                        chapterLoading.loadChapterIndexAtBottom(0)
-                } else {
-                    console.log("Chapters already loaded", onscreen.length)
-                }
-            } else {
-                console.warn("No chapters available in epub, cannot load reading position")
-                readingPosition.waitForReadingPosAgain()
-            }
-        }
-        onMediaPlayWithParamsRequested: (smilEntry, resetPlayerToClipStart) => {
-            readAloud.playClip(smilEntry, resetPlayerToClipStart)
-        }
-        onVoiceNeeded: root.voiceNeeded()
-        onTtsErrorOccurred: errorMessage => {
-            console.error("TTS error occurred: " + errorMessage)
-            errorDialog.title = qsTr("Text-to-Speech Error")
-            errorDialog.text = errorMessage
-            errorDialog.open()
-        }
-        onNarrationFailed: message => {
-            console.warn("Narration can't be played")
-            errorDialog.title = qsTr("Narration")
-            errorDialog.text = message
-            errorDialog.open()
-        }
-        onScrollingInProgressChanged: {
-            if (!scrollingInProgress && chapterLoading.hasPendingLoadOrUnloadChapters)
-                chapterLoading.loadOrUnloadChapters()
-        }
-        onScrollPositionXChanged: textHighlightMenuLoader.repositionHighlightMenu()
-        onScrollPositionYChanged: textHighlightMenuLoader.repositionHighlightMenu()
-        onChapterIndexChanged: {
-            if (isFixedLayout && root.fixedZoomMode !== Settings.Off)
-                chapterSizing.updateZoomWidthHeightForChapters(false)
-        }
+        loading: chapterLoading
+        sizing: chapterSizing
+        fixed: fixedLayout
+        pending: pendingPlace
+        recovery: pageRecovery
+        readAloud: readAloud
+        menu: textHighlightMenuLoader
+        spreads: fixedSpreads
+        slide: fixedSlide
+        places: bookPlaces
+        viewReady: root.ready
+        fixedZoomMode: root.fixedZoomMode
 
-        Connections {
-            target: epubController.readingPosition
-            function onReadingPositionDeferred() { pendingPlace.retryReadingPosition() }
-            function onChapterIndexChanged() { pageRecovery.readerMoved(root.ready) }
-        }
+        onUpdateReadingPosition: data => root.updateReadingPosition(data)
+        onVoiceNeeded: root.voiceNeeded()
+        onFailureToShow: (title, text) => errorDialog.show(title, text)
     }
 
     // The one way the reader page calls back into the view.
@@ -479,7 +349,7 @@ FocusScope {
 
     PageRecovery {
         id: pageRecovery
-        webView: webView
+        webView: pageHolder.webView
         readingPosition: epubController.readingPosition
         bookFailed: epubDataModel.failed
         onPageDropped: {
@@ -504,7 +374,7 @@ FocusScope {
     ChapterSizing {
         id: chapterSizing
         controller: epubController
-        webView: webView
+        webView: pageHolder.webView
         fixedSpreads: fixedSpreads
         fixedPageSizes: fixedLayout.fixedPageSizes
         scrolledByBook: epubDataModel.scrolledByBook
@@ -520,7 +390,7 @@ FocusScope {
         id: chapterLoading
         controller: epubController
         book: epubDataModel
-        webView: webView
+        webView: pageHolder.webView
         pending: pendingPlace
         sizing: chapterSizing
         fixed: fixedLayout
@@ -543,7 +413,7 @@ FocusScope {
     FixedLayout {
         id: fixedLayout
         controller: epubController
-        webView: webView
+        webView: pageHolder.webView
         fixedSpreads: fixedSpreads
         fixedSlide: fixedSlide
         window: root.Window.window
@@ -560,8 +430,8 @@ FocusScope {
         controller: epubController
         fixedSpreads: fixedSpreads
         fixedSlide: fixedSlide
-        previousButton: prevChapterButton
-        nextButton: nextChapterButton
+        previousButton: pageArrows.previous
+        nextButton: pageArrows.next
         loading: chapterLoading
         fixed: fixedLayout
         chaptersCount: d.chaptersCount
@@ -572,10 +442,12 @@ FocusScope {
         id: bookPlaces
         controller: epubController
         book: epubDataModel
-        webView: webView
+        webView: pageHolder.webView
         history: history
         pending: pendingPlace
-        userActions: userActions
+        userActions: pageHolder.userActions
+        fixedSpreads: fixedSpreads
+        chaptersCount: d.chaptersCount
     }
 
     ReaderStyles {
@@ -597,228 +469,41 @@ FocusScope {
         onLayoutWanted: chapterSizing.updateZoomWidthHeightForChapters(true)
     }
 
-    Timer {
-        id: garbageTimer
-        interval: 30000
-        repeat: true
-        running: true
-        onTriggered: webView.runJavaScript("typeof paperloomCollectGarbage === 'function' && paperloomCollectGarbage()",
-                                           ReaderScripts.world)
-    }
-
     // ---- Page ----------------------------------------------------------------
 
-    Item {
+    BookPage {
         id: pageHolder
-        objectName: "pageHolder"
-
-        property bool readyForDisplay: false
-        onReadyForDisplayChanged: console.log("onReadyForDisplayChanged: " + readyForDisplay)
-
         anchors.fill: parent
         anchors.margins: 2
         anchors.leftMargin: 2 + root.panels.insetLeft
         anchors.rightMargin: 2 + root.panels.insetRight
         anchors.bottomMargin: 2 + root.bottomInset
-
-        WebEngineView {
-            id: webView
-            objectName: "webView"
-
-            readonly property string baseUrl: "paperloom://reader/" + root.localId
-            readonly property alias zoomAdjustedHeight: epubController.zoomAdjustedHeight
-            readonly property alias zoomAdjustedWidth: epubController.zoomAdjustedWidth
-
-            anchors.fill: parent
-            // Made with the first reader's view: the book scheme is served on it.
-            profile: EpubStore.readerProfile
-            // Not a Tab stop, nor the engine's own input item inside it: the
-            // reader's keys reach the book from the view around it, and a
-            // click still gives the page the focus.
-            activeFocusOnTab: false
-            onChildrenChanged: {
-                for (let i = 0; i < children.length; ++i)
-                    children[i].activeFocusOnTab = false
-            }
-            Accessible.role: Accessible.Document
-            Accessible.name: root.title !== "" ? root.title : qsTr("Book page")
-            backgroundColor: root.readingTheme.paper
-            enabled: !root.panels.bookCovered
-            // The reader's scripts and the bridge live in a script world of
-            // their own, which no script of a book's page can see or call.
-            webChannel: channel
-            webChannelWorld: ReaderScripts.world
-            // The reader's scripts are in place before the page loads.
-            Component.onCompleted: {
-                ReaderScripts.installOnView(webView)
-                url = baseUrl + "/qt/qml/EpubReader/resources/root.html"
-            }
-
-            // The page reaches nothing outside the book: no files, no web, no
-            // plugins, no windows of its own.
-            settings.pluginsEnabled: false
-            settings.pdfViewerEnabled: false
-            settings.fullScreenSupportEnabled: true
-            settings.localContentCanAccessRemoteUrls: false
-            // No file: URL loads from a page of the book. The book scheme is
-            // not a local one (BookSchemeHandler::registerScheme), so this
-            // does not keep the chapter frames from the reader page.
-            settings.localContentCanAccessFileUrls: false
-            settings.javascriptCanOpenWindows: false
-            settings.spatialNavigationEnabled: epubController.isFixedLayout || epubController.isVerticalScrollingEnabled
-            settings.showScrollBars: epubController.isFixedLayout || epubController.isVerticalScrollingEnabled
-
-            onWidthChanged: {
-                console.log("web engine view. Width changed to", width)
-                chapterSizing.updateZoomWidthHeightForChapters(false)
-            }
-            onHeightChanged: {
-                console.log("web engine view Height changed to: " + height)
-                chapterSizing.updateZoomWidthHeightForChapters(false)
-            }
-            onZoomFactorChanged: chapterSizing.followPageZoom()
-            onJavaScriptConsoleMessage: (level, message, lineNumber, sourceID) => {
-                const line = "webengine: " + message + "  level: " + level + "  line: " + lineNumber
-                             + "  sourceID: " + sourceID
-                if (level === WebEngineView.InfoMessageLevel)
-                    console.debug(line)
-                else if (level === WebEngineView.WarningMessageLevel)
-                    console.warn(line)
-                else
-                    console.error(line)
-            }
-            onLoadingChanged: loadingInfo => {
-                if (loadingInfo.status === WebEngineView.LoadStartedStatus)
-                    console.log("Loading status: " + loadingInfo.status + "  url: " + url)
-            }
-            onNavigationRequested: request => {
-                const target = String(request.url)
-                if (bookPlaces.navigationAllowed(target, request.isMainFrame))
-                    return
-                request.reject()
-                if (M.handedToSystem(target))
-                    userActions.openPressedLink(target, target)
-                else
-                    console.warn("navigation refused:", target.substring(0, 200))
-            }
-            onNewWindowRequested: request => console.warn("new window refused")
-            onContextMenuRequested: request => {
-                request.accepted = true
-                console.log("context menu request ignored")
-            }
-            onRenderProcessTerminated: (terminationStatus, exitCode) => pageRecovery.pageGone(terminationStatus, exitCode,
-                                                                                          bookPlaces.place())
-            onFeaturePermissionRequested: (securityOrigin, feature) => grantFeaturePermission(securityOrigin, feature,
-                                                                                              false)
-
-            // Records clicks and keys that reach the view, natively: what
-            // the page asks for beyond itself needs one.
-            UserActionGate {
-                id: userActions
-                view: webView
-            }
-
-            WebChannel {
-                id: channel
-                registeredObjects: [jsBridge.page]
-            }
-
-            Loader {
-                anchors.centerIn: parent
-                active: !pageHolder.readyForDisplay && !d.failed
-                sourceComponent: LoadingAnimation {
-                    objectName: "readyForDisplayLoadingAnimation"
-                }
-            }
-        }
-
-        // Over pages (not a scrolled book, nor a fixed-layout one that may be
-        // zoomed past the window) the wheel turns the page: a notch of a
-        // mouse wheel, or a touchpad's swipe that adds up to one, turns one
-        // page. Presses pass through; Ctrl with the wheel stays the page's
-        // own zoom.
-        MouseArea {
-            objectName: "pageWheelArea"
-            property real pending: 0
-            anchors.fill: webView
-            enabled: epubController.isInPaginatedMode && !epubController.isFixedLayout
-                     && !epubController.isVerticalScrollingEnabled && !root.panels.bookCovered
-            acceptedButtons: Qt.NoButton
-            onWheel: wheel => {
-                if (wheel.modifiers & Qt.ControlModifier) {
-                    wheel.accepted = false
-                    return
-                }
-                // Up, or towards the left of a left-to-right book: back.
-                const delta = Math.abs(wheel.angleDelta.x) <= Math.abs(wheel.angleDelta.y) ? wheel.angleDelta.y
-                            : root.isRtl ? -wheel.angleDelta.x : wheel.angleDelta.x
-                // A change of direction starts over.
-                if (delta * pending < 0)
-                    pending = 0
-                pending += delta
-                if (Math.abs(pending) < 120)
-                    return
-                const button = pending < 0 ? nextChapterButton : prevChapterButton
-                pending = 0
-                if (button.enabled)
-                    button.clicked()
-            }
-        }
-
-        // Pages in motion take no clicks or wheel.
-        MouseArea {
-            anchors.fill: webView
-            enabled: jsBridge.pagesSliding
-            acceptedButtons: Qt.AllButtons
-            onWheel: wheel => wheel.accepted = true
-        }
-
-        PageSwipe {
-            objectName: "pageSwipe"
-            anchors.fill: webView
-            enabled: epubController.isInPaginatedMode && !root.panels.bookCovered
-            // Screens of text that flows turn at once, without the spread
-            // following the finger.
-            following: d.slidesPages && !fixedLayout.canTurnWithin(-1) && !fixedLayout.canTurnWithin(1)
-            canSwipe: function (side) { return pageTurner.canSwipe(side) }
-            onDragStarted: {
-                if (epubController.isFixedLayout)
-                    fixedSlide.beginDrag()
-                else if (d.slidesPages)
-                    epubController.beginPageDrag()
-            }
-            onDragged: dx => {
-                if (epubController.isFixedLayout)
-                    fixedSlide.drag(dx)
-                else if (d.slidesPages)
-                    epubController.dragPages(dx)
-            }
-            onDragCancelled: {
-                if (epubController.isFixedLayout)
-                    fixedSlide.release("")
-                else if (d.slidesPages)
-                    epubController.slidePages(0)
-            }
-            onSwiped: side => {
-                if (epubController.isFixedLayout && fixedSlide.dragging) {
-                    fixedSlide.release(side)
-                    return
-                }
-                const button = pageTurner.pageButtonOn(side)
-                if (button.enabled)
-                    button.clicked()
-            }
-        }
+        controller: epubController
+        bridge: jsBridge
+        places: bookPlaces
+        recovery: pageRecovery
+        sizing: chapterSizing
+        turner: pageTurner
+        fixed: fixedLayout
+        slide: fixedSlide
+        previousButton: pageArrows.previous
+        nextButton: pageArrows.next
+        localId: root.localId
+        title: root.title
+        paper: root.readingTheme.paper
+        covered: root.panels.bookCovered
+        failed: d.failed
+        slidesPages: d.slidesPages
     }
 
     PageSlide {
         id: fixedSlide
         objectName: "fixedSlide"
-        view: webView
+        view: pageHolder.webView
         x: pageHolder.x
         y: pageHolder.y
-        width: webView.width
-        height: webView.height
+        width: pageHolder.webView.width
+        height: pageHolder.webView.height
         paper: root.readingTheme.paper
         canTurn: function (side) { return fixedLayout.canSlide(side) }
         onStarted: fixedLayout.slideStarted()
@@ -829,236 +514,55 @@ FocusScope {
 
     // ---- Page-turn arrows --------------------------------------------------------
 
-    readonly property real leftNavX: Theme.toolBarLeftMargin + root.panels.insetLeft
-    function rightNavX(width) {
-        return root.width - width - Theme.toolBarLeftMargin - root.panels.insetRight
-    }
-
-    DetailsActionButton {
-        id: prevChapterButton
-        objectName: "prevChapterButton"
-        visible: epubController.isInPaginatedMode
-        // Hidden behind an expanded panel or the settings: out of the Tab chain.
-        activeFocusOnTab: !root.panels.bookCovered
-        enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
-                 && (epubController.isFixedLayout
-                     ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), -1) !== -1
-                       || fixedLayout.canTurnWithin(-1)
-                     : (epubController.readingPosition.chapterIndex > 0
-                        || !epubController.readingPosition.isFirstPageOfFirstChapter))
-        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
-        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
-        opacity: root.fullScreen && !hovered ? 0 : 1
-        x: root.isRtl ? root.rightNavX(width) : root.leftNavX
-        rotation: root.isRtl ? 0 : 180
-        width: 16
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: root.bottomInset
-        Accessible.role: Accessible.Button
-        Accessible.name: qsTr("Previous Chapter")
-        onClicked: pageTurner.turn(-1)
-
-        Shortcut {
-            sequences: [StandardKey.MoveToPreviousPage, StandardKey.MoveToPreviousLine, "Shift+Space"]
-            enabled: root.keysToBook && prevChapterButton.enabled
-            onActivated: prevChapterButton.clicked()
-        }
-    }
-
-    DetailsActionButton {
-        id: nextChapterButton
-        objectName: "nextChapterButton"
-        visible: epubController.isInPaginatedMode
-        // Hidden behind an expanded panel or the settings: out of the Tab chain.
-        activeFocusOnTab: !root.panels.bookCovered
-        enabled: visible && !root.navigationInProgress && !epubController.isVerticalScrollingEnabled
-                 && (epubController.isFixedLayout
-                     ? fixedSpreads.neighbor(Math.max(0, epubController.readingPosition.chapterIndex), 1) !== -1
-                       || fixedLayout.canTurnWithin(1)
-                     : (epubController.readingPosition.chapterIndex < d.chaptersCount - 1
-                        || !epubController.readingPosition.isLastPageOfLastChapter))
-        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
-        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
-        opacity: root.fullScreen && !hovered ? 0 : 1
-        x: root.isRtl ? root.leftNavX : root.rightNavX(width)
-        rotation: root.isRtl ? 180 : 0
-        width: 16
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: root.bottomInset
-        Accessible.role: Accessible.Button
-        Accessible.name: qsTr("Next Chapter")
-        onClicked: pageTurner.turn(1)
-
-        Shortcut {
-            sequences: [StandardKey.MoveToNextPage, StandardKey.MoveToNextLine]
-            enabled: root.keysToBook && nextChapterButton.enabled
-            onActivated: nextChapterButton.clicked()
-        }
-        Shortcut {
-            sequences: ["Space"]
-            enabled: root.keysToBook && nextChapterButton.enabled && root.activeFocus
-            onActivated: nextChapterButton.clicked()
-        }
+    PageArrows {
+        id: pageArrows
+        anchors.fill: parent
+        controller: epubController
+        spreads: fixedSpreads
+        fixed: fixedLayout
+        turner: pageTurner
+        panels: root.panels
+        chaptersCount: d.chaptersCount
+        navigationInProgress: root.navigationInProgress
+        fullScreen: root.fullScreen
+        isRtl: root.isRtl
+        bottomInset: root.bottomInset
+        keysToBook: root.keysToBook
+        viewFocused: root.activeFocus
     }
 
     // ---- Keys ------------------------------------------------------------------
 
-    Shortcut {
-        id: prevPageShortcut
-        sequences: [StandardKey.MoveToPreviousPage]
-        enabled: root.keysToBook && !prevChapterButton.enabled
-        onActivated: pageTurner.scrollBy(-webView.zoomAdjustedHeight)
-    }
-    Shortcut {
-        id: prevPageShortcutBySpace
-        sequences: ["Shift+Space"]
-        enabled: prevPageShortcut.enabled && root.activeFocus
-        onActivated: pageTurner.scrollBy(-webView.zoomAdjustedHeight)
-    }
-    Shortcut {
-        id: prevLineShortcut
-        sequences: [StandardKey.MoveToPreviousLine]
-        enabled: prevPageShortcut.enabled
-        onActivated: pageTurner.scrollBy(-epubController.scrollStepY)
-    }
-    Shortcut {
-        sequences: [StandardKey.MoveToPreviousChar]
-        enabled: root.keysToBook && (epubController.isFixedLayout || pageTurner.pageButtonOn("left").enabled)
-        onActivated: pageTurner.turnPageTowards("left")
-    }
-    Shortcut {
-        sequences: [StandardKey.MoveToNextChar]
-        enabled: root.keysToBook && (epubController.isFixedLayout || pageTurner.pageButtonOn("right").enabled)
-        onActivated: pageTurner.turnPageTowards("right")
-    }
-    Shortcut {
-        id: nextPageShortcut
-        sequences: [StandardKey.MoveToNextPage]
-        enabled: root.keysToBook && !nextChapterButton.enabled
-        onActivated: pageTurner.scrollBy(webView.zoomAdjustedHeight)
-    }
-    Shortcut {
-        id: nextPageShortcutBySpace
-        sequences: ["Space"]
-        enabled: nextPageShortcut.enabled && root.activeFocus
-        onActivated: pageTurner.scrollBy(webView.zoomAdjustedHeight)
-    }
-    Shortcut {
-        id: nextLineShortcut
-        sequences: [StandardKey.MoveToNextLine]
-        enabled: nextPageShortcut.enabled
-        onActivated: pageTurner.scrollBy(epubController.scrollStepY)
+    ReaderKeys {
+        controller: epubController
+        turner: pageTurner
+        previousButton: pageArrows.previous
+        nextButton: pageArrows.next
+        screenHeight: pageHolder.webView.zoomAdjustedHeight
+        keysToBook: root.keysToBook
+        viewFocused: root.activeFocus
     }
 
     // ---- Panels ----------------------------------------------------------------
 
-    ReaderPanel {
-        id: contentsPanel
-        objectName: "contentsPanel"
+    ReaderSidePanels {
+        id: sidePanels
+        anchors.fill: parent
+        controller: epubController
+        book: epubDataModel
+        toc: bookToc
+        search: bookSearch
+        highlightsModel: root.highlightsModel
         panels: root.panels
-        panel: "contents"
-
-        Loader {
-            id: tocLoader
-            anchors.fill: parent
-            active: contentsPanel.shown
-            sourceComponent: TableOfContentsPanel {
-                tocModel: bookToc
-                docked: contentsPanel.docked
-                localBookId: root.localId
-                chipRoom: contentsPanel.docked || !root.panels.canDock ? 0 : Theme.spacing.l
-            }
-            onLoaded: showCurrentEntry()
-            function showCurrentEntry() {
-                if (!item)
-                    return
-                const position = epubController.readingPosition
-                item.showEntry(bookToc.indexForChapterFragment(position.chapterIndex, position.fragmentId))
-            }
-            Connections {
-                target: epubController.readingPosition
-                enabled: tocLoader.status === Loader.Ready
-                function onChapterIndexChanged() { tocLoader.showCurrentEntry() }
-                function onFragmentIdChanged() { tocLoader.showCurrentEntry() }
-            }
-            Connections {
-                target: tocLoader.item
-                function onGoToLocation(pageIndex, locationOnPage, href) {
-                    const found = epubDataModel.getChapterIndexAndFragmentFromHref(href)
-                    console.log("About to go to page: " + pageIndex, locationOnPage, found.chapterIndex,
-                                found.fragmentId)
-                    if (found.chapterIndex >= 0 && found.chapterIndex < d.chaptersCount)
-                        bookPlaces.jump(found.chapterIndex, -1, found.fragmentId, -1, "")
-                    root.panels.dismiss()
-                }
-                function onBookmarkChosen(bookmark) {
-                    root.goToBookmark(bookmark)
-                    root.panels.dismiss()
-                }
-            }
+        localId: root.localId
+        chaptersCount: d.chaptersCount
+        onJumpRequested: (chapterIndex, positionInBook, fragmentId, startOffset, cfi) => {
+            bookPlaces.jump(chapterIndex, positionInBook, fragmentId, startOffset, cfi)
         }
-    }
-
-    ReaderPanel {
-        id: highlightsPanel
-        objectName: "highlightsPanel"
-        panels: root.panels
-        panel: "highlights"
-
-        Loader {
-            id: highlightListOverlayLoader
-            anchors.fill: parent
-            active: highlightsPanel.shown
-            asynchronous: true
-            sourceComponent: HighlightsPanel {
-                tocModel: bookToc
-                highlightsModel: root.highlightsModel
-                docked: highlightsPanel.docked
-                chipRoom: highlightsPanel.docked || !root.panels.canDock ? 0
-                                                                           : Theme.size.toolButton + Theme.spacing.m
-            }
-            Connections {
-                target: highlightListOverlayLoader.item
-                function onGoToLocation(pageIndex, localId, posX, invertedY, startOffset) {
-                    console.log("onGoToLocation: pageIndex: " + pageIndex, localId, posX, invertedY, startOffset)
-                    if (pageIndex >= 0 && pageIndex < d.chaptersCount)
-                        bookPlaces.jump(pageIndex, -1, "", startOffset, "")
-                    root.panels.dismiss()
-                }
-                function onNoteUpdateRequested(localHighlightId, noteText) {
-                    root.highlightUpdateRequested(localHighlightId, { "note": noteText })
-                }
-                function onHighlightDeleteRequested(localHighlightId) { root.highlightDeleteRequested(localHighlightId) }
-                function onTagsEditRequested(localHighlightId) { root.highlightTagsEditRequested(localHighlightId) }
-            }
-        }
-    }
-
-    ReaderPanel {
-        id: searchPanel
-        objectName: "searchPanel"
-        panels: root.panels
-        panel: "search"
-
-        Loader {
-            id: searchLoader
-            anchors.fill: parent
-            focus: true
-            active: false
-            sourceComponent: SearchPanel {
-                focus: true
-                search: bookSearch
-                titleOf: result => bookToc.pageLabelForFragmentId(result.chapterIndex, "")
-                onResultChosen: result => {
-                    epubController.setSearchHighlight(result)
-                    bookPlaces.jump(result.chapterIndex, -1, "", result.startOffset, "")
-                    root.panels.dismiss()
-                }
-            }
-        }
-        onShownChanged: if (shown) searchLoader.active = true
+        onBookmarkChosen: bookmark => root.goToBookmark(bookmark)
+        onHighlightUpdateRequested: (localId, patch) => root.highlightUpdateRequested(localId, patch)
+        onHighlightDeleteRequested: localId => root.highlightDeleteRequested(localId)
+        onHighlightTagsEditRequested: localId => root.highlightTagsEditRequested(localId)
     }
 
     // ---- Settings sheet ---------------------------------------------------------
@@ -1108,7 +612,7 @@ FocusScope {
         id: textHighlightMenuLoader
         controller: epubController
         book: epubDataModel
-        webView: webView
+        webView: pageHolder.webView
         highlightsModel: root.highlightsModel
         parent: pageHolder
         anchors.right: parent.right
@@ -1121,72 +625,29 @@ FocusScope {
         onHighlightUpdateRequested: (localId, record) => root.highlightUpdateRequested(localId, record)
         onHighlightTagsEditRequested: localId => root.highlightTagsEditRequested(localId)
         onSearchForRequested: text => root.searchFor(text)
-        onNoteEditRequested: (color, quoteText, note, localId) => {
-            noteCreationEditLoader.highlightColor = color
-            noteCreationEditLoader.quoteText = quoteText
-            noteCreationEditLoader.note = note
-            noteCreationEditLoader.localId = String(localId)
-            noteCreationEditLoader.active = true
-        }
-        onDeleteConfirmationRequested: localId => confirmDeleteDialogLoader.openForId(localId)
+        onNoteEditRequested: (color, quoteText, note, localId) => choices.editNote(color, quoteText, note, localId)
+        onDeleteConfirmationRequested: localId => choices.confirmDeletion(localId)
     }
 
-    ConfirmationForHighlightDeletionLoader {
-        id: confirmDeleteDialogLoader
-        onHighlightDeleteRequested: localId => root.highlightDeleteRequested(localId)
+    ReaderChoices {
+        id: choices
+        anchors.fill: parent
+        onNoteUpdateRequested: (localId, note) => root.highlightUpdateRequested(localId, { "note": note })
+        onDeleteRequested: localId => root.highlightDeleteRequested(localId)
     }
 
-    NoteCreateEditPopup {
-        id: noteCreationEditLoader
-        anchors.centerIn: parent
-        onNoteUpdateRequested: (localId, noteText) => root.highlightUpdateRequested(parseInt(localId), { "note": noteText })
-    }
-
-    // Takes the keyboard as the reader's other messages do, so Escape closes it.
-    BookMessage {
+    ReadAloudMessage {
         id: errorDialog
         objectName: "ttsErrorDialog"
-        property alias text: errorText.text
-        title: qsTr("Text-to-Speech Error")
-        Column {
-            anchors.fill: parent
-            TextEdit {
-                id: errorText
-                width: parent.width
-                readOnly: true
-                wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.PlainText
-                color: ThemeScope.color.text
-                font.pixelSize: Theme.mediumFontSize
-                font.weight: Font.DemiBold
-                font.family: Theme.baseFontFamily
-            }
-        }
     }
 
-    BookMessage {
+    BookErrorMessage {
         id: bookErrorDialog
         objectName: "epubErrorDialog"
-        readonly property bool failed: d.failed
-        width: Math.min(parent ? parent.width - 2 * Theme.spacing.l : 480, 480)
-        title: qsTr("Error")
-
-        onFailedChanged: failed ? open() : close()
-        onClosed: {
-            if (failed && !d.closing)
-                root.failureDismissed()
-        }
-
-        Column {
-            anchors.fill: parent
-            Label {
-                objectName: "epubErrorText"
-                width: parent.width
-                text: d.tooLarge ? qsTr("“%1” can't be opened. This book is too large to open.").arg(root.title)
-                                 : qsTr("“%1” can't be opened: its file is damaged or isn't an EPUB book.").arg(root.title)
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-            }
-        }
+        bookTitle: root.title
+        failed: d.failed
+        tooLarge: d.tooLarge
+        closing: d.closing
+        onFailureDismissed: root.failureDismissed()
     }
 }

@@ -1,0 +1,262 @@
+import QtQuick
+import QtWebEngine
+import QtWebChannel
+import Controls
+import Core
+import PaperloomStyle
+import EpubReader
+
+import "DocViewMath.js" as M
+
+// The page the book is read on: the web view holding the reader page, with
+// the settings that keep it from reaching anything outside the book, its
+// handlers (size and zoom, navigations, the page's end, its console), the
+// record of real user actions, the channel to the bridge, the loading
+// animation, the wheel and swipe over pages, and the page's garbage
+// collected now and then.
+//
+// Interface:
+// - `webView`, `userActions`: the web view, and the gate that records the
+//   clicks and keys reaching it (out);
+// - `readyForDisplay`: a chapter was shown once (set by the view);
+// - the rest are handed in below, one line each.
+Item {
+    id: page
+
+    objectName: "pageHolder"
+
+    // The book's controller.
+    required property var controller
+    // The bridge the page calls; published on the page's channel.
+    required property var bridge
+    // Where the reader is, and which documents the page may load (BookPlaces).
+    required property var places
+    // Brings the page back after it ended (PageRecovery).
+    required property var recovery
+    // Lays the chapters out again on a change of size or zoom (ChapterSizing).
+    required property var sizing
+    // Turning pages, and whether a screen of a fixed page turns within (PageTurner, FixedLayout).
+    required property var turner
+    required property var fixed
+    // The slide between fixed-layout spreads.
+    required property var slide
+    // The page-turn buttons: back and on.
+    required property var previousButton
+    required property var nextButton
+    // The book's local id: the page is served under it.
+    property int localId: -1
+    // The book's title, as the page's accessible name.
+    property string title: ""
+    // The colour of the paper behind the page.
+    property color paper: "white"
+    // A panel or the settings cover the book: the page takes no input.
+    property bool covered: false
+    // The book failed: no loading animation.
+    property bool failed: false
+    // Pages slide as they turn.
+    property bool slidesPages: false
+
+    property bool readyForDisplay: false
+    readonly property alias webView: webView
+    readonly property alias userActions: userActions
+
+    onReadyForDisplayChanged: console.log("onReadyForDisplayChanged: " + readyForDisplay)
+
+    Timer {
+        id: garbageTimer
+        interval: 30000
+        repeat: true
+        running: true
+        onTriggered: webView.runJavaScript("typeof paperloomCollectGarbage === 'function' && paperloomCollectGarbage()",
+                                           ReaderScripts.world)
+    }
+
+    WebEngineView {
+        id: webView
+        objectName: "webView"
+
+        readonly property string baseUrl: "paperloom://reader/" + page.localId
+        readonly property real zoomAdjustedHeight: page.controller.zoomAdjustedHeight
+        readonly property real zoomAdjustedWidth: page.controller.zoomAdjustedWidth
+
+        anchors.fill: parent
+        // Made with the first reader's view: the book scheme is served on it.
+        profile: EpubStore.readerProfile
+        // Not a Tab stop, nor the engine's own input item inside it: the
+        // reader's keys reach the book from the view around it, and a
+        // click still gives the page the focus.
+        activeFocusOnTab: false
+        onChildrenChanged: {
+            for (let i = 0; i < children.length; ++i)
+                children[i].activeFocusOnTab = false
+        }
+        Accessible.role: Accessible.Document
+        Accessible.name: page.title !== "" ? page.title : qsTr("Book page")
+        backgroundColor: page.paper
+        enabled: !page.covered
+        // The reader's scripts and the bridge live in a script world of
+        // their own, which no script of a book's page can see or call.
+        webChannel: channel
+        webChannelWorld: ReaderScripts.world
+        // The reader's scripts are in place before the page loads.
+        Component.onCompleted: {
+            ReaderScripts.installOnView(webView)
+            url = baseUrl + "/qt/qml/EpubReader/resources/root.html"
+        }
+
+        // The page reaches nothing outside the book: no files, no web, no
+        // plugins, no windows of its own.
+        settings.pluginsEnabled: false
+        settings.pdfViewerEnabled: false
+        settings.fullScreenSupportEnabled: true
+        settings.localContentCanAccessRemoteUrls: false
+        // No file: URL loads from a page of the book. The book scheme is
+        // not a local one (BookSchemeHandler::registerScheme), so this
+        // does not keep the chapter frames from the reader page.
+        settings.localContentCanAccessFileUrls: false
+        settings.javascriptCanOpenWindows: false
+        settings.spatialNavigationEnabled: page.controller.isFixedLayout || page.controller.isVerticalScrollingEnabled
+        settings.showScrollBars: page.controller.isFixedLayout || page.controller.isVerticalScrollingEnabled
+
+        onWidthChanged: {
+            console.log("web engine view. Width changed to", width)
+            page.sizing.updateZoomWidthHeightForChapters(false)
+        }
+        onHeightChanged: {
+            console.log("web engine view Height changed to: " + height)
+            page.sizing.updateZoomWidthHeightForChapters(false)
+        }
+        onZoomFactorChanged: page.sizing.followPageZoom()
+        onJavaScriptConsoleMessage: (level, message, lineNumber, sourceID) => {
+            const line = "webengine: " + message + "  level: " + level + "  line: " + lineNumber
+                         + "  sourceID: " + sourceID
+            if (level === WebEngineView.InfoMessageLevel)
+                console.debug(line)
+            else if (level === WebEngineView.WarningMessageLevel)
+                console.warn(line)
+            else
+                console.error(line)
+        }
+        onLoadingChanged: loadingInfo => {
+            if (loadingInfo.status === WebEngineView.LoadStartedStatus)
+                console.log("Loading status: " + loadingInfo.status + "  url: " + url)
+        }
+        onNavigationRequested: request => {
+            const target = String(request.url)
+            if (page.places.navigationAllowed(target, request.isMainFrame))
+                return
+            request.reject()
+            if (M.handedToSystem(target))
+                userActions.openPressedLink(target, target)
+            else
+                console.warn("navigation refused:", target.substring(0, 200))
+        }
+        onNewWindowRequested: request => console.warn("new window refused")
+        onContextMenuRequested: request => {
+            request.accepted = true
+            console.log("context menu request ignored")
+        }
+        onRenderProcessTerminated: (terminationStatus, exitCode) => page.recovery.pageGone(terminationStatus, exitCode,
+                                                                                           page.places.place())
+        onFeaturePermissionRequested: (securityOrigin, feature) => grantFeaturePermission(securityOrigin, feature,
+                                                                                          false)
+
+        // Records clicks and keys that reach the view, natively: what
+        // the page asks for beyond itself needs one.
+        UserActionGate {
+            id: userActions
+            view: webView
+        }
+
+        WebChannel {
+            id: channel
+            registeredObjects: [page.bridge.page]
+        }
+
+        Loader {
+            anchors.centerIn: parent
+            active: !page.readyForDisplay && !page.failed
+            sourceComponent: LoadingAnimation {
+                objectName: "readyForDisplayLoadingAnimation"
+            }
+        }
+    }
+
+    // Over pages (not a scrolled book, nor a fixed-layout one that may be
+    // zoomed past the window) the wheel turns the page: a notch of a
+    // mouse wheel, or a touchpad's swipe that adds up to one, turns one
+    // page. Presses pass through; Ctrl with the wheel stays the page's
+    // own zoom.
+    MouseArea {
+        objectName: "pageWheelArea"
+        property real pending: 0
+        anchors.fill: webView
+        enabled: page.controller.isInPaginatedMode && !page.controller.isFixedLayout
+                 && !page.controller.isVerticalScrollingEnabled && !page.covered
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => {
+            if (wheel.modifiers & Qt.ControlModifier) {
+                wheel.accepted = false
+                return
+            }
+            // Up, or towards the left of a left-to-right book: back.
+            const delta = Math.abs(wheel.angleDelta.x) <= Math.abs(wheel.angleDelta.y) ? wheel.angleDelta.y
+                        : page.controller.isRtl ? -wheel.angleDelta.x : wheel.angleDelta.x
+            // A change of direction starts over.
+            if (delta * pending < 0)
+                pending = 0
+            pending += delta
+            if (Math.abs(pending) < 120)
+                return
+            const button = pending < 0 ? page.nextButton : page.previousButton
+            pending = 0
+            if (button.enabled)
+                button.clicked()
+        }
+    }
+
+    // Pages in motion take no clicks or wheel.
+    MouseArea {
+        anchors.fill: webView
+        enabled: page.bridge.pagesSliding
+        acceptedButtons: Qt.AllButtons
+        onWheel: wheel => wheel.accepted = true
+    }
+
+    PageSwipe {
+        objectName: "pageSwipe"
+        anchors.fill: webView
+        enabled: page.controller.isInPaginatedMode && !page.covered
+        // Screens of text that flows turn at once, without the spread
+        // following the finger.
+        following: page.slidesPages && !page.fixed.canTurnWithin(-1) && !page.fixed.canTurnWithin(1)
+        canSwipe: function (side) { return page.turner.canSwipe(side) }
+        onDragStarted: {
+            if (page.controller.isFixedLayout)
+                page.slide.beginDrag()
+            else if (page.slidesPages)
+                page.controller.beginPageDrag()
+        }
+        onDragged: dx => {
+            if (page.controller.isFixedLayout)
+                page.slide.drag(dx)
+            else if (page.slidesPages)
+                page.controller.dragPages(dx)
+        }
+        onDragCancelled: {
+            if (page.controller.isFixedLayout)
+                page.slide.release("")
+            else if (page.slidesPages)
+                page.controller.slidePages(0)
+        }
+        onSwiped: side => {
+            if (page.controller.isFixedLayout && page.slide.dragging) {
+                page.slide.release(side)
+                return
+            }
+            const button = page.turner.pageButtonOn(side)
+            if (button.enabled)
+                button.clicked()
+        }
+    }
+}

@@ -1,0 +1,112 @@
+import QtQuick
+import Controls
+import PaperloomStyle
+import Themes
+
+// The page-turn arrows at the edges of the book, beside the panels, and the
+// keys that press them: back on the left and on on the right of a
+// left-to-right book, the other way round in a right-to-left one. Hidden
+// in full screen until the pointer is over them.
+//
+// Interface:
+// - `previous`, `next`: the arrows (out), for the keys, wheel and swipes;
+// - the rest are handed in below, one line each.
+Item {
+    id: arrows
+
+    // The book's controller.
+    required property var controller
+    // The fixed-layout spreads, and whether a fixed page turns within.
+    required property var spreads
+    required property var fixed
+    // Turns the page (PageTurner).
+    required property var turner
+    // The panels beside the book: their insets, and whether they cover it.
+    required property var panels
+    property int chaptersCount: 0
+    // Going to a place is under way: no turns meanwhile.
+    property bool navigationInProgress: false
+    property bool fullScreen: false
+    property bool isRtl: false
+    property real bottomInset: 0
+    // The keys go to the book, and the view has the keyboard.
+    property bool keysToBook: false
+    property bool viewFocused: false
+
+    readonly property alias previous: prevChapterButton
+    readonly property alias next: nextChapterButton
+
+    readonly property real leftNavX: Theme.toolBarLeftMargin + panels.insetLeft
+    function rightNavX(width) {
+        return arrows.width - width - Theme.toolBarLeftMargin - panels.insetRight
+    }
+
+    DetailsActionButton {
+        id: prevChapterButton
+        objectName: "prevChapterButton"
+        visible: arrows.controller.isInPaginatedMode
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: !arrows.panels.bookCovered
+        enabled: visible && !arrows.navigationInProgress && !arrows.controller.isVerticalScrollingEnabled
+                 && (arrows.controller.isFixedLayout
+                     ? arrows.spreads.neighbor(Math.max(0, arrows.controller.readingPosition.chapterIndex), -1) !== -1
+                       || arrows.fixed.canTurnWithin(-1)
+                     : (arrows.controller.readingPosition.chapterIndex > 0
+                        || !arrows.controller.readingPosition.isFirstPageOfFirstChapter))
+        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
+        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
+        opacity: arrows.fullScreen && !hovered ? 0 : 1
+        x: arrows.isRtl ? arrows.rightNavX(width) : arrows.leftNavX
+        rotation: arrows.isRtl ? 0 : 180
+        width: 16
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: arrows.bottomInset
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Previous Chapter")
+        onClicked: arrows.turner.turn(-1)
+
+        Shortcut {
+            sequences: [StandardKey.MoveToPreviousPage, StandardKey.MoveToPreviousLine, "Shift+Space"]
+            enabled: arrows.keysToBook && prevChapterButton.enabled
+            onActivated: prevChapterButton.clicked()
+        }
+    }
+
+    DetailsActionButton {
+        id: nextChapterButton
+        objectName: "nextChapterButton"
+        visible: arrows.controller.isInPaginatedMode
+        // Hidden behind an expanded panel or the settings: out of the Tab chain.
+        activeFocusOnTab: !arrows.panels.bookCovered
+        enabled: visible && !arrows.navigationInProgress && !arrows.controller.isVerticalScrollingEnabled
+                 && (arrows.controller.isFixedLayout
+                     ? arrows.spreads.neighbor(Math.max(0, arrows.controller.readingPosition.chapterIndex), 1) !== -1
+                       || arrows.fixed.canTurnWithin(1)
+                     : (arrows.controller.readingPosition.chapterIndex < arrows.chaptersCount - 1
+                        || !arrows.controller.readingPosition.isLastPageOfLastChapter))
+        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
+        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
+        opacity: arrows.fullScreen && !hovered ? 0 : 1
+        x: arrows.isRtl ? arrows.leftNavX : arrows.rightNavX(width)
+        rotation: arrows.isRtl ? 180 : 0
+        width: 16
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: arrows.bottomInset
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Next Chapter")
+        onClicked: arrows.turner.turn(1)
+
+        Shortcut {
+            sequences: [StandardKey.MoveToNextPage, StandardKey.MoveToNextLine]
+            enabled: arrows.keysToBook && nextChapterButton.enabled
+            onActivated: nextChapterButton.clicked()
+        }
+        Shortcut {
+            sequences: ["Space"]
+            enabled: arrows.keysToBook && nextChapterButton.enabled && arrows.viewFocused
+            onActivated: nextChapterButton.clicked()
+        }
+    }
+}

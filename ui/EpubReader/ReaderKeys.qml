@@ -1,0 +1,71 @@
+import QtQuick
+
+// The reader's keys that scroll rather than turn: Page Up and Down, Space
+// and Shift+Space, and the line keys scroll the book where the page-turn
+// arrows cannot turn (a scrolled book), and the side keys turn towards
+// their side of the screen. The arrows carry the keys that press them.
+//
+// Interface: all handed in below, one line each; it has no state.
+Item {
+    id: keys
+
+    // The book's controller: its layout and its key scroll step.
+    required property var controller
+    // Turns and scrolls (PageTurner).
+    required property var turner
+    // The page-turn arrows: back and on.
+    required property var previousButton
+    required property var nextButton
+    // The height of a screen of the page, at the zoom.
+    property real screenHeight: 0
+    // The keys go to the book, and the view has the keyboard.
+    property bool keysToBook: false
+    property bool viewFocused: false
+
+    Shortcut {
+        id: prevPageShortcut
+        sequences: [StandardKey.MoveToPreviousPage]
+        enabled: keys.keysToBook && !keys.previousButton.enabled
+        onActivated: keys.turner.scrollBy(-keys.screenHeight)
+    }
+    Shortcut {
+        id: prevPageShortcutBySpace
+        sequences: ["Shift+Space"]
+        enabled: prevPageShortcut.enabled && keys.viewFocused
+        onActivated: keys.turner.scrollBy(-keys.screenHeight)
+    }
+    Shortcut {
+        id: prevLineShortcut
+        sequences: [StandardKey.MoveToPreviousLine]
+        enabled: prevPageShortcut.enabled
+        onActivated: keys.turner.scrollBy(-keys.controller.scrollStepY)
+    }
+    Shortcut {
+        sequences: [StandardKey.MoveToPreviousChar]
+        enabled: keys.keysToBook && (keys.controller.isFixedLayout || keys.turner.pageButtonOn("left").enabled)
+        onActivated: keys.turner.turnPageTowards("left")
+    }
+    Shortcut {
+        sequences: [StandardKey.MoveToNextChar]
+        enabled: keys.keysToBook && (keys.controller.isFixedLayout || keys.turner.pageButtonOn("right").enabled)
+        onActivated: keys.turner.turnPageTowards("right")
+    }
+    Shortcut {
+        id: nextPageShortcut
+        sequences: [StandardKey.MoveToNextPage]
+        enabled: keys.keysToBook && !keys.nextButton.enabled
+        onActivated: keys.turner.scrollBy(keys.screenHeight)
+    }
+    Shortcut {
+        id: nextPageShortcutBySpace
+        sequences: ["Space"]
+        enabled: nextPageShortcut.enabled && keys.viewFocused
+        onActivated: keys.turner.scrollBy(keys.screenHeight)
+    }
+    Shortcut {
+        id: nextLineShortcut
+        sequences: [StandardKey.MoveToNextLine]
+        enabled: nextPageShortcut.enabled
+        onActivated: keys.turner.scrollBy(keys.controller.scrollStepY)
+    }
+}
