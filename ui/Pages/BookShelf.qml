@@ -22,13 +22,14 @@ import "bookshelfviews.js" as Views
 // each what it shows and routing what it reports: the header
 // (bookshelf/ShelfAppHeader), the stack under it with the sidebar, the
 // shelf area, the sections and the cards they take (bookshelf/ShelfSections),
-// the page top and the three views of books (bookshelf/ShelfPageTop,
-// ShelvesView, GroupsView, BooksGrid), the shelves and facets kept current
+// the page's models (bookshelf/ShelfModels), the three views of books headed
+// by the page top (bookshelf/ShelfViews, with ShelfPageTop, ShelvesView,
+// GroupsView, BooksGrid), the shelves and facets kept current
 // (bookshelf/ShelvesAndFacets), the actions on a book and the cards that
 // carry them (bookshelf/BookActions, BookCardActions, ShelfBook), the
 // settings (bookshelf/SettingsPage) and the dialogs (bookshelf/ShelfDialogs),
 // whose choices go to the sync queues, which keep every change on this
-// computer first.
+// computer first. The add-books dialog is the page's own.
 Rectangle {
     id: root
 
@@ -87,7 +88,6 @@ Rectangle {
 
     property alias shelves: shelvesAndFacets.shelves
     readonly property var regularShelves: shelves.filter(s => s.smart !== true)
-    property alias _libraryShelves: shelvesAndFacets.libraryShelves
     property alias downloadedIds: shelvesAndFacets.downloadedIds
     property alias categories: shelvesAndFacets.categories
     property alias allCategories: shelvesAndFacets.allCategories
@@ -106,7 +106,6 @@ Rectangle {
     // The model goes before the page as the window closes.
     readonly property bool online: !!bookModel && !bookModel.offline
     readonly property bool guest: DataStore.settings.guest
-    readonly property string _defaultSort: Shelf.defaultSort
     readonly property string sort: Shelf.currentSort(searchText, searchSort, sorts, list)
     readonly property string homeSort: Shelf.currentSort("", "", sorts, "")
     readonly property string browsedSmartQuery: Shelf.browsedSmartQuery(bookshelf, smartQuery)
@@ -128,6 +127,8 @@ Rectangle {
     readonly property bool _localShelfBrowsed: Shelf.isLocalShelf(bookshelf)
     readonly property bool _narrow: width < Theme.size.sidebarBreakpoint
     readonly property real _pageTop: _narrow ? Theme.spacing.l - Theme.spacing.xs : Theme.spacing.xl
+    // The books added here that the service does not have yet.
+    readonly property var _pendingUploads: online && uploadQueue ? uploadQueue.books : []
 
     // The sort menu's fields in its order, each with the direction it starts in.
     readonly property var _sortFields: [
@@ -155,10 +156,6 @@ Rectangle {
 
     // ---- Navigation
 
-    function _noFilters() {
-        return Shelf.noFilters()
-    }
-
     function showList(name) {
         list = name
         _clearSmartQuery()
@@ -185,24 +182,13 @@ Rectangle {
         browsing = true
     }
 
-    function showGroup(key) {
-        group = key
-    }
+    function showGroup(key) { group = key }
 
     function _clearSmartQuery() {
         smartQuery = ""
         smartGroupBy = ""
         group = ""
         openGroups = {}
-    }
-
-    function createShelf() {
-        dialogs.createShelf()
-    }
-
-    function editSmartShelf(shelf) {
-        _editedShelfId = shelf.id
-        dialogs.editSmartShelf(shelf)
     }
 
     function search(text) {
@@ -215,6 +201,9 @@ Rectangle {
         filters = newFilters
         browsing = true
     }
+
+    function removeFilter(kind, value) { filters = Shelf.removeFilter(filters, kind, value) }
+    function removeFilters(kind) { filters = Shelf.removeFilters(filters, kind) }
 
     function showStart() {
         section = "shelf"
@@ -236,31 +225,16 @@ Rectangle {
         showStart()
     }
 
-    function _shelfQuery(shelf) {
-        return Shelf.shelfQuery(shelf)
-    }
-
     function toggleGroup(key, open) {
         const copy = Object.assign({}, openGroups)
         copy[key] = open
         openGroups = copy
     }
 
-    function _smartQueryErrorLines(errors) {
-        if (!errors || errors.length === 0)
-            return null
-        return [qsTr("This smart query can't be read."), SmartQueryText.errorIn(errors[0], browsedSmartQuery)]
-    }
-
-    function _editSmartQuery() {
-        if (Shelf.isSmart(bookshelf))
-            editSmartShelf(bookshelf)
-        else
-            dialogs.openSmartQuery(browsedSmartQuery, browsedGroupBy)
-    }
-
-    function _typed(query) {
-        return Shelf.typed(query, contentType)
+    function toggleShelf(id) {
+        const copy = Object.assign({}, openShelves)
+        copy[id] = !copy[id]
+        openShelves = copy
     }
 
     function chooseSort(field) {
@@ -276,36 +250,16 @@ Rectangle {
         DataStore.settings.setBookshelfSort(next.store.list, next.store.sort)
     }
 
-    function removeFilter(kind, value) {
-        filters = Shelf.removeFilter(filters, kind, value)
-    }
+    function _updateHomeQuery() { bookModel.query = _typed({ sort: homeSort }) }
 
-    function removeFilters(kind) {
-        filters = Shelf.removeFilters(filters, kind)
-    }
+    // ---- Rules of bookshelf.js, by the names the page's callers use
 
-    function toggleShelf(id) {
-        const copy = Object.assign({}, openShelves)
-        copy[id] = !copy[id]
-        openShelves = copy
-    }
+    function _noFilters() { return Shelf.noFilters() }
+    function _shelfQuery(shelf) { return Shelf.shelfQuery(shelf) }
+    function _typed(query) { return Shelf.typed(query, contentType) }
 
-    function _byName(a, b) {
-        return Shelf.byName(a, b)
-    }
-
-    function _updateHomeQuery() {
-        bookModel.query = _typed({ sort: homeSort })
-    }
-    // ---- Shelves, refresh and local facets (bookshelf/ShelvesAndFacets keeps them)
-
-    function _updateShelves() { shelvesAndFacets.updateShelves() }
+    // The title row's Refresh Shelf (bookshelf/ShelvesAndFacets carries it out).
     function refresh() { shelvesAndFacets.refresh() }
-    function _refreshOffline() { shelvesAndFacets.refreshOffline() }
-    function _requestLocalBooks() { shelvesAndFacets.requestLocalBooks() }
-    function _requestBookshelves() { shelvesAndFacets.requestBookshelves() }
-    function _regular(list) { return Shelf.regularShelves(list) }
-    function _named(list) { return Shelf.namedByName(list) }
 
     // ---- Book actions (bookshelf/BookActions carries them out)
 
@@ -319,26 +273,26 @@ Rectangle {
                                            : model.metadataForLocalId(book.localId))
     }
 
-    function _showUploaded(book, localId) {
-        addBooksDialog.uploaded(book, localId)
-    }
-
-    function returnBook(book) {
-        bookActions.returnBook(book)
-    }
-
-    function borrowAgain(lendingBookId) {
-        bookActions.borrowAgain(lendingBookId)
-    }
+    function returnBook(book) { bookActions.returnBook(book) }
+    function borrowAgain(lendingBookId) { bookActions.borrowAgain(lendingBookId) }
+    function deleteBook(book) { bookActions.deleteBook(book) }
+    function downloadBook(book) { bookActions.downloadBook(book) }
+    function cancelOrRemoveFromDevice(book) { bookActions.cancelOrRemoveFromDevice(book) }
 
     function openInLibrary(lendingBookId) {
         if (sectionStack)
             sectionStack.openLibraryBook(lendingBookId)
     }
 
-    function addBooks() {
-        addBooksDialog.open()
+    function _reviewBook(book) {
+        if (sectionStack)
+            sectionStack.reviewBook(book)
     }
+
+    // ---- The add-books dialog (the page's own, below)
+
+    function addBooks() { addBooksDialog.open() }
+    function _showUploaded(book, localId) { addBooksDialog.uploaded(book, localId) }
 
     // Only while the shelf is the page on show: under an open book the
     // reader's own keys hold (its Find searches the book). Find is the page
@@ -350,28 +304,26 @@ Rectangle {
         onActivated: root.addBooks()
     }
 
-    function deleteBook(book) {
-        bookActions.deleteBook(book)
-    }
-
-    function downloadBook(book) {
-        bookActions.downloadBook(book)
-    }
-
-    function cancelOrRemoveFromDevice(book) {
-        bookActions.cancelOrRemoveFromDevice(book)
-    }
-
-    function _reviewBook(book) {
-        if (sectionStack)
-            sectionStack.reviewBook(book)
-    }
-
     // ---- Dialogs (bookshelf/ShelfDialogs holds them)
 
-    function _seriesRequested(title, page) {
-        dialogs.addSeries(title, page)
+    function createShelf() { dialogs.createShelf() }
+
+    function editSmartShelf(shelf) {
+        _editedShelfId = shelf.id
+        dialogs.editSmartShelf(shelf)
     }
+
+    function _editSmartQuery() {
+        if (Shelf.isSmart(bookshelf))
+            editSmartShelf(bookshelf)
+        else
+            dialogs.openSmartQuery(browsedSmartQuery, browsedGroupBy)
+    }
+
+    // What the views say of a smart query that cannot be read.
+    function _smartQueryErrorLines(errors) { return views.errorLines(errors) }
+
+    function _seriesRequested(title, page) { dialogs.addSeries(title, page) }
 
     function _saveSmartShelf(name, query, groupBy) {
         const record = { name: name, smart_query: query, group_by: groupBy || "" }
@@ -390,15 +342,23 @@ Rectangle {
     onHomeSortChanged: _updateHomeQuery()
     onContentTypeChanged: _updateHomeQuery()
 
-    onRefreshRequested: shelvesAndFacets.reloadForRefresh()
-    onLibraryShelvesChanged: shelvesAndFacets.reloadForShelves()
+    // The start page's shelves hear them after the page's models.
+    onRefreshRequested: {
+        shelvesAndFacets.reloadForRefresh()
+        views.resetBooks()
+    }
+    onLibraryShelvesChanged: {
+        shelvesAndFacets.reloadForShelves()
+        views.refreshBooks()
+    }
+    onLocalBooksChanged: views.localBooksChanged()
 
     StackView.onDeactivated: _reading = true
     StackView.onActivated: {
         if (!_reading)
             return
         _reading = false
-        readingBooks.refreshBooks()
+        models.readingBooks.refreshBooks()
         if (sectionStack)
             sectionStack.refreshHighlights()
     }
@@ -441,9 +401,9 @@ Rectangle {
 
             Layout.fillWidth: true
             Layout.fillHeight: true
-            shelvesView: shelvesComponent
-            groupsView: groupsComponent
-            booksGrid: gridComponent
+            shelvesView: views.shelvesView
+            groupsView: views.groupsView
+            booksGrid: views.booksGrid
             view: Views.viewChoice(root.browsing, root.shelves.length, root._hasBooks, root.showsGroups)
             actions: bookActions
             section: root.section
@@ -452,7 +412,7 @@ Rectangle {
             guest: root.guest
             narrow: root._narrow
             pageTop: root._pageTop
-            pendingUploads: root.online && root.uploadQueue ? root.uploadQueue.books : []
+            pendingUploads: root._pendingUploads
             downloadedIds: root.downloadedIds
             booksSearch: root.booksSearchRestApi
             seriesSync: root.seriesSync
@@ -512,165 +472,78 @@ Rectangle {
         }
     }
 
-    // ---- The views of books, each headed by the page top
+    // ==== The page's models and the views of books, each headed by the page top
 
-    Component {
-        id: pageTopComponent
-
-        ShelfPageTop {
-            browsing: root.browsing
-            group: root.group
-            bookshelf: root.bookshelf
-            browsedSmartQuery: root.browsedSmartQuery
-            lists: root._lists
-            list: root.list
-            sortFields: root._sortFields
-            sort: root.sort
-            searchText: root.searchText
-            filtered: root.filtered
-            filters: root.filters
-            contentTop: root._pageTop
-            refreshing: (!!root.bookModel && root.bookModel.isFetching) || browsedBooks.isFetching
-            guest: root.guest
-            currentlyReading: readingBooks
-            actions: bookActions
-
-            onBackRequested: {
-                if (root.group !== "")
-                    root.showGroup("")
-                else
-                    root.showStart()
-            }
-            onCreateShelfRequested: root.createShelf()
-            onSmartShelfMenuRequested: (shelf, button) => dialogs.openSmartShelfMenu(shelf, button)
-            onRefreshClicked: root.refresh()
-            onListChosen: value => root.showList(value)
-            onSortChosen: field => root.chooseSort(field)
-            onSearchRequested: text => root.search(text)
-            onFiltersRequested: dialogs.openFilters()
-            onSmartQueryRequested: dialogs.openSmartQuery(root.browsedSmartQuery, root.browsedGroupBy)
-            onFilterRemoved: (kind, value) => root.removeFilter(kind, value)
-            onFiltersRemoved: kind => root.removeFilters(kind)
-        }
-    }
-
-    Component {
-        id: shelvesComponent
-
-        ShelvesView {
-            id: shelvesView
-
-            pageTop: pageTopComponent
-            actions: bookActions
-            bookModel: root.bookModel
-            shelves: root.shelves
-            openShelves: root.openShelves
-            contentType: root.contentType
-            homeSort: root.homeSort
-            booksSearch: root.booksSearchRestApi
-            online: root.online
-            pendingUploads: root.online && root.uploadQueue ? root.uploadQueue.books : []
-
-            onBooksLoadFailed: root.booksLoadFailed()
-            onShelfToggled: id => root.toggleShelf(id)
-            onSmartShelfMenuRequested: (shelf, button) => dialogs.openSmartShelfMenu(shelf, button)
-            onAllBooksRequested: root.showList("")
-            onShelfChosen: shelf => root.showShelf(shelf)
-            onAddBooksRequested: root.addBooks()
-
-            Connections {
-                target: root
-
-                function onRefreshRequested() { shelvesView.resetBooks() }
-                function onLibraryShelvesChanged() { shelvesView.refreshBooks() }
-                function onLocalBooksChanged() { shelvesView.localBooksChanged() }
-            }
-        }
-    }
-
-    Component {
-        id: groupsComponent
-
-        GroupsView {
-            pageTop: pageTopComponent
-            actions: bookActions
-            groups: browsedGroups
-            errorLines: root._smartQueryErrorLines(browsedGroups.smartQueryErrors)
-            openGroups: root.openGroups
-            browsingQuery: root.browsingQuery
-            bookshelf: root.bookshelf
-            contentType: root.contentType
-            booksSearch: root.booksSearchRestApi
-            online: root.online
-
-            onBooksLoadFailed: root.booksLoadFailed()
-            onGroupToggled: (key, open) => root.toggleGroup(key, open)
-            onGroupChosen: key => root.showGroup(key)
-            onEditSmartQueryRequested: root._editSmartQuery()
-        }
-    }
-
-    Component {
-        id: gridComponent
-
-        BooksGrid {
-            id: grid
-
-            pageTop: pageTopComponent
-            actions: bookActions
-            model: root.browsing ? browsedBooks : root.bookModel
-            browsing: root.browsing
-            list: root.list
-            bookshelf: root.bookshelf
-            searchText: root.searchText
-            filtered: root.filtered
-            browsedSmartQuery: root.browsedSmartQuery
-            contentType: root.contentType
-            guest: root.guest
-            online: root.online
-            errorLines: root._smartQueryErrorLines(grid.smartQueryErrors)
-
-            onEditSmartQueryRequested: root._editSmartQuery()
-            onAddBooksRequested: root.addBooks()
-            onSignInRequested: root.signInRequested()
-        }
-    }
-
-    // ==== Models
-
-    // Currently Reading: one page of the ten books read last.
-    BookshelfModel {
-        id: readingBooks
+    ShelfModels {
+        id: models
 
         booksSearch: root.booksSearchRestApi
-        offline: !root.online
-        maximumPages: 1
-        query: root._typed({ list: "currently_reading", sort: "last_read_at-desc", per_page: 10 })
-        pendingUploads: root.online && root.uploadQueue ? root.uploadQueue.books : []
+        online: root.online
+        pendingUploads: root._pendingUploads
+        contentType: root.contentType
+        browsing: root.browsing
+        browsingQuery: root.browsingQuery
+        showsGroups: root.showsGroups
+
+        onBooksLoadFailed: root.booksLoadFailed()
     }
 
-    // The books of what is browsed. A shelf made on this computer is answered
-    // by the database, online too.
-    BookshelfModel {
-        id: browsedBooks
+    ShelfViews {
+        id: views
 
-        readonly property bool localShelf: query ? Number(query.bookshelf_id ?? 0) < 0 : false
-
+        actions: bookActions
+        bookModel: root.bookModel
+        readingBooks: models.readingBooks
+        browsedBooks: models.browsedBooks
+        browsedGroups: models.browsedGroups
+        browsing: root.browsing
+        list: root.list
+        bookshelf: root.bookshelf
+        group: root.group
+        browsedSmartQuery: root.browsedSmartQuery
+        browsingQuery: root.browsingQuery
+        lists: root._lists
+        sortFields: root._sortFields
+        sort: root.sort
+        homeSort: root.homeSort
+        searchText: root.searchText
+        filtered: root.filtered
+        filters: root.filters
+        shelves: root.shelves
+        openShelves: root.openShelves
+        openGroups: root.openGroups
+        contentType: root.contentType
         booksSearch: root.booksSearchRestApi
-        offline: !root.online || localShelf
-        query: root.browsing ? root.browsingQuery : null
-        pendingUploads: root.online && !localShelf && root.uploadQueue ? root.uploadQueue.books : []
+        online: root.online
+        guest: root.guest
+        pendingUploads: root._pendingUploads
+        contentTop: root._pageTop
 
-        onLoadFailed: root.booksLoadFailed()
-    }
-
-    // The groups of a grouped smart query, asked for only while they show.
-    BookshelfGroups {
-        id: browsedGroups
-
-        booksSearch: root.booksSearchRestApi
-        offline: !root.online
-        query: root.showsGroups ? root.browsingQuery : null
+        onBackRequested: {
+            if (root.group !== "")
+                root.showGroup("")
+            else
+                root.showStart()
+        }
+        onCreateShelfRequested: root.createShelf()
+        onSmartShelfMenuRequested: (shelf, button) => dialogs.openSmartShelfMenu(shelf, button)
+        onRefreshClicked: root.refresh()
+        onListChosen: value => root.showList(value)
+        onSortChosen: field => root.chooseSort(field)
+        onSearchRequested: text => root.search(text)
+        onFiltersRequested: dialogs.openFilters()
+        onSmartQueryRequested: dialogs.openSmartQuery(root.browsedSmartQuery, root.browsedGroupBy)
+        onFilterRemoved: (kind, value) => root.removeFilter(kind, value)
+        onFiltersRemoved: kind => root.removeFilters(kind)
+        onBooksLoadFailed: root.booksLoadFailed()
+        onShelfToggled: id => root.toggleShelf(id)
+        onShelfChosen: shelf => root.showShelf(shelf)
+        onAllBooksRequested: root.showList("")
+        onGroupToggled: (key, open) => root.toggleGroup(key, open)
+        onGroupChosen: key => root.showGroup(key)
+        onEditSmartQueryRequested: root._editSmartQuery()
+        onAddBooksRequested: root.addBooks()
+        onSignInRequested: root.signInRequested()
     }
 
     // ==== The shelves, the facets and the reloading of the models
@@ -679,8 +552,8 @@ Rectangle {
         id: shelvesAndFacets
 
         bookModel: root.bookModel
-        readingModel: readingBooks
-        browsedModel: browsedBooks
+        readingModel: models.readingBooks
+        browsedModel: models.browsedBooks
         uploadQueue: root.uploadQueue
         editQueue: root.editQueue
         shelvesSync: root.shelvesSync
