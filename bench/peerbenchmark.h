@@ -5,8 +5,6 @@
 // that keeps each run's time so the ratios can be printed after the table, and
 // the loop that runs the peer tool itself.
 
-#include "../tests/samplebooks.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -39,6 +37,8 @@ inline void printComparison(const std::string &what, double ours, const std::str
 }
 
 #ifdef QT_CORE_LIB
+
+#include "../tests/samplebooks.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
