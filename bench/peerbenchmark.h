@@ -38,6 +38,8 @@ inline void printComparison(const std::string &what, double ours, const std::str
 
 #ifdef QT_CORE_LIB
 
+#include "../tests/samplebooks.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -65,34 +67,19 @@ inline bool runUntil(const std::function<bool()> &done)
     return done();
 }
 
-// The sample books' folder (with epub/, pdf/, comic/ below it):
-// PAPERLOOM_CORPUS_DIR, else the shared corpus beside the clone or beside
-// its parent; empty when there is none.
-inline QString corpusDir()
-{
-    for (const QString &dir : {qEnvironmentVariable("PAPERLOOM_CORPUS_DIR"),
-                               QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                               QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus")}) {
-        if (!dir.isEmpty() && QFileInfo(dir + QStringLiteral("/epub")).isDir())
-            return QDir(dir).absolutePath();
-    }
-    return {};
-}
-
-// A sample book of the corpus by its path below the corpus folder
+// A sample book by its path below the sample books' folder
 // ("epub/moby-dick.epub"); empty when it is not there.
 inline QString corpusFile(const QString &relative)
 {
-    const QString dir = corpusDir();
-    const QString path = dir + QLatin1Char('/') + relative;
-    return !dir.isEmpty() && QFileInfo::exists(path) ? path : QString();
+    const QString path = SampleBooks::path(relative);
+    return QFileInfo::exists(path) ? path : QString();
 }
 
-// The largest EPUB of the corpus, else of `fallbackDir`; empty when neither has one.
+// The largest EPUB of the sample books, else of `fallbackDir`; empty when
+// neither has one.
 inline QString largestCorpusEpub(const QString &fallbackDir = {})
 {
-    const QString corpus = corpusDir();
-    for (const QString &dir : {corpus.isEmpty() ? QString() : corpus + QStringLiteral("/epub"), fallbackDir}) {
+    for (const QString &dir : {SampleBooks::path(QStringLiteral("epub")), fallbackDir}) {
         if (dir.isEmpty())
             continue;
         const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.epub")}, QDir::Files, QDir::Size);

@@ -142,7 +142,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     const QString book = corpusBook();
     if (book.isEmpty()) {
-        std::fprintf(stderr, "bench_supertonic: moby-dick.epub not found (set PAPERLOOM_CORPUS_DIR)\n");
+        std::fprintf(stderr, "bench_supertonic: moby-dick.epub is not among the sample books\n");
         return 1;
     }
     g_sentences = firstSentences(book);

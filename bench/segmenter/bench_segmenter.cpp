@@ -4,7 +4,7 @@
 // with those languages' rules. Also times one 1 MB paragraph of openers that
 // never close, which must stay well under a second.
 //
-// The book is read from the sample corpus at run time (an EPUB; its chapters
+// The book is read from the test data at run time (an EPUB; its chapters
 // are unpacked with `unzip -p` and reduced to paragraphs of plain text).
 // Give another EPUB as the first argument, or set PAPERLOOM_BENCH_EPUB. The
 // other languages come from the installed fortune collections

@@ -23,6 +23,10 @@ SCANNED = ("tests", "bench", "scripts", ".ci")
 # its shared work; a clean machine has none of them). Not a relative path that
 # merely ends in such a folder ("build/tmp", "$HOME/tmp").
 FIXED = re.compile(r"(?<![\w.~$})\-])/(tmp|root|home|work)(?![\w.\-])")
+# A folder beside the checkout, reached from the source folder
+# (PAPERLOOM_SOURCE_DIR "/../x", ${CMAKE_SOURCE_DIR}/../x): a clean clone has
+# nothing there either.
+BESIDE = re.compile(r"SOURCE_DIR\}?\s*\"?/\.\./")
 
 # What may stay, each as (file, exact text on the line) with the reason.
 # Only strings that no test ever opens, reads or writes belong here.
@@ -72,7 +76,7 @@ def scan(source, used=None):
                 relative = os.path.relpath(path, source)
                 with open(path, encoding="utf-8", errors="replace") as f:
                     for number, line in enumerate(f, 1):
-                        if FIXED.search(line) and not allowed(relative, line, used):
+                        if (FIXED.search(line) or BESIDE.search(line)) and not allowed(relative, line, used):
                             found.append(f"{relative}:{number}: {line.strip()}")
     return found
 
@@ -86,11 +90,14 @@ def self_test():
         "scripts/c": ['cp x ' + "/" + 'home/dev/y'],
         "bench/d.cpp": ['"' + "/" + 'work/shared/corpus/e.epub"'],
         ".ci/e": ['cd ' + "/" + 'tmp'],
+        "tests/g/tst_g.cpp": ['QStringLiteral(PAPERLOOM_SOURCE_DIR "/' + '../shared/corpus")'],
+        "scripts/h": ['ls ${CMAKE_SOURCE_DIR}/' + '../samples'],
     }
     harmless = {
         "tests/f/tst_f.cpp": ['const QString p = dir.filePath("home/x");',
                               '"$HOME/tmp" "${TMPDIR}/x" ~/tmp', 'https://example.org/homepage',
-                              '"/tmpfile" "/homes"'],
+                              '"/tmpfile" "/homes"',
+                              'QStringLiteral(PAPERLOOM_SOURCE_DIR "/tests/data/../data/x")'],
         "tests/data/book.bin": ["\0/tmp/inside a binary"],
     }
     with tempfile.TemporaryDirectory() as root:

@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
     const QString book = corpusBook();
     if (book.isEmpty()) {
-        std::fprintf(stderr, "moby-dick.epub not found (set PAPERLOOM_CORPUS_DIR)\n");
+        std::fprintf(stderr, "moby-dick.epub is not among the sample books\n");
         return 1;
     }
     g_chapterText = chapterText(book);

@@ -1,7 +1,10 @@
 #pragma once
 
-// Shared by the archive tests: where the sample files are, and the Python
-// side (zipfile) that gives an independent view of an archive.
+// Shared by the archive tests: where the sample files are (the made ones
+// and, with samplebooks.h, the real sample books), and the Python side
+// (zipfile) that gives an independent view of an archive.
+
+#include "../../samplebooks.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -33,22 +36,6 @@ inline QString dataDir()
 inline QString toolScript()
 {
     return QStringLiteral(PAPERLOOM_ZIPTOOL);
-}
-
-// The shared sample books, when this machine has them: $PAPERLOOM_CORPUS_DIR,
-// else shared/corpus beside the clone or the work folder. Empty otherwise.
-inline QString corpusDir()
-{
-    QStringList candidates;
-    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
-    if (!env.isEmpty())
-        candidates << env;
-    candidates << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus")
-               << QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus");
-    for (const QString &c : candidates)
-        if (QFileInfo(c + QStringLiteral("/SOURCES.md")).exists())
-            return QDir(c).absolutePath();
-    return QString();
 }
 
 // Runs a command; returns its standard output, or a null array on failure.

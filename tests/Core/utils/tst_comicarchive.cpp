@@ -232,11 +232,8 @@ void tst_ComicArchive::sampleComics_data()
     const QString data = ArchiveTest::dataDir() + "/comic/";
     QTest::newRow("zip with ComicInfo") << data + "Captain_Science__001.cbz";
     QTest::newRow("rar 5 with ComicInfo and ComicBookInfo") << data + "Captain_Science__001-cix-cbi.cbr";
-    const QString corpus = ArchiveTest::corpusDir();
-    if (!corpus.isEmpty()) {
-        QTest::newRow("shared zip") << corpus + "/comic/Captain_Science__001.cbz";
-        QTest::newRow("shared rar 5") << corpus + "/comic/Captain_Science__001-cix-cbi.cbr";
-    }
+    QTest::newRow("sample books' zip") << SampleBooks::path("comic/Captain_Science__001.cbz");
+    QTest::newRow("sample books' rar 5") << SampleBooks::path("comic/Captain_Science__001-cix-cbi.cbr");
 }
 
 void tst_ComicArchive::sampleComics()

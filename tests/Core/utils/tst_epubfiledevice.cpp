@@ -114,10 +114,9 @@ void tst_EpubFileDevice::everyEntryMatchesZipReader_data()
     QStringList files;
     for (const QString &f : QDir(ArchiveTest::dataDir() + "/zip").entryList({"*.epub"}, QDir::Files))
         files << ArchiveTest::dataDir() + "/zip/" + f;
-    const QString corpus = ArchiveTest::corpusDir();
-    if (!corpus.isEmpty())
-        for (const QString &f : QDir(corpus + "/epub").entryList({"*.epub"}, QDir::Files))
-            files << corpus + "/epub/" + f;
+    const QString samples = SampleBooks::path("epub");
+    for (const QString &f : QDir(samples).entryList({"*.epub"}, QDir::Files))
+        files << samples + "/" + f;
     for (const QString &f : files)
         QTest::newRow(qPrintable(QFileInfo(f).dir().dirName() + "/" + QFileInfo(f).fileName())) << f;
 }

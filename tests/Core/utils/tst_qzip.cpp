@@ -126,14 +126,10 @@ void tst_QZip::matchesZipfile_data()
     for (const QString &f : QDir(ArchiveTest::dataDir() + "/comic").entryList({"*.cbz"}, QDir::Files))
         if (f != "empty.cbz")
             files << ArchiveTest::dataDir() + "/comic/" + f;
-    const QString corpus = ArchiveTest::corpusDir();
-    if (!corpus.isEmpty()) {
-        for (const QString &f : QDir(corpus + "/epub").entryList({"*.epub"}, QDir::Files))
-            files << corpus + "/epub/" + f;
-        for (const QString &f : QDir(corpus + "/comic").entryList({"*.cbz"}, QDir::Files))
-            if (f != "empty.cbz")
-                files << corpus + "/comic/" + f;
-    }
+    for (const QString &f : QDir(SampleBooks::path("epub")).entryList({"*.epub"}, QDir::Files))
+        files << SampleBooks::path("epub/" + f);
+    for (const QString &f : QDir(SampleBooks::path("comic")).entryList({"*.cbz"}, QDir::Files))
+        files << SampleBooks::path("comic/" + f);
     files << tmp.filePath("basic.zip") << tmp.filePath("many.zip");
     for (const QString &f : files)
         QTest::newRow(qPrintable(QFileInfo(f).dir().dirName() + "/" + QFileInfo(f).fileName())) << f;

@@ -1,8 +1,9 @@
 #pragma once
 
-// Small EPUB books written on the fly for the EPUB tests, and where the
-// shared sample books are when this machine has them.
+// Small EPUB books written on the fly for the EPUB tests; the real sample
+// books come with samplebooks.h.
 
+#include "../../samplebooks.h"
 #include "qzip/qzip.h"
 
 #include <QtCore/QDir>
@@ -106,16 +107,6 @@ inline QMap<QString, QByteArray> sampleBook()
         "<audio src=\"../audio/ch1.mp3\" clipBegin=\"0:00:01.5\" clipEnd=\"2.25s\"/></par></seq></body></smil>";
     entries["Images/a.png"] = QByteArray("\x89PNG\r\n\x1a\n", 8);
     return entries;
-}
-
-inline QString corpusDir()
-{
-    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
-    for (const QString &c : {env, QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus")})
-        if (!c.isEmpty() && QFileInfo(c + QStringLiteral("/epub")).isDir())
-            return QDir(c).absolutePath();
-    return {};
 }
 
 } // namespace EpubTest

@@ -115,9 +115,8 @@ private slots:
     // The sample book's overlay names an audio file the archive lacks.
     void missingNarrationFile()
     {
-        const QString book = EpubTest::corpusDir() + QStringLiteral("/epub/moby-dick-mo.epub");
-        if (!QFileInfo::exists(book))
-            QSKIP("the sample books are not on this machine");
+        const QString book = SampleBooks::path(QStringLiteral("epub/moby-dick-mo.epub"));
+        QVERIFY2(QFileInfo::exists(book), qPrintable(book));
         SmilPlayer player({{"source", QUrl::fromLocalFile(book).toString()}});
         QSignalSpy errors(&player, &MediaPlayer::errorOccurred);
         const SmilChapterEntry entry = clip(24500, 29268, QStringLiteral("OPS/audio/mobydick_001_002_melville.mp4"));

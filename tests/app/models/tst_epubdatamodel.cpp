@@ -197,12 +197,10 @@ void TestEpubDataModel::requestsInOrder()
 void TestEpubDataModel::paragraphsAlone()
 {
     QStringList books;
-    const QString corpus = EpubTest::corpusDir();
-    if (!corpus.isEmpty()) {
-        QDirIterator it(corpus + "/epub", {"*.epub"});
-        while (it.hasNext())
-            books << it.next();
-    }
+    QDirIterator it(SampleBooks::path("epub"), {"*.epub"});
+    while (it.hasNext())
+        books << it.next();
+    QVERIFY(!books.isEmpty());
     // Besides the sample books: a spine of every kind the reader shows.
     QMap<QString, QByteArray> entries;
     entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
@@ -369,12 +367,11 @@ void TestEpubDataModel::pagesWithoutParagraphs()
 
 void TestEpubDataModel::corpusBooks()
 {
-    const QString corpus = EpubTest::corpusDir();
-    if (corpus.isEmpty())
-        QSKIP("The sample books are not on this machine");
-    QDirIterator it(corpus + "/epub", {"*.epub"});
+    QDirIterator it(SampleBooks::path("epub"), {"*.epub"});
+    int books = 0;
     while (it.hasNext()) {
         const QString file = it.next();
+        ++books;
         EpubDataModel model;
         QAbstractItemModelTester tester(&model);
         QStringList log;
@@ -400,6 +397,7 @@ void TestEpubDataModel::corpusBooks()
             QVERIFY(node.smilEntries.first().isValid());
         }
     }
+    QVERIFY(books > 0);
 }
 
 namespace {

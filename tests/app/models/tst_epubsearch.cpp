@@ -380,12 +380,8 @@ void TestEpubSearch::destroyedWhileBatchesRun()
 
 void TestEpubSearch::corpusBook()
 {
-    const QString corpus = EpubTest::corpusDir();
-    if (corpus.isEmpty())
-        QSKIP("The sample books are not on this machine");
-    const QString path = corpus + QStringLiteral("/epub/moby-dick.epub");
-    if (!QFileInfo::exists(path))
-        QSKIP("moby-dick.epub is not among the sample books");
+    const QString path = SampleBooks::path(QStringLiteral("epub/moby-dick.epub"));
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     EpubDataModel model;
     QVERIFY(load(model, path));
     EpubSearch search;

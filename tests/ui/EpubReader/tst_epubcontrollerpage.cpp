@@ -4,6 +4,7 @@
 // runJavaScript(script, world, callback) as the web view item does, and the
 // controller's QML layer going to places and working out positions.
 
+#include "../../samplebooks.h"
 #include "bookschemehandler.h"
 #include "epubcontroller.h"
 #include "readerchromiumflags.h"
@@ -32,14 +33,10 @@ Q_IMPORT_QML_PLUGIN(EpubReaderPlugin)
 
 namespace {
 
-QString corpusDir()
+// The sample books' EPUB folder.
+QString sampleEpubDir()
 {
-    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
-    for (const QString &c : {env, QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus")})
-        if (!c.isEmpty() && QFileInfo(c + QStringLiteral("/epub")).isDir())
-            return c + QStringLiteral("/epub");
-    return {};
+    return SampleBooks::path(QStringLiteral("epub"));
 }
 
 } // namespace
@@ -59,7 +56,7 @@ private:
         delete m_host;
         m_host = new ReaderPageHost(1, this);
         m_nodes.clear();
-        if (!m_host->openBook(corpusDir() + QLatin1Char('/') + file))
+        if (!m_host->openBook(sampleEpubDir() + QLatin1Char('/') + file))
             return false;
         connect(m_host->model(), &EpubDataModel::chapterReady, this,
                 [this](const QString &path, const EpubChapterParseNode &node) { m_nodes.insert(path, node); });
@@ -144,8 +141,6 @@ private:
 private slots:
     void initTestCase()
     {
-        if (corpusDir().isEmpty())
-            QSKIP("No sample books here");
         m_engine = new QQmlEngine(this);
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_engine->addImportPath(QStringLiteral(PAPERLOOM_QML_IMPORT_DIR));

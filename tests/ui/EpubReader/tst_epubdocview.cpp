@@ -5,6 +5,7 @@
 // The tests also get where the sample books are, a way to end the page's
 // render process, and the program's log as it was written.
 
+#include "../../samplebooks.h"
 #include "bookschemehandler.h"
 #include "epubstore.h"
 #include "qmltesthost.h"
@@ -41,14 +42,10 @@ Q_IMPORT_QML_PLUGIN(TtsPlugin)
 
 namespace {
 
-QString corpusDir()
+// The sample books' EPUB folder.
+QString sampleEpubDir()
 {
-    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
-    for (const QString &c : {env, QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus")})
-        if (!c.isEmpty() && QFileInfo(c + QStringLiteral("/epub")).isDir())
-            return QDir(c + QStringLiteral("/epub")).absolutePath();
-    return {};
+    return SampleBooks::path(QStringLiteral("epub"));
 }
 
 // Layers of the reader's defences that this run takes out, from
@@ -251,7 +248,7 @@ public slots:
     {
         PaperloomQmlTestSetup::qmlEngineAvailable(engine);
 
-        engine->rootContext()->setContextProperty(QStringLiteral("corpusDir"), corpusDir());
+        engine->rootContext()->setContextProperty(QStringLiteral("sampleEpubDir"), sampleEpubDir());
         engine->rootContext()->setContextProperty(QStringLiteral("testDataDir"),
                                                   QStringLiteral(PAPERLOOM_TEST_DATA_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("testTools"), &m_tools);

@@ -3,6 +3,7 @@
 // grammar and resolved by walking the page, highlights, selection, links,
 // styles, fonts, spreads, right-to-left pages and page slides.
 
+#include "../../samplebooks.h"
 #include "readerpagehost.h"
 
 #include "bookschemehandler.h"
@@ -23,22 +24,15 @@
 
 namespace {
 
-QString corpusDir()
+// The sample books' EPUB folder.
+QString sampleEpubDir()
 {
-    const QString env = qEnvironmentVariable("PAPERLOOM_CORPUS_DIR");
-    for (const QString &c : {env, QStringLiteral(PAPERLOOM_SOURCE_DIR "/../shared/corpus"),
-                             QStringLiteral(PAPERLOOM_SOURCE_DIR "/../../shared/corpus")})
-        if (!c.isEmpty() && QFileInfo(c + QStringLiteral("/epub")).isDir())
-            return QDir(c).absolutePath() + QStringLiteral("/epub");
-    return {};
+    return SampleBooks::path(QStringLiteral("epub"));
 }
 
 QStringList corpusBooks()
 {
-    const QString dir = corpusDir();
-    if (dir.isEmpty())
-        return {};
-    return QDir(dir).entryList({QStringLiteral("*.epub")}, QDir::Files, QDir::Name);
+    return QDir(sampleEpubDir()).entryList({QStringLiteral("*.epub")}, QDir::Files, QDir::Name);
 }
 
 // The CFI grammar, as a check of what the page writes: "epubcfi(" path
@@ -252,7 +246,7 @@ bool TestReaderPage::openFixture()
 
 bool TestReaderPage::openCorpus(const QString &file)
 {
-    const QString path = corpusDir() + QLatin1Char('/') + file;
+    const QString path = sampleEpubDir() + QLatin1Char('/') + file;
     if (m_open != path) {
         m_nodes.clear();
         if (!m_host->openBook(path))
@@ -358,9 +352,9 @@ void TestReaderPage::corpusParagraphOffsets_data()
 {
     QTest::addColumn<QString>("book");
     // Without rows the test would run once with nothing to fetch.
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
-    for (const QString &book : corpusBooks())
+    const QStringList books = corpusBooks();
+    QVERIFY(!books.isEmpty());
+    for (const QString &book : books)
         QTest::newRow(qPrintable(book)) << book;
 }
 
@@ -585,9 +579,9 @@ void TestReaderPage::cfiRoundTripsOnCorpus_data()
 {
     QTest::addColumn<QString>("book");
     // Without rows the test would run once with nothing to fetch.
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
-    for (const QString &book : corpusBooks())
+    const QStringList books = corpusBooks();
+    QVERIFY(!books.isEmpty());
+    for (const QString &book : books)
         QTest::newRow(qPrintable(book)) << book;
 }
 
@@ -647,8 +641,6 @@ void TestReaderPage::cfiRoundTripsOnCorpus()
 // given, to that text.
 void TestReaderPage::navigationCfisResolve()
 {
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
     QVERIFY(openCorpus("georgia-cfi.epub"));
     const int index = m_host->model()->spineIndexForChapterPath("EPUB/georgia.xhtml");
     QVERIFY(index >= 0);
@@ -1027,8 +1019,6 @@ void TestReaderPage::narrationMarksOfTheBook()
 // is where its element's text starts in the chapter.
 void TestReaderPage::fragmentOffsetsOfNarratedChapters()
 {
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
     QVERIFY(openCorpus("moby-dick-mo.epub"));
     int checked = 0;
     for (int index = 0; index < m_host->model()->chaptersCount(); ++index) {
@@ -1256,8 +1246,6 @@ void TestReaderPage::hostileChapter()
 
 void TestReaderPage::overlayScrollBar()
 {
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
     QVERIFY(openCorpus("moby-dick.epub"));
     QVERIFY(m_host->loadChapter(10));
     QVERIFY(m_host->run("document.documentElement.scrollHeight > window.innerHeight").toBool());
@@ -1267,8 +1255,6 @@ void TestReaderPage::overlayScrollBar()
 
 void TestReaderPage::twoColumnsOfPages()
 {
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
     QVERIFY(openCorpus("moby-dick.epub"));
     m_host->layout = ReaderPageHost::Layout::Paged;
     m_host->twoColumns = true;
@@ -1303,8 +1289,6 @@ void TestReaderPage::twoColumnsOfPages()
 
 void TestReaderPage::rightToLeftPages()
 {
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
     QVERIFY(openCorpus("regime-anticancer-arabic.epub"));
     m_host->layout = ReaderPageHost::Layout::Paged;
     m_host->rtl = true;
@@ -1366,8 +1350,6 @@ void TestReaderPage::rightToLeftPages()
 
 void TestReaderPage::fixedLayoutSpreads()
 {
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
     QVERIFY(openCorpus("page-blanche.epub"));
     QVERIFY(m_host->isFixedLayout());
     m_host->layout = ReaderPageHost::Layout::Paged;
@@ -1430,8 +1412,6 @@ void TestReaderPage::fixedLayoutSpreads()
 // the reader's, and the first text in view is the one at the view's top.
 void TestReaderPage::ownScrollsAndTextInView()
 {
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
     QVERIFY(openCorpus("moby-dick.epub"));
     QVERIFY(m_host->loadPage());
     const int index = longestChapter();
@@ -1472,8 +1452,6 @@ void TestReaderPage::ownScrollsAndTextInView()
 
 void TestReaderPage::pageReadKeptInView()
 {
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
     QVERIFY(openCorpus("moby-dick.epub"));
     m_host->layout = ReaderPageHost::Layout::Paged;
     QVERIFY(m_host->loadPage());
@@ -1504,8 +1482,6 @@ void TestReaderPage::pageReadKeptInView()
 
 void TestReaderPage::slidesUnderAControlledClock()
 {
-    if (corpusDir().isEmpty())
-        QSKIP("No sample books here");
     QVERIFY(openCorpus("moby-dick.epub"));
     m_host->layout = ReaderPageHost::Layout::Paged;
     QVERIFY(m_host->loadPage());

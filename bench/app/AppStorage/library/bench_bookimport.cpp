@@ -34,9 +34,7 @@ constexpr int bookCount = 100;
 QStringList sampleBooks()
 {
     QStringList dirs{QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/zip"), QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/comic"),
-                     QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf")};
-    if (const QString corpus = corpusDir(); !corpus.isEmpty())
-        dirs << corpus + "/epub";
+                     QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf"), SampleBooks::path(QStringLiteral("epub"))};
     QStringList books;
     for (const QString &dir : dirs) {
         const QFileInfoList files =

@@ -146,16 +146,10 @@ void TestChapterAnswers::answersAreAsRecorded_data()
     QTest::newRow("childrens-literature") << "childrens-literature" << dataDir() + "/zip/childrens-literature.epub";
     QTest::newRow("regime-anticancer-arabic")
         << "regime-anticancer-arabic" << dataDir() + "/zip/regime-anticancer-arabic.epub";
-    // The larger sample books, where this machine has them.
-    const QString corpus = EpubTest::corpusDir();
-    if (!corpus.isEmpty()) {
-        for (const char *name : {"moby-dick", "page-blanche", "georgia-cfi", "internallinks", "wasteland-otf-obf",
-                                 "moby-dick-mo"}) {
-            const QString file = corpus + "/epub/" + name + ".epub";
-            if (QFileInfo::exists(file))
-                QTest::newRow(name) << QString::fromLatin1(name) << file;
-        }
-    }
+    // The larger sample books.
+    for (const char *name :
+         {"moby-dick", "page-blanche", "georgia-cfi", "internallinks", "wasteland-otf-obf", "moby-dick-mo"})
+        QTest::newRow(name) << QString::fromLatin1(name) << SampleBooks::path(QStringLiteral("epub/%1.epub").arg(name));
 }
 
 void TestChapterAnswers::answersAreAsRecorded()

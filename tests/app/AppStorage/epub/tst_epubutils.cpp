@@ -1091,10 +1091,7 @@ void TestEpubUtils::statistics()
 
 void TestEpubUtils::corpusBooks()
 {
-    const QString corpus = EpubTest::corpusDir();
-    if (corpus.isEmpty())
-        QSKIP("The sample books are not on this machine");
-    QDirIterator it(corpus + "/epub", {"*.epub"});
+    QDirIterator it(SampleBooks::path("epub"), {"*.epub"});
     int books = 0;
     while (it.hasNext()) {
         const QString file = it.next();

@@ -629,18 +629,8 @@ void tst_BookFile::corpusEpubs()
     QFETCH(QString, language);
     QFETCH(QString, isbn);
 
-    // The two small books are in the test data; the larger ones are read
-    // from the shared sample books when this machine has them, through a
-    // copy made now.
-    QString path = dataFile("zip/" + name);
-    if (!QFile::exists(path)) {
-        const QString corpus = EpubTest::corpusDir();
-        if (corpus.isEmpty())
-            QSKIP("the shared sample books are not on this machine");
-        path = tmp.filePath(name);
-        QFile::remove(path);
-        QVERIFY(QFile::copy(corpus + "/epub/" + name, path));
-    }
+    const QString path = SampleBooks::path("epub/" + name);
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     const BookFile::Info info = BookFile::read(path);
     QCOMPARE(info.format, BookFile::Epub);
     QCOMPARE(info.title, title);

@@ -146,21 +146,10 @@ void tst_BookImport::init()
 }
 
 // A sample book: the copy in the test data when there is one, else the
-// shared sample books' copy when this machine has them; empty otherwise.
+// sample books' copy.
 QString tst_BookImport::sample(const QString &relative)
 {
-    if (QFile::exists(dataFile(relative)))
-        return dataFile(relative);
-    const QString corpus = ArchiveTest::corpusDir();
-    const QString name = QFileInfo(relative).fileName();
-    const QString shared = corpus.isEmpty() ? QString() : QStringLiteral("%1/%2").arg(corpus, relative);
-    if (shared.isEmpty() || !QFile::exists(shared))
-        return QString();
-    const QString copy = tmp.filePath(QStringLiteral("samples/") + name);
-    QDir().mkpath(tmp.filePath("samples"));
-    if (!QFile::exists(copy))
-        QFile::copy(shared, copy);
-    return copy;
+    return QFile::exists(dataFile(relative)) ? dataFile(relative) : SampleBooks::path(relative);
 }
 
 void tst_BookImport::uniqueFilePath_data()
@@ -560,12 +549,8 @@ void tst_BookImport::importSamples()
     QFETCH(QJsonArray, series);
     QFETCH(bool, cover);
 
-    // The test data keeps some samples under other folders.
-    QString path = sample(file);
-    if (path.isEmpty() && file.startsWith("epub/"))
-        path = sample("zip/" + QFileInfo(file).fileName());
-    if (path.isEmpty())
-        QSKIP("the shared sample books are not on this machine");
+    const QString path = sample(file);
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
 
     const ImportedBook imported = BookImport::importBook(10, QUrl::fromLocalFile(path));
     if (format.isEmpty()) {

@@ -53,10 +53,8 @@ TestCase {
     }
 
     function open(file, localId, chapter) {
-        if (corpusDir === "")
-            skip("No sample books here")
         books.clear()
-        books.append({ localId: localId, remoteId: -1, title: file, path: corpusDir + "/" + file,
+        books.append({ localId: localId, remoteId: -1, title: file, path: sampleEpubDir + "/" + file,
                        contentType: "application/epub+zip", expires_at: "", language: "", languageCode: "",
                        bookEntry: { local_id: localId, remote_id: -1, title: file } })
         const reader = createTemporaryObject(readerComponent, testCase)

@@ -50,13 +50,11 @@ TestCase {
     function position() { return controller().readingPosition }
 
     function bookPath(file) {
-        return file.indexOf("/") === -1 ? corpusDir + "/" + file : file
+        return file.indexOf("/") === -1 ? sampleEpubDir + "/" + file : file
     }
 
     // Opens a book in a fresh view at its start and waits for its first page.
     function open(file, extra) {
-        if (file.indexOf("/") === -1 && corpusDir === "")
-            skip("No sample books here")
         sharedPanels.settingsOpen = false
         sharedPanels.left = ""
         sharedPanels.right = ""

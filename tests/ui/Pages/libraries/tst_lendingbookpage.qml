@@ -373,12 +373,17 @@ TestCase {
         const page = openTides(section)
         const row = findChild(page, "relatedBooks")
         tryVerify(() => row.visible, 5000)
+        // The row's books are made when the row is next laid out, which can
+        // come after the answer that shows it; the click waits for the
+        // page's layout too, so that it lands where the book is drawn.
+        tryVerify(() => findChild(row, "relatedBook:Salt") !== null, 5000, "the related book")
         const related = findChild(row, "relatedBook:Salt")
-        verify(related)
         compare(related.authorName, "Ann Author")
         // An answer about another book is ignored.
         serviceBooks.relatedFound(999, [])
         verify(row.visible)
+        waitForItemPolished(findChild(row, "shelfBooks"))
+        waitForItemPolished(row.parent)
         mouseClick(related)
         compare(section.depth, 3)
         compare(topPage(section).book.title, "Salt")

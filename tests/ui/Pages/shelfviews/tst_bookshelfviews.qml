@@ -135,10 +135,12 @@ TestCase {
         return findChild(page, "booksView")
     }
 
+    // The first page of books comes through the fake service and the
+    // database, which a busy machine can hold up for seconds.
     function waitForGrid(page, count) {
-        tryVerify(() => grid(page) !== null)
-        tryCompare(grid(page), "count", count, 5000)
-        tryCompare(grid(page), "loaded", true)
+        tryVerify(() => grid(page) !== null, 10000)
+        tryCompare(grid(page), "count", count, 20000)
+        tryCompare(grid(page), "loaded", true, 10000)
     }
 
     function visibleButtons(item) {
@@ -501,6 +503,9 @@ TestCase {
         if (data.cell) {
             compare(view.cellWidth, data.cell)
             compare(view.cellHeight, data.height)
+            // The cells are made when the grid is next laid out, which can
+            // come after the books have.
+            tryVerify(() => view.itemAtIndex(0) !== null, 5000, "the first book's cell")
             compare(view.itemAtIndex(0).height, data.height - 40)
         }
     }

@@ -76,9 +76,13 @@ TestCase {
     // The window waits 5000 ms for its first books when the system is
     // online and 100 ms when not; the runs here give the fake service and the
     // database the long wait unless a test watches the wait itself.
-    function makeWindow(serviceUser, shortWait) {
-        const harness = createTemporaryObject(harnessComponent, testCase,
-                                              { user: serviceUser === undefined ? user : serviceUser })
+    // `serviceTimeout`: how long a request may go without an answer before
+    // it fails, when not the harness's own.
+    function makeWindow(serviceUser, shortWait, serviceTimeout) {
+        const serviceProperties = { user: serviceUser === undefined ? user : serviceUser }
+        if (serviceTimeout !== undefined)
+            serviceProperties.timeout = serviceTimeout
+        const harness = createTemporaryObject(harnessComponent, testCase, serviceProperties)
         verify(harness)
         const win = createTemporaryObject(windowComponent, testCase,
                                           Object.assign({ harness: harness }, harness.windowProperties))
@@ -189,14 +193,17 @@ TestCase {
 
     function test_waitForBooksEndsInTheOfflineShelf() {
         fake.setCollection("books", serviceBooks(2))
-        fake.delay("POST", "books/search", 8000)
-        const win = makeWindow(user, true)
+        // The service neither answers nor fails while the test looks, also
+        // on a slow machine: only the window's wait can end the waiting.
+        fake.delay("POST", "books/search", 60000)
+        const win = makeWindow(user, true, 60000)
         const model = part(win, "bookSearchModel")
         const timer = model.waitForBooksTimer
         compare(timer.interval, AppCapabilities.isOnline ? 5000 : 100)
         verify(timer.running)
         compare(model.offline, false)
-        tryVerify(() => model.offline, timer.interval + 2000)
+        tryVerify(() => model.offline, timer.interval + 10000)
+        verify(!model.serverAnswered)
         // The queues stop with it, and books waiting for their upload are
         // shown by the database anyway.
         for (const name of ["uploadQueue", "seriesSync", "shelvesSync", "editQueue", "readingTimeQueue"])
