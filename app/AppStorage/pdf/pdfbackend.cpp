@@ -24,6 +24,10 @@
 
 // Every level on: only the application's logging rules switch it off.
 Q_LOGGING_CATEGORY(lcPdfBackend, "paperloom.pdfbackend")
+// A line for every page drawn or read, off below info unless the rules turn
+// it on: scrolling passes pages by the hundred, and the program writes every
+// line through its ciphered log.
+Q_LOGGING_CATEGORY(lcPdfBackendPages, "paperloom.pdfbackend.pages", QtInfoMsg)
 
 namespace {
 
@@ -657,8 +661,7 @@ void PdfBackend::dropQueued(const std::function<bool(const Job &)> &dropped)
 
 void PdfBackend::renderPage(WorkerState &state, const JobRenderPage &job)
 {
-    if (lcPdfBackend().isDebugEnabled())
-        qCDebug(lcPdfBackend) << "Rendering page: " << job.pageIndex;
+    qCDebug(lcPdfBackendPages) << "Rendering page: " << job.pageIndex;
     int code = -1;
     const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
     if (!document) {
@@ -1039,8 +1042,7 @@ void PdfBackend::pageParagraphData(WorkerState &state, const std::shared_ptr<Job
         const PdfSelection all = document->getAllText(job.pageIndex);
         Q_EMIT pageRectsReady(job.url, job.pageIndex, all);
         job.rectsSent = true;
-        if (lcPdfBackend().isDebugEnabled())
-            qCDebug(lcPdfBackend) << "getting all text selection took: " << timer.elapsed() << "ms";
+        qCDebug(lcPdfBackendPages) << "getting all text selection took: " << timer.elapsed() << "ms";
         timer.restart();
     }
     if (!job.withSentences)
@@ -1063,8 +1065,7 @@ void PdfBackend::pageParagraphData(WorkerState &state, const std::shared_ptr<Job
         cached = pages.insert(job.pageIndex, *draft);
         drafts.erase(draft);
     }
-    if (lcPdfBackend().isDebugEnabled())
-        qCDebug(lcPdfBackend) << "extracting sentences took " << timer.elapsed() << "ms";
+    qCDebug(lcPdfBackendPages) << "extracting sentences took " << timer.elapsed() << "ms";
     Q_EMIT pageSentencesDataReady(job.url, job.pageIndex, *cached);
 }
 

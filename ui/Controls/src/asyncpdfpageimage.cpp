@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QtMath>
 #include <QtGui/QMatrix4x4>
@@ -11,6 +12,10 @@
 #include <QtQuick/QSGTexture>
 #include <QtQuick/private/qquickimagebase_p_p.h>
 #include <QtQuick/private/qsgadaptationlayer_p.h>
+
+// A line for every page asked for and taken, off below info unless the rules
+// turn it on: a scroll passes pages by the hundred.
+Q_LOGGING_CATEGORY(lcPageImage, "paperloom.pdf.pageimage", QtInfoMsg)
 
 namespace {
 
@@ -171,7 +176,7 @@ void AsyncPdfPageImage::setStatusAnnounced(QQuickImageBase::Status status)
 
 void AsyncPdfPageImage::load()
 {
-    qDebug() << "load() image. page: " << m_pageIndex << "  m_renderedPageIndex: " << m_renderedPageIndex;
+    qCDebug(lcPageImage) << "load() image. page: " << m_pageIndex << "  m_renderedPageIndex: " << m_renderedPageIndex;
     if (m_pageIndex < 0) {
         loadEmptyUrl();
         return;
@@ -192,7 +197,7 @@ void AsyncPdfPageImage::renderPage(int renderedPageIndex, QSize imageSize, QImag
     Q_UNUSED(imageSize)
     if (timestamp != m_timestamp || renderedPageIndex != m_pageIndex)
         return;
-    qDebug() << "Render page. pageIndex: " << renderedPageIndex << "    this page number: " << m_pageIndex;
+    qCDebug(lcPageImage) << "Render page. pageIndex: " << renderedPageIndex << "    this page number: " << m_pageIndex;
     auto *d = imagePrivate(this);
     // Qt 6.4's image keeps one picture: the accepted page replaces it, and the
     // status is announced here (the base's own completion step expects a
