@@ -24,8 +24,9 @@ Item {
     property bool cached: false
 
     ShaderEffect {
-        // The fade lies beyond the grown rectangle, inside this item.
-        readonly property real fade: Math.max(root.blur / 2, 0)
+        // The shadow fades over the blur's width on either side of the
+        // grown rectangle's edge, the outer half inside this item.
+        readonly property real fade: Math.max(root.blur, 0)
         readonly property size itemSize: Qt.size(width, height)
         readonly property real radius: Math.max(root.radius + root.spread, 0)
         readonly property color color: root.color

@@ -1,9 +1,10 @@
 #version 440
 
 // The soft shadow of a rounded rectangle, worked out per pixel from its
-// distance to the rectangle's edge: the shadow's colour inside, fading to
-// nothing `fade` pixels beyond the edge. The item is the rectangle grown by
-// `fade` on every side.
+// distance to the rectangle's edge, as a blur would leave it: the shadow's
+// colour from `fade` pixels inside the edge, half of it on the edge, nothing
+// `fade` pixels beyond it. The item is the rectangle grown by `fade` on
+// every side.
 
 layout(location = 0) in vec2 qt_TexCoord0;
 layout(location = 0) out vec4 fragColor;
@@ -26,6 +27,7 @@ void main()
     vec2 inner = max(half_ - vec2(ubuf.fade + ubuf.radius), vec2(0.0));
     vec2 q = p - inner;
     float d = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - ubuf.radius;
-    float alpha = 1.0 - smoothstep(0.0, max(ubuf.fade, 0.001), d);
+    float fade = max(ubuf.fade, 0.001);
+    float alpha = 1.0 - smoothstep(-fade, fade, d);
     fragColor = ubuf.color * (alpha * ubuf.qt_Opacity);
 }

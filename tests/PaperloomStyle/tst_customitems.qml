@@ -146,13 +146,13 @@ TestCase {
     function test_shadowMapsItsProperties() {
         const shadow = createTemporaryObject(shadowComponent, testCase)
         const effect = shadow.children[0]
-        compare(effect.fade, 5)
-        compare(effect.x, -2 - 5)
-        compare(effect.y, 6 - 2 - 5)
-        compare(effect.width, 100 + 2 * (2 + 5))
-        compare(effect.height, 40 + 2 * (2 + 5))
+        compare(effect.fade, 10)
+        compare(effect.x, -2 - 10)
+        compare(effect.y, 6 - 2 - 10)
+        compare(effect.width, 100 + 2 * (2 + 10))
+        compare(effect.height, 40 + 2 * (2 + 10))
         compare(effect.radius, 6 + 2)
-        compare(effect.itemSize, Qt.size(114, 54))
+        compare(effect.itemSize, Qt.size(124, 64))
         same(effect.color, "#40000000")
         verify(String(effect.fragmentShader).endsWith("rectangularshadow.frag.qsb"))
     }
