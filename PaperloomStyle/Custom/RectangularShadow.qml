@@ -1,9 +1,10 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 // A soft shadow of a rounded rectangle, with the property names of Qt Quick
-// Effects' RectangularShadow (which this Qt lacks), drawn by Qt5Compat's
-// RectangularGlow, so that a later Qt only swaps this body. Place it beside a
+// Effects' RectangularShadow (which this Qt lacks), drawn by a shader of our
+// own compiled with the program: the compatibility module's effects build
+// their shaders while the program runs, and their plug-in brings the shader
+// compiler into every process that shows a shadow. Place it beside a
 // control's face and give it the face's geometry; the face never depends on
 // it, since effects draw nothing under the software renderer.
 Item {
@@ -18,17 +19,22 @@ Item {
     // Grows the shadow's rectangle on every side before it fades, in pixels.
     property real spread: 0
     property color color: "black"
+    // Accepted for the callers' sake: the shadow is drawn in one pass and
+    // keeps nothing to cache.
     property bool cached: false
 
-    RectangularGlow {
-        x: root.offset.x - root.spread
-        y: root.offset.y - root.spread
-        width: root.width + 2 * root.spread
-        height: root.height + 2 * root.spread
-        glowRadius: root.blur / 2
-        spread: 0
-        color: root.color
-        cornerRadius: root.radius + root.spread + glowRadius
-        cached: root.cached
+    ShaderEffect {
+        // The shadow fades over the blur's width on either side of the
+        // grown rectangle's edge, the outer half inside this item.
+        readonly property real fade: Math.max(root.blur, 0)
+        readonly property size itemSize: Qt.size(width, height)
+        readonly property real radius: Math.max(root.radius + root.spread, 0)
+        readonly property color color: root.color
+
+        x: root.offset.x - root.spread - fade
+        y: root.offset.y - root.spread - fade
+        width: root.width + 2 * (root.spread + fade)
+        height: root.height + 2 * (root.spread + fade)
+        fragmentShader: "qrc:/qt/qml/PaperloomStyle/shaders/rectangularshadow.frag.qsb"
     }
 }

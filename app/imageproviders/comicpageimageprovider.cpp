@@ -1,14 +1,21 @@
 #include "comicpageimageprovider.h"
 
+#include "freedmemory.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+
+#include <atomic>
 
 namespace {
 
 QMutex registryLock;
 QHash<int, ComicPageImageProvider::Book> registry;
 int nextKey = 1;
+
+// Pages being decoded, on every provider's pool.
+std::atomic<int> decoding{0};
 
 // Qt hands an image with only sourceSize.width set as (w, 0): that bounds the
 // width alone, not the height to nothing.
@@ -91,9 +98,16 @@ ComicPageImageResponse::ComicPageImageResponse(QThreadPool *pool, const std::sha
         m_error = result.second;
         emit finished();
     });
+    decoding.fetch_add(1, std::memory_order_relaxed);
     m_watcher.setFuture(QtConcurrent::run(pool, [reader, page, bound = decodeBound(size)] {
         QString error;
         QImage image = reader->readPage(page, bound, &error);
+        // The last page of a turn decoded, the pool's threads give back
+        // what their decoding freed (the archive's bytes, the picture at
+        // its full size): each keeps a heap of its own, and a book read
+        // page by page otherwise holds their peak for as long as it is open.
+        if (decoding.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            FreedMemory::handBack();
         return std::make_pair(std::move(image), std::move(error));
     }));
 }

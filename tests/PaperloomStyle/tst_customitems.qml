@@ -140,16 +140,20 @@ TestCase {
     }
 
     // The shadow keeps the names of the later Qt's item; its body maps them
-    // onto the glow it draws with (which draws nothing offscreen).
+    // onto the shader that draws it (which draws nothing offscreen): the
+    // rectangle grown by the spread and moved by the offset, with the fade
+    // beyond it inside the effect's item.
     function test_shadowMapsItsProperties() {
         const shadow = createTemporaryObject(shadowComponent, testCase)
-        const glow = shadow.children[0]
-        compare(glow.x, -2)
-        compare(glow.y, 4)
-        compare(glow.width, 104)
-        compare(glow.height, 44)
-        compare(glow.glowRadius, 5)
-        compare(glow.cornerRadius, 6 + 2 + 5)
-        same(glow.color, "#40000000")
+        const effect = shadow.children[0]
+        compare(effect.fade, 10)
+        compare(effect.x, -2 - 10)
+        compare(effect.y, 6 - 2 - 10)
+        compare(effect.width, 100 + 2 * (2 + 10))
+        compare(effect.height, 40 + 2 * (2 + 10))
+        compare(effect.radius, 6 + 2)
+        compare(effect.itemSize, Qt.size(124, 64))
+        same(effect.color, "#40000000")
+        verify(String(effect.fragmentShader).endsWith("rectangularshadow.frag.qsb"))
     }
 }

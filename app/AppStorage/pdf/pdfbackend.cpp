@@ -1,5 +1,7 @@
 #include "pdfbackend.h"
 
+#include "freedmemory.h"
+
 #include <pdfbookmarkmodel.h>
 
 #include <QtCore/QDeadlineTimer>
@@ -22,6 +24,10 @@
 
 // Every level on: only the application's logging rules switch it off.
 Q_LOGGING_CATEGORY(lcPdfBackend, "paperloom.pdfbackend")
+// A line for every page drawn or read, off below info unless the rules turn
+// it on: scrolling passes pages by the hundred, and the program writes every
+// line through its ciphered log.
+Q_LOGGING_CATEGORY(lcPdfBackendPages, "paperloom.pdfbackend.pages", QtInfoMsg)
 
 namespace {
 
@@ -90,9 +96,9 @@ QSharedPointer<PdfBookmarkNode> getTableOfContents(QSharedPointer<PdfDocument> d
 // a virtual machine, drawing the paper's pages through the store took twice
 // QtPdf's own time). Blocks below 32 MB now come from the heap, and a heap
 // keeps 64 MB free at its end, so a page reuses the memory of the pages and
-// bands let go before it. What stays is at most what they used at their peak;
-// malloc_trim() (the EPUB side calls it after a large chapter) still gives it
-// back. Process-wide, set once.
+// bands let go before it. What stays is at most what they used at their peak,
+// and the thread gives it back once it has had no work for a moment (see
+// run()). Process-wide, set once.
 void keepFreedPixelMemory()
 {
 #ifdef __GLIBC__
@@ -103,6 +109,8 @@ void keepFreedPixelMemory()
     });
 #endif
 }
+
+std::atomic<int> idleTrimCount{0};
 
 QSize clampedRenderSize(const QSize &size)
 {
@@ -227,18 +235,37 @@ void PdfBackend::run()
     // for the thread's life keeps the library, and what it found, started.
     const PdfDocument keepsLibraryStarted;
     WorkerState state;
+    // Nothing to give back before the first job.
+    bool handedBack = true;
     for (;;) {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lock(m_mutex);
-            m_condition.wait(lock, [this] { return !m_jobs.empty() || !m_running; });
+            const auto ready = [this] { return !m_jobs.empty() || !m_running; };
+            if (!handedBack && !m_condition.wait_for(lock, std::chrono::milliseconds(idleTrimMs), ready)) {
+                lock.unlock();
+                // The heap kept above, and what the last pages left free
+                // in the middle of it: a book read page by page otherwise
+                // holds the memory of its largest pages while it is open.
+                FreedMemory::handBack();
+                idleTrimCount.fetch_add(1, std::memory_order_relaxed);
+                handedBack = true;
+                continue;
+            }
+            m_condition.wait(lock, ready);
             if (!m_running)
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
         process(state, job);
+        handedBack = false;
     }
+}
+
+int PdfBackend::idleTrims()
+{
+    return idleTrimCount.load(std::memory_order_relaxed);
 }
 
 QSharedPointer<PdfDocument> PdfBackend::readyOrReport(const WorkerState &state, const QUrl &url, const char *warning)
@@ -634,8 +661,7 @@ void PdfBackend::dropQueued(const std::function<bool(const Job &)> &dropped)
 
 void PdfBackend::renderPage(WorkerState &state, const JobRenderPage &job)
 {
-    if (lcPdfBackend().isDebugEnabled())
-        qCDebug(lcPdfBackend) << "Rendering page: " << job.pageIndex;
+    qCDebug(lcPdfBackendPages) << "Rendering page: " << job.pageIndex;
     int code = -1;
     const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
     if (!document) {
@@ -1016,8 +1042,7 @@ void PdfBackend::pageParagraphData(WorkerState &state, const std::shared_ptr<Job
         const PdfSelection all = document->getAllText(job.pageIndex);
         Q_EMIT pageRectsReady(job.url, job.pageIndex, all);
         job.rectsSent = true;
-        if (lcPdfBackend().isDebugEnabled())
-            qCDebug(lcPdfBackend) << "getting all text selection took: " << timer.elapsed() << "ms";
+        qCDebug(lcPdfBackendPages) << "getting all text selection took: " << timer.elapsed() << "ms";
         timer.restart();
     }
     if (!job.withSentences)
@@ -1040,8 +1065,7 @@ void PdfBackend::pageParagraphData(WorkerState &state, const std::shared_ptr<Job
         cached = pages.insert(job.pageIndex, *draft);
         drafts.erase(draft);
     }
-    if (lcPdfBackend().isDebugEnabled())
-        qCDebug(lcPdfBackend) << "extracting sentences took " << timer.elapsed() << "ms";
+    qCDebug(lcPdfBackendPages) << "extracting sentences took " << timer.elapsed() << "ms";
     Q_EMIT pageSentencesDataReady(job.url, job.pageIndex, *cached);
 }
 

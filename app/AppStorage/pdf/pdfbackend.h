@@ -268,6 +268,13 @@ public:
     // ends its pass of the event loop (a frame's polish and sync) well
     // within this.
     static constexpr int tileBurstWaitMs = 8;
+    // How long the thread waits without work before it hands the heap freed
+    // since its last job back to the system, once. Shorter than a reader's
+    // pause on a page, far longer than the gaps between the pages of a
+    // scroll, which reuse that memory.
+    static constexpr int idleTrimMs = 250;
+    // For tests: how many times a thread gave freed memory back, all told.
+    static int idleTrims();
 
 Q_SIGNALS:
     void documentReady(QUrl url, QVariantMap data, int status);

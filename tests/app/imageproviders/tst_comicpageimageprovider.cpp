@@ -1,5 +1,6 @@
 #include "comicpageimageprovider.h"
 #include "comictestsupport.h"
+#include "freedmemory.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QTemporaryDir>
@@ -37,6 +38,7 @@ private slots:
     void sizes_data();
     void sizes();
     void keysNeverReused();
+    void freedMemoryHandedBackAfterTheLastDecode();
     void sameFileTwiceGivesTwoBooks();
     void removedDuringDecodeStillDelivers();
     void poolSize_data();
@@ -137,6 +139,28 @@ void TestComicPageImageProvider::sizes()
     ComicPageImageProvider::removeBook(key);
     QCOMPARE(answer.error, QString());
     QCOMPARE(answer.image.size(), expected);
+}
+
+// Decodes that overlap give the pool's freed memory back once, after the
+// last of them; a page decoded alone gives it back after it.
+void TestComicPageImageProvider::freedMemoryHandedBackAfterTheLastDecode()
+{
+    const int key = ComicPageImageProvider::addBook(m_small, {"000.png", "001.png", "002.png"});
+    ComicPageImageProvider provider;
+    const int before = FreedMemory::handBacks();
+    QVERIFY(await(provider.requestImageResponse(QStringLiteral("%1/0").arg(key), QSize())).error.isEmpty());
+    QCOMPARE(FreedMemory::handBacks(), before + 1);
+
+    // Three asked at once: however their decodes overlap, memory is handed
+    // back after the last of them, and never more often than pages end.
+    QQuickImageResponse *a = provider.requestImageResponse(QStringLiteral("%1/0").arg(key), QSize());
+    QQuickImageResponse *b = provider.requestImageResponse(QStringLiteral("%1/1").arg(key), QSize());
+    QQuickImageResponse *c = provider.requestImageResponse(QStringLiteral("%1/2").arg(key), QSize());
+    for (QQuickImageResponse *response : {a, b, c})
+        QVERIFY(await(response).error.isEmpty());
+    QVERIFY(FreedMemory::handBacks() >= before + 2);
+    QVERIFY(FreedMemory::handBacks() <= before + 4);
+    ComicPageImageProvider::removeBook(key);
 }
 
 void TestComicPageImageProvider::keysNeverReused()

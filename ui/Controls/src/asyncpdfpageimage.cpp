@@ -1,8 +1,11 @@
 #include "asyncpdfpageimage.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaMethod>
+#include <QtCore/QThread>
 #include <QtCore/QtMath>
 #include <QtGui/QMatrix4x4>
 #include <QtGui/QScreen>
@@ -11,6 +14,10 @@
 #include <QtQuick/QSGTexture>
 #include <QtQuick/private/qquickimagebase_p_p.h>
 #include <QtQuick/private/qsgadaptationlayer_p.h>
+
+// A line for every page asked for and taken, off below info unless the rules
+// turn it on: a scroll passes pages by the hundred.
+Q_LOGGING_CATEGORY(lcPageImage, "paperloom.pdf.pageimage", QtInfoMsg)
 
 namespace {
 
@@ -36,12 +43,7 @@ QSize cappedPageImageSize(const QSizeF &itemSize)
 // --- SpinnerNode -------------------------------------------------------------
 
 SpinnerNode::SpinnerNode(QQuickWindow *window)
-    : m_window(window)
 {
-    if (window) {
-        connect(window, &QQuickWindow::beforeRendering, this, &SpinnerNode::maybeRotate, Qt::DirectConnection);
-        connect(window, &QQuickWindow::frameSwapped, this, &SpinnerNode::maybeUpdate, Qt::DirectConnection);
-    }
     const QImage picture(QString::fromLatin1(kSpinnerPicture));
     m_textureNode = new QSGSimpleTextureNode;
     if (window && !picture.isNull()) {
@@ -63,18 +65,16 @@ SpinnerNode::~SpinnerNode()
     delete m_texture;
 }
 
-double SpinnerNode::degreesPerFrame(qreal refreshRate)
+double SpinnerNode::angleAt(qint64 elapsedMs)
 {
-    return 360.0 / (refreshRate > 0 ? refreshRate : 60.0);
+    const qint64 step = std::max<qint64>(elapsedMs, 0) / stepMs;
+    return double(step % stepsPerTurn) * (360.0 / stepsPerTurn);
 }
 
-void SpinnerNode::maybeRotate()
+void SpinnerNode::turnTo(qint64 elapsedMs)
 {
-    if (!m_spinning || !m_window || !m_window->screen())
-        return;
-    m_rotation += degreesPerFrame(m_window->screen()->refreshRate());
-    placeRing();
-    m_window->update();
+    if (m_spinning)
+        m_rotation = angleAt(elapsedMs);
 }
 
 void SpinnerNode::placeRing()
@@ -89,10 +89,68 @@ void SpinnerNode::placeRing()
     setMatrix(matrix);
 }
 
-void SpinnerNode::maybeUpdate()
+// --- SpinnerPace -------------------------------------------------------------
+
+SpinnerPace::SpinnerPace()
 {
-    if (m_spinning && m_window)
-        m_window->update();
+    m_clock.start();
+    // Moves to the GUI thread with the pace.
+    m_timer.setParent(this);
+    m_timer.setInterval(SpinnerNode::stepMs);
+    connect(&m_timer, &QTimer::timeout, this, &SpinnerPace::step);
+}
+
+SpinnerPace *SpinnerPace::instance()
+{
+    // Made on the GUI thread by the first page that asks for itself (a page
+    // joins only from its paint-node update, which follows its load).
+    static SpinnerPace *pace = [] {
+        auto *made = new SpinnerPace;
+        if (QCoreApplication::instance())
+            made->moveToThread(QCoreApplication::instance()->thread());
+        return made;
+    }();
+    return pace;
+}
+
+void SpinnerPace::join(AsyncPdfPageImage *image)
+{
+    m_images.insert(image);
+    if (m_timer.isActive())
+        return;
+    if (QThread::currentThread() == thread())
+        m_timer.start();
+    else
+        QMetaObject::invokeMethod(this, [this] {
+            if (!m_images.isEmpty())
+                m_timer.start();
+        }, Qt::QueuedConnection);
+}
+
+void SpinnerPace::leave(AsyncPdfPageImage *image)
+{
+    m_images.remove(image);
+}
+
+void SpinnerPace::step()
+{
+    if (m_images.isEmpty()) {
+        m_timer.stop();
+        return;
+    }
+    // Each page updated draws its ring at this step, in the one frame. A
+    // page that can no longer be seen draws nothing and is not updated
+    // again: its next update rejoins it if it waits on screen again.
+    for (auto it = m_images.begin(); it != m_images.end();) {
+        AsyncPdfPageImage *image = *it;
+        if (!image->window() || image->pooled() || !image->canBeSeen()) {
+            image->update();
+            it = m_images.erase(it);
+            continue;
+        }
+        image->update();
+        ++it;
+    }
 }
 
 // --- AsyncPdfPageImage -------------------------------------------------------
@@ -112,7 +170,10 @@ void AsyncPdfPageImage::followAncestorOpacity()
         connect(p, &QQuickItem::opacityChanged, this, &QQuickItem::update, Qt::UniqueConnection);
 }
 
-AsyncPdfPageImage::~AsyncPdfPageImage() = default;
+AsyncPdfPageImage::~AsyncPdfPageImage()
+{
+    SpinnerPace::instance()->leave(this);
+}
 
 void AsyncPdfPageImage::setPageIndex(int pageIndex)
 {
@@ -171,7 +232,7 @@ void AsyncPdfPageImage::setStatusAnnounced(QQuickImageBase::Status status)
 
 void AsyncPdfPageImage::load()
 {
-    qDebug() << "load() image. page: " << m_pageIndex << "  m_renderedPageIndex: " << m_renderedPageIndex;
+    qCDebug(lcPageImage) << "load() image. page: " << m_pageIndex << "  m_renderedPageIndex: " << m_renderedPageIndex;
     if (m_pageIndex < 0) {
         loadEmptyUrl();
         return;
@@ -192,7 +253,7 @@ void AsyncPdfPageImage::renderPage(int renderedPageIndex, QSize imageSize, QImag
     Q_UNUSED(imageSize)
     if (timestamp != m_timestamp || renderedPageIndex != m_pageIndex)
         return;
-    qDebug() << "Render page. pageIndex: " << renderedPageIndex << "    this page number: " << m_pageIndex;
+    qCDebug(lcPageImage) << "Render page. pageIndex: " << renderedPageIndex << "    this page number: " << m_pageIndex;
     auto *d = imagePrivate(this);
     // Qt 6.4's image keeps one picture: the accepted page replaces it, and the
     // status is announced here (the base's own completion step expects a
@@ -309,8 +370,10 @@ bool AsyncPdfPageImage::canBeSeen() const
 
 QSGNode *AsyncPdfPageImage::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
 {
+    SpinnerPace *pace = SpinnerPace::instance();
     const bool shown = status() == Ready || (m_pageIndex == m_renderedPageIndex && m_pageIndex != -1);
     if (shown) {
+        pace->leave(this);
         if (m_showsSpinner) {
             m_showsSpinner = false;
             delete oldNode;
@@ -319,6 +382,7 @@ QSGNode *AsyncPdfPageImage::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
         return drawnOnePixelToOne(QQuickImage::updatePaintNode(oldNode, data));
     }
     if (m_pageIndex < 0 || m_pooled || !canBeSeen() || !window()) {
+        pace->leave(this);
         m_showsSpinner = false;
         delete oldNode;
         return nullptr;
@@ -333,7 +397,12 @@ QSGNode *AsyncPdfPageImage::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
     if (!spinner)
         spinner = new SpinnerNode(window());
     spinner->setSpinning(!m_storeError);
+    spinner->turnTo(pace->elapsed());
     spinner->setCenter(QPointF(width() * 0.5, height() * 0.5));
     spinner->placeRing();
+    if (spinner->spinning())
+        pace->join(this);
+    else
+        pace->leave(this);
     return spinner;
 }

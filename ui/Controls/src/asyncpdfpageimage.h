@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QtCore/QPointer>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QSet>
+#include <QtCore/QTimer>
 #include <QtCore/QSize>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
@@ -16,14 +18,19 @@ class QSGTexture;
 // item's own size, scaled down so that its area stays within 2^21 pixels.
 QSize cappedPageImageSize(const QSizeF &itemSize);
 
-// The turning ring drawn while a page is on its way. It turns on the render
-// thread before every frame, one turn a second at the screen's rate, and
-// keeps the window rendering while it spins.
-class SpinnerNode : public QObject, public QSGTransformNode
+// The turning ring drawn while a page is on its way. It turns in steps, one
+// turn a second: the pages waiting are updated together once a step by
+// SpinnerPace, and each update sets the ring to the step of that moment. A
+// ring turned in every frame kept the window rendering at the screen's rate,
+// and under the software renderer every such frame was one a page image
+// arriving had to wait for.
+class SpinnerNode : public QSGTransformNode
 {
-    Q_OBJECT
-
 public:
+    // Steps a turn, and how long each is shown.
+    static constexpr int stepsPerTurn = 12;
+    static constexpr int stepMs = 1000 / stepsPerTurn;
+
     explicit SpinnerNode(QQuickWindow *window);
     ~SpinnerNode() override;
 
@@ -31,29 +38,60 @@ public:
     void setSpinning(bool spinning) { m_spinning = spinning; }
     bool spinning() const { return m_spinning; }
     double rotation() const { return m_rotation; }
+    // While spinning, turns the ring to the step of `elapsedMs` (time on
+    // SpinnerPace's clock); a still ring keeps its angle.
+    void turnTo(qint64 elapsedMs);
     // Puts the picture's centre on the centre point, turned by the rotation.
     void placeRing();
 
-    // Degrees a frame at the given refresh rate; rates of 0 or less count as 60 Hz.
-    static double degreesPerFrame(qreal refreshRate);
-
-public Q_SLOTS:
-    void maybeRotate();
-    void maybeUpdate();
+    // The angle of the step shown `elapsedMs` into the clock, in degrees.
+    static double angleAt(qint64 elapsedMs);
 
 private:
     QPointF m_center;
     QSGTexture *m_texture = nullptr;
     QSGSimpleTextureNode *m_textureNode = nullptr;
-    QPointer<QQuickWindow> m_window;
     double m_rotation = 0;
     bool m_spinning = false;
+};
+
+class AsyncPdfPageImage;
+
+// Paces the rings of the pages still on their way: one timer on the GUI
+// thread updates every page whose ring turns once a step, so that however
+// many pages wait the window draws one frame a step for them. A page joins
+// when it draws a turning ring and leaves when it draws anything else, when
+// it can no longer be seen, or when it goes.
+class SpinnerPace : public QObject
+{
+    Q_OBJECT
+
+public:
+    static SpinnerPace *instance();
+
+    // The clock the rings' steps are read from, in ms.
+    qint64 elapsed() const { return m_clock.elapsed(); }
+    // Called from the item's paint-node update, on whichever thread that
+    // runs (the GUI thread waits meanwhile); the timer starts on its own.
+    void join(AsyncPdfPageImage *image);
+    void leave(AsyncPdfPageImage *image);
+    bool paces(const AsyncPdfPageImage *image) const { return m_images.contains(const_cast<AsyncPdfPageImage *>(image)); }
+    bool active() const { return m_timer.isActive(); }
+
+private:
+    SpinnerPace();
+    void step();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QSet<AsyncPdfPageImage *> m_images;
 };
 
 // One whole page of the open PDF. It never loads anything: it asks its
 // caller for the page with requestPage and takes the answer in renderPage,
 // dropping answers whose page or stamp is not the outstanding request's.
-// While its page has not come yet it draws the spinner.
+// While its page has not come yet it draws the ring, turned at SpinnerPace's
+// pace.
 class AsyncPdfPageImage : public QQuickImage
 {
     Q_OBJECT
@@ -121,6 +159,7 @@ protected:
     void load() override;
 
 private:
+    friend class SpinnerPace;
     void setStatusAnnounced(QQuickImageBase::Status status);
     // Draws the image of the node at its own pixel size where that is
     // within a device pixel of the item's.

@@ -242,6 +242,7 @@ private Q_SLOTS:
     void screenOfTilesOnAnIdleWorker();
     void pageAskedAgainRendersOnce();
     void pageOnPaperComesOpaque();
+    void freedMemoryHandedBackOnceIdle();
     void cancelPageDataOfAPageDrawn();
     void selectionMerges_data();
     void selectionMerges();
@@ -465,6 +466,36 @@ void TestPdfBackend::pageAskedAgainRendersOnce()
         QCOMPARE(rendered.at(i).at(3).value<QImage>().size(), sizes.at(i));
         QCOMPARE(rendered.at(i).at(4).toLongLong(), stamps.at(i));
     }
+}
+
+// Once it has had no work for a moment, the thread gives the memory freed
+// since its last job back, once for each time it falls idle; a thread that
+// did nothing yet has nothing to give.
+void TestPdfBackend::freedMemoryHandedBackOnceIdle()
+{
+    PdfBackend backend;
+    const int before = PdfBackend::idleTrims();
+    backend.startThread();
+    QTest::qWait(3 * PdfBackend::idleTrimMs);
+    QCOMPARE(PdfBackend::idleTrims(), before);
+
+    QVERIFY(openOn(backend, paperUrl()));
+    QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
+    backend.requestPage(paperUrl(), 0, QSize(300, 388), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, workerTimeoutMs);
+    // (The open, and the render after it, may each have been followed by
+    // a pause of their own.)
+    QTRY_VERIFY_WITH_TIMEOUT(PdfBackend::idleTrims() > before, workerTimeoutMs);
+    QTest::qWait(2 * PdfBackend::idleTrimMs);
+    const int settled = PdfBackend::idleTrims();
+    QVERIFY(settled <= before + 2);
+    QTest::qWait(3 * PdfBackend::idleTrimMs);
+    QCOMPARE(PdfBackend::idleTrims(), settled);
+
+    backend.requestPage(paperUrl(), 1, QSize(300, 388), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 2, workerTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(PdfBackend::idleTrims(), settled + 1, workerTimeoutMs);
+    backend.stopThread();
 }
 
 // A page asked for on a paper comes drawn on it, without an alpha channel,

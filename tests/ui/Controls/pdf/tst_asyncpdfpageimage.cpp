@@ -33,9 +33,9 @@ private Q_SLOTS:
     void spinnerWhileWaiting();
     void spinnerHiddenWhereNotSeen();
     void spinnerStopsAfterStoreError();
-    void spinnerRate_data();
-    void spinnerRate();
-    void spinnerTurnsFrameByFrame();
+    void spinnerAngle_data();
+    void spinnerAngle();
+    void spinnerTurnsAtItsPace();
     void newPaperAsksAgain();
     void ownPixels_data();
     void ownPixels();
@@ -324,34 +324,62 @@ void tst_AsyncPdfPageImage::spinnerStopsAfterStoreError()
     QVERIFY(near(spinner->matrix().map(QPointF(32, 32)), QPointF(100, 150)));
 }
 
-void tst_AsyncPdfPageImage::spinnerRate_data()
+void tst_AsyncPdfPageImage::spinnerAngle_data()
 {
-    QTest::addColumn<qreal>("rate");
+    QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<double>("degrees");
-    QTest::newRow("60 Hz") << 60.0 << 6.0;
-    QTest::newRow("120 Hz") << 120.0 << 3.0;
-    QTest::newRow("0 counts as 60 Hz") << 0.0 << 6.0;
-    QTest::newRow("negative counts as 60 Hz") << -30.0 << 6.0;
+    const int step = SpinnerNode::stepMs;
+    QTest::newRow("start") << qint64(0) << 0.0;
+    QTest::newRow("within the first step") << qint64(step - 1) << 0.0;
+    QTest::newRow("second step") << qint64(step) << 30.0;
+    QTest::newRow("last step of a turn") << qint64(11 * step) << 330.0;
+    QTest::newRow("a turn on") << qint64(12 * step + 1) << 0.0;
+    QTest::newRow("before the clock") << qint64(-5) << 0.0;
 }
 
-void tst_AsyncPdfPageImage::spinnerRate()
+void tst_AsyncPdfPageImage::spinnerAngle()
 {
-    QFETCH(qreal, rate);
+    QFETCH(qint64, elapsedMs);
     QFETCH(double, degrees);
-    QCOMPARE(SpinnerNode::degreesPerFrame(rate), degrees);
+    QCOMPARE(SpinnerNode::angleAt(elapsedMs), degrees);
 }
 
-void tst_AsyncPdfPageImage::spinnerTurnsFrameByFrame()
+void tst_AsyncPdfPageImage::spinnerTurnsAtItsPace()
 {
     auto *image = makeImage();
     image->setPageIndex(3);
     render();
     SpinnerNode *spinner = spinnerOf(image);
     QVERIFY(spinner);
-    const double step = SpinnerNode::degreesPerFrame(m_window->screen()->refreshRate());
-    const double before = spinner->rotation();
+    SpinnerPace *pace = SpinnerPace::instance();
+    QVERIFY(pace->paces(image));
+    QTRY_VERIFY(pace->active());
+    // A frame drawn for anything else within the step leaves the ring as
+    // it was: the ring's angle is its step's, not one a frame.
+    QCOMPARE(spinner->rotation(), SpinnerNode::angleAt(pace->elapsed()));
+
+    // Its page come, the image leaves the pace and the timer stops.
+    QImage picture(200, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    image->renderPage(3, QSize(), picture, image->timestamp());
     render();
-    QVERIFY(spinner->rotation() >= before + step - 1e-9);
+    QVERIFY(!pace->paces(image));
+    QTRY_VERIFY(!pace->active());
+
+    // Waiting where it cannot be seen, it is dropped at the next step.
+    image->setPageIndex(4);
+    render();
+    QVERIFY(pace->paces(image));
+    image->setOpacity(0);
+    QTRY_VERIFY(!pace->paces(image));
+    QTRY_VERIFY(!pace->active());
+
+    // A still ring (the service reported an error) is not paced.
+    image->setOpacity(1);
+    image->setStoreError(true);
+    render();
+    QVERIFY(image->showsSpinner());
+    QVERIFY(!pace->paces(image));
 }
 
 // A new paper asks for the page again (the caller passes the colour on with

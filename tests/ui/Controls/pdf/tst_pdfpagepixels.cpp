@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -61,7 +62,7 @@ private Q_SLOTS:
     void shaderEffectFilterPixels_data();
     void shaderEffectFilterPixels();
     void tileEdgesOnWholePixels();
-    void spinnerTurnsAtScreenRateAndStops();
+    void spinnerTurnsAtItsPaceAndStops();
 
 private:
     QImage grab() { return m_window->grabWindow(); }
@@ -225,7 +226,7 @@ void tst_PdfPagePixels::tileEdgesOnWholePixels()
     }
 }
 
-void tst_PdfPagePixels::spinnerTurnsAtScreenRateAndStops()
+void tst_PdfPagePixels::spinnerTurnsAtItsPaceAndStops()
 {
     auto *image = new AsyncPdfPageImage(m_window->contentItem());
     image->setSize(QSizeF(200, 200));
@@ -241,17 +242,19 @@ void tst_PdfPagePixels::spinnerTurnsAtScreenRateAndStops()
     const qreal ratio = qreal(shot.width()) / m_window->width();
     QVERIFY(shot.pixelColor(QPointF(100 + 22, 100).toPoint() * ratio) != QColor(Qt::white));
 
-    // It keeps turning on its own, one screen rate's step a frame.
-    const double step = SpinnerNode::degreesPerFrame(m_window->screen()->refreshRate());
+    // It keeps turning on its own, a step at a time: the window draws a
+    // frame a step for it, not one a screen refresh.
     const int framesBefore = frames;
     const double angleBefore = spinner->rotation();
     QTest::qWait(500);
     const int framesAfter = frames;
     const double angleAfter = spinner->rotation();
-    QVERIFY2(framesAfter - framesBefore > 5, "the window keeps rendering");
-    const double turned = angleAfter - angleBefore;
-    QVERIFY2(std::abs(turned - (framesAfter - framesBefore) * step) <= 2 * step,
-             qPrintable(QStringLiteral("turned %1 over %2 frames").arg(turned).arg(framesAfter - framesBefore)));
+    const int steps = 500 / SpinnerNode::stepMs;
+    QVERIFY2(framesAfter - framesBefore >= 2, "the window keeps drawing the ring");
+    QVERIFY2(framesAfter - framesBefore <= steps + 2,
+             qPrintable(QStringLiteral("%1 frames in %2 steps").arg(framesAfter - framesBefore).arg(steps)));
+    QVERIFY2(angleAfter != angleBefore, "the ring turned");
+    QCOMPARE(std::fmod(angleAfter, 360.0 / SpinnerNode::stepsPerTurn), 0.0);
 
     // After a store error it stops, the page still waiting.
     image->setStoreError(true);
