@@ -604,7 +604,14 @@ TestCase {
         open("moby-dick.epub")
         controller().ensureChapterVisible(4, -1, "", "no-such-fragment", -1)
         tryCompare(position(), "chapterIndex", 4, 30000)
+        // The position can name the chapter before its pages are measured
+        // and the chapters beside it are in: the jump is over once the
+        // chapters around it are loaded and the page shown is the first.
+        tryVerify(() => controller().loadedChaptersMetaInfo.some(e => e.index === 4 && e.ready)
+                        && !controller().hasNotReadyChapters(), 30000, "the chapter loaded")
+        tryVerify(() => view.currentScreenInChapter === 0, 20000, "on the chapter's first page")
         settle()
+        compare(position().chapterIndex, 4)
         compare(view.currentScreenInChapter, 0)
     }
 
