@@ -110,8 +110,6 @@ void keepFreedPixelMemory()
 #endif
 }
 
-std::atomic<int> idleTrimCount{0};
-
 QSize clampedRenderSize(const QSize &size)
 {
     const int largest = std::max(size.width(), size.height());
@@ -248,7 +246,6 @@ void PdfBackend::run()
                 // in the middle of it: a book read page by page otherwise
                 // holds the memory of its largest pages while it is open.
                 FreedMemory::handBack();
-                idleTrimCount.fetch_add(1, std::memory_order_relaxed);
                 handedBack = true;
                 continue;
             }
@@ -261,11 +258,6 @@ void PdfBackend::run()
         process(state, job);
         handedBack = false;
     }
-}
-
-int PdfBackend::idleTrims()
-{
-    return idleTrimCount.load(std::memory_order_relaxed);
 }
 
 QSharedPointer<PdfDocument> PdfBackend::readyOrReport(const WorkerState &state, const QUrl &url, const char *warning)

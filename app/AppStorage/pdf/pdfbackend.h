@@ -273,8 +273,6 @@ public:
     // pause on a page, far longer than the gaps between the pages of a
     // scroll, which reuse that memory.
     static constexpr int idleTrimMs = 250;
-    // For tests: how many times a thread gave freed memory back, all told.
-    static int idleTrims();
 
 Q_SIGNALS:
     void documentReady(QUrl url, QVariantMap data, int status);

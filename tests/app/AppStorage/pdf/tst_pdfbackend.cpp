@@ -1,4 +1,5 @@
 #include "AppStorage/pdf/pdfbackend.h"
+#include "freedmemory.h"
 #include "models/textsearch.h"
 
 #include <leafworktesting.h>
@@ -474,10 +475,10 @@ void TestPdfBackend::pageAskedAgainRendersOnce()
 void TestPdfBackend::freedMemoryHandedBackOnceIdle()
 {
     PdfBackend backend;
-    const int before = PdfBackend::idleTrims();
+    const int before = FreedMemory::handBacks();
     backend.startThread();
     QTest::qWait(3 * PdfBackend::idleTrimMs);
-    QCOMPARE(PdfBackend::idleTrims(), before);
+    QCOMPARE(FreedMemory::handBacks(), before);
 
     QVERIFY(openOn(backend, paperUrl()));
     QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
@@ -485,16 +486,16 @@ void TestPdfBackend::freedMemoryHandedBackOnceIdle()
     QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, workerTimeoutMs);
     // (The open, and the render after it, may each have been followed by
     // a pause of their own.)
-    QTRY_VERIFY_WITH_TIMEOUT(PdfBackend::idleTrims() > before, workerTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(FreedMemory::handBacks() > before, workerTimeoutMs);
     QTest::qWait(2 * PdfBackend::idleTrimMs);
-    const int settled = PdfBackend::idleTrims();
+    const int settled = FreedMemory::handBacks();
     QVERIFY(settled <= before + 2);
     QTest::qWait(3 * PdfBackend::idleTrimMs);
-    QCOMPARE(PdfBackend::idleTrims(), settled);
+    QCOMPARE(FreedMemory::handBacks(), settled);
 
     backend.requestPage(paperUrl(), 1, QSize(300, 388), 2);
     QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 2, workerTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(PdfBackend::idleTrims(), settled + 1, workerTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(FreedMemory::handBacks(), settled + 1, workerTimeoutMs);
     backend.stopThread();
 }
 
