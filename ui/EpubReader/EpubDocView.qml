@@ -388,6 +388,7 @@ FocusScope {
 
     ChapterLoading {
         id: chapterLoading
+        objectName: "chapterLoading"
         controller: epubController
         book: epubDataModel
         webView: pageHolder.webView
@@ -404,6 +405,7 @@ FocusScope {
 
     PendingPlace {
         id: pendingPlace
+        objectName: "pendingPlace"
         controller: epubController
         loading: chapterLoading
         chaptersCount: d.chaptersCount

@@ -124,30 +124,36 @@ QtObject {
         retryAttempts = 0
         retryTimer.restart()
     }
-    function applyPendingPosition(index, place) {
-        const paged = controller.isReflowableLayoutPaginatedMode
+    // Where the chapter starts in the page, with its entry: null when it is
+    // not loaded.
+    function chapterStart(index) {
         const entries = controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo)
-        let cx = 0
-        let cy = 0
-        let own = null
+        let x = 0
+        let y = 0
         for (let i = 0; i < entries.length; ++i) {
-            if (entries[i].index === index) {
-                own = entries[i]
-                break
-            }
+            if (entries[i].index === index)
+                return { x: x, y: y, entry: entries[i] }
             if (!entries[i].ready)
                 console.log("chapter before the one gone to is not ready:", entries[i].index)
-            cx += entries[i].width
-            cy += entries[i].height
+            x += entries[i].width
+            y += entries[i].height
         }
-        if (own === null) {
+        return null
+    }
+    function applyPendingPosition(index, place) {
+        const paged = controller.isReflowableLayoutPaginatedMode
+        const start = chapterStart(index)
+        if (start === null) {
             console.log("Could not find chapter with index: " + index)
             runQueuedLoad()
             return
         }
-        const name = own.name
+        const name = start.entry.name
         const go = function (r, atPageStart) {
-            const target = M.shareTarget(cx, cy, M.finiteShare(r), own.width, own.height,
+            // Measured now: while the place was looked up in the page, a
+            // chapter may have been put before this one.
+            const now = chapterStart(index) || start
+            const target = M.shareTarget(now.x, now.y, M.finiteShare(r), now.entry.width, now.entry.height,
                                          controller.zoomAdjustedWidth, paged, atPageStart)
             if (paged && Math.abs(target.x - controller.scrollPositionX) <= 1) {
                 console.log("The page to go to is shown already, no need to navigate")

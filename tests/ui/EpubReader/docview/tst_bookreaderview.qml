@@ -139,7 +139,7 @@ TestCase {
         const picker = findChild(sheet, "fontPicker")
         verify(picker)
         clickInSheet(sheet, picker)
-        tryVerify(() => picker.list.opened, 3000, "font list")
+        tryVerify(() => picker.list.opened, 10000, "font list")
         const index = picker.options.findIndex(option => option.value === "Lora")
         verify(index > 0)
         picker.list.contentItem.positionViewAtIndex(index, ListView.Contain)

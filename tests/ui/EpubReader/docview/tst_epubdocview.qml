@@ -3,6 +3,7 @@ import QtTest
 import Controls
 import PaperloomDesktop
 import EpubReader
+import "viewwaits.js" as Waits
 import PaperloomTest
 
 TestCase {
@@ -48,6 +49,19 @@ TestCase {
     function controller() { return child("epubController") }
     function bridge() { return child("jsBridge") }
     function position() { return controller().readingPosition }
+    // Presses a page arrow once it can turn: it waits while a place is
+    // being gone to.
+    function clickArrow(name) {
+        tryVerify(() => child(name).enabled, 30000, name + " can turn: " + arrowState(name))
+        mouseClick(child(name))
+    }
+    function arrowState(name) {
+        const b = child(name), c = controller(), p = c.readingPosition
+        return JSON.stringify({ visible: b.visible, enabled: b.enabled, nav: view.navigationInProgress,
+                                vertical: c.isVerticalScrollingEnabled, paged: c.isInPaginatedMode,
+                                chapter: p.chapterIndex, count: c.epubDataModel ? c.epubDataModel.chapterCount : -2,
+                                first: p.isFirstPageOfFirstChapter, last: p.isLastPageOfLastChapter })
+    }
 
     function bookPath(file) {
         return file.indexOf("/") === -1 ? sampleEpubDir + "/" + file : file
@@ -80,9 +94,7 @@ TestCase {
     }
 
     function settle() {
-        tryVerify(() => !view.navigationInProgress && !controller().scrollingInProgress
-                        && !controller().hasNotReadyChapters(), 30000, "view settled")
-        wait(300)
+        Waits.settle(testCase, view, controller())
     }
 
     // Share of the view's pixels that are the paper colour, and whether any
@@ -163,8 +175,8 @@ TestCase {
         const next = child("nextChapterButton")
         const prev = child("prevChapterButton")
         verify(!prev.enabled, "nothing before the first page")
-        if (!next.enabled)
-            skip("a book of one page")
+        // Every book here has more than one page.
+        tryVerify(() => next.enabled, 30000, "the book turns on: " + arrowState("nextChapterButton"))
         const rightIsOn = !view.isRtl
         const before = { chapter: position().chapterIndex, x: controller().scrollPositionX }
         const moved = () => position().chapterIndex !== before.chapter
@@ -291,7 +303,7 @@ TestCase {
         // On page by page until well inside a chapter of several pages.
         for (let turns = 0; turns < 60 && view.currentScreenInChapter < 3; ++turns) {
             const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
-            mouseClick(child("nextChapterButton"))
+            clickArrow("nextChapterButton")
             tryVerify(() => position().chapterIndex !== before.chapter
                             || view.currentScreenInChapter !== before.screen, 20000, "turned on")
             settle()
@@ -617,9 +629,9 @@ TestCase {
 
     function test_l_render_process_killed_comes_back() {
         open("childrens-literature.epub")
-        mouseClick(child("nextChapterButton"))
+        clickArrow("nextChapterButton")
         settle()
-        mouseClick(child("nextChapterButton"))
+        clickArrow("nextChapterButton")
         settle()
         const chapter = position().chapterIndex
         const screen = view.currentScreenInChapter
@@ -641,7 +653,7 @@ TestCase {
     // shown instead of reloading for ever, and keeps its reading position.
     function test_l_render_process_killed_twice_stops() {
         open("childrens-literature.epub")
-        mouseClick(child("nextChapterButton"))
+        clickArrow("nextChapterButton")
         settle()
         const chapter = position().chapterIndex
         const at = position().pagePositionInBook
@@ -799,7 +811,7 @@ TestCase {
 
     function test_s_space_turns_only_with_the_focus_in_the_view() {
         open("childrens-literature.epub")
-        mouseClick(child("nextChapterButton"))
+        clickArrow("nextChapterButton")
         settle()
         const x = controller().scrollPositionX
         elsewhere.forceActiveFocus()
@@ -808,11 +820,13 @@ TestCase {
         wait(500)
         compare(controller().scrollPositionX, x)
         // Shift+Space turns back whenever the keys go to the book.
+        tryVerify(() => child("prevChapterButton").enabled, 30000, "the book can turn back")
         keyClick(Qt.Key_Space, Qt.ShiftModifier)
         tryVerify(() => controller().scrollPositionX < x, 10000, "Shift+Space turned back")
         settle()
         view.forceActiveFocus()
         const back = controller().scrollPositionX
+        tryVerify(() => child("nextChapterButton").enabled, 30000, "the book can turn on")
         keyClick(Qt.Key_Space)
         tryVerify(() => controller().scrollPositionX > back, 10000, "Space turned on")
         settle()
@@ -953,12 +967,12 @@ TestCase {
     // Turning a page on and back from a chapter's first page comes back to it.
     function verifyTurnsOnAndBack(chapter) {
         const x = controller().scrollPositionX
-        mouseClick(child("nextChapterButton"))
+        clickArrow("nextChapterButton")
         tryVerify(() => Math.abs(controller().scrollPositionX - x) > 1, 20000, "turned on")
         settle()
         verify(!firstTextShown(chapter) || position().chapterIndex !== chapter
                || view.currentScreenInChapter > 0, "another page shown")
-        mouseClick(child("prevChapterButton"))
+        clickArrow("prevChapterButton")
         tryCompare(position(), "chapterIndex", chapter, 20000)
         tryVerify(() => view.currentScreenInChapter === 0, 20000, "back on the chapter's first page")
         settle()
@@ -994,7 +1008,7 @@ TestCase {
                             && view.currentScreenInChapter === view.screensInChapter - 1
         for (let turns = 0; turns < 40 && !there(); ++turns) {
             const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
-            mouseClick(child("nextChapterButton"))
+            clickArrow("nextChapterButton")
             tryVerify(() => position().chapterIndex !== before.chapter
                             || view.currentScreenInChapter !== before.screen, 20000, "turned on")
             settle()
@@ -1083,6 +1097,7 @@ TestCase {
     // entries after the panel's tabs.
     function test_y_tab_stops() {
         open("moby-dick.epub")
+        tryVerify(() => child("nextChapterButton").enabled, 30000, "the book can turn: " + arrowState("nextChapterButton"))
         const inView = item => {
             for (let p = item; p; p = p.parent) {
                 if (p === view)

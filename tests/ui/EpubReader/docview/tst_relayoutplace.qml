@@ -3,6 +3,7 @@ import QtTest
 import Controls
 import PaperloomDesktop
 import EpubReader
+import "viewwaits.js" as Waits
 
 // The text read stays in sight when the page is laid out again: a chapter of
 // many extracts, read from its middle, through narrower and wider windows,
@@ -49,11 +50,7 @@ TestCase {
     // Nothing moving and no new layout waiting to be made, however slowly
     // the page answers.
     function settle() {
-        const idle = () => !view.navigationInProgress && !controller().scrollingInProgress
-                           && !controller().hasNotReadyChapters() && !child("layoutTimer").running
-        tryVerify(idle, 30000, "view settled")
-        wait(300)
-        tryVerify(idle, 30000, "view settled")
+        Waits.settle(testCase, view, controller(), () => !child("layoutTimer").running)
     }
     function runInPage(script) {
         let done = false
@@ -292,6 +289,36 @@ TestCase {
             wait(300)
             first = keptAfter(first, "round " + round + (data.scrolled ? ", scrolled again" : ", in pages again"))
         }
+    }
+
+    // A chapter put back before the one read while a place in the one read
+    // is still being looked up in the page (as the chapters round the page
+    // shown are loaded after a change of layout): the place is gone to
+    // where its chapter stands once found, not a chapter's width before.
+    function test_c_place_found_after_a_chapter_comes_before_it() {
+        open(900, 600, false)
+        const first = goToMiddle(false)
+        // On two pages, so that going to the place read moves the page.
+        for (let turns = 0; turns < 2; ++turns) {
+            const before = view.currentScreenInChapter
+            keyClick(Qt.Key_Right)
+            tryVerify(() => view.currentScreenInChapter !== before, 20000, "turned on")
+            settle()
+        }
+        verify(!textShown(first.offset), "the place read is off screen")
+        const loading = child("chapterLoading")
+        verify(loading.isLoaded(0), "the chapter before is loaded")
+        // In one go, as the view does: the chapter before taken out, the
+        // place asked for, and the chapter before loaded again.
+        controller().removeChaptersByName([controller().frameNameFromIndex(0)])
+        child("pendingPlace").applyPendingPosition(1, { positionInBook: -1, cfi: "", fragmentId: "",
+                                                        startOffset: first.offset })
+        loading.loadChapterIndexInPaginatedMode(0, 0, "")
+        settle()
+        verify(loading.isLoaded(0), "the chapter before is back")
+        compare(position().chapterIndex, 1)
+        verify(textShown(first.offset), "\"" + first.text + "\" (" + first.offset + ") is on screen; shown from "
+               + JSON.stringify(firstShownText()))
     }
 
     // A page turned and the book closed at once, as a reader turns on and

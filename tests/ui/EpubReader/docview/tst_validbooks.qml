@@ -3,6 +3,7 @@ import QtTest
 import Controls
 import PaperloomDesktop
 import EpubReader
+import "viewwaits.js" as Waits
 
 // Valid EPUB 3 books, each made here for one case, in the real document
 // view: pictures and drawings in the spine, fallbacks, per-page layout and
@@ -44,9 +45,7 @@ TestCase {
     function controller() { return child("epubController") }
     function position() { return controller().readingPosition }
     function settle() {
-        tryVerify(() => !view.navigationInProgress && !controller().scrollingInProgress
-                        && !controller().hasNotReadyChapters(), 30000, "view settled")
-        wait(300)
+        Waits.settle(testCase, view, controller())
     }
     function runInPage(script) {
         let done = false
