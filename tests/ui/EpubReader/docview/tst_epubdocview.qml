@@ -87,7 +87,9 @@ TestCase {
         view.applyReadingPosition({ "chapter_index": extra && extra.chapter !== undefined ? extra.chapter : 0,
                                     "page_position_in_book": extra && extra.at !== undefined ? extra.at : 0,
                                     "percentage": 0, "updated_at": new Date().toISOString() })
-        tryVerify(() => view.ready, 20000, "view ready")
+        // A page started just after another page's process was killed
+        // may take the engine a while under load.
+        tryVerify(() => view.ready, 60000, "view ready")
         tryVerify(() => child("pageHolder").readyForDisplay, 30000, "first chapter measured")
         settle()
         return view
