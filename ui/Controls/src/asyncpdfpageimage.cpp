@@ -340,7 +340,23 @@ QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node) const
     if (!image || !window())
         return node;
     const QQuickPixmap &pix = imagePrivate(const_cast<AsyncPdfPageImage *>(this))->pix;
-    const QRectF own = ownPixelsRect(size(), QSize(pix.width(), pix.height()), window()->effectiveDevicePixelRatio());
+    const QSize pixels(pix.width(), pix.height());
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    QRectF own = ownPixelsRect(size(), pixels, ratio);
+    if (own.isNull() && ratio > 1) {
+        // At a device-pixel ratio above 1 the page's image has the item's
+        // logical size (its sharp tiles come once the page stands still):
+        // drawn at exactly that size, each of its pixels covers ratio x
+        // ratio device pixels, as a screen of ratio 1 shows it. Filtering
+        // that magnification adds only blur, and the software renderer
+        // pays for it with a filtered pass over every device pixel of the
+        // page, split over threads, in every frame; unfiltered it is a
+        // plain scaled copy.
+        own = ownPixelsRect(size(), pixels, 1);
+        if (own.isNull())
+            return node;
+        image->setFiltering(QSGTexture::Nearest);
+    }
     if (own.isNull())
         return node;
     image->setTargetRect(own);
