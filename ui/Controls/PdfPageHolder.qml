@@ -533,6 +533,7 @@ Rectangle {
             // blended a row at a time, split over threads, four times a
             // page in every frame.
             Rectangle {
+                objectName: "paperEdge"
                 anchors.fill: pdfPageImage
                 color: "transparent"
                 border.width: 1
