@@ -24,6 +24,15 @@ namespace {
 constexpr double kMaxPageImagePixels = 2097152.0; // 2^21
 const char *const kSpinnerPicture = ":/qt/qml/Controls/resources/icons/spinner.png";
 
+// The ring's picture, read once: a page shown before its image comes makes
+// a ring, and reading the picture each time decoded it anew for every page
+// a scroll brought on screen.
+const QImage &spinnerPicture()
+{
+    static const QImage picture(QString::fromLatin1(kSpinnerPicture));
+    return picture;
+}
+
 QQuickImageBasePrivate *imagePrivate(QQuickImage *item)
 {
     return static_cast<QQuickImageBasePrivate *>(QQuickItemPrivate::get(item));
@@ -44,7 +53,7 @@ QSize cappedPageImageSize(const QSizeF &itemSize)
 
 SpinnerNode::SpinnerNode(QQuickWindow *window)
 {
-    const QImage picture(QString::fromLatin1(kSpinnerPicture));
+    const QImage &picture = spinnerPicture();
     m_textureNode = new QSGSimpleTextureNode;
     if (window && !picture.isNull()) {
         m_texture = window->createTextureFromImage(picture);
