@@ -362,12 +362,13 @@ QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node) const
         // page, split over threads, in every frame; unfiltered it is a
         // plain scaled copy.
         own = ownPixelsRect(size(), pixels, 1);
-        if (own.isNull())
-            return node;
-        image->setFiltering(QSGTexture::Nearest);
     }
     if (own.isNull())
         return node;
+    // A copy at its own size, or a whole magnification, has nothing to
+    // filter; asked to filter anyway, the software renderer leaves its
+    // plain copy for one that goes a row at a time, split over threads.
+    image->setFiltering(QSGTexture::Nearest);
     image->setTargetRect(own);
     image->setInnerTargetRect(own);
     image->update();
