@@ -10,6 +10,7 @@
 #include <QtGui/QMatrix4x4>
 #include <QtGui/QScreen>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
 #include <QtQuick/QSGSimpleTextureNode>
 #include <QtQuick/QSGTexture>
 #include <QtQuick/private/qquickimagebase_p_p.h>
@@ -352,23 +353,27 @@ QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node) const
     const QSize pixels(pix.width(), pix.height());
     const qreal ratio = window()->effectiveDevicePixelRatio();
     QRectF own = ownPixelsRect(size(), pixels, ratio);
-    if (own.isNull() && ratio > 1) {
+    // A copy at its own size has nothing to filter; asked to filter anyway,
+    // the software renderer leaves its plain copy for one that goes a row
+    // at a time, split over threads.
+    bool unfiltered = !own.isNull();
+    const QSGRendererInterface *renderer = window()->rendererInterface();
+    if (own.isNull() && ratio > 1 && renderer && renderer->graphicsApi() == QSGRendererInterface::Software) {
         // At a device-pixel ratio above 1 the page's image has the item's
-        // logical size (its sharp tiles come once the page stands still):
-        // drawn at exactly that size, each of its pixels covers ratio x
-        // ratio device pixels, as a screen of ratio 1 shows it. Filtering
-        // that magnification adds only blur, and the software renderer
-        // pays for it with a filtered pass over every device pixel of the
-        // page, split over threads, in every frame; unfiltered it is a
-        // plain scaled copy.
+        // logical size (its sharp tiles come once the page stands still).
+        // The software renderer filters that magnification with a pass
+        // over every device pixel of the page, split over threads, in
+        // every frame; drawn unfiltered at exactly the image's size, each
+        // of its pixels covers ratio x ratio device pixels, as a screen of
+        // ratio 1 shows it, in a plain scaled copy. A graphics card filters
+        // at no cost and keeps the smoother picture.
         own = ownPixelsRect(size(), pixels, 1);
+        unfiltered = !own.isNull();
     }
     if (own.isNull())
         return node;
-    // A copy at its own size, or a whole magnification, has nothing to
-    // filter; asked to filter anyway, the software renderer leaves its
-    // plain copy for one that goes a row at a time, split over threads.
-    image->setFiltering(QSGTexture::Nearest);
+    if (unfiltered)
+        image->setFiltering(QSGTexture::Nearest);
     image->setTargetRect(own);
     image->setInnerTargetRect(own);
     image->update();

@@ -521,10 +521,11 @@ void tst_PdfPageTiles::softwareNodesDrawLoadedTiles()
     QVERIFY(QColor(shot.pixel(QPoint(tileLogical + 10, 10) * ratio)) != QColor(Qt::blue));
 }
 
-// The whole-page image has the item's logical size; at a ratio above 1 it
-// is drawn unfiltered, each of its pixels over whole device pixels (the
-// sharp tiles come once the page stands still): a page of one-pixel stripes
-// shows only its two colours at every ratio, no blend of them.
+// The whole-page image has the item's logical size; at a ratio above 1 the
+// software renderer (offscreen, as here) draws it unfiltered, each of its
+// pixels over whole device pixels (the sharp tiles come once the page
+// stands still): a page of one-pixel stripes shows only its two colours at
+// every ratio, no blend of them.
 void tst_PdfPageTiles::wholePageImageDrawnUnfiltered()
 {
     auto *image = new AsyncPdfPageImage(m_window->contentItem());
