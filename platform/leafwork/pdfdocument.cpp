@@ -148,8 +148,20 @@ void layOnto(QImage &image, QRgb paper)
                                             _mm_mullo_epi16(paper16, _mm_sub_epi16(full, alpha)));
             return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
         };
+        const __m128i paper4 = _mm_set1_epi32(int(paper | 0xff000000u));
         for (; x + 4 <= width; x += 4) {
             const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x));
+            // Most of a page is bare paper, where QtPdf drew nothing, and
+            // most of the rest is ink drawn opaque: four pixels of either
+            // kind come out as the sum below gives them (the paper, or the
+            // pixels as they are) without working it out.
+            const __m128i alpha = _mm_and_si128(pixels, opaque);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + x), paper4);
+                continue;
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaque)) == 0xffff)
+                continue;
             const __m128i low = laid(_mm_unpacklo_epi8(pixels, zero));
             const __m128i high = laid(_mm_unpackhi_epi8(pixels, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(line + x),

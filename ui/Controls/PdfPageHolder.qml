@@ -526,12 +526,20 @@ Rectangle {
                 }
             }
 
-            // The paper's edge, over the tiles, which would hide it.
+            // The paper's edge, over the tiles, which would hide it. On an
+            // opaque page it is the edge's colour laid on the paper, which
+            // is what shows under it: the software renderer fills an
+            // opaque edge as a plain rectangle, where a translucent one is
+            // blended a row at a time, split over threads, four times a
+            // page in every frame.
             Rectangle {
+                objectName: "paperEdge"
                 anchors.fill: pdfPageImage
                 color: "transparent"
                 border.width: 1
-                border.color: Theme.borderAccentColor
+                border.color: pageHolder.tableView && pageHolder.tableView.pagePaper.a === 1
+                              ? Qt.tint(pageHolder.tableView.pagePaper, Theme.borderAccentColor)
+                              : Theme.borderAccentColor
             }
 
             // --- Highlights ------------------------------------------------

@@ -669,28 +669,36 @@ PdfTableViewCpp {
     // The pages drawn ahead (the rows either side of the one on screen in
     // pages, the rows below the screen scrolled), never seen: their renders
     // wait in the service's store, so a turn or the next screen shows its
-    // pages at once. The images follow neighborPages entry by entry: a page
-    // that stays ahead keeps its image (a new list would make every image
-    // anew, and each would ask for its page again).
-    ListModel {
-        id: neighborImagesModel
-    }
+    // pages at once. They are drawn by a fixed set of images, one for each
+    // page that can be ahead (two rows of two pages), made once: a page
+    // that stays ahead keeps its image (and its request), a page new ahead
+    // takes an image another page let go of. An image made and destroyed
+    // for every page ahead cost a scroll more than its frames did.
+    readonly property int _imagesAhead: 4
 
     function _syncNeighborImages() {
-        const wanted = neighborPages
-        const same = (entry, p) => entry.pageIndex === p.pageIndex && entry.width === p.width
-                                   && entry.height === p.height
-        for (let i = neighborImagesModel.count - 1; i >= 0; --i) {
-            const entry = neighborImagesModel.get(i)
-            if (!wanted.some(p => same(entry, p)))
-                neighborImagesModel.remove(i)
+        const wanted = neighborPages.slice(0, _imagesAhead)
+        const same = (image, p) => image.pageIndex === p.pageIndex && image.width === p.width
+                                   && image.height === p.height
+        const images = []
+        for (let i = 0; i < neighborImages.count; ++i) {
+            const image = neighborImages.itemAt(i)
+            if (image)
+                images.push(image)
         }
+        const kept = images.map(image => image.pageIndex >= 0 && wanted.some(p => same(image, p)))
+        images.forEach((image, i) => {
+            if (!kept[i] && image.pageIndex >= 0)
+                image.letGo()
+        })
         for (const p of wanted) {
-            let kept = false
-            for (let i = 0; i < neighborImagesModel.count && !kept; ++i)
-                kept = same(neighborImagesModel.get(i), p)
-            if (!kept)
-                neighborImagesModel.append({ pageIndex: p.pageIndex, width: p.width, height: p.height })
+            if (images.some((image, i) => kept[i] && same(image, p)))
+                continue
+            const free = kept.indexOf(false)
+            if (free < 0)
+                break
+            kept[free] = true
+            images[free].take(p)
         }
     }
 
@@ -698,16 +706,51 @@ PdfTableViewCpp {
 
     Repeater {
         id: neighborImages
-        model: neighborImagesModel
+        model: root._imagesAhead
+        onItemAdded: Qt.callLater(root._syncNeighborImages)
         delegate: AsyncPdfPageImage {
             id: neighborPage
-            required pageIndex
-            required width
-            required height
+            objectName: "pageAhead"
+            pageIndex: -1
+            width: 0
+            height: 0
             opacity: 0
             source: root.source
             asynchronous: true
             paperColor: root.pagePaper
+            onPageIndexChanged: storeError = false
+
+            // Draws `page` ({ pageIndex, width, height }) ahead. A render of
+            // it still waiting from before (asked for while it was shown, or
+            // ahead by another image) gives way to this one, unless the page
+            // is shown and its holder waits for it.
+            function take(page) {
+                if (!root._pageShown(page.pageIndex))
+                    PdfStore.cancelPageRequest(root.source, page.pageIndex, Date.now())
+                width = page.width
+                height = page.height
+                pageIndex = page.pageIndex
+            }
+
+            // Let go with a turn or a scroll: a render still waiting for a
+            // page that is neither drawn ahead nor shown any longer is
+            // dropped, so that turning or scrolling quickly through a book
+            // does not leave the service drawing the pages passed.
+            function letGo() {
+                dropRequest()
+                pageIndex = -1
+            }
+
+            function dropRequest() {
+                const page = pageIndex
+                const stamp = timestamp()
+                if (page < 0 || stamp <= 0)
+                    return
+                if (root.neighborPages.some(p => p.pageIndex === page) || root._pageShown(page))
+                    return
+                PdfStore.cancelPageRequest(root.source, page, stamp)
+            }
+
             onRequestPage: function (pageNumber, imageSize, timestamp) {
                 if (pageNumber > -1)
                     PdfStore.requestPage(root.source, pageNumber, imageSize, timestamp, true, paperColor)
@@ -726,19 +769,9 @@ PdfTableViewCpp {
                         neighborPage.storeError = true
                 }
             }
-            // Gone with a turn or a scroll: a render still waiting for a
-            // page that is neither drawn ahead nor shown any longer is
-            // dropped, so that turning or scrolling quickly through a book
-            // does not leave the service drawing the pages passed.
             Component.onDestruction: {
                 try {
-                    const page = neighborPage.pageIndex
-                    const stamp = neighborPage.timestamp()
-                    if (page < 0 || stamp <= 0)
-                        return
-                    if (root.neighborPages.some(p => p.pageIndex === page) || root._pageShown(page))
-                        return
-                    PdfStore.cancelPageRequest(root.source, page, stamp)
+                    dropRequest()
                 } catch (e) {
                 }
             }

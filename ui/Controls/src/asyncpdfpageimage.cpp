@@ -10,6 +10,7 @@
 #include <QtGui/QMatrix4x4>
 #include <QtGui/QScreen>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
 #include <QtQuick/QSGSimpleTextureNode>
 #include <QtQuick/QSGTexture>
 #include <QtQuick/private/qquickimagebase_p_p.h>
@@ -23,6 +24,15 @@ namespace {
 
 constexpr double kMaxPageImagePixels = 2097152.0; // 2^21
 const char *const kSpinnerPicture = ":/qt/qml/Controls/resources/icons/spinner.png";
+
+// The ring's picture, read once: a page shown before its image comes makes
+// a ring, and reading the picture each time decoded it anew for every page
+// a scroll brought on screen.
+const QImage &spinnerPicture()
+{
+    static const QImage picture(QString::fromLatin1(kSpinnerPicture));
+    return picture;
+}
 
 QQuickImageBasePrivate *imagePrivate(QQuickImage *item)
 {
@@ -44,7 +54,7 @@ QSize cappedPageImageSize(const QSizeF &itemSize)
 
 SpinnerNode::SpinnerNode(QQuickWindow *window)
 {
-    const QImage picture(QString::fromLatin1(kSpinnerPicture));
+    const QImage &picture = spinnerPicture();
     m_textureNode = new QSGSimpleTextureNode;
     if (window && !picture.isNull()) {
         m_texture = window->createTextureFromImage(picture);
@@ -340,9 +350,30 @@ QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node) const
     if (!image || !window())
         return node;
     const QQuickPixmap &pix = imagePrivate(const_cast<AsyncPdfPageImage *>(this))->pix;
-    const QRectF own = ownPixelsRect(size(), QSize(pix.width(), pix.height()), window()->effectiveDevicePixelRatio());
+    const QSize pixels(pix.width(), pix.height());
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    QRectF own = ownPixelsRect(size(), pixels, ratio);
+    // A copy at its own size has nothing to filter; asked to filter anyway,
+    // the software renderer leaves its plain copy for one that goes a row
+    // at a time, split over threads.
+    bool unfiltered = !own.isNull();
+    const QSGRendererInterface *renderer = window()->rendererInterface();
+    if (own.isNull() && ratio > 1 && renderer && renderer->graphicsApi() == QSGRendererInterface::Software) {
+        // At a device-pixel ratio above 1 the page's image has the item's
+        // logical size (its sharp tiles come once the page stands still).
+        // The software renderer filters that magnification with a pass
+        // over every device pixel of the page, split over threads, in
+        // every frame; drawn unfiltered at exactly the image's size, each
+        // of its pixels covers ratio x ratio device pixels, as a screen of
+        // ratio 1 shows it, in a plain scaled copy. A graphics card filters
+        // at no cost and keeps the smoother picture.
+        own = ownPixelsRect(size(), pixels, 1);
+        unfiltered = !own.isNull();
+    }
     if (own.isNull())
         return node;
+    if (unfiltered)
+        image->setFiltering(QSGTexture::Nearest);
     image->setTargetRect(own);
     image->setInnerTargetRect(own);
     image->update();

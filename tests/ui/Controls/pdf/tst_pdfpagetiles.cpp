@@ -39,6 +39,7 @@ private Q_SLOTS:
     void readingFilterVector_data();
     void readingFilterVector();
     void softwareNodesDrawLoadedTiles();
+    void wholePageImageDrawnUnfiltered();
     void followsThePdfTablesLayouts();
 
 private:
@@ -518,6 +519,40 @@ void tst_PdfPageTiles::softwareNodesDrawLoadedTiles()
     QCOMPARE(QColor(shot.pixel(QPoint(tileLogical * 3 / 4, 4) * ratio)), QColor(Qt::blue));
     // A pending tile leaves the window's background.
     QVERIFY(QColor(shot.pixel(QPoint(tileLogical + 10, 10) * ratio)) != QColor(Qt::blue));
+}
+
+// The whole-page image has the item's logical size; at a ratio above 1 the
+// software renderer (offscreen, as here) draws it unfiltered, each of its
+// pixels over whole device pixels (the sharp tiles come once the page
+// stands still): a page of one-pixel stripes shows only its two colours at
+// every ratio, no blend of them.
+void tst_PdfPageTiles::wholePageImageDrawnUnfiltered()
+{
+    auto *image = new AsyncPdfPageImage(m_window->contentItem());
+    image->setSize(QSizeF(200, 100));
+    QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
+    image->setPageIndex(0);
+    QCOMPARE(requests.size(), 1);
+    const QSize pixels = requests.at(0).at(1).toSize();
+    QCOMPARE(pixels, QSize(200, 100));
+    QImage stripes(pixels, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(stripes.scanLine(y));
+        for (int x = 0; x < stripes.width(); ++x)
+            line[x] = x % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    }
+    image->renderPage(0, pixels, stripes, requests.at(0).at(2).toLongLong());
+    QCOMPARE(image->status(), QQuickImageBase::Ready);
+    const QImage shot = m_window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    const QRect page(0, 0, int(200 * dpr()) - 1, int(100 * dpr()) - 1);
+    int blended = 0;
+    for (int y = page.top(); y <= page.bottom(); ++y) {
+        for (int x = page.left(); x <= page.right(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            blended += pixel != qRgb(0, 0, 0) && pixel != qRgb(255, 255, 255);
+        }
+    }
+    QCOMPARE(blended, 0);
 }
 
 void tst_PdfPageTiles::followsThePdfTablesLayouts()

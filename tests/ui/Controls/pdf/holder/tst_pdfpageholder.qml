@@ -336,6 +336,25 @@ TestCase {
         verify(Qt.colorEqual(image.paperColor, paper.color))
     }
 
+    // The paper's edge is drawn opaque on an opaque page, looking as the
+    // translucent edge looks laid on the paper (a translucent one costs the
+    // software renderer a blend a row at a time); under a reading filter the
+    // page has no paper and the edge stays translucent.
+    function test_paperEdgeOpaqueOnPaper() {
+        makeView(paperUrl, paperData, { zoomMode: 3 })
+        tryVerify(() => holderAt(0) !== null)
+        const paper = paperOf(holderAt(0), 0)
+        const edge = findChild(paper, "paperEdge")
+        verify(edge !== null)
+        compare(Theme.borderAccentColor.a < 1, true)
+        compare(edge.border.color.a, 1)
+        verify(Qt.colorEqual(edge.border.color, Qt.tint(paper.color, Theme.borderAccentColor)))
+        view.readingTheme = Theme.readingTheme("night", {})
+        verify(Qt.colorEqual(edge.border.color, Theme.borderAccentColor))
+        view.readingTheme = Theme.readingTheme("white", {})
+        compare(edge.border.color.a, 1)
+    }
+
     // A table over a document the service does not hold: its renders never
     // come, so answers can be injected through the store's signal.
     function test_staleAndForeignAnswersDropped() {

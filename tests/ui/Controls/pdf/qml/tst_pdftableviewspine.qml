@@ -461,6 +461,52 @@ TestCase {
         compare(PdfStoreStarter.rendersWaiting(PdfStore, source), [1])
     }
 
+    // The images drawing the pages ahead, made with the table.
+    function aheadImages(view) {
+        const children = view.contentItem.children
+        const images = []
+        for (let i = 0; i < children.length; ++i) {
+            if (children[i].objectName === "pageAhead")
+                images.push(children[i])
+        }
+        return images
+    }
+
+    // The pages ahead are drawn by a fixed set of images made with the
+    // table, none made or destroyed as the view moves on: a page that stays
+    // ahead keeps its image, a page new ahead takes one let go of.
+    function test_pagesAheadKeepTheirImages() {
+        const source = "file://" + TestPdf.temporaryPath("ahead-images.pdf")
+        singles.setData(pageRows(10, false))
+        const view = makeView({ pagesModel: singles, zoomMode: 0, renderScale: 1, source: source })
+        nextTurn()
+        const images = aheadImages(view)
+        compare(images.length, 4)
+        const drawing = page => images.filter(image => image.pageIndex === page)
+        markScreenDrawn(view, true)
+        nextTurn()
+        compare(view.neighborPages.map(p => p.pageIndex), [1, 2])
+        compare(drawing(1).length, 1)
+        compare(drawing(2).length, 1)
+        const second = drawing(2)[0]
+        compare(second.width, 612)
+        compare(second.height, 792)
+
+        markScreenDrawn(view, false)
+        view.contentY = 600
+        nextTurn()
+        markScreenDrawn(view, true)
+        nextTurn()
+        compare(view.neighborPages.map(p => p.pageIndex), [2, 3])
+        const now = aheadImages(view)
+        compare(now.length, 4)
+        verify(now.every(image => images.indexOf(image) >= 0))
+        compare(drawing(2), [second])
+        compare(drawing(1).length, 0)
+        compare(drawing(3).length, 1)
+        compare(PdfStoreStarter.rendersWaiting(PdfStore, source).sort((a, b) => a - b), [1, 2, 3])
+    }
+
     function test_pagesDrawn() {
         const view = makeView()
         view.verticalScrollingEnabled = false
