@@ -104,8 +104,14 @@ StackLayout {
         reviewsPage.item.reviewBook(book.localId, book.remoteId, book.path !== "", book.title)
     }
 
+    // The profile gives the header its picture, so an account's settings
+    // page is made as the shelf opens; a guest's, which has no profile to
+    // ask for, the first time it shows.
     function loadProfile() {
-        settingsPage.loadProfile()
+        if (!guest && userProfile)
+            settingsPage.active = true
+        if (settingsPage.item)
+            settingsPage.item.loadProfile()
     }
 
     // Again on the libraries page, its list of libraries anew.
@@ -149,6 +155,8 @@ StackLayout {
     onCurrentIndexChanged: {
         if (currentIndex === librariesIndex)
             _makeLibrariesPage()
+        else if (currentIndex === settingsIndex)
+            settingsPage.active = true
     }
 
     Item {
@@ -322,15 +330,29 @@ StackLayout {
         objectName: "storePage"
     }
 
-    SettingsPage {
+    Loader {
         id: settingsPage
 
-        guest: pages.guest
-        userProfile: pages.userProfile
-        canaryUpdatesUnavailable: pages.canaryUpdatesUnavailable
+        active: false
+        sourceComponent: SettingsPage {
+            guest: pages.guest
+            userProfile: pages.userProfile
+            canaryUpdatesUnavailable: pages.canaryUpdatesUnavailable
 
-        onCheckForUpdatesRequested: pages.checkForUpdatesRequested()
-        onUpdateChannelChosen: pages.updateChannelChosen()
+            onCheckForUpdatesRequested: pages.checkForUpdatesRequested()
+            onUpdateChannelChosen: pages.updateChannelChosen()
+        }
+
+        // A user signed in while the page was never made: it is made now
+        // if the profile is there to ask for (once made, it asks itself).
+        Connections {
+            target: DataStore.settings
+            enabled: !settingsPage.item
+
+            function onUserIdChanged() {
+                pages.loadProfile()
+            }
+        }
     }
 
     // A section's page over the shelf area, shown while its section is

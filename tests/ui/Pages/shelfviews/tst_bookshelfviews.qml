@@ -1040,6 +1040,34 @@ TestCase {
         return findChild(page, "settingsPage")
     }
 
+    // An account's settings page is made as the shelf opens, for the
+    // profile that gives the header its picture; a guest's, with no profile
+    // to ask for, only the first time it shows.
+    function test_settingsPageMadeWhenNeeded_data() {
+        return [
+            { tag: "guest", guest: true },
+            { tag: "account", guest: false }
+        ]
+    }
+
+    function test_settingsPageMadeWhenNeeded(data) {
+        ShelfViewsTest.setGuest(data.guest)
+        fake.answer("GET", "users/me/profile", { id: user, full_name: "Ann Lee", username: "ann", email: "a@example.org",
+                                                 avatar_url: "https://example.org/start.png" })
+        const page = makePage({ offline: data.guest })
+        if (data.guest) {
+            wait(400)
+            compare(findChild(page, "settingsPage"), null)
+            compare(fake.requestCount("GET", "users/me/profile"), 0)
+        } else {
+            verify(findChild(page, "settingsPage"))
+            tryCompare(DataStore.settings, "avatarUrl", "https://example.org/start.png", 5000)
+        }
+        const settings = openSettings(page)
+        verify(settings)
+        verify(settings.visible)
+    }
+
     function test_settingsColumns_data() {
         return [
             { tag: "guest", guest: true, first: ["guestAppearanceCard"], second: ["aboutCard"] },
