@@ -10,8 +10,9 @@ import Pages
 // The stack under the application header, numbered as the main window's
 // page types: the bookshelf (the sidebar beside the section it chose: the
 // shelf area with its view of books, or the series, highlights or reviews),
-// the libraries page, made the first time it shows, the place of the store
-// and the settings. It also holds the book cards the sections take, each
+// the libraries page, the place of the store and the settings; the pages of
+// the sections, of the libraries and a guest's settings are made the first
+// time they show. It also holds the book cards the sections take, each
 // carrying the page's actions on a book. The shelf area shows the view of
 // books the page chose, from the components the page hands it.
 StackLayout {
