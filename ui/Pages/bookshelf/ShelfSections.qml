@@ -10,8 +10,9 @@ import Pages
 // The stack under the application header, numbered as the main window's
 // page types: the bookshelf (the sidebar beside the section it chose: the
 // shelf area with its view of books, or the series, highlights or reviews),
-// the libraries page, made the first time it shows, the place of the store
-// and the settings. It also holds the book cards the sections take, each
+// the libraries page, the place of the store and the settings; the pages of
+// the sections, of the libraries and a guest's settings are made the first
+// time they show. It also holds the book cards the sections take, each
 // carrying the page's actions on a book. The shelf area shows the view of
 // books the page chose, from the components the page hands it.
 StackLayout {
@@ -77,28 +78,41 @@ StackLayout {
 
     // ---- Functions
 
+    // A section's page not made yet has nothing to show again or to reload:
+    // it starts on its list and loads what it shows as it is made.
     function showSeriesList() {
-        seriesPage.showList()
+        if (seriesPage.item)
+            seriesPage.item.showList()
     }
 
     function seriesBooksChanged() {
-        seriesPage.localBooksChanged()
+        if (seriesPage.item)
+            seriesPage.item.localBooksChanged()
     }
 
     function refreshHighlights() {
-        highlightsPage.refresh()
+        if (highlightsPage.item)
+            highlightsPage.item.refresh()
     }
 
     function refreshReviews() {
-        reviewsPage.refresh()
+        if (reviewsPage.item)
+            reviewsPage.item.refresh()
     }
 
     function reviewBook(book) {
-        reviewsPage.reviewBook(book.localId, book.remoteId, book.path !== "", book.title)
+        reviewsPage.active = true
+        reviewsPage.item.reviewBook(book.localId, book.remoteId, book.path !== "", book.title)
     }
 
+    // The profile gives the header its picture, so an account's settings
+    // page is made as the shelf opens; a guest's, which has no profile to
+    // ask for, the first time it shows.
     function loadProfile() {
-        settingsPage.loadProfile()
+        if (!guest && userProfile)
+            settingsPage.active = true
+        if (settingsPage.item)
+            settingsPage.item.loadProfile()
     }
 
     // Again on the libraries page, its list of libraries anew.
@@ -142,6 +156,8 @@ StackLayout {
     onCurrentIndexChanged: {
         if (currentIndex === librariesIndex)
             _makeLibrariesPage()
+        else if (currentIndex === settingsIndex)
+            settingsPage.active = true
     }
 
     Item {
@@ -218,69 +234,66 @@ StackLayout {
             }
         }
 
-        SeriesPage {
+        // The series, highlights and reviews lie over the shelf area; each
+        // page is made the first time its section shows and kept from then
+        // on, so that a shelf opened only to read a book never builds them.
+        SectionPage {
             id: seriesPage
-            objectName: "seriesPage"
-
-            x: shelfMain.x
-            y: shelfMain.y
-            width: shelfMain.width
-            height: shelfMain.height
-            visible: pages.section === "series"
-            seriesSync: pages.seriesSync
-            booksSearch: pages.booksSearch
-            editQueue: pages.editQueue
-            online: pages.online
-            contentType: pages.contentType
-            pageTop: pages.pageTop
-            rowDelegate: seriesRowBook
-            gridDelegate: seriesGridBook
-            pendingUploads: pages.pendingUploads
-            onBooksLoadFailed: pages.booksLoadFailed()
+            area: shelfMain
+            shown: pages.section === "series"
+            sourceComponent: SeriesPage {
+                objectName: "seriesPage"
+                seriesSync: pages.seriesSync
+                booksSearch: pages.booksSearch
+                editQueue: pages.editQueue
+                online: pages.online
+                contentType: pages.contentType
+                pageTop: pages.pageTop
+                rowDelegate: seriesRowBook
+                gridDelegate: seriesGridBook
+                pendingUploads: pages.pendingUploads
+                onBooksLoadFailed: pages.booksLoadFailed()
+            }
         }
 
-        HighlightsPage {
+        SectionPage {
             id: highlightsPage
-            objectName: "highlightsPage"
-
-            x: shelfMain.x
-            y: shelfMain.y
-            width: shelfMain.width
-            height: shelfMain.height
-            visible: pages.section === "highlights"
-            active: visible
-            libraryHighlights: pages.libraryHighlights
-            booksSearch: pages.booksSearch
-            online: pages.online
-            guest: pages.guest
-            contentType: pages.contentType
-            pageTop: pages.pageTop
-            bookDelegate: highlightsBook
-            onStartReadingAt: (localBookId, model, highlight) => pages.startReadingAt(localBookId, model, highlight)
-            onNotify: text => pages.notify(text)
+            area: shelfMain
+            shown: pages.section === "highlights"
+            sourceComponent: HighlightsPage {
+                objectName: "highlightsPage"
+                active: visible
+                libraryHighlights: pages.libraryHighlights
+                booksSearch: pages.booksSearch
+                online: pages.online
+                guest: pages.guest
+                contentType: pages.contentType
+                pageTop: pages.pageTop
+                bookDelegate: highlightsBook
+                onStartReadingAt: (localBookId, model, highlight) => pages.startReadingAt(localBookId, model, highlight)
+                onNotify: text => pages.notify(text)
+            }
         }
 
-        ReviewsPage {
+        SectionPage {
             id: reviewsPage
-            objectName: "reviewsPage"
-
-            x: shelfMain.x
-            y: shelfMain.y
-            width: shelfMain.width
-            height: shelfMain.height
-            visible: pages.section === "reviews"
-            active: visible
-            libraryReviews: pages.libraryReviews
-            reviewsSync: pages.reviewsSync
-            booksSearch: pages.booksSearch
-            online: pages.online
-            guest: pages.guest
-            contentType: pages.contentType
-            pageTop: pages.pageTop
-            downloadedIds: pages.downloadedIds
-            bookDelegate: reviewsBook
-            onStartReadingAt: (localBookId, model, highlight) => pages.startReadingAt(localBookId, model, null)
-            onNotify: text => pages.notify(text)
+            area: shelfMain
+            shown: pages.section === "reviews"
+            sourceComponent: ReviewsPage {
+                objectName: "reviewsPage"
+                active: visible
+                libraryReviews: pages.libraryReviews
+                reviewsSync: pages.reviewsSync
+                booksSearch: pages.booksSearch
+                online: pages.online
+                guest: pages.guest
+                contentType: pages.contentType
+                pageTop: pages.pageTop
+                downloadedIds: pages.downloadedIds
+                bookDelegate: reviewsBook
+                onStartReadingAt: (localBookId, model, highlight) => pages.startReadingAt(localBookId, model, null)
+                onNotify: text => pages.notify(text)
+            }
         }
     }
 
@@ -318,15 +331,46 @@ StackLayout {
         objectName: "storePage"
     }
 
-    SettingsPage {
+    Loader {
         id: settingsPage
 
-        guest: pages.guest
-        userProfile: pages.userProfile
-        canaryUpdatesUnavailable: pages.canaryUpdatesUnavailable
+        active: false
+        sourceComponent: SettingsPage {
+            guest: pages.guest
+            userProfile: pages.userProfile
+            canaryUpdatesUnavailable: pages.canaryUpdatesUnavailable
 
-        onCheckForUpdatesRequested: pages.checkForUpdatesRequested()
-        onUpdateChannelChosen: pages.updateChannelChosen()
+            onCheckForUpdatesRequested: pages.checkForUpdatesRequested()
+            onUpdateChannelChosen: pages.updateChannelChosen()
+        }
+
+        // A user signed in while the page was never made: it is made now
+        // if the profile is there to ask for (once made, it asks itself).
+        Connections {
+            target: DataStore.settings
+            enabled: !settingsPage.item
+
+            function onUserIdChanged() {
+                pages.loadProfile()
+            }
+        }
+    }
+
+    // A section's page over the shelf area, shown while its section is
+    // chosen; made the first time it shows (or is asked for), then kept.
+    component SectionPage: Loader {
+        // The shelf area it lies over, and whether its section is chosen.
+        required property Item area
+        property bool shown: false
+
+        x: area.x
+        y: area.y
+        width: area.width
+        height: area.height
+        visible: shown
+        active: false
+        onVisibleChanged: if (visible) active = true
+        Component.onCompleted: if (visible) active = true
     }
 
     // ---- The book cards the sections take

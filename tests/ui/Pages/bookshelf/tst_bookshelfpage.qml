@@ -132,6 +132,13 @@ TestCase {
     }
 
     // A page with its queues; offline unless said.
+    // One of the page's dialogs, made as the page makes it the first time
+    // it is asked for.
+    function shelfDialog(page, name) {
+        findChild(page, name + "Loader").active = true
+        return findChild(page, name)
+    }
+
     function makePage(options) {
         const o = options || {}
         const model = createTemporaryObject(modelComponent, testCase, { offline: !o.online })
@@ -194,12 +201,13 @@ TestCase {
                                                      "reading_progress", "file_size", "published_at"])
         compare(page._lists.map(l => l.text), ["All", "Downloaded", "Favorites", "Plan to Read", "Completed"])
         compare(page.online, false)
-        verify(findChild(page, "editBookDialog"))
-        verify(findChild(page, "smartQueryDialog"))
-        verify(findChild(page, "filterDialog"))
-        verify(findChild(page, "newShelfDialog"))
-        verify(findChild(page, "deleteSmartShelfDialog"))
-        verify(findChild(page, "smartShelfMenu"))
+        // The dialogs and the menu are made the first time they are asked
+        // for, not with the page.
+        for (const name of ["editBookDialog", "smartQueryDialog", "filterDialog", "newShelfDialog",
+                            "deleteSmartShelfDialog", "smartShelfMenu"]) {
+            compare(findChild(page, name), null, name)
+            verify(shelfDialog(page, name), name)
+        }
     }
 
     function test_storedSortsAndContentType() {
@@ -313,7 +321,7 @@ TestCase {
         compare(page._smartQueryErrorLines([error]),
                 ["This smart query can't be read.", SmartQueryText.errorIn(error, "title:(")])
         // Not a smart shelf: the dialog opens on the query browsed.
-        const dialog = findChild(page, "smartQueryDialog")
+        const dialog = shelfDialog(page, "smartQueryDialog")
         page._editSmartQuery()
         tryVerify(() => dialog.visible, 3000)
         compare(dialog.mode, "query")
@@ -343,7 +351,7 @@ TestCase {
         const page = makePage({ online: true })
         tryCompare(page, "shelves", [{ id: 5, name: "Read" }], 5000)
 
-        const filter = findChild(page, "filterDialog")
+        const filter = shelfDialog(page, "filterDialog")
         filter.open()
         tryCompare(page, "categories", [{ id: 1, name: "Alpha" }, { id: 2, name: "Zed" }], 5000)
         const tagsPanel = findChild(filter, "tagsPanel")
@@ -355,7 +363,7 @@ TestCase {
         filter.close()
         tryVerify(() => !filter.visible, 3000)
 
-        const edit = findChild(page, "editBookDialog")
+        const edit = shelfDialog(page, "editBookDialog")
         edit.book = { local_id: 1, id: 10, title: "T" }
         edit.open()
         tryCompare(page, "allCategories", [{ id: 1, name: "Alpha" }, { id: 2, name: "Zed" }], 5000)
@@ -364,7 +372,7 @@ TestCase {
         edit.close()
         tryVerify(() => !edit.visible, 3000)
 
-        const smart = findChild(page, "smartQueryDialog")
+        const smart = shelfDialog(page, "smartQueryDialog")
         compare(smart.names.shelves, ["Read"])
         compare(smart.names.categories, ["Alpha", "Zed"])
     }
@@ -625,7 +633,7 @@ TestCase {
         tryVerify(() => page._localFacets !== null, 5000)
         wait(600)
         DataStore.localFacetsReady(user, { bookshelves: [], categories: [], authors: ["Ann"], tags: tags })
-        const filter = findChild(page, "filterDialog")
+        const filter = shelfDialog(page, "filterDialog")
         filter.open()
         tryVerify(() => filter.opened, 3000)
         // Opening asks for the first page, answered from this computer.
@@ -713,7 +721,7 @@ TestCase {
 
     function test_createShelfBrowsesIt() {
         const page = makePage()
-        const dialog = findChild(page, "newShelfDialog")
+        const dialog = shelfDialog(page, "newShelfDialog")
         dialog.created("Fresh")
         tryVerify(() => page.shelves.some(s => s.name === "Fresh"), 5000)
         tryVerify(() => page.browsing && page.bookshelf && page.bookshelf.name === "Fresh", 5000)
@@ -724,7 +732,7 @@ TestCase {
 
     function test_smartShelfMenuEditAndDelete() {
         const page = makePage()
-        const dialog = findChild(page, "smartQueryDialog")
+        const dialog = shelfDialog(page, "smartQueryDialog")
         dialog.openCreate()
         dialog.saved("Smart One", "title:dune", "")
         dialog.close()
@@ -734,7 +742,7 @@ TestCase {
         compare(page.browsingQuery.smart_query, "title:dune")
         compare(page.browsingQuery.bookshelf_id, null)
 
-        const menu = findChild(page, "smartShelfMenu")
+        const menu = shelfDialog(page, "smartShelfMenu")
         menu.openFor(shelf, page)
         tryVerify(() => menu.opened, 3000)
         compare(menu.shelf, shelf)
@@ -775,7 +783,7 @@ TestCase {
 
     function test_deleteQuestionShowsMarkupAsText() {
         const page = makePage()
-        const confirm = findChild(page, "deleteSmartShelfDialog")
+        const confirm = shelfDialog(page, "deleteSmartShelfDialog")
         const name = "<img src=\"http://127.0.0.1:" + loopback.port + "/x.png\">"
         confirm.shelf = { id: 5, name: name }
         confirm.open()
@@ -823,7 +831,7 @@ TestCase {
             { id: 1, title: "zebra" }, { id: 2, title: "Émile" }, { id: 3, title: "apple" },
             { id: 4, title: "emile saga" }, { id: 5, title: "Banana" }
         ]
-        const dialog = findChild(page, "editBookDialog")
+        const dialog = shelfDialog(page, "editBookDialog")
         const panel = findChild(dialog, "seriesPanel")
         verify(panel)
         page._seriesRequested("", 1)
@@ -880,7 +888,7 @@ TestCase {
 
     function test_filterDialogApplies() {
         const page = makePage()
-        const filter = findChild(page, "filterDialog")
+        const filter = shelfDialog(page, "filterDialog")
         verify(filter.typeShown)
         filter.applied({ types: ["book"], categories: [{ id: 4, name: "Poetry" }], authors: ["Ann"], tags: [] })
         verify(page.browsing)

@@ -352,10 +352,12 @@ TestCase {
         if (data.compact)
             compare(sidebar.height, 68)
         // The section pages lie exactly over the shelf area.
-        for (const name of ["seriesPage", "highlightsPage", "reviewsPage"]) {
-            const section = findChild(page, name)
-            compare(section.x, area.x, name)
-            compare(section.y, area.y, name)
+        for (const name of ["series", "highlights", "reviews"]) {
+            sidebar.sectionChosen(name)
+            const section = findChild(page, name + "Page")
+            const at = section.mapToItem(area.parent, 0, 0)
+            compare(at.x, area.x, name)
+            compare(at.y, area.y, name)
             compare(section.width, area.width, name)
             compare(section.height, area.height, name)
         }
@@ -369,9 +371,10 @@ TestCase {
         const button = findChild(grid(page), "smartQueryButton")
         verify(button, "the page top's search field has its smart-query button")
         tryCompare(button, "visible", true)
-        const dialog = findChild(page, "smartQueryDialog")
-        verify(!dialog.opened)
+        compare(findChild(page, "smartQueryDialog"), null)
         mouseClick(button)
+        const dialog = findChild(page, "smartQueryDialog")
+        verify(dialog, "the button makes the dialog")
         tryCompare(dialog, "opened", true)
         dialog.close()
         tryCompare(dialog, "visible", false)
@@ -386,21 +389,27 @@ TestCase {
         const page = makePage({ offline: true })
         const sidebar = findChild(page, "shelfSidebar")
         const area = findChild(page, "shelfMain")
-        const highlights = findChild(page, "highlightsPage")
-        const reviews = findChild(page, "reviewsPage")
-        const series = findChild(page, "seriesPage")
         verify(area.visible)
+        // A section's page is made the first time it shows, not before.
+        for (const name of ["highlightsPage", "reviewsPage", "seriesPage"])
+            compare(findChild(page, name), null, name)
         sidebar.sectionChosen("highlights")
         compare(page.section, "highlights")
+        const highlights = findChild(page, "highlightsPage")
         verify(!area.visible)
         verify(highlights.visible)
         verify(highlights.active)
-        verify(!reviews.active)
+        compare(findChild(page, "reviewsPage"), null)
         sidebar.sectionChosen("reviews")
+        const reviews = findChild(page, "reviewsPage")
         verify(reviews.visible && reviews.active)
         verify(!highlights.active)
+        // Left, a made page is kept.
+        compare(findChild(page, "highlightsPage"), highlights)
         sidebar.sectionChosen("series")
+        const series = findChild(page, "seriesPage")
         verify(series.visible)
+        verify(!reviews.active)
         // Other pages of the stack leave the section as it was, inactive.
         findChild(page, "pages").currentIndex = 3
         compare(page.section, "series")
@@ -1000,6 +1009,19 @@ TestCase {
                   10000)
     }
 
+    // A review asked for from a book's details before the reviews section
+    // ever showed: the page is made there and then, and takes the book.
+    function test_reviewBeforeTheReviewsSectionShowed() {
+        const page = makePage({ offline: true })
+        compare(findChild(page, "reviewsPage"), null)
+        page._reviewBook({ localId: 3, remoteId: 0, path: "/books/three.epub", title: "Title 3" })
+        const reviews = findChild(page, "reviewsPage")
+        verify(reviews)
+        verify(reviews._reviewing !== null)
+        compare(reviews._reviewing.title, "Title 3")
+        compare(reviews._reviewing.target.bookLocalId, 3)
+    }
+
     function test_dropOnlyOverTheShelf() {
         const page = makePage({ offline: true })
         const area = findChild(page, "bookDropArea")
@@ -1017,6 +1039,34 @@ TestCase {
     function openSettings(page) {
         findChild(page, "pages").currentIndex = 3
         return findChild(page, "settingsPage")
+    }
+
+    // An account's settings page is made as the shelf opens, for the
+    // profile that gives the header its picture; a guest's, with no profile
+    // to ask for, only the first time it shows.
+    function test_settingsPageMadeWhenNeeded_data() {
+        return [
+            { tag: "guest", guest: true },
+            { tag: "account", guest: false }
+        ]
+    }
+
+    function test_settingsPageMadeWhenNeeded(data) {
+        ShelfViewsTest.setGuest(data.guest)
+        fake.answer("GET", "users/me/profile", { id: user, full_name: "Ann Lee", username: "ann", email: "a@example.org",
+                                                 avatar_url: "https://example.org/start.png" })
+        const page = makePage({ offline: data.guest })
+        if (data.guest) {
+            wait(400)
+            compare(findChild(page, "settingsPage"), null)
+            compare(fake.requestCount("GET", "users/me/profile"), 0)
+        } else {
+            verify(findChild(page, "settingsPage"))
+            tryCompare(DataStore.settings, "avatarUrl", "https://example.org/start.png", 5000)
+        }
+        const settings = openSettings(page)
+        verify(settings)
+        verify(settings.visible)
     }
 
     function test_settingsColumns_data() {
