@@ -353,10 +353,6 @@ QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node) const
     const QSize pixels(pix.width(), pix.height());
     const qreal ratio = window()->effectiveDevicePixelRatio();
     QRectF own = ownPixelsRect(size(), pixels, ratio);
-    // A copy at its own size has nothing to filter; asked to filter anyway,
-    // the software renderer leaves its plain copy for one that goes a row
-    // at a time, split over threads.
-    bool unfiltered = !own.isNull();
     const QSGRendererInterface *renderer = window()->rendererInterface();
     if (own.isNull() && ratio > 1 && renderer && renderer->graphicsApi() == QSGRendererInterface::Software) {
         // At a device-pixel ratio above 1 the page's image has the item's
@@ -368,12 +364,13 @@ QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node) const
         // ratio 1 shows it, in a plain scaled copy. A graphics card filters
         // at no cost and keeps the smoother picture.
         own = ownPixelsRect(size(), pixels, 1);
-        unfiltered = !own.isNull();
     }
     if (own.isNull())
         return node;
-    if (unfiltered)
-        image->setFiltering(QSGTexture::Nearest);
+    // A copy at its own size has nothing to filter; asked to filter anyway,
+    // the software renderer leaves its plain copy for one that goes a row
+    // at a time, split over threads.
+    image->setFiltering(QSGTexture::Nearest);
     image->setTargetRect(own);
     image->setInnerTargetRect(own);
     image->update();

@@ -131,7 +131,6 @@ TestCase {
         DataStore.settings.setBookshelfContentType("")
     }
 
-    // A page with its queues; offline unless said.
     // One of the page's dialogs, made as the page makes it the first time
     // it is asked for.
     function shelfDialog(page, name) {
@@ -139,6 +138,7 @@ TestCase {
         return findChild(page, name)
     }
 
+    // A page with its queues; offline unless said.
     function makePage(options) {
         const o = options || {}
         const model = createTemporaryObject(modelComponent, testCase, { offline: !o.online })
