@@ -195,8 +195,10 @@ Item {
 
             // The books take the keyboard by Tab once the row is open; the
             // arrows move along them, the current one kept in view, and
-            // Return, Enter or Space opens it.
-            activeFocusOnTab: root.expanded && count > 0
+            // Return, Enter or Space opens it. Qt refuses to take the tab
+            // stop from the item holding the keyboard (the shelves reloading
+            // or the page going), so it is kept while the books have it.
+            activeFocusOnTab: (root.expanded && count > 0) || activeFocus
             keyNavigationEnabled: true
             // The keyboard starts at the first book in sight when the current
             // one is out of it (books added later push it along) or unset.

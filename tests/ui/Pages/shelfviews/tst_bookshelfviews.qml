@@ -805,6 +805,9 @@ TestCase {
     // it before it has: the row still ends whole in view, not only as it
     // was when the keyboard came in.
     function test_rowOpeningWithTheKeyboardShowsWhole() {
+        // The books keep their tab stop while they hold the keyboard, up to
+        // the page going.
+        failOnWarning(/Cannot set activeFocusOnTab/)
         const shelves = []
         for (let i = 1; i <= 20; ++i)
             shelves.push({ id: 10 + i, name: "Shelf " + i })
