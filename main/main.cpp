@@ -209,6 +209,9 @@ int main(int argc, char *argv[])
 
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/PaperloomDesktop/Main.qml")));
     const int exitCode = app.exec();
+    // Books still being added get their records; a PDF's details come from
+    // the PDF thread, so before it stops.
+    DataStore::instance()->finishBooksInProgress();
     // The store is a static object that outlives the application; its thread
     // must not.
     pdfStore->shutdown();

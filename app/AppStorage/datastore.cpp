@@ -5,6 +5,7 @@
 #include "keptpictures.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFuture>
 #include <QtCore/QLoggingCategory>
@@ -112,7 +113,7 @@ void DataStore::addBookFiles(int userId, QList<QUrl> files)
         const QString path = imported.path;
         const QJsonObject book = imported.book;
         DATABASE_CALL(addBookFile, userId, fileName, path, book);
-    });
+    }, [this] { return m_closing; });
 }
 
 void DataStore::editBook(int localBookId, QJsonObject changes)
@@ -170,8 +171,22 @@ void DataStore::openDatabase(const QString &path)
     m_thread->init();
 }
 
+void DataStore::finishBooksInProgress()
+{
+    // A book whose copy is made gets its record, instead of a copy no row
+    // names. The pools' answers come back as queued calls to this object,
+    // and the answer to a book's first half queues its second.
+    m_closing = true;
+    do {
+        importPool.waitForDone();
+        editPool.waitForDone();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    } while (importPool.activeThreadCount() > 0 || editPool.activeThreadCount() > 0);
+}
+
 void DataStore::closeDatabase()
 {
+    finishBooksInProgress();
     m_thread->finishQueuedJobsAndStop();
 }
 

@@ -52,11 +52,17 @@ public:
     // Gives the database its folder, starts its thread and queues its opening;
     // the program's start-up calls it once.
     void openDatabase(const QString &path);
-    // Lets the database thread write everything asked of it so far and end,
-    // closing the connection on it. The store is a static object that
-    // outlives the application, and Qt's SQL connections do not: the
-    // program calls this once its QML is gone and before the application
-    // object goes.
+    // Finishes the books being added and the edits being prepared, their
+    // records queued for the database; files not begun yet are left where
+    // they are, and no more are begun. The program calls it as its window
+    // goes, while the PDF thread still answers (a PDF's details come from
+    // it); closeDatabase calls it too.
+    void finishBooksInProgress();
+    // Finishes the books in progress, then lets the database thread write
+    // everything asked of it so far and end, closing the connection on it.
+    // The store is a static object that outlives the application, and Qt's
+    // SQL connections do not: the program calls this once its QML is gone
+    // and before the application object goes.
     void closeDatabase();
 
     bool ready() const { return m_ready; }
@@ -246,4 +252,5 @@ private:
     QThreadPool editPool;
     bool m_ready = false;
     bool m_accountUsed = true;
+    bool m_closing = false;
 };

@@ -240,17 +240,20 @@ public:
     static constexpr int lookAhead = 16;
 
     ImportRun(QThreadPool *pool, QObject *context, int userId, const QList<QUrl> &files,
-              std::function<void(const ImportedBook &)> done)
+              std::function<void(const ImportedBook &)> done, std::function<bool()> stopped)
         : m_pool(pool)
         , m_context(context)
         , m_userId(userId)
         , m_files(files)
         , m_done(std::move(done))
+        , m_stopped(std::move(stopped))
     {
     }
 
     void beginMore()
     {
+        if (m_stopped && m_stopped())
+            return;
         while (m_next < m_files.size() && m_next - m_finished < lookAhead) {
             const QUrl url = m_files.at(m_next++);
             QtConcurrent::run(m_pool, &beginImport, m_userId, url)
@@ -274,6 +277,7 @@ private:
     int m_userId;
     QList<QUrl> m_files;
     std::function<void(const ImportedBook &)> m_done;
+    std::function<bool()> m_stopped;
     qsizetype m_next = 0;
     qsizetype m_finished = 0;
 };
@@ -286,9 +290,9 @@ ImportedBook importBook(int userId, const QUrl &url)
 }
 
 void importBooks(QThreadPool *pool, QObject *context, int userId, const QList<QUrl> &files,
-                 std::function<void(const ImportedBook &)> done)
+                 std::function<void(const ImportedBook &)> done, std::function<bool()> stopped)
 {
-    std::make_shared<ImportRun>(pool, context, userId, files, std::move(done))->beginMore();
+    std::make_shared<ImportRun>(pool, context, userId, files, std::move(done), std::move(stopped))->beginMore();
 }
 
 QDir addedBooksDir(int userId)

@@ -33,9 +33,10 @@ ImportedBook importBook(int userId, const QUrl &url);
 // thread) and hands each result to done on context's thread, in list order.
 // A few books ahead of the one being finished are copied already and their
 // details asked for, so that a PDF's cover is drawn on the PDF thread while
-// the pool goes on with the books after it. Returns at once.
+// the pool goes on with the books after it. Returns at once. Once stopped
+// answers true, no more files are begun; those begun are still finished.
 void importBooks(QThreadPool *pool, QObject *context, int userId, const QList<QUrl> &files,
-                 std::function<void(const ImportedBook &)> done);
+                 std::function<void(const ImportedBook &)> done, std::function<bool()> stopped = {});
 
 // "<local data>/books/<userId>/added", created on the way.
 QDir addedBooksDir(int userId);

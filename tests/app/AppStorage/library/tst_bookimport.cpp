@@ -4,6 +4,7 @@
 #include "AppStorage/datastore.h"
 #include "AppStorage/pdf/pdfstore.h"
 #include "booktestfiles.h"
+#include "storesql.h"
 
 #include "../../../Core/utils/archivetesthelpers.h"
 
@@ -119,6 +120,7 @@ private Q_SLOTS:
     void importCoverOverLeftovers();
     void storedBlackCoversMended();
     void dataStoreAddsBookFiles();
+    void booksBeingAddedAreStoredWhenTheDatabaseCloses();
 
 private:
     QString sample(const QString &relative);
@@ -710,6 +712,46 @@ void tst_BookImport::dataStoreAddsBookFiles()
     const QStringList left = addedFiles(13);
     QCOMPARE(left.filter(QRegularExpression("\\.epub$")), (QStringList{"Dune.epub", "paper.epub"}));
     QCOMPARE(left.size(), 3); // and the PDF's cover
+}
+
+void tst_BookImport::booksBeingAddedAreStoredWhenTheDatabaseCloses()
+{
+    // The program quits while books are on their way in: each one begun is
+    // finished and stored before the database closes, so that no copy is
+    // left that no row names and the books are on the shelf at the next
+    // start. The PDF's details come from the PDF thread on the way.
+    QTemporaryDir dbDir;
+    const QString paper = tmp.filePath("Closing paper.pdf");
+    QFile::remove(paper);
+    QVERIFY(QFile::copy(dataFile("pdf/basicapi.pdf"), paper));
+    QList<QUrl> files;
+    for (const char *title : {"First", "Second", "Third"}) {
+        files << QUrl::fromLocalFile(BookTest::writeBook(
+            tmp, QStringLiteral("Closing %1.epub").arg(QLatin1String(title)),
+            BookTest::package(QByteArray("<dc:title>") + title + "</dc:title>")));
+    }
+    files.insert(1, QUrl::fromLocalFile(paper));
+    {
+        DataStore store;
+        store.openDatabase(dbDir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 10000);
+        store.addBookFiles(15, files);
+        store.closeDatabase();
+    }
+
+    DataStore store;
+    store.openDatabase(dbDir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 10000);
+    QStringList stored;
+    for (const QVariantList &row :
+         StoreSql::sql(&store, "SELECT path FROM books WHERE user_id = 15 ORDER BY local_id;"))
+        stored << QFileInfo(row.value(0).toString()).fileName();
+    QCOMPARE(stored, (QStringList{"Closing First.epub", "Closing paper.pdf", "Closing Second.epub",
+                                  "Closing Third.epub"}));
+    const QStringList left = addedFiles(15);
+    QCOMPARE(left.filter(QRegularExpression("\\.(epub|pdf)$")), (QStringList{"Closing First.epub",
+             "Closing Second.epub", "Closing Third.epub", "Closing paper.pdf"}));
+    store.closeDatabase();
 }
 
 void tst_BookImport::importSeeThroughCover()
