@@ -165,7 +165,10 @@ function(paperloom_add_qml_test name)
         foreach(m IN LISTS PAPERLOOM_APP_QML_MODULES)
             string(APPEND imports "Q_IMPORT_QML_PLUGIN(${m}Plugin)\n")
         endforeach()
-        set(app_libs ${PAPERLOOM_APP_QML_PLUGIN_TARGETS})
+        # The reader's engine plug-in, loaded at run time, takes the
+        # program's EPUB utilities from the runner (ui/ReaderEngine), which
+        # linking its library brings in and offers it.
+        set(app_libs ${PAPERLOOM_APP_QML_PLUGIN_TARGETS} PaperloomReaderEngine)
     endif()
     set(fakes)
     foreach(f IN LISTS arg_FAKES)

@@ -10,7 +10,9 @@
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineScriptCollection>
 
-Q_DECLARE_LOGGING_CATEGORY(lcEpubController)
+// The reader page's warnings go under the controller's name, as they did
+// when the page's scripts were the controller's.
+Q_LOGGING_CATEGORY(lcEpubController, "paperloom.epubcontroller")
 
 namespace {
 
@@ -87,11 +89,13 @@ QList<QWebEngineScript> buildScripts()
 
 } // namespace
 
+static_assert(QWebEngineScript::ApplicationWorld == 1 && QWebEngineScript::MainWorld == 0,
+              "ReaderLayers::scriptWorld() gives the engine's worlds by their numbers");
+
 quint32 ReaderPageScripts::world()
 {
     // Tests take the isolated world out to show that the other layers hold.
-    return ReaderLayers::holds(ReaderLayers::IsolatedWorld) ? quint32(QWebEngineScript::ApplicationWorld)
-                                                            : quint32(QWebEngineScript::MainWorld);
+    return ReaderLayers::scriptWorld();
 }
 
 QList<QWebEngineScript> ReaderPageScripts::scripts()
