@@ -187,6 +187,9 @@ QUICK_TEST_MAIN_WITH_SETUP(${name}, PaperloomQmlTestSetup)
 ")
     add_executable(${name} "${main_cpp}")
     target_link_libraries(${name} PRIVATE PaperloomQmlTestHost ${app_libs} ${arg_LIBRARIES})
+    if(arg_APP_MODULES)
+        add_dependencies(${name} PaperloomReaderEngineplugin)
+    endif()
     list(APPEND arg_ENVIRONMENT "PAPERLOOM_QML_FAKES=${fakes}")
     _paperloom_register_test(${name}
         DISPLAY ${arg_DISPLAY} DEFAULT_LABEL qml

@@ -147,9 +147,13 @@ private slots:
     {
         const QImage first = openBook(mobyDickTile);
         QVERIFY2(inkShare(first, pageArea(first)) > 0.001, "the novel's first page is drawn");
-        // The engine came with the book's view.
+        // The engine came with the book's view, and found the program set
+        // up for it (OpenGL, shared contexts) though the program never
+        // touched it before.
         QVERIFY2(webEngineLibraries(app.processId()).join(QLatin1Char(' ')).contains(QLatin1String("libQt6WebEngineCore")),
                  "the web engine is loaded for the EPUB");
+        seen += app.readAll();
+        QVERIFY2(!seen.contains("Qt WebEngine seems to be initialized from a plugin"), seen.constData());
         pressKeys({QStringLiteral("Left")});
         staysPut(first, "novel left on the first page");
         pressKeys({QStringLiteral("Right")});

@@ -12,7 +12,7 @@
 
 // The reader page's warnings go under the controller's name, as they did
 // when the page's scripts were the controller's.
-Q_LOGGING_CATEGORY(lcEpubController, "paperloom.epubcontroller")
+Q_LOGGING_CATEGORY(lcReaderPageScripts, "paperloom.epubcontroller")
 
 namespace {
 
@@ -20,7 +20,7 @@ QString resource(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcEpubController) << "The reader's script is missing:" << path;
+        qCWarning(lcReaderPageScripts) << "The reader's script is missing:" << path;
         return {};
     }
     return QString::fromUtf8(file.readAll());
@@ -117,6 +117,6 @@ bool ReaderPageScripts::installOnView(QObject *webView) const
                           && QMetaObject::invokeMethod(collection, "insert", Qt::DirectConnection,
                                                        Q_ARG(QList<QWebEngineScript>, scripts()));
     if (!inserted)
-        qCWarning(lcEpubController) << "The reader's scripts could not be put on the web view";
+        qCWarning(lcReaderPageScripts) << "The reader's scripts could not be put on the web view";
     return inserted;
 }
