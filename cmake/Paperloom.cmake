@@ -165,7 +165,10 @@ function(paperloom_add_qml_test name)
         foreach(m IN LISTS PAPERLOOM_APP_QML_MODULES)
             string(APPEND imports "Q_IMPORT_QML_PLUGIN(${m}Plugin)\n")
         endforeach()
-        set(app_libs ${PAPERLOOM_APP_QML_PLUGIN_TARGETS})
+        # The reader's engine plug-in, loaded at run time, takes the
+        # program's EPUB utilities from the runner (ui/ReaderEngine), which
+        # linking its library brings in and offers it.
+        set(app_libs ${PAPERLOOM_APP_QML_PLUGIN_TARGETS} PaperloomReaderEngine)
     endif()
     set(fakes)
     foreach(f IN LISTS arg_FAKES)
@@ -184,6 +187,9 @@ QUICK_TEST_MAIN_WITH_SETUP(${name}, PaperloomQmlTestSetup)
 ")
     add_executable(${name} "${main_cpp}")
     target_link_libraries(${name} PRIVATE PaperloomQmlTestHost ${app_libs} ${arg_LIBRARIES})
+    if(arg_APP_MODULES)
+        add_dependencies(${name} PaperloomReaderEngineplugin)
+    endif()
     list(APPEND arg_ENVIRONMENT "PAPERLOOM_QML_FAKES=${fakes}")
     _paperloom_register_test(${name}
         DISPLAY ${arg_DISPLAY} DEFAULT_LABEL qml

@@ -1,5 +1,5 @@
-// The program's entry: identity, the book scheme, one instance per user, the
-// URL scheme, logging, crash reports, the QML engine and its singletons.
+// The program's entry: identity, the web engine's settings, one instance per
+// user, the URL scheme, logging, crash reports, the QML engine and its singletons.
 
 #include "crashreporting.h"
 #include "instancemessages.h"
@@ -12,7 +12,6 @@
 #include "appcapabilities.h"
 #include "AppStorage/datastore.h"
 #include "AppStorage/pdf/pdfstore.h"
-#include "bookschemehandler.h"
 #include "readerchromiumflags.h"
 #include "imageproviders/imageproviders.h"
 #include "localttsmodelscontroller.h"
@@ -33,8 +32,6 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuick/QQuickWindow>
-#include <QtWebEngineCore/QWebEngineUrlScheme>
-#include <QtWebEngineQuick/QtWebEngineQuick>
 
 #include <unistd.h>
 
@@ -76,12 +73,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(1).arg(5).arg(46));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-    BookSchemeHandler::registerScheme();
+    // The web engine is loaded with the first EPUB view (the plug-in
+    // ReaderEngine, which also registers the book scheme then); what it reads
+    // as it starts is set here. Its own initialisation asks for nothing more
+    // than OpenGL for the windows and a context shared with them, which
+    // AA_ShareOpenGLContexts above makes the application create.
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
     if (turnOffWebEngineSandboxForSuperuser())
         qWarning("Running as the superuser: the web engine runs without its sandbox");
-    QtWebEngineQuick::initialize();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 
     QGuiApplication app(argc, argv);
     TouchpadScrolling::install(&app);

@@ -1586,6 +1586,26 @@ QList<ProcessEntry> webEngineProcesses(qint64 pid)
     return helpers;
 }
 
+QStringList webEngineLibraries(qint64 pid)
+{
+    QStringList libraries;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return libraries;
+    // "address perms offset dev inode path": the path is the last field.
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(slash));
+        const QString name = path.section(QLatin1Char('/'), -1);
+        if ((name.startsWith(QLatin1String("libQt6WebEngine")) || name.startsWith(QLatin1String("libQt6WebChannel")))
+            && !libraries.contains(path))
+            libraries << path;
+    }
+    return libraries;
+}
+
 qint64 residentMemory(qint64 pid)
 {
     qint64 bytes = 0;

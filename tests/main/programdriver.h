@@ -490,6 +490,10 @@ QList<ProcessEntry> processTree(qint64 pid);
 // The web engine's helper processes among them.
 QList<ProcessEntry> webEngineProcesses(qint64 pid);
 
+// The web engine's libraries (libQt6WebEngine*, libQt6WebChannel*) that the
+// process has mapped, as /proc/<id>/maps tells it now, each file once.
+QStringList webEngineLibraries(qint64 pid);
+
 // The resident memory of the process and of every process below it, in
 // bytes, as /proc tells it now: what the program holds in memory, summed
 // over its processes. 0 when the process is gone.

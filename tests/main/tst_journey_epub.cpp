@@ -135,6 +135,10 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-epub-shelf"), 0.03);
         shelf = grab(window);
         size = shelf.size();
+        // The shelf needs no web engine: none of its libraries is loaded
+        // before the first EPUB opens.
+        const QStringList libraries = webEngineLibraries(app.processId());
+        QVERIFY2(libraries.isEmpty(), qPrintable(QStringLiteral("mapped: ") + libraries.join(QStringLiteral(", "))));
     }
 
     // Right and Left, Page Down and Page Up: each turns a page on and
@@ -143,6 +147,13 @@ private slots:
     {
         const QImage first = openBook(mobyDickTile);
         QVERIFY2(inkShare(first, pageArea(first)) > 0.001, "the novel's first page is drawn");
+        // The engine came with the book's view, and found the program set
+        // up for it (OpenGL, shared contexts) though the program never
+        // touched it before.
+        QVERIFY2(webEngineLibraries(app.processId()).join(QLatin1Char(' ')).contains(QLatin1String("libQt6WebEngineCore")),
+                 "the web engine is loaded for the EPUB");
+        seen += app.readAll();
+        QVERIFY2(!seen.contains("Qt WebEngine seems to be initialized from a plugin"), seen.constData());
         pressKeys({QStringLiteral("Left")});
         staysPut(first, "novel left on the first page");
         pressKeys({QStringLiteral("Right")});

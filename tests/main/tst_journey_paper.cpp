@@ -127,7 +127,7 @@ private slots:
 
     // The paper opens in the scrolling layout. A PDF needs no web engine:
     // none of the engine's helper processes has started, neither with the
-    // program nor with the book.
+    // program nor with the book, and none of its libraries is loaded.
     void opensWithoutTheWebEngine()
     {
         open(false);
@@ -136,6 +136,8 @@ private slots:
         for (const ProcessEntry &helper : webEngineProcesses(app.processId()))
             helpers << QStringLiteral("%1 %2").arg(helper.pid).arg(helper.name);
         QVERIFY2(helpers.isEmpty(), qPrintable(QStringLiteral("web engine processes: ") + helpers.join(QStringLiteral(", "))));
+        const QStringList libraries = webEngineLibraries(app.processId());
+        QVERIFY2(libraries.isEmpty(), qPrintable(QStringLiteral("mapped: ") + libraries.join(QStringLiteral(", "))));
     }
 
     // In the paged layout (Vertical Scrolling off) the arrows at the page's

@@ -194,6 +194,10 @@ private slots:
         settle(window, 1000);
         click(window, Points::readerSettings(size));
         settle(window, 1000);
+        // A comic, its panels and its settings sheet need no web engine:
+        // none of its libraries is loaded.
+        const QStringList libraries = webEngineLibraries(app.processId());
+        QVERIFY2(libraries.isEmpty(), qPrintable(QStringLiteral("mapped: ") + libraries.join(QStringLiteral(", "))));
         closeBook();
     }
 

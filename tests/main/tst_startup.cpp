@@ -125,9 +125,10 @@ private slots:
     }
 
     // The web engine waits for the first EPUB: a start makes no web profile
-    // (the book scheme's handler goes on it with the first EPUB view) and
-    // starts none of the engine's helper processes, which cost some 100 MB.
-    // That EPUB pages are still served the journeys that read them show.
+    // (the book scheme's handler goes on it with the first EPUB view), starts
+    // none of the engine's helper processes, which cost some 100 MB, and
+    // maps none of the engine's libraries (some 20 MB resident). That EPUB
+    // pages are still served the journeys that read them show.
     void startsWithoutTheWebEngine()
     {
         QProcess app;
@@ -142,6 +143,8 @@ private slots:
         for (const ProgramDriver::ProcessEntry &helper : ProgramDriver::webEngineProcesses(app.processId()))
             helpers << QStringLiteral("%1 %2").arg(helper.pid).arg(helper.name);
         QVERIFY2(helpers.isEmpty(), qPrintable(helpers.join(QStringLiteral(", "))));
+        const QStringList libraries = ProgramDriver::webEngineLibraries(app.processId());
+        QVERIFY2(libraries.isEmpty(), qPrintable(QStringLiteral("mapped: ") + libraries.join(QStringLiteral(", "))));
         stop(app);
     }
 

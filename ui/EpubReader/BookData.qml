@@ -1,6 +1,7 @@
 import QtQuick
 import PaperloomDesktop
 import EpubReader
+import ReaderEngine
 
 import "DocViewMath.js" as M
 

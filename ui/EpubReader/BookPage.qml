@@ -5,6 +5,7 @@ import Controls
 import Core
 import PaperloomStyle
 import EpubReader
+import ReaderEngine
 
 import "DocViewMath.js" as M
 

@@ -24,6 +24,13 @@ public:
     };
 
     static bool holds(Layer layer) { return !(s_takenOut & layer); }
+    // The script world of the reader's own scripts, of the bridge's channel
+    // and of every script the program runs in the page: the engine's
+    // application world (1), or the page's main world (0) once the isolated
+    // world is taken out. Given as the engine's numbers, so that the
+    // controller needs no web engine to know it (ReaderPageScripts holds
+    // them to the engine's own names).
+    static unsigned scriptWorld() { return holds(IsolatedWorld) ? 1u : 0u; }
     static void takeOutForTests(int layers) { s_takenOut = layers; }
 
 private:

@@ -1,6 +1,6 @@
 #include "epubscriptrunner.h"
 
-#include "readerpagescripts.h"
+#include "readerlayers.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
@@ -77,11 +77,11 @@ void WebViewScriptRunner::run(QObject *view, const QString &script, Completion c
     bool started = false;
     if (nativeIndex >= 0) {
         started = meta->method(nativeIndex).invoke(view, Qt::DirectConnection, Q_ARG(QString, script),
-                                                   Q_ARG(uint, ReaderPageScripts::world()), Q_ARG(QJSValue, callback));
+                                                   Q_ARG(uint, ReaderLayers::scriptWorld()), Q_ARG(QJSValue, callback));
     } else {
         // A page written in QML declares its functions with variant arguments.
         started = meta->method(qmlIndex).invoke(view, Qt::DirectConnection, Q_ARG(QVariant, script),
-                                                Q_ARG(QVariant, ReaderPageScripts::world()),
+                                                Q_ARG(QVariant, ReaderLayers::scriptWorld()),
                                                 Q_ARG(QVariant, QVariant::fromValue(callback)));
     }
     if (!started) {

@@ -6,6 +6,7 @@ import PaperloomDesktop
 import SortFilterProxyModel
 import PaperloomTest
 import EpubReader
+import ReaderEngine
 
 // The reader page around the real EPUB view: a sample book opened in it
 // shows its header, footer, progress slider and bookmark ribbon, and a

@@ -3,6 +3,7 @@ import QtTest
 import Controls
 import PaperloomDesktop
 import EpubReader
+import ReaderEngine
 import "viewwaits.js" as Waits
 
 // The text read stays in sight when the page is laid out again: a chapter of

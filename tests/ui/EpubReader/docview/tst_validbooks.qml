@@ -3,6 +3,7 @@ import QtTest
 import Controls
 import PaperloomDesktop
 import EpubReader
+import ReaderEngine
 import "viewwaits.js" as Waits
 
 // Valid EPUB 3 books, each made here for one case, in the real document

@@ -4,6 +4,7 @@ import QtWebEngine
 import Controls
 import PaperloomDesktop
 import EpubReader
+import ReaderEngine
 import PaperloomTest
 
 // Hostile books in the real document view, with the program's own scheme

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "readerengine_global.h"
+
 #include <QtCore/QUrl>
 
 // Keeps every request of a book's page inside that book's address. A book
@@ -13,6 +15,6 @@ namespace BookAddress {
 
 // The address `url` is served under when the page whose top is at
 // `firstParty` asks for it; `url` itself where it needs no change.
-QUrl inBook(const QUrl &url, const QUrl &firstParty, const QString &bookScheme);
+READER_ENGINE_EXPORT QUrl inBook(const QUrl &url, const QUrl &firstParty, const QString &bookScheme);
 
 } // namespace BookAddress

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "readerengine_global.h"
+
 #include "bookschemehandler.h"
 
 #include <QtCore/QObject>
@@ -11,7 +13,7 @@ class QQmlEngine;
 
 // Owns the program's one book scheme handler, and the web profile the
 // reader's pages are served on, so that the EPUB view can reach both from QML.
-class EpubStore : public QObject
+class READER_ENGINE_EXPORT EpubStore : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "readerengine_global.h"
+
 #include <QtWebEngineCore/QWebEngineUrlRequestInterceptor>
 
 // Refuses every request of a page of the book scheme that goes beyond the
 // book and the program's own resources: the web, files, other schemes. A
 // page whose top is not of the book scheme is left alone. What it lets
 // through stays inside the page's own book (BookAddress).
-class BookRequestGuard : public QWebEngineUrlRequestInterceptor
+class READER_ENGINE_EXPORT BookRequestGuard : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "readerengine_global.h"
+
 #include "epubchapterparsenode.h"
 
 #include <QtCore/QHash>
@@ -16,7 +18,7 @@ class QWebEngineUrlRequestJob;
 // Serves paperloom://reader/<localId>/<path>: the reader page and the fonts
 // straight from the resources, every entry of a book once the open book's
 // model has prepared it (dataRequested, then setChapterData).
-class BookSchemeHandler : public QWebEngineUrlSchemeHandler
+class READER_ENGINE_EXPORT BookSchemeHandler : public QWebEngineUrlSchemeHandler
 {
     Q_OBJECT
     QML_ELEMENT
@@ -27,7 +29,8 @@ public:
     ~BookSchemeHandler() override;
 
     // The scheme's name, and its registration with the web engine, which
-    // must happen before the application object exists.
+    // must happen before the engine's first profile is made (the plug-in
+    // does it as it loads). Registering it again does nothing.
     static QByteArray schemeName();
     static void registerScheme();
 

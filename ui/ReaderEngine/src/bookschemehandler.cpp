@@ -33,6 +33,10 @@ QByteArray BookSchemeHandler::schemeName()
 
 void BookSchemeHandler::registerScheme()
 {
+    // The plug-in registers the scheme as it loads; a host that registered
+    // it itself before (the tests, with the layers they chose) keeps its own.
+    if (QWebEngineUrlScheme::schemeByName(schemeName()).name() == schemeName())
+        return;
     QWebEngineUrlScheme scheme(schemeName());
     // Host syntax keeps chapters in frames same-origin with the reader page.
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);

@@ -10,7 +10,9 @@
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineScriptCollection>
 
-Q_DECLARE_LOGGING_CATEGORY(lcEpubController)
+// The reader page's warnings go under the controller's name, as they did
+// when the page's scripts were the controller's.
+Q_LOGGING_CATEGORY(lcReaderPageScripts, "paperloom.epubcontroller")
 
 namespace {
 
@@ -18,7 +20,7 @@ QString resource(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcEpubController) << "The reader's script is missing:" << path;
+        qCWarning(lcReaderPageScripts) << "The reader's script is missing:" << path;
         return {};
     }
     return QString::fromUtf8(file.readAll());
@@ -87,11 +89,13 @@ QList<QWebEngineScript> buildScripts()
 
 } // namespace
 
+static_assert(QWebEngineScript::ApplicationWorld == 1 && QWebEngineScript::MainWorld == 0,
+              "ReaderLayers::scriptWorld() gives the engine's worlds by their numbers");
+
 quint32 ReaderPageScripts::world()
 {
     // Tests take the isolated world out to show that the other layers hold.
-    return ReaderLayers::holds(ReaderLayers::IsolatedWorld) ? quint32(QWebEngineScript::ApplicationWorld)
-                                                            : quint32(QWebEngineScript::MainWorld);
+    return ReaderLayers::scriptWorld();
 }
 
 QList<QWebEngineScript> ReaderPageScripts::scripts()
@@ -113,6 +117,6 @@ bool ReaderPageScripts::installOnView(QObject *webView) const
                           && QMetaObject::invokeMethod(collection, "insert", Qt::DirectConnection,
                                                        Q_ARG(QList<QWebEngineScript>, scripts()));
     if (!inserted)
-        qCWarning(lcEpubController) << "The reader's scripts could not be put on the web view";
+        qCWarning(lcReaderPageScripts) << "The reader's scripts could not be put on the web view";
     return inserted;
 }

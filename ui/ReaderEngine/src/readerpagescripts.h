@@ -1,5 +1,7 @@
 #pragma once
 
+#include "readerengine_global.h"
+
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
@@ -22,7 +24,7 @@ class QWebChannel;
 // The one place that says what the reader page gets: the document view and
 // the test hosts install the same list and set the bridge's channel on the
 // same world.
-class ReaderPageScripts : public QObject
+class READER_ENGINE_EXPORT ReaderPageScripts : public QObject
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(ReaderScripts)
