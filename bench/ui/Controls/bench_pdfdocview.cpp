@@ -16,8 +16,10 @@
 //   data, and cancellations), beside mutool drawing every page passed at the
 //   same pixel size, and beside QtPdf alone drawing every page at the size of
 //   the view's page images (what the PDF library itself takes for the pages
-//   passed). At device-pixel ratios 1 and 2, each in a run of the
-//   program of its own (--scroll-only; QT_SCALE_FACTOR=2 for the second).
+//   passed), and the least any pass drawn in software takes (the window's
+//   device pixels copied once a screen). At device-pixel ratios 1 and 2,
+//   each in a run of the program of its own (--scroll-only;
+//   QT_SCALE_FACTOR=2 for the second).
 //   There frames are drawn as soon as they are asked for, not on the
 //   platform's 5 ms timer (QT_QPA_UPDATE_IDLE_TIME=0 unless set), and
 //   waiting for a screen to be drawn asks for no frames of its own. Run it
@@ -57,6 +59,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -527,6 +530,25 @@ double qtPdfAllPages(const QString &pdf, const QSize &size)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// The least a pass drawn in software can take, whatever is drawn: the
+// window's device pixels copied once for each screen (a plain memory copy,
+// no scaling or blending), in seconds.
+double windowCopies(int screens)
+{
+    const QSize size = fixture->window->size() * fixture->window->effectiveDevicePixelRatio();
+    QImage from(size, QImage::Format_ARGB32_Premultiplied);
+    from.fill(Qt::white);
+    QImage to(size, QImage::Format_ARGB32_Premultiplied);
+    to.fill(Qt::black);
+    QElapsedTimer clock;
+    clock.start();
+    for (int screen = 0; screen < screens; ++screen) {
+        std::memcpy(to.bits(), from.constBits(), size_t(from.sizeInBytes()));
+        benchmark::DoNotOptimize(to.constBits());
+    }
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
 // Scrolls both documents and prints two comparison lines each, against
 // mutool and against QtPdf alone, with what the view asked for.
 void printScrolls()
@@ -586,6 +608,9 @@ void printScrolls()
                         qulonglong(run->counts.pageCancels),
                         qulonglong(run->counts.tileCancels), qulonglong(run->counts.pageDataCancels),
                         qulonglong(run->renders));
+            const QSize window = fixture->window->size() * ratio;
+            std::printf("  the window's %dx%d device pixels copied once a screen, %d times: %.0f ms\n", window.width(),
+                        window.height(), run->screens, windowCopies(run->screens) * 1000);
             std::fflush(stdout);
         }
     }
