@@ -530,12 +530,11 @@ double qtPdfAllPages(const QString &pdf, const QSize &size)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-// The least a pass drawn in software can take, whatever is drawn: the
-// window's device pixels copied once for each screen (a plain memory copy,
+// The least a pass drawn in software can take, whatever is drawn: a window
+// of `size` device pixels copied once for each screen (a plain memory copy,
 // no scaling or blending), in seconds.
-double windowCopies(int screens)
+double windowCopies(const QSize &size, int screens)
 {
-    const QSize size = fixture->window->size() * fixture->window->effectiveDevicePixelRatio();
     QImage from(size, QImage::Format_ARGB32_Premultiplied);
     from.fill(Qt::white);
     QImage to(size, QImage::Format_ARGB32_Premultiplied);
@@ -610,7 +609,7 @@ void printScrolls()
                         qulonglong(run->renders));
             const QSize window = fixture->window->size() * ratio;
             std::printf("  the window's %dx%d device pixels copied once a screen, %d times: %.0f ms\n", window.width(),
-                        window.height(), run->screens, windowCopies(run->screens) * 1000);
+                        window.height(), run->screens, windowCopies(window, run->screens) * 1000);
             std::fflush(stdout);
         }
     }
