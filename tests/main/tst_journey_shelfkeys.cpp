@@ -104,14 +104,6 @@ QString writeBook(const QTemporaryDir &dir, int n)
     return book;
 }
 
-void resizeWindow(WId window, int width, int height)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window),
-                                           QString::number(width), QString::number(height)});
-    tool.waitForFinished(10000);
-}
-
 // Presses Tab until the shelf shows a book's ring, at most `presses` times;
 // answers how many it took, or -1.
 int tabToRing(WId window, int presses)
@@ -211,13 +203,13 @@ private slots:
         const QSize sizes[] = {{900, 600}, {1500, 1000}, {760, 560}, {1300, 700}, {1000, 900}, {1650, 1000}};
         for (int round = 0; round < 5; ++round) {
             for (const QSize &to : sizes) {
-                resizeWindow(window, to.width(), to.height());
+                resizeWindow(window, to);
                 QTest::qWait(60 + 40 * (round % 3));
                 seen += app.readAll();
                 QVERIFY2(app.state() == QProcess::Running, seen.right(4000).constData());
             }
         }
-        resizeWindow(window, size.width(), size.height());
+        resizeWindow(window, size);
         QTest::qWait(2000);
         seen += app.readAll();
         QVERIFY2(app.state() == QProcess::Running, seen.right(4000).constData());
