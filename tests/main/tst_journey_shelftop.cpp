@@ -171,7 +171,8 @@ private slots:
         }
 
         // In the shelf: Currently Reading, then the title row and its tools
-        // left to right, then the books.
+        // left to right, then the books (one stop, at the current book,
+        // named by its title) and the tile after them.
         const auto at = [&](const QString &name) {
             for (qsizetype i = 0; i < ordered.size(); ++i) {
                 if (ordered[i].name == name)
@@ -180,7 +181,7 @@ private slots:
             return qsizetype(-1);
         };
         const QStringList shelfOrder{QStringLiteral("Continue reading ") + title, QStringLiteral("Create Shelf"),
-                                     QStringLiteral("Refresh Shelf"), QStringLiteral("Shelf Grid View")};
+                                     QStringLiteral("Refresh Shelf"), title, QStringLiteral("Add Content")};
         qsizetype previous = -1;
         for (const QString &name : shelfOrder) {
             const qsizetype index = at(name);
@@ -189,9 +190,9 @@ private slots:
                      qPrintable(QStringLiteral("\"%1\" is not where the window draws it: %2").arg(name, round)));
             previous = index;
         }
-        // Between the title row and the books, the stops go left to right
+        // From the title row to the books, the stops go left to right
         // along the row.
-        for (qsizetype i = at(QStringLiteral("Create Shelf")) + 1; i < at(QStringLiteral("Shelf Grid View")); ++i) {
+        for (qsizetype i = at(QStringLiteral("Create Shelf")) + 1; i < at(title); ++i) {
             QVERIFY2(ordered[i].place.center().x() > ordered[i - 1].place.center().x(),
                      qPrintable(QStringLiteral("\"%1\" comes after \"%2\": %3")
                                     .arg(ordered[i].name, ordered[i - 1].name, round)));
