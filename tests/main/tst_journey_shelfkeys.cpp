@@ -30,11 +30,14 @@ ColourSpot ring(const QImage &window)
     return findColour(window, ringColour, shelfArea(window), 5);
 }
 
-// A ring round a cover is some thousand pixels; stray pixels of a like
-// colour are far fewer.
+// A ring round a cover is some three thousand pixels; stray pixels of a like
+// colour are far fewer, and so are those of the add tile's plus (a disc of
+// the accent, some seven hundred), which shows once the tile is in sight.
+constexpr int ringPixels = 1500;
+
 bool ringShown(const QImage &window)
 {
-    return ring(window).count > 600;
+    return ring(window).count > ringPixels;
 }
 
 QByteArray coverPicture(int n)
@@ -163,7 +166,7 @@ private slots:
         // The arrows move the ring along the books.
         pressKeys({QStringLiteral("Right")}, 400);
         const ColourSpot second = ring(grab(window));
-        QVERIFY2(second.count > 600 && second.centre.x() > first.centre.x() + 100,
+        QVERIFY2(second.count > ringPixels && second.centre.x() > first.centre.x() + 100,
                  "Right moves the ring to the next book");
         pressKeys({QStringLiteral("Left")}, 400);
         QVERIFY(qAbs(ring(grab(window)).centre.x() - first.centre.x()) < 4);
