@@ -79,13 +79,13 @@ Item {
     // A view's header lies in the view's content item, which is as wide as
     // the view within its margins.
     width: parent ? parent.width : 0
+    implicitHeight: sectionTop + (selectedFilters.visible ? selectedFilters.implicitHeight : 0) + booksGap
 
     // Tab goes through the content item's children in their order, and a
     // view makes its header after its first books or rows: the page top,
     // drawn above them, puts itself first.
     onParentChanged: FocusOrder.putFirst(pageTop)
     Component.onCompleted: FocusOrder.putFirst(pageTop)
-    implicitHeight: sectionTop + (selectedFilters.visible ? selectedFilters.implicitHeight : 0) + booksGap
 
     ContinueReadingList {
         objectName: "continueReading"
