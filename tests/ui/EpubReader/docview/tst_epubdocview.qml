@@ -462,6 +462,39 @@ TestCase {
         tryVerify(() => controller().scrollPositionX > before || position().chapterIndex > 0, 20000)
     }
 
+    // Where a screen reader is told the page arrows are is where they are
+    // drawn, in a book read either way; each still points its own way.
+    function test_e_arrows_reported_where_drawn_data() {
+        return [
+            { tag: "left to right", file: "moby-dick.epub", rtl: false },
+            { tag: "right to left", file: "regime-anticancer-arabic.epub", rtl: true }
+        ]
+    }
+    function test_e_arrows_reported_where_drawn(data) {
+        open(data.file)
+        compare(view.isRtl, data.rtl)
+        for (const name of ["prevChapterButton", "nextChapterButton"]) {
+            const arrow = child(name)
+            verify(arrow.visible && arrow.width > 0 && arrow.height > 0, name)
+            const reported = AccessibleProbe.of(arrow)
+            compare(reported.name, name === "prevChapterButton" ? "Previous Chapter" : "Next Chapter")
+            const drawn = AccessibleProbe.drawnRect(arrow)
+            compare(reported.rect, drawn, name + " reported at " + JSON.stringify(reported.rect)
+                                          + ", drawn at " + JSON.stringify(drawn))
+            const windowBox = AccessibleProbe.drawnRect(testCase.Window.window.contentItem)
+            verify(drawn.y >= windowBox.y && drawn.y + drawn.height <= windowBox.y + windowBox.height,
+                   name + " inside the window")
+        }
+        // The back arrow points away from the book's start: left in a
+        // book read left to right.
+        const back = child("prevChapterButton").contentItem.rotation
+        const on = child("nextChapterButton").contentItem.rotation
+        compare(back, data.rtl ? 0 : 180)
+        compare(on, data.rtl ? 180 : 0)
+        compare(child("prevChapterButton").rotation, 0)
+        compare(child("nextChapterButton").rotation, 0)
+    }
+
     // ---- Fitted spreads ------------------------------------------------------
 
     function test_f_fixed_layout_fitted() {
