@@ -32,6 +32,7 @@ TestCase {
 
     function init() {
         OpenedUrls.clear()
+        sharedPanels.viewportWidth = 0
         DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false, "scale": 1,
                                                            "page_animation": "none" }, false)
         DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false, "scale": 1,
@@ -1183,5 +1184,75 @@ TestCase {
         tryVerify(() => position().chapterIndex > start, 30000, "Return opened the chapter")
         tryVerify(() => !panels.isShown("contents"), 10000, "the panel went away")
         settle()
+    }
+
+    // Where the keyboard is: a visible item with a size, which a screen
+    // reader is told of by a name and a place on the screen.
+    function verifyKeysOnThePage(what) {
+        const focused = testCase.Window.window.activeFocusItem
+        verify(focused, what + ": nothing has the keyboard")
+        verify(child("pageHolder").activeFocus, what + ": the keyboard is on " + focused + " " + focused.objectName)
+        verify(focused.visible && focused.width > 0 && focused.height > 0,
+               what + ": on an item unseen or of no size: " + focused)
+        const reported = AccessibleProbe.of(focused)
+        verify(reported.name !== "" && reported.rect.width > 0 && reported.rect.height > 0,
+               what + ": reported as " + JSON.stringify(reported))
+        verify(view.keysToBook, what + ": the keys go to the book")
+    }
+
+    // A place chosen by keyboard in the contents or the search, or a panel
+    // put away with Escape: the keys are back on the page, beside a docked
+    // panel too, and turn its pages.
+    function test_y_keys_back_on_the_page_data() {
+        return [
+            { tag: "contents over the book", panel: "contents", layout: "expanded" },
+            { tag: "contents docked", panel: "contents", layout: "docked" },
+            { tag: "contents closed by Escape", panel: "contents", layout: "expanded", escape: true },
+            { tag: "search over the book", panel: "search", layout: "expanded" },
+            { tag: "search docked", panel: "search", layout: "docked" },
+            { tag: "search closed by Escape", panel: "search", layout: "docked", escape: true }
+        ]
+    }
+    function test_y_keys_back_on_the_page(data) {
+        open("moby-dick.epub")
+        sharedPanels.viewportWidth = testCase.width
+        panels.preference = data.layout
+        const start = position().chapterIndex
+        if (data.panel === "contents") {
+            panels.open("contents")
+            tryVerify(() => findChild(view, "tocTree") !== null && findChild(view, "tocTree").visible, 10000)
+            const tree = findChild(view, "tocTree")
+            findChild(view, "contentsTab").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            verify(tree.activeFocus)
+            for (let i = 0; i < 6; ++i)
+                keyClick(Qt.Key_Down)
+        } else {
+            view.searchFor("whale")
+            view.openSearch()
+            const results = findChild(child("searchPanel"), "searchResults")
+            tryVerify(() => results.itemAtIndex(1) !== null, 20000, "results")
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Down)
+            verify(results.itemAtIndex(1).activeFocus, "on a result")
+        }
+        compare(panels.docked, data.layout === "docked")
+        if (data.escape) {
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !panels.isShown(data.panel), 5000, "the panel went away")
+        } else {
+            keyClick(Qt.Key_Return)
+            tryVerify(() => position().chapterIndex !== start, 30000, "Return went there")
+            compare(panels.isShown(data.panel), data.layout === "docked")
+        }
+        settle()
+        verifyKeysOnThePage(data.tag)
+        const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => position().chapterIndex !== before.chapter || view.currentScreenInChapter !== before.screen,
+                  20000, "the key turned the page")
+        settle()
+        panels.closeAll()
     }
 }
