@@ -263,7 +263,7 @@ TestCase {
         verify(text.text.indexOf("<b>grunted Queequeg</b>") !== -1, text.text)
     }
 
-    // Component around the panel: stops before and after it in the Tab chain.
+    // The panel over a book, with a stop after it in the Tab chain.
     Component {
         id: chainComponent
         Item {
