@@ -473,8 +473,10 @@ FocusScope {
 
     // ---- Page ----------------------------------------------------------------
 
+    // Holds the keyboard within the view: the keys turn its pages.
     BookPage {
         id: pageHolder
+        focus: true
         anchors.fill: parent
         anchors.margins: 2
         anchors.leftMargin: 2 + root.panels.insetLeft
@@ -565,6 +567,7 @@ FocusScope {
         onHighlightUpdateRequested: (localId, patch) => root.highlightUpdateRequested(localId, patch)
         onHighlightDeleteRequested: localId => root.highlightDeleteRequested(localId)
         onHighlightTagsEditRequested: localId => root.highlightTagsEditRequested(localId)
+        onKeysToPage: pageHolder.forceActiveFocus()
     }
 
     // ---- Settings sheet ---------------------------------------------------------
