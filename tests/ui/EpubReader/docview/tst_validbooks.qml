@@ -667,6 +667,66 @@ TestCase {
         tryVerify(() => position().chapterIndex >= 1, 20000, "scrolled on to the next page")
     }
 
+    // The share of a picture of the view, sampled on a grid, whose colour
+    // is near `rgb` (0..255).
+    function colourShare(image, rgb) {
+        let n = 0
+        let all = 0
+        for (let y = 4; y < image.height; y += 8)
+            for (let x = 4; x < image.width; x += 8) {
+                const c = image.pixel(x, y)
+                ++all
+                if (Math.abs(c.r * 255 - rgb[0]) < 30 && Math.abs(c.g * 255 - rgb[1]) < 30
+                        && Math.abs(c.b * 255 - rgb[2]) < 30)
+                    ++n
+            }
+        return n / Math.max(1, all)
+    }
+
+    function test_s_strips_take_the_column_data() {
+        return [
+            { tag: "the book asks to be scrolled", flow: "scrolled-continuous", chosen: false },
+            { tag: "the reader scrolls", flow: "", chosen: true },
+        ]
+    }
+    function test_s_strips_take_the_column(data) {
+        const items = []
+        const colours = ["#d22", "#22d", "#2a2"]
+        for (let i = 0; i < 3; ++i) {
+            items.push({ id: "s" + i, href: "s" + i + ".xhtml", type: "application/xhtml+xml",
+                         content: xhtml("<div class=\"strip\"><img id=\"strip\" src=\"img/s" + i
+                                        + ".png\" style=\"width:100%\" alt=\"\"/></div>") })
+            items.push({ id: "p" + i, href: "img/s" + i + ".png", type: "image/png", spine: false,
+                         content: testTools.picture(700, 5000, colours[i], "PNG") })
+        }
+        const meta = data.flow ? "<meta property=\"rendition:flow\">" + data.flow + "</meta>" : ""
+        if (data.chosen)
+            DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": true }, false)
+        open(writeBook("strips-" + data.tag.replace(/[ ,]+/g, "-"), items, meta))
+        verify(view.isVerticalScrollingEnabled)
+        tryVerify(() => runInChapter(0, "String(document.getElementById('strip').complete)") === "true", 10000)
+        const rect = JSON.parse(runInChapter(0, "var r=document.getElementById('strip').getBoundingClientRect();"
+                                                + "var b=document.body;var s=getComputedStyle(b);"
+                                                + "JSON.stringify({w:r.width,h:r.height,column:b.clientWidth"
+                                                + "-parseFloat(s.paddingLeft)-parseFloat(s.paddingRight)})"))
+        wait(300)
+        // As wide as the column, as tall as the picture is at that width.
+        verify(Math.abs(rect.w - rect.column) < 2, JSON.stringify(rect))
+        verify(Math.abs(rect.h - rect.w * 5000 / 700) < 3, JSON.stringify(rect))
+        // Drawn across the column, not in a sliver of it.
+        verify(colourShare(grabImage(child("webView")), [221, 34, 34]) > 0.6,
+               "drawn: " + colourShare(grabImage(child("webView")), [221, 34, 34]))
+        // The keys scroll it down, and on into the next strip.
+        const y = controller().scrollPositionY
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => controller().scrollPositionY > y + 100, 10000, "scrolled")
+        for (let k = 0; k < 60 && position().chapterIndex < 1; ++k) {
+            keyClick(Qt.Key_PageDown)
+            wait(50)
+        }
+        tryVerify(() => position().chapterIndex >= 1, 20000, "scrolled on to the next strip")
+    }
+
     // ---- Drawings with their style sheets, frames within the page --------------------
 
     function test_o_drawing_pages_use_their_fonts() {
