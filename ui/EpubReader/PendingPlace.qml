@@ -161,7 +161,10 @@ QtObject {
                 runQueuedLoad()
                 return
             }
-            if (paged || target.y !== controller.scrollPositionY) {
+            // A chapter wider than the window is shown from the end it is
+            // read from (the page works out where across that is).
+            const across = !paged && now.entry.width > controller.zoomAdjustedWidth + 1
+            if (paged || across || target.y !== controller.scrollPositionY) {
                 controller.scrollingInProgress = true
                 controller.postJsJob("", "scrollOrTurnPage(" + target.x + ", " + target.y + ", "
                                      + bool(paged) + ");", function () {

@@ -727,6 +727,125 @@ TestCase {
         tryVerify(() => position().chapterIndex >= 1, 20000, "scrolled on to the next strip")
     }
 
+    // A picture scroll: 22 pictures in one document set vertically from
+    // the right, the first red, the last blue, in a book read right to left
+    // that asks to be scrolled.
+    function test_t_picture_scroll_read_across_data() {
+        return [
+            { tag: "flowing", fixed: false },
+            { tag: "fixed layout", fixed: true },
+        ]
+    }
+    function test_t_picture_scroll_read_across(data) {
+        let body = ""
+        const items = []
+        for (let i = 0; i < 22; ++i) {
+            body += "<img id=\"i" + i + "\" src=\"img/p" + i + ".png\" alt=\"\"/>"
+            items.push({ id: "p" + i, href: "img/p" + i + ".png", type: "image/png", spine: false,
+                         content: testTools.picture(966, 700, i === 0 ? "#d22" : i === 21 ? "#22d" : "#2a2", "PNG") })
+        }
+        const css = "html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; } body { margin: 0; }"
+                    + " img { height: 100%; margin: 0; }"
+        const head = "<style>" + css + "</style>"
+                     + (data.fixed ? "<meta name=\"viewport\" content=\"width=21252, height=700\"/>" : "")
+        items.unshift({ id: "scroll", href: "scroll.xhtml", type: "application/xhtml+xml", content: xhtml(body, head) })
+        items.push({ id: "end", href: "end.xhtml", type: "application/xhtml+xml",
+                     content: xhtml("<p>終わり</p>", "<style>html { writing-mode: vertical-rl; }</style>") })
+        const meta = "<meta property=\"rendition:flow\">scrolled-continuous</meta>"
+                     + (data.fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
+        DataStore.settings.updateEpubSettingsWithEntries({ "scale_mode": "Page_Fit" }, true)
+        open(writeBook("picture-scroll-" + data.tag.replace(/[ ,]+/g, "-"), items, meta,
+                       " page-progression-direction=\"rtl\"", "ja"))
+        verify(view.isVerticalScrollingEnabled)
+        const red = [221, 34, 34]
+        const blue = [34, 34, 221]
+        const share = rgb => colourShare(grabImage(child("webView")), rgb)
+        // The first picture, at the height of the reading area, not the
+        // end of the scroll nor a blank page.
+        tryVerify(() => share(red) > 0.6, 10000, "the first picture: " + share(red))
+        if (data.fixed)
+            tryVerify(() => Math.abs(700 * child("webView").zoomFactor - child("webView").height) < 0.05 * 700, 10000,
+                      "zoom " + child("webView").zoomFactor)
+        // Across by the arrow, the way it reads (left, here), and back.
+        const x = controller().scrollPositionX
+        keyClick(Qt.Key_Left)
+        tryVerify(() => controller().scrollPositionX < x - 10, 10000, "scrolled on: " + controller().scrollPositionX)
+        keyClick(Qt.Key_Right)
+        // Back to the start, but for the page's rounding at its zoom.
+        tryVerify(() => Math.abs(controller().scrollPositionX - x) < 2, 10000, "back: " + controller().scrollPositionX)
+        // A screen at a time to the last picture, then on to the next document.
+        for (let k = 0; k < 40 && share(blue) < 0.5; ++k) {
+            keyClick(Qt.Key_PageDown)
+            wait(100)
+        }
+        verify(share(blue) > 0.5, "the last picture: " + share(blue))
+        compare(position().chapterIndex, 0)
+        for (let k = 0; k < 5 && position().chapterIndex < 1; ++k) {
+            keyClick(Qt.Key_PageDown)
+            wait(200)
+        }
+        tryCompare(position(), "chapterIndex", 1, 10000)
+    }
+
+    // Two documents and a short third, in a book that asks to be scrolled
+    // one document at a time.
+    function test_u_scrolled_one_document_at_a_time_data() {
+        return [
+            { tag: "Page Down", on: Qt.Key_PageDown, back: Qt.Key_PageUp },
+            { tag: "Space", on: Qt.Key_Space, back: Qt.Key_Space, backModifiers: Qt.ShiftModifier },
+            { tag: "arrows down", on: Qt.Key_Down, back: Qt.Key_Up },
+            { tag: "arrows across", on: Qt.Key_Right, back: Qt.Key_Left },
+        ]
+    }
+    function test_u_scrolled_one_document_at_a_time(data) {
+        const text = (label, n) => {
+            let t = "<h1 id=\"top\">" + label + "</h1>"
+            for (let i = 0; i < n; ++i)
+                t += "<p>" + label + ", paragraph " + i + " of a document read scrolled.</p>"
+            return t + "<p id=\"bottom\">The end of " + label + ".</p>"
+        }
+        open(writeBook("scrolled-doc-" + data.tag.replace(/ /g, "-"), [
+            { id: "d1", href: "d1.xhtml", type: "application/xhtml+xml", content: xhtml(text("First", 40)) },
+            { id: "d2", href: "d2.xhtml", type: "application/xhtml+xml", content: xhtml(text("Second", 40)) },
+        ], "<meta property=\"rendition:flow\">scrolled-doc</meta>"))
+        verify(view.isVerticalScrollingEnabled)
+        const loaded = () => controller().loadedChaptersMetaInfo.map(e => e.index)
+        // Whether the element is wholly in the window.
+        const inView = (index, id) => runInPage("(function(){var f=document.getElementById('chapter-frame-" + index
+                                                + "');if(!f)return 'no frame';var e=f.contentDocument.getElementById('"
+                                                + id + "');var t=f.getBoundingClientRect().top+e.getBoundingClientRect().top;"
+                                                + "return String(t>=-1&&t+e.getBoundingClientRect().height<=innerHeight+1)})()")
+        // One document alone in the page, scrolled.
+        compare(loaded(), [0])
+        const y = controller().scrollPositionY
+        keyClick(data.on)
+        tryVerify(() => controller().scrollPositionY > y + 10, 10000, "scrolled: " + controller().scrollPositionY)
+        settle()
+        compare(loaded(), [0])
+        // Down to its end, and on to the next document, at its start: the
+        // key that goes on is one pressed with the end in view.
+        let endInView = false
+        for (let k = 0; k < 300 && position().chapterIndex === 0; ++k) {
+            endInView = inView(0, "bottom") === "true"
+            keyClick(data.on)
+            if (endInView)
+                wait(500)
+            else
+                tryVerify(() => !controller().scrollingInProgress, 10000)
+        }
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        verify(endInView, "turned before the end of the document")
+        settle()
+        compare(loaded(), [1])
+        compare(inView(1, "top"), "true")
+        // Back: the document before, at its end.
+        keyClick(data.back, data.backModifiers || Qt.NoModifier)
+        tryCompare(position(), "chapterIndex", 0, 20000)
+        settle()
+        compare(loaded(), [0])
+        tryVerify(() => inView(0, "bottom") === "true", 10000, "at the end of the document before")
+    }
+
     // ---- Drawings with their style sheets, frames within the page --------------------
 
     function test_o_drawing_pages_use_their_fonts() {
