@@ -990,6 +990,44 @@ TestCase {
         dialog.close()
     }
 
+    // The book's class for its narration playing, on the root while Play
+    // plays: a book that greys its page on the root as it is read has it
+    // greyed, the element heard kept in its own colour, flowing or not.
+    function test_w_book_greys_its_page_while_narration_plays_data() {
+        return [
+            { tag: "flowing", fixed: false },
+            { tag: "fixed layout", fixed: true },
+        ]
+    }
+    function test_w_book_greys_its_page_while_narration_plays(data) {
+        const meta = "<meta property=\"media:active-class\">now-read</meta>"
+                     + "<meta property=\"media:playback-active-class\">reading-aloud</meta>"
+        const css = "html.reading-aloud { color: rgb(150, 150, 150); background-color: rgb(240, 240, 200); }"
+                    + " html.reading-aloud .now-read { color: rgb(0, 0, 0); } p { margin: 0.6em 0; }"
+        open(narratedBook("narration-greys-" + data.tag.replace(/ /g, "-"), meta, data.fixed, false, css))
+        tryVerify(() => controller().hasMediaOverlayForChapter(0), 10000, "the chapter's clips")
+        const looks = "JSON.stringify([document.documentElement.classList.contains('reading-aloud'),"
+                      + "getComputedStyle(document.getElementById('p3')).color,"
+                      + "getComputedStyle(document.getElementById('p0')).color,"
+                      + "getComputedStyle(document.documentElement).backgroundColor])"
+        const before = JSON.parse(runInChapter(0, looks))
+        verify(!before[0])
+        verify(before[1] !== "rgb(150, 150, 150)", before[1])
+        view.startPlayingMedia()
+        tryVerify(() => JSON.parse(runInChapter(0, looks))[0], 10000, "playing: " + runInChapter(0, looks))
+        tryVerify(() => JSON.parse(runInChapter(0, looks))[2] === "rgb(0, 0, 0)", 10000,
+                  "the element heard: " + runInChapter(0, looks))
+        const playing = JSON.parse(runInChapter(0, looks))
+        compare(playing[1], "rgb(150, 150, 150)")
+        compare(playing[2], "rgb(0, 0, 0)")
+        compare(playing[3], "rgb(240, 240, 200)")
+        // Paused: the page as it was.
+        view.pausePlayingMedia()
+        tryVerify(() => !JSON.parse(runInChapter(0, looks))[0], 10000, "paused: " + runInChapter(0, looks))
+        compare(JSON.parse(runInChapter(0, looks))[1], before[1])
+        compare(JSON.parse(runInChapter(0, looks))[3], before[3])
+    }
+
     // ---- Paths inside the book, media ---------------------------------------------
 
     function test_i_paths_stay_in_the_book() {
