@@ -1028,6 +1028,56 @@ TestCase {
         compare(JSON.parse(runInChapter(0, looks))[3], before[3])
     }
 
+    Component { id: spyComponent; SignalSpy {} }
+    // A narration of text alone, without sound (the reading system speaks
+    // it): Play reads it with a voice where there is one, and asks for one
+    // where there is none, never nothing.
+    function test_x_narration_without_sound_read_by_a_voice_data() {
+        return [
+            { tag: "no voice", voice: false },
+            { tag: "a voice", voice: true },
+        ]
+    }
+    function test_x_narration_without_sound_read_by_a_voice(data) {
+        let body = ""
+        let pars = ""
+        for (let i = 0; i < 4; ++i) {
+            body += "<p id=\"t" + i + "\">Sentence " + i + " of a narration without sound.</p>"
+            pars += "<par><text src=\"../c1.xhtml#t" + i + "\"/></par>"
+        }
+        const language = data.voice ? "eo" : "en"
+        if (data.voice)
+            DataStore.settings.setTtsVoiceIdentifierForLanguage("v1", language, "remote")
+        open(writeBook("narration-text-only-" + data.tag.replace(/ /g, "-"), [
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml", content: xhtml(body), mediaOverlay: "s1" },
+            { id: "s1", href: "smil/c1.smil", type: "application/smil+xml", spine: false,
+              content: "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
+                       + pars + "</seq></body></smil>" },
+        ], "", "", language), 0, language)
+        verify(view.hasNarration)
+        tryVerify(() => controller().hasMediaOverlayForChapter(0), 10000, "the chapter's clips")
+        const needed = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "voiceNeeded" })
+        const failed = createTemporaryObject(spyComponent, testCase,
+                                             { target: controller(), signalName: "playMediaErrorOccurred" })
+        testTools.startRecording()
+        const from = testTools.logCount()
+        view.startPlayingMedia()
+        if (data.voice) {
+            // The voice reads the chapter from the first clip's element.
+            tryVerify(() => testTools.logHas("Starting TTS playback. Chapter index: 0 Start offset: 0", from), 10000,
+                      "the voice reads")
+            verify(view.isMediaPlaying)
+            compare(needed.count, 0)
+        } else {
+            // No voice can read it: the reader is asked for one.
+            tryCompare(needed, "count", 1, 10000)
+            verify(!view.isMediaPlaying)
+        }
+        compare(failed.count, 0)
+        view.pausePlayingMedia()
+        controller().stopReading()
+    }
+
     // ---- Paths inside the book, media ---------------------------------------------
 
     function test_i_paths_stay_in_the_book() {
