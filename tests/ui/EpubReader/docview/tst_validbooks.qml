@@ -693,11 +693,14 @@ TestCase {
         const items = []
         const colours = ["#d22", "#22d", "#2a2"]
         for (let i = 0; i < 3; ++i) {
+            // As wide as the column by the book's style sheet, the picture
+            // itself narrower.
             items.push({ id: "s" + i, href: "s" + i + ".xhtml", type: "application/xhtml+xml",
                          content: xhtml("<div class=\"strip\"><img id=\"strip\" src=\"img/s" + i
-                                        + ".png\" style=\"width:100%\" alt=\"\"/></div>") })
+                                        + ".png\" alt=\"\"/></div>",
+                                        "<style>img { width: 100%; }</style>") })
             items.push({ id: "p" + i, href: "img/s" + i + ".png", type: "image/png", spine: false,
-                         content: testTools.picture(700, 5000, colours[i], "PNG") })
+                         content: testTools.picture(350, 2500, colours[i], "PNG") })
         }
         const meta = data.flow ? "<meta property=\"rendition:flow\">" + data.flow + "</meta>" : ""
         if (data.chosen)
@@ -712,7 +715,7 @@ TestCase {
         wait(300)
         // As wide as the column, as tall as the picture is at that width.
         verify(Math.abs(rect.w - rect.column) < 2, JSON.stringify(rect))
-        verify(Math.abs(rect.h - rect.w * 5000 / 700) < 3, JSON.stringify(rect))
+        verify(Math.abs(rect.h - rect.w * 2500 / 350) < 3, JSON.stringify(rect))
         // Drawn across the column, not in a sliver of it.
         verify(colourShare(grabImage(child("webView")), [221, 34, 34]) > 0.6,
                "drawn: " + colourShare(grabImage(child("webView")), [221, 34, 34]))
@@ -742,10 +745,12 @@ TestCase {
         for (let i = 0; i < 22; ++i) {
             body += "<img id=\"i" + i + "\" src=\"img/p" + i + ".png\" alt=\"\"/>"
             items.push({ id: "p" + i, href: "img/p" + i + ".png", type: "image/png", spine: false,
-                         content: testTools.picture(966, 700, i === 0 ? "#d22" : i === 21 ? "#22d" : "#2a2", "PNG") })
+                         content: testTools.picture(483, 350, i === 0 ? "#d22" : i === 21 ? "#22d" : "#2a2", "PNG") })
         }
-        const css = "html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; } body { margin: 0; }"
-                    + " img { height: 100%; margin: 0; }"
+        const css = "html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; }"
+                    + " html, body { height: 100%; } body { margin: 0; } img { height: 100%; margin: 0; }"
+        // Each picture as tall as the page by the book's style sheet, the
+        // pictures themselves half as tall.
         const head = "<style>" + css + "</style>"
                      + (data.fixed ? "<meta name=\"viewport\" content=\"width=21252, height=700\"/>" : "")
         items.unshift({ id: "scroll", href: "scroll.xhtml", type: "application/xhtml+xml", content: xhtml(body, head) })
