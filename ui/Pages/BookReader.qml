@@ -727,6 +727,16 @@ FocusScope {
                                 padding: 0
                                 enabled: page.debouncedIsMediaPlaying || bookViewLoader.hasMedia || bookViewLoader.speaks
                                 Accessible.name: qsTr("Play or pause media")
+                                // A narration that cannot play says why, here
+                                // where the voice plays instead.
+                                Accessible.description: bookViewLoader.narrationNote
+                                property bool toolTipDismissed: false
+                                hoverEnabled: true
+                                ToolTip.text: bookViewLoader.narrationNote
+                                ToolTip.delay: Theme.duration.slow
+                                ToolTip.visible: hovered && !toolTipDismissed && bookViewLoader.narrationNote !== ""
+                                onPressed: toolTipDismissed = true
+                                onHoveredChanged: if (!hovered) toolTipDismissed = false
                                 onClicked: {
                                     if (page.debouncedIsMediaPlaying)
                                         bookViewLoader.pausePlayingMedia()

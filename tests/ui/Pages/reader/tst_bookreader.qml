@@ -8,6 +8,7 @@ import Controls
 import Core
 import SortFilterProxyModel
 import PagesTest
+import PaperloomTest
 import Themes
 
 // The reader page around a stand-in book view: the reading position asked of
@@ -627,6 +628,41 @@ TestCase {
         for (let i = 0; i < filtered.count; ++i)
             names.push(filtered.get(i, "identifier"))
         compare(names.sort(), ["en1", "multi", "plain"])
+    }
+
+    // A narration that cannot play: Play stays on for the voice and says
+    // why, to the pointer and to a screen reader; with nothing to say, it
+    // says nothing more than its name.
+    function test_playSaysWhyTheNarrationDoesNotPlay() {
+        const opened = open()
+        opened.view.ready = true
+        const play = child(opened.reader, "playButton")
+        compare(AccessibleTree.describe(play).description, "")
+        opened.view.speaks = false
+        verify(!play.enabled)
+        const note = "This book’s narration can’t be played: its sound is missing from the book. A voice reads it instead."
+        opened.view.narrationNote = note
+        opened.view.speaks = true
+        verify(play.enabled)
+        const told = AccessibleTree.describe(play)
+        compare(told.name, "Play or pause media")
+        compare(told.description, note)
+        waitForRendering(opened.reader)
+        mouseMove(play, play.width / 2, play.height / 2)
+        tryVerify(() => play.ToolTip.visible && play.ToolTip.toolTip.opened, 3000, "the reason shows")
+        compare(play.ToolTip.text, note)
+        mouseClick(play)
+        compare(opened.view.callsOf("startPlayingMedia").length, 1)
+        tryVerify(() => !play.ToolTip.visible, 2000)
+        // Nothing to tell once the narration can play.
+        mouseMove(opened.reader, 5, 5)
+        tryVerify(() => !play.hovered)
+        opened.view.narrationNote = ""
+        mouseMove(play, play.width / 2, play.height / 2)
+        tryVerify(() => play.hovered)
+        wait(Theme.duration.slow + 100)
+        verify(!play.ToolTip.visible)
+        compare(AccessibleTree.describe(play).description, "")
     }
 
     function test_debouncedPlayingState() {
