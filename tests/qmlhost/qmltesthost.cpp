@@ -1,6 +1,6 @@
 #include "qmltesthost.h"
 
-#include "accessibletree.h"
+#include "accessibleprobe.h"
 #include "englishtexts.h"
 #include "loopbackserver.h"
 #include "openedurls.h"
@@ -45,7 +45,7 @@ void PaperloomQmlTestSetup::applicationAvailable()
     TestLocale::registerType();
     ScriptableTtsEngine::registerType();
     TestPdf::registerType();
-    AccessibleTree::registerType();
+    AccessibleProbe::registerType();
     // Texts that take a count read as the program shows them.
     EnglishTexts::install();
 }

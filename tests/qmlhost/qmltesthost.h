@@ -18,8 +18,8 @@ class QQmlEngine;
 //   test starts a browser, and TestLocale to run under another default locale;
 // - ScriptableTtsEngine, a speech engine that records its calls and answers
 //   on command, for the model controller's providers;
-// - AccessibleTree, what the accessibility interfaces tell a screen reader
-//   of an item or a popup.
+// - AccessibleProbe, what Qt's accessibility interface reports of an item
+//   (its states and its place on the screen).
 class PaperloomQmlTestSetup : public QObject
 {
     Q_OBJECT

@@ -478,8 +478,10 @@ FocusScope {
 
     // ---- Page ----------------------------------------------------------------
 
+    // Holds the keyboard within the view: the keys turn its pages.
     BookPage {
         id: pageHolder
+        focus: true
         anchors.fill: parent
         anchors.margins: 2
         anchors.leftMargin: 2 + root.panels.insetLeft
@@ -570,6 +572,7 @@ FocusScope {
         onHighlightUpdateRequested: (localId, patch) => root.highlightUpdateRequested(localId, patch)
         onHighlightDeleteRequested: localId => root.highlightDeleteRequested(localId)
         onHighlightTagsEditRequested: localId => root.highlightTagsEditRequested(localId)
+        onKeysToPage: pageHolder.forceActiveFocus()
     }
 
     // ---- Settings sheet ---------------------------------------------------------

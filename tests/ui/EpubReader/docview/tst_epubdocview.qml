@@ -32,6 +32,7 @@ TestCase {
 
     function init() {
         OpenedUrls.clear()
+        sharedPanels.viewportWidth = 0
         DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false, "scale": 1,
                                                            "page_animation": "none" }, false)
         DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false, "scale": 1,
@@ -460,6 +461,39 @@ TestCase {
             skip("one page only")
         keyClick(Qt.Key_Left)
         tryVerify(() => controller().scrollPositionX > before || position().chapterIndex > 0, 20000)
+    }
+
+    // Where a screen reader is told the page arrows are is where they are
+    // drawn, in a book read either way; each still points its own way.
+    function test_e_arrows_reported_where_drawn_data() {
+        return [
+            { tag: "left to right", file: "moby-dick.epub", rtl: false },
+            { tag: "right to left", file: "regime-anticancer-arabic.epub", rtl: true }
+        ]
+    }
+    function test_e_arrows_reported_where_drawn(data) {
+        open(data.file)
+        compare(view.isRtl, data.rtl)
+        for (const name of ["prevChapterButton", "nextChapterButton"]) {
+            const arrow = child(name)
+            verify(arrow.visible && arrow.width > 0 && arrow.height > 0, name)
+            const reported = AccessibleProbe.of(arrow)
+            compare(reported.name, name === "prevChapterButton" ? "Previous Chapter" : "Next Chapter")
+            const drawn = AccessibleProbe.drawnRect(arrow)
+            compare(reported.rect, drawn, name + " reported at " + JSON.stringify(reported.rect)
+                                          + ", drawn at " + JSON.stringify(drawn))
+            const windowBox = AccessibleProbe.drawnRect(testCase.Window.window.contentItem)
+            verify(drawn.y >= windowBox.y && drawn.y + drawn.height <= windowBox.y + windowBox.height,
+                   name + " inside the window")
+        }
+        // The back arrow points away from the book's start: left in a
+        // book read left to right.
+        const back = child("prevChapterButton").contentItem.rotation
+        const on = child("nextChapterButton").contentItem.rotation
+        compare(back, data.rtl ? 0 : 180)
+        compare(on, data.rtl ? 180 : 0)
+        compare(child("prevChapterButton").rotation, 0)
+        compare(child("nextChapterButton").rotation, 0)
     }
 
     // ---- Fitted spreads ------------------------------------------------------
@@ -1177,5 +1211,75 @@ TestCase {
         tryVerify(() => position().chapterIndex > start, 30000, "Return opened the chapter")
         tryVerify(() => !panels.isShown("contents"), 10000, "the panel went away")
         settle()
+    }
+
+    // Where the keyboard is: a visible item with a size, which a screen
+    // reader is told of by a name and a place on the screen.
+    function verifyKeysOnThePage(what) {
+        const focused = testCase.Window.window.activeFocusItem
+        verify(focused, what + ": nothing has the keyboard")
+        verify(child("pageHolder").activeFocus, what + ": the keyboard is on " + focused + " " + focused.objectName)
+        verify(focused.visible && focused.width > 0 && focused.height > 0,
+               what + ": on an item unseen or of no size: " + focused)
+        const reported = AccessibleProbe.of(focused)
+        verify(reported.name !== "" && reported.rect.width > 0 && reported.rect.height > 0,
+               what + ": reported as " + JSON.stringify(reported))
+        verify(view.keysToBook, what + ": the keys go to the book")
+    }
+
+    // A place chosen by keyboard in the contents or the search, or a panel
+    // put away with Escape: the keys are back on the page, beside a docked
+    // panel too, and turn its pages.
+    function test_y_keys_back_on_the_page_data() {
+        return [
+            { tag: "contents over the book", panel: "contents", layout: "expanded" },
+            { tag: "contents docked", panel: "contents", layout: "docked" },
+            { tag: "contents closed by Escape", panel: "contents", layout: "expanded", escape: true },
+            { tag: "search over the book", panel: "search", layout: "expanded" },
+            { tag: "search docked", panel: "search", layout: "docked" },
+            { tag: "search closed by Escape", panel: "search", layout: "docked", escape: true }
+        ]
+    }
+    function test_y_keys_back_on_the_page(data) {
+        open("moby-dick.epub")
+        sharedPanels.viewportWidth = testCase.width
+        panels.preference = data.layout
+        const start = position().chapterIndex
+        if (data.panel === "contents") {
+            panels.open("contents")
+            tryVerify(() => findChild(view, "tocTree") !== null && findChild(view, "tocTree").visible, 10000)
+            const tree = findChild(view, "tocTree")
+            findChild(view, "contentsTab").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            verify(tree.activeFocus)
+            for (let i = 0; i < 6; ++i)
+                keyClick(Qt.Key_Down)
+        } else {
+            view.searchFor("whale")
+            view.openSearch()
+            const results = findChild(child("searchPanel"), "searchResults")
+            tryVerify(() => results.itemAtIndex(1) !== null, 20000, "results")
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Down)
+            verify(results.itemAtIndex(1).activeFocus, "on a result")
+        }
+        compare(panels.docked, data.layout === "docked")
+        if (data.escape) {
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !panels.isShown(data.panel), 5000, "the panel went away")
+        } else {
+            keyClick(Qt.Key_Return)
+            tryVerify(() => position().chapterIndex !== start, 30000, "Return went there")
+            compare(panels.isShown(data.panel), data.layout === "docked")
+        }
+        settle()
+        verifyKeysOnThePage(data.tag)
+        const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => position().chapterIndex !== before.chapter || view.currentScreenInChapter !== before.screen,
+                  20000, "the key turned the page")
+        settle()
+        panels.closeAll()
     }
 }

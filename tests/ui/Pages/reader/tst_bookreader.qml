@@ -637,14 +637,14 @@ TestCase {
         const opened = open()
         opened.view.ready = true
         const play = child(opened.reader, "playButton")
-        compare(AccessibleTree.describe(play).description, "")
+        compare(AccessibleProbe.of(play).description, "")
         opened.view.speaks = false
         verify(!play.enabled)
         const note = "This book’s narration can’t be played: its sound is missing from the book. A voice reads it instead."
         opened.view.narrationNote = note
         opened.view.speaks = true
         verify(play.enabled)
-        const told = AccessibleTree.describe(play)
+        const told = AccessibleProbe.of(play)
         compare(told.name, "Play or pause media")
         compare(told.description, note)
         waitForRendering(opened.reader)
@@ -662,7 +662,7 @@ TestCase {
         tryVerify(() => play.hovered)
         wait(Theme.duration.slow + 100)
         verify(!play.ToolTip.visible)
-        compare(AccessibleTree.describe(play).description, "")
+        compare(AccessibleProbe.of(play).description, "")
     }
 
     function test_debouncedPlayingState() {

@@ -73,7 +73,7 @@ TestCase {
             dialog.open()
         }
         tryVerify(() => dialog.opened, 3000, "opened")
-        const told = AccessibleTree.describe(dialog)
+        const told = AccessibleProbe.of(dialog)
         compare(told.role, Accessible.Dialog)
         compare(told.name, data.name)
         dialog.close()
@@ -86,9 +86,9 @@ TestCase {
         const dialog = createTemporaryObject(update, testCase)
         dialog.open()
         tryVerify(() => dialog.opened, 3000)
-        compare(AccessibleTree.describe(dialog).name, "Update available")
+        compare(AccessibleProbe.of(dialog).name, "Update available")
         dialog.stage = "downloading"
-        compare(AccessibleTree.describe(dialog).name, "Downloading the update")
+        compare(AccessibleProbe.of(dialog).name, "Downloading the update")
         dialog.close()
     }
 }
