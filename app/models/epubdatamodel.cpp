@@ -200,6 +200,7 @@ void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
     m_mediaPlaybackActiveClass = result.mediaPlaybackActiveClass;
     m_isFixedLayout = result.isFixedLayout;
     m_hasMediaOverlays = result.hasMediaOverlays;
+    m_narrationSoundMissing = result.narrationSoundMissing;
     m_spineCfiStep = result.spineCfiStep;
     m_spineIdRefs = result.spineIdRefs;
     endResetModel();

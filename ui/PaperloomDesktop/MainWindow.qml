@@ -517,6 +517,7 @@ ApplicationWindow {
         objectName: "windowToolTip"
         parent: root.contentItem
         visible: false
+        notice: true
     }
 
     // Notices carry book titles and names from the service: never markup.

@@ -6,9 +6,11 @@
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcEpub, "paperloom.epub")
@@ -363,6 +365,47 @@ QString tooLargeToOpenText()
     return QStringLiteral("This book is too large to open");
 }
 
+namespace {
+
+// A narrated book with nothing to play: none of its media overlays, or none
+// of the sound files its package lists, is in the book (copies are passed on
+// with the sound taken out). A book that lists no sound file may still name
+// one in its overlays: that is found out when it plays.
+template<typename Entries>
+bool narrationSoundMissing(const OpfMetadata &result, const Entries &entries)
+{
+    if (!result.hasMediaOverlays)
+        return false;
+    QSet<QString> stored;
+    for (const auto &info : entries)
+        stored.insert(info.path);
+    const auto inBook = [&stored](const QString &href) {
+        return stored.contains(href) || stored.contains(QUrl::fromPercentEncoding(href.toUtf8()));
+    };
+    QSet<QString> overlays;
+    bool listsSound = false;
+    bool soundInBook = false;
+    for (const ManifestContents &item : result.manifest) {
+        if (!item.mediaOverlay.isEmpty())
+            overlays.insert(item.mediaOverlay);
+        if (item.mediaType.trimmed().startsWith(QLatin1String("audio/"), Qt::CaseInsensitive)) {
+            listsSound = true;
+            soundInBook = soundInBook || inBook(item.href);
+        }
+    }
+    const bool overlayInBook = std::any_of(overlays.cbegin(), overlays.cend(), [&](const QString &id) {
+        const auto item = result.manifest.constFind(id);
+        return item != result.manifest.cend() && inBook(item->href);
+    });
+    const bool missing = !overlayInBook || (listsSound && !soundInBook);
+    if (missing)
+        qCWarning(lcEpub) << "The book's narration has nothing to play: its"
+                          << (overlayInBook ? "sound files are" : "media overlays are") << "missing from the book";
+    return missing;
+}
+
+} // namespace
+
 OpfMetadata parseEpubArchive(QUrl bookUrl)
 {
     Helpers::QZipReader zip(bookUrl.toLocalFile(), QIODevice::ReadOnly);
@@ -431,6 +474,7 @@ OpfMetadata parseEpubArchive(QUrl bookUrl)
         const MarkupShare share(encryptionSize);
         result.obfuscatedFonts = parseEncryption(zip.fileData(encryptionPath, MaxBookDocumentSize));
     }
+    result.narrationSoundMissing = narrationSoundMissing(result, entries);
     if (result.tocFormat == TocFormat::None) {
         qCWarning(lcEpub) << "Invalid toc format";
         return result;

@@ -73,6 +73,9 @@ struct OpfMetadata
     int spineCfiStep = -1;
     bool isFixedLayout = false;
     bool hasMediaOverlays = false;
+    // The book has media overlays, but its narration has nothing to play:
+    // the overlays, or every sound file the package lists, are missing.
+    bool narrationSoundMissing = false;
     // The package's unique identifier, and every identifier in order.
     QString uniqueIdentifier;
     QStringList identifiers;

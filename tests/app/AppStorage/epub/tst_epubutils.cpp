@@ -24,6 +24,8 @@ private slots:
     void clockValues_data();
     void clockValues();
     void smilClips();
+    void narrationWithoutItsSound_data();
+    void narrationWithoutItsSound();
     void navigationDocument();
     void navigationDepthIsBounded();
     void countsAreBounded_data();
@@ -265,6 +267,63 @@ void TestEpubUtils::smilClips()
     QCOMPARE(parseSmilContent("a.smil", "<smil><body><par><text src=\"x#y\"/></par><par>").size(), 1);
     QTest::ignoreMessage(QtWarningMsg, "smil content is empty");
     QVERIFY(parseSmilContent("a.smil", {}).isEmpty());
+}
+
+// A narrated book has nothing to play when its overlays, or all the sound
+// files its package lists, are not in the book; a book that lists no sound
+// file is found out only when it plays.
+void TestEpubUtils::narrationWithoutItsSound_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<bool>("overlays");
+    QTest::addColumn<bool>("missing");
+    const QByteArray chapter = "<item id=\"c1\" href=\"Text/c1.xhtml\" media-type=\"application/xhtml+xml\" "
+                               "media-overlay=\"s1\"/>";
+    const QByteArray overlay = "<item id=\"s1\" href=\"Smil/c1.smil\" media-type=\"application/smil+xml\"/>";
+    const QByteArray sound = "<item id=\"a1\" href=\"Audio/one%20part.mp3\" media-type=\"audio/mpeg\"/>";
+    const QByteArray second = "<item id=\"a2\" href=\"Audio/two.mp4\" media-type=\"Audio/MP4\"/>";
+    const QStringList all{"OEBPS/Smil/c1.smil", "OEBPS/Audio/one part.mp3", "OEBPS/Audio/two.mp4"};
+    QTest::newRow("all there") << chapter + overlay + sound + second << all << true << false;
+    QTest::newRow("one sound file of two") << chapter + overlay + sound + second
+                                           << QStringList{"OEBPS/Smil/c1.smil", "OEBPS/Audio/two.mp4"} << true << false;
+    QTest::newRow("sound taken out") << chapter + overlay + sound + second << QStringList{"OEBPS/Smil/c1.smil"}
+                                     << true << true;
+    QTest::newRow("overlay missing") << chapter + overlay + sound << QStringList{"OEBPS/Audio/one part.mp3"} << true
+                                     << true;
+    QTest::newRow("overlay not in the manifest") << chapter + sound << all << true << true;
+    QTest::newRow("no sound file listed") << chapter + overlay << QStringList{"OEBPS/Smil/c1.smil"} << true << false;
+    QTest::newRow("no narration") << QByteArray("<item id=\"c1\" href=\"Text/c1.xhtml\" "
+                                                "media-type=\"application/xhtml+xml\"/>") + sound
+                                  << QStringList{} << false << false;
+}
+
+void TestEpubUtils::narrationWithoutItsSound()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QStringList, stored);
+    QFETCH(bool, overlays);
+    QFETCH(bool, missing);
+    QMap<QString, QByteArray> entries{
+        {"META-INF/container.xml", EpubTest::container("OEBPS/content.opf")},
+        {"OEBPS/content.opf", "<package><metadata><title>Narrated</title></metadata><manifest>"
+                              "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" "
+                              "media-type=\"application/xhtml+xml\"/>" + manifest
+                                  + "</manifest><spine><itemref idref=\"c1\"/></spine></package>"},
+        {"OEBPS/nav.xhtml", "<html><body><nav epub:type=\"toc\" xmlns:epub=\"e\"><ol><li><a href=\"Text/c1.xhtml\">"
+                            "One</a></li></ol></nav></body></html>"},
+        {"OEBPS/Text/c1.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p id=\"p1\">One.</p></body></html>"}};
+    for (const QString &path : stored)
+        entries.insert(path, path.endsWith(".smil") ? QByteArray("<smil><body><par><text src=\"../Text/c1.xhtml#p1\"/>"
+                                                                 "<audio src=\"../Audio/two.mp4\"/></par></body></smil>")
+                                                    : QByteArray("sound"));
+    const QString path = EpubTest::writeEpub(m_dir, QString("narrated-%1.epub").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')), entries);
+    if (missing)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("narration has nothing to play"));
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(path));
+    QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
+    QCOMPARE(opf.hasMediaOverlays, overlays);
+    QCOMPARE(opf.narrationSoundMissing, missing);
 }
 
 void TestEpubUtils::navigationDocument()
@@ -1114,8 +1173,13 @@ void TestEpubUtils::corpusBooks()
             for (auto p = paragraphs.cbegin(); p != paragraphs.cend(); ++p)
                 QCOMPARE(plain.mid(p.key(), p.value().size()), p.value());
         }
-        if (file.endsWith("moby-dick-mo.epub"))
+        if (file.endsWith("moby-dick-mo.epub")) {
             QVERIFY(opf.hasMediaOverlays);
+            // Its sound file was left out of the sample.
+            QVERIFY(opf.narrationSoundMissing);
+        } else {
+            QVERIFY(!opf.narrationSoundMissing);
+        }
     }
     QVERIFY(books > 0);
 }

@@ -874,7 +874,7 @@ TestCase {
     function test_t_narration_clip_marked_in_the_page() {
         open("moby-dick-mo.epub")
         const c = controller()
-        verify(view.hasNarration)
+        verify(c.epubDataModel.hasMediaOverlays)
         compare(view.listening, "tts")
         const narrated = c.epubDataModel.mediaOverlayChapters
         verify(narrated.length > 0)
@@ -888,6 +888,33 @@ TestCase {
         tryVerify(() => c.currentlyHighlightedMedia.chapterIndex === chapter, 10000, "the clip marked")
         compare(view.listening, "media_overlay")
         MediaStore.playerStopped(c.playerId)
+    }
+
+    // The sample's narration has no sound (its sound file was left out of
+    // the book): no narration is offered, the view says why, and Play has
+    // the voice read the book instead of asking the narration to play, also
+    // on a narrated chapter.
+    function test_t_narration_without_its_sound_reads_with_the_voice() {
+        open("moby-dick-mo.epub")
+        const c = controller()
+        verify(c.epubDataModel.hasMediaOverlays)
+        verify(!c.epubDataModel.narrationPlayable)
+        verify(!view.hasNarration)
+        verify(!c.narrates)
+        verify(view.speaks)
+        verify(view.narrationNote.indexOf("narration can’t be played") !== -1, view.narrationNote)
+        const chapter = Number(c.epubDataModel.mediaOverlayChapters[0])
+        view.goToHighlight({ "chapter_index": chapter })
+        tryCompare(position(), "chapterIndex", chapter, 20000)
+        settle()
+        const needed = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "voiceNeeded" })
+        const failed = createTemporaryObject(spyComponent, testCase, { target: c, signalName: "narrationFailed" })
+        view.startPlayingMedia()
+        tryCompare(needed, "count", 1, 10000)
+        compare(failed.count, 0)
+        compare(view.listening, "tts")
+        // Even with the narration chosen as the book's audio source.
+        compare(view.audioSource, "narration")
     }
 
     // ---- Keys ------------------------------------------------------------------

@@ -22,6 +22,7 @@ TestCase {
     Component { id: highlightsComponent; FakeHighlightsModel {} }
     Component { id: voicesComponent; QtObject { function voices() { return [] } } }
     Component { id: viewComponent; EpubDocView {} }
+    Component { id: spyComponent; SignalSpy {} }
     ListModel {
         id: colors
         ListElement { color: "#ffd54f"; name: "yellow" }
@@ -728,7 +729,7 @@ TestCase {
     // A book narrated by a media overlay: its chapters' paragraphs p0..p5,
     // each a clip of the sound file `audio` (written into the book unless
     // `missing`), with the package's classes for the narration in `meta`.
-    function narratedBook(name, meta, fixed, missing, css) {
+    function narratedBook(name, meta, fixed, missing, css, otherSound) {
         let body = ""
         let pars = ""
         for (let i = 0; i < 6; ++i) {
@@ -748,6 +749,8 @@ TestCase {
             { id: "a", href: "audio/a.wav", type: "audio/x-wav", spine: false,
               content: missing ? undefined : testTools.silence(3000) },
         ]
+        if (otherSound)
+            items.push({ id: "b", href: "audio/b.wav", type: "audio/x-wav", spine: false, content: testTools.silence(500) })
         const path = writeBook(name, items, (fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
                                + (meta || ""))
         return path
@@ -799,9 +802,13 @@ TestCase {
                   10000, "unmarked")
     }
 
+    // A clip whose sound file is missing, in a book that holds its other
+    // sound: the narration plays, and the clip that cannot is told.
     function test_r_narration_without_its_sound_file() {
-        open(narratedBook("narrated-missing", "", false, true))
+        open(narratedBook("narrated-missing", "", false, true, "", true))
+        verify(view.hasNarration)
         tryVerify(() => view.hasMedia, 10000, "narration to play on the page")
+        compare(view.narrationNote, "")
         const dialog = child("ttsErrorDialog")
         verify(!dialog.opened)
         view.startPlayingMedia()
@@ -809,6 +816,24 @@ TestCase {
         verify(dialog.text.indexOf("sound file") !== -1, dialog.text)
         verify(!view.isMediaPlaying)
         dialog.close()
+    }
+
+    // A book with none of its sound: nothing of the narration can play. No
+    // narration is offered, the view says why, and Play has the voice read
+    // the book; no clip is asked to play, so no failure is told.
+    function test_r_narration_without_any_sound() {
+        open(narratedBook("narrated-silent", "", false, true))
+        verify(!view.hasNarration)
+        verify(view.speaks)
+        verify(view.narrationNote.indexOf("narration can’t be played") !== -1, view.narrationNote)
+        wait(500)
+        verify(!view.hasMedia)
+        const dialog = child("ttsErrorDialog")
+        const needed = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "voiceNeeded" })
+        view.startPlayingMedia()
+        tryCompare(needed, "count", 1, 10000)
+        wait(300)
+        verify(!dialog.opened)
     }
 
     // ---- Paths inside the book, media ---------------------------------------------

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Core
 import Network
@@ -295,6 +296,45 @@ TestCase {
         tryVerify(() => tip.visible, 2000)
         compare(tip.text, "“Kept” is in your library already.")
         compare(queue.notices.length, 1)
+    }
+
+    // A notice (a file refused as it was added) is told to a screen reader
+    // as an alert with its text, also as further notices join it, and stays
+    // the time its notices give it: a press in the window does not take it
+    // away before then. A tip of an item pointed at stays a plain tip.
+    function test_noticeIsAnAlertForItsTime() {
+        const win = makeWindow()
+        win.show()
+        const queue = part(win, "uploadQueue")
+        const tip = windowToolTip(win)
+        queue.notAdded("broken.epub", "unsupported")
+        tryVerify(() => tip.opened, 2000)
+        const shownAt = Date.now()
+        const alert = findChild(tip.contentItem, "noticeAlert")
+        verify(alert)
+        let told = AccessibleProbe.of(alert)
+        compare(told.role, Accessible.AlertMessage)
+        compare(told.name, "“broken.epub” isn't an EPUB or PDF book.")
+        // Said once: the tip holding the alert does not say it again.
+        compare(AccessibleProbe.of(tip).name, "")
+        queue.notAdded("notes.txt", "unsupported")
+        told = AccessibleProbe.of(alert)
+        compare(told.role, Accessible.AlertMessage)
+        compare(told.name, "“broken.epub” isn't an EPUB or PDF book.\n“notes.txt” isn't an EPUB or PDF book.")
+        compare(tip.timeout, 8000)
+        // A tip of an item pointed at is no alert.
+        const pointedAt = win.contentItem.children[0]
+        pointedAt.ToolTip.show("A tip")
+        const plain = pointedAt.ToolTip.toolTip
+        verify(plain && plain !== tip)
+        verify(!plain.notice)
+        verify(!findChild(plain.contentItem, "noticeAlert").visible)
+        compare(AccessibleProbe.of(plain.contentItem).role, Accessible.StaticText)
+        pointedAt.ToolTip.hide()
+        mouseClick(win.contentItem, 20, 20)
+        wait(Math.max(0, 7000 - (Date.now() - shownAt)))
+        verify(tip.visible, "still there near the end of its time")
+        tryVerify(() => !tip.visible, 3000, "gone once its time is up")
     }
 
     function test_noticeTexts_data() {
