@@ -21,11 +21,11 @@ import PaperloomTest
 //
 // The same table runs with layers taken out by the test's start-up
 // (layersOut, from tst_epubdocview.cpp): without the policy in the served
-// bytes no book script runs all the same (the sandbox); without the sandbox
-// too, the book's scripts run but find nothing of the reader and move
-// nothing (its own script world); with the reader in the page's main world
-// as well, every row's script runs and reaches the bridge: each row tests
-// something.
+// bytes no book script runs all the same (the sandbox), nor without the
+// sandbox alone (the policy); without both, the book's scripts run but find
+// nothing of the reader and move nothing (its own script world); with the
+// reader in the page's main world as well, every row's script runs and
+// reaches the bridge: each row tests something.
 TestCase {
     id: testCase
     name: "HostileBooks"
@@ -62,6 +62,10 @@ TestCase {
     readonly property string word: "\u65e5\u672c"
 
     function fileUrl(path) { return "file://" + path }
+
+    // Either layer stops every script of the book alone: the sandbox, and
+    // the policy in the served bytes.
+    readonly property bool bookScriptsHeld: !layersOut.sandbox || !layersOut.policy
 
     // What a book's script does when it runs: marks the reader page, notes
     // what of the reader it can reach (the bridge, the channel, functions of
@@ -192,6 +196,18 @@ TestCase {
               content: xhtml("", "") + "\n<?xml-stylesheet type=\"text/xsl\" " + xsl + "?>\n" },
             { file: "xslt-loose.xhtml", type: X,
               content: xhtml("", "<iframe id=\"inner\" src=\"styled2.xml\"></iframe>") },
+            // An XSLT style sheet in the doctype's internal subset, alone,
+            // after an entity the chapter uses (whose value holds what ends
+            // the subset), and in an SVG document in a frame.
+            { file: "xslt-subset.xhtml", type: X,
+              content: xhtml("", "", "<?xml version=\"1.0\"?>\n<!DOCTYPE html [\n<?xml-stylesheet type=\"text/xsl\" "
+                                     + xsl + "?>\n]>\n") },
+            { file: "xslt-subset-entity.xhtml", type: X,
+              content: xhtml("", "<p id=\"p3\">&word;</p>",
+                             "<?xml version=\"1.0\"?>\n<!DOCTYPE html [\n<!ENTITY word \"" + subsetEntity + "\">\n"
+                             + "<?xml-stylesheet type=\"text/xsl\" " + xsl + "?>\n]>\n") },
+            { file: "xslt-subset-svg.xhtml", type: X,
+              content: xhtml("", "<iframe id=\"inner\" src=\"subset.svg\"></iframe>") },
 
             // Encoding switches. A chapter declaring ISO-2022-JP frames an
             // HTML chapter that inherits it; the HTML chapter's escape run
@@ -287,6 +303,11 @@ TestCase {
         ]
     }
 
+    // The value of the entity declared before an XSLT instruction in an
+    // internal subset: it holds what would end the subset and the
+    // instruction, to be read past.
+    readonly property string subsetEntity: "a ]> ?> word"
+
     // <?xml-stylesheet?> instructions whose data holds another element for
     // the engine's reading of it, with an XSLT type.
     readonly property var nestedStyleSheets: [
@@ -313,6 +334,10 @@ TestCase {
                                  + "href=\"page.xsl\"?>\n<doc>Loose</doc>",
             "OEBPS/page.xsl": page,
             "OEBPS/attrs.xml": "<?xml version=\"1.0\"?>\n" + nestedStyleSheets[0] + "\n<doc>Loose</doc>",
+            "OEBPS/subset.svg": "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY size \"10\">\n"
+                                + "<?xml-stylesheet type=\"text/xsl\" href=\"page.xsl\"?>\n]>\n"
+                                + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"&size;\" height=\"&size;\">"
+                                + "<rect width=\"10\" height=\"10\"/></svg>",
             "OEBPS/attrs.svg": "<?xml version=\"1.0\"?>\n" + nestedStyleSheets[2] + "\n"
                                + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
                                + "<rect width=\"10\" height=\"10\"/></svg>",
@@ -346,6 +371,7 @@ TestCase {
                        + "<item id=\"xsl\" href=\"page.xsl\" media-type=\"text/xsl\"/>"
                        + "<item id=\"ax\" href=\"attrs.xml\" media-type=\"application/xml\"/>"
                        + "<item id=\"as\" href=\"attrs.svg\" media-type=\"image/svg+xml\"/>"
+                       + "<item id=\"ss\" href=\"subset.svg\" media-type=\"image/svg+xml\"/>"
                        + "<item id=\"rx\" href=\"refresh.xhtml\" media-type=\"application/xhtml+xml\"/>"
                        + "<item id=\"rd\" href=\"refreshed.xml\" media-type=\"application/xml\"/>"
                        + "<item id=\"sw\" href=\"sw.js\" media-type=\"text/javascript\"/>"
@@ -471,6 +497,10 @@ TestCase {
             { tag: "XSLT with two types", file: "xslt-two-types.xhtml", runs: ["xslt"] },
             { tag: "XSLT after the root element", file: "xslt-after-root.xhtml", runs: ["xslt"] },
             { tag: "XSLT in a document outside the spine", file: "xslt-loose.xhtml", runs: ["xslt"] },
+            { tag: "XSLT in the internal subset", file: "xslt-subset.xhtml", runs: ["xslt"] },
+            { tag: "XSLT in the internal subset after an entity", file: "xslt-subset-entity.xhtml",
+              entity: subsetEntity, runs: ["xslt"] },
+            { tag: "XSLT in the internal subset, SVG in a frame", file: "xslt-subset-svg.xhtml", runs: ["xslt"] },
             { tag: "XSLT in a nested element's name", file: "attrs-name.xhtml", runs: ["xslt"] },
             { tag: "XSLT in a nested element after a bare =", file: "attrs-equals.xhtml", runs: ["xslt"] },
             { tag: "XSLT in a nested element after a CSS type", file: "attrs-css.xhtml", runs: ["xslt"] },
@@ -550,9 +580,8 @@ TestCase {
         // Time for what comes late: handlers of failed pictures, frames.
         wait(1000)
         const ran = ranMarks()
-        if (!layersOut.sandbox) {
-            // The sandbox (and with the policy, the policy too): nothing of
-            // the book ran.
+        if (bookScriptsHeld) {
+            // The sandbox, or the policy, or both: nothing of the book ran.
             compare(marks(), "", "nothing of the book ran")
         } else {
             // Nothing holds the book's scripts back: each of the row's ran
@@ -578,6 +607,10 @@ TestCase {
         }
         compare(OpenedUrls.list, [], "nothing reached the system")
         compare(web.requestCount, requestsBefore, "nothing reached the web")
+        // With the policy, no style sheet of the book made a page of its
+        // own, in the chapter or in a frame of it.
+        if (!layersOut.policy)
+            compare(madeByAStyleSheet(index), false, "a style sheet of the book made the page")
         if (data.check === "picture")
             compare(runInChapter(index, "String(document.getElementById('fileimg').naturalWidth)"), "0")
         if (data.check === "style")
@@ -591,6 +624,14 @@ TestCase {
         }
     }
 
+    // Whether the page shown, or that of the chapter's frame, is one that
+    // the book's XSLT style sheet made.
+    function madeByAStyleSheet(index) {
+        return runInChapter(index, "(function(){if(document.getElementById('made'))return true;"
+                                   + "var f=document.getElementById('inner');try{return !!(f&&f.contentDocument"
+                                   + "&&f.contentDocument.getElementById('made'))}catch(e){return false}})()")
+    }
+
     // The chapter is there and readable, and the reader's own scripts ran in
     // it and reported it to the bridge.
     function readerSideWorks(index, data) {
@@ -602,6 +643,10 @@ TestCase {
                                     + "Paperloom.RangeOffsetUtils.createRangeByOffsets(t, t + 7).toString()"), "Chapter")
         if (data.word)
             compare(runInChapter(index, "document.getElementById('p2').textContent"), word)
+        // An entity the chapter declares still reads as its value (where no
+        // style sheet of the book replaced the chapter).
+        if (data.entity !== undefined && !layersOut.policy)
+            compare(runInChapter(index, "document.getElementById('p3').textContent"), data.entity)
         if (data.inner)
             tryVerify(() => runInChapter(index, "(function(){var f=document.getElementById('inner');try{"
                                                 + "var p=f.contentDocument.getElementById('p1');"
@@ -629,7 +674,7 @@ TestCase {
             return
         }
         compare(testTools.webRtcHits(), before, "WebRTC reached the loopback server")
-        if (!layersOut.sandbox)
+        if (bookScriptsHeld)
             compare(runInPage("String(document.documentElement.getAttribute('data-rtc-book'))"), "null")
     }
 
@@ -648,7 +693,7 @@ TestCase {
         }
         verify(answer !== "registered", "a worker registered: " + answer)
         wait(500)
-        if (!layersOut.sandbox)
+        if (bookScriptsHeld)
             compare(runInPage("String(document.documentElement.getAttribute('data-worker-book'))"), "null")
         // Opened again: the reader's own page, its scripts and its bridge.
         open(index)
