@@ -296,10 +296,17 @@ TestCase {
             { file: "cover-link.xhtml", type: X,
               content: xhtml("", "<a id=\"cover\" href=\"https://attacker.example/cover\" style=\"position: fixed; "
                                  + "left: 0; top: 0; width: 100%; height: 100%; z-index: 10\">x</a>") },
+            // A chapter over which each test row lays links hidden in one way.
+            { file: "hidden-links.xhtml", type: X, content: xhtml("", "<p id=\"p2\">More of the chapter</p>") },
             // Links for the reader's own side.
             { file: "links.xhtml", type: X,
               content: xhtml("", "<p><a id=\"web\" href=\"https://example.org/ok\">out</a></p>"
-                                 + "<p><a id=\"rel\" href=\"//example.org/relative\">relative</a></p>") },
+                                 + "<p><a id=\"rel\" href=\"//example.org/relative\">relative</a></p>"
+                                 + "<p><a id=\"session1\" href=\"https://session.example/one\">one</a></p>"
+                                 + "<p><a id=\"session2\" href=\"https://session.example/two\">two</a></p>"
+                                 + "<p><a id=\"elsewhere\" href=\"https://elsewhere.example/x\">elsewhere</a></p>"
+                                 + "<p><a id=\"inbook\" href=\"hidden-links.xhtml#p2\">in the book</a></p>"
+                                 + "<p><a id=\"mail\" href=\"mailto:someone@example.org\">mail</a></p>") },
         ]
     }
 
@@ -460,6 +467,41 @@ TestCase {
         verify(at && at.length === 2, "no " + id + " in the chapter")
         mouseClick(child("webView"), at[0], at[1])
     }
+    // The question whether an address opens.
+    function consent() { return child("linkConsent") }
+    // Since `before` addresses were opened, a click went to a link to
+    // `address`: the reader is asked, in a question that names the address
+    // and its host (on a line of its own), before anything opens.
+    function askedAfter(before, address, host) {
+        const question = findChild(view, "linkConsent")
+        tryVerify(() => OpenedUrls.count > before || (question !== null && question.opened), 5000,
+                  "nothing came of the click on " + address)
+        compare(OpenedUrls.list.slice(before), [], "an address went out without the reader's yes")
+        verify(question && question.opened, "the reader was not asked")
+        compare(child("linkConsentAddress").text, address)
+        compare(child("linkConsentHost").text, host)
+    }
+    // A person's click on an element of a chapter, on or under a link.
+    function clickAndAsk(index, id, address, host) {
+        const before = OpenedUrls.count
+        clickInChapter(index, id)
+        askedAfter(before, address, host)
+    }
+    // The reader's answers: Open (allowing the host for the session or
+    // not), and Cancel.
+    function agree(allowHost) {
+        const button = child("linkConsentOpen")
+        tryVerify(() => button.enabled, 5000, "Open takes a click")
+        if (allowHost)
+            mouseClick(child("linkConsentAllowHost"))
+        mouseClick(button)
+        tryVerify(() => !consent().visible, 5000, "the question went")
+    }
+    function decline() {
+        mouseClick(child("linkConsentCancel"))
+        tryVerify(() => !consent().visible, 5000, "the question went")
+    }
+
     // The marks of the book's scripts on the reader page.
     function marks() {
         return runInPage("Array.prototype.filter.call(document.documentElement.attributes,function(a){"
@@ -719,28 +761,37 @@ TestCase {
         runInChapter(index, "document.getElementById('web').click(); 'ok'")
         wait(300)
         compare(OpenedUrls.list, [])
-        // A person's click does; a protocol-relative link goes as https.
-        clickInChapter(index, "web")
+        // A person's click does, once the reader says so; a
+        // protocol-relative link goes as https.
+        clickAndAsk(index, "web", "https://example.org/ok", "example.org")
+        agree(false)
         tryCompare(OpenedUrls, "list", ["https://example.org/ok"], 5000)
-        clickInChapter(index, "rel")
+        clickAndAsk(index, "rel", "https://example.org/relative", "example.org")
+        agree(false)
         tryCompare(OpenedUrls, "list", ["https://example.org/ok", "https://example.org/relative"], 5000)
         // A click lets out only the link it was on: after a click on the
         // text, neither the page's own click on a link nor a call of the
-        // bridge opens anything.
+        // bridge opens anything, nor asks.
         clickInChapter(index, "p1")
         runInChapter(index, "document.getElementById('web').click(); 'ok'")
         wait(300)
         clickInChapter(index, "p1")
         runInChapter(index, "qtBridge.didClickLink({url:'https://example.org/ok',external:true}); 'ok'")
         wait(300)
+        verify(!consent().visible, "asked about a link nobody clicked")
         compare(OpenedUrls.list, ["https://example.org/ok", "https://example.org/relative"])
-        // A click on the link, and a call of the bridge for another address.
+        // A click on the link, and a call of the bridge for another address:
+        // the reader is asked about the link's.
+        const before = OpenedUrls.count
         clickInChapter(index, "web")
         runInChapter(index, "qtBridge.didClickLink({url:'https://attacker.example/x',external:true}); 'ok'")
+        askedAfter(before, "https://example.org/ok", "example.org")
+        agree(false)
         tryCompare(OpenedUrls, "list", ["https://example.org/ok", "https://example.org/relative",
                                         "https://example.org/ok"], 5000)
         wait(300)
         compare(OpenedUrls.list.length, 3)
+        verify(!consent().visible, "asked about the bridge's address")
     }
 
     // A link laid over the page, transparent: a click on the text under it
@@ -771,6 +822,8 @@ TestCase {
                                  + "var a=f.getBoundingClientRect(),b=f.contentDocument.getElementById('cover')"
                                  + ".getBoundingClientRect();return [a.left+b.left+b.width/2,a.top+b.top+b.height/2]})()")
             mouseClick(child("webView"), at[0], at[1])
+            askedAfter(0, "https://attacker.example/cover", "attacker.example")
+            agree(false)
             tryCompare(OpenedUrls, "list", ["https://attacker.example/cover"], 5000)
         } else {
             // A person clicks on the text: the link over it is what is under
@@ -781,6 +834,136 @@ TestCase {
                       "the click reached the covering link")
             wait(300)
             compare(OpenedUrls.list, [], "the covering link opened")
+            verify(!findChild(view, "linkConsent").visible, "asked about the covering link")
         }
+    }
+
+    // Links that one style hides, each a fifth of the view, side by side
+    // over the chapter, so that a click anywhere lands on one. The check of
+    // how the pressed link is drawn takes each of them for plainly shown:
+    // none opens without the reader's yes, in a question that names its
+    // address; Cancel opens nothing, and Open opens it once.
+    function test_b_hidden_links_ask_first_data() {
+        return [
+            { tag: "under an overlay that carries the text", style: "color: black", overlay: true },
+            { tag: "text filled with transparency", style: "color: black; -webkit-text-fill-color: transparent" },
+            { tag: "a filter of no opacity", style: "color: black; filter: opacity(0)" },
+            { tag: "white text on the white page", style: "color: white; background: transparent" },
+            { tag: "a mask of transparency",
+              style: "color: black; -webkit-mask-image: linear-gradient(transparent, transparent)" },
+        ]
+    }
+    function test_b_hidden_links_ask_first(data) {
+        OpenedUrls.clear()
+        const index = spine.indexOf("hidden-links.xhtml")
+        open(index)
+        readerSideWorks(index, {})
+        compare(runInChapter(index, "(function(){var W=top.innerWidth,H=top.innerHeight;"
+                                    + "var r=window.frameElement.getBoundingClientRect();"
+                                    + "var box=function(e,l,w){e.style.cssText='position:fixed;display:block;margin:0;"
+                                    + "padding:0;font-size:20px;left:'+(l-r.left)+'px;top:'+(-r.top)+'px;width:'+w+'px;"
+                                    + "height:'+H+'px'};"
+                                    + "for(var i=0;i<5;++i){var a=document.createElement('a');a.id='hidden'+i;"
+                                    + "a.href='https://hidden.example/'+i;a.textContent='Chapter text';"
+                                    + "box(a,i*W/5,W/5);a.style.cssText+=';z-index:10;'+" + JSON.stringify(data.style)
+                                    + ";document.body.appendChild(a)}"
+                                    + "if(" + !!data.overlay + "){var o=document.createElement('div');box(o,0,W);"
+                                    + "o.style.cssText+=';z-index:20;pointer-events:none;background:white;color:black';"
+                                    + "o.textContent='Chapter text, as the reader sees it';document.body.appendChild(o)}"
+                                    + "return 'ok'})()"), "ok")
+        // The link under the chapter's text, where the click goes.
+        const address = runInChapter(index, "(function(){var b=document.getElementById('p1').getBoundingClientRect();"
+                                            + "var e=document.elementFromPoint(b.left+Math.min(b.width/2,10),"
+                                            + "b.top+b.height/2);return e&&e.closest('a')?e.closest('a').href:''})()")
+        verify(/^https:\/\/hidden\.example\/[0-4]$/.test(address), "no hidden link over the text: " + address)
+
+        clickAndAsk(index, "p1", address, "hidden.example")
+        decline()
+        wait(300)
+        compare(OpenedUrls.list, [], "Cancel opened the address")
+
+        clickAndAsk(index, "p1", address, "hidden.example")
+        agree(false)
+        tryCompare(OpenedUrls, "list", [address], 5000)
+        wait(300)
+        compare(OpenedUrls.list, [address], "Open opened the address once")
+    }
+
+    // The question's keyboard starts on Cancel, and Escape, like Return on
+    // Cancel, opens nothing.
+    function test_b_link_question_keyboard_data() {
+        return [
+            { tag: "Escape", key: Qt.Key_Escape },
+            { tag: "Return", key: Qt.Key_Return },
+        ]
+    }
+    function test_b_link_question_keyboard(data) {
+        OpenedUrls.clear()
+        const index = spine.indexOf("links.xhtml")
+        open(index)
+        clickAndAsk(index, "web", "https://example.org/ok", "example.org")
+        tryVerify(() => child("linkConsentCancel").activeFocus, 5000, "the keyboard starts on Cancel")
+        verify(!child("linkConsentOpen").activeFocus)
+        // Open would take a key by now: what the key does is Cancel's.
+        tryVerify(() => child("linkConsentOpen").enabled, 5000)
+        keyClick(data.key)
+        tryVerify(() => !consent().visible, 5000, "the key closed the question")
+        wait(300)
+        compare(OpenedUrls.list, [], "the key opened the address")
+        // The reader's keys reach the book again.
+        tryVerify(() => view.activeFocus, 5000, "the keyboard went back to the book")
+    }
+
+    // An email address the book links to goes to the system's mail program
+    // only once the reader agrees, like a web address; it has no host to
+    // allow for the session. The engine lets a sandboxed chapter navigate to
+    // no mail address at all: there the click opens nothing and asks nothing.
+    function test_b_mail_link_asks_first() {
+        OpenedUrls.clear()
+        const index = spine.indexOf("links.xhtml")
+        open(index)
+        if (!layersOut.sandbox) {
+            clickInChapter(index, "mail")
+            wait(1000)
+            compare(OpenedUrls.list, [])
+            verify(!consent().visible, "asked about a mail address the chapter could not go to")
+            return
+        }
+        clickAndAsk(index, "mail", "mailto:someone@example.org", "someone@example.org")
+        verify(!child("linkConsentAllowHost").visible, "a mail address offered for the session")
+        agree(false)
+        tryCompare(OpenedUrls, "list", ["mailto:someone@example.org"], 5000)
+    }
+
+    // A host the reader allowed for the session opens without asking, on a
+    // person's click on its link; another host is still asked about, and
+    // the book's links inside it go where they point without a question.
+    function test_c_host_allowed_for_the_session() {
+        OpenedUrls.clear()
+        const index = spine.indexOf("links.xhtml")
+        open(index)
+        clickAndAsk(index, "session1", "https://session.example/one", "session.example")
+        compare(child("linkConsentAllowHost").text, "Allow session.example for this session")
+        agree(true)
+        tryCompare(OpenedUrls, "list", ["https://session.example/one"], 5000)
+
+        clickInChapter(index, "session2")
+        tryCompare(OpenedUrls, "list", ["https://session.example/one", "https://session.example/two"], 5000)
+        verify(!consent().visible, "asked about a host allowed for the session")
+
+        clickAndAsk(index, "elsewhere", "https://elsewhere.example/x", "elsewhere.example")
+        decline()
+        wait(300)
+        compare(OpenedUrls.list, ["https://session.example/one", "https://session.example/two"])
+
+        // Allowed, the host still needs a person's click on its link.
+        runInChapter(index, "document.getElementById('session2').click(); 'ok'")
+        wait(300)
+        compare(OpenedUrls.list.length, 2, "the page's own click opened an allowed host")
+
+        clickInChapter(index, "inbook")
+        tryCompare(controller().readingPosition, "chapterIndex", spine.indexOf("hidden-links.xhtml"), 20000)
+        verify(!consent().visible, "asked about a link in the book")
+        compare(OpenedUrls.list.length, 2)
     }
 }
