@@ -63,9 +63,10 @@ Modal {
         onTriggered: consent._armed = true
     }
 
+    // The keyboard's place is shown: Return or Space cancels.
     onOpened: {
         armTimer.restart()
-        cancelButton.forceActiveFocus(Qt.PopupFocusReason)
+        cancelButton.forceActiveFocus(Qt.TabFocusReason)
     }
     // Whichever way it closed without Open, nothing opens.
     onClosed: {
@@ -123,8 +124,8 @@ Modal {
         textFormat: Text.PlainText
         textStyle: Theme.typography.modalText
         color: consent.ThemeScope.color.text
-        wrapMode: Text.WrapAnywhere
-        maximumLineCount: 3
+        wrapMode: Text.Wrap
+        maximumLineCount: 4
         elide: Text.ElideRight
     }
 
@@ -162,6 +163,7 @@ Modal {
             objectName: "linkConsentOpen"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
+            variant: "outline"
             text: qsTr("Open")
             enabled: consent._armed
             Accessible.name: text
@@ -172,7 +174,6 @@ Modal {
             objectName: "linkConsentCancel"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
-            variant: "outline"
             text: qsTr("Cancel")
             Accessible.name: text
             onClicked: consent.close()
