@@ -646,6 +646,12 @@ FocusScope {
         onDeleteRequested: localId => root.highlightDeleteRequested(localId)
     }
 
+    // An address the book gives opens only once the reader agrees.
+    LinkConsent {
+        id: linkConsent
+        gate: pageHolder.userActions
+    }
+
     ReadAloudMessage {
         id: errorDialog
         objectName: "ttsErrorDialog"

@@ -5,6 +5,8 @@
 #include <QtCore/QDirIterator>
 #include <QtTest/QtTest>
 
+#include <tuple>
+
 using namespace EpubUtils;
 
 class TestEpubUtils : public QObject
@@ -40,6 +42,8 @@ private slots:
     void injection();
     void policyPlacement_data();
     void policyPlacement();
+    void unendedDeclarationsAreReadOnce_data();
+    void unendedDeclarationsAreReadOnce();
     void documentTypes_data();
     void documentTypes();
     void utf16Document();
@@ -780,6 +784,46 @@ void TestEpubUtils::policyPlacement_data()
         << QByteArray("<doc>x<![CDATA[<?xml-stylesheet type=\"text/xsl\"?>]]></doc><?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?>")
         << xml
         << QByteArray("<doc>#x<![CDATA[<?xml-stylesheet type=\"text/xsl\"?>]]></doc><?ignored-styles type=\"text/xsl\" href=\"a.xsl\"?>");
+
+    // The doctype's internal subset: the parser hands its instructions to
+    // the document like the others. Entities and comments around them, and
+    // literals that hold "]", "?>" or the instruction's own letters, are
+    // read as the parser reads them; valid declarations stay as they are.
+    const QByteArray head = "<html xmlns=\"" + X + "\"><head>";
+    const QByteArray transform = "<?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?>";
+    const QByteArray neutral = "<?ignored-styles type=\"text/xsl\" href=\"a.xsl\"?>";
+    const QList<std::tuple<const char *, QByteArray, QByteArray>> subsets{
+        {"alone", transform, neutral},
+        {"after an entity", "<!ENTITY e \"x\">" + transform, "<!ENTITY e \"x\">" + neutral},
+        {"between entities", "<!ENTITY a 'x'>\n" + transform + "\n<!ENTITY b \"y\">",
+         "<!ENTITY a 'x'>\n" + neutral + "\n<!ENTITY b \"y\">"},
+        {"after a literal with ] and ?>", "<!ENTITY e \"]?>\">" + transform, "<!ENTITY e \"]?>\">" + neutral},
+        {"after a comment with ]", "<!-- ] ]> -->" + transform, "<!-- ] ]> -->" + neutral},
+        {"after an instruction with ]", "<?x ] ?>" + transform, "<?x ] ?>" + neutral},
+        {"two", transform + transform, neutral + neutral},
+        {"type not first", "<?xml-stylesheet href=\"a.xsl\" type=\"text/xsl\"?>",
+         "<?ignored-styles href=\"a.xsl\" type=\"text/xsl\"?>"},
+        {"in a literal", "<!ENTITY e \"" + QByteArray(transform).replace('"', '\'') + "\">",
+         "<!ENTITY e \"" + QByteArray(transform).replace('"', '\'') + "\">"},
+        {"in a comment", "<!-- " + transform + " -->", "<!-- " + transform + " -->"},
+        {"css", "<?xml-stylesheet type=\"text/css\" href=\"a.css\"?>",
+         "<?xml-stylesheet type=\"text/css\" href=\"a.css\"?>"},
+    };
+    for (const auto &[name, subset, expected] : subsets)
+        QTest::addRow("xml: internal subset, %s", name)
+            << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE html [" + subset + "]>\n" + head) << xml
+            << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE html [" + expected + "]>\n" + head + "@");
+    QTest::newRow("xml: internal subset of an svg")
+        << QByteArray("<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"svg11.dtd\" [" + transform
+                      + "]><svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>")
+        << xml
+        << QByteArray("<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"svg11.dtd\" [" + neutral
+                      + "]><svg xmlns=\"http://www.w3.org/2000/svg\">#<rect/></svg>");
+    // A subset that never ends: the instructions before the fault are out
+    // already when the parser stops.
+    QTest::newRow("xml: internal subset without its end")
+        << QByteArray("<!DOCTYPE html [" + transform + "<!ENTITY e \"x\">") << xml
+        << QByteArray("#<!DOCTYPE html [" + neutral + "<!ENTITY e \"x\">");
 }
 
 void TestEpubUtils::policyPlacement()
@@ -793,6 +837,39 @@ void TestEpubUtils::policyPlacement()
     QVERIFY(withScriptPolicy(document, DocumentSyntax(syntax), QString()).contains("content=\"script-src 'none'\"")
             || !expected.contains("Content-Security-Policy"));
     QCOMPARE(withScriptPolicy(document, DocumentSyntax::None, "N0nce"), document);
+}
+
+// A declaration without its end holds the rest of the document: the policy
+// reads it once. Read again from each "<" after it, a few megabytes of them
+// kept the preparation busy for hours.
+void TestEpubUtils::unendedDeclarationsAreReadOnce_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("unended");
+    QTest::addColumn<bool>("withReader");
+    const QByteArray transform = "<?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?>";
+    const QByteArray head = "<?xml version=\"1.0\"?><html xmlns=\"" + X + "\"><head><title>t</title>";
+    for (const char *unended : {"<!DOCTYPE a [", "<!DOCTYPE a [<!ENTITY e 'x'", "<!-- x", "<?x y"}) {
+        QTest::addRow("%s, before the root", unended) << transform << QByteArray(unended) << false;
+        QTest::addRow("%s, in the head", unended) << head + transform << QByteArray(unended) << true;
+    }
+}
+
+void TestEpubUtils::unendedDeclarationsAreReadOnce()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, unended);
+    QFETCH(bool, withReader);
+    const QByteArray document = start + unended.repeated(4 * 1024 * 1024 / unended.size());
+    if (withReader) {
+        QTest::ignoreMessage(QtWarningMsg, "Missing head");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not find injection point"));
+    }
+    const QByteArray out = withReader ? Private::prepareDocument(document, DocumentSyntax::Xml, "N0nce", "<link/>", "<b/>")
+                                      : withScriptPolicy(document, DocumentSyntax::Xml, "N0nce");
+    // The instruction before them is still found.
+    QVERIFY(out.contains("<?ignored-styles type=\"text/xsl\""));
+    QVERIFY(out.contains(policy()));
 }
 
 // A chapter in UTF-16 is served in UTF-8, so that the inserted markup reads

@@ -141,6 +141,17 @@ TestCase {
         const web = child("webView")
         mouseClick(web, web.width / 2, web.height / 2)
     }
+    // The reader is asked whether `address` opens, and says yes.
+    function agreeToOpen(address) {
+        const question = child("linkConsent")
+        tryVerify(() => question.opened, 5000, "the reader was asked about " + address)
+        compare(child("linkConsentAddress").text, address)
+        compare(OpenedUrls.list.indexOf(address), -1, "opened before the reader's answer")
+        const button = child("linkConsentOpen")
+        tryVerify(() => button.enabled, 5000, "Open takes a click")
+        mouseClick(button)
+        tryVerify(() => !question.visible, 5000, "the question went")
+    }
     // A real click on an element of a chapter.
     function clickInChapter(index, id) {
         const at = runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
@@ -600,8 +611,10 @@ TestCase {
                         + "a.style.cssText='position:fixed;left:10px;top:'+l[2]+'px;z-index:100;color:black;"
                         + "background:white;font-size:20px';document.body.appendChild(a)}); 'ok'")
         clickInChapter(0, "out-page")
+        agreeToOpen("https://example.org/page")
         tryCompare(OpenedUrls, "list", ["https://example.org/page"], 5000)
         clickInChapter(0, "out-a")
+        agreeToOpen("https://example.org/a")
         tryCompare(OpenedUrls, "list", ["https://example.org/page", "https://example.org/a"], 5000)
     }
 
@@ -628,6 +641,7 @@ TestCase {
                 === "1", false)
         // A protocol-relative link goes to the browser as https, nowhere else.
         clickInChapter(0, "pr")
+        agreeToOpen("https://hostile.example/relative")
         tryCompare(OpenedUrls, "list", ["https://hostile.example/relative"], 5000)
         compare(runInPage("String(window.hostileRan)"), "undefined")
         // The link in the book goes to the second chapter.
