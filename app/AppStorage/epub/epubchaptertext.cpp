@@ -144,6 +144,14 @@ public:
     explicit GumboDocument(const QByteArray &bytes)
         : m_bytes(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes)
     {
+        // The parser's work grows with the square of the depth (this
+        // version has no bound of its own on it): a document nested past
+        // the reader's bound is not parsed, and reads as one without text.
+        if (nestingDepth(m_bytes, DocumentSyntax::Html) > MaxNestingDepth) {
+            qCWarning(lcEpub) << "Document nests its elements more than" << MaxNestingDepth
+                              << "levels deep, its text is not read";
+            return;
+        }
         m_output = gumbo_parse(m_bytes.constData());
     }
     ~GumboDocument()
@@ -409,7 +417,12 @@ QString searchableText(const QByteArray &chapter, bool isXhtml)
 {
     // The text as the chapter is served: decoded by the encoding it has, so
     // that hits lie where the reader page counts them.
-    const QByteArray document = Private::documentAsUtf8(chapter, isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html);
+    const DocumentSyntax syntax = isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html;
+    const QByteArray document = Private::documentAsUtf8(chapter, syntax);
+    // The reader shows a notice in place of a chapter nested past its
+    // bound: nothing of it is found.
+    if (nestingDepth(document, syntax) > MaxNestingDepth)
+        return {};
     if (isXhtml) {
         bool ok = false;
         QString text = searchableTextFromXhtml(document, ok);
