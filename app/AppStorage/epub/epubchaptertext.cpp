@@ -417,12 +417,7 @@ QString searchableText(const QByteArray &chapter, bool isXhtml)
 {
     // The text as the chapter is served: decoded by the encoding it has, so
     // that hits lie where the reader page counts them.
-    const DocumentSyntax syntax = isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html;
-    const QByteArray document = Private::documentAsUtf8(chapter, syntax);
-    // The reader shows a notice in place of a chapter nested past its
-    // bound: nothing of it is found.
-    if (nestingDepth(document, syntax) > MaxNestingDepth)
-        return {};
+    const QByteArray document = Private::documentAsUtf8(chapter, isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html);
     if (isXhtml) {
         bool ok = false;
         QString text = searchableTextFromXhtml(document, ok);
@@ -434,6 +429,13 @@ QString searchableText(const QByteArray &chapter, bool isXhtml)
 
 QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok)
 {
+    // The reader shows a notice in place of a chapter nested past its
+    // bound: nothing of it is found (the HTML path's parser reads no such
+    // document either).
+    if (nestingDepth(chapter, DocumentSyntax::Xml) > MaxNestingDepth) {
+        ok = true;
+        return {};
+    }
     QXmlStreamReader xml(chapter);
     HtmlEntityResolver resolver;
     xml.setEntityResolver(&resolver);

@@ -2,6 +2,7 @@
 
 #include <QtCore/QHash>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -63,14 +64,16 @@ qsizetype findIgnoringCase(QByteArrayView d, QByteArrayView what, qsizetype from
 int nestingDepth(QByteArrayView d, DocumentSyntax syntax, int limit)
 {
     const bool xml = syntax == DocumentSyntax::Xml;
-    // The open elements by name, and how many of each are open: an end tag
-    // closes up to the nearest open element of its name, as HTML closes
-    // those left open inside it, and is ignored when none is open.
-    std::vector<QByteArray> open;
-    QHash<QByteArray, int> openCount;
+    // The open elements by their names' hashes, and how many of each are
+    // open: an end tag closes up to the nearest open element of its name,
+    // as HTML closes those left open inside it, and is ignored when none is
+    // open. No name is copied: this runs over every document served.
+    std::vector<quint64> open;
+    QHash<quint64, int> openCount;
     const auto pop = [&] {
-        if (--openCount[open.back()] == 0)
-            openCount.remove(open.back());
+        const auto it = openCount.find(open.back());
+        if (--*it == 0)
+            openCount.erase(it);
         open.pop_back();
     };
     int deepest = 0;
@@ -104,11 +107,21 @@ int nestingDepth(QByteArrayView d, DocumentSyntax syntax, int limit)
             ++i;
             continue;
         }
-        QByteArray name;
+        // The name's hash (FNV-1a), and the name itself when it is short
+        // enough to be one of the names looked for.
+        quint64 hash = 14695981039346656037ull;
+        char shortName[16];
+        qsizetype length = 0;
         while (at < d.size() && isNameByte(d[at])) {
-            name += xml ? d[at] : lowered(d[at]);
+            const char c = xml ? d[at] : lowered(d[at]);
+            hash = (hash ^ quint8(c)) * 1099511628211ull;
+            if (length < qsizetype(sizeof shortName))
+                shortName[length] = c;
+            ++length;
             ++at;
         }
+        const QByteArrayView name(shortName, std::min<qsizetype>(length, sizeof shortName - 1));
+        const bool known = length < qsizetype(sizeof shortName);
         // The tag's end, past quoted attribute values.
         char quote = 0;
         while (at < d.size() && (quote || d[at] != '>')) {
@@ -123,27 +136,27 @@ int nestingDepth(QByteArrayView d, DocumentSyntax syntax, int limit)
         const bool selfClosing = d[at - 1] == '/';
         i = at + 1;
         if (endTag) {
-            if (openCount.contains(name)) {
-                while (open.back() != name)
+            if (openCount.contains(hash)) {
+                while (open.back() != hash)
                     pop();
                 pop();
             }
             continue;
         }
-        if (!xml && nameIs(name, voidElements))
+        if (!xml && known && nameIs(name, voidElements))
             continue;
         // HTML reads "<div/>" as "<div>"; XML as an empty element.
         if (xml && selfClosing)
             continue;
-        if (!xml && !open.empty() && open.back() == name && nameIs(name, closedBySibling))
+        if (!xml && known && !open.empty() && open.back() == hash && nameIs(name, closedBySibling))
             pop();
-        open.push_back(name);
-        ++openCount[name];
+        open.push_back(hash);
+        ++openCount[hash];
         deepest = std::max(deepest, int(open.size()));
         if (deepest > limit)
             return deepest;
-        if (!xml && nameIs(name, rawTextElements)) {
-            const qsizetype end = findIgnoringCase(d, "</" + name, i);
+        if (!xml && known && nameIs(name, rawTextElements)) {
+            const qsizetype end = findIgnoringCase(d, QByteArray("</") + name.toByteArray(), i);
             if (end < 0)
                 break;
             i = end;
