@@ -101,6 +101,9 @@ void TestBookServedBudget::refusedChapterStaysRefused()
     // A spine picture's page and the picture share an address: the picture
     // comes with a query, and is no chapter's page.
     QVERIFY(!budget.isChapterPage(7, QUrl("paperloom://reader/7/c1.xhtml?paperloom-picture")));
+    // Its name escaped apart is the same page.
+    budget.begin(7, at("My%20Chapter.xhtml"));
+    QVERIFY(budget.isChapterPage(7, at("My Chapter.xhtml")));
     budget.begin(7, at("c2.xhtml"));
     QVERIFY(!budget.isRefused(7, budget.chapterFor(7, at("c2.xhtml"))));
     QVERIFY(budget.take(7, budget.chapterFor(7, at("t.css")), 1 * mib, true));

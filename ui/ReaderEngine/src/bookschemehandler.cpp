@@ -220,9 +220,13 @@ void BookSchemeHandler::chapterLoading(int localBookId, const QUrl &chapterUrl)
     m_budget.begin(localBookId, chapterUrl);
 }
 
-void BookSchemeHandler::chaptersHeld(int localBookId, const QList<QUrl> &chapterUrls)
+void BookSchemeHandler::chaptersHeld(int localBookId, const QStringList &chapterUrls)
 {
-    m_budget.keepOnly(localBookId, chapterUrls);
+    QList<QUrl> urls;
+    urls.reserve(chapterUrls.size());
+    for (const QString &url : chapterUrls)
+        urls.append(QUrl(url));
+    m_budget.keepOnly(localBookId, urls);
 }
 
 void BookSchemeHandler::onJobDestroyed(QObject *job)

@@ -48,7 +48,7 @@ public:
     // what the book may make the engine hold (BookServedBudget): it loads
     // the page of the chapter at `chapterUrl`, and it holds these pages only.
     Q_INVOKABLE void chapterLoading(int localBookId, const QUrl &chapterUrl);
-    Q_INVOKABLE void chaptersHeld(int localBookId, const QList<QUrl> &chapterUrls);
+    Q_INVOKABLE void chaptersHeld(int localBookId, const QStringList &chapterUrls);
 
     // Jobs that wait for an entry (for tests and diagnostics).
     int pendingJobCount() const { return int(m_jobUrls.size()); }

@@ -4,7 +4,12 @@
 
 QUrl BookServedBudget::keyOf(const QUrl &url)
 {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    // The path decoded: the view and the engine may escape a name apart.
+    QUrl key;
+    key.setScheme(url.scheme());
+    key.setHost(url.host());
+    key.setPath(url.path(QUrl::FullyDecoded), QUrl::DecodedMode);
+    return key;
 }
 
 BookServedBudget::Chapter *BookServedBudget::find(Book &book, const QUrl &key)

@@ -45,7 +45,8 @@ public:
     // nothing tells which the view let go.
     static constexpr int HeldChapters = 32;
 
-    // The key of a request's address: no query, no fragment.
+    // The key of a request's address: its path decoded, no query, no
+    // fragment.
     static QUrl keyOf(const QUrl &url);
 
     // The view loads the page of the chapter at `chapterUrl`: what it had
