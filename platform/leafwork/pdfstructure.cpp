@@ -218,26 +218,33 @@ bool walkPages(QPDFObjectHandle pages, PageIndex &index, int &pageCount, QString
     {
         QPDFObjectHandle node;
         int nextKid = 0;
+        // What a page below inherits, by inheritableKeys: the nearest
+        // node's value, null where none above has it (gathered only when
+        // the walk is asked to).
+        std::array<QPDFObjectHandle, std::size(inheritableKeys)> inherits{};
     };
     if (!pages.isDictionary())
         return true;  // no pages: PDFium opens it with none
-    std::vector<Level> path{{pages, 0}};
+    const auto levelOf = [&walk](QPDFObjectHandle node, const Level *parent) {
+        Level level{node, 0, {}};
+        if (walk.gatherInherited) {
+            for (size_t k = 0; k < std::size(inheritableKeys); ++k)
+                level.inherits[k] = node.hasKey(inheritableKeys[k]) ? node.getKey(inheritableKeys[k])
+                                    : parent ? parent->inherits[k] : QPDFObjectHandle();
+        }
+        return level;
+    };
+    std::vector<Level> path{levelOf(pages, nullptr)};
     std::set<QPDFObjGen> onPath;
     if (pages.isIndirect())
         onPath.insert(pages.getObjGen());
     qint64 visits = 0;
-    // What a page lacks and inherits, from the nearest node on the path.
-    const auto inheritedBy = [&path](QPDFObjectHandle page) {
+    // What a page lacks and inherits, from the nearest node above it.
+    const auto inheritedBy = [](QPDFObjectHandle page, const Level &parent) {
         QPDFObjectHandle inherited = QPDFObjectHandle::newDictionary();
-        for (const char *key : inheritableKeys) {
-            if (page.hasKey(key))
-                continue;
-            for (auto level = path.rbegin(); level != path.rend(); ++level) {
-                if (level->node.hasKey(key)) {
-                    inherited.replaceKey(key, level->node.getKey(key));
-                    break;
-                }
-            }
+        for (size_t k = 0; k < std::size(inheritableKeys); ++k) {
+            if (!page.hasKey(inheritableKeys[k]) && parent.inherits[k].isInitialized())
+                inherited.replaceKey(inheritableKeys[k], parent.inherits[k]);
         }
         return inherited;
     };
@@ -268,13 +275,13 @@ bool walkPages(QPDFObjectHandle pages, PageIndex &index, int &pageCount, QString
             }
             if (kid.isIndirect())
                 onPath.insert(kid.getObjGen());
-            path.push_back({kid, 0});
+            path.push_back(levelOf(kid, &path.back()));
             continue;
         }
         if (kid.isIndirect() && !index.contains(key(kid.getObjGen())))
             index.insert(key(kid.getObjGen()), pageCount);
         if (walk.gatherInherited)
-            walk.pages.push_back({kid, inheritedBy(kid)});
+            walk.pages.push_back({kid, inheritedBy(kid, path.back())});
         ++pageCount;
     }
     if (walk.loops && pageCount == 0) {
