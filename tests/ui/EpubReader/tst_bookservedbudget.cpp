@@ -24,6 +24,7 @@ private slots:
     void steps_data();
     void steps();
     void refusedChapterStaysRefused();
+    void framesBeginChaptersWhereNoViewTells();
     void booksApart();
 };
 
@@ -108,6 +109,21 @@ void TestBookServedBudget::refusedChapterStaysRefused()
     QVERIFY(!budget.isRefused(7, budget.chapterFor(7, at("c2.xhtml"))));
     QVERIFY(budget.take(7, budget.chapterFor(7, at("t.css")), 1 * mib, true));
     QCOMPARE(budget.heldBytes(7), 1 * mib);
+}
+
+// A host of the reader page that tells nothing of the chapters it loads:
+// each document loaded into a frame begins a chapter of its own.
+void TestBookServedBudget::framesBeginChaptersWhereNoViewTells()
+{
+    BookServedBudget budget;
+    QCOMPARE(budget.chapterFor(7, at("c1.xhtml"), true), at("c1.xhtml"));
+    QVERIFY(budget.take(7, budget.chapterFor(7, at("a.png")), 90 * mib, false));
+    QCOMPARE(budget.chapterFor(7, at("c2.xhtml"), true), at("c2.xhtml"));
+    QVERIFY(budget.take(7, budget.chapterFor(7, at("b.png")), 90 * mib, false));
+    QCOMPARE(budget.heldBytes(7), 180 * mib);
+    // Once a view tells, a frame of the book's own begins nothing.
+    budget.begin(7, at("c3.xhtml"));
+    QCOMPARE(budget.chapterFor(7, at("frame.xhtml"), true), at("c3.xhtml"));
 }
 
 void TestBookServedBudget::booksApart()

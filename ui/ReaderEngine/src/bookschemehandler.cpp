@@ -156,7 +156,10 @@ void BookSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 
     // Counted against the chapter whose page is loading; a refused
     // chapter's page is a notice, and what it asks for is refused.
-    const QUrl chapter = m_budget.chapterFor(localBookId, url);
+    // The engine marks a document loaded into a frame so (and says nothing
+    // else of who asked).
+    const bool framePage = job->requestHeaders().contains(QByteArrayLiteral("Upgrade-Insecure-Requests"));
+    const QUrl chapter = m_budget.chapterFor(localBookId, url, framePage);
     if (m_budget.isRefused(localBookId, chapter)) {
         if (m_budget.isChapterPage(localBookId, url))
             job->reply(EpubUtils::servedContentType(QStringLiteral("application/xhtml+xml")), refusedChapterPage(job));

@@ -45,7 +45,9 @@ void BookServedBudget::beginIn(Book &book, const QUrl &key)
 
 void BookServedBudget::begin(int bookId, const QUrl &chapterUrl)
 {
-    beginIn(m_books[bookId], keyOf(chapterUrl));
+    Book &book = m_books[bookId];
+    book.toldByView = true;
+    beginIn(book, keyOf(chapterUrl));
 }
 
 void BookServedBudget::keepOnly(int bookId, const QList<QUrl> &chapterUrls)
@@ -70,11 +72,15 @@ bool BookServedBudget::isChapterPage(int bookId, const QUrl &url) const
     return it != m_books.constEnd() && !url.hasQuery() && find(*it, keyOf(url));
 }
 
-QUrl BookServedBudget::chapterFor(int bookId, const QUrl &url)
+QUrl BookServedBudget::chapterFor(int bookId, const QUrl &url, bool framePage)
 {
     if (isChapterPage(bookId, url))
         return keyOf(url);
     Book &book = m_books[bookId];
+    if (framePage && !book.toldByView) {
+        beginIn(book, keyOf(url));
+        return keyOf(url);
+    }
     // Nothing begun: the entry stands for itself.
     if (book.chapters.empty())
         beginIn(book, keyOf(url));

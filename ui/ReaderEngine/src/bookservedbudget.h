@@ -57,8 +57,10 @@ public:
     // go.
     void keepOnly(int book, const QList<QUrl> &chapterUrls);
     // The chapter a request of `book` for `url` is counted against: its own
-    // when it is a chapter's page, else the one that began last.
-    QUrl chapterFor(int book, const QUrl &url);
+    // when it is a chapter's page, else the one that began last. Where no
+    // view tells of the chapters it loads (a host of the reader page of its
+    // own), a document loaded into a frame (`framePage`) begins a chapter.
+    QUrl chapterFor(int book, const QUrl &url, bool framePage = false);
     // Whether `url` is the page of a chapter the view loads.
     bool isChapterPage(int book, const QUrl &url) const;
     // Counts `bytes` served against `chapter`; false, with the chapter
@@ -81,6 +83,7 @@ private:
     {
         std::deque<Chapter> chapters;  // the last begun at the back
         QSet<QUrl> refused;
+        bool toldByView = false;       // begin() was called for the book
     };
 
     static Chapter *find(Book &book, const QUrl &key);
