@@ -98,6 +98,16 @@ QString tooLargeEntryText(const QString &path, const QString &mediaType, qint64 
         .arg(path, megabytes(size), bound);
 }
 
+// A document nested past the reader's bound is neither parsed nor shown.
+bool nestedTooDeeply(const QByteArray &document, DocumentSyntax syntax, const QString &path)
+{
+    if (nestingDepth(document, syntax) <= MaxNestingDepth)
+        return false;
+    qCWarning(lcEpub).noquote() << "Document nests its elements more than" << MaxNestingDepth
+                                << "levels deep, not shown:" << path;
+    return true;
+}
+
 const QString resourcePrefix = QStringLiteral("qrc:/qt/qml/EpubReader/resources/");
 
 QByteArray styleLink(const QString &file)
@@ -394,6 +404,12 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         // Decoded once, by the encoding it has: the paragraphs are read from
         // the UTF-8 the page is served as, and the policy placed in it.
         const QByteArray document = Private::documentAsUtf8(source, documentSyntaxForMediaType(mediaType));
+        if (nestedTooDeeply(document, documentSyntaxForMediaType(mediaType), shown.href)) {
+            mediaType = QStringLiteral("application/xhtml+xml");
+            if (!options.textOnly)
+                page = noticePage(tooLargeChapterNotice(), options.viewportSize);
+            break;
+        }
         if (withParagraphs)
             paragraphs = chapterParagraphs(document, Utils::isXhtmlMimeType(mediaType));
         if (!options.textOnly)
@@ -401,6 +417,11 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         break;
     }
     case SpineItemKind::Svg:
+        if (nestedTooDeeply(source, DocumentSyntax::Xml, shown.href)) {
+            if (!options.textOnly)
+                page = noticePage(tooLargeChapterNotice(), options.viewportSize);
+            break;
+        }
         page = svgPage(withEngineCssNamesInDocument(source), fixedPage);
         if (withParagraphs)
             paragraphs = chapterParagraphs(page, true);
@@ -511,6 +532,11 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     if (obfuscated != options.obfuscatedFonts.constEnd()) {
         bytes = deobfuscatedFont(bytes, *obfuscated,
                                  fontObfuscationKey(*obfuscated, options.uniqueIdentifier, options.identifiers));
+    }
+    if (document && nestedTooDeeply(bytes, syntax, path)) {
+        node.error = QStringLiteral("Document nested too deeply to show: ") + path;
+        node.statusCode = 413;
+        return node;
     }
     if (mediaType == QLatin1String("text/css"))
         bytes = withEngineCssNames(bytes);
@@ -702,8 +728,11 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         const bool isXhtml = Utils::isXhtmlMimeType(mediaType);
         // Counted in the text the reader page shows: decoded once, by the
         // encoding the chapter has.
-        const QByteArray document = Private::documentAsUtf8(bytes, isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html);
-        const quint64 count = quint64(chapterPlainText(document, isXhtml).size());
+        const DocumentSyntax syntax = isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html;
+        const QByteArray document = Private::documentAsUtf8(bytes, syntax);
+        // What the reader shows of a chapter nested too deeply is a notice.
+        const quint64 count = nestingDepth(document, syntax) > MaxNestingDepth
+                                  ? 0 : quint64(chapterPlainText(document, isXhtml).size());
         data.characterCounts.append(count);
         data.totalCharacters += count;
         data.declaredSizes.append(declaredPageSize(document));

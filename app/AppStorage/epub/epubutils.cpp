@@ -130,7 +130,18 @@ void readMetadata(QXmlStreamReader &xml, const QString &uniqueIdentifierId, OpfM
     }
 }
 
-void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &result)
+// Whether an item's properties, a list of words, hold "nav".
+bool hasNavProperty(const QString &properties)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList tokens = properties.split(blanks, Qt::SkipEmptyParts);
+    return std::any_of(tokens.cbegin(), tokens.cend(), [](const QString &token) {
+        return token.compare(QLatin1String("nav"), Qt::CaseInsensitive) == 0;
+    });
+}
+
+void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &result, QString &navigationCandidate,
+                  QString &ncxCandidate)
 {
     int items = 0;
     while (xml.readNextStartElement()) {
@@ -152,7 +163,14 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
         if (properties.compare(QLatin1String("nav"), Qt::CaseInsensitive) == 0) {
             result.tocPath = resolved;
             result.tocFormat = TocFormat::NavDocument;
+        } else if (navigationCandidate.isEmpty() && hasNavProperty(properties)) {
+            // "nav scripted", "nav svg": a navigation document too, taken
+            // when the package names nothing else.
+            navigationCandidate = resolved;
         }
+        if (ncxCandidate.isEmpty() && mediaType.trimmed().compare(QLatin1String("application/x-dtbncx+xml"),
+                                                                  Qt::CaseInsensitive) == 0)
+            ncxCandidate = resolved;
         // Ids are unique in a package; of a repeated one the first item
         // counts, so that the index by address never names another item.
         if (!id.isEmpty() && !href.isEmpty() && !result.manifest.contains(id)) {
@@ -315,6 +333,10 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
     int counter = 0;
     QString uniqueIdentifierId;
     bool directionGiven = false;
+    // Contents the package gives in other valid ways than "nav" alone or the
+    // spine's "toc": used only when it names neither.
+    QString navigationCandidate;
+    QString ncxCandidate;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (xml.hasError())
@@ -332,7 +354,7 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
             if (name == QLatin1String("metadata"))
                 readMetadata(xml, uniqueIdentifierId, result);
             else if (name == QLatin1String("manifest"))
-                readManifest(xml, opfPath, result);
+                readManifest(xml, opfPath, result, navigationCandidate, ncxCandidate);
             else if (name == QLatin1String("spine"))
                 readSpine(xml, counter, result, &directionGiven);
             else
@@ -357,6 +379,14 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
         result.pageProgressionDirection = QStringLiteral("rtl");
     if (result.uniqueIdentifier.isEmpty() && !result.identifiers.isEmpty())
         result.uniqueIdentifier = result.identifiers.constFirst();
+    if (result.tocFormat == TocFormat::None && !navigationCandidate.isEmpty()) {
+        result.tocPath = navigationCandidate;
+        result.tocFormat = TocFormat::NavDocument;
+    } else if (result.tocFormat == TocFormat::None && !ncxCandidate.isEmpty()) {
+        // An NCX that the spine does not name (EPUB 3 leaves "toc" out).
+        result.tocPath = ncxCandidate;
+        result.tocFormat = TocFormat::Ncx;
+    }
     return result;
 }
 

@@ -304,6 +304,10 @@ QString relativeUrl(const QString &from, const QString &to);
 QByteArray picturePage(const QString &source, const QSizeF &size, bool isFixedLayout);
 QByteArray svgPage(const QByteArray &svg, bool isFixedLayout);
 QByteArray unshowablePage(const QSizeF &size);
+// A page of the reader's own that says `text` in place of a part of the
+// book; what it says of a chapter past the reader's bounds.
+QByteArray noticePage(const QString &text, const QSizeF &size);
+QString tooLargeChapterNotice();
 
 // EPUB's own CSS property names given to the engine under names it knows,
 // in a style sheet, and in the style elements and attributes of a document
@@ -327,6 +331,18 @@ QByteArray withScriptPolicy(const QByteArray &document, DocumentSyntax syntax, c
 // The content type a prepared entry is served under: a document's names the
 // UTF-8 it was made into.
 QByteArray servedContentType(const QString &mediaType);
+
+// How deeply a document's elements nest, as a parser of `syntax` would open
+// them (void elements, and in XML empty ones, open no level; an end tag
+// closes what was left open inside it), counted up to `limit` + 1 at most
+// (epubnesting.cpp). The HTML parser's work grows with the square of the
+// depth and the engine's layout with it: 200,000 levels packed into a few
+// kilobytes kept the chapter-text parser busy for minutes. Real chapters
+// nest some tens of levels (the sample books 12 at most; the engine's own
+// HTML parser stops nesting at 512), so documents deeper than
+// MaxNestingDepth are refused before any parser sees them.
+inline constexpr int MaxNestingDepth = 256;
+int nestingDepth(QByteArrayView document, DocumentSyntax syntax, int limit = MaxNestingDepth);
 
 // Statistics
 // shouldStop, when given, is asked before each chapter; a pass told to stop

@@ -5,6 +5,9 @@
 #include <QtCore/QDirIterator>
 #include <QtTest/QtTest>
 
+#include "../../../childrun.h"
+
+#include <cstdio>
 #include <tuple>
 
 using namespace EpubUtils;
@@ -23,6 +26,13 @@ private slots:
     void packageErrors();
     void packageDetails();
     void repeatedManifestIds();
+    void validContentsWithoutWarning_data();
+    void validContentsWithoutWarning();
+    void nestingDepth_data();
+    void nestingDepth();
+    void deepNestingAnswersQuickly_data();
+    void deepNestingAnswersQuickly();
+    void readDeepBookAndTell();
     void clockValues_data();
     void clockValues();
     void smilClips();
@@ -174,6 +184,196 @@ void TestEpubUtils::packageDetails()
         parseOpfContents("<package><manifest/><spine toc=\"nothing\"/></package>", "content.opf");
     QCOMPARE(unknownToc.tocFormat, TocFormat::Ncx);
     QVERIFY(unknownToc.tocPath.isEmpty());
+}
+
+void TestEpubUtils::validContentsWithoutWarning_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArray>("spineAttributes");
+    QTest::addColumn<int>("format"); // TocFormat
+    QTest::addColumn<QString>("tocPath");
+
+    const QByteArray nav = "<item id=\"n\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"";
+    const QByteArray ncx = "<item id=\"x\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    // A navigation document's properties are a list of words, "nav" among them.
+    QTest::newRow("nav with scripted") << nav + "nav scripted\"/>" << QByteArray() << int(TocFormat::NavDocument)
+                                       << "OEBPS/nav.xhtml";
+    QTest::newRow("nav after cover-image") << nav + "cover-image  nav\"/>" << QByteArray() << int(TocFormat::NavDocument)
+                                           << "OEBPS/nav.xhtml";
+    QTest::newRow("nav in blanks") << nav + " nav \"/>" << QByteArray() << int(TocFormat::NavDocument)
+                                   << "OEBPS/nav.xhtml";
+    // EPUB 3 leaves the spine's "toc" out: the NCX is known by its type.
+    QTest::newRow("NCX the spine does not name") << ncx << QByteArray() << int(TocFormat::Ncx) << "OEBPS/toc.ncx";
+    // What the package names plainly still wins.
+    QTest::newRow("nav alone beats an NCX by type") << ncx + nav + "nav\"/>" << QByteArray()
+                                                    << int(TocFormat::NavDocument) << "OEBPS/nav.xhtml";
+    QTest::newRow("spine's NCX beats nav with scripted")
+        << nav + "nav scripted\"/>" + ncx << QByteArray(" toc=\"x\"") << int(TocFormat::Ncx) << "OEBPS/toc.ncx";
+}
+
+// A book whose contents are given in a valid way opens with them, and says
+// nothing of an invalid contents format.
+void TestEpubUtils::validContentsWithoutWarning()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, spineAttributes);
+    QFETCH(int, format);
+    QFETCH(QString, tocPath);
+
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    entries["OEBPS/content.opf"] =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/>"
+        "<manifest>" + manifest + "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "</manifest><spine" + spineAttributes + "><itemref idref=\"c1\"/></spine></package>";
+    entries["OEBPS/c1.xhtml"] = EpubTest::chapter("One", "<p>One.</p>");
+    entries["OEBPS/nav.xhtml"] = "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
+                                 "<body><nav epub:type=\"toc\"><ol><li><a href=\"c1.xhtml\">From the nav</a></li>"
+                                 "</ol></nav></body></html>";
+    entries["OEBPS/toc.ncx"] = "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap><navPoint id=\"p\">"
+                               "<navLabel><text>From the NCX</text></navLabel><content src=\"c1.xhtml\"/>"
+                               "</navPoint></navMap></ncx>";
+    const QString path = EpubTest::writeEpub(m_dir, QString("toc-%1.epub").arg(QTest::currentDataTag()), entries);
+
+    QTest::failOnWarning(QRegularExpression("Invalid toc format"));
+    const OpfMetadata result = parseEpubArchive(QUrl::fromLocalFile(path));
+    QVERIFY(result.error.isEmpty());
+    QCOMPARE(int(result.tocFormat), format);
+    QCOMPARE(result.tocPath, tocPath);
+    QVERIFY(result.toc);
+    QCOMPARE(result.toc->children.size(), 1);
+    QCOMPARE(result.toc->children.constFirst()->title,
+             format == int(TocFormat::Ncx) ? QString("From the NCX") : QString("From the nav"));
+    QCOMPARE(result.toc->children.constFirst()->href, QString("OEBPS/c1.xhtml"));
+}
+
+void TestEpubUtils::nestingDepth_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("xml");
+    QTest::addColumn<int>("depth");
+    const QByteArray head = "<html><head><title>t</title></head><body>";
+    const QByteArray tail = "</body></html>";
+    QTest::newRow("plain") << head + "<div><p>a <b>b</b></p></div>" + tail << false << 5;
+    QTest::newRow("void and empty elements open nothing")
+        << head + "<p>a<br>b<img src=\"x\"><hr/></p>" + tail << false << 3;
+    QTest::newRow("empty elements in XML") << head + "<div/><div/><span/>" + tail << true << 3;
+    // HTML reads "<div/>" as an opening tag.
+    QTest::newRow("empty-element syntax in HTML") << head + "<div/><div/><div/>" + tail << false << 5;
+    QTest::newRow("paragraphs and items left open")
+        << head + "<p>one<p>two<p>three<ul><li>a<li>b<li>c</ul>" + tail << false << 5;
+    QTest::newRow("an end tag closes what was left open in it")
+        << head + QByteArray("<div><span><span><span></div>").repeated(50) + tail << false << 6;
+    QTest::newRow("end tags of nothing open") << head + "</div></span><p>x</p>" + tail << false << 3;
+    QTest::newRow("markup in comments, scripts and values")
+        << head + "<!-- <div><div> --><script>if (a<b) document.write('<div><div>')</script>"
+                  "<p title=\"<div>\">x</p><![CDATA[<div>]]>" + tail << false << 3;
+    QTest::newRow("counted no further than the bound")
+        << head + QByteArray("<div>").repeated(100000) << false << EpubUtils::MaxNestingDepth + 1;
+}
+
+void TestEpubUtils::nestingDepth()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, xml);
+    QFETCH(int, depth);
+    QCOMPARE(EpubUtils::nestingDepth(document, xml ? DocumentSyntax::Xml : DocumentSyntax::Html), depth);
+}
+
+void TestEpubUtils::deepNestingAnswersQuickly_data()
+{
+    QTest::addColumn<QByteArray>("mediaType");
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("HTML, 200,000 levels") << QByteArray("text/html") << 200000 << true;
+    QTest::newRow("XHTML, 200,000 levels") << QByteArray("application/xhtml+xml") << 200000 << true;
+    // Deep as real books never are, and still shown.
+    QTest::newRow("HTML, 200 levels") << QByteArray("text/html") << 200 << false;
+}
+
+// A chapter of elements nested very deeply, in a book of a few kilobytes, is
+// opened, prepared for the page, counted and searched as the reader does, in
+// a process of its own: each answers within seconds, the chapter a notice
+// in place of its text, where the parser used to work for minutes.
+void TestEpubUtils::deepNestingAnswersQuickly()
+{
+    QFETCH(QByteArray, mediaType);
+    QFETCH(int, levels);
+    QFETCH(bool, refused);
+
+    const QByteArray suffix = mediaType == "text/html" ? "html" : "xhtml";
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    entries["OEBPS/content.opf"] =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/>"
+        "<manifest><item id=\"c1\" href=\"c1." + suffix + "\" media-type=\"" + mediaType + "\"/>"
+        "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+        "<spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine></package>";
+    entries["OEBPS/c1." + suffix] = EpubTest::chapter("Deep", QByteArray("<div>").repeated(levels) + "<p>Deep down.</p>"
+                                                                  + QByteArray("</div>").repeated(levels));
+    entries["OEBPS/c2.xhtml"] = EpubTest::chapter("Two", "<p>The rest of the book.</p>");
+    const QString path = EpubTest::writeEpub(m_dir, QString("deep-%1.epub").arg(QTest::currentDataTag()), entries);
+    QVERIFY(QFileInfo(path).size() < 16 * 1024);
+
+    QProcessEnvironment env;
+    env.insert("PAPERLOOM_DEEP_BOOK", path);
+    env.insert("PAPERLOOM_DEEP_CHAPTER", "OEBPS/c1." + suffix);
+    env.insert("PAPERLOOM_DEEP_TYPE", mediaType);
+    const ChildRun::Result run = ChildRun::runFunction("readDeepBookAndTell", env, 60000);
+    qInfo() << levels << "levels answered in" << run.ms << "ms";
+    QVERIFY2(run.finished, qPrintable(QString("still busy after %1 ms").arg(run.ms)));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ChildRun::valueOf(run.output, "status"), QByteArray("200"));
+    QCOMPARE(ChildRun::valueOf(run.output, "notice").toInt(), int(refused));
+    QCOMPARE(ChildRun::valueOf(run.output, "text").toInt(), refused ? 0 : 10);
+    QCOMPARE(ChildRun::valueOf(run.output, "characters").toInt(), refused ? 0 : 10);
+    QCOMPARE(ChildRun::valueOf(run.output, "searchable").toInt(), refused ? 0 : 10);
+    // The rest of the book reads as before.
+    QCOMPARE(ChildRun::valueOf(run.output, "rest"), QByteArray("200 21"));
+    // The page handed to the web view is small: the notice, not the nesting.
+    if (refused)
+        QVERIFY(ChildRun::valueOf(run.output, "served").toInt() < 4096);
+    // A bound a 2-core machine keeps.
+    QVERIFY2(run.ms < 5000, qPrintable(QString("%1 ms").arg(run.ms)));
+}
+
+// The child's part of the case above; skipped in an ordinary run.
+void TestEpubUtils::readDeepBookAndTell()
+{
+    const QString book = qEnvironmentVariable("PAPERLOOM_DEEP_BOOK");
+    if (book.isEmpty())
+        QSKIP("run by deepNestingAnswersQuickly in a process of its own");
+    const QUrl url = QUrl::fromLocalFile(book);
+    const OpfMetadata opened = parseEpubArchive(url);
+    QVERIFY(opened.error.isEmpty());
+    const auto read = [&](const QString &path) {
+        ReadEpubArchiveOptions options;
+        options.bookUrl = url;
+        options.chapterPath = path;
+        options.manifest = opened.manifest;
+        options.manifestContents = opened.manifest.value(opened.manifestIdsByHref.value(path));
+        options.isSpineItem = true;
+        options.withParagraphs = true;
+        options.languageCode = "en";
+        options.scriptNonce = "n";
+        return readEpubArchive(options);
+    };
+    const QString chapter = qEnvironmentVariable("PAPERLOOM_DEEP_CHAPTER");
+    const EpubChapterParseNode node = read(chapter);
+    std::printf("status %d\nnotice %d\ntext %lld\nserved %lld\n", node.statusCode,
+                int(node.content.contains(tooLargeChapterNotice().toUtf8())),
+                static_cast<long long>(node.paragraphData.plainText().trimmed().size()),
+                static_cast<long long>(node.content.size()));
+    const EpubChapterParseNode rest = read("OEBPS/c2.xhtml");
+    std::printf("rest %d %lld\n", rest.statusCode,
+                static_cast<long long>(rest.paragraphData.plainText().trimmed().size()));
+    const BookStatisticsData statistics = getBookStatistics(url, opened.manifest, {chapter}, {});
+    std::printf("characters %llu\n", static_cast<unsigned long long>(statistics.totalCharacters));
+    Helpers::QZipReader zip(book);
+    const QByteArray bytes = zip.fileData(chapter);
+    const QString searchable = searchableText(bytes, qEnvironmentVariable("PAPERLOOM_DEEP_TYPE") != "text/html");
+    std::printf("searchable %lld\n", static_cast<long long>(searchable.trimmed().size()));
+    std::fflush(stdout);
 }
 
 void TestEpubUtils::repeatedManifestIds()
