@@ -146,7 +146,7 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
         const QString mediaOverlay = attribute(xml, QLatin1String("media-overlay"));
         const QString properties = attribute(xml, QLatin1String("properties"));
         const QString fallback = attribute(xml, QLatin1String("fallback"));
-        const QString resolved = resolveHref(opfPath, href);
+        const QString resolved = resolveHrefAsUrl(opfPath, href);
         if (properties.compare(QLatin1String("nav"), Qt::CaseInsensitive) == 0) {
             result.tocPath = resolved;
             result.tocFormat = TocFormat::NavDocument;
@@ -289,6 +289,24 @@ QString resolveHref(const QString &basePath, const QString &href)
     while (cleaned.startsWith(QLatin1String("./")))
         cleaned.remove(0, 2);
     return cleaned;
+}
+
+QString resolveHrefAsUrl(const QString &basePath, const QString &href)
+{
+    // What the page asks for is the href resolved against the file's URL in
+    // the book, whose path starts at the container's root: "/" names the
+    // root itself, and ".." past it stays there.
+    QString cleaned = resolveHref(basePath, href);
+    for (;;) {
+        if (cleaned.startsWith(QLatin1Char('/')))
+            cleaned.remove(0, 1);
+        else if (cleaned.startsWith(QLatin1String("../")))
+            cleaned.remove(0, 3);
+        else if (cleaned == QLatin1String(".."))
+            cleaned.clear();
+        else
+            return cleaned;
+    }
 }
 
 QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path)

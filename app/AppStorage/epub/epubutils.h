@@ -236,6 +236,10 @@ inline constexpr int MaxTocDepth = 64;
 OpfMetadata parseEpubArchive(QUrl bookUrl);
 OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPath);
 QString resolveHref(const QString &basePath, const QString &href);
+// The entry an href written in the file at `basePath` names as a URL
+// reference does, which is how the page asks for it: from the container's
+// root after a leading "/", never climbing above that root.
+QString resolveHrefAsUrl(const QString &basePath, const QString &href);
 QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path);
 
 // Media overlays

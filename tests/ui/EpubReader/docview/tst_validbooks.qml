@@ -603,6 +603,28 @@ TestCase {
         verify(runInChapter(0, "getComputedStyle(document.getElementById('styled')).color") !== "rgb(0, 128, 0)")
     }
 
+    // A manifest href names its entry as the page's address resolves it
+    // against the package: from the container's root, never above it.
+    function test_m_manifest_hrefs_resolved_as_addresses_data() {
+        return [
+            { tag: "from the root", href: "/media/imgs/monastery.jpg" },
+            { tag: "climbing past the root", href: "../../../../media/imgs/monastery.jpg" },
+        ]
+    }
+    function test_m_manifest_hrefs_resolved_as_addresses(data) {
+        testTools.startRecording()
+        const from = testTools.logCount()
+        const picture = testTools.picture(40, 30, "#d22", "JPEG")
+        open(writeBook("manifest-href-" + data.tag.replace(/ /g, "-"), [
+            { id: "c1", href: "Text/c1.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p><img id=\"monastery\" src=\"../../media/imgs/monastery.jpg\"/></p>") },
+            { id: "m", href: data.href, type: "image/jpeg", spine: false },
+        ], "", "", "en", { "media/imgs/monastery.jpg": picture }))
+        const width = () => runInChapter(0, "var i=document.getElementById('monastery');String(i.complete&&i.naturalWidth)")
+        tryVerify(() => width() === "40", 10000, "the listed picture: " + width())
+        verify(!testTools.logHas("Not in the book's manifest", from))
+    }
+
     // ---- Books that ask to be scrolled ----------------------------------------------
 
     function stripPage(text, width, height, color) {
