@@ -522,37 +522,15 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     return node;
 }
 
-namespace {
-
-double pixelsPerUnit(const QString &unit)
-{
-    const QString u = unit.toLower();
-    if (u == QLatin1String("in"))
-        return 96;
-    if (u == QLatin1String("cm"))
-        return 96 / 2.54;
-    if (u == QLatin1String("mm"))
-        return 96 / 25.4;
-    if (u == QLatin1String("q"))
-        return 96 / 101.6;
-    if (u == QLatin1String("pt"))
-        return 96.0 / 72;
-    if (u == QLatin1String("pc"))
-        return 16;
-    return 1;
-}
-
-} // namespace
-
 QSizeF viewportContentSize(const QString &content)
 {
     double width = 0;
     double height = 0;
     static const QRegularExpression separators(QStringLiteral("[,;]"));
-    // A length in pixels, or in one of CSS's absolute units, which are
-    // pixels at a fixed ratio; relative units mean nothing for a page.
-    static const QRegularExpression lengths(QStringLiteral("^([0-9]*\\.?[0-9]+)\\s*(px|mm|cm|in|pt|pc|q)?$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    // A viewport's sizes are numbers of pixels, not CSS lengths: whatever
+    // follows the number ("px", "mm", "em") is ignored, as the engine
+    // ignores it, so that a page reads as large as the engine draws it.
+    static const QRegularExpression lengths(QStringLiteral("^([0-9]*\\.?[0-9]+)"));
     const QStringList entries = content.split(separators, Qt::SkipEmptyParts);
     for (const QString &entry : entries) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
@@ -565,7 +543,7 @@ QSizeF viewportContentSize(const QString &content)
         const auto match = lengths.match(entry.mid(eq + 1).trimmed());
         if (!match.hasMatch())
             continue;
-        const double number = match.captured(1).toDouble() * pixelsPerUnit(match.captured(2));
+        const double number = match.captured(1).toDouble();
         if (std::isfinite(number) && number > 0)
             slot = number;
     }

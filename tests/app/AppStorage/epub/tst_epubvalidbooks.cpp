@@ -345,14 +345,19 @@ void TestEpubValidBooks::viewportContent_data()
     QTest::newRow("entry without =") << "width=600, height=800, user-scalable" << QSizeF(600, 800);
     QTest::newRow("entry without = first") << "initial-scale, width = 600 , height= 800" << QSizeF(600, 800);
     QTest::newRow("first width wins") << "width=600, height=800, width=1200" << QSizeF(600, 800);
-    QTest::newRow("first readable wins") << "width=600em, width=500, height=700" << QSizeF(500, 700);
-    // Absolute units are pixels at CSS's ratios; relative ones mean nothing.
-    QTest::newRow("pixels and millimetres") << "width=1000px, height=600mm" << QSizeF(1000, 600 * 96 / 25.4);
-    QTest::newRow("centimetres") << "width=10cm, height=20CM" << QSizeF(960 / 2.54, 1920 / 2.54);
-    QTest::newRow("inches and points") << "width=5in, height=360pt" << QSizeF(480, 480);
-    QTest::newRow("picas and quarters") << "width=30pc, height=1016q" << QSizeF(480, 960);
-    QTest::newRow("relative units") << "width=50vw, height=80%" << QSizeF();
-    QTest::newRow("font units") << "width=40em, height=60rem" << QSizeF();
+    QTest::newRow("first readable wins") << "width=wide, width=500, height=700" << QSizeF(500, 700);
+    // A viewport's sizes are pixels: whatever unit follows the number is
+    // ignored, so a page in millimetres is drawn as large as one in pixels.
+    QTest::newRow("pixels and millimetres") << "width=1000px, height=600mm" << QSizeF(1000, 600);
+    QTest::newRow("millimetres") << "width=420mm, height=600mm" << QSizeF(420, 600);
+    QTest::newRow("centimetres") << "width=10cm, height=20CM" << QSizeF(10, 20);
+    QTest::newRow("inches and points") << "width=5in, height=360pt" << QSizeF(5, 360);
+    QTest::newRow("picas and quarters") << "width=30pc, height=1016q" << QSizeF(30, 1016);
+    QTest::newRow("a unit after a blank") << "width=600 mm, height=800 px" << QSizeF(600, 800);
+    QTest::newRow("fractions") << "width=600.5mm, height=.5in" << QSizeF(600.5, 0.5);
+    QTest::newRow("relative units") << "width=50vw, height=80%" << QSizeF(50, 80);
+    QTest::newRow("font units") << "width=40em, height=60rem" << QSizeF(40, 60);
+    QTest::newRow("no number") << "width=mm, height=800" << QSizeF();
     QTest::newRow("device width") << "width=device-width, height=800" << QSizeF();
     QTest::newRow("height missing") << "width=600" << QSizeF();
     QTest::newRow("nothing") << "" << QSizeF();

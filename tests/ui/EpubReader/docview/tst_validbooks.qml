@@ -411,7 +411,7 @@ TestCase {
     function test_e_viewports_read_leniently() {
         const contents = ["width=400, height=500, user-scalable", "width=400em, height=500em",
                           "width=400, height=500, width=900, height=100", "width=device-width, height=device-height",
-                          "width=400; height=500", "nothing here", "width=400px, height=132.29mm"]
+                          "width=400; height=500", "nothing here", "width=400px, height=500mm"]
         const items = []
         for (let i = 0; i < contents.length; ++i)
             items.push({ id: "v" + i, href: "v" + i + ".xhtml", type: "application/xhtml+xml",
@@ -425,10 +425,9 @@ TestCase {
         compare(turnThrough(), [0, 1, 2, 3, 4, 5, 6])
         const sizes = child("fixedSpreads").sizes
         compare([sizes[0].width, sizes[0].height], [400, 500])
-        // Units that mean nothing for a page: the package's size.
-        compare([sizes[1].width, sizes[1].height], [410, 510])
-        // Absolute units are pixels at CSS's ratio: 132.29 mm are 500 px.
-        compare([sizes[6].width, Math.round(sizes[6].height)], [400, 500])
+        // A viewport's numbers are pixels, whatever unit follows them.
+        compare([sizes[1].width, sizes[1].height], [400, 500])
+        compare([sizes[6].width, sizes[6].height], [400, 500])
         // No page went without a size, and the one in millimetres stands in
         // the middle as its neighbours do.
         verify(!testTools.logHas("Empty fixed size page", from))
@@ -455,6 +454,36 @@ TestCase {
         tryCompare(position(), "chapterIndex", 3, 20000)
         settle()
         compare(runInPage("String(document.getElementById('chapter-frame-3').getBoundingClientRect().left)"), x)
+    }
+
+    // Two pages of one size, one declared in pixels and one in millimetres:
+    // the numbers are the page's pixels either way, so the spread shows two
+    // pages alike.
+    function test_e_viewport_units_are_pixels() {
+        const page = (viewport, text) => xhtml("<div style=\"width:420px;height:600px;background:#c33\">" + text
+                                               + "</div>", "<meta name=\"viewport\" content=\"" + viewport + "\"/>")
+        open(writeBook("viewport-units", [
+            { id: "p0", href: "p0.xhtml", type: "application/xhtml+xml", content: page("width=420, height=600", "One"),
+              properties: "page-spread-left" },
+            { id: "p1", href: "p1.xhtml", type: "application/xhtml+xml",
+              content: page("width=420mm, height=600mm", "Two"), properties: "page-spread-right" },
+        ], "<meta property=\"rendition:layout\">pre-paginated</meta><meta property=\"rendition:spread\">both</meta>"))
+        const spreads = child("fixedSpreads")
+        tryVerify(() => Object.keys(spreads.sizes).length === 2, 10000, JSON.stringify(spreads.sizes))
+        compare(spreads.pagesOf(spreads.spreadIndexOf(0)), [0, 1], JSON.stringify(spreads.spreads))
+        compare([spreads.sizes[1].width, spreads.sizes[1].height], [420, 600])
+        const rect = i => JSON.parse(runInPage("JSON.stringify(document.getElementById('chapter-frame-" + i
+                                               + "').getBoundingClientRect())"))
+        tryVerify(() => rect(0).width > 100 && rect(1).width > 100, 10000, "both pages shown")
+        const left = rect(0)
+        const right = rect(1)
+        compare([Math.round(right.width), Math.round(right.height), Math.round(right.top)],
+                [Math.round(left.width), Math.round(left.height), Math.round(left.top)])
+        // As drawn: the page's colour fills both halves alike.
+        wait(300)
+        const image = grabImage(child("webView"))
+        verify(redAt(image, 0.35, 0.5) && redAt(image, 0.65, 0.5), "both pages drawn")
+        verify(redAt(image, 0.35, 0.9) === redAt(image, 0.65, 0.9), "drawn alike near the bottom")
     }
 
     // ---- Vertical writing and EPUB's own CSS names --------------------------------
