@@ -222,6 +222,45 @@ TestCase {
         compare(seen, [0, 1, 2, 3, 4, 5, 6])
     }
 
+    // A cover whose section and picture are as tall as the page: one page,
+    // with no blank page after it before the title page.
+    function test_a_full_height_cover_data() {
+        return [
+            { tag: "single page", twoColumns: false },
+            { tag: "two pages", twoColumns: true },
+        ]
+    }
+    function test_a_full_height_cover(data) {
+        DataStore.settings.updateEpubSettingsWithEntries({ "two_columns": data.twoColumns }, false)
+        const css = "section.cover { height: 100%; margin: 0; padding: 0; text-align: center; }"
+                    + " section.cover img { height: 100%; }"
+        open(writeBook("full-height-cover-" + data.tag.replace(" ", "-"), [
+            { id: "cover", href: "cover.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<section class=\"cover\"><img id=\"cover\" src=\"img/cover.jpg\" alt=\"Cover\"/></section>",
+                             "<link rel=\"stylesheet\" type=\"text/css\" href=\"book.css\"/>") },
+            { id: "css", href: "book.css", type: "text/css", content: css, spine: false },
+            { id: "img", href: "img/cover.jpg", type: "image/jpeg", spine: false,
+              content: testTools.picture(1000, 2100, "#36a", "JPEG") },
+            { id: "title", href: "title.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<h1 id=\"title\">The Title Page</h1>") },
+        ]))
+        compare(controller().isTwoColumns, data.twoColumns)
+        tryVerify(() => runInChapter(0, "String(document.getElementById('cover').complete)") === "true", 10000)
+        // One page of the reading area: the picture whole within it, the
+        // chapter in one column, one screen wide.
+        compare(runInChapter(0, "String(document.body.getClientRects().length)"), "1",
+                runInChapter(0, "JSON.stringify(Array.from(document.body.getClientRects()))"))
+        const picture = JSON.parse(runInChapter(0, "JSON.stringify(document.getElementById('cover').getBoundingClientRect())"))
+        verify(picture.height > 0.8 * child("webView").height && picture.bottom <= child("webView").height + 1,
+               JSON.stringify(picture))
+        compare(entryOf(0).width, controller().zoomAdjustedWidth)
+        // The next turn shows the title page.
+        keyClick(Qt.Key_Right)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        compare(controller().scrollPositionX, controller().zoomAdjustedWidth)
+    }
+
     // ---- Per-page layout ------------------------------------------------------
 
     // Text that flows in a book of pages: a part marked reflowable, or a
