@@ -112,7 +112,11 @@ QHash<int, QByteArray> EpubDataModel::roleNames() const
 
 EpubUtils::ManifestContents EpubDataModel::manifestItemForPath(const QString &chapterPath) const
 {
-    return m_manifest.value(m_manifestIdsByHref.value(chapterPath));
+    auto id = m_manifestIdsByHref.constFind(chapterPath);
+    // The page may ask in another Unicode form than the manifest wrote.
+    if (id == m_manifestIdsByHref.constEnd())
+        id = m_manifestIdsByHref.constFind(EpubUtils::canonicalEntryName(chapterPath));
+    return id == m_manifestIdsByHref.constEnd() ? EpubUtils::ManifestContents() : m_manifest.value(*id);
 }
 
 QList<int> EpubDataModel::mediaOverlayChapters() const

@@ -233,14 +233,25 @@ void EpubArchive::openLocked()
     for (const auto &info : entries) {
         m_paths.insert(info.path);
         m_sizes.insert(info.path, info.size);
+        // The first entry of each form answers for it.
+        const QString canonical = canonicalEntryName(info.path);
+        if (!m_canonicalNames.contains(canonical))
+            m_canonicalNames.insert(canonical, info.path);
     }
+}
+
+QString EpubArchive::entryNameLocked(const QString &path) const
+{
+    if (m_paths.contains(path))
+        return path;
+    return m_canonicalNames.value(canonicalEntryName(path));
 }
 
 qint64 EpubArchive::entrySize(const QString &path)
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
-    return m_sizes.value(path, -1);
+    return m_sizes.value(entryNameLocked(path), -1);
 }
 
 bool EpubArchive::isReadable()
@@ -254,7 +265,7 @@ bool EpubArchive::contains(const QString &path)
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
-    return m_paths.contains(path);
+    return !entryNameLocked(path).isEmpty();
 }
 
 QByteArray EpubArchive::fileData(const QString &path)
@@ -270,7 +281,10 @@ QByteArray EpubArchive::fileData(const QString &path, qint64 maxSize)
         openLocked();
         if (!m_zip || !m_zip->isReadable())
             return QByteArray();
-        packed = m_zip->packedData(path, maxSize);
+        const QString name = entryNameLocked(path);
+        if (name.isEmpty())
+            return QByteArray();
+        packed = m_zip->packedData(name, maxSize);
     }
     // Inflating and checking need no device: readers on other threads go on
     // meanwhile.

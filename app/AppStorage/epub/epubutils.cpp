@@ -161,6 +161,10 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
             const QString decoded = QUrl::fromPercentEncoding(resolved.toUtf8());
             if (decoded != resolved && !result.manifestIdsByHref.contains(decoded))
                 result.manifestIdsByHref[decoded] = id;
+            // ... and by its name in any Unicode form.
+            const QString canonical = canonicalEntryName(resolved);
+            if (canonical != decoded && !result.manifestIdsByHref.contains(canonical))
+                result.manifestIdsByHref[canonical] = id;
             if (!mediaOverlay.isEmpty())
                 result.hasMediaOverlays = true;
         }
@@ -307,6 +311,11 @@ QString resolveHrefAsUrl(const QString &basePath, const QString &href)
         else
             return cleaned;
     }
+}
+
+QString canonicalEntryName(const QString &path)
+{
+    return QUrl::fromPercentEncoding(path.toUtf8()).normalized(QString::NormalizationForm_C);
 }
 
 QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path)

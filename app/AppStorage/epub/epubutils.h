@@ -117,6 +117,9 @@ public:
 
 private:
     void openLocked();
+    // The name of the entry `path` asks for: the entry of that exact name,
+    // else the one of the same name in its canonical form; empty for none.
+    QString entryNameLocked(const QString &path) const;
 
     QMutex m_mutex;
     const QUrl m_bookUrl;
@@ -124,6 +127,8 @@ private:
     std::unique_ptr<Helpers::QZipReader> m_zip;
     QSet<QString> m_paths;
     QHash<QString, qint64> m_sizes;
+    // Entry names by their canonical form (the first entry of each form).
+    QHash<QString, QString> m_canonicalNames;
 };
 
 // The markup of one chapter, at most. Real chapters hold well under a few
@@ -240,6 +245,11 @@ QString resolveHref(const QString &basePath, const QString &href);
 // reference does, which is how the page asks for it: from the container's
 // root after a leading "/", never climbing above that root.
 QString resolveHrefAsUrl(const QString &basePath, const QString &href);
+// The form in which two names of one file of the book compare equal: its
+// percent escapes decoded and its letters in Unicode's composed form (NFC).
+// A name beyond ASCII reaches the reader in whichever form its writer chose,
+// and not always the same in the zip, the manifest and the chapter.
+QString canonicalEntryName(const QString &path);
 QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path);
 
 // Media overlays

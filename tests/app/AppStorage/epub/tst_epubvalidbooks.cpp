@@ -153,6 +153,8 @@ private slots:
     void scriptedAndForeignFallbacks_data();
     void scriptedAndForeignFallbacks();
     void onlyManifestFilesServed();
+    void namesInAnyUnicodeForm_data();
+    void namesInAnyUnicodeForm();
 
 private:
     QTemporaryDir m_dir;
@@ -828,6 +830,54 @@ void TestEpubValidBooks::scriptedAndForeignFallbacks()
     // Its text, for reading aloud and search, is that of the page shown.
     const QString shownText = QString::fromUtf8(holds).remove(QRegularExpression("<[^>]*>"));
     QVERIFY2(node.paragraphData.plainText().contains(shownText), qPrintable(node.paragraphData.plainText()));
+}
+
+// A name beyond ASCII written in one Unicode form in the zip and asked for
+// in another (or with percent escapes) names the same file; the manifest
+// knows its item by any form too.
+void TestEpubValidBooks::namesInAnyUnicodeForm_data()
+{
+    const QString composed = QString::fromUtf8("OPS/images/夏目漱石のポートレート.jpg").normalized(QString::NormalizationForm_C);
+    const QString decomposed = composed.normalized(QString::NormalizationForm_D);
+    QVERIFY(composed != decomposed);
+    const QString escaped = QString::fromLatin1(QUrl::toPercentEncoding(composed, "/"));
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("entry decomposed") << decomposed << composed.mid(4) << composed;
+    QTest::newRow("manifest decomposed") << composed << decomposed.mid(4) << composed;
+    QTest::newRow("asked decomposed") << composed << composed.mid(4) << decomposed;
+    QTest::newRow("manifest escaped, entry decomposed") << decomposed << escaped.mid(4) << composed;
+    QTest::newRow("entry escaped") << escaped << escaped.mid(4) << composed;
+}
+
+void TestEpubValidBooks::namesInAnyUnicodeForm()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, href);
+    QFETCH(QString, asked);
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OPS/package.opf");
+    entries["OPS/package.opf"] =
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest>"
+        "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"p\" href=\"" + href.toUtf8() + "\" media-type=\"image/jpeg\"/>"
+        "</manifest><spine><itemref idref=\"c1\"/></spine></package>";
+    entries["OPS/c1.xhtml"] = EpubTest::chapter("One", "<p>One</p>");
+    entries[entry] = pngOf(4, 4);
+    const QString file = EpubTest::writeEpub(m_dir, "unicode-names.epub", entries);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
+    QCOMPARE(opf.manifestIdsByHref.value(canonicalEntryName(asked)), QString("p"));
+    EpubArchive archive(QUrl::fromLocalFile(file));
+    QVERIFY(archive.contains(asked));
+    QCOMPARE(archive.fileData(asked), pngOf(4, 4));
+    QCOMPARE(archive.entrySize(asked), qint64(pngOf(4, 4).size()));
+    ReadEpubArchiveOptions options = optionsFor(file, opf, asked);
+    options.manifestContents = opf.manifest.value("p");
+    const EpubChapterParseNode node = readEpubArchive(options);
+    QCOMPARE(node.statusCode, 200);
+    QCOMPARE(node.content, pngOf(4, 4));
 }
 
 QTEST_GUILESS_MAIN(TestEpubValidBooks)

@@ -550,6 +550,33 @@ TestCase {
                 "paperloom-writing-mode-vertical-rl")
     }
 
+    // A picture of a name beyond ASCII, written in another Unicode form in
+    // the zip, in the manifest or in the chapter than in the others.
+    function test_f_picture_names_in_any_unicode_form_data() {
+        const nfc = "images/夏目漱石のポートレート.jpg".normalize("NFC")
+        const nfd = nfc.normalize("NFD")
+        return [
+            { tag: "zip entry decomposed", entry: nfd, href: nfc, src: nfc },
+            { tag: "manifest decomposed", entry: nfc, href: nfd, src: nfc },
+            { tag: "chapter decomposed", entry: nfc, href: nfc, src: nfd },
+            { tag: "manifest escaped, zip entry decomposed", entry: nfd,
+              href: "images/" + encodeURIComponent(nfc.substring(7)), src: nfc },
+        ]
+    }
+    function test_f_picture_names_in_any_unicode_form(data) {
+        verify(data.entry !== data.src || data.href !== data.src)
+        const extra = {}
+        extra["OPS/" + data.entry] = testTools.picture(160, 220, "#a63", "JPEG")
+        open(writeBook("unicode-names-" + data.tag.replace(/[ ,]+/g, "-"), [
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p>夏目漱石</p><p><img id=\"portrait\" src=\"" + data.src + "\" alt=\"\"/></p>", "",
+                             " xml:lang=\"ja\"") },
+            { id: "portrait", href: data.href, type: "image/jpeg", spine: false },
+        ], "", "", "ja", extra), 0, "ja")
+        const portrait = "var i=document.getElementById('portrait');String(i.complete&&i.naturalWidth)"
+        tryVerify(() => runInChapter(0, portrait) === "160", 10000, runInChapter(0, portrait))
+    }
+
     function test_g_epub_css_names_reach_the_engine() {
         const css = "p.c { -epub-text-combine: horizontal; -epub-text-emphasis-style: filled sesame; "
                     + "-epub-word-break: break-all; -epub-line-break: anywhere; -epub-text-align-last: right; }"
