@@ -202,6 +202,12 @@ Paperloom.Common = (function () {
         return { width: window.innerWidth, height: window.innerHeight };
     }
 
+    // The width of one page of text: a column of the reading area.
+    function pageWidth() {
+        const width = parseFloat(getProperty('--PLM__screenWidth'));
+        return /px$/.test(getProperty('--PLM__screenWidth')) && width > 0 ? width : screenSize().width;
+    }
+
     function measureContentSize() {
         const element = root();
         if (!element)
@@ -215,6 +221,10 @@ Paperloom.Common = (function () {
             return fitted;
         if (isVerticalScroll())
             return { width: element.clientWidth, height: element.getBoundingClientRect().height };
+        // Vertical text in pages: its lines kept whole within each page
+        // (of one column's width) before it is measured.
+        if (isVerticalWritingMode() && !Paperloom.Fixed && Paperloom.Vertical)
+            Paperloom.Vertical.paginate(pageWidth());
         const body = document.body;
         return { width: Math.max(element.scrollWidth, body ? body.scrollWidth : 0), height: element.clientHeight };
     }

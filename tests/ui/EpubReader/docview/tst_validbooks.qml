@@ -550,6 +550,116 @@ TestCase {
                 "paperloom-writing-mode-vertical-rl")
     }
 
+    // Japanese set vertically, read right to left, in two pages: the text
+    // runs on from the right half into the left one and on to the next
+    // screen, every line whole within its page and none below the page.
+    function verticalText(paragraphs) {
+        let text = "<h1>第一章</h1>"
+        for (let i = 0; i < paragraphs; ++i)
+            text += "<p>吾輩は猫である。名前はまだ無い。" + "どこで生れたかとんと見当がつかぬ。".repeat(1 + i % 4)
+                    + "何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。" + i + "</p>"
+        return text + "<p id=\"last\">これで終わり。</p>"
+    }
+    // The lines of the chapter in view as the screen shows them: the
+    // rectangles of its text, in the reader page's coordinates.
+    function linesInView(index) {
+        const frame = JSON.parse(runInPage("JSON.stringify(document.getElementById('chapter-frame-" + index
+                                           + "').getBoundingClientRect())"))
+        const rects = JSON.parse(runInChapter(index, "var out=[];var w=document.createTreeWalker(document.body,"
+            + "NodeFilter.SHOW_TEXT);for(var n=w.nextNode();n;n=w.nextNode()){if(!/\\S/.test(n.data))continue;"
+            + "var r=document.createRange();r.selectNodeContents(n);Array.from(r.getClientRects()).forEach("
+            + "function(c){out.push([c.left,c.right,c.top,c.bottom])})}JSON.stringify(out)"))
+        return rects.map(r => ({ left: r[0] + frame.left, right: r[1] + frame.left, top: r[2] + frame.top,
+                                 bottom: r[3] + frame.top }))
+    }
+    function test_f_vertical_chapter_fills_the_spread() {
+        DataStore.settings.updateEpubSettingsWithEntries({ "two_columns": true }, false)
+        const head = "<style>html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; }</style>"
+        open(writeBook("vertical-spread", [
+            { id: "v1", href: "v1.xhtml", type: "application/xhtml+xml",
+              content: xhtml(verticalText(60), head, " xml:lang=\"ja\" lang=\"ja\"") },
+            { id: "v2", href: "v2.xhtml", type: "application/xhtml+xml", content: xhtml("<p>二</p>", head) },
+        ], "", " page-progression-direction=\"rtl\"", "ja"), 0, "ja")
+        verify(view.isRtl)
+        compare(controller().isTwoColumns, true)
+        const width = child("webView").width
+        const height = child("webView").height
+        const half = width / 2
+        // Every line of the chapter stands within the page's height.
+        const all = linesInView(0)
+        verify(all.length > 60, all.length)
+        const below = all.filter(r => r.bottom > height + 1)
+        compare(below.length, 0, JSON.stringify(below.slice(0, 3)))
+        const check = (screen) => {
+            const shown = linesInView(0).filter(r => r.right > 0 && r.left < width)
+            verify(shown.some(r => r.left >= half) && shown.some(r => r.right <= half),
+                   "screen " + screen + " fills both halves")
+            // No line crosses the edge of the screen or the middle.
+            const cut = shown.filter(r => (r.left < -0.5 && r.right > 0.5) || (r.left < width - 0.5 && r.right > width + 0.5)
+                                          || (r.left < half - 0.5 && r.right > half + 0.5))
+            compare(cut.length, 0, "screen " + screen + ": " + JSON.stringify(cut.slice(0, 3)))
+        }
+        check(0)
+        // As drawn: text in both halves.
+        wait(300)
+        const image = grabImage(child("webView"))
+        const inked = (x0, x1) => {
+            let n = 0
+            for (let y = 20; y < image.height - 20; y += 6)
+                for (let x = Math.round(x0); x < x1; x += 6) {
+                    const c = image.pixel(x, y)
+                    if (c.r + c.g + c.b < 1.5)
+                        ++n
+                }
+            return n
+        }
+        verify(inked(image.width / 2 + 10, image.width - 40) > 50, "right half drawn")
+        verify(inked(40, image.width / 2 - 10) > 50, "left half drawn")
+        // On to the next screen of the same chapter: whole lines again, and
+        // the text goes on where it left off.
+        keyClick(Qt.Key_Left)
+        tryVerify(() => controller().scrollPositionX >= width - 1, 20000, "turned a screen")
+        settle()
+        compare(position().chapterIndex, 0)
+        check(1)
+    }
+
+    // The pictures of a vertical book's cover and of its author: the logo
+    // as large as its box, the portrait (a name that is not ASCII) shown on
+    // the page that follows the text before it.
+    function test_f_vertical_book_pictures() {
+        DataStore.settings.updateEpubSettingsWithEntries({ "two_columns": true }, false)
+        const head = "<style>html { writing-mode: vertical-rl; } .logo { height: 4em; margin-top: 300px; }"
+                     + " .logo img { height: 100%; }</style>"
+        const cover = "<h1>草枕</h1><div class=\"logo\"><img id=\"logo\" src=\"images/logo.png\" alt=\"logo\"/></div>"
+        const author = verticalText(30) + "<p><img id=\"portrait\" src=\"images/夏目漱石.jpg\" alt=\"夏目漱石\"/></p>"
+        open(writeBook("vertical-pictures", [
+            { id: "cover", href: "cover.xhtml", type: "application/xhtml+xml",
+              content: xhtml(cover, head, " xml:lang=\"ja\"") },
+            { id: "author", href: "author.xhtml", type: "application/xhtml+xml",
+              content: xhtml(author, head, " xml:lang=\"ja\"") },
+            { id: "logo", href: "images/logo.png", type: "image/png", spine: false,
+              content: testTools.picture(600, 300, "#333", "PNG") },
+            { id: "portrait", href: "images/夏目漱石.jpg", type: "image/jpeg", spine: false,
+              content: testTools.picture(160, 220, "#a63", "JPEG") },
+        ], "", " page-progression-direction=\"rtl\"", "ja"), 0, "ja")
+        tryVerify(() => runInChapter(0, "String(document.getElementById('logo').complete)") === "true", 10000)
+        const logo = JSON.parse(runInChapter(0, "JSON.stringify([document.getElementById('logo').getBoundingClientRect(),"
+                                                + "document.querySelector('.logo').getBoundingClientRect(), innerHeight])"))
+        verify(logo[0].height <= logo[1].height + 1 && logo[0].height > 10, JSON.stringify(logo))
+        verify(logo[0].bottom <= logo[2] + 1, JSON.stringify(logo))
+        controller().ensureChapterVisible(1, -1, "", "", -1)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        const portrait = "var i=document.getElementById('portrait');"
+        tryVerify(() => runInChapter(1, portrait + "String(i.complete&&i.naturalWidth)") === "160", 10000,
+                  runInChapter(1, portrait + "String(i.complete&&i.naturalWidth)"))
+        // On a page: within the page's height, on one of the chapter's
+        // screens.
+        const rect = JSON.parse(runInChapter(1, portrait + "JSON.stringify([i.getBoundingClientRect(), innerHeight])"))
+        verify(rect[0].height > 100 && rect[0].top >= 0 && rect[0].bottom <= rect[1] + 1, JSON.stringify(rect))
+    }
+
     // A picture of a name beyond ASCII, written in another Unicode form in
     // the zip, in the manifest or in the chapter than in the others.
     function test_f_picture_names_in_any_unicode_form_data() {
