@@ -355,6 +355,44 @@ TestCase {
         verify(!testTools.logHas("Missing sizes for fixed layout chapter", from))
     }
 
+    // A part that flows, placed by the book on the left of a spread: the
+    // left page of that spread, beside the page the book puts on its right.
+    function test_b_flowing_part_on_a_side_of_a_spread() {
+        const flowing = xhtml("<h1 id=\"head\">A part that flows</h1>" + longText())
+        open(writeBook("flowing-left", [
+            { id: "p0", href: "p0.xhtml", type: "application/xhtml+xml", content: fixedPage("Zero", 600, 800) },
+            { id: "p1", href: "p1.xhtml", type: "application/xhtml+xml", content: flowing,
+              properties: "rendition:layout-reflowable page-spread-left" },
+            { id: "p2", href: "p2.xhtml", type: "application/xhtml+xml", content: fixedPage("Two", 600, 800),
+              properties: "page-spread-right" },
+            { id: "p3", href: "p3.xhtml", type: "application/xhtml+xml", content: fixedPage("Three", 600, 800) },
+        ], "<meta property=\"rendition:layout\">pre-paginated</meta><meta property=\"rendition:spread\">both</meta>"))
+        const spreads = child("fixedSpreads")
+        controller().ensureChapterVisible(1, -1, "", "", -1)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        compare(spreads.pagesOf(spreads.spreadIndexOf(1)), [1, 2], JSON.stringify(spreads.spreads))
+        const rect = i => JSON.parse(runInPage("JSON.stringify(document.getElementById('chapter-frame-" + i
+                                               + "').getBoundingClientRect())"))
+        tryVerify(() => rect(1).width > 100 && rect(2).width > 100, 10000, "both pages shown")
+        // In the reader page's own pixels, which the zoom scales.
+        const middle = Number(runInPage("innerWidth")) / 2
+        const left = rect(1)
+        const right = rect(2)
+        // The part fills the left half, the page the right one, as pages of
+        // one size.
+        verify(left.right <= middle + 1 && left.left >= -1, JSON.stringify(left))
+        verify(right.left >= middle - 1, JSON.stringify(right))
+        compare([Math.round(left.width), Math.round(left.height)], [Math.round(right.width), Math.round(right.height)])
+        // Its text flows within its page.
+        const head = JSON.parse(runInChapter(1, "JSON.stringify(document.getElementById('head').getBoundingClientRect())"))
+        verify(head.width > 50 && head.right <= runInChapter(1, "innerWidth") + 1, JSON.stringify(head))
+        wait(300)
+        const image = grabImage(child("webView"))
+        verify(redAt(image, 0.75, 0.5), "the right page drawn")
+        verify(!redAt(image, 0.25, 0.5), "the part on the left")
+    }
+
     function test_c_page_of_fixed_layout_in_a_flowing_book() {
         const path = writeBook("fixed-in-flowing", [
             { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml", content: xhtml("<p>First chapter</p>") },
