@@ -194,6 +194,7 @@ void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
     m_pageSpreads = result.pageSpreads;
     m_itemLayouts = result.itemLayouts;
     m_itemSpreads = result.itemSpreads;
+    m_itemsCentred = result.itemsCentred;
     m_obfuscatedFonts = result.obfuscatedFonts;
     m_uniqueIdentifier = result.uniqueIdentifier;
     m_identifiers = result.identifiers;
@@ -272,6 +273,7 @@ void EpubDataModel::requestRead(const QString &chapterPath, bool asResource, boo
     options.isSpineItem = spineIndex != -1;
     if (spineIndex != -1 && spineIndex < m_itemLayouts.size())
         options.itemLayout = m_itemLayouts.at(spineIndex);
+    options.itemCentred = spineIndex != -1 && m_itemsCentred.value(spineIndex, false);
     options.manifest = m_manifest;
     options.obfuscatedFonts = m_obfuscatedFonts;
     options.uniqueIdentifier = m_uniqueIdentifier;

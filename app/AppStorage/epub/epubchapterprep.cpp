@@ -316,6 +316,12 @@ QByteArray pageMarks(const ReadEpubArchiveOptions &options, const QString &shown
     // the page's scripts lay out in screens to turn through (fixed.js).
     if (itemFlowing && options.isFixedLayout)
         marks += xhtmlMeta + "name=\"paperloom-layout\" content=\"reflowable\"/>";
+    // Text that flows, which the book asks to be centred across the page:
+    // the page's scripts and style centre it (a page of fixed layout is
+    // placed by its spread instead).
+    const bool flows = itemFlowing || (!itemFixed && !options.isFixedLayout);
+    if (options.itemCentred && flows)
+        marks += xhtmlMeta + "name=\"paperloom-align-x\" content=\"center\"/>";
     return marks;
 }
 

@@ -211,6 +211,7 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result, bool *di
             QString spread = QStringLiteral("auto");
             QString layout;
             QString itemSpread;
+            bool centred = false;
             static const QRegularExpression blanks(QStringLiteral("\\s+"));
             const QStringList tokens = attribute(xml, QLatin1String("properties")).split(blanks, Qt::SkipEmptyParts);
             for (const QString &token : tokens) {
@@ -218,6 +219,8 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result, bool *di
                     layout = QStringLiteral("pre-paginated");
                 else if (token == QLatin1String("rendition:layout-reflowable"))
                     layout = QStringLiteral("reflowable");
+                else if (token == QLatin1String("rendition:align-x-center"))
+                    centred = true;
                 else if (token.startsWith(QLatin1String("rendition:spread-"))) {
                     const QString value = token.mid(17);
                     if (value == QLatin1String("none") || value == QLatin1String("landscape")
@@ -238,6 +241,7 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result, bool *di
             result.pageSpreads.append(spread);
             result.itemLayouts.append(layout);
             result.itemSpreads.append(itemSpread);
+            result.itemsCentred.append(centred);
         }
         xml.readElementText();
         if (xml.hasError())

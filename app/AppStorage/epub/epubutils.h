@@ -65,6 +65,9 @@ struct OpfMetadata
     // book's).
     QList<QString> itemLayouts;
     QList<QString> itemSpreads;
+    // Per spine entry, whether its itemref asks for it to be centred across
+    // the page or spread (rendition:align-x-center).
+    QList<bool> itemsCentred;
     QString pageProgressionDirection = QStringLiteral("ltr");
     QString tocPath;
     QSharedPointer<PdfBookmarkNode> toc;
@@ -199,6 +202,9 @@ struct ReadEpubArchiveOptions
     // What the entry's itemref says of its layout: "pre-paginated",
     // "reflowable", or empty for the book's.
     QString itemLayout;
+    // Whether the entry's itemref asks for it to be centred across the page
+    // (rendition:align-x-center).
+    bool itemCentred = false;
     bool isSpineItem = false;
     // Only the paragraphs of a spine entry and their sentences (read-aloud
     // of a chapter not shown): nothing is made into a page, and no media

@@ -401,6 +401,14 @@ Paperloom.Common = (function () {
         applyWritingMode(writingMode);
     }
 
+    // An item the book asks to be centred across the page: marked in its
+    // head by the reader, and given to the style sheets as a property.
+    function applyOwnAlignment() {
+        const meta = document.querySelector('meta[name="paperloom-align-x"]');
+        if (meta && meta.getAttribute('content') === 'center')
+            setProperty('--PLM__alignX', 'paperloom-align-x-center');
+    }
+
     function setPrimaryWritingMode(writingMode) {
         if (getProperty('--PLM__writingMode') !== '')
             return;
@@ -467,6 +475,7 @@ Paperloom.Common = (function () {
         target.initChapterProperties(function (result) {
             setProperties((result && result.cssProps) || {});
             setWritingModeFromBody();
+            applyOwnAlignment();
             document.fonts.ready.then(function () {
                 Paperloom.nextFrame(function () {
                     const current = bridge();

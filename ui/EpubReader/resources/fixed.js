@@ -159,10 +159,17 @@ Paperloom.Fixed = (function () {
             const columns = getComputedStyle(box).writingMode.indexOf('vertical') === 0 ? ''
                 : 'column-width: calc(100vw - 2 * ' + flowGutter + ') !important; column-gap: calc(2 * '
                   + flowGutter + ') !important; column-fill: auto !important; ';
+            // An item the book centres across the page: each of its blocks
+            // as wide as its content, and centred.
+            const centred = document.documentElement.style.getPropertyValue('--PLM__alignX').trim()
+                === 'paperloom-align-x-center'
+                ? 'body > * { width: fit-content; max-width: 100%; margin-left: auto !important; '
+                  + 'margin-right: auto !important; } '
+                : '';
             style.textContent = 'html { height: 100% !important; overflow: hidden !important; margin: 0 !important; } '
                 + 'body { box-sizing: border-box !important; height: 100% !important; width: auto !important; '
                 + 'max-width: none !important; min-width: 0 !important; margin: 0 !important; padding: '
-                + flowGutter + ' !important; overflow: hidden !important; ' + columns + '}';
+                + flowGutter + ' !important; overflow: hidden !important; ' + columns + '} ' + centred;
             (document.head || document.documentElement).appendChild(style);
         }
         return showWithin(flowScreen);

@@ -155,6 +155,8 @@ private slots:
     void onlyManifestFilesServed();
     void namesInAnyUnicodeForm_data();
     void namesInAnyUnicodeForm();
+    void centredItemsMarked_data();
+    void centredItemsMarked();
 
 private:
     QTemporaryDir m_dir;
@@ -878,6 +880,56 @@ void TestEpubValidBooks::namesInAnyUnicodeForm()
     const EpubChapterParseNode node = readEpubArchive(options);
     QCOMPARE(node.statusCode, 200);
     QCOMPARE(node.content, pngOf(4, 4));
+}
+
+// An itemref's rendition:align-x-center reaches the page of text that flows
+// as the reader's mark; a page of fixed layout is placed by its spread.
+void TestEpubValidBooks::centredItemsMarked_data()
+{
+    QTest::addColumn<bool>("fixedBook");
+    QTest::addColumn<QString>("properties");
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("flowing book") << false << "rendition:align-x-center" << true << true;
+    QTest::newRow("flowing book, with a side") << false << "page-spread-left rendition:align-x-center" << true << true;
+    QTest::newRow("flowing book, not asked") << false << "page-spread-left" << false << false;
+    QTest::newRow("flowing part of a book of pages") << true << "rendition:layout-reflowable rendition:align-x-center"
+                                                     << true << true;
+    QTest::newRow("page of a book of pages") << true << "rendition:align-x-center" << true << false;
+    QTest::newRow("page of fixed layout in a flowing book") << false
+                                                            << "rendition:layout-pre-paginated rendition:align-x-center"
+                                                            << true << false;
+    QTest::newRow("another name") << false << "align-x-center" << false << false;
+}
+
+void TestEpubValidBooks::centredItemsMarked()
+{
+    QFETCH(bool, fixedBook);
+    QFETCH(QString, properties);
+    QFETCH(bool, centred);
+    QFETCH(bool, marked);
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OPS/package.opf");
+    entries["OPS/package.opf"] =
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata>"
+        + QByteArray(fixedBook ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
+        + "</metadata><manifest><item id=\"c0\" href=\"c0.xhtml\" media-type=\"application/xhtml+xml\"/>"
+          "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+          "<spine><itemref idref=\"c0\"/><itemref idref=\"c1\" properties=\"" + properties.toUtf8()
+        + "\"/></spine></package>";
+    entries["OPS/c0.xhtml"] = EpubTest::chapter("Zero", "<p>Zero</p>");
+    entries["OPS/c1.xhtml"] = EpubTest::chapter("One", "<p>One</p>");
+    const QString file = EpubTest::writeEpub(m_dir, "centred.epub", entries);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
+    QCOMPARE(opf.itemsCentred, (QList<bool>{false, centred}));
+    ReadEpubArchiveOptions options = optionsFor(file, opf, "OPS/c1.xhtml");
+    options.itemCentred = opf.itemsCentred.value(1);
+    const EpubChapterParseNode node = readEpubArchive(options);
+    QCOMPARE(node.statusCode, 200);
+    QCOMPARE(node.content.contains("name=\"paperloom-align-x\" content=\"center\""), marked);
+    const EpubChapterParseNode other = readEpubArchive(optionsFor(file, opf, "OPS/c0.xhtml"));
+    QVERIFY(!other.content.contains("paperloom-align-x"));
 }
 
 QTEST_GUILESS_MAIN(TestEpubValidBooks)

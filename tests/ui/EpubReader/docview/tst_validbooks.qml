@@ -393,6 +393,47 @@ TestCase {
         verify(!redAt(image, 0.25, 0.5), "the part on the left")
     }
 
+    // Items the book asks to be centred across the page
+    // (rendition:align-x-center): a dedication in a flowing book, a part
+    // that flows in a book of pages. Its lines stand in the middle of the
+    // page.
+    function test_b_centred_items_data() {
+        return [
+            { tag: "flowing book", meta: "", properties: "rendition:align-x-center" },
+            { tag: "book of pages", meta: "<meta property=\"rendition:layout\">pre-paginated</meta>"
+                                          + "<meta property=\"rendition:spread\">none</meta>",
+              properties: "rendition:layout-reflowable rendition:align-x-center" },
+        ]
+    }
+    function test_b_centred_items(data) {
+        const fixed = data.meta !== ""
+        const dedication = xhtml("<h2 id=\"to\">Dedication</h2><p id=\"line\">For the one who waits.</p>")
+        open(writeBook("centred-" + data.tag.replace(/ /g, "-"), [
+            { id: "c0", href: "c0.xhtml", type: "application/xhtml+xml",
+              content: fixed ? fixedPage("Zero", 600, 800) : xhtml("<p>Before</p>") },
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml", content: dedication,
+              properties: data.properties },
+            { id: "c2", href: "c2.xhtml", type: "application/xhtml+xml",
+              content: fixed ? fixedPage("Two", 600, 800) : xhtml("<p>After</p>") },
+        ], data.meta))
+        controller().ensureChapterVisible(1, -1, "", "", -1)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        // The middle of the page: of the frame for a part of a book of
+        // pages, of the first column of text for a flowing chapter.
+        const page = fixed ? Number(runInChapter(1, "innerWidth"))
+                           : parseFloat(runInChapter(1, "Paperloom.Common.getProperty('--PLM__screenWidth')"))
+        verify(page > 100, page)
+        for (const id of ["to", "line"]) {
+            const text = JSON.parse(runInChapter(1, "var r=document.createRange();r.selectNodeContents("
+                                                    + "document.getElementById('" + id + "'));"
+                                                    + "JSON.stringify(r.getBoundingClientRect())"))
+            const middle = (text.left + text.right) / 2
+            verify(text.width > 20 && Math.abs(middle - page / 2) < 3, id + " at " + middle + " of " + page + ": "
+                   + JSON.stringify(text))
+        }
+    }
+
     function test_c_page_of_fixed_layout_in_a_flowing_book() {
         const path = writeBook("fixed-in-flowing", [
             { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml", content: xhtml("<p>First chapter</p>") },
