@@ -95,18 +95,30 @@ Paperloom.Vertical = (function () {
             return leftward ? { from: origin - rect.right, to: origin - rect.left }
                             : { from: rect.left - origin, to: rect.right - origin };
         };
+        // Every page keeps the margin the chapter's first page has before
+        // its text (the body's, at most a quarter of a page) at both its
+        // edges: a line standing in that margin goes to the next page.
+        const bodyStyle = getComputedStyle(body);
+        const inset = Math.min(page / 4, Math.max(0, parseFloat(leftward ? bodyStyle.paddingRight
+                                                                          : bodyStyle.paddingLeft) || 0));
+        const slack = 0.5;
+        // The edge between two pages whose margins `span` stands in, or 0.
+        const edgeCrossed = function (span) {
+            if (!(span.to - span.from > 0) || span.to - span.from >= page - 2 * inset)
+                return 0;
+            const edge = Math.max(1, Math.ceil((span.from + slack - inset) / page)) * page;
+            return span.to - slack > edge - inset ? edge : 0;
+        };
         const moves = [];
         const items = lineItems(body);
-        const slack = 0.5;
         for (let i = 0; i < items.length; ++i) {
             let origin = start();
             for (let tries = 0; tries < 3; ++tries) {
-                const crossing = rectsOf(items[i]).map(function (rect) { return along(rect, origin); })
-                    .find(function (span) {
-                        return span.to - span.from > 0 && span.to - span.from < page
-                            && Math.floor((span.from + slack) / page) !== Math.floor((span.to - slack) / page);
-                    });
-                if (!crossing)
+                const spans = rectsOf(items[i]).map(function (rect) { return along(rect, origin); });
+                let edge = 0;
+                for (let k = 0; k < spans.length && !edge; ++k)
+                    edge = edgeCrossed(spans[k]);
+                if (!edge)
                     break;
                 const block = blockOf(items[i], body);
                 if (!block)
@@ -119,10 +131,10 @@ Paperloom.Vertical = (function () {
                 const boxSpan = along(block.getBoundingClientRect(), origin);
                 const inkSpan = along(contents.getBoundingClientRect(), origin);
                 const blockSpan = { from: Math.min(boxSpan.from, inkSpan.from), to: Math.max(boxSpan.to, inkSpan.to) };
-                const edge = Math.ceil((crossing.from + slack) / page) * page;
+                const target = edge + inset;
                 // A paragraph longer than a page crosses an edge wherever
                 // it starts: it is left to run on.
-                if (blockSpan.to - blockSpan.from >= page || blockSpan.from >= edge)
+                if (blockSpan.to - blockSpan.from >= page - 2 * inset || blockSpan.from >= target - slack)
                     break;
                 let index = block.hasAttribute(mark) ? Number(block.getAttribute(mark)) : -1;
                 if (!(index >= 0 && index < moves.length)) {
@@ -132,7 +144,7 @@ Paperloom.Vertical = (function () {
                     moves.push({ margin: own });
                     block.setAttribute(mark, String(index));
                 }
-                moves[index].margin += edge - blockSpan.from;
+                moves[index].margin += target - blockSpan.from;
                 writeRules(moves);
                 origin = start();
             }
