@@ -161,8 +161,8 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
             const QString decoded = QUrl::fromPercentEncoding(resolved.toUtf8());
             if (decoded != resolved && !result.manifestIdsByHref.contains(decoded))
                 result.manifestIdsByHref[decoded] = id;
-            // ... and by its name in any Unicode form.
-            const QString canonical = canonicalEntryName(resolved);
+            // ... in any Unicode form.
+            const QString canonical = canonicalEntryName(decoded);
             if (canonical != decoded && !result.manifestIdsByHref.contains(canonical))
                 result.manifestIdsByHref[canonical] = id;
             if (!mediaOverlay.isEmpty())
@@ -319,7 +319,7 @@ QString resolveHrefAsUrl(const QString &basePath, const QString &href)
 
 QString canonicalEntryName(const QString &path)
 {
-    return QUrl::fromPercentEncoding(path.toUtf8()).normalized(QString::NormalizationForm_C);
+    return path.normalized(QString::NormalizationForm_C);
 }
 
 QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path)

@@ -252,9 +252,10 @@ QString resolveHref(const QString &basePath, const QString &href);
 // root after a leading "/", never climbing above that root.
 QString resolveHrefAsUrl(const QString &basePath, const QString &href);
 // The form in which two names of one file of the book compare equal: its
-// percent escapes decoded and its letters in Unicode's composed form (NFC).
-// A name beyond ASCII reaches the reader in whichever form its writer chose,
-// and not always the same in the zip, the manifest and the chapter.
+// letters in Unicode's composed form (NFC). A name beyond ASCII reaches the
+// reader in whichever form its writer chose, and not always the same in the
+// zip, the manifest and the chapter. (Percent escapes are not decoded: an
+// entry is named as the zip names it.)
 QString canonicalEntryName(const QString &path);
 QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path);
 

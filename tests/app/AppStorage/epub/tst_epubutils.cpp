@@ -62,7 +62,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestEpubUtils::resolveHref_data()
+// Hrefs that both resolutions resolve alike: within the container's root.
+static void addHrefsWithinTheRoot()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("href");
@@ -73,6 +74,11 @@ void TestEpubUtils::resolveHref_data()
     QTest::newRow("fragment") << "OEBPS/nav.xhtml" << "ch1.xhtml#s2" << "OEBPS/ch1.xhtml#s2";
     QTest::newRow("percent stays") << "OEBPS/a.opf" << "My%20Chapter.xhtml" << "OEBPS/My%20Chapter.xhtml";
     QTest::newRow("dot segments") << "a/b/c.opf" << "./x//y/../z.xhtml" << "a/b/x/z.xhtml";
+}
+
+void TestEpubUtils::resolveHref_data()
+{
+    addHrefsWithinTheRoot();
     QTest::newRow("leading dotdot stays") << "c.opf" << "../x.xhtml" << "../x.xhtml";
 }
 
@@ -86,15 +92,7 @@ void TestEpubUtils::resolveHref()
 
 void TestEpubUtils::resolveHrefAsUrl_data()
 {
-    QTest::addColumn<QString>("base");
-    QTest::addColumn<QString>("href");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("folder") << "OEBPS/content.opf" << "Text/ch1.xhtml" << "OEBPS/Text/ch1.xhtml";
-    QTest::newRow("climb") << "OEBPS/content.opf" << "../Images/a.png" << "Images/a.png";
-    QTest::newRow("root") << "content.opf" << "ch1.xhtml" << "ch1.xhtml";
-    QTest::newRow("fragment") << "OEBPS/nav.xhtml" << "ch1.xhtml#s2" << "OEBPS/ch1.xhtml#s2";
-    QTest::newRow("percent stays") << "OEBPS/a.opf" << "My%20Chapter.xhtml" << "OEBPS/My%20Chapter.xhtml";
-    QTest::newRow("dot segments") << "a/b/c.opf" << "./x//y/../z.xhtml" << "a/b/x/z.xhtml";
+    addHrefsWithinTheRoot();
     // From the container's root, as the page's address takes it.
     QTest::newRow("from the root") << "OPS/package.opf" << "/media/imgs/monastery.jpg" << "media/imgs/monastery.jpg";
     QTest::newRow("from the root, climbing") << "OPS/package.opf" << "/media/../img/a.png" << "img/a.png";

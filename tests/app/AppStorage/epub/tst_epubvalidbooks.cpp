@@ -106,6 +106,20 @@ ReadEpubArchiveOptions optionsFor(const QString &file, const OpfMetadata &opf, c
     return options;
 }
 
+// The entries of a book whose package (OPS/package.opf) holds these
+// metadata, manifest and spine, with a one-line chapter at OPS/c1.xhtml.
+QMap<QString, QByteArray> packageEntries(const QByteArray &metadata, const QByteArray &manifest,
+                                         const QByteArray &spine)
+{
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OPS/package.opf");
+    entries["OPS/package.opf"] = "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata>"
+                                 + metadata + "</metadata><manifest>" + manifest + "</manifest><spine>" + spine
+                                 + "</spine></package>";
+    entries["OPS/c1.xhtml"] = EpubTest::chapter("One", "<p>One</p>");
+    return entries;
+}
+
 QByteArray obfuscated(const QByteArray &font, FontObfuscation method, const QByteArray &key)
 {
     // The method is its own inverse.
@@ -835,8 +849,8 @@ void TestEpubValidBooks::scriptedAndForeignFallbacks()
 }
 
 // A name beyond ASCII written in one Unicode form in the zip and asked for
-// in another (or with percent escapes) names the same file; the manifest
-// knows its item by any form too.
+// in another names the same file; the manifest knows its item by any form
+// too, also written with percent escapes.
 void TestEpubValidBooks::namesInAnyUnicodeForm_data()
 {
     const QString composed = QString::fromUtf8("OPS/images/夏目漱石のポートレート.jpg").normalized(QString::NormalizationForm_C);
@@ -850,7 +864,6 @@ void TestEpubValidBooks::namesInAnyUnicodeForm_data()
     QTest::newRow("manifest decomposed") << composed << decomposed.mid(4) << composed;
     QTest::newRow("asked decomposed") << composed << composed.mid(4) << decomposed;
     QTest::newRow("manifest escaped, entry decomposed") << decomposed << escaped.mid(4) << composed;
-    QTest::newRow("entry escaped") << escaped << escaped.mid(4) << composed;
 }
 
 void TestEpubValidBooks::namesInAnyUnicodeForm()
@@ -858,14 +871,10 @@ void TestEpubValidBooks::namesInAnyUnicodeForm()
     QFETCH(QString, entry);
     QFETCH(QString, href);
     QFETCH(QString, asked);
-    QMap<QString, QByteArray> entries;
-    entries["META-INF/container.xml"] = EpubTest::container("OPS/package.opf");
-    entries["OPS/package.opf"] =
-        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest>"
-        "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
-        "<item id=\"p\" href=\"" + href.toUtf8() + "\" media-type=\"image/jpeg\"/>"
-        "</manifest><spine><itemref idref=\"c1\"/></spine></package>";
-    entries["OPS/c1.xhtml"] = EpubTest::chapter("One", "<p>One</p>");
+    QMap<QString, QByteArray> entries =
+        packageEntries({}, "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                           "<item id=\"p\" href=\"" + href.toUtf8() + "\" media-type=\"image/jpeg\"/>",
+                       "<itemref idref=\"c1\"/>");
     entries[entry] = pngOf(4, 4);
     const QString file = EpubTest::writeEpub(m_dir, "unicode-names.epub", entries);
     const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
@@ -908,17 +917,12 @@ void TestEpubValidBooks::centredItemsMarked()
     QFETCH(QString, properties);
     QFETCH(bool, centred);
     QFETCH(bool, marked);
-    QMap<QString, QByteArray> entries;
-    entries["META-INF/container.xml"] = EpubTest::container("OPS/package.opf");
-    entries["OPS/package.opf"] =
-        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata>"
-        + QByteArray(fixedBook ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
-        + "</metadata><manifest><item id=\"c0\" href=\"c0.xhtml\" media-type=\"application/xhtml+xml\"/>"
-          "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
-          "<spine><itemref idref=\"c0\"/><itemref idref=\"c1\" properties=\"" + properties.toUtf8()
-        + "\"/></spine></package>";
+    QMap<QString, QByteArray> entries =
+        packageEntries(fixedBook ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "",
+                       "<item id=\"c0\" href=\"c0.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                       "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                       "<itemref idref=\"c0\"/><itemref idref=\"c1\" properties=\"" + properties.toUtf8() + "\"/>");
     entries["OPS/c0.xhtml"] = EpubTest::chapter("Zero", "<p>Zero</p>");
-    entries["OPS/c1.xhtml"] = EpubTest::chapter("One", "<p>One</p>");
     const QString file = EpubTest::writeEpub(m_dir, "centred.epub", entries);
     const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
     QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
