@@ -254,6 +254,17 @@ TestCase {
         verify(picture.height > 0.8 * child("webView").height && picture.bottom <= child("webView").height + 1,
                JSON.stringify(picture))
         compare(entryOf(0).width, controller().zoomAdjustedWidth)
+        // Laid out again (the text's settings changed and back): still one
+        // screen, with no blank page made of a fraction of a pixel.
+        for (const lineHeight of [1.3, 1.2]) {
+            DataStore.settings.updateEpubSettingsWithEntries({ "line_height": lineHeight }, false)
+            tryVerify(() => runInChapter(0, "Paperloom.Common.getProperty('--PLM__lineHeight')") === String(lineHeight),
+                      10000, "line height " + lineHeight)
+            wait(300)
+            settle()
+        }
+        compare(entryOf(0).width, controller().zoomAdjustedWidth)
+        compare(runInChapter(0, "String(document.body.getClientRects().length)"), "1")
         // The next turn shows the title page.
         keyClick(Qt.Key_Right)
         tryCompare(position(), "chapterIndex", 1, 20000)
@@ -358,6 +369,8 @@ TestCase {
     // A part that flows, placed by the book on the left of a spread: the
     // left page of that spread, beside the page the book puts on its right.
     function test_b_flowing_part_on_a_side_of_a_spread() {
+        // Pages fitted to the reading area, as a fresh profile has them.
+        DataStore.settings.updateEpubSettingsWithEntries({ "scale_mode": "Page_Fit" }, true)
         const flowing = xhtml("<h1 id=\"head\">A part that flows</h1>" + longText())
         open(writeBook("flowing-left", [
             { id: "p0", href: "p0.xhtml", type: "application/xhtml+xml", content: fixedPage("Zero", 600, 800) },
