@@ -177,6 +177,7 @@ private:
     QStringList m_pageSpreads;
     QStringList m_itemLayouts;
     QStringList m_itemSpreads;
+    QList<bool> m_itemsCentred;
     QMap<QString, EpubUtils::FontObfuscation> m_obfuscatedFonts;
     QString m_uniqueIdentifier;
     QStringList m_identifiers;

@@ -354,9 +354,10 @@ QtObject {
             if (controller.isFixedLayout
                     && M.flowsInPage(result, itemLayouts[index], declaredPageSizes[index])) {
                 // Text that flows in a book of pages: a page of the
-                // reading area's own size, at the zoom of one.
+                // reading area's own size, at the zoom of one, or a page
+                // of its spread.
                 fixed.noteFlowingPage(index)
-                size = { width: webView.width, height: webView.height }
+                size = fixed.flowingPageSize(index)
             } else if (!size || !(Number(size.height) > 0) || !isFinite(Number(size.height))) {
                 // A page that says no size of its own takes the one
                 // its book declares for it; a chapter that reports

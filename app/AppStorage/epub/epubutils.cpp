@@ -159,7 +159,7 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
         const QString mediaOverlay = attribute(xml, QLatin1String("media-overlay"));
         const QString properties = attribute(xml, QLatin1String("properties"));
         const QString fallback = attribute(xml, QLatin1String("fallback"));
-        const QString resolved = resolveHref(opfPath, href);
+        const QString resolved = resolveHrefAsUrl(opfPath, href);
         if (properties.compare(QLatin1String("nav"), Qt::CaseInsensitive) == 0) {
             result.tocPath = resolved;
             result.tocFormat = TocFormat::NavDocument;
@@ -181,6 +181,10 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
             const QString decoded = QUrl::fromPercentEncoding(resolved.toUtf8());
             if (decoded != resolved && !result.manifestIdsByHref.contains(decoded))
                 result.manifestIdsByHref[decoded] = id;
+            // ... in any Unicode form.
+            const QString canonical = canonicalEntryName(decoded);
+            if (canonical != decoded && !result.manifestIdsByHref.contains(canonical))
+                result.manifestIdsByHref[canonical] = id;
             if (!mediaOverlay.isEmpty())
                 result.hasMediaOverlays = true;
         }
@@ -227,6 +231,7 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result, bool *di
             QString spread = QStringLiteral("auto");
             QString layout;
             QString itemSpread;
+            bool centred = false;
             static const QRegularExpression blanks(QStringLiteral("\\s+"));
             const QStringList tokens = attribute(xml, QLatin1String("properties")).split(blanks, Qt::SkipEmptyParts);
             for (const QString &token : tokens) {
@@ -234,6 +239,8 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result, bool *di
                     layout = QStringLiteral("pre-paginated");
                 else if (token == QLatin1String("rendition:layout-reflowable"))
                     layout = QStringLiteral("reflowable");
+                else if (token == QLatin1String("rendition:align-x-center"))
+                    centred = true;
                 else if (token.startsWith(QLatin1String("rendition:spread-"))) {
                     const QString value = token.mid(17);
                     if (value == QLatin1String("none") || value == QLatin1String("landscape")
@@ -254,6 +261,7 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result, bool *di
             result.pageSpreads.append(spread);
             result.itemLayouts.append(layout);
             result.itemSpreads.append(itemSpread);
+            result.itemsCentred.append(centred);
         }
         xml.readElementText();
         if (xml.hasError())
@@ -309,6 +317,29 @@ QString resolveHref(const QString &basePath, const QString &href)
     while (cleaned.startsWith(QLatin1String("./")))
         cleaned.remove(0, 2);
     return cleaned;
+}
+
+QString resolveHrefAsUrl(const QString &basePath, const QString &href)
+{
+    // What the page asks for is the href resolved against the file's URL in
+    // the book, whose path starts at the container's root: "/" names the
+    // root itself, and ".." past it stays there.
+    QString cleaned = resolveHref(basePath, href);
+    for (;;) {
+        if (cleaned.startsWith(QLatin1Char('/')))
+            cleaned.remove(0, 1);
+        else if (cleaned.startsWith(QLatin1String("../")))
+            cleaned.remove(0, 3);
+        else if (cleaned == QLatin1String(".."))
+            cleaned.clear();
+        else
+            return cleaned;
+    }
+}
+
+QString canonicalEntryName(const QString &path)
+{
+    return path.normalized(QString::NormalizationForm_C);
 }
 
 QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path)

@@ -65,6 +65,9 @@ struct OpfMetadata
     // book's).
     QList<QString> itemLayouts;
     QList<QString> itemSpreads;
+    // Per spine entry, whether its itemref asks for it to be centred across
+    // the page or spread (rendition:align-x-center).
+    QList<bool> itemsCentred;
     QString pageProgressionDirection = QStringLiteral("ltr");
     QString tocPath;
     QSharedPointer<PdfBookmarkNode> toc;
@@ -120,6 +123,9 @@ public:
 
 private:
     void openLocked();
+    // The name of the entry `path` asks for: the entry of that exact name,
+    // else the one of the same name in its canonical form; empty for none.
+    QString entryNameLocked(const QString &path) const;
 
     QMutex m_mutex;
     const QUrl m_bookUrl;
@@ -127,6 +133,8 @@ private:
     std::unique_ptr<Helpers::QZipReader> m_zip;
     QSet<QString> m_paths;
     QHash<QString, qint64> m_sizes;
+    // Entry names by their canonical form (the first entry of each form).
+    QHash<QString, QString> m_canonicalNames;
 };
 
 // The markup of one chapter, at most. Real chapters hold well under a few
@@ -197,6 +205,9 @@ struct ReadEpubArchiveOptions
     // What the entry's itemref says of its layout: "pre-paginated",
     // "reflowable", or empty for the book's.
     QString itemLayout;
+    // Whether the entry's itemref asks for it to be centred across the page
+    // (rendition:align-x-center).
+    bool itemCentred = false;
     bool isSpineItem = false;
     // Only the paragraphs of a spine entry and their sentences (read-aloud
     // of a chapter not shown): nothing is made into a page, and no media
@@ -239,6 +250,16 @@ inline constexpr int MaxTocDepth = 64;
 OpfMetadata parseEpubArchive(QUrl bookUrl);
 OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPath);
 QString resolveHref(const QString &basePath, const QString &href);
+// The entry an href written in the file at `basePath` names as a URL
+// reference does, which is how the page asks for it: from the container's
+// root after a leading "/", never climbing above that root.
+QString resolveHrefAsUrl(const QString &basePath, const QString &href);
+// The form in which two names of one file of the book compare equal: its
+// letters in Unicode's composed form (NFC). A name beyond ASCII reaches the
+// reader in whichever form its writer chose, and not always the same in the
+// zip, the manifest and the chapter. (Percent escapes are not decoded: an
+// entry is named as the zip names it.)
+QString canonicalEntryName(const QString &path);
 QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path);
 
 // Media overlays

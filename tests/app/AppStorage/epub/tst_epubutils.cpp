@@ -21,6 +21,10 @@ private slots:
 
     void resolveHref_data();
     void resolveHref();
+    void resolveHrefAsUrl_data();
+    void resolveHrefAsUrl();
+    void manifestHrefsNameTheirEntries_data();
+    void manifestHrefsNameTheirEntries();
     void sampleBookPackage();
     void packageErrors_data();
     void packageErrors();
@@ -74,7 +78,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestEpubUtils::resolveHref_data()
+// Hrefs that both resolutions resolve alike: within the container's root.
+static void addHrefsWithinTheRoot()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("href");
@@ -85,6 +90,11 @@ void TestEpubUtils::resolveHref_data()
     QTest::newRow("fragment") << "OEBPS/nav.xhtml" << "ch1.xhtml#s2" << "OEBPS/ch1.xhtml#s2";
     QTest::newRow("percent stays") << "OEBPS/a.opf" << "My%20Chapter.xhtml" << "OEBPS/My%20Chapter.xhtml";
     QTest::newRow("dot segments") << "a/b/c.opf" << "./x//y/../z.xhtml" << "a/b/x/z.xhtml";
+}
+
+void TestEpubUtils::resolveHref_data()
+{
+    addHrefsWithinTheRoot();
     QTest::newRow("leading dotdot stays") << "c.opf" << "../x.xhtml" << "../x.xhtml";
 }
 
@@ -94,6 +104,61 @@ void TestEpubUtils::resolveHref()
     QFETCH(QString, href);
     QFETCH(QString, expected);
     QCOMPARE(EpubUtils::resolveHref(base, href), expected);
+}
+
+void TestEpubUtils::resolveHrefAsUrl_data()
+{
+    addHrefsWithinTheRoot();
+    // From the container's root, as the page's address takes it.
+    QTest::newRow("from the root") << "OPS/package.opf" << "/media/imgs/monastery.jpg" << "media/imgs/monastery.jpg";
+    QTest::newRow("from the root, climbing") << "OPS/package.opf" << "/media/../img/a.png" << "img/a.png";
+    QTest::newRow("from the root, past it") << "OPS/package.opf" << "/../../media/a.png" << "media/a.png";
+    QTest::newRow("from a root package") << "package.opf" << "/OPS/c1.xhtml" << "OPS/c1.xhtml";
+    // ".." never climbs above the root.
+    QTest::newRow("past the root") << "OPS/package.opf" << "../../../../media/imgs/monastery.jpg"
+                                   << "media/imgs/monastery.jpg";
+    QTest::newRow("past the root from the root") << "c.opf" << "../x.xhtml" << "x.xhtml";
+    QTest::newRow("past the root, then down and up") << "a/b.opf" << "../../x/../y/z.png" << "y/z.png";
+    QTest::newRow("only climbing") << "a/b.opf" << "../.." << "";
+}
+
+void TestEpubUtils::resolveHrefAsUrl()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, href);
+    QFETCH(QString, expected);
+    QCOMPARE(EpubUtils::resolveHrefAsUrl(base, href), expected);
+}
+
+// A manifest item is known by the path the page asks for: written from the
+// container's root or climbing past it, it still names its entry.
+void TestEpubUtils::manifestHrefsNameTheirEntries_data()
+{
+    QTest::addColumn<QString>("opfPath");
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("relative") << "OPS/package.opf" << "../media/imgs/monastery.jpg" << "media/imgs/monastery.jpg";
+    QTest::newRow("path-absolute") << "OPS/package.opf" << "/media/imgs/monastery.jpg" << "media/imgs/monastery.jpg";
+    QTest::newRow("too many ..") << "OPS/package.opf" << "../../../../media/imgs/monastery.jpg"
+                                 << "media/imgs/monastery.jpg";
+    QTest::newRow("path-absolute into the package's folder") << "OPS/package.opf" << "/OPS/c1.xhtml" << "OPS/c1.xhtml";
+    QTest::newRow("escaped, from the root") << "OPS/package.opf" << "/media/with%20space.png"
+                                            << "media/with%20space.png";
+}
+
+void TestEpubUtils::manifestHrefsNameTheirEntries()
+{
+    QFETCH(QString, opfPath);
+    QFETCH(QString, href);
+    QFETCH(QString, path);
+    const QByteArray opf = "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest>"
+                           "<item id=\"p\" href=\"" + href.toUtf8() + "\" media-type=\"image/jpeg\"/></manifest>"
+                           "<spine><itemref idref=\"p\"/></spine></package>";
+    const OpfMetadata result = parseOpfContents(opf, opfPath);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.manifest.value("p").href, path);
+    QCOMPARE(result.manifestIdsByHref.value(path), QString("p"));
+    QCOMPARE(result.chapterPaths, QStringList{path});
 }
 
 void TestEpubUtils::sampleBookPackage()
