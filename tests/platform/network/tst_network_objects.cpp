@@ -470,26 +470,6 @@ QString fileUrl(const QString &path)
     return QUrl::fromLocalFile(path).toString();
 }
 
-QJsonValue substituted(const QJsonValue &value, const QHash<QString, QJsonValue> &names)
-{
-    if (value.isString() && names.contains(value.toString()))
-        return names.value(value.toString());
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue &v : value.toArray())
-            out.append(substituted(v, names));
-        return out;
-    }
-    if (value.isObject()) {
-        QJsonObject out;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            out.insert(it.key(), substituted(it.value(), names));
-        return out;
-    }
-    return value;
-}
-
 // JSON written as it reads; moc does not take raw string literals.
 #define J(...) #__VA_ARGS__
 
