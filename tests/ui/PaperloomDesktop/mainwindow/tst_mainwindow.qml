@@ -292,9 +292,10 @@ TestCase {
         // Closed: the next notice starts a new list.
         tip.close()
         tryVerify(() => !tip.visible, 2000)
+        DataStore.bookFileAdded({ local_id: 4, title: "Kept" })
         queue.foundInLibrary({ title: "Kept" }, 4)
         tryVerify(() => tip.visible, 2000)
-        compare(tip.text, "“Kept” is in your library already.")
+        compare(tip.text, "“Kept” is in your library already, so it wasn't uploaded again.")
         compare(queue.notices.length, 1)
     }
 
@@ -335,6 +336,39 @@ TestCase {
         wait(Math.max(0, 7000 - (Date.now() - shownAt)))
         verify(tip.visible, "still there near the end of its time")
         tryVerify(() => !tip.visible, 3000, "gone once its time is up")
+    }
+
+    // A book that the service has already is news only to the user who just
+    // added it: the books that came along (a guest's library taken into the
+    // account, books added in an earlier run or by the user before) become
+    // the library's copies without a word.
+    function test_foundInLibraryToldOnlyOfABookJustAdded_data() {
+        return [
+            { tag: "added now", added: [7], user: 21, told: true },
+            { tag: "came along", added: [], user: 21, told: false },
+            { tag: "another book added", added: [8], user: 21, told: false },
+            { tag: "added before the user changed", added: [7], user: 23, told: false }
+        ]
+    }
+
+    function test_foundInLibraryToldOnlyOfABookJustAdded(data) {
+        const win = makeWindow()
+        win.show()
+        const queue = part(win, "uploadQueue")
+        const tip = windowToolTip(win)
+        for (const localId of data.added)
+            DataStore.bookFileAdded({ local_id: localId, title: "Moby-Dick" })
+        if (data.user !== user)
+            TestStore.setUserId(data.user)
+        queue.foundInLibrary({ title: "Moby-Dick" }, 7)
+        if (data.told) {
+            tryVerify(() => tip.visible, 2000)
+            compare(tip.text, "“Moby-Dick” is in your library already, so it wasn't uploaded again.")
+        } else {
+            wait(300)
+            verify(!tip.visible)
+            compare(queue.notices.length, 0)
+        }
     }
 
     function test_noticeTexts_data() {
