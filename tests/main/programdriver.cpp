@@ -617,6 +617,7 @@ public:
                                 .trimmed();
                 answers.role.waitForFinished();
                 const QString role = answers.role.reply().arguments().value(0).toString();
+                item.role = role;
                 item.field = role == QLatin1String("text") || role == QLatin1String("entry")
                     || role == QLatin1String("password text");
                 // A field's name is its label; what is typed in it is its
@@ -646,7 +647,7 @@ public:
             const Item &item = items[index];
             if (!item.shown)
                 return;
-            shown.push_back({item.name, item.text, item.field, item.focused});
+            shown.push_back({item.name, item.text, item.field, item.focused, item.role});
             if (objects)
                 objects->push_back(item.object);
             for (int child : item.children)
@@ -717,6 +718,7 @@ private:
         Accessible object;
         QString name;
         QString text;
+        QString role;
         QList<int> children;
         bool shown = false;
         bool field = false;
@@ -909,6 +911,27 @@ KeyboardLayout::~KeyboardLayout()
         QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), m_previous});
 }
 
+bool showsItem(Session &session, const QString &role, const QString &name, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QStringList shown;
+    for (;;) {
+        session.seen += session.app.readAll();
+        shown.clear();
+        for (const ShownItem &item : shownItems(session)) {
+            if (item.role == role && item.name == name)
+                return true;
+            if (!item.name.isEmpty())
+                shown << item.role + QLatin1Char(':') + item.name;
+        }
+        if (deadline.hasExpired() || session.app.state() != QProcess::Running)
+            break;
+        QTest::qWait(250);
+    }
+    qWarning().noquote() << "expected to be shown:" << role << name << "\nshown:" << shown.join(QStringLiteral(" | "));
+    return false;
+}
+
 bool showsTexts(Session &session, const QStringList &texts, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -1050,6 +1073,9 @@ void addBooks(Session &session, WId window, const QStringList &paths)
     click(window, Points::headerAddBooks(shelf.size()));
     QVERIFY2(waitForChange(window, shelf, 0.05, 30000), "the Add Books dialog opens");
     settle(window, 300);
+    // Announced as a dialog by its title.
+    QVERIFY2(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Add Books")),
+             "the Add Books dialog is a dialog named by its title");
     for (const QString &path : paths) {
         QVERIFY2(QFileInfo(path).isAbsolute(), qPrintable(path));
         const QImage dialog = grab(window);

@@ -102,6 +102,8 @@ struct ShownItem
     QString text;
     bool field = false;
     bool focused = false;
+    // The role as the accessibility bus names it ("dialog", "alert message").
+    QString role;
 };
 
 // Every shown item of the program, read as shownTexts reads them.
@@ -129,6 +131,10 @@ QStringList shownTexts(const Session &session);
 // whole name or text of an item), reading its output meanwhile. On a
 // timeout warns with what was shown instead.
 bool showsTexts(Session &session, const QStringList &texts, int timeoutMs = 10000);
+
+// Waits until what the program shows holds an item of that role (as the
+// accessibility bus names roles: "dialog", "alert message") and that name.
+bool showsItem(Session &session, const QString &role, const QString &name, int timeoutMs = 10000);
 
 // Waits until the field of that accessible name is shown and has the
 // keyboard, as a person waits to see the caret in it before typing. An

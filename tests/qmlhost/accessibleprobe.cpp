@@ -4,15 +4,20 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtQuickTemplates2/private/qquickpopup_p.h>
 
-QVariantMap AccessibleProbe::of(QQuickItem *item) const
+QVariantMap AccessibleProbe::of(QObject *target) const
 {
-    QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    QObject *object = target;
+    if (auto *popup = qobject_cast<QQuickPopup *>(target))
+        object = popup->popupItem();
+    QAccessibleInterface *iface = object ? QAccessible::queryAccessibleInterface(object) : nullptr;
     if (!iface || !iface->isValid())
         return {};
     const QAccessible::State state = iface->state();
     return {
         {QStringLiteral("name"), iface->text(QAccessible::Name)},
+        {QStringLiteral("description"), iface->text(QAccessible::Description)},
         {QStringLiteral("role"), int(iface->role())},
         {QStringLiteral("focused"), bool(state.focused)},
         {QStringLiteral("selected"), bool(state.selected)},

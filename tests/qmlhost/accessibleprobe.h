@@ -18,10 +18,12 @@ class AccessibleProbe : public QObject
 public:
     using QObject::QObject;
 
-    // { name, role (QAccessible::Role), focused, selected, focusable,
-    //   invisible, rect (screen coordinates, as the interface reports it) },
-    // or an empty map when the item has no accessible interface.
-    Q_INVOKABLE QVariantMap of(QQuickItem *item) const;
+    // { name, description, role (QAccessible::Role), focused, selected,
+    //   focusable, invisible, rect (screen coordinates, as the interface
+    //   reports it) }, or an empty map when the item has no accessible
+    //   interface. Of a popup, what its own item (the one that stands for
+    //   the popup in the tree) reports.
+    Q_INVOKABLE QVariantMap of(QObject *target) const;
 
     // The item's own box in screen coordinates, as it is drawn.
     Q_INVOKABLE QRectF drawnRect(QQuickItem *item) const;

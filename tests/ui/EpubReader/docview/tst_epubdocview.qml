@@ -141,6 +141,17 @@ TestCase {
         const web = child("webView")
         mouseClick(web, web.width / 2, web.height / 2)
     }
+    // The reader is asked whether `address` opens, and says yes.
+    function agreeToOpen(address) {
+        const question = child("linkConsent")
+        tryVerify(() => question.opened, 5000, "the reader was asked about " + address)
+        compare(child("linkConsentAddress").text, address)
+        compare(OpenedUrls.list.indexOf(address), -1, "opened before the reader's answer")
+        const button = child("linkConsentOpen")
+        tryVerify(() => button.enabled, 5000, "Open takes a click")
+        mouseClick(button)
+        tryVerify(() => !question.visible, 5000, "the question went")
+    }
     // A real click on an element of a chapter.
     function clickInChapter(index, id) {
         const at = runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
@@ -600,8 +611,10 @@ TestCase {
                         + "a.style.cssText='position:fixed;left:10px;top:'+l[2]+'px;z-index:100;color:black;"
                         + "background:white;font-size:20px';document.body.appendChild(a)}); 'ok'")
         clickInChapter(0, "out-page")
+        agreeToOpen("https://example.org/page")
         tryCompare(OpenedUrls, "list", ["https://example.org/page"], 5000)
         clickInChapter(0, "out-a")
+        agreeToOpen("https://example.org/a")
         tryCompare(OpenedUrls, "list", ["https://example.org/page", "https://example.org/a"], 5000)
     }
 
@@ -628,6 +641,7 @@ TestCase {
                 === "1", false)
         // A protocol-relative link goes to the browser as https, nowhere else.
         clickInChapter(0, "pr")
+        agreeToOpen("https://hostile.example/relative")
         tryCompare(OpenedUrls, "list", ["https://hostile.example/relative"], 5000)
         compare(runInPage("String(window.hostileRan)"), "undefined")
         // The link in the book goes to the second chapter.
@@ -874,7 +888,7 @@ TestCase {
     function test_t_narration_clip_marked_in_the_page() {
         open("moby-dick-mo.epub")
         const c = controller()
-        verify(view.hasNarration)
+        verify(c.epubDataModel.hasMediaOverlays)
         compare(view.listening, "tts")
         const narrated = c.epubDataModel.mediaOverlayChapters
         verify(narrated.length > 0)
@@ -888,6 +902,33 @@ TestCase {
         tryVerify(() => c.currentlyHighlightedMedia.chapterIndex === chapter, 10000, "the clip marked")
         compare(view.listening, "media_overlay")
         MediaStore.playerStopped(c.playerId)
+    }
+
+    // The sample's narration has no sound (its sound file was left out of
+    // the book): no narration is offered, the view says why, and Play has
+    // the voice read the book instead of asking the narration to play, also
+    // on a narrated chapter.
+    function test_t_narration_without_its_sound_reads_with_the_voice() {
+        open("moby-dick-mo.epub")
+        const c = controller()
+        verify(c.epubDataModel.hasMediaOverlays)
+        verify(!c.epubDataModel.narrationPlayable)
+        verify(!view.hasNarration)
+        verify(!c.narrates)
+        verify(view.speaks)
+        verify(view.narrationNote.indexOf("narration can’t be played") !== -1, view.narrationNote)
+        const chapter = Number(c.epubDataModel.mediaOverlayChapters[0])
+        view.goToHighlight({ "chapter_index": chapter })
+        tryCompare(position(), "chapterIndex", chapter, 20000)
+        settle()
+        const needed = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "voiceNeeded" })
+        const failed = createTemporaryObject(spyComponent, testCase, { target: c, signalName: "narrationFailed" })
+        view.startPlayingMedia()
+        tryCompare(needed, "count", 1, 10000)
+        compare(failed.count, 0)
+        compare(view.listening, "tts")
+        // Even with the narration chosen as the book's audio source.
+        compare(view.audioSource, "narration")
     }
 
     // ---- Keys ------------------------------------------------------------------
