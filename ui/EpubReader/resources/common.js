@@ -222,8 +222,10 @@ Paperloom.Common = (function () {
         if (isVerticalScroll())
             return { width: element.clientWidth, height: element.getBoundingClientRect().height };
         // Vertical text in pages: its lines kept whole within each page
-        // (of one column's width) before it is measured.
-        if (isVerticalWritingMode() && !Paperloom.Fixed && Paperloom.Vertical)
+        // (of one column's width) before it is measured. Scrolled, it is
+        // one run across (a picture scroll), with no pages to keep them in.
+        if (isVerticalWritingMode() && !Paperloom.Fixed && Paperloom.Vertical
+                && getProperty('--PLM__scrollMode') !== 'paperloom-scroll-on')
             Paperloom.Vertical.paginate(pageWidth());
         const body = document.body;
         return { width: Math.max(element.scrollWidth, body ? body.scrollWidth : 0), height: element.clientHeight };

@@ -1063,7 +1063,7 @@ TestCase {
         let body = ""
         const items = []
         for (let i = 0; i < 22; ++i) {
-            body += "<img id=\"i" + i + "\" src=\"img/p" + i + ".png\" alt=\"\"/>"
+            body += "<div><img id=\"i" + i + "\" src=\"img/p" + i + ".png\" alt=\"\"/></div>"
             items.push({ id: "p" + i, href: "img/p" + i + ".png", type: "image/png", spine: false,
                          content: testTools.picture(483, 350, i === 0 ? "#d22" : i === 21 ? "#22d" : "#2a2", "PNG") })
         }
@@ -1091,6 +1091,12 @@ TestCase {
         if (data.fixed)
             tryVerify(() => Math.abs(700 * child("webView").zoomFactor - child("webView").height) < 0.05 * 700, 10000,
                       "zoom " + child("webView").zoomFactor)
+        // One run of pictures, each against the one before: nothing is set
+        // apart into pages.
+        const gaps = runInChapter(0, "var g=[];for(var k=0;k<21;++k){var a=document.getElementById('i'+k)"
+                                     + ".getBoundingClientRect(),b=document.getElementById('i'+(k+1)).getBoundingClientRect();"
+                                     + "if(Math.abs(a.left-b.right)>1)g.push(k+':'+(a.left-b.right));}g.join(' ')")
+        compare(gaps, "")
         // Across by the arrow, the way it reads (left, here), and back.
         const x = controller().scrollPositionX
         keyClick(Qt.Key_Left)
@@ -1110,6 +1116,31 @@ TestCase {
             wait(200)
         }
         tryCompare(position(), "chapterIndex", 1, 10000)
+    }
+
+    // Text set vertically, scrolled: one run across, read from its right
+    // end; none of its paragraphs is set apart as on a page of its own.
+    function test_t_vertical_text_scrolled_in_one_run() {
+        let text = ""
+        for (let i = 0; i < 80; ++i)
+            text += "<p id=\"v" + i + "\">縦書きの文章です。縦書きの文章です。縦書きの文章です。" + i + "</p>"
+        DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": true }, false)
+        open(writeBook("vertical-scrolled", [
+            { id: "v1", href: "v1.xhtml", type: "application/xhtml+xml",
+              content: xhtml(text, "<style>html { writing-mode: vertical-rl; } p { margin: 0 0.5em; }</style>") },
+            { id: "v2", href: "v2.xhtml", type: "application/xhtml+xml", content: xhtml("<p>二</p>") },
+        ], "", "", "ja"))
+        verify(view.isVerticalScrollingEnabled)
+        verify(entryOf(0).width > 2 * child("webView").width, JSON.stringify(entryOf(0)))
+        // Each paragraph as far from the one before as every other.
+        const steps = JSON.parse(runInChapter(0, "var s=[];for(var k=0;k<79;++k)s.push(document.getElementById('v'+k)"
+                                                 + ".getBoundingClientRect().left-document.getElementById('v'+(k+1))"
+                                                 + ".getBoundingClientRect().left);JSON.stringify(s)"))
+        verify(Math.max.apply(null, steps) - Math.min.apply(null, steps) < 2, JSON.stringify(steps))
+        // Its start, on the right, is in view.
+        compare(runInPage("(function(){var f=document.getElementById('chapter-frame-0');var r=f.contentDocument"
+                          + ".getElementById('v0').getBoundingClientRect();var x=f.getBoundingClientRect().left+r.left;"
+                          + "return String(x>=0&&x+r.width<=innerWidth)})()"), "true")
     }
 
     // Two documents and a short third, in a book that asks to be scrolled
