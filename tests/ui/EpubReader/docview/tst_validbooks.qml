@@ -1352,6 +1352,55 @@ TestCase {
         dialog.close()
     }
 
+    // A fixed-layout book whose spread of two pages is narrated by one
+    // overlay: Play marks at once each line heard, on the page it is on,
+    // the left page's lines and then the right page's.
+    function test_v_narration_of_a_spread_marked_on_its_pages() {
+        const items = []
+        let pars = ""
+        for (let page = 0; page < 2; ++page) {
+            let body = ""
+            for (let i = 0; i < 2; ++i) {
+                const id = "t" + page + "_" + i
+                body += "<p id=\"" + id + "\" style=\"font-size: 40px\">Page " + page + ", line " + i + ".</p>"
+                pars += "<par><text src=\"../p" + page + ".xhtml#" + id + "\"/><audio src=\"../audio/a.wav\" clipBegin=\""
+                        + (page + i * 0.5) + "s\" clipEnd=\"" + (page + i * 0.5 + 0.5) + "s\"/></par>"
+            }
+            items.push({ id: "p" + page, href: "p" + page + ".xhtml", type: "application/xhtml+xml", mediaOverlay: "s",
+                         content: xhtml(body, "<meta name=\"viewport\" content=\"width=600, height=800\"/>") })
+        }
+        items.push({ id: "s", href: "smil/spread.smil", type: "application/smil+xml", spine: false,
+                     content: "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
+                              + pars + "</seq></body></smil>" })
+        items.push({ id: "a", href: "audio/a.wav", type: "audio/x-wav", spine: false, content: testTools.silence(2500) })
+        open(writeBook("narrated-spread", items, "<meta property=\"rendition:layout\">pre-paginated</meta>"
+                                                 + "<meta property=\"rendition:spread\">both</meta>"))
+        const spreads = child("fixedSpreads")
+        compare(spreads.pagesOf(spreads.spreadIndexOf(0)), [0, 1])
+        tryVerify(() => controller().hasMediaOverlayForChapter(1), 10000, "the clips")
+        // Each page has the clips of its own lines.
+        compare(controller().smilFragmentIds(0), ["t0_0", "t0_1"])
+        compare(controller().smilFragmentIds(1), ["t1_0", "t1_1"])
+        const marked = "(function(){var o=[];for(var i=0;i<2;++i){var d=document.getElementById('chapter-frame-'+i)"
+                       + ".contentDocument;var m=d.getElementsByClassName('plm-media-overlay-active');"
+                       + "o.push(m.length?m[0].id:'-')}return o.join(' ')})()"
+        const seen = []
+        const note = () => {
+            const now = runInPage(marked)
+            if (seen[seen.length - 1] !== now)
+                seen.push(now)
+        }
+        view.startPlayingMedia()
+        tryVerify(() => { note(); return seen.indexOf("t0_0 -") !== -1 }, 5000, "the first line at once: " + seen)
+        tryVerify(() => { note(); return seen.indexOf("- t1_1") !== -1 }, 10000, "the right page's last line: " + seen)
+        view.pausePlayingMedia()
+        // Heard in order, each on its own page, nothing else marked.
+        const order = ["t0_0 -", "t0_1 -", "- t1_0", "- t1_1"]
+        verify(seen.every(s => s === "- -" || order.indexOf(s) !== -1), JSON.stringify(seen))
+        const heard = seen.filter(s => s !== "- -")
+        compare(heard.filter((s, i) => i === 0 || heard[i - 1] !== s), order)
+    }
+
     // The book's class for its narration playing, on the root while Play
     // plays: a book that greys its page on the root as it is read has it
     // greyed, the element heard kept in its own colour, flowing or not.
