@@ -26,6 +26,7 @@ var fixedSpreadRows = null;
 // right end).
 var scrollsPerDocument = false;
 var scrolledRightToLeft = false;
+var scrolled = false;
 
 // Page slides (a reflowable book in pages).
 var pageSlideDuration = 300;
@@ -135,10 +136,12 @@ window.addEventListener('beforeunload', function () {
 });
 
 window.addEventListener('scroll', function () {
-    if (!qtBridge)
-        return;
-    var skip = skipUpdatingReadingPosition || document.getElementsByClassName('sk-three-bounce').length > 0;
-    qtBridge.rootHtmlUpdateScroll(window.scrollX, window.scrollY, skip);
+    if (qtBridge) {
+        var skip = skipUpdatingReadingPosition || document.getElementsByClassName('sk-three-bounce').length > 0;
+        qtBridge.rootHtmlUpdateScroll(window.scrollX, window.scrollY, skip);
+    }
+    // After the report: the scroll it makes is the page's own.
+    keepChapterInViewAcross();
 });
 
 // The scroll event of a scroll comes with the next frame, after any timer of
@@ -598,7 +601,8 @@ function setVerticalScrollingEnabled(options) {
         console.log('Content div not found');
         return;
     }
-    scrollsPerDocument = !!options.isVerticalScrollingEnabled && !!options.scrollsPerDocument;
+    scrolled = !!options.isVerticalScrollingEnabled;
+    scrollsPerDocument = scrolled && !!options.scrollsPerDocument;
     scrolledRightToLeft = !!options.isRtl;
     if (options.isVerticalScrollingEnabled) {
         content.classList.remove('no-bottom-padding', 'paginated-common', 'paginated-fixed-layout');
@@ -1036,11 +1040,37 @@ function acrossOf(holder) {
     return { left: left, right: right, start: rtl ? right : left, rtl: rtl };
 }
 
-// Where across the page is shown with its top at `pageY`: the start of a
-// chapter there that is wider than the window, else the page's left.
+// Where across the page a chapter is shown from: the end that a chapter
+// wider than the window is read from, else the chapter itself, which a
+// chapter that runs across (a picture scroll) above or below it leaves off
+// to the side of a page as wide as it is.
+function startXOf(holder) {
+    if (!holder)
+        return 0;
+    var across = acrossOf(holder);
+    if (across)
+        return across.start;
+    var rect = holder.getBoundingClientRect();
+    return Math.max(0, rect.left + window.scrollX + (rect.width - window.innerWidth) / 2);
+}
+
+// Where across the page is shown with its top at `pageY`.
 function acrossStartX(pageY) {
-    var across = acrossOf(holderAt(pageY));
-    return across ? across.start : 0;
+    return startXOf(holderAt(pageY));
+}
+
+// Scrolled down or up (by a wheel as by a key) from a chapter that runs
+// across to one no wider than the window, the window goes across to it.
+function keepChapterInViewAcross() {
+    if (!scrolled || document.documentElement.scrollWidth <= window.innerWidth + 1)
+        return;
+    var holder = holderAt(window.scrollY + window.innerHeight / 2);
+    if (!holder || acrossOf(holder))
+        return;
+    var rect = holder.getBoundingClientRect();
+    if (rect.left >= -1 && rect.right <= window.innerWidth + 1)
+        return;
+    scrollWithoutUpdatingReadingPosition(startXOf(holder), window.scrollY);
 }
 
 // A key's scroll of a scrolled book: `step` on (1) or back (-1); `across`
@@ -1075,7 +1105,8 @@ function scrollByKey(options) {
         var nextAcross = acrossOf(nextHolder);
         // Into a chapter read across: at its start, or at its end coming
         // back to it.
-        x = nextAcross ? (step > 0 ? nextAcross.start : (nextAcross.rtl ? nextAcross.left : nextAcross.right)) : 0;
+        x = nextAcross ? (step > 0 ? nextAcross.start : (nextAcross.rtl ? nextAcross.left : nextAcross.right))
+                       : startXOf(nextHolder);
     }
     window.scrollTo(x, nextY);
     return { moved: true };

@@ -1116,6 +1116,20 @@ TestCase {
             wait(200)
         }
         tryCompare(position(), "chapterIndex", 1, 10000)
+        // The next document in the window, not left off to the side of a
+        // page the scroll makes wide, whichever way it was scrolled to.
+        const endInView = "(function(){var f=document.getElementById('chapter-frame-1');var r=f.contentDocument"
+                          + ".querySelector('p').getBoundingClientRect();var x=f.getBoundingClientRect().left+r.left;"
+                          + "return String(x>=0&&x+r.width<=innerWidth)})()"
+        tryVerify(() => runInPage(endInView) === "true", 10000, "the next document shown")
+        // Back up to the end of the scroll, then down by the page's own
+        // scroll (a wheel's) to the next document again.
+        keyClick(Qt.Key_PageUp)
+        tryCompare(position(), "chapterIndex", 0, 10000)
+        tryVerify(() => share(blue) > 0.5, 10000, "the end of the scroll again: " + share(blue))
+        runInPage("window.scrollBy(0, 2 * innerHeight)")
+        tryCompare(position(), "chapterIndex", 1, 10000)
+        tryVerify(() => runInPage(endInView) === "true", 10000, "the next document shown after a wheel's scroll")
     }
 
     // Text set vertically, scrolled: one run across, read from its right
