@@ -116,9 +116,13 @@ QtObject {
         }
         controller.ensureChapterVisible(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
     }
-    function calculateReadingPositionNow() {
-        controller.readingPosition.calculateAndUpdateReadingPosition(controller.scrollPositionX,
-                                                                     controller.scrollPositionY)
+    // At the page's scroll, or at `scrolled` ({ scrollX, scrollY }), where
+    // the page answers it has just scrolled to before it reports it.
+    function calculateReadingPositionNow(scrolled) {
+        const known = scrolled && isFinite(scrolled.scrollX) && isFinite(scrolled.scrollY)
+        const x = known ? scrolled.scrollX : controller.scrollPositionX
+        const y = known ? scrolled.scrollY : controller.scrollPositionY
+        controller.readingPosition.calculateAndUpdateReadingPosition(x, y)
     }
     function retryReadingPosition() {
         retryAttempts = 0
@@ -167,9 +171,9 @@ QtObject {
             if (paged || across || target.y !== controller.scrollPositionY) {
                 controller.scrollingInProgress = true
                 controller.postJsJob("", "scrollOrTurnPage(" + target.x + ", " + target.y + ", "
-                                     + bool(paged) + ");", function () {
+                                     + bool(paged) + ");", function (scrolled) {
                     controller.scrollingInProgress = false
-                    calculateReadingPositionNow()
+                    calculateReadingPositionNow(scrolled)
                     runQueuedLoad()
                 })
                 return

@@ -980,11 +980,14 @@ function scrollToAnotherPage(newScrollX, isReflowableLayoutPaginatedMode, should
     reportScroll(!!shouldSkipReadingPositionUpdate);
 }
 
+// Answers where the page is scrolled to: its report of the scroll comes
+// only with the next frame, after the answer.
 function scrollOrTurnPage(newScrollX, newScrollY, isReflowableLayoutPaginatedMode) {
     if (isReflowableLayoutPaginatedMode)
         scrollToAnotherPage(newScrollX, true, true);
     else
         scrollWithoutUpdatingReadingPosition(acrossStartX(newScrollY), newScrollY);
+    return scrollPosition();
 }
 
 // --- Scrolled books: across and by keys ---------------------------------------

@@ -1214,6 +1214,8 @@ TestCase {
         settle()
         compare(loaded(), [0])
         tryVerify(() => inView(0, "bottom") === "true", 10000, "at the end of the document before")
+        // And the place read is there, at its end, not at its start.
+        tryVerify(() => position().pagePositionInBook > 0.1, 10000, "the place read: " + position().pagePositionInBook)
     }
 
     // ---- Drawings with their style sheets, frames within the page --------------------
