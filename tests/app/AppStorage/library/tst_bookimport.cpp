@@ -108,6 +108,8 @@ private Q_SLOTS:
     void importRefused_data();
     void importRefused();
     void importComicWithoutPages();
+    void importUnopenablePdf_data();
+    void importUnopenablePdf();
     void importCopyFails();
     void importSameNameTwice();
     void importSamples_data();
@@ -120,6 +122,7 @@ private Q_SLOTS:
     void importCoverOverLeftovers();
     void storedBlackCoversMended();
     void dataStoreAddsBookFiles();
+    void dataStoreRefusesADamagedPdfOfADrop();
     void booksBeingAddedAreStoredWhenTheDatabaseCloses();
 
 private:
@@ -454,6 +457,28 @@ void tst_BookImport::importComicWithoutPages()
     QCOMPARE(addedFiles(5), QStringList());
 }
 
+// A PDF that the PDF layer cannot open could never be read: it is refused
+// as it comes in, saying why, and its copy goes again.
+void tst_BookImport::importUnopenablePdf_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("truncated") << "pdf/truncated.pdf" << "damaged";
+    QTest::newRow("locked with a password") << "pdf/encrypted-password.pdf" << "locked";
+}
+
+void tst_BookImport::importUnopenablePdf()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BookFile: the PDF can't be opened .*"));
+    const ImportedBook imported = BookImport::importBook(21, QUrl::fromLocalFile(dataFile(file)));
+    QCOMPARE(imported.reason, reason);
+    QCOMPARE(imported.fileName, QFileInfo(file).fileName());
+    QVERIFY(imported.book.isEmpty());
+    QCOMPARE(addedFiles(21), QStringList());
+}
+
 void tst_BookImport::importCopyFails()
 {
     // The added-books folder cannot be made where a file stands in its way.
@@ -712,6 +737,30 @@ void tst_BookImport::dataStoreAddsBookFiles()
     const QStringList left = addedFiles(13);
     QCOMPARE(left.filter(QRegularExpression("\\.epub$")), (QStringList{"Dune.epub", "paper.epub"}));
     QCOMPARE(left.size(), 3); // and the PDF's cover
+}
+
+void tst_BookImport::dataStoreRefusesADamagedPdfOfADrop()
+{
+    // A drop of a truncated PDF, a file that is no PDF and a sound one: the
+    // first two are refused, each saying why, and only the sound one is
+    // stored and kept.
+    QTemporaryDir dbDir;
+    DataStore store;
+    store.openDatabase(dbDir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 10000);
+    QStringList answers;
+    connect(&store, &DataStore::bookFileAdded, this,
+            [&](const QJsonObject &book) { answers << book["title"].toString() + " added"; });
+    connect(&store, &DataStore::bookFileNotAdded, this,
+            [&](const QString &fileName, const QString &reason) { answers << fileName + " " + reason; });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BookFile: the PDF can't be opened .*truncated.pdf"));
+    store.addBookFiles(22, {QUrl::fromLocalFile(dataFile("pdf/truncated.pdf")),
+                            QUrl::fromLocalFile(dataFile("pdf/not-a-pdf.pdf")),
+                            QUrl::fromLocalFile(dataFile("pdf/basicapi.pdf"))});
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 3, 20000);
+    answers.sort();
+    QCOMPARE(answers, (QStringList{"Basic API Test added", "not-a-pdf.pdf unsupported", "truncated.pdf damaged"}));
+    QCOMPARE(addedFiles(22).filter(QRegularExpression("\\.pdf$")), QStringList{"basicapi.pdf"});
 }
 
 void tst_BookImport::booksBeingAddedAreStoredWhenTheDatabaseCloses()

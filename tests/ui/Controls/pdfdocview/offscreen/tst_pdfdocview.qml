@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Controls
 import Core
@@ -227,24 +228,34 @@ TestCase {
         verify(!view.errorDialog.opened)
     }
 
+    // The message says in words what is wrong, naming the book, and the
+    // keyboard is on its Close button: Space closes it.
     function test_badFileEndsInErrorDialog_data() {
+        const damaged = "“A <b>Book</b>” can't be opened: its file is damaged or isn't a PDF."
         return [
-            { tag: "truncated", url: truncatedUrl },
-            { tag: "not a pdf", url: notPdfUrl },
-            { tag: "password", url: lockedUrl }
+            { tag: "truncated", url: truncatedUrl, text: damaged },
+            { tag: "not a pdf", url: notPdfUrl, text: damaged },
+            { tag: "password", url: lockedUrl, text: "“A <b>Book</b>” can't be opened: it is locked with a password." }
         ]
     }
     function test_badFileEndsInErrorDialog(data) {
         const view = makeView(data.url)
+        const dismissed = spy(view, "failureDismissed")
         tryVerify(() => view.privateState._status === PdfStore.Error, 10000, "status Error")
         tryVerify(() => view.errorDialog.opened, 2000)
         compare(view.errorDialog.title, "Error")
         const text = findChild(view.errorDialog.contentItem, "pdfErrorText")
-        compare(text.text, "Pdf book error: A <b>Book</b>")
+        compare(text.text, data.text)
         compare(text.textFormat, Text.PlainText)
         verify(!view.ready)
         verify(!findChild(view, "loadingPopupLoader").active)
         compare(view.tableView.firstPagePointSize, Qt.size(1, 1))
+        const close = view.errorDialog.standardButton(Dialog.Close)
+        verify(close)
+        tryVerify(() => close.activeFocus, 2000, "the keyboard on Close")
+        keyClick(Qt.Key_Space)
+        tryVerify(() => !view.errorDialog.visible, 2000)
+        compare(dismissed.count, 1)
     }
 
     // A failed open answers with a load code where the status goes: the
