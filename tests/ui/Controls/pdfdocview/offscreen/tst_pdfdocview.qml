@@ -258,6 +258,29 @@ TestCase {
         compare(dismissed.count, 1)
     }
 
+    // A view left with no room (no width yet, the window squeezed) in any
+    // zoom and layout keeps its table quiet: the table never falls back on
+    // the width of a delegate that has none.
+    function test_noRoomKeepsTheTableQuiet_data() {
+        const rows = []
+        for (const mode of [Settings.Off, Settings.Auto, Settings.Page_Fit, Settings.Fill_Width]) {
+            for (const two of [false, true])
+                rows.push({ tag: "zoom " + mode + (two ? ", two pages" : ""), mode: mode, two: two })
+        }
+        return rows
+    }
+    function test_noRoomKeepsTheTableQuiet(data) {
+        failOnWarning(/implicitWidth/)
+        const view = openView(pdfOf(3))
+        view.tableView.zoomMode = data.mode
+        view.tableView.isTwoColumns = data.two
+        wait(50)
+        view.width = 0
+        wait(100)
+        view.width = testCase.width
+        tryVerify(() => view.tableView.columnWidth(0) > 0, 2000, "the pages back")
+    }
+
     // A failed open answers with a load code where the status goes: the
     // view ends in Error whatever the code.
     function test_failedOpenEndsInError_data() {
