@@ -2,7 +2,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
 #include <QtTest/QTest>
@@ -11,7 +10,8 @@
 
 // Shadows still up when the program quits (an open dialog's and menu's, the
 // shared tool tip's) go with the engine: they raise no error on their way
-// out, which the log would keep once for every shadow at every quit.
+// out, which the log would keep once for every shadow at every quit. What is
+// logged then comes after the engine, past what QTest looks at by itself.
 namespace {
 
 QMutex g_mutex;

@@ -127,6 +127,7 @@ private Q_SLOTS:
 
 private:
     QString sample(const QString &relative);
+    bool openRecordingAnswers(DataStore &store, const QString &folder, QStringList &stored, QStringList &refused);
 
     QTemporaryDir tmp;
     int counter = 0;
@@ -702,6 +703,23 @@ void tst_BookImport::storedImportsRefuseDuplicates()
     QCOMPARE(addedFiles(12), (QStringList{"Dune.epub", "Dune.epub." + digest + ".jpg", "Other.epub"}));
 }
 
+// Opens the store on a database in `folder` and records its answers to the
+// books added: "<title> <format> <copy's name>" stored, "<file> <reason>"
+// refused.
+bool tst_BookImport::openRecordingAnswers(DataStore &store, const QString &folder, QStringList &stored,
+                                          QStringList &refused)
+{
+    store.openDatabase(folder);
+    connect(&store, &DataStore::bookFileAdded, this, [&stored](const QJsonObject &book) {
+        stored << QStringLiteral("%1 %2 %3")
+                      .arg(book["title"].toString(), book["format"].toString(),
+                           QFileInfo(book["path"].toString()).fileName());
+    });
+    connect(&store, &DataStore::bookFileNotAdded, this,
+            [&refused](const QString &fileName, const QString &reason) { refused << fileName + " " + reason; });
+    return QTest::qWaitFor([&store] { return store.ready(); }, 10000);
+}
+
 void tst_BookImport::dataStoreAddsBookFiles()
 {
     // The whole way from QML's call to the stored books: imports on the
@@ -709,18 +727,9 @@ void tst_BookImport::dataStoreAddsBookFiles()
     // thread.
     QTemporaryDir dbDir;
     DataStore store;
-    store.openDatabase(dbDir.path());
-    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 10000);
-
     QStringList stored;
     QStringList refused;
-    connect(&store, &DataStore::bookFileAdded, this, [&](const QJsonObject &book) {
-        stored << QStringLiteral("%1 %2 %3")
-                      .arg(book["title"].toString(), book["format"].toString(),
-                           QFileInfo(book["path"].toString()).fileName());
-    });
-    connect(&store, &DataStore::bookFileNotAdded, this,
-            [&](const QString &fileName, const QString &reason) { refused << fileName + " " + reason; });
+    QVERIFY(openRecordingAnswers(store, dbDir.path(), stored, refused));
 
     const QString dune = BookTest::writeBook(tmp, "Dune.epub", BookTest::package("<dc:title>Dune</dc:title>"));
     const QString notes = tmp.filePath("notes.epub");
@@ -746,20 +755,16 @@ void tst_BookImport::dataStoreRefusesADamagedPdfOfADrop()
     // stored and kept.
     QTemporaryDir dbDir;
     DataStore store;
-    store.openDatabase(dbDir.path());
-    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 10000);
-    QStringList answers;
-    connect(&store, &DataStore::bookFileAdded, this,
-            [&](const QJsonObject &book) { answers << book["title"].toString() + " added"; });
-    connect(&store, &DataStore::bookFileNotAdded, this,
-            [&](const QString &fileName, const QString &reason) { answers << fileName + " " + reason; });
+    QStringList stored;
+    QStringList refused;
+    QVERIFY(openRecordingAnswers(store, dbDir.path(), stored, refused));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BookFile: the PDF can't be opened .*truncated.pdf"));
     store.addBookFiles(22, {QUrl::fromLocalFile(dataFile("pdf/truncated.pdf")),
                             QUrl::fromLocalFile(dataFile("pdf/not-a-pdf.pdf")),
                             QUrl::fromLocalFile(dataFile("pdf/basicapi.pdf"))});
-    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 3, 20000);
-    answers.sort();
-    QCOMPARE(answers, (QStringList{"Basic API Test added", "not-a-pdf.pdf unsupported", "truncated.pdf damaged"}));
+    QTRY_COMPARE_WITH_TIMEOUT(stored.size() + refused.size(), 3, 20000);
+    QCOMPARE(stored, QStringList{"Basic API Test pdf basicapi.pdf"});
+    QCOMPARE(refused, (QStringList{"truncated.pdf damaged", "not-a-pdf.pdf unsupported"}));
     QCOMPARE(addedFiles(22).filter(QRegularExpression("\\.pdf$")), QStringList{"basicapi.pdf"});
 }
 
