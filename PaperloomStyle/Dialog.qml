@@ -11,6 +11,15 @@ T.Dialog {
 
     ThemeScope.popover: true
 
+    // A screen reader announces the dialog by its title. The popup's own
+    // item stands for the popup in the accessibility tree (a popup takes no
+    // attached Accessible of its own): the name goes there.
+    Component.onCompleted: {
+        const item = control.contentItem ? control.contentItem.parent : null
+        if (item)
+            item.Accessible.name = Qt.binding(() => control.title)
+    }
+
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding,
                             implicitHeaderWidth,

@@ -8,7 +8,19 @@ import Themes
 T.ToolTip {
     id: control
 
+    // A notice of the window (shown by show(), not under an item pointed
+    // at) is told to a screen reader as it comes: its text is an alert.
+    property bool notice: false
+
     ThemeScope.popover: true
+
+    // The notice's text is its alert's: the tip itself (the popup's own
+    // item in the accessibility tree) does not say it a second time.
+    Component.onCompleted: {
+        const item = control.contentItem ? control.contentItem.parent : null
+        if (item && control.notice)
+            item.Accessible.name = ""
+    }
 
     x: parent ? Math.round((parent.width - implicitWidth) / 2) : 0
     y: parent ? parent.height + Theme.spacing.xs : 0
@@ -36,6 +48,18 @@ T.ToolTip {
         textStyle: Theme.typography.label
         color: control.ThemeScope.color.text
         wrapMode: Text.Wrap
+        // A label takes back the role of static text as a screen reader
+        // comes, whatever it was given: a notice's alert is an item of its
+        // own, which holds its role, and the label is not read beside it.
+        Accessible.ignored: control.notice
+
+        Item {
+            objectName: "noticeAlert"
+            anchors.fill: parent
+            visible: control.notice
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: control.text
+        }
     }
 
     background: Rectangle {

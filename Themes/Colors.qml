@@ -42,6 +42,17 @@ QtObject {
     // indicator needs to be seen. The accent where it does; a reading theme's
     // paper that it does not stand out from gets a darker (or lighter) one.
     readonly property color focusRing: Contrast.standingOut(accent, [surface, background], 3)
+    // Icons a reader has to find stand out by 3:1 from what they lie on
+    // (the least for what is not text), on the application's colours and
+    // on every reading theme's paper alike: the muted and the accent icon
+    // on the surface or the background, and the accent icon on the soft
+    // accent fill of a small button (at rest and under the pointer). Where
+    // the colour itself stands out it is kept, else it is taken darker (or
+    // lighter) until it does.
+    readonly property color iconMuted: Contrast.standingOut(textMuted, [surface, background], 3)
+    readonly property color iconAccent: Contrast.standingOut(accent, [surface, background], 3)
+    readonly property color iconOnAccentSoft: Contrast.standingOut(accent, [Contrast.over(accentSoft, surface),
+                                                                            Contrast.over(accentHover, surface)], 3)
     readonly property color textOnAccent: "#ffffff"
     readonly property color textMuted: "#85889f"
     readonly property color textSubtle: "#9ea1c0"

@@ -17,6 +17,13 @@ function ratio(a, b) {
     return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
 }
 
+// `color` laid over the opaque `background` by its own opacity.
+function over(color, background) {
+    const a = color.a
+    return Qt.rgba(color.r * a + background.r * (1 - a), color.g * a + background.g * (1 - a),
+                   color.b * a + background.b * (1 - a), 1)
+}
+
 // The least contrast of `color` against any of `backgrounds`.
 function least(color, backgrounds) {
     let lowest = Infinity

@@ -208,6 +208,8 @@ void LocalTtsModelsController::checkLocalMetadataAsync(ITtsEngine *engine, bool 
         if (result.status == Fresh) {
             m_lastMetadata.insert(result.providerName, result.metadata);
             m_metaDataModel->setSupertonicVoices(result.metadata);
+            if (afterCacheWrite || !m_voiceListFetching)
+                setVoiceListState(false, false);
             return;
         }
         if (afterCacheWrite) {
@@ -215,6 +217,7 @@ void LocalTtsModelsController::checkLocalMetadataAsync(ITtsEngine *engine, bool 
             // again would only repeat this, so the cycle ends here.
             qWarning() << "LocalTtsModelsController: downloaded metadata is not usable for provider:"
                        << result.providerName;
+            setVoiceListState(false, true);
             return;
         }
         qDebug() << "LocalTtsModelsController: refreshing stale metadata for provider:" << result.providerName;
@@ -232,8 +235,26 @@ void LocalTtsModelsController::requestRemoteMetadata(const QString &providerName
         return;
     }
     m_fileDownloadManager->cancelDownload(metadataDownloadId);
+    setVoiceListState(true, m_voiceListFailed);
     m_fileDownloadManager->startInMemoryDownload(metadataDownloadId,
                                                  QNetworkRequest(QUrl(metadataUrl, QUrl::TolerantMode)), 0);
+}
+
+void LocalTtsModelsController::refreshVoiceLists()
+{
+    for (const QPointer<ITtsEngine> &engine : std::as_const(m_engines)) {
+        if (engine && !engine->localMetadataPath().isEmpty())
+            checkLocalMetadataAsync(engine);
+    }
+}
+
+void LocalTtsModelsController::setVoiceListState(bool fetching, bool failed)
+{
+    if (fetching == m_voiceListFetching && failed == m_voiceListFailed)
+        return;
+    m_voiceListFetching = fetching;
+    m_voiceListFailed = failed;
+    emit voiceListStateChanged();
 }
 
 void LocalTtsModelsController::onMetadataDownloaded(int id, const QByteArray &data)
@@ -242,12 +263,14 @@ void LocalTtsModelsController::onMetadataDownloaded(int id, const QByteArray &da
         return;
     if (data.isEmpty()) {
         qWarning() << "LocalTtsModelsController: remote supertonic metadata download failed";
+        setVoiceListState(false, true);
         return;
     }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
         qWarning() << "LocalTtsModelsController: failed to parse remote metadata:" << error.errorString();
+        setVoiceListState(false, true);
         return;
     }
     qDebug() << "LocalTtsModelsController: remote supertonic metadata loaded, keys:" << doc.object().keys();
@@ -257,17 +280,22 @@ void LocalTtsModelsController::onMetadataDownloaded(int id, const QByteArray &da
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
         const bool written = watcher->result();
         watcher->deleteLater();
-        if (!written)
+        if (!written) {
+            setVoiceListState(false, true);
             return; // logged; checking again would only fetch and fail again
+        }
         ITtsEngine *engine = ttsEngineForProvider(supertonicName);
         if (!engine) {
             qWarning() << "Could not find supertonic tts engine";
+            setVoiceListState(false, true);
             return;
         }
-        if (QFileInfo::exists(engine->localMetadataPath()))
+        if (QFileInfo::exists(engine->localMetadataPath())) {
             checkLocalMetadataAsync(engine, true);
-        else
+        } else {
             qWarning() << "File with meta data was not saved";
+            setVoiceListState(false, true);
+        }
     });
     watcher->setFuture(QtConcurrent::run(&m_metadataThreadPool, [this, data] { return writeMetadataCache(data); }));
 }

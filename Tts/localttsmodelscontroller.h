@@ -26,6 +26,11 @@ class LocalTtsModelsController : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(LocalTtsModel *metaDataModel READ metaDataModel CONSTANT FINAL)
+    // The list of voice models that can be downloaded comes from the voice
+    // server: while it is being fetched, and whether the last fetch brought
+    // nothing usable (no connection, an answer that is not a list).
+    Q_PROPERTY(bool voiceListFetching READ voiceListFetching NOTIFY voiceListStateChanged FINAL)
+    Q_PROPERTY(bool voiceListFailed READ voiceListFailed NOTIFY voiceListStateChanged FINAL)
 
 public:
     // Keys of the local additions to a provider's metadata document.
@@ -66,8 +71,14 @@ public:
     static QString providerTempDir(const QString &providerName);
 
     LocalTtsModel *metaDataModel() const { return m_metaDataModel; }
+    bool voiceListFetching() const { return m_voiceListFetching; }
+    bool voiceListFailed() const { return m_voiceListFailed; }
 
     Q_INVOKABLE void requestRemoteMetadata(const QString &providerName, const QString &metadataUrl);
+    // Reads each local provider's voice list again, and fetches it from the
+    // voice server where it is missing or stale: what a reader with no
+    // voice to download can ask for once the server can be reached.
+    Q_INVOKABLE void refreshVoiceLists();
     Q_INVOKABLE void registerTtsEngine(ITtsEngine *engine);
     Q_INVOKABLE ITtsEngine *ttsEngineForProvider(const QString &providerName) const;
     Q_INVOKABLE void downloadProvider(const QString &providerName);
@@ -84,6 +95,7 @@ signals:
     void ttsError(StreamId streamId, int requestId, QString errorMessage);
     void previewDataReceived(QString previewId, QByteArray pcmData, int sampleRate);
     void generalError(QString errorMessage);
+    void voiceListStateChanged();
 
 private:
     friend class TestLocalTtsModelsController;
@@ -96,6 +108,7 @@ private:
     static MetadataCheckResult checkMetadata(ITtsEngine *engine, const QString &path, const QString &name,
                                              const QString &url);
     void onMetadataDownloaded(int id, const QByteArray &data);
+    void setVoiceListState(bool fetching, bool failed);
     bool writeMetadataCache(const QByteArray &data) const;
     // The engine's file list as the downloader takes it, or an empty map (with
     // the reason logged, and said to the reader in `refusal`) when any
@@ -111,6 +124,8 @@ private:
     // per-file sizes and digests that a download is checked against.
     QHash<QString, QJsonObject> m_lastMetadata;
     QThreadPool m_metadataThreadPool;
+    bool m_voiceListFetching = false;
+    bool m_voiceListFailed = false;
     bool m_initialized = false;
     bool m_shutDown = false;
 };

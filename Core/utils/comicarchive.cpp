@@ -20,6 +20,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <avif/avif.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +160,196 @@ QByteArray readZipComment(const QString &archivePath)
     return QByteArray();
 }
 
+// The archive comment of a RAR archive, where a ComicBookInfo object is
+// kept as in a ZIP's; libarchive does not hand it out. Only a stored
+// comment is read (comic tools store it): RAR 5 keeps it in a service
+// header named "CMT", RAR 3 and 4 in a sub-block of the same name, RAR 2 in
+// a block inside the main header. It comes before the first file, so the
+// walk stops there, at encrypted headers, or at anything that does not add
+// up; empty when there is none.
+class RarHeaders
+{
+public:
+    explicit RarHeaders(const QString &path)
+        : m_file(path)
+    {
+    }
+
+    QByteArray comment()
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray head = m_file.read(8);
+        if (head.startsWith(QByteArray("Rar!\x1A\x07\x01\x00", 8)))
+            return rar5Comment(8);
+        if (head.startsWith(QByteArray("Rar!\x1A\x07\x00", 7)))
+            return rar4Comment(7);
+        return {};
+    }
+
+private:
+    // Headers looked at before the first file, at most: a comment comes
+    // right after the main header.
+    static constexpr int MaxHeaders = 64;
+    static constexpr qint64 MaxHeaderSize = 65536;
+
+    QByteArray bytesAt(qint64 at, qint64 count)
+    {
+        if (at < 0 || count < 0 || count > MaxMetadataSize || at + count > m_file.size() || !m_file.seek(at))
+            return {};
+        QByteArray bytes = m_file.read(count);
+        return bytes.size() == count ? bytes : QByteArray();
+    }
+
+    static quint32 le(const QByteArray &b, qsizetype at, int width)
+    {
+        quint32 value = 0;
+        for (int i = width - 1; i >= 0; --i)
+            value = (value << 8) | quint8(b.at(at + i));
+        return value;
+    }
+
+    static quint32 crcOf(const QByteArray &bytes)
+    {
+        return quint32(crc32_z(crc32_z(0L, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.constData()),
+                               size_t(bytes.size())));
+    }
+
+    QByteArray rar4Comment(qint64 at)
+    {
+        for (int n = 0; n < MaxHeaders; ++n) {
+            const QByteArray base = bytesAt(at, 7);
+            if (base.isEmpty())
+                return {};
+            const int type = quint8(base.at(2));
+            const quint32 flags = le(base, 3, 2);
+            const qint64 size = le(base, 5, 2);
+            if (size < 7)
+                return {};
+            const QByteArray header = bytesAt(at, size);
+            if (header.isEmpty())
+                return {};
+            qint64 added = 0;
+            if ((flags & 0x8000) && size >= 11)
+                added = le(header, 7, 4);
+            if (type == 0x73) {
+                if (flags & 0x0080)  // the headers are encrypted
+                    return {};
+                // A RAR 2 comment block inside the main header.
+                if ((flags & 0x0002) && size >= 13 + 13) {
+                    const QByteArray block = header.mid(13);
+                    const qint64 blockSize = le(block, 5, 2);
+                    const qint64 length = le(block, 7, 2);
+                    const int method = quint8(block.at(10));
+                    if (quint8(block.at(2)) == 0x75 && method == 0x30 && blockSize == 13 + length
+                        && block.size() >= blockSize
+                        && (crcOf(block.mid(13, length)) & 0xFFFF) == le(block, 11, 2))
+                        return block.mid(13, length);
+                }
+            } else if (type == 0x7A && size >= 32) {
+                const qint64 packed = le(header, 7, 4);
+                const qint64 unpacked = le(header, 11, 4);
+                const quint32 crc = le(header, 16, 4);
+                const int method = quint8(header.at(25));
+                const qsizetype nameAt = (flags & 0x0100) ? 40 : 32;
+                const qint64 nameSize = le(header, 26, 2);
+                if (nameAt + nameSize <= size && header.mid(nameAt, nameSize) == "CMT") {
+                    if (method != 0x30 || packed != unpacked)
+                        return {};
+                    const QByteArray data = bytesAt(at + size, packed);
+                    return crcOf(data) == crc ? data : QByteArray();
+                }
+            } else if (type == 0x74 || type == 0x7B) {
+                return {};  // files begin, or the archive ends
+            }
+            at += size + added;
+        }
+        return {};
+    }
+
+    // A RAR 5 variable-length number at `at` of `b`, moving `at` past it.
+    static std::optional<quint64> vint(const QByteArray &b, qsizetype &at)
+    {
+        quint64 value = 0;
+        for (int shift = 0; shift < 64 && at < b.size(); shift += 7) {
+            const quint8 byte = quint8(b.at(at++));
+            value |= quint64(byte & 0x7F) << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+        return std::nullopt;
+    }
+
+    QByteArray rar5Comment(qint64 at)
+    {
+        for (int n = 0; n < MaxHeaders; ++n) {
+            // The check, then the header's size, in at most three bytes.
+            const QByteArray start = bytesAt(at, std::min<qint64>(7, m_file.size() - at));
+            if (start.size() < 5)
+                return {};
+            qsizetype p = 4;
+            const std::optional<quint64> size = vint(start, p);
+            if (!size || *size == 0 || *size > quint64(MaxHeaderSize))
+                return {};
+            const QByteArray header = bytesAt(at + 4, p - 4 + qint64(*size));
+            if (header.isEmpty() || crcOf(header) != le(start, 0, 4))
+                return {};
+            qsizetype q = p - 4;
+            const auto type = vint(header, q);
+            const auto flags = vint(header, q);
+            if (!type || !flags)
+                return {};
+            if (*flags & 0x0001 && !vint(header, q))
+                return {};
+            std::optional<quint64> dataSize = quint64(0);
+            if (*flags & 0x0002)
+                dataSize = vint(header, q);
+            if (!dataSize || *dataSize > quint64(m_file.size()))
+                return {};
+            const qint64 dataAt = at + 4 + header.size();
+            if (*type == 3) {
+                const auto fileFlags = vint(header, q);
+                const auto unpacked = vint(header, q);
+                const bool attributes = vint(header, q).has_value();
+                if (!fileFlags || !unpacked || !attributes)
+                    return {};
+                if (*fileFlags & 0x0002)
+                    q += 4;
+                std::optional<quint32> crc;
+                if (*fileFlags & 0x0004) {
+                    if (q + 4 > header.size())
+                        return {};
+                    crc = le(header, q, 4);
+                    q += 4;
+                }
+                const auto compression = vint(header, q);
+                const bool host = vint(header, q).has_value();
+                const auto nameSize = vint(header, q);
+                if (!compression || !host || !nameSize || q + qint64(*nameSize) > header.size())
+                    return {};
+                if (header.mid(q, qsizetype(*nameSize)) == "CMT") {
+                    // Stored: the method, bits 7 to 9, is 0.
+                    if (((*compression >> 7) & 7) != 0 || *unpacked != *dataSize)
+                        return {};
+                    const QByteArray data = bytesAt(dataAt, qint64(*dataSize));
+                    return !crc || crcOf(data) == *crc ? data : QByteArray();
+                }
+            } else if (*type != 1) {
+                return {};  // files begin, the headers are encrypted, or the archive ends
+            }
+            at = dataAt + qint64(*dataSize);
+        }
+        return {};
+    }
+
+    QFile m_file;
+};
+
+QByteArray readRarComment(const QString &archivePath)
+{
+    return RarHeaders(archivePath).comment();
+}
+
 QString issueText(const QJsonValue &issue)
 {
     if (issue.isDouble()) {
@@ -272,8 +463,11 @@ Contents readZip(const QString &path)
         if (info.isFile)
             names.append(info.path.toUtf8());
 
+    // Each page is located through the directory read above (its names are
+    // indexed once): a device that read the directory anew for every page
+    // made listing a comic of many pages quadratic in its pages.
     const PageSizeFunction pageSize = [&](const QString &pagePath) {
-        EpubFileDevice device(path, pagePath);
+        EpubFileDevice device(path, zip.fileDataLocation(pagePath));
         if (!device.open(QIODevice::ReadOnly))
             return QSize();
         QImageReader reader(&device);
@@ -384,7 +578,7 @@ Contents readRar(const QString &path)
                 return std::nullopt;
             return *it;
         },
-        ComicBookInfoFunction());
+        [&path]() { return parseComicBookInfo(readRarComment(path)); });
 }
 
 QSize avifImageSize(const QByteArray &data)

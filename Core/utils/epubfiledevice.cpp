@@ -162,13 +162,21 @@ EpubFileDevice::EpubFileDevice(const QString &epubPath, const QString &entryPath
 {
 }
 
+EpubFileDevice::EpubFileDevice(const QString &epubPath, const Helpers::QZipReader::FileData &location)
+    : epubPath(epubPath)
+    , archiveFile(epubPath)
+    , location(location)
+    , located(true)
+{
+}
+
 EpubFileDevice::~EpubFileDevice() = default;
 
 bool EpubFileDevice::open(QIODevice::OpenMode mode)
 {
     if (mode != QIODevice::ReadOnly)
         return false;
-    {
+    if (!located) {
         Helpers::QZipReader reader(epubPath, mode);
         location = reader.fileDataLocation(entryPath);
     }

@@ -21,6 +21,10 @@ class CORE_EXPORT EpubFileDevice : public QIODevice
 {
 public:
     EpubFileDevice(const QString &epubPath, const QString &entryPath);
+    // Over an entry that a reader of the same archive has already located
+    // (QZipReader::fileDataLocation): opening reads no directory, so a caller
+    // going through many entries lists the archive once, not once an entry.
+    EpubFileDevice(const QString &epubPath, const Helpers::QZipReader::FileData &location);
     ~EpubFileDevice() override;
 
     bool open(QIODevice::OpenMode mode) override;
@@ -44,4 +48,5 @@ private:
     std::unique_ptr<Inflater> inflater;
     qint64 dataSize = 0;
     bool unreadable = false;   // the data at the position reached cannot be read
+    bool located = false;      // `location` was given: open() looks nothing up
 };

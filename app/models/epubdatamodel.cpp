@@ -112,7 +112,11 @@ QHash<int, QByteArray> EpubDataModel::roleNames() const
 
 EpubUtils::ManifestContents EpubDataModel::manifestItemForPath(const QString &chapterPath) const
 {
-    return m_manifest.value(m_manifestIdsByHref.value(chapterPath));
+    auto id = m_manifestIdsByHref.constFind(chapterPath);
+    // The page may ask in another Unicode form than the manifest wrote.
+    if (id == m_manifestIdsByHref.constEnd())
+        id = m_manifestIdsByHref.constFind(EpubUtils::canonicalEntryName(chapterPath));
+    return id == m_manifestIdsByHref.constEnd() ? EpubUtils::ManifestContents() : m_manifest.value(*id);
 }
 
 QList<int> EpubDataModel::mediaOverlayChapters() const
@@ -190,6 +194,7 @@ void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
     m_pageSpreads = result.pageSpreads;
     m_itemLayouts = result.itemLayouts;
     m_itemSpreads = result.itemSpreads;
+    m_itemsCentred = result.itemsCentred;
     m_obfuscatedFonts = result.obfuscatedFonts;
     m_uniqueIdentifier = result.uniqueIdentifier;
     m_identifiers = result.identifiers;
@@ -200,6 +205,7 @@ void EpubDataModel::applyPackage(const EpubUtils::OpfMetadata &result)
     m_mediaPlaybackActiveClass = result.mediaPlaybackActiveClass;
     m_isFixedLayout = result.isFixedLayout;
     m_hasMediaOverlays = result.hasMediaOverlays;
+    m_narrationSoundMissing = result.narrationSoundMissing;
     m_spineCfiStep = result.spineCfiStep;
     m_spineIdRefs = result.spineIdRefs;
     endResetModel();
@@ -268,6 +274,7 @@ void EpubDataModel::requestRead(const QString &chapterPath, bool asResource, boo
     options.isSpineItem = spineIndex != -1;
     if (spineIndex != -1 && spineIndex < m_itemLayouts.size())
         options.itemLayout = m_itemLayouts.at(spineIndex);
+    options.itemCentred = spineIndex != -1 && m_itemsCentred.value(spineIndex, false);
     options.manifest = m_manifest;
     options.obfuscatedFonts = m_obfuscatedFonts;
     options.uniqueIdentifier = m_uniqueIdentifier;

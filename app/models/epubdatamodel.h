@@ -54,6 +54,10 @@ class EpubDataModel : public QAbstractItemModel
     Q_PROPERTY(bool ready READ ready NOTIFY dataReady FINAL)
     Q_PROPERTY(bool hasMediaOverlays READ hasMediaOverlays NOTIFY metadataChanged FINAL)
     Q_PROPERTY(QList<int> mediaOverlayChapters READ mediaOverlayChapters NOTIFY metadataChanged FINAL)
+    // The book has media overlays and they can play: the overlays and the
+    // sound files they play are in the book (hasMediaOverlays alone says
+    // the package names them).
+    Q_PROPERTY(bool narrationPlayable READ narrationPlayable NOTIFY metadataChanged FINAL)
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged FINAL)
     Q_PROPERTY(QString bookLanguage READ bookLanguage WRITE setBookLanguage NOTIFY bookLanguageChanged FINAL)
     Q_PROPERTY(int localId READ localId WRITE setLocalId NOTIFY localIdChanged FINAL)
@@ -76,6 +80,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     bool hasMediaOverlays() const { return m_hasMediaOverlays; }
+    bool narrationPlayable() const { return m_hasMediaOverlays && !m_narrationSoundMissing; }
     QList<int> mediaOverlayChapters() const;
     QUrl source() const { return m_source; }
     void setSource(const QUrl &source);
@@ -172,6 +177,7 @@ private:
     QStringList m_pageSpreads;
     QStringList m_itemLayouts;
     QStringList m_itemSpreads;
+    QList<bool> m_itemsCentred;
     QMap<QString, EpubUtils::FontObfuscation> m_obfuscatedFonts;
     QString m_uniqueIdentifier;
     QStringList m_identifiers;
@@ -182,6 +188,7 @@ private:
     QString m_mediaPlaybackActiveClass;
     bool m_isFixedLayout = false;
     bool m_hasMediaOverlays = false;
+    bool m_narrationSoundMissing = false;
     bool m_pagesWithParagraphs = true;
     QString m_bookLanguage;
     // Counts completed package loads; statistics of an older load are stale.

@@ -5,6 +5,7 @@
 
 #include <coreutils.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
 #include <QtCore/QSet>
@@ -313,7 +314,17 @@ PdfDocument::Error PdfDocument::load(const QString &fileName)
     }
     m_structure = std::move(structure);
 
-    const QPdfDocument::Error result = m_doc->load(fileName);
+    QPdfDocument::Error result;
+    if (!m_structure->reachablePagesOnly.isEmpty()) {
+        qCDebug(lcLeafwork) << "read with the pages its tree reaches" << fileName << "because" << m_structure->problem;
+        m_copy = new QBuffer(this);
+        m_copy->setData(m_structure->reachablePagesOnly);
+        m_copy->open(QIODevice::ReadOnly);
+        m_doc->load(m_copy);
+        result = m_doc->error();
+    } else {
+        result = m_doc->load(fileName);
+    }
     m_error = Error(int(result));
     if (result != QPdfDocument::Error::None || m_doc->status() != QPdfDocument::Status::Ready) {
         if (m_error == Error::None)
@@ -321,12 +332,19 @@ PdfDocument::Error PdfDocument::load(const QString &fileName)
         qCDebug(lcLeafwork) << "could not load" << fileName << m_error;
         m_doc->close();
         m_structure.reset();
+        dropCopy();
         setStatus(Status::Error);
         return m_error;
     }
     Q_EMIT pageCountChanged(pageCount());
     setStatus(Status::Ready);
     return Error::None;
+}
+
+void PdfDocument::dropCopy()
+{
+    delete m_copy;
+    m_copy = nullptr;
 }
 
 void PdfDocument::close()
@@ -337,6 +355,7 @@ void PdfDocument::close()
     dropFinder();
     m_doc->close();
     m_structure.reset();
+    dropCopy();
     m_pageTexts.clear();
     m_tileSources.clear();
     m_error = Error::None;

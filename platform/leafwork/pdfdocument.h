@@ -153,6 +153,7 @@ private:
     QList<QRectF> selectionBounds(int page, int start, int length);
     void findBounds(int page, PageText &entry, const QString &text, const QList<std::pair<int, int>> &ranges);
     void dropFinder();
+    void dropCopy();
 
     QPdfDocument *m_doc = nullptr;
     Status m_status = Status::Null;
@@ -182,4 +183,8 @@ private:
     class PdfPageFinder *m_finder = nullptr;  // made on the first find, gone on close
     // The structure read at load: the outline, with its references checked.
     std::shared_ptr<const Leafwork::DocumentStructure> m_structure;
+    // What PDFium reads in place of a file whose page tree had to be laid
+    // out anew (the structure's copy); PDFium reads it for as long as the
+    // document is open.
+    class QBuffer *m_copy = nullptr;
 };

@@ -17,6 +17,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <qpdf/QPDFXRefEntry.hh>
 
 #include <zlib.h>
@@ -184,24 +185,69 @@ QPair<int, int> key(const QPDFObjGen &og)
     return {og.getObj(), og.getGen()};
 }
 
+// What a walk of the page tree found besides the pages' numbers.
+struct PageTreeWalk
+{
+    // Whether what each page inherits is gathered (for the copy made of a
+    // tree that loops).
+    bool gatherInherited = false;
+    // Kids that lead back to one of their own ancestors, left out of the
+    // walk; and every page reached, in order, with what it inherits.
+    bool loops = false;
+    struct Reached
+    {
+        QPDFObjectHandle page;
+        QPDFObjectHandle inherited;  // a dictionary of the inheritable keys the page lacks
+    };
+    std::vector<Reached> pages;
+};
+
+// The keys a page takes from the nearest node above it that has them.
+const char *const inheritableKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+
 // Walks the page tree as PDFium does (a node with /Kids is an inner node,
-// any other dictionary a page) and numbers the pages. A node that is its own
-// ancestor, or a tree with more leaves or visits than PDFium would ever take,
-// makes the document damaged.
-bool walkPages(QPDFObjectHandle pages, PageIndex &index, int &pageCount, QString &problem)
+// any other dictionary a page) and numbers the pages. A kid that is its own
+// ancestor is left out with what lies below it, as other readers leave it,
+// so the pages that can be reached are read; a tree that reaches none of
+// them that way, one deeper than PDFium walks (it would walk on without
+// end), or one with more leaves or visits than PDFium would ever take makes
+// the document damaged.
+bool walkPages(QPDFObjectHandle pages, PageIndex &index, int &pageCount, QString &problem, PageTreeWalk &walk)
 {
     struct Level
     {
         QPDFObjectHandle node;
         int nextKid = 0;
+        // What a page below inherits, by inheritableKeys: the nearest
+        // node's value, null where none above has it (gathered only when
+        // the walk is asked to).
+        std::array<QPDFObjectHandle, std::size(inheritableKeys)> inherits{};
     };
     if (!pages.isDictionary())
         return true;  // no pages: PDFium opens it with none
-    std::vector<Level> path{{pages, 0}};
+    const auto levelOf = [&walk](QPDFObjectHandle node, const Level *parent) {
+        Level level{node, 0, {}};
+        if (walk.gatherInherited) {
+            for (size_t k = 0; k < std::size(inheritableKeys); ++k)
+                level.inherits[k] = node.hasKey(inheritableKeys[k]) ? node.getKey(inheritableKeys[k])
+                                    : parent ? parent->inherits[k] : QPDFObjectHandle();
+        }
+        return level;
+    };
+    std::vector<Level> path{levelOf(pages, nullptr)};
     std::set<QPDFObjGen> onPath;
     if (pages.isIndirect())
         onPath.insert(pages.getObjGen());
     qint64 visits = 0;
+    // What a page lacks and inherits, from the nearest node above it.
+    const auto inheritedBy = [](QPDFObjectHandle page, const Level &parent) {
+        QPDFObjectHandle inherited = QPDFObjectHandle::newDictionary();
+        for (size_t k = 0; k < std::size(inheritableKeys); ++k) {
+            if (!page.hasKey(inheritableKeys[k]) && parent.inherits[k].isInitialized())
+                inherited.replaceKey(inheritableKeys[k], parent.inherits[k]);
+        }
+        return inherited;
+    };
     while (!path.empty()) {
         Level &level = path.back();
         QPDFObjectHandle kids = level.node.getKey("/Kids");
@@ -220,21 +266,69 @@ bool walkPages(QPDFObjectHandle pages, PageIndex &index, int &pageCount, QString
             continue;
         if (kid.hasKey("/Kids")) {
             if (kid.isIndirect() && onPath.count(kid.getObjGen())) {
-                problem = QStringLiteral("the page tree holds itself");
+                walk.loops = true;
+                continue;
+            }
+            if (int(path.size()) >= kMaxPageTreeDepth) {
+                problem = QStringLiteral("the page tree is deeper than any document's");
                 return false;
             }
-            if (int(path.size()) >= kMaxPageTreeDepth)
-                continue;
             if (kid.isIndirect())
                 onPath.insert(kid.getObjGen());
-            path.push_back({kid, 0});
+            path.push_back(levelOf(kid, &path.back()));
             continue;
         }
         if (kid.isIndirect() && !index.contains(key(kid.getObjGen())))
             index.insert(key(kid.getObjGen()), pageCount);
+        if (walk.gatherInherited)
+            walk.pages.push_back({kid, inheritedBy(kid, path.back())});
         ++pageCount;
     }
+    if (walk.loops && pageCount == 0) {
+        problem = QStringLiteral("the page tree holds itself");
+        return false;
+    }
     return true;
+}
+
+// The document with its page tree laid out anew as one node over the pages
+// the walk reached, each carrying what it inherited: what PDFium is given in
+// place of a tree that leads back into itself, on which it would count pages
+// that cannot be reached, or walk without end. Empty when it cannot be
+// written, or would be larger than the file may be held in memory.
+QByteArray withReachablePagesOnly(QPDF &pdf, PageTreeWalk &walk, qint64 fileSize)
+{
+    if (fileSize > kMaxRepairedCopy)
+        return {};
+    for (PageTreeWalk::Reached &reached : walk.pages) {
+        if (reached.inherited.isDictionary()) {
+            for (const std::string &key : reached.inherited.getKeys()) {
+                if (!reached.page.hasKey(key))
+                    reached.page.replaceKey(key, reached.inherited.getKey(key));
+            }
+        }
+    }
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    QPDFObjectHandle root = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    for (PageTreeWalk::Reached &reached : walk.pages) {
+        kids.appendItem(reached.page);
+        reached.page.replaceKey("/Parent", root);
+    }
+    root.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+    root.replaceKey("/Kids", kids);
+    root.replaceKey("/Count", QPDFObjectHandle::newInteger(qint64(walk.pages.size())));
+    pdf.getRoot().replaceKey("/Pages", root);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    // The streams as they are: nothing is decoded or compressed again.
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(false);
+    writer.setStreamDataMode(qpdf_s_preserve);
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    if (!buffer || qint64(buffer->getSize()) > 2 * kMaxRepairedCopy)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
 bool isDigit(char c)
@@ -1363,9 +1457,26 @@ DocumentStructure readDocumentStructure(const QString &fileName)
             return out;
         }
         QPDFObjectHandle root = pdf.getRoot();
-        if (!walkPages(root.getKey("/Pages"), pages, out.pageCount, out.problem)) {
+        PageTreeWalk walk;
+        if (!walkPages(root.getKey("/Pages"), pages, out.pageCount, out.problem, walk)) {
             out.verdict = DocumentStructure::Verdict::Damaged;
             return out;
+        }
+        if (walk.loops) {
+            out.problem = QStringLiteral("the page tree leads back into itself beside pages it reaches");
+            // The outline is read from the tree as the walk numbered it; the
+            // copy holds the same pages in the same order.
+            walk = PageTreeWalk();
+            walk.gatherInherited = true;
+            PageIndex again;
+            int count = 0;
+            walkPages(root.getKey("/Pages"), again, count, out.problem, walk);
+            out.reachablePagesOnly = withReachablePagesOnly(pdf, walk, file.size());
+            if (out.reachablePagesOnly.isEmpty()) {
+                out.problem = QStringLiteral("the page tree holds itself, and the pages it reaches could not be laid out anew");
+                out.verdict = DocumentStructure::Verdict::Damaged;
+                return out;
+            }
         }
     } catch (const std::exception &e) {
         return repairableStructure(bytes, QString::fromStdString(e.what()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
@@ -40,6 +41,10 @@ struct DocumentStructure
     int pageCount = 0;               // leaves of the page tree, in its order
     QList<OutlineEntry> outline;     // every entry; top-level ones have parent -1
     QList<int> topLevel;             // indices of the top-level entries, in order
+    // For a page tree that leads back into itself beside pages it reaches:
+    // the document written anew with those pages only, which PDFium reads in
+    // place of the file. Empty for every other file.
+    QByteArray reachablePagesOnly;
 };
 
 // Limits that keep a hostile file's walk bounded. Outlines nest a handful of
@@ -49,6 +54,9 @@ constexpr int kMaxOutlineEntries = 100000;
 // PDFium refuses more pages than this, and walks no deeper page tree.
 constexpr int kMaxPages = 0xFFFFF;
 constexpr int kMaxPageTreeDepth = 1024;
+// The largest file whose looping page tree is laid out anew in memory;
+// a larger one is refused as damaged.
+constexpr qint64 kMaxRepairedCopy = 256 * 1024 * 1024;
 // Bounds of the check of a file whose cross-reference had to be rebuilt,
 // whose every definition is read as written: what it may hold at once (the
 // object stream it is reading, inflated, and the page tree's references

@@ -8,8 +8,9 @@ ApiObject {
     signal missingItemsAdded(var requestId, var changes)
     signal missingItemsFailed(var requestId, string code, string message)
 
+    // A cover chosen on this computer goes as the picture itself.
     function save(remoteId, changes) {
-        call("PATCH", ["books", remoteId], undefined, changes, function (r) {
+        call("PATCH", ["books", remoteId], undefined, forService(changes), function (r) {
             if (r.ok && r.body && r.body.id !== undefined)
                 saved(remoteId, r.body)
             else

@@ -54,10 +54,16 @@ ApiObject {
         }
     }
 
+    // What a book record holds of this computer alone: its file, its ids and
+    // upload state here, its edits not confirmed yet (already laid over the
+    // record, and naming the files of the covers they replaced) and the
+    // count of its highlights here.
+    readonly property var _localKeys: ["path", "local_id", "remote_id", "upload", "local_changes", "highlights_count"]
+
     function _announcement(book) {
         const sent = {}
         for (const key in book) {
-            if (key !== "path" && key !== "local_id" && key !== "upload")
+            if (!_localKeys.includes(key))
                 sent[key] = book[key]
         }
         // The service keeps the upload's token on the book it makes, so that
@@ -79,7 +85,8 @@ ApiObject {
         const path = String(book.path || "")
         const fileName = path.substring(path.lastIndexOf("/") + 1)
         current = localId
-        _handle = call("POST", ["uploads"], undefined, { book: sent, file_name: fileName }, function (r) {
+        // The cover kept here goes as the picture itself.
+        _handle = call("POST", ["uploads"], undefined, { book: forService(sent), file_name: fileName }, function (r) {
             if (current !== localId)
                 return
             if (!r.ok || !r.body) {

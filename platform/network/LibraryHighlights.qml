@@ -68,7 +68,7 @@ ApiObject {
     }
 
     function update(userId, remoteId, changes) {
-        call("PATCH", ["highlights", remoteId], undefined, changes, function (r) {
+        call("PATCH", ["highlights", remoteId], undefined, forService(changes), function (r) {
             if (r.ok)
                 updated(userId, remoteId, r.body)
             else

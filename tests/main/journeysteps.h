@@ -233,4 +233,90 @@ inline void openFirstShelfBook(QProcess &app, QByteArray &seen, FakeService &fak
     keepPicture(QStringLiteral("journey-open-reader"), window);
 }
 
+// ---- The novel's extracts, where the journeys that mark the novel mark it.
+
+// The last line of the quotation from "Paradise Lost" on the spread of the
+// novel's extracts, right page ("Created hugest that swim the ocean
+// stream."), in the fresh window: from just before its start to just past
+// its end, and the line itself.
+inline const QPoint extractsSentenceStart = QPoint(766, 190);
+inline const QPoint extractsSentenceEnd = QPoint(1112, 191);
+inline const QRect extractsSentenceArea = QRect(QPoint(772, 182), QPoint(1100, 197));
+// The note the journeys give the sentence's highlight.
+inline const QString extractsNote = QStringLiteral("Whales, first of all");
+// The highlights panel's first entry (its quote and its note, not its time).
+inline const QRect highlightsPanelFirstEntry = QRect(QPoint(225, 155), QPoint(950, 220));
+
+// From where the novel opens, its pages turned by the arrow key to the
+// spread of its extracts as the committed picture
+// "journey-marks-novel-extracts" shows it: a press may land while the book
+// is still settling, so the pages turn until the spread is the one of the
+// picture, twelve presses at most (seven without the picture, while
+// references are renewed).
+inline void turnToTheExtracts(WId window, QSize size)
+{
+    using namespace ProgramDriver;
+    const QImage extracts(QStringLiteral(PAPERLOOM_REFERENCE_DIR "/journey-marks-novel-extracts.png"));
+    const int turns = extracts.isNull() ? 7 : 12;
+    for (int i = 0; i < turns; ++i) {
+        const QImage before = grab(window);
+        pressKeys({QStringLiteral("Right")}, 200);
+        QVERIFY2(waitForChange(window, before, 0.005, 30000), "the page turns");
+        settle(window, 1200);
+        movePointer(window, Points::restingPlace(size));
+        QTest::qWait(300);
+        if (!extracts.isNull() && differingShare(grab(window), extracts) < 0.02)
+            break;
+    }
+}
+
+// On the extracts' spread: the sentence chosen by dragging the pointer over
+// it brings the highlight menu, whose green colours it; the menu closes and
+// the highlight is kept (the program's first highlight).
+inline void markTheSentenceGreen(QProcess &app, QByteArray &seen, WId window, QSize size)
+{
+    using namespace ProgramDriver;
+    const qsizetype before = seen.size();
+    drag(window, extractsSentenceStart, extractsSentenceEnd);
+    QVERIFY2(waitForOutput(app, seen, "didFinishSelectText:", 10000), seen.constData() + before);
+    const Seen menu = watchWindow(
+        app, seen, [&](const QImage &now) { return findColour(now, green, now.rect(), 4).count > 100; }, 30000);
+    QVERIFY2(menu.ms >= 0, "the highlight menu shows its green");
+    keepPicture(QStringLiteral("journey-marks-novel-menu"), window);
+    click(window, findColour(menu.picture, green, menu.picture.rect(), 4).centre);
+    settle(window, 1000);
+    pressKeys({QStringLiteral("Escape")}, 0);
+    settle(window, 1500);
+    movePointer(window, Points::restingPlace(size));
+    settle(window, 500);
+    const QImage marked = grab(window);
+    QVERIFY2(findColour(marked, drawnGreen, extractsSentenceArea, 12).count > extractsSentenceArea.width() * 4,
+             "the sentence is drawn green");
+    QVERIFY2(findColour(marked, green, marked.rect(), 4).count < 20, "the menu has gone");
+    QVERIFY2(waitForOutput(app, seen, "drawKeptHighlight: highlight 1 added", 10000), seen.constData() + before);
+    keepOutput(app, seen, QStringLiteral("journey-marks-novel-highlight"));
+}
+
+// The highlights panel lists the sentence; its note button opens the note
+// dialog, where the note typed is kept by Update and shown in the list, as
+// the committed picture "journey-marks-novel-highlights" shows it. The
+// panel closes again.
+inline void noteTheHighlight(ProgramDriver::Session &session, WId window, QSize size)
+{
+    using namespace ProgramDriver;
+    clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
+    movePointer(window, Points::restingPlace(size));
+    settle(window, 500);
+    clickAndSee(window, Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
+    typeIntoField(session, QStringLiteral("Note"), extractsNote);
+    clickAndSee(window, Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
+    movePointer(window, Points::restingPlace(size));
+    settle(window, 500);
+    compareWithReference(session.app, session.seen, QStringLiteral("journey-marks-novel-highlights"));
+    QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-highlights"),
+                                    highlightsPanelFirstEntry),
+             "the highlight is listed with its note");
+    clickAndSee(window, Points::readerHighlights(size), "the highlights panel closes", 0.05);
+}
+
 } // namespace JourneySteps

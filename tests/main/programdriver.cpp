@@ -329,6 +329,18 @@ QStringList crashRecords(const Profile &profile)
     return found;
 }
 
+void resizeWindow(WId window, QSize size)
+{
+    // Kept on the screen, centred as it opened: what lies past the screen's
+    // edge is never drawn, nor can it be grabbed.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    xdotool({QStringLiteral("windowmove"), QString::number(window),
+             QString::number(qMax(0, (screen.width() - size.width()) / 2)),
+             QString::number(qMax(0, (screen.height() - size.height()) / 2))});
+    xdotool({QStringLiteral("windowsize"), QString::number(window), QString::number(size.width()),
+             QString::number(size.height())});
+}
+
 void takeWindow(WId &window, QSize &size)
 {
     window = waitForVisibleWindow();
@@ -551,7 +563,7 @@ public:
     // registry knows. The tree is read a level at a time, the questions of
     // a level all sent before the first answer is awaited: the walk then
     // takes a few round trips per level instead of a few per item.
-    QList<ShownItem> shownItems()
+    QList<ShownItem> shownItems(QList<Accessible> *objects = nullptr)
     {
         QList<ShownItem> shown;
         if (!m_bus.isConnected())
@@ -605,6 +617,7 @@ public:
                                 .trimmed();
                 answers.role.waitForFinished();
                 const QString role = answers.role.reply().arguments().value(0).toString();
+                item.role = role;
                 item.field = role == QLatin1String("text") || role == QLatin1String("entry")
                     || role == QLatin1String("password text");
                 // A field's name is its label; what is typed in it is its
@@ -634,7 +647,9 @@ public:
             const Item &item = items[index];
             if (!item.shown)
                 return;
-            shown.push_back({item.name, item.text, item.field, item.focused});
+            shown.push_back({item.name, item.text, item.field, item.focused, item.role});
+            if (objects)
+                objects->push_back(item.object);
             for (int child : item.children)
                 read(child);
         };
@@ -643,7 +658,51 @@ public:
         return shown;
     }
 
+    // The shown item that has the keyboard (the last in the tree's order,
+    // should the window say so of itself too) and its extents in its
+    // window.
+    std::optional<FocusedItem> focusedItem()
+    {
+        QList<Accessible> objects;
+        const QList<ShownItem> shown = shownItems(&objects);
+        for (qsizetype i = shown.size() - 1; i >= 0; --i) {
+            if (!shown[i].focused)
+                continue;
+            // Qt 6.4's bridge moves only the top-left corner of an extent
+            // into window coordinates and leaves the bottom-right on the
+            // screen's: the corner is taken from the one, the size from the
+            // other.
+            QDBusPendingCall inWindow = ask(objects[i], componentInterface, QStringLiteral("GetExtents"),
+                                            {QVariant::fromValue(coordsInWindow)});
+            QDBusPendingCall onScreen = ask(objects[i], componentInterface, QStringLiteral("GetExtents"),
+                                            {QVariant::fromValue(coordsOnScreen)});
+            inWindow.waitForFinished();
+            onScreen.waitForFinished();
+            return FocusedItem{shown[i].name,
+                               QRect(extents(inWindow.reply()).topLeft(), extents(onScreen.reply()).size())};
+        }
+        return std::nullopt;
+    }
+
 private:
+    // AT-SPI's coordinates on the screen and in the item's top-level window.
+    static constexpr uint coordsOnScreen = 0;
+    static constexpr uint coordsInWindow = 1;
+    static inline const QString componentInterface = QStringLiteral("org.a11y.atspi.Component");
+
+    // GetExtents' answer: a structure of x, y, width and height.
+    static QRect extents(const QDBusMessage &reply)
+    {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        const QDBusArgument box = reply.arguments().constFirst().value<QDBusArgument>();
+        int x = 0, y = 0, width = 0, height = 0;
+        box.beginStructure();
+        box >> x >> y >> width >> height;
+        box.endStructure();
+        return QRect(x, y, width, height);
+    }
+
     // Bounds that keep a walk short even over a large page.
     static constexpr int callTimeoutMs = 3000;
     static constexpr int maxItems = 4000;
@@ -659,6 +718,7 @@ private:
         Accessible object;
         QString name;
         QString text;
+        QString role;
         QList<int> children;
         bool shown = false;
         bool field = false;
@@ -736,6 +796,14 @@ QList<ShownItem> shownItems(const Session &session)
         return {};
     AccessibilityReader reader(session.profile.bus.address);
     return reader.shownItems();
+}
+
+std::optional<FocusedItem> focusedItem(const Session &session)
+{
+    if (session.app.state() != QProcess::Running)
+        return std::nullopt;
+    AccessibilityReader reader(session.profile.bus.address);
+    return reader.focusedItem();
 }
 
 QStringList shownTexts(const Session &session)
@@ -841,6 +909,27 @@ KeyboardLayout::~KeyboardLayout()
 {
     if (m_set)
         QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), m_previous});
+}
+
+bool showsItem(Session &session, const QString &role, const QString &name, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QStringList shown;
+    for (;;) {
+        session.seen += session.app.readAll();
+        shown.clear();
+        for (const ShownItem &item : shownItems(session)) {
+            if (item.role == role && item.name == name)
+                return true;
+            if (!item.name.isEmpty())
+                shown << item.role + QLatin1Char(':') + item.name;
+        }
+        if (deadline.hasExpired() || session.app.state() != QProcess::Running)
+            break;
+        QTest::qWait(250);
+    }
+    qWarning().noquote() << "expected to be shown:" << role << name << "\nshown:" << shown.join(QStringLiteral(" | "));
+    return false;
 }
 
 bool showsTexts(Session &session, const QStringList &texts, int timeoutMs)
@@ -984,6 +1073,9 @@ void addBooks(Session &session, WId window, const QStringList &paths)
     click(window, Points::headerAddBooks(shelf.size()));
     QVERIFY2(waitForChange(window, shelf, 0.05, 30000), "the Add Books dialog opens");
     settle(window, 300);
+    // Announced as a dialog by its title.
+    QVERIFY2(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Add Books")),
+             "the Add Books dialog is a dialog named by its title");
     for (const QString &path : paths) {
         QVERIFY2(QFileInfo(path).isAbsolute(), qPrintable(path));
         const QImage dialog = grab(window);

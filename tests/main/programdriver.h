@@ -5,6 +5,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QPoint>
+#include <QtCore/QRect>
 #include <QtCore/QSize>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
@@ -17,6 +18,7 @@
 #include "fakeservice.h"
 
 #include <functional>
+#include <optional>
 
 // Drives the built program as a person would, on the test X server: a fresh
 // profile whose settings point at the fake service on loopback, the program
@@ -100,10 +102,23 @@ struct ShownItem
     QString text;
     bool field = false;
     bool focused = false;
+    // The role as the accessibility bus names it ("dialog", "alert message").
+    QString role;
 };
 
 // Every shown item of the program, read as shownTexts reads them.
 QList<ShownItem> shownItems(const Session &session);
+
+// The shown item that has the keyboard, with where it is in the program's
+// window, as a screen reader finds it to say what the keyboard is on (and a
+// magnifier, to follow it); none when nothing shown has the keyboard (it is
+// on something hidden, or nowhere).
+struct FocusedItem
+{
+    QString name;
+    QRect place;
+};
+std::optional<FocusedItem> focusedItem(const Session &session);
 
 // The names and texts of what the program shows, read as a screen reader
 // reads them: its accessibility tree (over the profile's session bus, the
@@ -116,6 +131,10 @@ QStringList shownTexts(const Session &session);
 // whole name or text of an item), reading its output meanwhile. On a
 // timeout warns with what was shown instead.
 bool showsTexts(Session &session, const QStringList &texts, int timeoutMs = 10000);
+
+// Waits until what the program shows holds an item of that role (as the
+// accessibility bus names roles: "dialog", "alert message") and that name.
+bool showsItem(Session &session, const QString &role, const QString &name, int timeoutMs = 10000);
 
 // Waits until the field of that accessible name is shown and has the
 // keyboard, as a person waits to see the caret in it before typing. An
@@ -178,6 +197,10 @@ bool settle(WId window, int atLeastMs = 0, int timeoutMs = 20000);
 // Finds the program's visible window, answers it and its size, and gives
 // it the keyboard. Fails the running test if there is none.
 void takeWindow(WId &window, QSize &size);
+
+// Resizes the window as a person does, moving it so that it stays on the
+// screen (centred, as it opened): what it shows follows.
+void resizeWindow(WId window, QSize size);
 
 // Closes the window as a person does with its title bar's close button:
 // the window manager's request (WM_DELETE_WINDOW of the window's

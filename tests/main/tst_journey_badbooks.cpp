@@ -184,6 +184,9 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         compareNoticeWithReference(grab(window), QStringLiteral("journey-bad-cut-epub-refused"));
         QVERIFY(showsTexts(session, {QStringLiteral("“moby-dick-cut.epub” isn't an EPUB or PDF book.")}, 4000));
+        // Told as an alert, as it comes.
+        QVERIFY(showsItem(session, QStringLiteral("alert message"),
+                          QStringLiteral("“moby-dick-cut.epub” isn't an EPUB or PDF book."), 1000));
         QVERIFY(addedBookCopy(profile, QStringLiteral("moby-dick-cut.epub")).isEmpty());
         // Nothing was added: the shelf is a new guest's.
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));

@@ -6,7 +6,6 @@
 
 using namespace ProgramDriver;
 using JourneySteps::drawnGreen;
-using JourneySteps::green;
 using JourneySteps::keepOutput;
 using JourneySteps::keepPicture;
 
@@ -23,21 +22,9 @@ class JourneyMarksTest : public JourneySteps::Journey
     // The shelf's tiles, newest first: the novel was added last.
     static constexpr int novelTile = 0;
     static constexpr int paperTile = 1;
-    // Right presses from where the novel opens to a spread of its extracts,
-    // at most: a press may land while the book is still settling, so the
-    // pages turn until the spread is the one of the reference picture.
-    static constexpr int turnsToExtracts = 12;
-    // The last line of the quotation from "Paradise Lost" on that spread's
-    // right page ("Created hugest that swim the ocean stream."), from just
-    // before its start to just past its end.
-    const QPoint sentenceStart = QPoint(766, 190);
-    const QPoint sentenceEnd = QPoint(1112, 191);
-    const QRect sentenceArea = QRect(QPoint(772, 182), QPoint(1100, 197));
-    const QString note = QStringLiteral("Whales, first of all");
-    // Regions of the window that hold a small mark: the highlights panel's
-    // first entry (its quote and its note, not its time) and the bookmark
-    // ribbon.
-    const QRect highlightEntry = QRect(QPoint(225, 155), QPoint(950, 220));
+    const QRect sentenceArea = JourneySteps::extractsSentenceArea;
+    const QRect highlightEntry = JourneySteps::highlightsPanelFirstEntry;
+    // The bookmark ribbon.
     QRect ribbon() const { return QRect(Points::readerBookmark(size) - QPoint(14, 20), QSize(28, 40)); }
     // The paper's page 5 is the fifth of its pages (index 4).
     const QByteArray pageFiveReached = "currentPage changed to  4";
@@ -87,20 +74,7 @@ private slots:
     void novelTurnsToItsExtracts()
     {
         openAndWaitForPage(app, seen, window, novelTile, false, bookArea(), 0.001, 2000);
-        const QImage extracts(QStringLiteral(PAPERLOOM_REFERENCE_DIR "/journey-marks-novel-extracts.png"));
-        // Without a reference (while references are renewed) the spread is
-        // the seventh turn's.
-        const int turns = extracts.isNull() ? 7 : turnsToExtracts;
-        for (int i = 0; i < turns; ++i) {
-            const QImage before = grab(window);
-            pressKeys({QStringLiteral("Right")}, 200);
-            QVERIFY2(waitForChange(window, before, 0.005, 30000), "the page turns");
-            settle(window, 1200);
-            movePointer(window, Points::restingPlace(size));
-            QTest::qWait(300);
-            if (!extracts.isNull() && differingShare(grab(window), extracts) < 0.02)
-                break;
-        }
+        JourneySteps::turnToTheExtracts(window, size);
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-novel-extracts"));
     }
@@ -110,40 +84,14 @@ private slots:
     // closes.
     void novelSentenceBecomesAGreenHighlight()
     {
-        const qsizetype before = seen.size();
-        drag(window, sentenceStart, sentenceEnd);
-        QVERIFY2(waitForOutput(app, seen, "didFinishSelectText:", 10000), seen.constData() + before);
-        const Seen menu = watchWindow(
-            app, seen, [&](const QImage &now) { return findColour(now, green, now.rect(), 4).count > 100; }, 30000);
-        QVERIFY2(menu.ms >= 0, "the highlight menu shows its green");
-        keepPicture(QStringLiteral("journey-marks-novel-menu"), window);
-        click(window, findColour(menu.picture, green, menu.picture.rect(), 4).centre);
-        settle(window, 1000);
-        pressKeys({QStringLiteral("Escape")}, 0);
-        settle(window, 1500);
-        rest();
-        const QImage marked = grab(window);
-        QVERIFY2(findColour(marked, drawnGreen, sentenceArea, 12).count > sentenceArea.width() * 4,
-                 "the sentence is drawn green");
-        QVERIFY2(findColour(marked, green, marked.rect(), 4).count < 20, "the menu has gone");
-        QVERIFY2(waitForOutput(app, seen, "drawKeptHighlight: highlight 1 added", 10000), seen.constData() + before);
-        keepOutput(app, seen, QStringLiteral("journey-marks-novel-highlight"));
+        JourneySteps::markTheSentenceGreen(app, seen, window, size);
     }
 
     // The highlights panel lists the sentence; its note button opens the note
     // dialog, where a typed note is kept by Update and shown in the list.
     void novelHighlightTakesANote()
     {
-        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
-        rest();
-        clickAndSee(window, Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
-        typeIntoField(session, QStringLiteral("Note"), note);
-        clickAndSee(window, Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
-        rest();
-        compareWithReference(app, seen, QStringLiteral("journey-marks-novel-highlights"));
-        QVERIFY2(regionMatchesReference(window, QStringLiteral("journey-marks-novel-highlights"), highlightEntry),
-                 "the highlight is listed with its note");
-        clickAndSee(window, Points::readerHighlights(size), "the highlights panel closes", 0.05);
+        JourneySteps::noteTheHighlight(session, window, size);
     }
 
     // The ribbon marks the spread, and the contents panel lists the mark.

@@ -115,8 +115,8 @@ QString writeNarratedBook(const QTemporaryDir &dir, const QString &name, const Q
 // A guest plays a book's narration in the running program, with a sound
 // server of the test's own (a null sink) taking the sound: while it plays,
 // the element being read carries the book's own mark, and the mark moves on
-// paragraph by paragraph; a narrated book whose sound file is missing says
-// so when asked to play.
+// paragraph by paragraph; a narrated book whose sound file is missing is
+// read by a voice instead, which a guest is asked to choose.
 class JourneyNarrationTest : public QObject
 {
     Q_OBJECT
@@ -213,17 +213,19 @@ private slots:
         settle(window, 2000);
     }
 
-    // The book whose sound file is missing: Play tells the reader so.
+    // The book whose sound file is missing: its narration has nothing to
+    // play, so Play is there for the voice, which reads the book instead; a
+    // guest without a voice is asked to choose one.
     void missingSoundIsTold()
     {
         openBook(missingTile, true);
+        QVERIFY(waitForOutput(app, seen, "narration has nothing to play", 5000));
         click(window, playButton());
-        // A message titled so, with its Close button, over the page.
-        const bool told = showsTexts(session, {QStringLiteral("Narration"), QStringLiteral("Close")}, 15000);
+        const bool asked = showsTexts(session, {QStringLiteral("Select Voice"), QStringLiteral("Local")}, 15000);
         keepPicture(QStringLiteral("narration-3"), window);
         keepOutput(app, seen, QStringLiteral("narration-3"));
-        QVERIFY2(told, qPrintable(shownTexts(session).join(QLatin1Char('|'))));
-        QVERIFY(waitForOutput(app, seen, "Narration can't be played", 5000));
+        QVERIFY2(asked, qPrintable(shownTexts(session).join(QLatin1Char('|'))));
+        QVERIFY(!seen.contains("Narration can't be played"));
         const QImage page = grab(window);
         QCOMPARE(findColour(page, narratedColour, readingArea(page), 20).count, 0);
         QCOMPARE(app.state(), QProcess::Running);

@@ -30,11 +30,14 @@ ColourSpot ring(const QImage &window)
     return findColour(window, ringColour, shelfArea(window), 5);
 }
 
-// A ring round a cover is some thousand pixels; stray pixels of a like
-// colour are far fewer.
+// A ring round a cover is some three thousand pixels; stray pixels of a like
+// colour are far fewer, and so are those of the add tile's plus (a disc of
+// the accent, some seven hundred), which shows once the tile is in sight.
+constexpr int ringPixels = 1500;
+
 bool ringShown(const QImage &window)
 {
-    return ring(window).count > 600;
+    return ring(window).count > ringPixels;
 }
 
 QByteArray coverPicture(int n)
@@ -104,14 +107,6 @@ QString writeBook(const QTemporaryDir &dir, int n)
     return book;
 }
 
-void resizeWindow(WId window, int width, int height)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window),
-                                           QString::number(width), QString::number(height)});
-    tool.waitForFinished(10000);
-}
-
 // Presses Tab until the shelf shows a book's ring, at most `presses` times;
 // answers how many it took, or -1.
 int tabToRing(WId window, int presses)
@@ -171,7 +166,7 @@ private slots:
         // The arrows move the ring along the books.
         pressKeys({QStringLiteral("Right")}, 400);
         const ColourSpot second = ring(grab(window));
-        QVERIFY2(second.count > 600 && second.centre.x() > first.centre.x() + 100,
+        QVERIFY2(second.count > ringPixels && second.centre.x() > first.centre.x() + 100,
                  "Right moves the ring to the next book");
         pressKeys({QStringLiteral("Left")}, 400);
         QVERIFY(qAbs(ring(grab(window)).centre.x() - first.centre.x()) < 4);
@@ -211,13 +206,13 @@ private slots:
         const QSize sizes[] = {{900, 600}, {1500, 1000}, {760, 560}, {1300, 700}, {1000, 900}, {1650, 1000}};
         for (int round = 0; round < 5; ++round) {
             for (const QSize &to : sizes) {
-                resizeWindow(window, to.width(), to.height());
+                resizeWindow(window, to);
                 QTest::qWait(60 + 40 * (round % 3));
                 seen += app.readAll();
                 QVERIFY2(app.state() == QProcess::Running, seen.right(4000).constData());
             }
         }
-        resizeWindow(window, size.width(), size.height());
+        resizeWindow(window, size);
         QTest::qWait(2000);
         seen += app.readAll();
         QVERIFY2(app.state() == QProcess::Running, seen.right(4000).constData());

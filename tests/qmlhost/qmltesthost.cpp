@@ -1,5 +1,6 @@
 #include "qmltesthost.h"
 
+#include "accessibleprobe.h"
 #include "englishtexts.h"
 #include "loopbackserver.h"
 #include "openedurls.h"
@@ -44,6 +45,7 @@ void PaperloomQmlTestSetup::applicationAvailable()
     TestLocale::registerType();
     ScriptableTtsEngine::registerType();
     TestPdf::registerType();
+    AccessibleProbe::registerType();
     // Texts that take a count read as the program shows them.
     EnglishTexts::install();
 }

@@ -17,7 +17,9 @@ class QQmlEngine;
 // - a recorder of the URLs handed to the desktop (OpenedUrls), so that no
 //   test starts a browser, and TestLocale to run under another default locale;
 // - ScriptableTtsEngine, a speech engine that records its calls and answers
-//   on command, for the model controller's providers.
+//   on command, for the model controller's providers;
+// - AccessibleProbe, what Qt's accessibility interface reports of an item
+//   (its states and its place on the screen).
 class PaperloomQmlTestSetup : public QObject
 {
     Q_OBJECT

@@ -15,6 +15,9 @@ import "bookdetails.js" as Details
 Modal {
     id: control
 
+    // Named, as a dialog, by the book it tells of.
+    dialogTitle: title
+
     property int remoteId: 0
     property int localId: 0
     property string title

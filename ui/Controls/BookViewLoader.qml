@@ -60,6 +60,8 @@ Loader {
     readonly property bool hasNarration: Choice.valueOr(root.item, "hasNarration", false)
     readonly property string audioSource: Choice.valueOr(root.item, "audioSource", "narration")
     readonly property bool speaks: Choice.valueOr(root.item, "speaks", true)
+    // Why the book's narration does not play, where it cannot; else empty.
+    readonly property string narrationNote: String(Choice.valueOr(root.item, "narrationNote", ""))
     readonly property bool keysToBook: Choice.valueOr(root.item, "keysToBook", false)
     readonly property bool isRtl: Choice.valueOr(root.item, "isRtl", false)
     readonly property bool hasText: Choice.valueOr(root.item, "hasText", true)

@@ -17,6 +17,18 @@ Item {
 
     implicitHeight: Theme.size.readingStrip
 
+    // A card that the keyboard reaches (Tab stops on its Continue) may lie
+    // past the strip's ends: it is brought into sight.
+    readonly property Item _focused: Window.activeFocusItem
+    on_FocusedChanged: {
+        for (let it = _focused; it; it = it.parent) {
+            if (it.parent === list.contentItem) {
+                list.bringIntoView(it)
+                return
+            }
+        }
+    }
+
     PagedListView {
         id: list
         objectName: "continueReadingList"

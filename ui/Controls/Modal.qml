@@ -19,6 +19,10 @@ T.Popup {
     property string size: "normal"
     property bool closeButtonVisible: true
     default property alias content: column.data
+    // The name a screen reader announces the dialog by, as a dialog: its
+    // title, the first label of the content in the title style, unless
+    // the dialog gives one of its own.
+    property string dialogTitle: _titleIn(column, 0)
 
     parent: T.Overlay.overlay
 
@@ -44,6 +48,15 @@ T.Popup {
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
     ThemeScope.popover: true
+
+    // A screen reader announces the dialog, as it opens, by its title. The
+    // popup's own item stands for the popup in the accessibility tree (a
+    // popup takes no attached Accessible of its own): the name goes there.
+    Component.onCompleted: {
+        const item = root.contentItem ? root.contentItem.parent : null
+        if (item)
+            item.Accessible.name = Qt.binding(() => root.dialogTitle)
+    }
 
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0.0; to: 1.0; duration: Theme.duration.normal; easing.type: Easing.OutQuad }
@@ -133,6 +146,23 @@ T.Popup {
         _focusBefore = null
         if (item && item.visible && item.enabled && item.Window.window)
             item.forceActiveFocus(Qt.PopupFocusReason)
+    }
+
+    // Depth-first through the content's items, to the few levels where
+    // dialogs keep their titles.
+    function _titleIn(item, depth) {
+        const items = item.children
+        for (let i = 0; i < items.length; ++i) {
+            const child = items[i]
+            if (child.textStyle !== undefined && child.textStyle === Theme.typography.title)
+                return String(child.text)
+            if (depth < 3) {
+                const found = _titleIn(child, depth + 1)
+                if (found !== "")
+                    return found
+            }
+        }
+        return ""
     }
 
     function _isInside(item) {

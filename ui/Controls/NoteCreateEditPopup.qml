@@ -68,6 +68,12 @@ Loader {
 
         size: "wide"
 
+        function _moveFocus(from, forward) {
+            const next = from.nextItemInFocusChain(forward)
+            if (next)
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        }
+
         onOpened: {
             noteTextField.forceActiveFocus()
             noteTextField.cursorPosition = noteTextField.length
@@ -148,6 +154,11 @@ Loader {
                 textFormat: TextEdit.PlainText
                 Accessible.role: Accessible.EditableText
                 Accessible.name: qsTr("Note")
+                // Tab goes on to the buttons, as in every field of a
+                // dialog: a note has no use for tab characters, and it
+                // still takes line breaks from Return and Enter.
+                Keys.onTabPressed: event => root._moveFocus(noteTextField, true)
+                Keys.onBacktabPressed: event => root._moveFocus(noteTextField, false)
             }
         }
 

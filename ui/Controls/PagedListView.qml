@@ -56,6 +56,17 @@ ListView {
         _scrollTo((page - 1) * step - leadingOffset)
     }
 
+    // Scrolls as little as it takes for the item (one of the list's own)
+    // to show whole, clear of what lies over either edge.
+    function bringIntoView(item) {
+        const left = item.x - contentX
+        const right = left + item.width
+        if (left < leadingOffset)
+            _scrollTo(_position + left - leadingOffset)
+        else if (right > width - leadingOffset)
+            _scrollTo(_position + right - width + leadingOffset)
+    }
+
     function toStart() { _scrollTo(0) }
     function toEnd() { _scrollTo(_end) }
 

@@ -233,6 +233,25 @@ FocusScope {
             pageDebounceTimer.restart()
         }
 
+        // Home and End: the first or the last page, shown from its top at
+        // once, also where turns slide. Like a turn it is no jump: Back does
+        // not return from it, as in the comic reader; the place is kept.
+        function showEndPage(last) {
+            const count = tableView.pageCount
+            if (count <= 0)
+                return
+            const page = last ? count - 1 : 0
+            const row = tableView.getCellYOfPageIndex(page)
+            if (tableView.verticalScrollingEnabled) {
+                pageNavigator.update(page, Qt.point(0, 0), tableView.renderScale)
+                pageNavigator.previousPage = page
+                tableView.showRowFromTop(row)
+            } else {
+                tableView.showPaginatedRow(row)
+            }
+            pageDebounceTimer.restart()
+        }
+
         function applyPosition(position) {
             root.goToLocation(position.chapter_index, Qt.point(-1, -1), tableView.renderScale, false)
         }
@@ -715,7 +734,8 @@ FocusScope {
     // --- The page table ------------------------------------------------------
 
     // The sixteen keys: eight of the view that scroll, and four in each arrow
-    // that turn through it; each pair's conditions exclude each other.
+    // that turn through it; each pair's conditions exclude each other. Home
+    // and End (with or without Ctrl) go to the first and the last page.
     Shortcut {
         id: prevPageShortcut
         sequences: [StandardKey.MoveToPreviousPage]
@@ -761,6 +781,19 @@ FocusScope {
         sequences: [StandardKey.MoveToNextChar]
         enabled: nextPageShortcut.enabled
         onActivated: d.stepOrTurnAcross(1)
+    }
+
+    Shortcut {
+        objectName: "firstPageShortcut"
+        sequences: ["Home", StandardKey.MoveToStartOfDocument]
+        enabled: root.keysToBook
+        onActivated: d.showEndPage(false)
+    }
+    Shortcut {
+        objectName: "lastPageShortcut"
+        sequences: ["End", StandardKey.MoveToEndOfDocument]
+        enabled: root.keysToBook
+        onActivated: d.showEndPage(true)
     }
 
     PdfTableView {

@@ -175,11 +175,22 @@ Menu {
         Layout.alignment: Qt.AlignVCenter
         Accessible.role: Accessible.MenuItem
         Accessible.name: accessibleName
-        // Icons alone: the name shows under the pointer.
+        // Icons alone: the name shows under the pointer, until the item is
+        // used. What it opens (the note editor, the tag editor, the
+        // question before deleting) comes over the menu, which stays open
+        // under it with the pointer still here: the name would stay drawn
+        // over that dialog. It shows again once the pointer has left.
+        property bool _toolTipDismissed: false
         hoverEnabled: true
         ToolTip.text: accessibleName
         ToolTip.delay: Theme.duration.slow
-        ToolTip.visible: hovered && accessibleName !== ""
+        ToolTip.visible: hovered && accessibleName !== "" && !_toolTipDismissed
+        onPressed: _toolTipDismissed = true
+        onTriggered: _toolTipDismissed = true
+        onHoveredChanged: {
+            if (!hovered)
+                _toolTipDismissed = false
+        }
     }
 
     component ColorWheelItem: RowItem {

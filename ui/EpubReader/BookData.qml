@@ -13,7 +13,10 @@ import "DocViewMath.js" as M
 // Interface: `toc` (the contents model it fills); `restart()` forgets what
 // was read, before the file is read afresh; `described()` once the book's
 // package is read; `chapterRead(index, chapterData)` as a chapter of the
-// spine is handed to the page.
+// spine is handed to the page; `chapterTooLarge(index)` when the book scheme
+// refused a chapter for what it pulls in (loaded again, its page is a
+// notice); `chapterLoading(url)` and `chaptersHeld(urls)` tell the book
+// scheme what the view does with the chapters' pages.
 EpubDataModel {
     id: book
 
@@ -40,6 +43,16 @@ EpubDataModel {
 
     signal described()
     signal chapterRead(int index, var chapterData)
+    signal chapterTooLarge(int index)
+
+    // The view loads a chapter's page, and holds these pages only: what the
+    // book scheme counts against the book's budget.
+    function chapterLoading(url) {
+        EpubStore.bookSchemeHandler.chapterLoading(book.localId, url)
+    }
+    function chaptersHeld(urls) {
+        EpubStore.bookSchemeHandler.chaptersHeld(book.localId, urls)
+    }
 
     function restart() {
         statisticsKnown = false
@@ -106,6 +119,13 @@ EpubDataModel {
             }
             book.chapterReady.connect(handler)
             book.requestData(chapterPath, asResource)
+        }
+        function onChapterRefused(localBookId, chapterUrl, chapterPath) {
+            if (localBookId !== book.localId)
+                return
+            const index = book.spineIndexForChapterPath(chapterPath)
+            if (index !== -1)
+                book.chapterTooLarge(index)
         }
     }
 }

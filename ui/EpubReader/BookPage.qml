@@ -20,11 +20,18 @@ import "DocViewMath.js" as M
 // - `webView`, `userActions`: the web view, and the gate that records the
 //   clicks and keys reaching it (out);
 // - `readyForDisplay`: a chapter was shown once (set by the view);
+// - the page itself is where the view keeps the keyboard: it is what a
+//   screen reader is told has the focus, by the book's title, and the
+//   reader's keys reach the book from it;
 // - the rest are handed in below, one line each.
 Item {
     id: page
 
     objectName: "pageHolder"
+    // The web view's own accessible object has no name and no place on
+    // the screen; the page stands for it while it holds the keyboard.
+    Accessible.role: Accessible.Document
+    Accessible.name: page.title !== "" ? page.title : qsTr("Book page")
 
     // The book's controller.
     required property var controller

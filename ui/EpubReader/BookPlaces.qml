@@ -24,7 +24,7 @@ QtObject {
     // The place being gone to, which goes to a place once chapters are in.
     required property var pending
     // Opens a link in the system's browser, only just after a click or a
-    // key in the view on that link.
+    // key in the view on that link, and once the reader agreed.
     required property var userActions
     // The spreads of a fixed-layout book: which pages a bookmark shows with.
     property var fixedSpreads: null
@@ -111,8 +111,9 @@ QtObject {
                 console.warn("followLink: not a web link, left alone")
                 return
             }
-            // Only just after a click or key in the view, on this link:
-            // the page alone cannot send the user anywhere.
+            // Only just after a click or key in the view, on this link, and
+            // with the reader's yes: the page alone cannot send the user
+            // anywhere.
             userActions.openPressedLink(address, url)
             return
         }

@@ -16,9 +16,10 @@ import "DocViewMath.js" as M
 // `reloadKeepingTextInView()`, `measureChapter(report)`,
 // `updateScrollingPositionAndCalculateReadingPosition(x, y, skip)` (the
 // page scrolled), `updateScreensInChapter()`, `forgetLoads()` (the page
-// went). `chapterDisplayed()` once a chapter is measured, for the view to
-// end its loading animation; `gaveUp` once a chapter the reader waits for
-// never came, even loaded again.
+// went), `tellChaptersHeld()` (the book scheme is told which chapters'
+// pages are held). `chapterDisplayed()` once a chapter is measured, for the
+// view to end its loading animation; `gaveUp` once a chapter the reader
+// waits for never came, even loaded again.
 QtObject {
     id: loading
 
@@ -166,7 +167,7 @@ QtObject {
             console.log("Could not find chapter path for index: " + index)
             return
         }
-        const url = webView.baseUrl + "/" + path.split("/").map(encodeURIComponent).join("/")
+        const url = chapterUrl(path)
         const name = controller.frameNameFromIndex(index)
         const entries = controller.loadedChaptersMetaInfo
         let entry = entries.find(e => e.index === index)
@@ -194,6 +195,8 @@ QtObject {
                           isOffscreen: !!isOffscreen }
         loadKinds[index] = { where: whereToLoad, offscreen: !!isOffscreen }
         loadWatchdog.restart()
+        // What the page pulls in from here on is counted as this chapter's.
+        book.chapterLoading(url)
         controller.scrollingInProgress = true
         controller.postJsJob("", fn + "(" + JSON.stringify(options) + ");", function (answer) {
             controller.scrollingInProgress = false
@@ -205,6 +208,15 @@ QtObject {
             if (controller.isFixedLayoutPaginatedMode)
                 fixed.showFixedSpread()
         })
+    }
+    function chapterUrl(path) {
+        return webView.baseUrl + "/" + path.split("/").map(encodeURIComponent).join("/")
+    }
+    // The chapters whose pages the view still holds, for what the book may
+    // make the engine hold.
+    function tellChaptersHeld() {
+        const urls = controller.loadedChaptersMetaInfo.map(e => chapterUrl(book.chapterPathForSpineIndex(e.index)))
+        book.chaptersHeld(urls)
     }
     // A chapter that could not be loaded leaves nothing waiting for it.
     function chapterFailed(name, index) {
@@ -391,9 +403,10 @@ QtObject {
             if (controller.isFixedLayout
                     && M.flowsInPage(result, itemLayouts[index], declaredPageSizes[index])) {
                 // Text that flows in a book of pages: a page of the
-                // reading area's own size, at the zoom of one.
+                // reading area's own size, at the zoom of one, or a page
+                // of its spread.
                 fixed.noteFlowingPage(index)
-                size = { width: webView.width, height: webView.height }
+                size = fixed.flowingPageSize(index)
             } else if (!size || !(Number(size.height) > 0) || !isFinite(Number(size.height))) {
                 // A page that says no size of its own takes the one
                 // its book declares for it; a chapter that reports

@@ -250,15 +250,29 @@ function fixedZoom(mode, percent, size, pages, viewWidth, viewHeight, currentFac
 // The sides the spreads pair a fixed-layout book's pages by: the book's own
 // (`hints`), but a page whose text flows (its item marked "reflowable" in
 // `layouts`, or found to flow, `flowing`: page index -> true) has a spread of
-// its own, as large as the reading area.
+// its own, as large as the reading area, unless the book puts it on a side
+// of a spread ("left" or "right"), where it stays as a page of that spread.
 function spreadHints(hints, layouts, flowing) {
     var out = []
     var count = hints ? hints.length : 0
     for (var i = 0; i < count; ++i) {
         var flows = (layouts && layouts[i] === "reflowable") || (flowing && flowing[i] === true)
-        out.push(flows ? "center" : hints[i])
+        var sided = hints[i] === "left" || hints[i] === "right"
+        out.push(flows && !sided ? "center" : hints[i])
     }
     return out
+}
+
+// The size of a page whose text flows in a book of pages: the reading area
+// (`view`), or, on its side of a spread of two (`beside`: the size of the
+// page beside it, null when unknown or when that one flows too), as large
+// as that page, or half the reading area.
+function flowingPageSize(view, inSpreadOfTwo, beside) {
+    if (!inSpreadOfTwo)
+        return { width: view.width, height: view.height }
+    if (beside && Number(beside.width) > 0 && Number(beside.height) > 0)
+        return { width: Number(beside.width), height: Number(beside.height) }
+    return { width: view.width / 2, height: view.height }
 }
 
 // Whether a page of a fixed-layout book is shown as text that flows, from

@@ -55,8 +55,13 @@ EpubCppController {
 
     // Narration and read-aloud.
     property string audioSource: "narration"
-    readonly property bool narrates: !!epubDataModel && !!epubDataModel.hasMediaOverlays && audioSource !== "tts"
-    readonly property bool speaks: !epubDataModel || !epubDataModel.hasMediaOverlays || audioSource !== "narration"
+    // A book's narration plays only where its sound is in the book; one
+    // that has nothing to play is read as a book without narration, by the
+    // voice, whatever its audio source says.
+    readonly property bool narrationPlayable: !!epubDataModel && !!epubDataModel.hasMediaOverlays
+                                              && epubDataModel.narrationPlayable !== false
+    readonly property bool narrates: narrationPlayable && audioSource !== "tts"
+    readonly property bool speaks: !narrationPlayable || audioSource !== "narration"
     property var playerId: MediaStore.invalidPlayerId
     property bool isMediaPlaying: false
     property bool narrating: false

@@ -45,7 +45,12 @@ FocusScope {
     readonly property string listening: epubController.narrating ? "media_overlay" : "tts"
     readonly property bool isTtsSynthInProgress: epubController.ttsController.synthInProgress
     readonly property bool hasMedia: ready && epubController.narrates && epubController.narration.narratedOnPage
-    readonly property bool hasNarration: ready && epubDataModel.hasMediaOverlays
+    // Only a narration that can play offers its audio source; one whose
+    // sound is missing from the book says so, and the voice reads instead.
+    readonly property bool hasNarration: ready && epubController.narrationPlayable
+    readonly property string narrationNote: ready && epubDataModel.hasMediaOverlays && !epubController.narrationPlayable
+                                            ? qsTr("This book’s narration can’t be played: its sound is missing from the book. A voice reads it instead.")
+                                            : ""
     // Audio source and direction are kept per book by its local id: every
     // book added from this computer shares the remote id -1.
     readonly property string audioSource: {
@@ -474,8 +479,10 @@ FocusScope {
 
     // ---- Page ----------------------------------------------------------------
 
+    // Holds the keyboard within the view: the keys turn its pages.
     BookPage {
         id: pageHolder
+        focus: true
         anchors.fill: parent
         anchors.margins: 2
         anchors.leftMargin: 2 + root.panels.insetLeft
@@ -566,6 +573,7 @@ FocusScope {
         onHighlightUpdateRequested: (localId, patch) => root.highlightUpdateRequested(localId, patch)
         onHighlightDeleteRequested: localId => root.highlightDeleteRequested(localId)
         onHighlightTagsEditRequested: localId => root.highlightTagsEditRequested(localId)
+        onKeysToPage: pageHolder.forceActiveFocus()
     }
 
     // ---- Settings sheet ---------------------------------------------------------
@@ -637,6 +645,12 @@ FocusScope {
         anchors.fill: parent
         onNoteUpdateRequested: (localId, note) => root.highlightUpdateRequested(localId, { "note": note })
         onDeleteRequested: localId => root.highlightDeleteRequested(localId)
+    }
+
+    // An address the book gives opens only once the reader agrees.
+    LinkConsent {
+        id: linkConsent
+        gate: pageHolder.userActions
     }
 
     ReadAloudMessage {

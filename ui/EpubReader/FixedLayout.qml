@@ -1,6 +1,7 @@
 import QtQuick
 import PaperloomDesktop
 import EpubReader
+import "DocViewMath.js" as M
 
 // Fixed-layout pages: the spreads shown in pages (the pages around them
 // loaded out of sight), spread rows when scrolled, pages whose text flows
@@ -10,8 +11,8 @@ import EpubReader
 // Interface: `loadSpread(index)`, `pagesAround(index)`, `showFixedSpread()`,
 // `refreshFixedSpread()`, `sendFixedSpreadRows()`, `applySpreadRowHeights()`,
 // `spreadRowPages()`, `noteFixedPageSize(index, size)`,
-// `noteFlowingPage(index)`, `flowPage(index, name)`, `resizeFlowingPages()`,
-// `forgetUnloadedFlowingPlaces()`, `canTurnWithin(step)`, `turnWithin(step)`,
+// `noteFlowingPage(index)`, `flowingPageSize(index)`, `flowPage(index, name)`,
+// `resizeFlowingPages()`, `forgetUnloadedFlowingPlaces()`, `canTurnWithin(step)`, `turnWithin(step)`,
 // `arriveAtFlowingPage(page, step)`, `pagePainted()`, and for the slide
 // `canSlide(side)`, `slideStarted()`, `showFixedNeighbor(side)`,
 // `slideFinished()`, `updateFixedReadingPosition()`; state read by the view:
@@ -161,19 +162,31 @@ QtObject {
         copy[index] = true
         flowingPages = copy
     }
-    // Pages whose text flows are as large as the reading area: after it
-    // changes size, so do they.
+    // A page whose text flows is as large as the reading area, or, on its
+    // side of a spread of two, as the page beside it.
+    function flowingPageSize(index) {
+        const view = { width: webView.width, height: webView.height }
+        const spreadIndex = fixedSpreads.useSpreads ? fixedSpreads.spreadIndexOf(index) : -1
+        const pages = spreadIndex === -1 ? [index] : fixedSpreads.pagesOf(spreadIndex)
+        const other = pages.length === 2 ? pages[pages[0] === index ? 1 : 0] : -1
+        const beside = other === -1 || flowingPages[other] === true ? null : fixedSpreads.sizes[other]
+        return M.flowingPageSize(view, other !== -1, beside || null)
+    }
+    // Pages whose text flows follow the reading area: after it changes
+    // size, so do they.
     function resizeFlowingPages() {
         const entries = controller.loadedChaptersMetaInfo
-        const width = webView.width
-        const height = webView.height
-        if (!(width > 0 && height > 0))
+        if (!(webView.width > 0 && webView.height > 0))
             return
         let sizes = null
         for (let i = 0; i < entries.length; ++i) {
             const entry = entries[i]
-            if (flowingPages[entry.index] !== true || !entry.ready
-                    || (entry.width === width && entry.height === height))
+            if (flowingPages[entry.index] !== true || !entry.ready)
+                continue
+            const size = flowingPageSize(entry.index)
+            const width = size.width
+            const height = size.height
+            if (entry.width === width && entry.height === height)
                 continue
             entry.width = width
             entry.height = height

@@ -57,7 +57,9 @@ Item {
         icon.color: enabled && hovered ? Theme.primary : Theme.secondary
         opacity: arrows.fullScreen && !hovered ? 0 : 1
         x: arrows.isRtl ? arrows.rightNavX(width) : arrows.leftNavX
-        rotation: arrows.isRtl ? 0 : 180
+        // Only the arrow turns: a turned button would be reported to
+        // assistive technology from its turned corner, below the window.
+        contentItem.rotation: arrows.isRtl ? 0 : 180
         width: 16
         anchors.top: parent.top
         anchors.bottom: parent.bottom
@@ -89,7 +91,7 @@ Item {
         icon.color: enabled && hovered ? Theme.primary : Theme.secondary
         opacity: arrows.fullScreen && !hovered ? 0 : 1
         x: arrows.isRtl ? arrows.leftNavX : arrows.rightNavX(width)
-        rotation: arrows.isRtl ? 180 : 0
+        contentItem.rotation: arrows.isRtl ? 180 : 0
         width: 16
         anchors.top: parent.top
         anchors.bottom: parent.bottom

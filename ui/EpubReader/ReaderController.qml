@@ -49,6 +49,7 @@ EpubController {
     onChaptersRemoved: {
         fixed.applySpreadRowHeights()
         fixed.forgetUnloadedFlowingPlaces()
+        loading.tellChaptersHeld()
     }
     onLoadedChaptersMetaInfoChanged: {
         loading.updateScreensInChapter()
@@ -128,6 +129,12 @@ EpubController {
             const tts = controller.ttsController
             if (tts.isPausedOrPlaying() || tts.synthInProgress)
                 controller.askParagraphsForChapter(index)
+        }
+        // What the chapter's page pulled in was refused; loaded again, the
+        // page shows the notice in its place, and lets go of what it held.
+        function onChapterTooLarge(index) {
+            console.warn("Chapter refused for what it pulls in, loaded again:", index)
+            controller.loading.reloadKeepingTextInView()
         }
     }
     Connections {

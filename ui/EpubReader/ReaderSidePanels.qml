@@ -14,6 +14,8 @@ import Themes
 //   the book's (out);
 // - `jumpRequested(...)`, `bookmarkChosen(bookmark)`, the highlight
 //   signals: what a panel asks of the view;
+// - `keysToPage()`: the keyboard goes back to the page: a place was chosen
+//   in a panel, or the panel that held the keyboard went away;
 // - the rest are handed in below, one line each.
 Item {
     id: sidePanels
@@ -41,6 +43,20 @@ Item {
     signal highlightUpdateRequested(var localId, var highlightNewPatch)
     signal highlightDeleteRequested(var localHighlightId)
     signal highlightTagsEditRequested(var localHighlightId)
+    signal keysToPage()
+
+    // After a place chosen in a panel: the panel gives way to the book, and
+    // the keys turn its pages again, also beside a docked panel.
+    function backToBook() {
+        panels.dismiss()
+        keysToPage()
+    }
+    // A panel hidden with the keyboard inside would keep it there, out of
+    // sight, and the keys from the book.
+    function releaseKeysOf(panel) {
+        if (!panel.shown && panel.activeFocus)
+            keysToPage()
+    }
 
     function openSearch() {
         panels.open("search")
@@ -60,6 +76,7 @@ Item {
         objectName: "contentsPanel"
         panels: sidePanels.panels
         panel: "contents"
+        onShownChanged: sidePanels.releaseKeysOf(contentsPanel)
 
         Loader {
             id: tocLoader
@@ -92,11 +109,11 @@ Item {
                                 found.fragmentId)
                     if (found.chapterIndex >= 0 && found.chapterIndex < sidePanels.chaptersCount)
                         sidePanels.jumpRequested(found.chapterIndex, -1, found.fragmentId, -1, "")
-                    sidePanels.panels.dismiss()
+                    sidePanels.backToBook()
                 }
                 function onBookmarkChosen(bookmark) {
                     sidePanels.bookmarkChosen(bookmark)
-                    sidePanels.panels.dismiss()
+                    sidePanels.backToBook()
                 }
             }
         }
@@ -107,6 +124,7 @@ Item {
         objectName: "highlightsPanel"
         panels: sidePanels.panels
         panel: "highlights"
+        onShownChanged: sidePanels.releaseKeysOf(highlightsPanel)
 
         Loader {
             id: highlightListOverlayLoader
@@ -126,7 +144,7 @@ Item {
                     console.log("onGoToLocation: pageIndex: " + pageIndex, localId, posX, invertedY, startOffset)
                     if (pageIndex >= 0 && pageIndex < sidePanels.chaptersCount)
                         sidePanels.jumpRequested(pageIndex, -1, "", startOffset, "")
-                    sidePanels.panels.dismiss()
+                    sidePanels.backToBook()
                 }
                 function onNoteUpdateRequested(localHighlightId, noteText) {
                     sidePanels.highlightUpdateRequested(localHighlightId, { "note": noteText })
@@ -157,10 +175,14 @@ Item {
                 onResultChosen: result => {
                     sidePanels.controller.setSearchHighlight(result)
                     sidePanels.jumpRequested(result.chapterIndex, -1, "", result.startOffset, "")
-                    sidePanels.panels.dismiss()
+                    sidePanels.backToBook()
                 }
             }
         }
-        onShownChanged: if (shown) searchLoader.active = true
+        onShownChanged: {
+            if (shown)
+                searchLoader.active = true
+            sidePanels.releaseKeysOf(searchPanel)
+        }
     }
 }

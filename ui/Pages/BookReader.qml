@@ -86,12 +86,13 @@ FocusScope {
         }
         contentItem: Item {
             ColorImage {
+                objectName: "mediaButtonIcon"
                 anchors.centerIn: parent
                 width: Theme.size.mediaIcon
                 height: Theme.size.mediaIcon
                 sourceSize: Qt.size(Theme.size.mediaIcon, Theme.size.mediaIcon)
                 source: mediaButton.iconSource
-                color: mediaButton.ThemeScope.color.accent
+                color: mediaButton.ThemeScope.color.iconOnAccentSoft
             }
         }
     }
@@ -726,6 +727,16 @@ FocusScope {
                                 padding: 0
                                 enabled: page.debouncedIsMediaPlaying || bookViewLoader.hasMedia || bookViewLoader.speaks
                                 Accessible.name: qsTr("Play or pause media")
+                                // A narration that cannot play says why, here
+                                // where the voice plays instead.
+                                Accessible.description: bookViewLoader.narrationNote
+                                property bool toolTipDismissed: false
+                                hoverEnabled: true
+                                ToolTip.text: bookViewLoader.narrationNote
+                                ToolTip.delay: Theme.duration.slow
+                                ToolTip.visible: hovered && !toolTipDismissed && bookViewLoader.narrationNote !== ""
+                                onPressed: toolTipDismissed = true
+                                onHoveredChanged: if (!hovered) toolTipDismissed = false
                                 onClicked: {
                                     if (page.debouncedIsMediaPlaying)
                                         bookViewLoader.pausePlayingMedia()
@@ -931,14 +942,16 @@ FocusScope {
 
                         contentItem: Item {
                             ColorImage {
+                                objectName: "bookmarkIcon"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 y: bookmarkButton.pressed ? 1 : 0
                                 source: "qrc:/qt/qml/PaperloomStyle/resources/icons/bookmark.svg"
                                 sourceSize.width: Theme.size.bookmarkButtonWidth
+                                // Not set, the ribbon stays muted but can be
+                                // found: 3:1 against the paper, in every scheme.
                                 color: bookmarkButton.active ? root.ThemeScope.color.danger
-                                     : bookmarkButton.hovered ? root.ThemeScope.color.accent
-                                     : root.ThemeScope.color.textMuted
-                                opacity: bookmarkButton.active || bookmarkButton.hovered ? 1 : 0.2
+                                     : bookmarkButton.hovered ? root.ThemeScope.color.iconAccent
+                                     : root.ThemeScope.color.iconMuted
                             }
                         }
                         background: Rectangle {

@@ -23,7 +23,7 @@ import "bookshelfviews.js" as Views
 // (bookshelf/ShelfAppHeader), the stack under it with the sidebar, the
 // shelf area, the sections and the cards they take (bookshelf/ShelfSections),
 // the page's models (bookshelf/ShelfModels), the three views of books headed
-// by the page top (bookshelf/ShelfViews, with ShelfPageTop, ShelvesView,
+// by the page top (bookshelf/ShelfViews, with PageTop, ShelvesView,
 // GroupsView, BooksGrid), the shelves and facets kept current
 // (bookshelf/ShelvesAndFacets), the actions on a book and the cards that
 // carry them (bookshelf/BookActions, BookCardActions, ShelfBook), the

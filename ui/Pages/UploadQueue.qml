@@ -25,6 +25,10 @@ QtObject {
     property var _handed: ({})
     // The latest list not taken yet; a burst is taken once.
     property var _pending: null
+    // The books the user added from this computer since the current user
+    // came, by local id; the others came along (a guest's library taken
+    // into the account, books added in an earlier run).
+    property var _added: ({})
     property var _readyHandler: null
 
     signal notAdded(string fileName, string reason)
@@ -61,6 +65,14 @@ QtObject {
         _release(localId)
         const book = _book(localId)
         DataStore.removeLocalBookPath(localId, book ? book : {})
+    }
+
+    // Whether the user added the book of `localId` from this computer while
+    // the current user is signed in, and its upload has not ended yet: what
+    // becomes of its upload is news to the user, while the books that came
+    // along upload quietly.
+    function wasAdded(localId) {
+        return _added.hasOwnProperty(String(localId))
     }
 
     function _book(localId) {
@@ -214,6 +226,7 @@ QtObject {
             root.books = []
             root._pending = null
             root._handed = {}
+            root._added = {}
             root.uploads.cancelAll()
             root.progress = -1
             if (DataStore.ready)
@@ -231,6 +244,11 @@ QtObject {
             root._pending = Array.from(books)
             if (first)
                 Qt.callLater(root._takeList)
+        }
+
+        function onBookFileAdded(book) {
+            if (book && Number(book.local_id) > 0)
+                root._added[String(book.local_id)] = true
         }
 
         function onBookFileNotAdded(fileName, reason) {
@@ -259,6 +277,7 @@ QtObject {
                 root.foundInLibrary(book, localId)
             else
                 root.uploaded(book, localId)
+            delete root._added[String(localId)]
         }
 
         function onFailed(localId, code, message) {

@@ -259,6 +259,8 @@ ApplicationWindow {
         property var notices: []
 
         function notify(text) {
+            // The log tells what the user was told.
+            console.info(root._log, "Notice:", text)
             notices = windowToolTip.visible ? notices.concat([text]) : [text]
             windowToolTip.show(notices.join("\n"), 4000 + 2000 * notices.length)
         }
@@ -281,7 +283,11 @@ ApplicationWindow {
                 notify(root._fill(qsTr("“%1” couldn't be added."), [fileName]))
         }
         onFoundInLibrary: (book, localId) => {
-            notify(root._fill(qsTr("“%1” is in your library already."), [book ? book.title : ""]))
+            // Told only of a book the user just added: one that came along
+            // into the account is simply the library's copy now.
+            if (wasAdded(localId))
+                notify(root._fill(qsTr("“%1” is in your library already, so it wasn't uploaded again."),
+                                  [book ? book.title : ""]))
             readingTimeQueue.send()
             DataStore.bookmarks.sendPending()
         }
@@ -521,6 +527,7 @@ ApplicationWindow {
         objectName: "windowToolTip"
         parent: root.contentItem
         visible: false
+        notice: true
     }
 
     // Notices carry book titles and names from the service: never markup.

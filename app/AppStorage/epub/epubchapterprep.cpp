@@ -98,6 +98,16 @@ QString tooLargeEntryText(const QString &path, const QString &mediaType, qint64 
         .arg(path, megabytes(size), bound);
 }
 
+// A document nested past the reader's bound is neither parsed nor shown.
+bool nestedTooDeeply(const QByteArray &document, DocumentSyntax syntax, const QString &path)
+{
+    if (nestingDepth(document, syntax) <= MaxNestingDepth)
+        return false;
+    qCWarning(lcEpub).noquote() << "Document nests its elements more than" << MaxNestingDepth
+                                << "levels deep, not shown:" << path;
+    return true;
+}
+
 const QString resourcePrefix = QStringLiteral("qrc:/qt/qml/EpubReader/resources/");
 
 QByteArray styleLink(const QString &file)
@@ -233,14 +243,25 @@ void EpubArchive::openLocked()
     for (const auto &info : entries) {
         m_paths.insert(info.path);
         m_sizes.insert(info.path, info.size);
+        // The first entry of each form answers for it.
+        const QString canonical = canonicalEntryName(info.path);
+        if (!m_canonicalNames.contains(canonical))
+            m_canonicalNames.insert(canonical, info.path);
     }
+}
+
+QString EpubArchive::entryNameLocked(const QString &path) const
+{
+    if (m_paths.contains(path))
+        return path;
+    return m_canonicalNames.value(canonicalEntryName(path));
 }
 
 qint64 EpubArchive::entrySize(const QString &path)
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
-    return m_sizes.value(path, -1);
+    return m_sizes.value(entryNameLocked(path), -1);
 }
 
 bool EpubArchive::isReadable()
@@ -254,7 +275,7 @@ bool EpubArchive::contains(const QString &path)
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
-    return m_paths.contains(path);
+    return !entryNameLocked(path).isEmpty();
 }
 
 QByteArray EpubArchive::fileData(const QString &path)
@@ -270,7 +291,10 @@ QByteArray EpubArchive::fileData(const QString &path, qint64 maxSize)
         openLocked();
         if (!m_zip || !m_zip->isReadable())
             return QByteArray();
-        packed = m_zip->packedData(path, maxSize);
+        const QString name = entryNameLocked(path);
+        if (name.isEmpty())
+            return QByteArray();
+        packed = m_zip->packedData(name, maxSize);
     }
     // Inflating and checking need no device: readers on other threads go on
     // meanwhile.
@@ -302,6 +326,12 @@ QByteArray pageMarks(const ReadEpubArchiveOptions &options, const QString &shown
     // the page's scripts lay out in screens to turn through (fixed.js).
     if (itemFlowing && options.isFixedLayout)
         marks += xhtmlMeta + "name=\"paperloom-layout\" content=\"reflowable\"/>";
+    // Text that flows, which the book asks to be centred across the page:
+    // the page's scripts and style centre it (a page of fixed layout is
+    // placed by its spread instead).
+    const bool flows = itemFlowing || (!itemFixed && !options.isFixedLayout);
+    if (options.itemCentred && flows)
+        marks += xhtmlMeta + "name=\"paperloom-align-x\" content=\"center\"/>";
     return marks;
 }
 
@@ -394,6 +424,12 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         // Decoded once, by the encoding it has: the paragraphs are read from
         // the UTF-8 the page is served as, and the policy placed in it.
         const QByteArray document = Private::documentAsUtf8(source, documentSyntaxForMediaType(mediaType));
+        if (nestedTooDeeply(document, documentSyntaxForMediaType(mediaType), shown.href)) {
+            mediaType = QStringLiteral("application/xhtml+xml");
+            if (!options.textOnly)
+                page = noticePage(tooLargeChapterNotice(), options.viewportSize);
+            break;
+        }
         if (withParagraphs)
             paragraphs = chapterParagraphs(document, Utils::isXhtmlMimeType(mediaType));
         if (!options.textOnly)
@@ -401,6 +437,11 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         break;
     }
     case SpineItemKind::Svg:
+        if (nestedTooDeeply(source, DocumentSyntax::Xml, shown.href)) {
+            if (!options.textOnly)
+                page = noticePage(tooLargeChapterNotice(), options.viewportSize);
+            break;
+        }
         page = svgPage(withEngineCssNamesInDocument(source), fixedPage);
         if (withParagraphs)
             paragraphs = chapterParagraphs(page, true);
@@ -512,6 +553,11 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
         bytes = deobfuscatedFont(bytes, *obfuscated,
                                  fontObfuscationKey(*obfuscated, options.uniqueIdentifier, options.identifiers));
     }
+    if (document && nestedTooDeeply(bytes, syntax, path)) {
+        node.error = QStringLiteral("Document nested too deeply to show: ") + path;
+        node.statusCode = 413;
+        return node;
+    }
     if (mediaType == QLatin1String("text/css"))
         bytes = withEngineCssNames(bytes);
     if (document)
@@ -522,37 +568,15 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     return node;
 }
 
-namespace {
-
-double pixelsPerUnit(const QString &unit)
-{
-    const QString u = unit.toLower();
-    if (u == QLatin1String("in"))
-        return 96;
-    if (u == QLatin1String("cm"))
-        return 96 / 2.54;
-    if (u == QLatin1String("mm"))
-        return 96 / 25.4;
-    if (u == QLatin1String("q"))
-        return 96 / 101.6;
-    if (u == QLatin1String("pt"))
-        return 96.0 / 72;
-    if (u == QLatin1String("pc"))
-        return 16;
-    return 1;
-}
-
-} // namespace
-
 QSizeF viewportContentSize(const QString &content)
 {
     double width = 0;
     double height = 0;
     static const QRegularExpression separators(QStringLiteral("[,;]"));
-    // A length in pixels, or in one of CSS's absolute units, which are
-    // pixels at a fixed ratio; relative units mean nothing for a page.
-    static const QRegularExpression lengths(QStringLiteral("^([0-9]*\\.?[0-9]+)\\s*(px|mm|cm|in|pt|pc|q)?$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    // A viewport's sizes are numbers of pixels, not CSS lengths: whatever
+    // follows the number ("px", "mm", "em") is ignored, as the engine
+    // ignores it, so that a page reads as large as the engine draws it.
+    static const QRegularExpression lengths(QStringLiteral("^([0-9]*\\.?[0-9]+)"));
     const QStringList entries = content.split(separators, Qt::SkipEmptyParts);
     for (const QString &entry : entries) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
@@ -565,7 +589,7 @@ QSizeF viewportContentSize(const QString &content)
         const auto match = lengths.match(entry.mid(eq + 1).trimmed());
         if (!match.hasMatch())
             continue;
-        const double number = match.captured(1).toDouble() * pixelsPerUnit(match.captured(2));
+        const double number = match.captured(1).toDouble();
         if (std::isfinite(number) && number > 0)
             slot = number;
     }
@@ -702,8 +726,11 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         const bool isXhtml = Utils::isXhtmlMimeType(mediaType);
         // Counted in the text the reader page shows: decoded once, by the
         // encoding the chapter has.
-        const QByteArray document = Private::documentAsUtf8(bytes, isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html);
-        const quint64 count = quint64(chapterPlainText(document, isXhtml).size());
+        const DocumentSyntax syntax = isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html;
+        const QByteArray document = Private::documentAsUtf8(bytes, syntax);
+        // What the reader shows of a chapter nested too deeply is a notice.
+        const quint64 count = nestingDepth(document, syntax) > MaxNestingDepth
+                                  ? 0 : quint64(chapterPlainText(document, isXhtml).size());
         data.characterCounts.append(count);
         data.totalCharacters += count;
         data.declaredSizes.append(declaredPageSize(document));

@@ -144,6 +144,14 @@ public:
     explicit GumboDocument(const QByteArray &bytes)
         : m_bytes(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes)
     {
+        // The parser's work grows with the square of the depth (this
+        // version has no bound of its own on it): a document nested past
+        // the reader's bound is not parsed, and reads as one without text.
+        if (nestingDepth(m_bytes, DocumentSyntax::Html) > MaxNestingDepth) {
+            qCWarning(lcEpub) << "Document nests its elements more than" << MaxNestingDepth
+                              << "levels deep, its text is not read";
+            return;
+        }
         m_output = gumbo_parse(m_bytes.constData());
     }
     ~GumboDocument()
@@ -421,6 +429,13 @@ QString searchableText(const QByteArray &chapter, bool isXhtml)
 
 QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok)
 {
+    // The reader shows a notice in place of a chapter nested past its
+    // bound: nothing of it is found (the HTML path's parser reads no such
+    // document either).
+    if (nestingDepth(chapter, DocumentSyntax::Xml) > MaxNestingDepth) {
+        ok = true;
+        return {};
+    }
     QXmlStreamReader xml(chapter);
     HtmlEntityResolver resolver;
     xml.setEntityResolver(&resolver);

@@ -89,6 +89,13 @@ struct Token
     QList<std::pair<QByteArray, QByteArray>> attributes; // XML start tags only
     bool wellFormed = true;   // XML start tags: attributes read as XML has them
     bool declaresAttributeDefaults = false; // XML doctype with an ATTLIST
+    // XML doctype: the processing instructions of its internal subset, each
+    // from its "<?" to just after its "?>". The parser hands them to the
+    // document as it does those outside the doctype.
+    QList<std::pair<qsizetype, qsizetype>> subsetInstructions;
+    // XML: a comment, processing instruction or doctype without its end;
+    // the parser stops there, and nothing after it is read as markup.
+    bool unterminated = false;
 };
 
 // ---- HTML, as its tokenizer reads the start of a document ----
@@ -319,7 +326,10 @@ bool isXmlNameStart(char c)
 
 // The internal subset of a doctype, from just after its "[" to just after
 // its "]", or -1. Declarations may hold quoted literals with "]" or ">".
-qsizetype xmlInternalSubsetEnd(const QByteArray &d, qsizetype pos, bool *declaresAttributeDefaults)
+// Its processing instructions are noted in `instructions`. One pass: every
+// step moves past what it read.
+qsizetype xmlInternalSubsetEnd(const QByteArray &d, qsizetype pos, bool *declaresAttributeDefaults,
+                               QList<std::pair<qsizetype, qsizetype>> *instructions)
 {
     const qsizetype n = d.size();
     qsizetype i = pos;
@@ -330,7 +340,10 @@ qsizetype xmlInternalSubsetEnd(const QByteArray &d, qsizetype pos, bool *declare
         if (startsWithAt(d, i, "<!--")) {
             i = after(d, "-->", i + 4);
         } else if (startsWithAt(d, i, "<?")) {
+            const qsizetype begin = i;
             i = after(d, "?>", i + 2);
+            if (i >= 0)
+                instructions->append({begin, i});
         } else if (startsWithAt(d, i, "<!")) {
             if (startsWithAt(d, i, "<!ATTLIST"))
                 *declaresAttributeDefaults = true;
@@ -439,6 +452,7 @@ Token xmlToken(const QByteArray &d, qsizetype pos)
             token.kind = TokenKind::Skip;
             token.end = end;
         }
+        token.unterminated = end < 0;
         return token;
     }
     if (startsWithAt(d, pos, "<?")) {
@@ -447,6 +461,7 @@ Token xmlToken(const QByteArray &d, qsizetype pos)
             token.kind = TokenKind::Skip;
             token.end = end;
         }
+        token.unterminated = end < 0;
         return token;
     }
     if (startsWithAt(d, pos, "<!DOCTYPE")) {
@@ -457,7 +472,7 @@ Token xmlToken(const QByteArray &d, qsizetype pos)
                 const qsizetype close = d.indexOf(t, i + 1);
                 i = close < 0 ? -1 : close + 1;
             } else if (t == '[') {
-                i = xmlInternalSubsetEnd(d, i + 1, &token.declaresAttributeDefaults);
+                i = xmlInternalSubsetEnd(d, i + 1, &token.declaresAttributeDefaults, &token.subsetInstructions);
             } else {
                 ++i;
             }
@@ -466,6 +481,7 @@ Token xmlToken(const QByteArray &d, qsizetype pos)
             token.kind = TokenKind::Skip;
             token.end = i + 1;
         }
+        token.unterminated = !(i >= 0 && i < n);
         return token;
     }
     if (startsWithAt(d, pos, "<![CDATA[")) {
@@ -583,13 +599,13 @@ namespace {
 // style sheet, and the page a transform makes is a new document without the
 // policy, where the book's style sheet can put scripts. Without a type the
 // web engine takes the style sheet for CSS, which runs nothing.
-bool isStyleSheetOtherThanCss(const QByteArray &d, const Token &token)
+bool isStyleSheetOtherThanCss(const QByteArray &d, qsizetype begin, qsizetype end)
 {
     static const QByteArrayView target("<?xml-stylesheet");
-    if (!startsWithAt(d, token.begin, "<?xml-stylesheet"))
+    if (!startsWithAt(d, begin, "<?xml-stylesheet"))
         return false;
-    const qsizetype dataStart = token.begin + target.size();
-    const qsizetype dataEnd = token.end - 2; // before "?>"
+    const qsizetype dataStart = begin + target.size();
+    const qsizetype dataEnd = end - 2; // before "?>"
     if (dataStart >= dataEnd)
         return false; // "<?xml-stylesheet?>": no style sheet at all
     if (!isXmlSpace(d.at(dataStart)))
@@ -607,7 +623,8 @@ bool isStyleSheetOtherThanCss(const QByteArray &d, const Token &token)
 // Every <?xml-stylesheet?> of the document that is not plainly CSS: where
 // its target starts. Read token by token through the whole document, so
 // that the same letters in a comment, a CDATA section, an attribute value or
-// text are left alone, and one after the root element is found too.
+// text are left alone, and one after the root element or inside the
+// doctype's internal subset is found too.
 QList<qsizetype> styleSheetsOtherThanCss(const QByteArray &d)
 {
     QList<qsizetype> found;
@@ -622,8 +639,18 @@ QList<qsizetype> styleSheetsOtherThanCss(const QByteArray &d)
         if (next < 0)
             break;
         const Token token = xmlToken(d, next);
-        if (token.kind == TokenKind::Skip && isStyleSheetOtherThanCss(d, token))
+        if (token.kind == TokenKind::Skip && isStyleSheetOtherThanCss(d, token.begin, token.end))
             found.append(token.begin + 2);
+        // Those of a subset that ends badly too: the parser may have handed
+        // them on before it finds the fault.
+        for (const auto &[begin, end] : token.subsetInstructions) {
+            if (isStyleSheetOtherThanCss(d, begin, end))
+                found.append(begin + 2);
+        }
+        // Nothing after it is markup; reading on from the next "<" would
+        // read the rest of the document again for each one.
+        if (token.unterminated)
+            break;
         if (token.kind == TokenKind::StartTag && !token.wellFormed)
             break; // the parser stops here
         pos = std::max(token.end, next + 1);
@@ -765,7 +792,8 @@ qsizetype xmlHeadEnd(const QByteArray &d, qsizetype from)
     int depth = 0;
     for (;;) {
         const Token token = xmlToken(d, pos);
-        if (token.kind == TokenKind::End)
+        // Without its end, everything after is inside it.
+        if (token.kind == TokenKind::End || token.unterminated)
             return -1;
         if (token.kind == TokenKind::StartTag && !token.selfClosing)
             ++depth;

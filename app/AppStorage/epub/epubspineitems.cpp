@@ -332,7 +332,16 @@ QByteArray svgPage(const QByteArray &svg, bool isFixedLayout)
 
 QByteArray unshowablePage(const QSizeF &size)
 {
-    const QString text = QCoreApplication::translate("EpubUtils", "This part of the book can’t be shown.");
+    return noticePage(QCoreApplication::translate("EpubUtils", "This part of the book can’t be shown."), size);
+}
+
+QString tooLargeChapterNotice()
+{
+    return QCoreApplication::translate("EpubUtils", "This chapter is too large to show.");
+}
+
+QByteArray noticePage(const QString &text, const QSizeF &size)
+{
     QByteArray page = pageStart;
     page += viewportMeta(size);
     page += "<style>body { margin: 0; padding: 2em 1em; text-align: center; font-style: italic; }</style>\n";

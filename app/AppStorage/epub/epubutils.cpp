@@ -6,9 +6,11 @@
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcEpub, "paperloom.epub")
@@ -128,7 +130,18 @@ void readMetadata(QXmlStreamReader &xml, const QString &uniqueIdentifierId, OpfM
     }
 }
 
-void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &result)
+// Whether an item's properties, a list of words, hold "nav".
+bool hasNavProperty(const QString &properties)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList tokens = properties.split(blanks, Qt::SkipEmptyParts);
+    return std::any_of(tokens.cbegin(), tokens.cend(), [](const QString &token) {
+        return token.compare(QLatin1String("nav"), Qt::CaseInsensitive) == 0;
+    });
+}
+
+void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &result, QString &navigationCandidate,
+                  QString &ncxCandidate)
 {
     int items = 0;
     while (xml.readNextStartElement()) {
@@ -146,11 +159,18 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
         const QString mediaOverlay = attribute(xml, QLatin1String("media-overlay"));
         const QString properties = attribute(xml, QLatin1String("properties"));
         const QString fallback = attribute(xml, QLatin1String("fallback"));
-        const QString resolved = resolveHref(opfPath, href);
+        const QString resolved = resolveHrefAsUrl(opfPath, href);
         if (properties.compare(QLatin1String("nav"), Qt::CaseInsensitive) == 0) {
             result.tocPath = resolved;
             result.tocFormat = TocFormat::NavDocument;
+        } else if (navigationCandidate.isEmpty() && hasNavProperty(properties)) {
+            // "nav scripted", "nav svg": a navigation document too, taken
+            // when the package names nothing else.
+            navigationCandidate = resolved;
         }
+        if (ncxCandidate.isEmpty() && mediaType.trimmed().compare(QLatin1String("application/x-dtbncx+xml"),
+                                                                  Qt::CaseInsensitive) == 0)
+            ncxCandidate = resolved;
         // Ids are unique in a package; of a repeated one the first item
         // counts, so that the index by address never names another item.
         if (!id.isEmpty() && !href.isEmpty() && !result.manifest.contains(id)) {
@@ -161,6 +181,10 @@ void readManifest(QXmlStreamReader &xml, const QString &opfPath, OpfMetadata &re
             const QString decoded = QUrl::fromPercentEncoding(resolved.toUtf8());
             if (decoded != resolved && !result.manifestIdsByHref.contains(decoded))
                 result.manifestIdsByHref[decoded] = id;
+            // ... in any Unicode form.
+            const QString canonical = canonicalEntryName(decoded);
+            if (canonical != decoded && !result.manifestIdsByHref.contains(canonical))
+                result.manifestIdsByHref[canonical] = id;
             if (!mediaOverlay.isEmpty())
                 result.hasMediaOverlays = true;
         }
@@ -207,6 +231,7 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result, bool *di
             QString spread = QStringLiteral("auto");
             QString layout;
             QString itemSpread;
+            bool centred = false;
             static const QRegularExpression blanks(QStringLiteral("\\s+"));
             const QStringList tokens = attribute(xml, QLatin1String("properties")).split(blanks, Qt::SkipEmptyParts);
             for (const QString &token : tokens) {
@@ -214,6 +239,8 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result, bool *di
                     layout = QStringLiteral("pre-paginated");
                 else if (token == QLatin1String("rendition:layout-reflowable"))
                     layout = QStringLiteral("reflowable");
+                else if (token == QLatin1String("rendition:align-x-center"))
+                    centred = true;
                 else if (token.startsWith(QLatin1String("rendition:spread-"))) {
                     const QString value = token.mid(17);
                     if (value == QLatin1String("none") || value == QLatin1String("landscape")
@@ -234,6 +261,7 @@ void readSpine(QXmlStreamReader &xml, int counter, OpfMetadata &result, bool *di
             result.pageSpreads.append(spread);
             result.itemLayouts.append(layout);
             result.itemSpreads.append(itemSpread);
+            result.itemsCentred.append(centred);
         }
         xml.readElementText();
         if (xml.hasError())
@@ -291,6 +319,29 @@ QString resolveHref(const QString &basePath, const QString &href)
     return cleaned;
 }
 
+QString resolveHrefAsUrl(const QString &basePath, const QString &href)
+{
+    // What the page asks for is the href resolved against the file's URL in
+    // the book, whose path starts at the container's root: "/" names the
+    // root itself, and ".." past it stays there.
+    QString cleaned = resolveHref(basePath, href);
+    for (;;) {
+        if (cleaned.startsWith(QLatin1Char('/')))
+            cleaned.remove(0, 1);
+        else if (cleaned.startsWith(QLatin1String("../")))
+            cleaned.remove(0, 3);
+        else if (cleaned == QLatin1String(".."))
+            cleaned.clear();
+        else
+            return cleaned;
+    }
+}
+
+QString canonicalEntryName(const QString &path)
+{
+    return path.normalized(QString::NormalizationForm_C);
+}
+
 QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path)
 {
     if (!reader || !reader->isReadable()) {
@@ -313,6 +364,10 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
     int counter = 0;
     QString uniqueIdentifierId;
     bool directionGiven = false;
+    // Contents the package gives in other valid ways than "nav" alone or the
+    // spine's "toc": used only when it names neither.
+    QString navigationCandidate;
+    QString ncxCandidate;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (xml.hasError())
@@ -330,7 +385,7 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
             if (name == QLatin1String("metadata"))
                 readMetadata(xml, uniqueIdentifierId, result);
             else if (name == QLatin1String("manifest"))
-                readManifest(xml, opfPath, result);
+                readManifest(xml, opfPath, result, navigationCandidate, ncxCandidate);
             else if (name == QLatin1String("spine"))
                 readSpine(xml, counter, result, &directionGiven);
             else
@@ -355,6 +410,14 @@ OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPa
         result.pageProgressionDirection = QStringLiteral("rtl");
     if (result.uniqueIdentifier.isEmpty() && !result.identifiers.isEmpty())
         result.uniqueIdentifier = result.identifiers.constFirst();
+    if (result.tocFormat == TocFormat::None && !navigationCandidate.isEmpty()) {
+        result.tocPath = navigationCandidate;
+        result.tocFormat = TocFormat::NavDocument;
+    } else if (result.tocFormat == TocFormat::None && !ncxCandidate.isEmpty()) {
+        // An NCX that the spine does not name (EPUB 3 leaves "toc" out).
+        result.tocPath = ncxCandidate;
+        result.tocFormat = TocFormat::Ncx;
+    }
     return result;
 }
 
@@ -362,6 +425,47 @@ QString tooLargeToOpenText()
 {
     return QStringLiteral("This book is too large to open");
 }
+
+namespace {
+
+// A narrated book with nothing to play: none of its media overlays, or none
+// of the sound files its package lists, is in the book (copies are passed on
+// with the sound taken out). A book that lists no sound file may still name
+// one in its overlays: that is found out when it plays.
+template<typename Entries>
+bool narrationSoundMissing(const OpfMetadata &result, const Entries &entries)
+{
+    if (!result.hasMediaOverlays)
+        return false;
+    QSet<QString> stored;
+    for (const auto &info : entries)
+        stored.insert(info.path);
+    const auto inBook = [&stored](const QString &href) {
+        return stored.contains(href) || stored.contains(QUrl::fromPercentEncoding(href.toUtf8()));
+    };
+    QSet<QString> overlays;
+    bool listsSound = false;
+    bool soundInBook = false;
+    for (const ManifestContents &item : result.manifest) {
+        if (!item.mediaOverlay.isEmpty())
+            overlays.insert(item.mediaOverlay);
+        if (item.mediaType.trimmed().startsWith(QLatin1String("audio/"), Qt::CaseInsensitive)) {
+            listsSound = true;
+            soundInBook = soundInBook || inBook(item.href);
+        }
+    }
+    const bool overlayInBook = std::any_of(overlays.cbegin(), overlays.cend(), [&](const QString &id) {
+        const auto item = result.manifest.constFind(id);
+        return item != result.manifest.cend() && inBook(item->href);
+    });
+    const bool missing = !overlayInBook || (listsSound && !soundInBook);
+    if (missing)
+        qCWarning(lcEpub) << "The book's narration has nothing to play: its"
+                          << (overlayInBook ? "sound files are" : "media overlays are") << "missing from the book";
+    return missing;
+}
+
+} // namespace
 
 OpfMetadata parseEpubArchive(QUrl bookUrl)
 {
@@ -431,6 +535,7 @@ OpfMetadata parseEpubArchive(QUrl bookUrl)
         const MarkupShare share(encryptionSize);
         result.obfuscatedFonts = parseEncryption(zip.fileData(encryptionPath, MaxBookDocumentSize));
     }
+    result.narrationSoundMissing = narrationSoundMissing(result, entries);
     if (result.tocFormat == TocFormat::None) {
         qCWarning(lcEpub) << "Invalid toc format";
         return result;

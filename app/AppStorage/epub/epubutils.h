@@ -65,6 +65,9 @@ struct OpfMetadata
     // book's).
     QList<QString> itemLayouts;
     QList<QString> itemSpreads;
+    // Per spine entry, whether its itemref asks for it to be centred across
+    // the page or spread (rendition:align-x-center).
+    QList<bool> itemsCentred;
     QString pageProgressionDirection = QStringLiteral("ltr");
     QString tocPath;
     QSharedPointer<PdfBookmarkNode> toc;
@@ -73,6 +76,9 @@ struct OpfMetadata
     int spineCfiStep = -1;
     bool isFixedLayout = false;
     bool hasMediaOverlays = false;
+    // The book has media overlays, but its narration has nothing to play:
+    // the overlays, or every sound file the package lists, are missing.
+    bool narrationSoundMissing = false;
     // The package's unique identifier, and every identifier in order.
     QString uniqueIdentifier;
     QStringList identifiers;
@@ -117,6 +123,9 @@ public:
 
 private:
     void openLocked();
+    // The name of the entry `path` asks for: the entry of that exact name,
+    // else the one of the same name in its canonical form; empty for none.
+    QString entryNameLocked(const QString &path) const;
 
     QMutex m_mutex;
     const QUrl m_bookUrl;
@@ -124,6 +133,8 @@ private:
     std::unique_ptr<Helpers::QZipReader> m_zip;
     QSet<QString> m_paths;
     QHash<QString, qint64> m_sizes;
+    // Entry names by their canonical form (the first entry of each form).
+    QHash<QString, QString> m_canonicalNames;
 };
 
 // The markup of one chapter, at most. Real chapters hold well under a few
@@ -194,6 +205,9 @@ struct ReadEpubArchiveOptions
     // What the entry's itemref says of its layout: "pre-paginated",
     // "reflowable", or empty for the book's.
     QString itemLayout;
+    // Whether the entry's itemref asks for it to be centred across the page
+    // (rendition:align-x-center).
+    bool itemCentred = false;
     bool isSpineItem = false;
     // Only the paragraphs of a spine entry and their sentences (read-aloud
     // of a chapter not shown): nothing is made into a page, and no media
@@ -236,6 +250,16 @@ inline constexpr int MaxTocDepth = 64;
 OpfMetadata parseEpubArchive(QUrl bookUrl);
 OpfMetadata parseOpfContents(const QByteArray &opfContents, const QString &opfPath);
 QString resolveHref(const QString &basePath, const QString &href);
+// The entry an href written in the file at `basePath` names as a URL
+// reference does, which is how the page asks for it: from the container's
+// root after a leading "/", never climbing above that root.
+QString resolveHrefAsUrl(const QString &basePath, const QString &href);
+// The form in which two names of one file of the book compare equal: its
+// letters in Unicode's composed form (NFC). A name beyond ASCII reaches the
+// reader in whichever form its writer chose, and not always the same in the
+// zip, the manifest and the chapter. (Percent escapes are not decoded: an
+// entry is named as the zip names it.)
+QString canonicalEntryName(const QString &path);
 QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path);
 
 // Media overlays
@@ -301,6 +325,10 @@ QString relativeUrl(const QString &from, const QString &to);
 QByteArray picturePage(const QString &source, const QSizeF &size, bool isFixedLayout);
 QByteArray svgPage(const QByteArray &svg, bool isFixedLayout);
 QByteArray unshowablePage(const QSizeF &size);
+// A page of the reader's own that says `text` in place of a part of the
+// book; what it says of a chapter past the reader's bounds.
+QByteArray noticePage(const QString &text, const QSizeF &size);
+QString tooLargeChapterNotice();
 
 // EPUB's own CSS property names given to the engine under names it knows,
 // in a style sheet, and in the style elements and attributes of a document
@@ -324,6 +352,18 @@ QByteArray withScriptPolicy(const QByteArray &document, DocumentSyntax syntax, c
 // The content type a prepared entry is served under: a document's names the
 // UTF-8 it was made into.
 QByteArray servedContentType(const QString &mediaType);
+
+// How deeply a document's elements nest, as a parser of `syntax` would open
+// them (void elements, and in XML empty ones, open no level; an end tag
+// closes what was left open inside it), counted up to `limit` + 1 at most
+// (epubnesting.cpp). The HTML parser's work grows with the square of the
+// depth and the engine's layout with it: 200,000 levels packed into a few
+// kilobytes kept the chapter-text parser busy for minutes. Real chapters
+// nest some tens of levels (the sample books 12 at most; the engine's own
+// HTML parser stops nesting at 512), so documents deeper than
+// MaxNestingDepth are refused before any parser sees them.
+inline constexpr int MaxNestingDepth = 256;
+int nestingDepth(QByteArrayView document, DocumentSyntax syntax, int limit = MaxNestingDepth);
 
 // Statistics
 // shouldStop, when given, is asked before each chapter; a pass told to stop

@@ -119,13 +119,39 @@ protected:
         r.body = request.body();
 
         const FakeResponse response = m_owner->handle(r);
+        if (response.later) {
+            QPointer<QTcpSocket> target(socket);
+            QPointer<FakeService> owner(m_owner);
+            const std::function<FakeResponse()> later = response.later;
+            QTimer::singleShot(qMax(0, response.delayMs), socket, [this, owner, target, later] {
+                if (!owner || !target)
+                    return;
+                FakeResponse answer = later();
+                answer.delayMs = 0;
+                answer.later = nullptr;
+                send(target, answer);
+            });
+            return true;
+        }
+        send(socket, response);
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *socket) override
+    {
+        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    }
+
+private:
+    void send(QTcpSocket *socket, const FakeResponse &response)
+    {
         QPointer<QTcpSocket> target(socket);
         if (response.drop) {
             QTimer::singleShot(qMax(0, response.delayMs), socket, [target] {
                 if (target)
                     target->abort();
             });
-            return true;
+            return;
         }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
         if (!response.body.isEmpty() || response.status != 204)
@@ -142,15 +168,8 @@ protected:
                 target->disconnectFromHost();
             }
         });
-        return true;
     }
 
-    void missingHandler(const QHttpServerRequest &, QTcpSocket *socket) override
-    {
-        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
-    }
-
-private:
     FakeService *m_owner;
 };
 
@@ -214,6 +233,16 @@ void FakeService::delay(const QByteArray &method, const QString &pattern, int ms
     on(method, pattern, [this, ms](const FakeRequest &request) {
         FakeResponse response = builtIn(request);
         response.delayMs = ms;
+        return response;
+    });
+}
+
+void FakeService::handleLate(const QByteArray &method, const QString &pattern, int ms)
+{
+    on(method, pattern, [this, ms](const FakeRequest &request) {
+        FakeResponse response;
+        response.delayMs = ms;
+        response.later = [this, request] { return builtIn(request); };
         return response;
     });
 }
@@ -350,11 +379,12 @@ int FakeService::acceptedCount(const QByteArray &method, const QString &pattern)
     return n;
 }
 
-FakeResponse FakeService::handle(const FakeRequest &request)
+FakeResponse FakeService::handle(const FakeRequest &arrived)
 {
+    FakeRequest request = arrived;
+    request.serial = ++m_serial;
     m_requests.append(request);
-    const qsizetype logged = m_requests.size() - 1;
-    const FakeResponse response = [&] {
+    FakeResponse response = [&] {
         for (qsizetype i = m_overrides.size() - 1; i >= 0; --i) {
             const Override o = m_overrides.at(i);
             if ((o.method.isEmpty() || o.method == request.method) && matches(o.pattern, request.path))
@@ -362,10 +392,32 @@ FakeResponse FakeService::handle(const FakeRequest &request)
         }
         return builtIn(request);
     }();
-    // A handler may have emptied the log meanwhile.
-    if (logged < m_requests.size() && !response.drop)
-        m_requests[logged].status = response.status;
+    if (response.later) {
+        // Unanswered until it is handled.
+        const std::function<FakeResponse()> later = response.later;
+        const quint64 serial = request.serial;
+        response.later = [this, later, serial] {
+            const FakeResponse answer = later();
+            noteStatus(serial, answer);
+            return answer;
+        };
+        return response;
+    }
+    noteStatus(request.serial, response);
     return response;
+}
+
+void FakeService::noteStatus(quint64 serial, const FakeResponse &response)
+{
+    if (response.drop)
+        return;
+    // A handler may have emptied the log meanwhile.
+    for (qsizetype i = m_requests.size() - 1; i >= 0; --i) {
+        if (m_requests.at(i).serial == serial) {
+            m_requests[i].status = response.status;
+            return;
+        }
+    }
 }
 
 int FakeService::userFor(const FakeRequest &request) const
@@ -595,7 +647,7 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
     }
     if (path == QLatin1String("uploads") && m == "POST") {
         const QJsonObject body = request.json().toObject();
-        const QJsonObject book = body.value(QLatin1String("book")).toObject();
+        const QJsonObject book = keptPictures(body.value(QLatin1String("book")).toObject());
         for (const QJsonValue &v : m_collections.value(QStringLiteral("books"))) {
             if (!book.value(QLatin1String("title")).toString().isEmpty()
                 && v.toObject().value(QLatin1String("title")) == book.value(QLatin1String("title")))
@@ -685,6 +737,40 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
     if (numeric && p.size() >= 2)
         return generic(request, p.mid(0, p.size() - 1).join(QLatin1Char('/')));
     return generic(request, path);
+}
+
+// The pictures a record brings along (a book's "cover", a highlight's
+// "quote_image", each {data, content_type, width, height}) are kept as files
+// the service serves, and the record names them by their address, as the
+// service's own records do.
+QJsonObject FakeService::keptPictures(QJsonObject record)
+{
+    const QJsonObject cover = record.value(QLatin1String("cover")).toObject();
+    if (cover.contains(QStringLiteral("data"))) {
+        QJsonObject kept{ { QStringLiteral("url"), keepFile(QStringLiteral("files/covers"), cover) } };
+        for (const char *side : { "width", "height" }) {
+            if (cover.contains(QLatin1String(side)))
+                kept.insert(QLatin1String(side), cover.value(QLatin1String(side)));
+        }
+        record.insert(QStringLiteral("cover"), kept);
+    }
+    const QJsonObject quoteImage = record.value(QLatin1String("quote_image")).toObject();
+    if (quoteImage.contains(QStringLiteral("data"))) {
+        record.remove(QStringLiteral("quote_image"));
+        record.insert(QStringLiteral("quote_image_url"), keepFile(QStringLiteral("files/highlights"), quoteImage));
+    }
+    return record;
+}
+
+QString FakeService::keepFile(const QString &folder, const QJsonObject &picture)
+{
+    const QByteArray type = picture.value(QLatin1String("content_type")).toString().toLatin1();
+    const QString path = folder + QLatin1Char('/') + QString::number(++m_nextId)
+        + (type == "image/png" ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+    m_files.insert(path, { QByteArray::fromBase64(picture.value(QLatin1String("data")).toString().toLatin1()), type });
+    QUrl address = url();
+    address.setPath(QLatin1Char('/') + path);
+    return address.toString();
 }
 
 QJsonObject FakeService::findRecord(const QString &path, const QString &key, const QString &value) const
@@ -802,7 +888,7 @@ FakeResponse FakeService::generic(const FakeRequest &request, const QString &col
             const QJsonValue body = request.json();
             if (!body.isObject())
                 return FakeResponse::error(400, QStringLiteral("invalid_request"), QStringLiteral("The request could not be read."));
-            return FakeResponse::json(addRecord(collectionPath, body.toObject()), 201);
+            return FakeResponse::json(addRecord(collectionPath, keptPictures(body.toObject())), 201);
         }
         return FakeResponse::error(404);
     }
@@ -819,7 +905,7 @@ FakeResponse FakeService::generic(const FakeRequest &request, const QString &col
             return FakeResponse::json(QJsonObject(), 204);
         }
         if (m == "PATCH" || m == "PUT") {
-            const QJsonObject changes = request.json().toObject();
+            const QJsonObject changes = keptPictures(request.json().toObject());
             if (m == "PUT")
                 record = QJsonObject{ { QStringLiteral("id"), record.value(QLatin1String("id")) } };
             for (auto it = changes.begin(); it != changes.end(); ++it) {

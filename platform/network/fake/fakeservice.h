@@ -27,6 +27,8 @@ struct FakeRequest
     // The status the service answered with; 0 while unanswered or when the
     // connection was dropped instead.
     int status = 0;
+    // Its place among all the requests the service received, from 1.
+    quint64 serial = 0;
 
     QString pathString() const { return path.join(QLatin1Char('/')); }
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
@@ -43,6 +45,10 @@ struct FakeResponse
     int delayMs = 0;            // answer this much later
     bool drop = false;          // close the connection without answering
     qint64 declaredLength = -1; // a Content-Length other than the body's; the connection then closes
+    // When set, the request is handled only when its answer is due (after
+    // delayMs): what it changes is not there before, and the answer is what
+    // this gives then.
+    std::function<FakeResponse()> later;
 
     static FakeResponse json(const QJsonValue &value, int status = 200);
     static FakeResponse error(int status, const QString &code = {}, const QString &message = {},
@@ -78,6 +84,10 @@ public:
     void refuse(const QByteArray &method, const QString &pattern, int status, const QString &code = {},
                 const QString &message = {}, const QJsonValue &errors = QJsonValue(QJsonValue::Undefined));
     void delay(const QByteArray &method, const QString &pattern, int ms);
+    // Handles the requests `ms` late, as a busy service commits and answers
+    // them: until then neither their answer nor what they change is there
+    // (a search meanwhile does not see a record they make).
+    void handleLate(const QByteArray &method, const QString &pattern, int ms);
     void fail(const QByteArray &method, const QString &pattern);
     void malformed(const QByteArray &method, const QString &pattern);
     void clearOverrides();
@@ -121,10 +131,13 @@ public:
 private:
     friend class FakeHttpServer;
     FakeResponse handle(const FakeRequest &request);
+    void noteStatus(quint64 serial, const FakeResponse &response);
     FakeResponse builtIn(const FakeRequest &request);
     FakeResponse auth(const FakeRequest &request);
     FakeResponse generic(const FakeRequest &request, const QString &collectionPath);
     FakeResponse lendingSearch(const FakeRequest &request);
+    QJsonObject keptPictures(QJsonObject record);
+    QString keepFile(const QString &folder, const QJsonObject &picture);
     QJsonObject findRecord(const QString &path, const QString &key, const QString &value) const;
     void setField(const QString &path, const QString &key, const QString &value, const QString &field,
                   const QJsonValue &fieldValue);
@@ -154,4 +167,5 @@ private:
     QString m_previewToken;
     bool m_requireToken = true;
     int m_nextId = 1000;
+    quint64 m_serial = 0;
 };

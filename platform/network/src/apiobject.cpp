@@ -2,6 +2,7 @@
 
 #include "highlightchanges.h"
 #include "networklog.h"
+#include "outgoingrecord.h"
 #include "restservice.h"
 #include "urlpolicy.h"
 
@@ -186,7 +187,7 @@ double ApiObject::call(const QString &verb, const QVariantList &path, const QVar
     request.path = segments(path);
     request.query = toQuery(query);
     if (body.isValid() && !body.isNull()) {
-        const QJsonValue json = toJson(body);
+        const QJsonValue json = OutgoingRecord::withoutLocalFiles(toJson(body));
         if (json.isObject())
             request.body = QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
         else if (json.isArray())
@@ -197,6 +198,11 @@ double ApiObject::call(const QString &verb, const QVariantList &path, const QVar
         if (self)
             self->callBack(done, { self->toScript(reply) });
     }));
+}
+
+QVariant ApiObject::forService(const QVariant &record) const
+{
+    return OutgoingRecord::forService(toJson(record).toObject(), OutgoingRecord::picturesFolder()).toVariantMap();
 }
 
 static QString suffixFor(const QByteArray &contentType)

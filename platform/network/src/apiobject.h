@@ -56,6 +56,12 @@ public:
     Q_INVOKABLE void abort(double handle);
     Q_INVOKABLE bool isRunning(double handle) const;
 
+    // A record as it goes to the service, naming no file of this computer:
+    // the cover or highlight picture it keeps here goes as the picture
+    // itself (OutgoingRecord). Every body sent also loses its members that
+    // name a local file.
+    Q_INVOKABLE QVariant forService(const QVariant &record) const;
+
     // The highlight changes value that the data store takes as is.
     Q_INVOKABLE QVariant highlightChanges(const QVariant &changes) const;
     // The entries of a native map or hash as [{ key, value }], for JS.

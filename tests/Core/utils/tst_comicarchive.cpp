@@ -12,6 +12,10 @@
 #include <QtGui/QPainter>
 #include <QtTest/QtTest>
 
+#include "../../childrun.h"
+
+#include <cstdio>
+
 using ComicArchive::Contents;
 using ComicArchive::Metadata;
 using Entries = QList<std::pair<QString, QByteArray>>;
@@ -115,6 +119,10 @@ private slots:
     void comicInfo();
     void comicBookInfo_data();
     void comicBookInfo();
+    void comicBookInfoInRarComment_data();
+    void comicBookInfoInRarComment();
+    void manyPagesListedInOnePass();
+    void listAndTellPages();
 
     void pageNotAnImage();
     void damagedSvgPage();
@@ -261,7 +269,8 @@ void tst_ComicArchive::sampleComics()
         expected << QString("Captain Science 001/CaptainScience#1_0%1.jpg").arg(i);
     QCOMPARE(paths, expected);
 
-    // What both ComicInfo entries of the files say; the RAR's comment is not read.
+    // What both ComicInfo entries of the files say; the RAR's comment gives
+    // way to its ComicInfo.
     const Metadata &m = contents.metadata;
     QCOMPARE(m.title, QString("Captain Science 1 The Beginning; The End"));
     QCOMPARE(m.series, SeriesList({{"Captain Science", "1"}, {"Captain Science Alternate", "001"}}));
@@ -595,6 +604,107 @@ void tst_ComicArchive::comicBookInfo()
     QCOMPARE(contents.metadata.summary, texts.at(0));
     QCOMPARE(contents.metadata.publisher, texts.at(1));
     QCOMPARE(contents.metadata.language, texts.at(2));
+}
+
+void tst_ComicArchive::comicBookInfoInRarComment_data()
+{
+    QTest::addColumn<QString>("format");   // the generator's command
+    QTest::addColumn<QString>("commentAs"); // the entry that holds it, empty for none
+    QTest::addColumn<QByteArray>("comment");
+    QTest::addColumn<bool>("withComicInfo");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<SeriesList>("series");
+
+    const QByteArray cbi = R"({"ComicBookInfo/1.0": {"series": "Rar Series", "issue": 3, "title": "From the comment"}})";
+    const QString title = "Rar Series 3 From the comment";
+    const SeriesList series{{"Rar Series", "3"}};
+    QTest::newRow("RAR 4, comment sub-block") << "rar4" << "#CMT" << cbi << false << title << series;
+    QTest::newRow("RAR 4, comment in the main header") << "rar4" << "#OLDCMT" << cbi << false << title << series;
+    QTest::newRow("RAR 5, comment service header") << "rar5" << "#CMT" << cbi << false << title << series;
+    QTest::newRow("RAR 4, text before the object")
+        << "rar4" << "#CMT" << QByteArray("Scanned by someone\n" + cbi + "\n") << false << title << series;
+    // ComicInfo.xml still wins, as in a ZIP.
+    QTest::newRow("RAR 4, ComicInfo beside the comment")
+        << "rar4" << "#CMT" << cbi << true << "Xml Series 9" << SeriesList{{"Xml Series", "9"}};
+    QTest::newRow("RAR 5, no comment") << "rar5" << "" << QByteArray() << false << "" << SeriesList();
+    QTest::newRow("RAR 4, a comment of no ComicBookInfo")
+        << "rar4" << "#CMT" << QByteArray("just a comment") << false << "" << SeriesList();
+}
+
+// A comic archive of RAR keeps its ComicBookInfo in its archive comment, as
+// a ZIP does: its title and series come from there.
+void tst_ComicArchive::comicBookInfoInRarComment()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, commentAs);
+    QFETCH(QByteArray, comment);
+    QFETCH(bool, withComicInfo);
+    QFETCH(QString, title);
+    QFETCH(SeriesList, series);
+
+    const QString dir = tmp.filePath(QString("rarcomment-%1").arg(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(writeAll(dir + "/1.png", plainPage));
+    QStringList entries;
+    if (!commentAs.isEmpty()) {
+        QVERIFY(writeAll(dir + "/comment.txt", comment));
+        entries << commentAs + "=" + dir + "/comment.txt";
+    }
+    entries << "1.png=" + dir + "/1.png";
+    if (withComicInfo) {
+        QVERIFY(writeAll(dir + "/ComicInfo.xml",
+                         comicInfoXml("<Series>Xml Series</Series><Number>9</Number>").toUtf8()));
+        entries << "ComicInfo.xml=" + dir + "/ComicInfo.xml";
+    }
+    const QString archive = dir + "/book.cbr";
+    QString error;
+    QVERIFY2(ArchiveTest::ziptool(QStringList{format, archive} + entries, &error), qPrintable(error));
+
+    QCOMPARE(ComicArchive::format(archive), ComicArchive::Rar);
+    const Contents contents = ComicArchive::read(archive);
+    QCOMPARE(contents.error, QString());
+    QCOMPARE(contents.pages.size(), 1);
+    QCOMPARE(contents.pages.at(0).size, QSize(40, 60));
+    QCOMPARE(contents.metadata.title, title);
+    QCOMPARE(contents.metadata.series, series);
+}
+
+// A comic of 10,000 one-pixel pages (1.6 MB) is listed in one pass of its
+// directory, in a process of its own: within seconds, where a directory
+// read again for every page took a minute.
+void tst_ComicArchive::manyPagesListedInOnePass()
+{
+    const QByteArray pixel = encode(QImage(1, 1, QImage::Format_RGB32), "PNG");
+    Entries entries;
+    for (int i = 0; i < 10000; ++i)
+        entries.append({QString("pages/%1.png").arg(i, 5, 10, QLatin1Char('0')), pixel});
+    const QString archive = makeZip(tmp.filePath("many.cbz"), entries);
+    QVERIFY(QFileInfo(archive).size() < 4 * 1024 * 1024);
+
+    QProcessEnvironment env;
+    env.insert("PAPERLOOM_LIST_COMIC", archive);
+    const ChildRun::Result run = ChildRun::runFunction("listAndTellPages", env, 60000);
+    qInfo() << "10,000 pages listed in" << run.ms << "ms";
+    QVERIFY2(run.finished, qPrintable(QString("still listing after %1 ms").arg(run.ms)));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ChildRun::valueOf(run.output, "pages").toInt(), 10000);
+    QCOMPARE(ChildRun::valueOf(run.output, "sized").toInt(), 10000);
+    // A bound a 2-core machine keeps: the listing itself takes a fraction of it.
+    QVERIFY2(run.ms < 5000, qPrintable(QString("%1 ms").arg(run.ms)));
+}
+
+// The child's part of the case above; skipped in an ordinary run.
+void tst_ComicArchive::listAndTellPages()
+{
+    const QString archive = qEnvironmentVariable("PAPERLOOM_LIST_COMIC");
+    if (archive.isEmpty())
+        QSKIP("run by manyPagesListedInOnePass in a process of its own");
+    const Contents contents = ComicArchive::read(archive);
+    int sized = 0;
+    for (const auto &page : contents.pages)
+        sized += page.size == QSize(1, 1) ? 1 : 0;
+    std::printf("pages %lld\nsized %d\n", static_cast<long long>(contents.pages.size()), sized);
+    std::fflush(stdout);
 }
 
 void tst_ComicArchive::pageNotAnImage()

@@ -171,19 +171,77 @@ def rar4_block(head_type, flags, body):
 
 def cmd_rar4(out, *entries):
     """A RAR 4 archive of stored entries. Each entry is NAME=FILE; a name
-    starting with "!" marks the entry as encrypted (the flag only)."""
-    blocks = [b"Rar!\x1a\x07\x00", rar4_block(0x73, 0, b"\0" * 6)]
+    starting with "!" marks the entry as encrypted (the flag only). The name
+    "#CMT" makes FILE the archive comment, as RAR 3 writes it (a stored
+    sub-block after the main header); "#OLDCMT" as RAR 2 wrote it (a stored
+    comment block inside the main header)."""
+    blocks = [b"Rar!\x1a\x07\x00"]
+    main_flags, main_comment = 0, b""
     for entry in entries:
         name, path = entry.split("=", 1)
+        if name == "#OLDCMT":
+            data = open(path, "rb").read()
+            main_flags = 0x0002
+            # Its size counts the comment, its check only the header.
+            header = struct.pack("<BHHHBBH", 0x75, 0, 13 + len(data), len(data), 15, 0x30, zlib.crc32(data) & 0xFFFF)
+            main_comment = struct.pack("<H", zlib.crc32(header) & 0xFFFF) + header + data
+    # The old comment block lies inside the main header, counted in its size.
+    main = struct.pack("<BHH", 0x73, main_flags, 7 + 6 + len(main_comment)) + b"\0" * 6
+    blocks.append(struct.pack("<H", zlib.crc32(main + main_comment) & 0xFFFF) + main + main_comment)
+    dos_time = (2024 - 1980) << 25 | 1 << 21 | 1 << 16
+    for entry in entries:
+        name, path = entry.split("=", 1)
+        if name == "#OLDCMT":
+            continue
+        data = open(path, "rb").read()
+        if name == "#CMT":
+            body = struct.pack("<IIBIIBBHI", len(data), len(data), 0, zlib.crc32(data), dos_time, 29, 0x30,
+                               3, 0) + b"CMT"
+            blocks.append(rar4_block(0x7A, 0x8000, body) + data)
+            continue
         encrypted = name.startswith("!")
         name = name.lstrip("!").encode()
-        data = open(path, "rb").read()
         flags = 0x8000 | (0x04 if encrypted else 0)
-        dos_time = (2024 - 1980) << 25 | 1 << 21 | 1 << 16
         body = struct.pack("<IIBIIBBHI", len(data), len(data), 0, zlib.crc32(data), dos_time, 20, 0x30,
                            len(name), 0x20) + name
         blocks.append(rar4_block(0x74, flags, body) + data)
     blocks.append(rar4_block(0x7B, 0x4000, b""))
+    with open(out, "wb") as f:
+        f.write(b"".join(blocks))
+
+
+def vint(n):
+    out = b""
+    while True:
+        byte = n & 0x7F
+        n >>= 7
+        out += bytes([byte | (0x80 if n else 0)])
+        if not n:
+            return out
+
+
+def rar5_block(fields, data=b""):
+    """A RAR 5 header of the given fields (type first), with a data area."""
+    if data:
+        head_type, head_flags, rest = fields[0], fields[1] | 0x0002, fields[2:]
+        fields = [head_type, head_flags, vint(len(data))] + rest
+    body = b"".join(f if isinstance(f, bytes) else vint(f) for f in fields)
+    header = vint(len(body)) + body
+    return struct.pack("<I", zlib.crc32(header)) + header + data
+
+
+def cmd_rar5(out, *entries):
+    """A RAR 5 archive of stored entries, NAME=FILE each; the name "#CMT"
+    makes FILE the archive comment (a stored service header)."""
+    blocks = [b"Rar!\x1a\x07\x01\x00", rar5_block([1, 0, 0])]
+    for entry in entries:
+        name, path = entry.split("=", 1)
+        data = open(path, "rb").read()
+        kind, name = (3, b"CMT") if name == "#CMT" else (2, name.encode())
+        # file flags: CRC present; unpacked size, attributes, CRC, stored, host Unix, name
+        blocks.append(rar5_block([kind, 0, 0x0004, vint(len(data)), 0o100644 if kind == 2 else 0,
+                                  struct.pack("<I", zlib.crc32(data)), 0, 1, len(name), name], data))
+    blocks.append(rar5_block([5, 0, 0]))
     with open(out, "wb") as f:
         f.write(b"".join(blocks))
 
@@ -205,5 +263,6 @@ if __name__ == "__main__":
         "large": cmd_large,
         "pagesizes": cmd_pagesizes,
         "rar4": cmd_rar4,
+        "rar5": cmd_rar5,
         "comment": cmd_comment,
     }[command](*args)

@@ -3,12 +3,17 @@
 #include "pdfdocument.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtPdf/QPdfDocument>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include "../../childrun.h"
+
+#include <cstdio>
 
 using Status = PdfDocument::Status;
 using Error = PdfDocument::Error;
@@ -162,6 +167,9 @@ private Q_SLOTS:
     void structureOfALargeFile();
     void pageTreesThatLoop_data();
     void pageTreesThatLoop();
+    void deepPageTreesAnswerQuickly_data();
+    void deepPageTreesAnswerQuickly();
+    void openAndTellPages();
     void damagedCrossReferences_data();
     void damagedCrossReferences();
     void plainText_data();
@@ -679,10 +687,31 @@ void TestLeafwork::pageTreesThatLoop_data()
     const QByteArray page = "<< /Type /Page /MediaBox [0 0 200 300] >>";
     QTest::newRow("tree holding itself")
         << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"} << Error::InvalidFileFormat << 0;
-    QTest::newRow("loop through a child")
-        << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page,
+    QTest::newRow("loop through a child, nothing else")
+        << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                              "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}
         << Error::InvalidFileFormat << 0;
+    // A branch that leads back beside a page that can be reached: the page
+    // opens, as other readers show it, and only once (PDFium would count
+    // the /Count written and show it twice).
+    QTest::newRow("loop through a child beside a page")
+        << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page,
+                             "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}
+        << Error::None << 1;
+    // The loop met before the page: PDFium walks it without end.
+    QTest::newRow("loop through a child before a page")
+        << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>", page,
+                             "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}
+        << Error::None << 1;
+    QTest::newRow("tree holding itself beside a page")
+        << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>", page}
+        << Error::None << 1;
+    // The pages keep what they inherit from the tree they were in.
+    QTest::newRow("loop beside pages that inherit their size")
+        << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 3 /MediaBox [0 0 100 150] >>",
+                             "<< /Type /Page >>", "<< /Type /Pages /Kids [2 0 R 5 0 R] /Count 2 >>",
+                             "<< /Type /Page /MediaBox [0 0 300 200] >>"}
+        << Error::None << 2;
     // The same page twice, or a subtree twice, is no loop.
     QTest::newRow("page twice")
         << QList<QByteArray>{catalogue, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", page} << Error::None << 2;
@@ -703,9 +732,72 @@ void TestLeafwork::pageTreesThatLoop()
     QCOMPARE(doc.load(writeTemp(dir, pdfOf(objects))), error);
     QCOMPARE(doc.status(), error == Error::None ? Status::Ready : Status::Error);
     QCOMPARE(doc.pageCount(), pages);
+    for (int p = 0; p < pages; ++p) {
+        QVERIFY(!doc.pagePointSize(p).isEmpty());
+        QVERIFY(!doc.render(p, QSize(40, 60)).isNull());
+    }
+    if (QByteArray(QTest::currentDataTag()) == "loop beside pages that inherit their size") {
+        QCOMPARE(doc.pagePointSize(0), QSizeF(300, 200));
+        QCOMPARE(doc.pagePointSize(1), QSizeF(100, 150));
+    }
     // A refused file leaves the document usable for the next one.
     QCOMPARE(doc.load(dataFile("nested_outline.pdf")), Error::None);
     QCOMPARE(doc.pageCount(), 9);
+}
+
+void TestLeafwork::deepPageTreesAnswerQuickly_data()
+{
+    QTest::addColumn<int>("levels"); // nodes of the page tree above its one page
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<int>("pages");
+    // As deep as PDFium walks: it opens.
+    QTest::newRow("1,024 levels") << 1024 << Error::None << 1;
+    // One more, and PDFium walks on without end: refused as damaged.
+    QTest::newRow("1,025 levels") << 1025 << Error::InvalidFileFormat << 0;
+    QTest::newRow("2,000 levels") << 2000 << Error::InvalidFileFormat << 0;
+}
+
+// A small file whose page tree is one chain of nodes, opened in a process of
+// its own: it answers within seconds, opened or refused.
+void TestLeafwork::deepPageTreesAnswerQuickly()
+{
+    QFETCH(int, levels);
+    QFETCH(Error, error);
+    QFETCH(int, pages);
+
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int i = 0; i < levels; ++i)
+        objects << "<< /Type /Pages /Kids [" + QByteArray::number(i + 3) + " 0 R] /Count 1 >>";
+    objects << "<< /Type /Page /MediaBox [0 0 200 300] >>";
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, pdfOf(objects));
+    QVERIFY(QFileInfo(path).size() < 200 * 1024);
+
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PAPERLOOM_OPEN_PDF"), path);
+    const ChildRun::Result run = ChildRun::runFunction(QStringLiteral("openAndTellPages"), env, 30000);
+    qInfo() << levels << "levels answered in" << run.ms << "ms";
+    QVERIFY2(run.finished, qPrintable(QStringLiteral("still busy after %1 ms").arg(run.ms)));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ChildRun::valueOf(run.output, "error").toInt(), int(error));
+    QCOMPARE(ChildRun::valueOf(run.output, "pages").toInt(), pages);
+    // What a 2-core machine keeps, where such a file kept the open busy
+    // for minutes.
+    QVERIFY2(run.ms < 5000, qPrintable(QStringLiteral("%1 ms").arg(run.ms)));
+}
+
+// The child's part of the case above; skipped in an ordinary run.
+void TestLeafwork::openAndTellPages()
+{
+    const QString path = qEnvironmentVariable("PAPERLOOM_OPEN_PDF");
+    if (path.isEmpty())
+        QSKIP("run by deepPageTreesAnswerQuickly in a process of its own");
+    PdfDocument doc;
+    const Error error = doc.load(path);
+    std::printf("error %d\npages %d\n", int(error), doc.pageCount());
+    if (doc.pageCount() > 0)
+        std::printf("rendered %d\n", int(!doc.render(0, QSize(40, 60)).isNull()));
+    std::fflush(stdout);
 }
 
 void TestLeafwork::damagedCrossReferences_data()

@@ -97,6 +97,26 @@ QJsonValue toJson(const QVariant &value)
     return QJsonValue::fromVariant(v);
 }
 
+QJsonValue substituted(const QJsonValue &value, const QHash<QString, QJsonValue> &vars)
+{
+    if (value.isString() && value.toString().startsWith(QLatin1Char('$')))
+        return vars.value(value.toString(), value);
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &v : value.toArray())
+            out.append(substituted(v, vars));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            out.insert(it.key(), substituted(it.value(), vars));
+        return out;
+    }
+    return value;
+}
+
 bool jsonMatches(const QJsonValue &expected, const QJsonValue &actual)
 {
     if (expected.isString() && expected.toString() == QLatin1String("*"))

@@ -3,6 +3,7 @@
 #include "fakeservice.h"
 #include "restservice.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonValue>
 #include <QtCore/QVariant>
 #include <QtQml/QJSValue>
@@ -49,6 +50,10 @@ private:
 
 // An argument of a signal as JSON, whatever form it took in QML or C++.
 QJsonValue toJson(const QVariant &value);
+
+// `value` with each text that names one of `vars` ("$user") replaced by its
+// value, at any depth.
+QJsonValue substituted(const QJsonValue &value, const QHash<QString, QJsonValue> &vars);
 
 // Whether `actual` has what `expected` asks: "*" matches anything, objects
 // match on the members `expected` names, numbers by value.

@@ -90,6 +90,71 @@ private slots:
         QCOMPARE(send(fake, "GET", QStringLiteral("series")), 503);
         QCOMPARE(fake.acceptedCount("GET", QStringLiteral("*")), 1);
     }
+
+    // A request handled late changes nothing before its answer: a search
+    // meanwhile doesn't list what it makes.
+    void requestsHandledLateChangeNothingBeforeTheirAnswer()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        fake.setRequireToken(false);
+        fake.handleLate("POST", QStringLiteral("highlights"), 400);
+        QNetworkRequest request(fake.url(QStringLiteral("highlights")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(m_network.post(request, QByteArrayLiteral("{\"note\":\"a\"}")));
+        QTRY_COMPARE(fake.requestCount("POST", QStringLiteral("highlights")), 1);
+        QCOMPARE(fake.lastRequest().status, 0);
+        QCOMPARE(fake.collection(QStringLiteral("highlights")).size(), 0);
+        QCOMPARE(send(fake, "POST", QStringLiteral("highlights/search")), 200);
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+        QCOMPARE(fake.collection(QStringLiteral("highlights")).size(), 1);
+        QCOMPARE(fake.requests().first().status, 201);
+    }
+
+    // The pictures a record brings along are kept and served at the
+    // addresses the record then names.
+    void picturesBroughtAlongAreServed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("address"); // the member naming the picture kept, by dotted path
+        QTest::newRow("a book's cover") << "shelves" << "cover" << "cover.url";
+        QTest::newRow("a highlight's picture") << "highlights" << "quote_image" << "quote_image_url";
+    }
+
+    void picturesBroughtAlongAreServed()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, member);
+        QFETCH(QString, address);
+        FakeService fake;
+        QVERIFY(fake.start());
+        fake.setRequireToken(false);
+        const QByteArray picture("\xFF\xD8\xFF\xE0picture", 11);
+        QNetworkRequest request(fake.url(path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        const QJsonObject sent{{member, QJsonObject{{QStringLiteral("data"), QString::fromLatin1(picture.toBase64())},
+                                                    {QStringLiteral("content_type"), QStringLiteral("image/jpeg")},
+                                                    {QStringLiteral("width"), 20}}}};
+        std::unique_ptr<QNetworkReply> reply(m_network.post(request, QJsonDocument(sent).toJson()));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        const QJsonObject kept = fake.collection(path).first().toObject();
+        QVERIFY(!kept.contains(QStringLiteral("quote_image")));
+        QJsonValue at = kept;
+        for (const QString &step : address.split(QLatin1Char('.')))
+            at = at.toObject().value(step);
+        const QUrl url(at.toString());
+        QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+        std::unique_ptr<QNetworkReply> served(m_network.get(QNetworkRequest(url)));
+        QSignalSpy done(served.get(), &QNetworkReply::finished);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(served->readAll(), picture);
+        if (member == QLatin1String("cover"))
+            QCOMPARE(kept.value(QLatin1String("cover")).toObject().value(QLatin1String("width")).toInt(), 20);
+    }
 };
 
 QTEST_MAIN(TestFakeService)

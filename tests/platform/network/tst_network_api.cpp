@@ -18,26 +18,6 @@ const QStringList Modes{ QStringLiteral("ok"),         QStringLiteral("refuse"),
                          QStringLiteral("malformed"),  QStringLiteral("server_error"),
                          QStringLiteral("unauthorized") };
 
-QJsonValue substitute(const QJsonValue &value, const QHash<QString, QJsonValue> &vars)
-{
-    if (value.isString() && value.toString().startsWith(QLatin1Char('$')))
-        return vars.value(value.toString(), value);
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue &v : value.toArray())
-            out.append(substitute(v, vars));
-        return out;
-    }
-    if (value.isObject()) {
-        QJsonObject out;
-        const QJsonObject o = value.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            out.insert(it.key(), substitute(it.value(), vars));
-        return out;
-    }
-    return value;
-}
-
 QHash<QString, QJsonValue> modeVars(const QString &mode)
 {
     const bool refused = mode == QLatin1String("refuse") || mode == QLatin1String("unauthorized");
@@ -183,7 +163,7 @@ void TestNetworkApi::call()
         expectKey = QStringLiteral("refused");
     if (testCase.contains(mode))
         expectKey = mode;
-    const QJsonArray expected = substitute(testCase.value(expectKey), vars).toArray();
+    const QJsonArray expected = substituted(testCase.value(expectKey), vars).toArray();
     QVERIFY2(expected.size() == 2, qPrintable(QStringLiteral("no expectation '%1'").arg(expectKey)));
     const QString signal = expected.at(0).toString();
 
@@ -198,7 +178,7 @@ void TestNetworkApi::call()
     SignalLog log(api, ignored);
     QSignalSpy unauthorized(service, &RestService::unauthorized);
 
-    QJsonArray args = substitute(testCase.value(QLatin1String("args")), vars).toArray();
+    QJsonArray args = substituted(testCase.value(QLatin1String("args")), vars).toArray();
     const QJSValue result = fixture.invoke(api, testCase.value(QLatin1String("call")).toString(), args);
     QVERIFY2(!result.isError(), qPrintable(fixture.lastError()));
 
@@ -226,7 +206,7 @@ void TestNetworkApi::call()
                 if (r.method == method && FakeService::matches(pattern, r.path))
                     last = r;
             }
-            const QJsonValue sent = substitute(testCase.value(QLatin1String("sent")), vars);
+            const QJsonValue sent = substituted(testCase.value(QLatin1String("sent")), vars);
             QVERIFY2(jsonMatches(sent, last.json().isUndefined() ? QJsonValue(last.query.toString()) : last.json()),
                      qPrintable(QString::fromUtf8(last.body) + last.query.toString()));
         }

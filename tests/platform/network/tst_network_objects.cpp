@@ -2,10 +2,14 @@
 // queue, the speech service's voices and previews, highlights sent in bulk,
 // and the speech credentials' expiry.
 #include "networktestsupport.h"
+#include "outgoingrecord.h"
 #include "remotevoices.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -29,6 +33,11 @@ private slots:
 
     void syncHighlightsFromScript();
     void syncHighlightsFromNativeMaps();
+    void highlightCreatedOnce_data();
+    void highlightCreatedOnce();
+
+    void recordsNameNoFileOfThisComputer_data();
+    void recordsNameNoFileOfThisComputer();
 
     void credentialsExpiry();
     void generatedAvatar();
@@ -380,6 +389,259 @@ void TestNetworkObjects::generatedAvatar()
     QCOMPARE(f.invoke(profile, QStringLiteral("generatedAvatar"), { "https://cdn.example.org/generated-avatars/a.png" }).toBool(), true);
     QCOMPARE(f.invoke(profile, QStringLiteral("generatedAvatar"), { "https://cdn.example.org/avatars/a.png" }).toBool(), false);
     QCOMPARE(f.invoke(profile, QStringLiteral("generatedAvatar"), { QJsonValue() }).toBool(), false);
+}
+
+void TestNetworkObjects::highlightCreatedOnce_data()
+{
+    QTest::addColumn<QString>("again");   // how the highlight is offered a second time
+    QTest::addColumn<int>("posts");       // creations that reach the service
+    QTest::addColumn<int>("synced");      // answers that link it here
+    // Offered by a second step (a merge, a link) while the service is still
+    // busy with the first: the one creation links it.
+    QTest::newRow("while on its way") << "on its way" << 1 << 1;
+    // Offered by a step that read it before the answer was stored.
+    QTest::newRow("after its answer") << "answered" << 1 << 1;
+    // Its first creation was refused: offered again, it goes again.
+    QTest::newRow("after a refusal") << "refused" << 2 << 1;
+    // A new highlight that took the local id of one gone since.
+    QTest::newRow("another highlight, same local id") << "other" << 2 << 2;
+    // Another user signed in meanwhile: what was kept of the first says
+    // nothing of the second's library.
+    QTest::newRow("another user") << "user" << 2 << 2;
+}
+
+void TestNetworkObjects::highlightCreatedOnce()
+{
+    QFETCH(QString, again);
+    QFETCH(int, posts);
+    QFETCH(int, synced);
+    NetworkFixture f;
+    QObject *highlights = f.create(QStringLiteral("Highlights"));
+    const int user = f.signIn();
+    highlights->setProperty("userId", user);
+    QSignalSpy linked(highlights, SIGNAL(highlightSynced(int,int,QVariant,QVariant)));
+    QSignalSpy failed(highlights, SIGNAL(highlightSyncFailed(int,int,QString,QString)));
+    const QJsonObject highlight{ { "added_at", "2026-12-01T10:00:00.000Z" }, { "book_id", 11 },
+                                 { "quote_text", "Call me Ishmael." }, { "note", "Mine" } };
+    const auto offer = [&](const QJsonObject &h) {
+        f.invoke(highlights, QStringLiteral("syncHighlights"), { QJsonObject{ { "5", h } }, QJsonObject{} });
+    };
+
+    if (again == QLatin1String("on its way"))
+        f.fake().handleLate("POST", "highlights", 250); // within the holder's time-out
+    if (again == QLatin1String("refused"))
+        f.fake().refuse("POST", "highlights", 503, "unavailable");
+    offer(highlight);
+    if (again == QLatin1String("on its way")) {
+        QTRY_COMPARE(f.fake().requestCount("POST", "highlights"), 1);
+        // The note edited meanwhile: that goes as an edit, once linked.
+        QJsonObject edited = highlight;
+        edited.insert("note", "Mine, edited");
+        offer(edited);
+    } else {
+        QTRY_COMPARE(linked.size() + failed.size(), 1);
+        f.fake().clearOverrides();
+        if (again == QLatin1String("other")) {
+            QJsonObject other = highlight;
+            other.insert("added_at", "2026-12-01T10:05:00.000Z");
+            offer(other);
+        } else if (again == QLatin1String("user")) {
+            highlights->setProperty("userId", user + 1);
+            offer(highlight);
+        } else {
+            offer(highlight);
+        }
+    }
+    QTRY_COMPARE(f.fake().requestCount("POST", "highlights"), posts);
+    QTRY_COMPARE(linked.size(), synced);
+    QTest::qWait(300);
+    QCOMPARE(f.fake().requestCount("POST", "highlights"), posts);
+    QCOMPARE(linked.size(), synced);
+    QCOMPARE(f.fake().collection("highlights").size(), synced);
+    // The answer carries what the caller gave, as the caller gave it.
+    QCOMPARE(toJson(linked.first().at(3)).toObject().value("note").toString(), QStringLiteral("Mine"));
+}
+
+namespace {
+
+// A file's URL as the program names its own files in its records.
+QString fileUrl(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString();
+}
+
+// JSON written as it reads; moc does not take raw string literals.
+#define J(...) #__VA_ARGS__
+
+QJsonValue parsed(const char *json)
+{
+    return QJsonDocument::fromJson(json).object().value("v");
+}
+
+} // namespace
+
+void TestNetworkObjects::recordsNameNoFileOfThisComputer_data()
+{
+    // `args` and `sent` name the files of the run: "$cover" (a cover the
+    // program keeps, JPEG), "$area" (the picture of a highlighted area, PNG),
+    // "$stray" (a picture outside the program's folders), "$book" (the book
+    // file added), "$user"; "$cover64" and "$area64" are those pictures'
+    // bytes in base64. `sent` is what the body must hold ("*" anything).
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QJsonValue>("args");
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QJsonValue>("sent");
+    QTest::addColumn<QStringList>("absent"); // members the body must not have, by dotted path
+
+    QTest::newRow("upload of a book added here")
+        << "BookUploads" << "upload"
+        << parsed(J({"v": [9, {"local_id": 9, "remote_id": -1, "title": "Added", "path": "$book",
+                  "highlights_count": 1, "cover": {"url": "$cover", "width": 20, "height": 30},
+                  "upload": {"status": "waiting", "creation_token": "t-9", "file_name": "added.epub"},
+                  "local_changes": {"fields": {"title": "Added"}, "previous": {"title": "Old",
+                                    "cover": {"url": "$stray"}}, "edited_at": "2026-12-01T10:00:00.000Z"}}]}))
+        << QByteArray("POST") << "uploads"
+        << parsed(J({"v": {"file_name": "added.epub", "book": {"title": "Added", "creation_token": "t-9",
+                  "cover": {"data": "$cover64", "content_type": "image/jpeg", "width": 20, "height": 30}}}}))
+        << QStringList{ "book.path", "book.local_id", "book.remote_id", "book.upload", "book.local_changes",
+                        "book.highlights_count", "book.cover.url" };
+    QTest::newRow("edit choosing a cover")
+        << "BookEdits" << "save"
+        << parsed(J({"v": [70, {"title": "New", "cover": {"url": "$cover", "width": 20, "height": 30}}]}))
+        << QByteArray("PATCH") << "books/70"
+        << parsed(J({"v": {"title": "New", "cover": {"data": "$cover64", "content_type": "image/jpeg"}}}))
+        << QStringList{ "cover.url" };
+    QTest::newRow("edit naming a picture outside the program's folders")
+        << "BookEdits" << "save"
+        << parsed(J({"v": [70, {"title": "New", "cover": {"url": "$stray"}}]}))
+        << QByteArray("PATCH") << "books/70" << parsed(J({"v": {"title": "New"}}))
+        << QStringList{ "cover" };
+    QTest::newRow("area highlight")
+        << "Highlights" << "syncHighlights"
+        << parsed(J({"v": [{"5": {"book_id": 11, "quote_image_url": "$area", "quote_image_width": 40}}, {}]}))
+        << QByteArray("POST") << "highlights"
+        << parsed(J({"v": {"book_id": 11, "quote_image_width": 40,
+                  "quote_image": {"data": "$area64", "content_type": "image/png"}}}))
+        << QStringList{ "quote_image_url" };
+    QTest::newRow("highlight edit")
+        << "Highlights" << "updateHighlightRemotely"
+        << parsed(J({"v": [5, 17, {"note": "n", "quote_image_url": "$stray"}]}))
+        << QByteArray("PATCH") << "highlights/17" << parsed(J({"v": {"note": "n"}}))
+        << QStringList{ "quote_image_url", "quote_image" };
+    QTest::newRow("highlight edited on the highlights page")
+        << "LibraryHighlights" << "update"
+        << parsed(J({"v": ["$user", 17, {"tags": ["a"], "quote_image_url": "$area"}]}))
+        << QByteArray("PATCH") << "highlights/17" << parsed(J({"v": {"tags": ["a"]}}))
+        << QStringList{ "quote_image_url" };
+    // Records that carry no picture of their own: a member that would name a
+    // file of this computer still never leaves.
+    QTest::newRow("shelf")
+        << "LibraryShelves" << "create"
+        << parsed(J({"v": ["$user", 3, {"name": "Fav", "cover_url": "$cover"}]}))
+        << QByteArray("POST") << "shelves" << parsed(J({"v": {"name": "Fav"}})) << QStringList{ "cover_url" };
+    QTest::newRow("series")
+        << "LibrarySeries" << "create"
+        << parsed(J({"v": ["$user", "local-1", {"title": "Dune", "creation_token": "s-1"}]}))
+        << QByteArray("POST") << "series" << parsed(J({"v": {"title": "Dune", "creation_token": "s-1"}}))
+        << QStringList{};
+    QTest::newRow("reading position")
+        << "ReadingPosition" << "uploadReadingPosition"
+        << parsed(J({"v": [{"remote_id": 11, "local_id": 4, "path": "$book"},
+                  {"cfi": "epubcfi(/6/2)", "chapter_url": "$cover"}]}))
+        << QByteArray("PUT") << "books/11/reading-position" << parsed(J({"v": {"cfi": "epubcfi(/6/2)"}}))
+        << QStringList{ "chapter_url", "path" };
+    QTest::newRow("bookmark")
+        << "BookBookmarks" << "createBookmark"
+        << parsed(J({"v": ["$user", 11, "k1", {"page_position_in_book": 0.5, "image_url": "$area"}]}))
+        << QByteArray("POST") << "books/11/bookmarks" << parsed(J({"v": {"page_position_in_book": 0.5}}))
+        << QStringList{ "image_url" };
+    QTest::newRow("review")
+        << "LibraryReviews" << "save"
+        << parsed(J({"v": ["$user", 11, {"text": "Good", "book": {"cover": {"url": "$cover"}}}]}))
+        << QByteArray("PUT") << "books/11/review" << parsed(J({"v": {"text": "Good"}}))
+        << QStringList{ "book.cover.url" };
+    QTest::newRow("reader preset")
+        << "ReaderPresets" << "createPreset"
+        << parsed(J({"v": ["$user", "p1", {"name": "Night", "font_url": "$stray"}]}))
+        << QByteArray("POST") << "reader-presets" << parsed(J({"v": {"name": "Night"}}))
+        << QStringList{ "font_url" };
+    QTest::newRow("profile")
+        << "UserProfile" << "save"
+        << parsed(J({"v": [{"full_name": "Ann", "avatar_url": "$cover"}]}))
+        << QByteArray("PATCH") << "users/me/profile" << parsed(J({"v": {"full_name": "Ann"}}))
+        << QStringList{ "avatar_url" };
+    QTest::newRow("reading time")
+        << "ReadingTime" << "send"
+        << parsed(J({"v": [[{"id": 1, "book_id": 11, "duration": 5, "cover_url": "$cover"}]]}))
+        << QByteArray("POST") << "reading-time" << parsed(J({"v": {"records": [{"book_id": 11, "duration": 5}]}}))
+        << QStringList{};
+}
+
+void TestNetworkObjects::recordsNameNoFileOfThisComputer()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, method);
+    QFETCH(QJsonValue, args);
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, route);
+    QFETCH(QJsonValue, sent);
+    QFETCH(QStringList, absent);
+
+    // The program's own pictures, where it keeps them, and one elsewhere.
+    QStandardPaths::setTestModeEnabled(true);
+    const QString folder = OutgoingRecord::picturesFolder();
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/covers")));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/highlights")));
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(64, 'j');
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(64, 'p');
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const QString cover = folder + QStringLiteral("/covers/0123456789abcdef.jpg");
+    const QString area = folder + QStringLiteral("/highlights/area.png");
+    QTemporaryDir elsewhere;
+    const QString stray = elsewhere.filePath(QStringLiteral("picture.jpg"));
+    const QString book = elsewhere.filePath(QStringLiteral("added.epub"));
+    QVERIFY(write(cover, jpeg) && write(area, png) && write(stray, jpeg) && write(book, "PK"));
+
+    NetworkFixture f;
+    QObject *api = f.create(type);
+    QVERIFY2(api, qPrintable(f.lastError()));
+    const int user = f.signIn();
+    api->setProperty("userId", user);
+    f.fake().setCollection("books", { QJsonObject{ { "id", 70 }, { "title", "Old" } } });
+    f.fake().setCollection("highlights", { QJsonObject{ { "id", 17 } } });
+    const QHash<QString, QJsonValue> names{ { "$cover", fileUrl(cover) },
+                                            { "$area", fileUrl(area) },
+                                            { "$stray", fileUrl(stray) },
+                                            { "$book", book },
+                                            { "$user", user },
+                                            { "$cover64", QString::fromLatin1(jpeg.toBase64()) },
+                                            { "$area64", QString::fromLatin1(png.toBase64()) } };
+    const QJSValue result = f.invoke(api, method, substituted(args, names).toArray());
+    QVERIFY2(!result.isError(), qPrintable(f.lastError()));
+    QTRY_VERIFY(f.fake().requestCount(verb, route) >= 1);
+
+    const FakeRequest request = [&] {
+        for (const FakeRequest &r : f.fake().requests())
+            if (r.method == verb && FakeService::matches(route, r.path))
+                return r;
+        return FakeRequest();
+    }();
+    // Nothing of this computer's folders, in any member.
+    for (const QString &local : { QStringLiteral("file:"), QDir::homePath(), QDir::tempPath(), folder })
+        QVERIFY2(!request.body.contains(local.toUtf8()), request.body.constData());
+    const QJsonObject body = request.json().toObject();
+    QVERIFY2(jsonMatches(substituted(sent, names), body), request.body.constData());
+    for (const QString &member : absent) {
+        QJsonValue at = body;
+        for (const QString &step : member.split(QLatin1Char('.')))
+            at = at.toObject().value(step);
+        QVERIFY2(at.isUndefined(), qPrintable(member));
+    }
 }
 
 QTEST_MAIN(TestNetworkObjects)

@@ -212,6 +212,10 @@ private slots:
         fx->fake().clearOverrides();
         fx->fake().clearRequests();
         fx->fake().setCollection("books", QJsonArray());
+        // The first function watches the store open; every other one needs
+        // it open, also when it runs alone.
+        if (QByteArray(QTest::currentTestFunction()) != "localSearchWaitsForTheDatabase")
+            QVERIFY(store->ready() || TestDatabase::openAndWait());
         if (store->ready()) {
             store->settings()->setUserId(User);
             sql("DELETE FROM books;");

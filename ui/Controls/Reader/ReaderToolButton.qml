@@ -119,7 +119,7 @@ T.AbstractButton {
             mirror: control.iconMirrored
             source: control.icon.source
             color: control.active ? control.ThemeScope.color.textOnAccent
-                 : (control.flat || control.hovered || control.visualFocus) ? control.ThemeScope.color.accent
+                 : (control.flat || control.hovered || control.visualFocus) ? control.ThemeScope.color.iconAccent
                  : control.ThemeScope.color.text
         }
     }

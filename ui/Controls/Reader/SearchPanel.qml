@@ -6,6 +6,8 @@ import PaperloomDesktop
 import Controls
 import Themes
 
+import "searchsnippet.js" as Snippet
+
 // Searches the open book and lists what was found. The panel owns no search
 // state: the query, the rows and the flags live in the ReaderSearch it is
 // given; it shows them and calls search, loadMore and get. Results load a
@@ -110,6 +112,21 @@ FocusScope {
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Search results")
 
+        // One Tab stop for all the results: the row the arrows move to
+        // holds the focus inside the list.
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        // Coming in, the keys start on a row in view, not on one scrolled
+        // away from.
+        onActiveFocusChanged: {
+            if (!activeFocus || count === 0)
+                return
+            const first = indexAt(leftMargin + 1, contentY + 1)
+            if (currentItem === null || currentItem.y + currentItem.height <= contentY
+                    || currentItem.y >= contentY + height)
+                currentIndex = first >= 0 ? first : 0
+        }
+
         ScrollBar.vertical: ScrollBar {}
 
         // The next batch is asked for only while the end of the list is in
@@ -149,10 +166,13 @@ FocusScope {
             topPadding: Theme.size.searchResultPadding
             bottomPadding: Theme.size.searchResultPadding
             hoverEnabled: true
-            focusPolicy: Qt.TabFocus
+            // Not a Tab stop of its own, nor focused by a click: the list
+            // is reached by Tab and gives the focus to its current row.
+            focusPolicy: Qt.NoFocus
+            focus: ListView.isCurrentItem
 
             Accessible.role: Accessible.Button
-            Accessible.name: (chapterTitle !== "" ? chapterTitle + ": " : "") + resultText.text.replace(/<[^>]*>/g, "")
+            Accessible.name: Snippet.accessibleName(chapterTitle, snippet)
 
             onClicked: root.resultChosen(root.search.get(index))
 
@@ -207,7 +227,8 @@ FocusScope {
                     color: "transparent"
                     border.width: Theme.size.focusRing
                     border.color: result.ThemeScope.color.focusRing
-                    visible: result.visualFocus
+                    // Only the keys give a row the focus.
+                    visible: result.activeFocus
                 }
             }
         }

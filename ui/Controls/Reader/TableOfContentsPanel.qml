@@ -59,16 +59,23 @@ Item {
 
         readonly property ItemSelectionModel selection: tocTreeView.selectionModel
 
+        // The entry of the place read: the selected one. The keys move only
+        // the current entry, so that a reader looking through the contents
+        // by keyboard still hears which chapter is the one being read.
+        function marked() {
+            return selection && selection.hasSelection ? selection.selectedIndexes[0] : null
+        }
+
         function mark(index) {
             const model = root.tocModel
             if (!model || !selection)
                 return
-            const current = selection.currentIndex
+            const before = marked()
             const valid = !!index && index.valid
-            const currentValid = !!current && current.valid
-            if (!valid && !currentValid)
+            const beforeValid = !!before && before.valid
+            if (!valid && !beforeValid)
                 return
-            if (valid && currentValid && index.internalId === current.internalId)
+            if (valid && beforeValid && index.internalId === before.internalId)
                 return
             if (!valid) {
                 selection.clear()
@@ -79,6 +86,38 @@ Item {
             tocTreeView.expand(tocTreeView.rowAtIndex(index))
             tocTreeView.forceLayout()
             tocTreeView.positionViewAtRow(tocTreeView.rowAtIndex(index), TableView.AlignVCenter)
+        }
+
+        // The row the navigation keys go to from the current one; -1 for
+        // none, undefined for a key they leave to the tree view (Left and
+        // Right close and open the entry). The tree view's own moves clear
+        // the selection, and with it the mark of the place read.
+        function rowForKey(key) {
+            const keys = [Qt.Key_Up, Qt.Key_Down, Qt.Key_Home, Qt.Key_End, Qt.Key_PageUp, Qt.Key_PageDown]
+            if (keys.indexOf(key) === -1)
+                return undefined
+            const rows = tocTreeView.rows
+            if (rows === 0)
+                return -1
+            const current = tocTreeView.currentRow
+            // Nothing current yet: the keys start at the first entry in view.
+            if (current < 0)
+                return Math.max(0, tocTreeView.topRow)
+            const page = Math.max(1, tocTreeView.bottomRow - tocTreeView.topRow)
+            switch (key) {
+            case Qt.Key_Up:
+                return Math.max(0, current - 1)
+            case Qt.Key_Down:
+                return Math.min(rows - 1, current + 1)
+            case Qt.Key_Home:
+                return 0
+            case Qt.Key_End:
+                return rows - 1
+            case Qt.Key_PageUp:
+                return Math.max(0, current - page)
+            default:
+                return Math.min(rows - 1, current + page)
+            }
         }
 
         function runFind() {
@@ -209,6 +248,15 @@ Item {
                         positionViewAtRow(currentRow, TableView.Contain)
                 }
 
+                Keys.onPressed: event => {
+                    const row = d.rowForKey(event.key)
+                    if (row === undefined)
+                        return
+                    event.accepted = true
+                    if (row >= 0 && row !== currentRow)
+                        selectionModel.setCurrentIndex(modelIndex(Qt.point(0, row)), ItemSelectionModel.NoUpdate)
+                }
+
                 Keys.onReturnPressed: event => {
                     event.accepted = true
                     const index = modelIndex(Qt.point(0, currentRow))
@@ -253,9 +301,12 @@ Item {
                     implicitWidth: tocTreeView.width - tocTreeView.leftMargin - tocTreeView.rightMargin
                     implicitHeight: gapAbove + title.implicitHeight
 
+                    // Selected: the entry of the place read. Focused: the
+                    // entry the keys are on while the tree has them.
                     Accessible.role: Accessible.TreeItem
                     Accessible.name: title.text
-                    Accessible.selected: selected
+                    Accessible.selected: entry.selected
+                    Accessible.focused: entry.current && tocTreeView.activeFocus
 
                     ColorImage {
                         objectName: "tocToggle"

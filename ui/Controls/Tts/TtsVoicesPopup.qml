@@ -61,6 +61,14 @@ Modal {
         function onLayoutChanged() { ++root._localModelsRevision }
         function onDataChanged() { ++root._localModelsRevision }
     }
+    // The controller's own list, unfiltered, changes as its voice list comes.
+    readonly property Connections _voiceListWatch: Connections {
+        target: LocalTtsModelsController.metaDataModel
+        function onRowsInserted() { ++root._localModelsRevision }
+        function onRowsRemoved() { ++root._localModelsRevision }
+        function onModelReset() { ++root._localModelsRevision }
+        function onDataChanged() { ++root._localModelsRevision }
+    }
 
     function _anyLocalVoiceDownloaded() {
         const model = filteredLocalVoicesMetadataModel
@@ -72,8 +80,32 @@ Modal {
         return false
     }
 
-    // The reason shown under "No voices available" on each tab.
-    readonly property string localEmptyReason: qsTr("No voice is downloaded.")
+    // Whether the controller lists any voice to download at all, whatever
+    // its language: without its voice list there is nothing to download.
+    function _anyLocalVoiceListed() {
+        const model = LocalTtsModelsController.metaDataModel
+        for (let r = 0; r < model.rowCount(); ++r) {
+            const provider = model.index(r, 0)
+            if (model.rowCount(provider) > 0)
+                return true
+        }
+        return false
+    }
+    readonly property bool _localVoiceListed: _localModelsRevision >= 0 && _anyLocalVoiceListed()
+
+    // The reason shown under "No voices available" on each tab. A voice for
+    // this computer is downloaded from the voice list, which comes from the
+    // voice server: without the list the reader is told so and may ask for
+    // it again; with it, none of its voices reads the book's language.
+    readonly property string localEmptyReason: LocalTtsModelsController.voiceListFetching
+                                               ? qsTr("Fetching the list of voices to download\u2026")
+                                               : LocalTtsModelsController.voiceListFailed && !_localVoiceListed
+                                                 ? qsTr("Voices for this computer are downloaded from Paperloom\u2019s voice list, which could not be fetched.")
+                                               : !_localVoiceListed
+                                                 ? qsTr("Paperloom\u2019s voice list has no voice to download right now.")
+                                                 : qsTr("None of the voices to download reads this book\u2019s language.")
+    readonly property string localEmptyAction: !LocalTtsModelsController.voiceListFetching && !_localVoiceListed
+                                               ? qsTr("Try Again") : ""
     readonly property int _remoteVoicesTotal: filteredRemoteVoicesModel.sourceModel?.count ?? 0
     readonly property string advancedEmptyReason: guest ? qsTr("Service voices need an account.")
                                                 : remoteVoicesFailed ? qsTr("The voice list could not be fetched.")
@@ -224,6 +256,8 @@ Modal {
             objectName: "localVoices"
             sourceComponent: localVoicesComponent
             emptyReason: root.localEmptyReason
+            emptyAction: root.localEmptyAction
+            onEmptyActionTriggered: LocalTtsModelsController.refreshVoiceLists()
         }
 
         VoicePage {

@@ -202,6 +202,12 @@ Paperloom.Common = (function () {
         return { width: window.innerWidth, height: window.innerHeight };
     }
 
+    // The width of one page of text: a column of the reading area.
+    function pageWidth() {
+        const width = parseFloat(getProperty('--PLM__screenWidth'));
+        return /px$/.test(getProperty('--PLM__screenWidth')) && width > 0 ? width : screenSize().width;
+    }
+
     function measureContentSize() {
         const element = root();
         if (!element)
@@ -215,6 +221,10 @@ Paperloom.Common = (function () {
             return fitted;
         if (isVerticalScroll())
             return { width: element.clientWidth, height: element.getBoundingClientRect().height };
+        // Vertical text in pages: its lines kept whole within each page
+        // (of one column's width) before it is measured.
+        if (isVerticalWritingMode() && !Paperloom.Fixed && Paperloom.Vertical)
+            Paperloom.Vertical.paginate(pageWidth());
         const body = document.body;
         return { width: Math.max(element.scrollWidth, body ? body.scrollWidth : 0), height: element.clientHeight };
     }
@@ -391,6 +401,14 @@ Paperloom.Common = (function () {
         applyWritingMode(writingMode);
     }
 
+    // An item the book asks to be centred across the page: marked in its
+    // head by the reader, and given to the style sheets as a property.
+    function applyOwnAlignment() {
+        const meta = document.querySelector('meta[name="paperloom-align-x"]');
+        if (meta && meta.getAttribute('content') === 'center')
+            setProperty('--PLM__alignX', 'paperloom-align-x-center');
+    }
+
     function setPrimaryWritingMode(writingMode) {
         if (getProperty('--PLM__writingMode') !== '')
             return;
@@ -457,6 +475,7 @@ Paperloom.Common = (function () {
         target.initChapterProperties(function (result) {
             setProperties((result && result.cssProps) || {});
             setWritingModeFromBody();
+            applyOwnAlignment();
             document.fonts.ready.then(function () {
                 Paperloom.nextFrame(function () {
                     const current = bridge();

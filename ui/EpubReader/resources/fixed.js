@@ -23,22 +23,20 @@ Paperloom.Fixed = (function () {
         return { width: Math.round(host.innerWidth * ratio), height: Math.round(host.innerHeight * ratio) };
     }
 
-    // Pixels in one of CSS's absolute units.
-    const pixelsPer = { px: 1, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, q: 96 / 101.6, pt: 96 / 72, pc: 16 };
-
-    // A viewport length in pixels: a number, bare or in an absolute unit of
-    // CSS (taken at CSS's ratio to pixels); relative units and text are
-    // unreadable (null).
+    // A viewport length in pixels: its number, whatever follows it ("px",
+    // "mm", "em" are all ignored, as a viewport's sizes are pixels however
+    // they are written), or the reading area for "device-width" and
+    // "device-height"; text without a number is unreadable (null).
     function length(value, device) {
         const text = String(value).trim().toLowerCase().replace(/;+$/, '');
         if (text === 'device-width')
             return device().width;
         if (text === 'device-height')
             return device().height;
-        const match = /^([0-9]*\.?[0-9]+)\s*(px|mm|cm|in|pt|pc|q)?$/.exec(text);
+        const match = /^([0-9]*\.?[0-9]+)/.exec(text);
         if (!match)
             return null;
-        const number = parseFloat(match[1]) * pixelsPer[match[2] || 'px'];
+        const number = parseFloat(match[1]);
         return isFinite(number) && number > 0 ? number : null;
     }
 
@@ -161,10 +159,17 @@ Paperloom.Fixed = (function () {
             const columns = getComputedStyle(box).writingMode.indexOf('vertical') === 0 ? ''
                 : 'column-width: calc(100vw - 2 * ' + flowGutter + ') !important; column-gap: calc(2 * '
                   + flowGutter + ') !important; column-fill: auto !important; ';
+            // An item the book centres across the page: each of its blocks
+            // as wide as its content, and centred.
+            const centred = document.documentElement.style.getPropertyValue('--PLM__alignX').trim()
+                === 'paperloom-align-x-center'
+                ? 'body > * { width: fit-content; max-width: 100%; margin-left: auto !important; '
+                  + 'margin-right: auto !important; } '
+                : '';
             style.textContent = 'html { height: 100% !important; overflow: hidden !important; margin: 0 !important; } '
                 + 'body { box-sizing: border-box !important; height: 100% !important; width: auto !important; '
                 + 'max-width: none !important; min-width: 0 !important; margin: 0 !important; padding: '
-                + flowGutter + ' !important; overflow: hidden !important; ' + columns + '}';
+                + flowGutter + ' !important; overflow: hidden !important; ' + columns + '} ' + centred;
             (document.head || document.documentElement).appendChild(style);
         }
         return showWithin(flowScreen);

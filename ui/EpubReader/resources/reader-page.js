@@ -482,8 +482,10 @@ function updateZoomAndHeightForFrames(options) {
         common.setProperties({ '--PLM__scale': zoomFactor, '--PLM__screenWidth': textColumnWidth + 'px',
                                '--PLM__screenHeight': screenHeight + 'px' });
         if (narrow && screenWidth > 0) {
+            // Text as wide as a whole page measures a hair over it in
+            // fractions of a pixel: that is no second page.
             var tight = tightWidthOf(frame.contentDocument, win);
-            frame.style.width = (Math.ceil(tight / screenWidth) * screenWidth) + 'px';
+            frame.style.width = (Math.max(1, Math.ceil(tight / screenWidth - 0.01)) * screenWidth) + 'px';
         }
         if (paginated)
             frame.style.height = screenHeight + 'px';

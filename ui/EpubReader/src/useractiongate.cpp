@@ -3,10 +3,37 @@
 #include "epubcontroller.h"
 #include "epubscriptrunner.h"
 
+#include <QtCore/QSet>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtQuick/QQuickWindow>
+
+#include <utility>
+
+namespace {
+
+bool isWebScheme(const QString &scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// A web address's host as it is reached: its ASCII form, with the port
+// where one is given.
+QString hostKey(const QUrl &url)
+{
+    const QString host = url.host(QUrl::FullyEncoded);
+    return url.port() >= 0 ? host + QLatin1Char(':') + QString::number(url.port()) : host;
+}
+
+// The hosts the reader allowed for this session, kept in memory only.
+QSet<QString> &sessionHosts()
+{
+    static QSet<QString> hosts;
+    return hosts;
+}
+
+} // namespace
 
 UserActionGate::UserActionGate(QObject *parent)
     : QObject(parent)
@@ -152,14 +179,96 @@ bool UserActionGate::openPressedLink(const QString &address, const QString &link
         if (!self)
             return;
         const bool pressed = answer.metaType().id() == QMetaType::Bool && answer.toBool();
-        bool opened = false;
-        if (!pressed)
+        if (!pressed) {
             qWarning() << "The page asked to open an address that is not the plainly shown link pressed; refused";
-        else if (self->m_actionSerial != serial || !self->takeUserAction())
+            emit self->pressedLinkChecked(address, false);
+        } else if (self->m_actionSerial != serial || !self->takeUserAction()) {
             qWarning() << "The click on the link has let an address out already, or is too old; refused";
-        else
-            opened = QDesktopServices::openUrl(url);
-        emit self->pressedLinkChecked(address, opened);
+            emit self->pressedLinkChecked(address, false);
+        } else {
+            self->askOrOpen(url, address);
+        }
     });
     return true;
+}
+
+void UserActionGate::askOrOpen(const QUrl &url, const QString &address)
+{
+    if (hostAllowedForSession(url)) {
+        emit pressedLinkChecked(address, QDesktopServices::openUrl(url));
+        return;
+    }
+    // The question on show names one address: Open opens that one, never
+    // one asked for while it was up.
+    if (consentPending()) {
+        qWarning() << "An address is already waiting for the reader's answer; refused";
+        emit pressedLinkChecked(address, false);
+        return;
+    }
+    m_awaitingConsent = url;
+    m_awaitingAddress = address;
+    emit consentPendingChanged();
+    emit consentRequested(describeAddress(url));
+}
+
+bool UserActionGate::openConsented(bool allowHostForSession)
+{
+    if (!consentPending())
+        return false;
+    const QUrl url = std::exchange(m_awaitingConsent, QUrl());
+    const QString address = std::exchange(m_awaitingAddress, QString());
+    emit consentPendingChanged();
+    if (allowHostForSession && describeAddress(url).value(QStringLiteral("canAllowHost")).toBool())
+        sessionHosts().insert(hostKey(url));
+    const bool opened = QDesktopServices::openUrl(url);
+    emit pressedLinkChecked(address, opened);
+    return opened;
+}
+
+void UserActionGate::refuseConsent()
+{
+    if (!consentPending())
+        return;
+    m_awaitingConsent.clear();
+    const QString address = std::exchange(m_awaitingAddress, QString());
+    emit consentPendingChanged();
+    emit pressedLinkChecked(address, false);
+}
+
+QVariantMap UserActionGate::describeAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    const bool web = isWebScheme(scheme);
+    QString host;
+    QString written;
+    QString path;
+    if (web) {
+        host = hostKey(url);
+        const QString unicode = QUrl::fromAce(url.host(QUrl::FullyEncoded).toLatin1(), QUrl::IgnoreIDNWhitelist);
+        if (unicode != url.host(QUrl::FullyEncoded))
+            written = url.port() >= 0 ? unicode + QLatin1Char(':') + QString::number(url.port()) : unicode;
+        path = QString::fromLatin1(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+    } else {
+        // A mail address or a telephone number: the whole of what follows
+        // the scheme, as it will be handed on.
+        host = QString::fromLatin1(url.toEncoded(QUrl::RemoveScheme));
+        const QString decoded = url.toString(QUrl::RemoveScheme | QUrl::FullyDecoded);
+        if (decoded != host)
+            written = decoded;
+    }
+    return {
+        {QStringLiteral("address"), QString::fromLatin1(url.toEncoded())},
+        {QStringLiteral("kind"), web ? QStringLiteral("web") : scheme == QLatin1String("mailto") ? QStringLiteral("mail")
+                                                                                              : QStringLiteral("phone")},
+        {QStringLiteral("scheme"), scheme},
+        {QStringLiteral("host"), host},
+        {QStringLiteral("writtenHost"), written},
+        {QStringLiteral("path"), path},
+        {QStringLiteral("canAllowHost"), web && !url.host().isEmpty()},
+    };
+}
+
+bool UserActionGate::hostAllowedForSession(const QUrl &url)
+{
+    return isWebScheme(url.scheme().toLower()) && !url.host().isEmpty() && sessionHosts().contains(hostKey(url));
 }

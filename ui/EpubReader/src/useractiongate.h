@@ -4,6 +4,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
+#include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
@@ -20,6 +21,13 @@ class QQuickWindow;
 // address out, and only for the link the action was on: the link under the
 // press (or with the focus, for a key), plainly shown, as the reader page
 // finds it in its own script world from the press's place.
+//
+// Even then the address does not leave at once: no check of how a page is
+// drawn can tell a link the reader saw from one a style hid, so the reader
+// is asked first (`consentRequested`, answered by `openConsented` or
+// `refuseConsent`), with the address named as it will be opened. A host the
+// reader allowed for the session opens without asking again; the list of
+// such hosts lives in memory only, for as long as the program runs.
 class UserActionGate : public QObject
 {
     Q_OBJECT
@@ -27,6 +35,8 @@ class UserActionGate : public QObject
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged FINAL)
     // How long after the action the page's call may come.
     Q_PROPERTY(int windowMs READ windowMs WRITE setWindowMs NOTIFY windowMsChanged FINAL)
+    // An address is waiting for the reader's answer.
+    Q_PROPERTY(bool consentPending READ consentPending NOTIFY consentPendingChanged FINAL)
 
 public:
     explicit UserActionGate(QObject *parent = nullptr);
@@ -48,9 +58,33 @@ public:
     // link's own. False when the address was refused at once.
     Q_INVOKABLE bool openPressedLink(const QString &address, const QString &linkUrl);
 
+    bool consentPending() const { return m_awaitingConsent.isValid(); }
+    // The reader agreed: the address waiting opens, and with
+    // `allowHostForSession` its host (a web address's) opens without asking
+    // for the rest of the session. False when nothing was waiting.
+    Q_INVOKABLE bool openConsented(bool allowHostForSession);
+    // The reader declined, or closed the question: nothing opens.
+    Q_INVOKABLE void refuseConsent();
+
+    // What the reader is shown of an address: "address" (as it will be
+    // opened, in ASCII: percent escapes, and a host of other scripts in its
+    // ASCII form), "kind" ("web", "mail" or "phone"), "scheme", "host" (a web
+    // address's host and port in ASCII; the recipient or the number
+    // otherwise), "writtenHost" (that host as the book wrote it, where its
+    // letters are not ASCII, else empty), "path" (what follows the host) and
+    // "canAllowHost" (whether the host can be allowed for the session).
+    static QVariantMap describeAddress(const QUrl &url);
+    // Whether the reader allowed the address's host for this session.
+    static bool hostAllowedForSession(const QUrl &url);
+
 signals:
-    // The page's answer about the link, and whether the address went out.
+    // The page's answer about the link, and whether the address went out
+    // (after the reader's answer, where one was asked for).
     void pressedLinkChecked(const QString &address, bool opened);
+    // The reader is to be asked whether the address opens; `link` as
+    // `describeAddress` gives it.
+    void consentRequested(const QVariantMap &link);
+    void consentPendingChanged();
 
     void viewChanged();
     void windowMsChanged();
@@ -67,6 +101,9 @@ private:
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_windowConnection;
     bool actionFresh() const;
+    // The pressed link passed every check: opened when its host is allowed
+    // for the session, else put to the reader.
+    void askOrOpen(const QUrl &url, const QString &address);
 
     QElapsedTimer m_lastAction;
     // Which action that was (each press or key a new one), and where the
@@ -74,4 +111,7 @@ private:
     quint64 m_actionSerial = 0;
     std::optional<QPointF> m_pressAt;
     int m_windowMs = 2000;
+    // The address put to the reader, until the answer.
+    QUrl m_awaitingConsent;
+    QString m_awaitingAddress;
 };

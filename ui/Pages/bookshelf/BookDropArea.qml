@@ -36,9 +36,18 @@ DropArea {
         anchors.margins: Theme.spacing.l
         visible: dropArea.containsDrag
         radius: Theme.radius.section
-        color: ThemeScope.color.accentSoft
-        border.width: Theme.size.border
-        border.color: ThemeScope.color.accentBorder
+        // The tint alone lets the shelf show through, and the hint would be
+        // read over the books' titles: it lies on the section's surface.
+        color: ThemeScope.color.surface
+
+        Rectangle {
+            objectName: "dropTint"
+            anchors.fill: parent
+            radius: parent.radius
+            color: ThemeScope.color.accentSoft
+            border.width: Theme.size.border
+            border.color: ThemeScope.color.accentBorder
+        }
 
         Style.Label {
             objectName: "dropText"

@@ -52,17 +52,11 @@ GridView {
     readonly property int columnCount: _cells.columnCount
     readonly property int columnWidth: cellWidth - columnGap
     property bool keyboardNavigation: false
-    // The grid or its current book has the focus, not a control of
-    // its page top (which lies inside the view).
-    readonly property bool _ownFocus: activeFocus && !_inHeader(Window.activeFocusItem)
-
-    function _inHeader(item) {
-        for (let it = item; it && it !== grid; it = it.parent) {
-            if (it === headerItem)
-                return true
-        }
-        return false
-    }
+    // The keyboard is on the books: the current book has it (or the grid
+    // itself, as a press leaves it), not a control of the page top, the
+    // tile or the empty state, which lie inside the view too.
+    readonly property bool _booksFocus: activeFocus
+        && (Window.activeFocusItem === grid || (!!currentItem && Window.activeFocusItem === currentItem))
     readonly property bool loaded: !model || !model.isFetching
     readonly property real sectionY: headerItem ? headerItem.y - contentY + headerItem.sectionTop : 0
     property bool _atTop: true
@@ -76,8 +70,6 @@ GridView {
     cellWidth: _cells.cellWidth
     cellHeight: _cells.cellHeight
     boundsBehavior: Flickable.StopAtBounds
-    // Focus by Tab and by a press (Qt 6.4 items have no focusPolicy).
-    activeFocusOnTab: true
 
     ScrollBar.vertical: Style.ScrollBar {
         parent: grid.parent
@@ -112,9 +104,10 @@ GridView {
     }
 
     Keys.onPressed: event => {
-        // Keys that the page top's controls leave pass through here
-        // too: only the grid's own are the grid's.
-        if (!grid._ownFocus) {
+        // Keys that the page top's controls, the tile and the empty
+        // state leave pass through here too: only the books' are the
+        // grid's.
+        if (!grid._booksFocus) {
             // Moving through the books is not for keys typed there.
             event.accepted = Views.isNavigationKey(event.key)
             return
@@ -143,18 +136,18 @@ GridView {
     // Reached by the keyboard (Tab, or Back-Tab), the current book
     // shows its ring at once. Left, the grid keeps its current book
     // as the one to come back to: a control of the page top that
-    // had the keyboard last would otherwise take it on the next Tab
-    // into the grid, and the books could not be reached again.
+    // had the keyboard last would otherwise take it on the next press
+    // in the grid.
     property bool _pressed: false
-    onActiveFocusChanged: {
-        if (activeFocus) {
-            if (!_pressed) {
-                keyboardNavigation = true
-                _currentIntoView()
-            }
-        } else if (currentItem) {
-            currentItem.focus = true
+    on_BooksFocusChanged: {
+        if (_booksFocus && !_pressed) {
+            keyboardNavigation = true
+            _currentIntoView()
         }
+    }
+    onActiveFocusChanged: {
+        if (!activeFocus && currentItem)
+            currentItem.focus = true
     }
 
     // The keyboard starts at the first book in sight when the current
@@ -180,14 +173,38 @@ GridView {
 
     header: pageTop
 
+    // The page top spans the shelf area from its left edge, reaching over
+    // the grid's left margin, so that its title row starts where the books
+    // section does.
+    Binding {
+        target: grid.headerItem
+        property: "originX"
+        value: -grid.leftMargin
+        when: grid.headerItem !== null
+    }
+    Binding {
+        target: grid.headerItem
+        property: "pageWidth"
+        value: grid.width
+        when: grid.headerItem !== null
+    }
+
+    // Tab goes through the content item's children in their order: the
+    // tile comes after the current book, the one book that Tab stops on
+    // (the page top puts itself first).
+    onCurrentItemChanged: FocusOrder.putAfter(addTile, currentItem)
+
     delegate: ShelfBook {
+        // The grid is one stop of Tab, at its current book, after the page
+        // top; the arrows move through the books.
+        activeFocusOnTab: GridView.isCurrentItem
         isForExport: false
         width: grid.cellWidth
         height: grid.cellHeight - grid.rowGap
         leftInset: grid.columnGap
         bookModel: grid.model
         actions: grid.actions
-        keyboardFocused: grid._ownFocus && grid.keyboardNavigation && GridView.isCurrentItem
+        keyboardFocused: grid._booksFocus && grid.keyboardNavigation && GridView.isCurrentItem
     }
 
     footer: Item {
@@ -249,6 +266,7 @@ GridView {
     }
 
     AddBooksTile {
+        id: addTile
         objectName: "addBooksTile"
 
         readonly property var _place: Views.tilePlace(grid.count, grid.columnCount, grid.cellWidth,
@@ -261,5 +279,20 @@ GridView {
         visible: grid.addsBooks
         contentType: grid.contentType
         onClicked: grid.addBooksRequested()
+        // Reached by Tab below the books in sight, it scrolls into sight.
+        onVisualFocusChanged: {
+            if (visualFocus)
+                grid._intoSight(y, y + height)
+        }
+    }
+
+    // Scrolls as little as it takes for the stretch of content from `top`
+    // to `bottom` to show whole.
+    function _intoSight(top, bottom) {
+        const end = originY + contentHeight + bottomMargin - height
+        if (bottom > contentY + height)
+            contentY = Math.max(originY, Math.min(end, bottom + Theme.spacing.l - height))
+        else if (top < contentY)
+            contentY = Math.max(originY, top - Theme.spacing.l)
     }
 }

@@ -42,6 +42,14 @@ ListView {
 
     header: pageTop
 
+    // The rows begin with their own space; the page top adds none.
+    Binding {
+        target: groupsView.headerItem
+        property: "booksGap"
+        value: 0
+        when: groupsView.headerItem !== null
+    }
+
     footer: Item {
         width: groupsView.width
         height: (noGroups.visible ? noGroups.implicitHeight : 0) + Theme.spacing.l

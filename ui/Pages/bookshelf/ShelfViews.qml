@@ -92,7 +92,7 @@ QtObject {
     // ---- The views
 
     readonly property Component pageTop: Component {
-        ShelfPageTop {
+        PageTop {
             browsing: views.browsing
             group: views.group
             bookshelf: views.bookshelf

@@ -63,6 +63,14 @@ ListView {
 
     header: pageTop
 
+    // The rows begin with their own space; the page top adds none.
+    Binding {
+        target: shelvesView.headerItem
+        property: "booksGap"
+        value: 0
+        when: shelvesView.headerItem !== null
+    }
+
     footer: Item {
         width: shelvesView.width
         height: Theme.spacing.l

@@ -16,6 +16,27 @@ namespace {
 
 const QString readerPagePath = QStringLiteral("qt/qml/EpubReader/resources/root.html");
 
+// The entry path of a book scheme address ("OEBPS/c1.xhtml" of
+// paperloom://reader/12/OEBPS/c1.xhtml); empty when it has none.
+QString entryPathOf(const QUrl &url)
+{
+    QString path = url.path(QUrl::FullyDecoded);
+    if (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.mid(slash + 1);
+}
+
+// A notice of the reader's own in place of a chapter that was refused.
+QBuffer *refusedChapterPage(QObject *parent)
+{
+    auto *buffer = new QBuffer(parent);
+    buffer->setData(EpubUtils::injectScriptsIntoHead(
+        EpubUtils::noticePage(EpubUtils::tooLargeChapterNotice(), QSizeF()), false, QString()));
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
 } // namespace
 
 BookSchemeHandler::BookSchemeHandler(QObject *parent)
@@ -133,8 +154,24 @@ void BookSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
 
+    // Counted against the chapter whose page is loading; a refused
+    // chapter's page is a notice, and what it asks for is refused.
+    // The engine marks a document loaded into a frame so (and says nothing
+    // else of who asked).
+    const bool framePage = job->requestHeaders().contains(QByteArrayLiteral("Upgrade-Insecure-Requests"));
+    const QUrl chapter = m_budget.chapterFor(localBookId, url, framePage);
+    if (m_budget.isRefused(localBookId, chapter)) {
+        if (m_budget.isChapterPage(localBookId, url))
+            job->reply(EpubUtils::servedContentType(QStringLiteral("application/xhtml+xml")), refusedChapterPage(job));
+        else
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+
     connect(job, &QObject::destroyed, this, &BookSchemeHandler::onJobDestroyed, Qt::DirectConnection);
     const bool alreadyAsked = m_pendingJobs.contains(url);
+    if (!alreadyAsked)
+        m_pendingChapters.insert(url, chapter);
     m_pendingJobs.insert(url, job);
     m_jobUrls.insert(job, url);
     // Filed before the signal: an answer given from within it finds the job.
@@ -150,6 +187,21 @@ void BookSchemeHandler::setChapterData(int localBookId, const QUrl &url, const E
         return;
     }
     m_pendingJobs.remove(url);
+    const QUrl chapter = m_pendingChapters.take(url);
+    // What is served is counted before it is handed over, once for all the
+    // jobs that share it.
+    const bool served = !data.error.isEmpty()
+                        || m_budget.take(localBookId, chapter, data.content.size(),
+                                         EpubUtils::bareMediaType(data.mimeType) == QLatin1String("text/css"));
+    if (!served) {
+        for (QWebEngineUrlRequestJob *job : jobs) {
+            m_jobUrls.remove(job);
+            disconnect(job, &QObject::destroyed, this, &BookSchemeHandler::onJobDestroyed);
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        }
+        emit chapterRefused(localBookId, chapter, entryPathOf(chapter));
+        return;
+    }
     for (QWebEngineUrlRequestJob *job : jobs) {
         m_jobUrls.remove(job);
         disconnect(job, &QObject::destroyed, this, &BookSchemeHandler::onJobDestroyed);
@@ -166,6 +218,20 @@ void BookSchemeHandler::setChapterData(int localBookId, const QUrl &url, const E
     }
 }
 
+void BookSchemeHandler::chapterLoading(int localBookId, const QUrl &chapterUrl)
+{
+    m_budget.begin(localBookId, chapterUrl);
+}
+
+void BookSchemeHandler::chaptersHeld(int localBookId, const QStringList &chapterUrls)
+{
+    QList<QUrl> urls;
+    urls.reserve(chapterUrls.size());
+    for (const QString &url : chapterUrls)
+        urls.append(QUrl(url));
+    m_budget.keepOnly(localBookId, urls);
+}
+
 void BookSchemeHandler::onJobDestroyed(QObject *job)
 {
     const auto found = m_jobUrls.constFind(job);
@@ -180,4 +246,6 @@ void BookSchemeHandler::onJobDestroyed(QObject *job)
         else
             ++it;
     }
+    if (!m_pendingJobs.contains(url))
+        m_pendingChapters.remove(url);
 }

@@ -2,6 +2,7 @@
 
 #include "readerengine_global.h"
 
+#include "bookservedbudget.h"
 #include "epubchapterparsenode.h"
 
 #include <QtCore/QHash>
@@ -43,11 +44,25 @@ public:
 
     Q_INVOKABLE void setChapterData(int localBookId, const QUrl &url, const EpubChapterParseNode &data);
 
+    // What the reader's view does with a book's chapters, for the budget of
+    // what the book may make the engine hold (BookServedBudget): it loads
+    // the page of the chapter at `chapterUrl`, and it holds these pages only.
+    Q_INVOKABLE void chapterLoading(int localBookId, const QUrl &chapterUrl);
+    Q_INVOKABLE void chaptersHeld(int localBookId, const QStringList &chapterUrls);
+
     // Jobs that wait for an entry (for tests and diagnostics).
     int pendingJobCount() const { return int(m_jobUrls.size()); }
 
+    // What the book scheme has served of a book's chapters, counted against
+    // its budget (for tests and diagnostics).
+    const BookServedBudget &budget() const { return m_budget; }
+
 signals:
     void dataRequested(int localBookId, QUrl url, QString chapterPath);
+    // A chapter of the book pulled in more than a book may make the engine
+    // hold: what it asks for from now on is refused, and its page is a
+    // notice the next time it is loaded. `chapterPath` is its entry path.
+    void chapterRefused(int localBookId, QUrl chapterUrl, QString chapterPath);
 
 private:
     template<typename Profile>
@@ -56,5 +71,8 @@ private:
 
     QMultiHash<QUrl, QWebEngineUrlRequestJob *> m_pendingJobs;
     QHash<QObject *, QUrl> m_jobUrls;
+    // The chapter each waiting URL is counted against.
+    QHash<QUrl, QUrl> m_pendingChapters;
+    BookServedBudget m_budget;
     BookRequestGuard *m_guard = nullptr;
 };

@@ -5,6 +5,11 @@
 #include <QtCore/QDirIterator>
 #include <QtTest/QtTest>
 
+#include "../../../childrun.h"
+
+#include <cstdio>
+#include <tuple>
+
 using namespace EpubUtils;
 
 class TestEpubUtils : public QObject
@@ -16,14 +21,27 @@ private slots:
 
     void resolveHref_data();
     void resolveHref();
+    void resolveHrefAsUrl_data();
+    void resolveHrefAsUrl();
+    void manifestHrefsNameTheirEntries_data();
+    void manifestHrefsNameTheirEntries();
     void sampleBookPackage();
     void packageErrors_data();
     void packageErrors();
     void packageDetails();
     void repeatedManifestIds();
+    void validContentsWithoutWarning_data();
+    void validContentsWithoutWarning();
+    void nestingDepth_data();
+    void nestingDepth();
+    void deepNestingAnswersQuickly_data();
+    void deepNestingAnswersQuickly();
+    void readDeepBookAndTell();
     void clockValues_data();
     void clockValues();
     void smilClips();
+    void narrationWithoutItsSound_data();
+    void narrationWithoutItsSound();
     void navigationDocument();
     void navigationDepthIsBounded();
     void countsAreBounded_data();
@@ -38,6 +56,8 @@ private slots:
     void injection();
     void policyPlacement_data();
     void policyPlacement();
+    void unendedDeclarationsAreReadOnce_data();
+    void unendedDeclarationsAreReadOnce();
     void documentTypes_data();
     void documentTypes();
     void utf16Document();
@@ -58,7 +78,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestEpubUtils::resolveHref_data()
+// Hrefs that both resolutions resolve alike: within the container's root.
+static void addHrefsWithinTheRoot()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("href");
@@ -69,6 +90,11 @@ void TestEpubUtils::resolveHref_data()
     QTest::newRow("fragment") << "OEBPS/nav.xhtml" << "ch1.xhtml#s2" << "OEBPS/ch1.xhtml#s2";
     QTest::newRow("percent stays") << "OEBPS/a.opf" << "My%20Chapter.xhtml" << "OEBPS/My%20Chapter.xhtml";
     QTest::newRow("dot segments") << "a/b/c.opf" << "./x//y/../z.xhtml" << "a/b/x/z.xhtml";
+}
+
+void TestEpubUtils::resolveHref_data()
+{
+    addHrefsWithinTheRoot();
     QTest::newRow("leading dotdot stays") << "c.opf" << "../x.xhtml" << "../x.xhtml";
 }
 
@@ -78,6 +104,61 @@ void TestEpubUtils::resolveHref()
     QFETCH(QString, href);
     QFETCH(QString, expected);
     QCOMPARE(EpubUtils::resolveHref(base, href), expected);
+}
+
+void TestEpubUtils::resolveHrefAsUrl_data()
+{
+    addHrefsWithinTheRoot();
+    // From the container's root, as the page's address takes it.
+    QTest::newRow("from the root") << "OPS/package.opf" << "/media/imgs/monastery.jpg" << "media/imgs/monastery.jpg";
+    QTest::newRow("from the root, climbing") << "OPS/package.opf" << "/media/../img/a.png" << "img/a.png";
+    QTest::newRow("from the root, past it") << "OPS/package.opf" << "/../../media/a.png" << "media/a.png";
+    QTest::newRow("from a root package") << "package.opf" << "/OPS/c1.xhtml" << "OPS/c1.xhtml";
+    // ".." never climbs above the root.
+    QTest::newRow("past the root") << "OPS/package.opf" << "../../../../media/imgs/monastery.jpg"
+                                   << "media/imgs/monastery.jpg";
+    QTest::newRow("past the root from the root") << "c.opf" << "../x.xhtml" << "x.xhtml";
+    QTest::newRow("past the root, then down and up") << "a/b.opf" << "../../x/../y/z.png" << "y/z.png";
+    QTest::newRow("only climbing") << "a/b.opf" << "../.." << "";
+}
+
+void TestEpubUtils::resolveHrefAsUrl()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, href);
+    QFETCH(QString, expected);
+    QCOMPARE(EpubUtils::resolveHrefAsUrl(base, href), expected);
+}
+
+// A manifest item is known by the path the page asks for: written from the
+// container's root or climbing past it, it still names its entry.
+void TestEpubUtils::manifestHrefsNameTheirEntries_data()
+{
+    QTest::addColumn<QString>("opfPath");
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("relative") << "OPS/package.opf" << "../media/imgs/monastery.jpg" << "media/imgs/monastery.jpg";
+    QTest::newRow("path-absolute") << "OPS/package.opf" << "/media/imgs/monastery.jpg" << "media/imgs/monastery.jpg";
+    QTest::newRow("too many ..") << "OPS/package.opf" << "../../../../media/imgs/monastery.jpg"
+                                 << "media/imgs/monastery.jpg";
+    QTest::newRow("path-absolute into the package's folder") << "OPS/package.opf" << "/OPS/c1.xhtml" << "OPS/c1.xhtml";
+    QTest::newRow("escaped, from the root") << "OPS/package.opf" << "/media/with%20space.png"
+                                            << "media/with%20space.png";
+}
+
+void TestEpubUtils::manifestHrefsNameTheirEntries()
+{
+    QFETCH(QString, opfPath);
+    QFETCH(QString, href);
+    QFETCH(QString, path);
+    const QByteArray opf = "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest>"
+                           "<item id=\"p\" href=\"" + href.toUtf8() + "\" media-type=\"image/jpeg\"/></manifest>"
+                           "<spine><itemref idref=\"p\"/></spine></package>";
+    const OpfMetadata result = parseOpfContents(opf, opfPath);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.manifest.value("p").href, path);
+    QCOMPARE(result.manifestIdsByHref.value(path), QString("p"));
+    QCOMPARE(result.chapterPaths, QStringList{path});
 }
 
 void TestEpubUtils::sampleBookPackage()
@@ -168,6 +249,196 @@ void TestEpubUtils::packageDetails()
         parseOpfContents("<package><manifest/><spine toc=\"nothing\"/></package>", "content.opf");
     QCOMPARE(unknownToc.tocFormat, TocFormat::Ncx);
     QVERIFY(unknownToc.tocPath.isEmpty());
+}
+
+void TestEpubUtils::validContentsWithoutWarning_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArray>("spineAttributes");
+    QTest::addColumn<int>("format"); // TocFormat
+    QTest::addColumn<QString>("tocPath");
+
+    const QByteArray nav = "<item id=\"n\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"";
+    const QByteArray ncx = "<item id=\"x\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    // A navigation document's properties are a list of words, "nav" among them.
+    QTest::newRow("nav with scripted") << nav + "nav scripted\"/>" << QByteArray() << int(TocFormat::NavDocument)
+                                       << "OEBPS/nav.xhtml";
+    QTest::newRow("nav after cover-image") << nav + "cover-image  nav\"/>" << QByteArray() << int(TocFormat::NavDocument)
+                                           << "OEBPS/nav.xhtml";
+    QTest::newRow("nav in blanks") << nav + " nav \"/>" << QByteArray() << int(TocFormat::NavDocument)
+                                   << "OEBPS/nav.xhtml";
+    // EPUB 3 leaves the spine's "toc" out: the NCX is known by its type.
+    QTest::newRow("NCX the spine does not name") << ncx << QByteArray() << int(TocFormat::Ncx) << "OEBPS/toc.ncx";
+    // What the package names plainly still wins.
+    QTest::newRow("nav alone beats an NCX by type") << ncx + nav + "nav\"/>" << QByteArray()
+                                                    << int(TocFormat::NavDocument) << "OEBPS/nav.xhtml";
+    QTest::newRow("spine's NCX beats nav with scripted")
+        << nav + "nav scripted\"/>" + ncx << QByteArray(" toc=\"x\"") << int(TocFormat::Ncx) << "OEBPS/toc.ncx";
+}
+
+// A book whose contents are given in a valid way opens with them, and says
+// nothing of an invalid contents format.
+void TestEpubUtils::validContentsWithoutWarning()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, spineAttributes);
+    QFETCH(int, format);
+    QFETCH(QString, tocPath);
+
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    entries["OEBPS/content.opf"] =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/>"
+        "<manifest>" + manifest + "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "</manifest><spine" + spineAttributes + "><itemref idref=\"c1\"/></spine></package>";
+    entries["OEBPS/c1.xhtml"] = EpubTest::chapter("One", "<p>One.</p>");
+    entries["OEBPS/nav.xhtml"] = "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
+                                 "<body><nav epub:type=\"toc\"><ol><li><a href=\"c1.xhtml\">From the nav</a></li>"
+                                 "</ol></nav></body></html>";
+    entries["OEBPS/toc.ncx"] = "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap><navPoint id=\"p\">"
+                               "<navLabel><text>From the NCX</text></navLabel><content src=\"c1.xhtml\"/>"
+                               "</navPoint></navMap></ncx>";
+    const QString path = EpubTest::writeEpub(m_dir, QString("toc-%1.epub").arg(QTest::currentDataTag()), entries);
+
+    QTest::failOnWarning(QRegularExpression("Invalid toc format"));
+    const OpfMetadata result = parseEpubArchive(QUrl::fromLocalFile(path));
+    QVERIFY(result.error.isEmpty());
+    QCOMPARE(int(result.tocFormat), format);
+    QCOMPARE(result.tocPath, tocPath);
+    QVERIFY(result.toc);
+    QCOMPARE(result.toc->children.size(), 1);
+    QCOMPARE(result.toc->children.constFirst()->title,
+             format == int(TocFormat::Ncx) ? QString("From the NCX") : QString("From the nav"));
+    QCOMPARE(result.toc->children.constFirst()->href, QString("OEBPS/c1.xhtml"));
+}
+
+void TestEpubUtils::nestingDepth_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("xml");
+    QTest::addColumn<int>("depth");
+    const QByteArray head = "<html><head><title>t</title></head><body>";
+    const QByteArray tail = "</body></html>";
+    QTest::newRow("plain") << head + "<div><p>a <b>b</b></p></div>" + tail << false << 5;
+    QTest::newRow("void and empty elements open nothing")
+        << head + "<p>a<br>b<img src=\"x\"><hr/></p>" + tail << false << 3;
+    QTest::newRow("empty elements in XML") << head + "<div/><div/><span/>" + tail << true << 3;
+    // HTML reads "<div/>" as an opening tag.
+    QTest::newRow("empty-element syntax in HTML") << head + "<div/><div/><div/>" + tail << false << 5;
+    QTest::newRow("paragraphs and items left open")
+        << head + "<p>one<p>two<p>three<ul><li>a<li>b<li>c</ul>" + tail << false << 5;
+    QTest::newRow("an end tag closes what was left open in it")
+        << head + QByteArray("<div><span><span><span></div>").repeated(50) + tail << false << 6;
+    QTest::newRow("end tags of nothing open") << head + "</div></span><p>x</p>" + tail << false << 3;
+    QTest::newRow("markup in comments, scripts and values")
+        << head + "<!-- <div><div> --><script>if (a<b) document.write('<div><div>')</script>"
+                  "<p title=\"<div>\">x</p><![CDATA[<div>]]>" + tail << false << 3;
+    QTest::newRow("counted no further than the bound")
+        << head + QByteArray("<div>").repeated(100000) << false << EpubUtils::MaxNestingDepth + 1;
+}
+
+void TestEpubUtils::nestingDepth()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, xml);
+    QFETCH(int, depth);
+    QCOMPARE(EpubUtils::nestingDepth(document, xml ? DocumentSyntax::Xml : DocumentSyntax::Html), depth);
+}
+
+void TestEpubUtils::deepNestingAnswersQuickly_data()
+{
+    QTest::addColumn<QByteArray>("mediaType");
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("HTML, 200,000 levels") << QByteArray("text/html") << 200000 << true;
+    QTest::newRow("XHTML, 200,000 levels") << QByteArray("application/xhtml+xml") << 200000 << true;
+    // Deep as real books never are, and still shown.
+    QTest::newRow("HTML, 200 levels") << QByteArray("text/html") << 200 << false;
+}
+
+// A chapter of elements nested very deeply, in a book of a few kilobytes, is
+// opened, prepared for the page, counted and searched as the reader does, in
+// a process of its own: each answers within seconds, the chapter a notice
+// in place of its text, where the parser used to work for minutes.
+void TestEpubUtils::deepNestingAnswersQuickly()
+{
+    QFETCH(QByteArray, mediaType);
+    QFETCH(int, levels);
+    QFETCH(bool, refused);
+
+    const QByteArray suffix = mediaType == "text/html" ? "html" : "xhtml";
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    entries["OEBPS/content.opf"] =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/>"
+        "<manifest><item id=\"c1\" href=\"c1." + suffix + "\" media-type=\"" + mediaType + "\"/>"
+        "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+        "<spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine></package>";
+    entries["OEBPS/c1." + suffix] = EpubTest::chapter("Deep", QByteArray("<div>").repeated(levels) + "<p>Deep down.</p>"
+                                                                  + QByteArray("</div>").repeated(levels));
+    entries["OEBPS/c2.xhtml"] = EpubTest::chapter("Two", "<p>The rest of the book.</p>");
+    const QString path = EpubTest::writeEpub(m_dir, QString("deep-%1.epub").arg(QTest::currentDataTag()), entries);
+    QVERIFY(QFileInfo(path).size() < 16 * 1024);
+
+    QProcessEnvironment env;
+    env.insert("PAPERLOOM_DEEP_BOOK", path);
+    env.insert("PAPERLOOM_DEEP_CHAPTER", "OEBPS/c1." + suffix);
+    env.insert("PAPERLOOM_DEEP_TYPE", mediaType);
+    const ChildRun::Result run = ChildRun::runFunction("readDeepBookAndTell", env, 60000);
+    qInfo() << levels << "levels answered in" << run.ms << "ms";
+    QVERIFY2(run.finished, qPrintable(QString("still busy after %1 ms").arg(run.ms)));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ChildRun::valueOf(run.output, "status"), QByteArray("200"));
+    QCOMPARE(ChildRun::valueOf(run.output, "notice").toInt(), int(refused));
+    QCOMPARE(ChildRun::valueOf(run.output, "text").toInt(), refused ? 0 : 10);
+    QCOMPARE(ChildRun::valueOf(run.output, "characters").toInt(), refused ? 0 : 10);
+    QCOMPARE(ChildRun::valueOf(run.output, "searchable").toInt(), refused ? 0 : 10);
+    // The rest of the book reads as before.
+    QCOMPARE(ChildRun::valueOf(run.output, "rest"), QByteArray("200 21"));
+    // The page handed to the web view is small: the notice, not the nesting.
+    if (refused)
+        QVERIFY(ChildRun::valueOf(run.output, "served").toInt() < 4096);
+    // A bound a 2-core machine keeps.
+    QVERIFY2(run.ms < 5000, qPrintable(QString("%1 ms").arg(run.ms)));
+}
+
+// The child's part of the case above; skipped in an ordinary run.
+void TestEpubUtils::readDeepBookAndTell()
+{
+    const QString book = qEnvironmentVariable("PAPERLOOM_DEEP_BOOK");
+    if (book.isEmpty())
+        QSKIP("run by deepNestingAnswersQuickly in a process of its own");
+    const QUrl url = QUrl::fromLocalFile(book);
+    const OpfMetadata opened = parseEpubArchive(url);
+    QVERIFY(opened.error.isEmpty());
+    const auto read = [&](const QString &path) {
+        ReadEpubArchiveOptions options;
+        options.bookUrl = url;
+        options.chapterPath = path;
+        options.manifest = opened.manifest;
+        options.manifestContents = opened.manifest.value(opened.manifestIdsByHref.value(path));
+        options.isSpineItem = true;
+        options.withParagraphs = true;
+        options.languageCode = "en";
+        options.scriptNonce = "n";
+        return readEpubArchive(options);
+    };
+    const QString chapter = qEnvironmentVariable("PAPERLOOM_DEEP_CHAPTER");
+    const EpubChapterParseNode node = read(chapter);
+    std::printf("status %d\nnotice %d\ntext %lld\nserved %lld\n", node.statusCode,
+                int(node.content.contains(tooLargeChapterNotice().toUtf8())),
+                static_cast<long long>(node.paragraphData.plainText().trimmed().size()),
+                static_cast<long long>(node.content.size()));
+    const EpubChapterParseNode rest = read("OEBPS/c2.xhtml");
+    std::printf("rest %d %lld\n", rest.statusCode,
+                static_cast<long long>(rest.paragraphData.plainText().trimmed().size()));
+    const BookStatisticsData statistics = getBookStatistics(url, opened.manifest, {chapter}, {});
+    std::printf("characters %llu\n", static_cast<unsigned long long>(statistics.totalCharacters));
+    Helpers::QZipReader zip(book);
+    const QByteArray bytes = zip.fileData(chapter);
+    const QString searchable = searchableText(bytes, qEnvironmentVariable("PAPERLOOM_DEEP_TYPE") != "text/html");
+    std::printf("searchable %lld\n", static_cast<long long>(searchable.trimmed().size()));
+    std::fflush(stdout);
 }
 
 void TestEpubUtils::repeatedManifestIds()
@@ -265,6 +536,63 @@ void TestEpubUtils::smilClips()
     QCOMPARE(parseSmilContent("a.smil", "<smil><body><par><text src=\"x#y\"/></par><par>").size(), 1);
     QTest::ignoreMessage(QtWarningMsg, "smil content is empty");
     QVERIFY(parseSmilContent("a.smil", {}).isEmpty());
+}
+
+// A narrated book has nothing to play when its overlays, or all the sound
+// files its package lists, are not in the book; a book that lists no sound
+// file is found out only when it plays.
+void TestEpubUtils::narrationWithoutItsSound_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<bool>("overlays");
+    QTest::addColumn<bool>("missing");
+    const QByteArray chapter = "<item id=\"c1\" href=\"Text/c1.xhtml\" media-type=\"application/xhtml+xml\" "
+                               "media-overlay=\"s1\"/>";
+    const QByteArray overlay = "<item id=\"s1\" href=\"Smil/c1.smil\" media-type=\"application/smil+xml\"/>";
+    const QByteArray sound = "<item id=\"a1\" href=\"Audio/one%20part.mp3\" media-type=\"audio/mpeg\"/>";
+    const QByteArray second = "<item id=\"a2\" href=\"Audio/two.mp4\" media-type=\"Audio/MP4\"/>";
+    const QStringList all{"OEBPS/Smil/c1.smil", "OEBPS/Audio/one part.mp3", "OEBPS/Audio/two.mp4"};
+    QTest::newRow("all there") << chapter + overlay + sound + second << all << true << false;
+    QTest::newRow("one sound file of two") << chapter + overlay + sound + second
+                                           << QStringList{"OEBPS/Smil/c1.smil", "OEBPS/Audio/two.mp4"} << true << false;
+    QTest::newRow("sound taken out") << chapter + overlay + sound + second << QStringList{"OEBPS/Smil/c1.smil"}
+                                     << true << true;
+    QTest::newRow("overlay missing") << chapter + overlay + sound << QStringList{"OEBPS/Audio/one part.mp3"} << true
+                                     << true;
+    QTest::newRow("overlay not in the manifest") << chapter + sound << all << true << true;
+    QTest::newRow("no sound file listed") << chapter + overlay << QStringList{"OEBPS/Smil/c1.smil"} << true << false;
+    QTest::newRow("no narration") << QByteArray("<item id=\"c1\" href=\"Text/c1.xhtml\" "
+                                                "media-type=\"application/xhtml+xml\"/>") + sound
+                                  << QStringList{} << false << false;
+}
+
+void TestEpubUtils::narrationWithoutItsSound()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QStringList, stored);
+    QFETCH(bool, overlays);
+    QFETCH(bool, missing);
+    QMap<QString, QByteArray> entries{
+        {"META-INF/container.xml", EpubTest::container("OEBPS/content.opf")},
+        {"OEBPS/content.opf", "<package><metadata><title>Narrated</title></metadata><manifest>"
+                              "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" "
+                              "media-type=\"application/xhtml+xml\"/>" + manifest
+                                  + "</manifest><spine><itemref idref=\"c1\"/></spine></package>"},
+        {"OEBPS/nav.xhtml", "<html><body><nav epub:type=\"toc\" xmlns:epub=\"e\"><ol><li><a href=\"Text/c1.xhtml\">"
+                            "One</a></li></ol></nav></body></html>"},
+        {"OEBPS/Text/c1.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p id=\"p1\">One.</p></body></html>"}};
+    for (const QString &path : stored)
+        entries.insert(path, path.endsWith(".smil") ? QByteArray("<smil><body><par><text src=\"../Text/c1.xhtml#p1\"/>"
+                                                                 "<audio src=\"../Audio/two.mp4\"/></par></body></smil>")
+                                                    : QByteArray("sound"));
+    const QString path = EpubTest::writeEpub(m_dir, QString("narrated-%1.epub").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')), entries);
+    if (missing)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("narration has nothing to play"));
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(path));
+    QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
+    QCOMPARE(opf.hasMediaOverlays, overlays);
+    QCOMPARE(opf.narrationSoundMissing, missing);
 }
 
 void TestEpubUtils::navigationDocument()
@@ -721,6 +1049,46 @@ void TestEpubUtils::policyPlacement_data()
         << QByteArray("<doc>x<![CDATA[<?xml-stylesheet type=\"text/xsl\"?>]]></doc><?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?>")
         << xml
         << QByteArray("<doc>#x<![CDATA[<?xml-stylesheet type=\"text/xsl\"?>]]></doc><?ignored-styles type=\"text/xsl\" href=\"a.xsl\"?>");
+
+    // The doctype's internal subset: the parser hands its instructions to
+    // the document like the others. Entities and comments around them, and
+    // literals that hold "]", "?>" or the instruction's own letters, are
+    // read as the parser reads them; valid declarations stay as they are.
+    const QByteArray head = "<html xmlns=\"" + X + "\"><head>";
+    const QByteArray transform = "<?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?>";
+    const QByteArray neutral = "<?ignored-styles type=\"text/xsl\" href=\"a.xsl\"?>";
+    const QList<std::tuple<const char *, QByteArray, QByteArray>> subsets{
+        {"alone", transform, neutral},
+        {"after an entity", "<!ENTITY e \"x\">" + transform, "<!ENTITY e \"x\">" + neutral},
+        {"between entities", "<!ENTITY a 'x'>\n" + transform + "\n<!ENTITY b \"y\">",
+         "<!ENTITY a 'x'>\n" + neutral + "\n<!ENTITY b \"y\">"},
+        {"after a literal with ] and ?>", "<!ENTITY e \"]?>\">" + transform, "<!ENTITY e \"]?>\">" + neutral},
+        {"after a comment with ]", "<!-- ] ]> -->" + transform, "<!-- ] ]> -->" + neutral},
+        {"after an instruction with ]", "<?x ] ?>" + transform, "<?x ] ?>" + neutral},
+        {"two", transform + transform, neutral + neutral},
+        {"type not first", "<?xml-stylesheet href=\"a.xsl\" type=\"text/xsl\"?>",
+         "<?ignored-styles href=\"a.xsl\" type=\"text/xsl\"?>"},
+        {"in a literal", "<!ENTITY e \"" + QByteArray(transform).replace('"', '\'') + "\">",
+         "<!ENTITY e \"" + QByteArray(transform).replace('"', '\'') + "\">"},
+        {"in a comment", "<!-- " + transform + " -->", "<!-- " + transform + " -->"},
+        {"css", "<?xml-stylesheet type=\"text/css\" href=\"a.css\"?>",
+         "<?xml-stylesheet type=\"text/css\" href=\"a.css\"?>"},
+    };
+    for (const auto &[name, subset, expected] : subsets)
+        QTest::addRow("xml: internal subset, %s", name)
+            << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE html [" + subset + "]>\n" + head) << xml
+            << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE html [" + expected + "]>\n" + head + "@");
+    QTest::newRow("xml: internal subset of an svg")
+        << QByteArray("<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"svg11.dtd\" [" + transform
+                      + "]><svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>")
+        << xml
+        << QByteArray("<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"svg11.dtd\" [" + neutral
+                      + "]><svg xmlns=\"http://www.w3.org/2000/svg\">#<rect/></svg>");
+    // A subset that never ends: the instructions before the fault are out
+    // already when the parser stops.
+    QTest::newRow("xml: internal subset without its end")
+        << QByteArray("<!DOCTYPE html [" + transform + "<!ENTITY e \"x\">") << xml
+        << QByteArray("#<!DOCTYPE html [" + neutral + "<!ENTITY e \"x\">");
 }
 
 void TestEpubUtils::policyPlacement()
@@ -734,6 +1102,39 @@ void TestEpubUtils::policyPlacement()
     QVERIFY(withScriptPolicy(document, DocumentSyntax(syntax), QString()).contains("content=\"script-src 'none'\"")
             || !expected.contains("Content-Security-Policy"));
     QCOMPARE(withScriptPolicy(document, DocumentSyntax::None, "N0nce"), document);
+}
+
+// A declaration without its end holds the rest of the document: the policy
+// reads it once. Read again from each "<" after it, a few megabytes of them
+// kept the preparation busy for hours.
+void TestEpubUtils::unendedDeclarationsAreReadOnce_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("unended");
+    QTest::addColumn<bool>("withReader");
+    const QByteArray transform = "<?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?>";
+    const QByteArray head = "<?xml version=\"1.0\"?><html xmlns=\"" + X + "\"><head><title>t</title>";
+    for (const char *unended : {"<!DOCTYPE a [", "<!DOCTYPE a [<!ENTITY e 'x'", "<!-- x", "<?x y"}) {
+        QTest::addRow("%s, before the root", unended) << transform << QByteArray(unended) << false;
+        QTest::addRow("%s, in the head", unended) << head + transform << QByteArray(unended) << true;
+    }
+}
+
+void TestEpubUtils::unendedDeclarationsAreReadOnce()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, unended);
+    QFETCH(bool, withReader);
+    const QByteArray document = start + unended.repeated(4 * 1024 * 1024 / unended.size());
+    if (withReader) {
+        QTest::ignoreMessage(QtWarningMsg, "Missing head");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not find injection point"));
+    }
+    const QByteArray out = withReader ? Private::prepareDocument(document, DocumentSyntax::Xml, "N0nce", "<link/>", "<b/>")
+                                      : withScriptPolicy(document, DocumentSyntax::Xml, "N0nce");
+    // The instruction before them is still found.
+    QVERIFY(out.contains("<?ignored-styles type=\"text/xsl\""));
+    QVERIFY(out.contains(policy()));
 }
 
 // A chapter in UTF-16 is served in UTF-8, so that the inserted markup reads
@@ -1114,8 +1515,13 @@ void TestEpubUtils::corpusBooks()
             for (auto p = paragraphs.cbegin(); p != paragraphs.cend(); ++p)
                 QCOMPARE(plain.mid(p.key(), p.value().size()), p.value());
         }
-        if (file.endsWith("moby-dick-mo.epub"))
+        if (file.endsWith("moby-dick-mo.epub")) {
             QVERIFY(opf.hasMediaOverlays);
+            // Its sound file was left out of the sample.
+            QVERIFY(opf.narrationSoundMissing);
+        } else {
+            QVERIFY(!opf.narrationSoundMissing);
+        }
     }
     QVERIFY(books > 0);
 }

@@ -106,6 +106,20 @@ ReadEpubArchiveOptions optionsFor(const QString &file, const OpfMetadata &opf, c
     return options;
 }
 
+// The entries of a book whose package (OPS/package.opf) holds these
+// metadata, manifest and spine, with a one-line chapter at OPS/c1.xhtml.
+QMap<QString, QByteArray> packageEntries(const QByteArray &metadata, const QByteArray &manifest,
+                                         const QByteArray &spine)
+{
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OPS/package.opf");
+    entries["OPS/package.opf"] = "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata>"
+                                 + metadata + "</metadata><manifest>" + manifest + "</manifest><spine>" + spine
+                                 + "</spine></package>";
+    entries["OPS/c1.xhtml"] = EpubTest::chapter("One", "<p>One</p>");
+    return entries;
+}
+
 QByteArray obfuscated(const QByteArray &font, FontObfuscation method, const QByteArray &key)
 {
     // The method is its own inverse.
@@ -153,6 +167,10 @@ private slots:
     void scriptedAndForeignFallbacks_data();
     void scriptedAndForeignFallbacks();
     void onlyManifestFilesServed();
+    void namesInAnyUnicodeForm_data();
+    void namesInAnyUnicodeForm();
+    void centredItemsMarked_data();
+    void centredItemsMarked();
 
 private:
     QTemporaryDir m_dir;
@@ -345,14 +363,19 @@ void TestEpubValidBooks::viewportContent_data()
     QTest::newRow("entry without =") << "width=600, height=800, user-scalable" << QSizeF(600, 800);
     QTest::newRow("entry without = first") << "initial-scale, width = 600 , height= 800" << QSizeF(600, 800);
     QTest::newRow("first width wins") << "width=600, height=800, width=1200" << QSizeF(600, 800);
-    QTest::newRow("first readable wins") << "width=600em, width=500, height=700" << QSizeF(500, 700);
-    // Absolute units are pixels at CSS's ratios; relative ones mean nothing.
-    QTest::newRow("pixels and millimetres") << "width=1000px, height=600mm" << QSizeF(1000, 600 * 96 / 25.4);
-    QTest::newRow("centimetres") << "width=10cm, height=20CM" << QSizeF(960 / 2.54, 1920 / 2.54);
-    QTest::newRow("inches and points") << "width=5in, height=360pt" << QSizeF(480, 480);
-    QTest::newRow("picas and quarters") << "width=30pc, height=1016q" << QSizeF(480, 960);
-    QTest::newRow("relative units") << "width=50vw, height=80%" << QSizeF();
-    QTest::newRow("font units") << "width=40em, height=60rem" << QSizeF();
+    QTest::newRow("first readable wins") << "width=wide, width=500, height=700" << QSizeF(500, 700);
+    // A viewport's sizes are pixels: whatever unit follows the number is
+    // ignored, so a page in millimetres is drawn as large as one in pixels.
+    QTest::newRow("pixels and millimetres") << "width=1000px, height=600mm" << QSizeF(1000, 600);
+    QTest::newRow("millimetres") << "width=420mm, height=600mm" << QSizeF(420, 600);
+    QTest::newRow("centimetres") << "width=10cm, height=20CM" << QSizeF(10, 20);
+    QTest::newRow("inches and points") << "width=5in, height=360pt" << QSizeF(5, 360);
+    QTest::newRow("picas and quarters") << "width=30pc, height=1016q" << QSizeF(30, 1016);
+    QTest::newRow("a unit after a blank") << "width=600 mm, height=800 px" << QSizeF(600, 800);
+    QTest::newRow("fractions") << "width=600.5mm, height=.5in" << QSizeF(600.5, 0.5);
+    QTest::newRow("relative units") << "width=50vw, height=80%" << QSizeF(50, 80);
+    QTest::newRow("font units") << "width=40em, height=60rem" << QSizeF(40, 60);
+    QTest::newRow("no number") << "width=mm, height=800" << QSizeF();
     QTest::newRow("device width") << "width=device-width, height=800" << QSizeF();
     QTest::newRow("height missing") << "width=600" << QSizeF();
     QTest::newRow("nothing") << "" << QSizeF();
@@ -823,6 +846,94 @@ void TestEpubValidBooks::scriptedAndForeignFallbacks()
     // Its text, for reading aloud and search, is that of the page shown.
     const QString shownText = QString::fromUtf8(holds).remove(QRegularExpression("<[^>]*>"));
     QVERIFY2(node.paragraphData.plainText().contains(shownText), qPrintable(node.paragraphData.plainText()));
+}
+
+// A name beyond ASCII written in one Unicode form in the zip and asked for
+// in another names the same file; the manifest knows its item by any form
+// too, also written with percent escapes.
+void TestEpubValidBooks::namesInAnyUnicodeForm_data()
+{
+    const QString composed = QString::fromUtf8("OPS/images/夏目漱石のポートレート.jpg").normalized(QString::NormalizationForm_C);
+    const QString decomposed = composed.normalized(QString::NormalizationForm_D);
+    QVERIFY(composed != decomposed);
+    const QString escaped = QString::fromLatin1(QUrl::toPercentEncoding(composed, "/"));
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("entry decomposed") << decomposed << composed.mid(4) << composed;
+    QTest::newRow("manifest decomposed") << composed << decomposed.mid(4) << composed;
+    QTest::newRow("asked decomposed") << composed << composed.mid(4) << decomposed;
+    QTest::newRow("manifest escaped, entry decomposed") << decomposed << escaped.mid(4) << composed;
+}
+
+void TestEpubValidBooks::namesInAnyUnicodeForm()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, href);
+    QFETCH(QString, asked);
+    QMap<QString, QByteArray> entries =
+        packageEntries({}, "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                           "<item id=\"p\" href=\"" + href.toUtf8() + "\" media-type=\"image/jpeg\"/>",
+                       "<itemref idref=\"c1\"/>");
+    entries[entry] = pngOf(4, 4);
+    const QString file = EpubTest::writeEpub(m_dir, "unicode-names.epub", entries);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
+    QCOMPARE(opf.manifestIdsByHref.value(canonicalEntryName(asked)), QString("p"));
+    EpubArchive archive(QUrl::fromLocalFile(file));
+    QVERIFY(archive.contains(asked));
+    QCOMPARE(archive.fileData(asked), pngOf(4, 4));
+    QCOMPARE(archive.entrySize(asked), qint64(pngOf(4, 4).size()));
+    ReadEpubArchiveOptions options = optionsFor(file, opf, asked);
+    options.manifestContents = opf.manifest.value("p");
+    const EpubChapterParseNode node = readEpubArchive(options);
+    QCOMPARE(node.statusCode, 200);
+    QCOMPARE(node.content, pngOf(4, 4));
+}
+
+// An itemref's rendition:align-x-center reaches the page of text that flows
+// as the reader's mark; a page of fixed layout is placed by its spread.
+void TestEpubValidBooks::centredItemsMarked_data()
+{
+    QTest::addColumn<bool>("fixedBook");
+    QTest::addColumn<QString>("properties");
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("flowing book") << false << "rendition:align-x-center" << true << true;
+    QTest::newRow("flowing book, with a side") << false << "page-spread-left rendition:align-x-center" << true << true;
+    QTest::newRow("flowing book, not asked") << false << "page-spread-left" << false << false;
+    QTest::newRow("flowing part of a book of pages") << true << "rendition:layout-reflowable rendition:align-x-center"
+                                                     << true << true;
+    QTest::newRow("page of a book of pages") << true << "rendition:align-x-center" << true << false;
+    QTest::newRow("page of fixed layout in a flowing book") << false
+                                                            << "rendition:layout-pre-paginated rendition:align-x-center"
+                                                            << true << false;
+    QTest::newRow("another name") << false << "align-x-center" << false << false;
+}
+
+void TestEpubValidBooks::centredItemsMarked()
+{
+    QFETCH(bool, fixedBook);
+    QFETCH(QString, properties);
+    QFETCH(bool, centred);
+    QFETCH(bool, marked);
+    QMap<QString, QByteArray> entries =
+        packageEntries(fixedBook ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "",
+                       "<item id=\"c0\" href=\"c0.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                       "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                       "<itemref idref=\"c0\"/><itemref idref=\"c1\" properties=\"" + properties.toUtf8() + "\"/>");
+    entries["OPS/c0.xhtml"] = EpubTest::chapter("Zero", "<p>Zero</p>");
+    const QString file = EpubTest::writeEpub(m_dir, "centred.epub", entries);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    QVERIFY2(opf.error.isEmpty(), qPrintable(opf.error));
+    QCOMPARE(opf.itemsCentred, (QList<bool>{false, centred}));
+    ReadEpubArchiveOptions options = optionsFor(file, opf, "OPS/c1.xhtml");
+    options.itemCentred = opf.itemsCentred.value(1);
+    const EpubChapterParseNode node = readEpubArchive(options);
+    QCOMPARE(node.statusCode, 200);
+    QCOMPARE(node.content.contains("name=\"paperloom-align-x\" content=\"center\""), marked);
+    const EpubChapterParseNode other = readEpubArchive(optionsFor(file, opf, "OPS/c0.xhtml"));
+    QVERIFY(!other.content.contains("paperloom-align-x"));
 }
 
 QTEST_GUILESS_MAIN(TestEpubValidBooks)

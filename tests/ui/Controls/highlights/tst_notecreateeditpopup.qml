@@ -114,4 +114,51 @@ TestCase {
         tryCompare(t.popup.item, "opened", true)
         compare(findChild(t.popup.item.contentItem, "noteTextField").text, "second")
     }
+
+    function focusedItem() { return testCase.Window.window.activeFocusItem }
+
+    // Tab leaves the note for the buttons (Update once there is something to
+    // update, else Cancel) and types nothing; Shift+Tab comes back. A note
+    // still holds line breaks: Return and Enter, with or without Shift,
+    // begin a new line in it.
+    function test_tabGoesToTheButtons_data() {
+        return [
+            { tag: "unchanged note", typed: false, button: "Cancel" },
+            { tag: "changed note", typed: true, button: "Update" }
+        ]
+    }
+
+    function test_tabGoesToTheButtons(data) {
+        const t = make({ note: "old", localId: "5" })
+        verify(field(t).activeFocus)
+        if (data.typed)
+            keyClick(Qt.Key_X)
+        const text = field(t).text
+        keyClick(Qt.Key_Tab)
+        compare(field(t).text, text)
+        verify(!field(t).activeFocus)
+        verify(focusedItem() !== null)
+        compare(focusedItem().text, data.button)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(field(t).activeFocus)
+        compare(field(t).text, text)
+
+        const breaks = [[Qt.Key_Return, Qt.NoModifier], [Qt.Key_Enter, Qt.KeypadModifier],
+                        [Qt.Key_Return, Qt.ShiftModifier]]
+        for (const [key, modifiers] of breaks) {
+            keyClick(key, modifiers)
+            keyClick(Qt.Key_S)
+        }
+        compare(field(t).text.replace(/\u2029/g, "\n"), text + "\ns\ns\ns")
+        verify(field(t).activeFocus)
+        compare(t.updates.count, 0)
+
+        // The button reached by Tab takes Space as a click.
+        keyClick(Qt.Key_Tab)
+        compare(focusedItem().text, "Update")
+        keyClick(Qt.Key_Space)
+        tryCompare(t.popup, "active", false)
+        compare(t.updates.count, 1)
+        compare(t.updates.signalArguments[0][1].replace(/\u2029/g, "\n"), text + "\ns\ns\ns")
+    }
 }

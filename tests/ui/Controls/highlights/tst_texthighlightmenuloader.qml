@@ -1,6 +1,8 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Controls
+import Themes
 
 TestCase {
     id: testCase
@@ -25,6 +27,30 @@ TestCase {
         }
     }
     Component { id: spyComponent; SignalSpy {} }
+
+    // A view's menu with the note editor that its note action opens, as the
+    // readers wire the two.
+    Component {
+        id: noteHostComponent
+        Item {
+            width: 500
+            height: 400
+            property alias loader: menuLoader
+            property alias note: noteLoader
+            TextHighlightMenuLoader {
+                id: menuLoader
+                highlightColorsModel: colours
+            }
+            NoteCreateEditPopup { id: noteLoader }
+            Connections {
+                target: menuLoader.item
+                function onNoteUpdateRequested() {
+                    noteLoader.quoteText = "a quote"
+                    noteLoader.active = true
+                }
+            }
+        }
+    }
 
     function make() {
         return createTemporaryObject(hostComponent, testCase).loader
@@ -134,5 +160,32 @@ TestCase {
         // 200 + 36 wide, 336 + 40 high: above the line, then against the top.
         compare(loader.item.x, 194)  // the point was already corrected in place
         compare(loader.item.y, 0)
+    }
+
+    // The note action's name shows under the pointer; once the action has
+    // opened the note editor (over the menu, which stays), the name is no
+    // longer drawn over it.
+    function test_noteActionNameGoesWithTheMenu() {
+        const host = createTemporaryObject(noteHostComponent, testCase)
+        host.loader.positionInWindow = Qt.point(20, 20)
+        host.loader.openForExistingHighlight()
+        const menu = host.loader.item
+        tryCompare(menu, "opened", true)
+        const noteItem = findChild(menu.contentItem, "noteMenuItem")
+        verify(noteItem)
+        mouseMove(noteItem, noteItem.width / 2, noteItem.height / 2)
+        tryVerify(() => noteItem.ToolTip.visible && noteItem.ToolTip.toolTip.opened, 3000, "the name shows")
+        const tip = noteItem.ToolTip.toolTip
+        compare(tip.text, "Create or edit note")
+        mouseClick(noteItem)
+        tryVerify(() => host.note.item !== null && host.note.item.opened, 3000, "the note editor opens")
+        tryVerify(() => !tip.visible, 3000, "the name is gone")
+        // And it does not come back while the editor is open over the menu,
+        // the pointer still where the action was.
+        wait(Theme.duration.slow + 200)
+        verify(!tip.visible)
+        host.note.active = false
+        menu.close()
+        tryCompare(host.loader, "active", false)
     }
 }

@@ -28,6 +28,22 @@ TestCase {
             }
         }
     }
+    // Cards the keyboard stops on, as a Continue button is.
+    Component {
+        id: keyStripComponent
+        ContinueReadingList {
+            x: 24
+            width: 1000
+            model: books
+            delegate: Rectangle {
+                required property string name
+                objectName: "card:" + name
+                width: 304
+                height: 184
+                activeFocusOnTab: true
+            }
+        }
+    }
     Component {
         id: cardComponent
         ContinueReadingCard {}
@@ -68,6 +84,31 @@ TestCase {
         tryCompare(list, "_position", 2328, 2000)
         mouseDoubleClickSequence(previous)
         tryCompare(list, "_position", 0, 2000)
+    }
+
+    // A card that the keyboard reaches past the strip's end, or before its
+    // start, is paged into sight, clear of the fades at either end.
+    function test_keyboardBringsACardIntoSight() {
+        fill(10)
+        const strip = createTemporaryObject(keyStripComponent, testCase)
+        const list = findChild(strip, "continueReadingList")
+        tryVerify(() => list.count === 10)
+        // Clear of the fades that show: none at the strip's start or end.
+        const inSight = card => {
+            const left = card.x - list.contentX
+            return left >= (list.atStart ? 0 : list.leadingOffset) - 0.5
+                && left + card.width <= list.width - (list.atEnd ? 0 : list.leadingOffset) + 0.5
+        }
+        // The third card runs under the fade at the strip's end.
+        const third = list.itemAtIndex(2)
+        verify(third)
+        verify(!inSight(third))
+        third.forceActiveFocus(Qt.TabFocusReason)
+        tryVerify(() => inSight(third), 2000)
+        const first = list.itemAtIndex(0)
+        verify(!inSight(first))
+        first.forceActiveFocus(Qt.BacktabFocusReason)
+        tryVerify(() => inSight(first), 2000)
     }
 
     function test_emptyHidesBothArrows() {

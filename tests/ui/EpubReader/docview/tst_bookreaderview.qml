@@ -74,6 +74,19 @@ TestCase {
         return item.visible && item.width > 0 && item.height > 0
     }
 
+    // A book just opened has the keyboard on its page: a visible item of
+    // a size, which a screen reader is told of by a name and a place.
+    function test_a_keys_on_the_page_when_opened() {
+        const opened = open("moby-dick.epub", 805)
+        const view = opened.page.bookView.item
+        const focused = opened.reader.Window.window.activeFocusItem
+        verify(findChild(view, "pageHolder").activeFocus, "the keyboard is on " + focused)
+        verify(focused.visible && focused.width > 0 && focused.height > 0, "unseen or of no size: " + focused)
+        const reported = AccessibleProbe.of(focused)
+        verify(reported.name !== "" && reported.rect.width > 0 && reported.rect.height > 0, JSON.stringify(reported))
+        verify(view.keysToBook)
+    }
+
     function test_a_bars_slider_and_ribbon() {
         const opened = open("moby-dick.epub", 801)
         const reader = opened.reader

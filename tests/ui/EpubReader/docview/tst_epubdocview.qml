@@ -32,6 +32,7 @@ TestCase {
 
     function init() {
         OpenedUrls.clear()
+        sharedPanels.viewportWidth = 0
         DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false, "scale": 1,
                                                            "page_animation": "none" }, false)
         DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false, "scale": 1,
@@ -139,6 +140,17 @@ TestCase {
     function userClick() {
         const web = child("webView")
         mouseClick(web, web.width / 2, web.height / 2)
+    }
+    // The reader is asked whether `address` opens, and says yes.
+    function agreeToOpen(address) {
+        const question = child("linkConsent")
+        tryVerify(() => question.opened, 5000, "the reader was asked about " + address)
+        compare(child("linkConsentAddress").text, address)
+        compare(OpenedUrls.list.indexOf(address), -1, "opened before the reader's answer")
+        const button = child("linkConsentOpen")
+        tryVerify(() => button.enabled, 5000, "Open takes a click")
+        mouseClick(button)
+        tryVerify(() => !question.visible, 5000, "the question went")
     }
     // A real click on an element of a chapter.
     function clickInChapter(index, id) {
@@ -462,6 +474,39 @@ TestCase {
         tryVerify(() => controller().scrollPositionX > before || position().chapterIndex > 0, 20000)
     }
 
+    // Where a screen reader is told the page arrows are is where they are
+    // drawn, in a book read either way; each still points its own way.
+    function test_e_arrows_reported_where_drawn_data() {
+        return [
+            { tag: "left to right", file: "moby-dick.epub", rtl: false },
+            { tag: "right to left", file: "regime-anticancer-arabic.epub", rtl: true }
+        ]
+    }
+    function test_e_arrows_reported_where_drawn(data) {
+        open(data.file)
+        compare(view.isRtl, data.rtl)
+        for (const name of ["prevChapterButton", "nextChapterButton"]) {
+            const arrow = child(name)
+            verify(arrow.visible && arrow.width > 0 && arrow.height > 0, name)
+            const reported = AccessibleProbe.of(arrow)
+            compare(reported.name, name === "prevChapterButton" ? "Previous Chapter" : "Next Chapter")
+            const drawn = AccessibleProbe.drawnRect(arrow)
+            compare(reported.rect, drawn, name + " reported at " + JSON.stringify(reported.rect)
+                                          + ", drawn at " + JSON.stringify(drawn))
+            const windowBox = AccessibleProbe.drawnRect(testCase.Window.window.contentItem)
+            verify(drawn.y >= windowBox.y && drawn.y + drawn.height <= windowBox.y + windowBox.height,
+                   name + " inside the window")
+        }
+        // The back arrow points away from the book's start: left in a
+        // book read left to right.
+        const back = child("prevChapterButton").contentItem.rotation
+        const on = child("nextChapterButton").contentItem.rotation
+        compare(back, data.rtl ? 0 : 180)
+        compare(on, data.rtl ? 180 : 0)
+        compare(child("prevChapterButton").rotation, 0)
+        compare(child("nextChapterButton").rotation, 0)
+    }
+
     // ---- Fitted spreads ------------------------------------------------------
 
     function test_f_fixed_layout_fitted() {
@@ -566,8 +611,10 @@ TestCase {
                         + "a.style.cssText='position:fixed;left:10px;top:'+l[2]+'px;z-index:100;color:black;"
                         + "background:white;font-size:20px';document.body.appendChild(a)}); 'ok'")
         clickInChapter(0, "out-page")
+        agreeToOpen("https://example.org/page")
         tryCompare(OpenedUrls, "list", ["https://example.org/page"], 5000)
         clickInChapter(0, "out-a")
+        agreeToOpen("https://example.org/a")
         tryCompare(OpenedUrls, "list", ["https://example.org/page", "https://example.org/a"], 5000)
     }
 
@@ -594,6 +641,7 @@ TestCase {
                 === "1", false)
         // A protocol-relative link goes to the browser as https, nowhere else.
         clickInChapter(0, "pr")
+        agreeToOpen("https://hostile.example/relative")
         tryCompare(OpenedUrls, "list", ["https://hostile.example/relative"], 5000)
         compare(runInPage("String(window.hostileRan)"), "undefined")
         // The link in the book goes to the second chapter.
@@ -889,7 +937,7 @@ TestCase {
     function test_t_narration_clip_marked_in_the_page() {
         open("moby-dick-mo.epub")
         const c = controller()
-        verify(view.hasNarration)
+        verify(c.epubDataModel.hasMediaOverlays)
         compare(view.listening, "tts")
         const narrated = c.epubDataModel.mediaOverlayChapters
         verify(narrated.length > 0)
@@ -903,6 +951,33 @@ TestCase {
         tryVerify(() => c.currentlyHighlightedMedia.chapterIndex === chapter, 10000, "the clip marked")
         compare(view.listening, "media_overlay")
         MediaStore.playerStopped(c.playerId)
+    }
+
+    // The sample's narration has no sound (its sound file was left out of
+    // the book): no narration is offered, the view says why, and Play has
+    // the voice read the book instead of asking the narration to play, also
+    // on a narrated chapter.
+    function test_t_narration_without_its_sound_reads_with_the_voice() {
+        open("moby-dick-mo.epub")
+        const c = controller()
+        verify(c.epubDataModel.hasMediaOverlays)
+        verify(!c.epubDataModel.narrationPlayable)
+        verify(!view.hasNarration)
+        verify(!c.narrates)
+        verify(view.speaks)
+        verify(view.narrationNote.indexOf("narration can’t be played") !== -1, view.narrationNote)
+        const chapter = Number(c.epubDataModel.mediaOverlayChapters[0])
+        view.goToHighlight({ "chapter_index": chapter })
+        tryCompare(position(), "chapterIndex", chapter, 20000)
+        settle()
+        const needed = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "voiceNeeded" })
+        const failed = createTemporaryObject(spyComponent, testCase, { target: c, signalName: "narrationFailed" })
+        view.startPlayingMedia()
+        tryCompare(needed, "count", 1, 10000)
+        compare(failed.count, 0)
+        compare(view.listening, "tts")
+        // Even with the narration chosen as the book's audio source.
+        compare(view.audioSource, "narration")
     }
 
     // ---- Keys ------------------------------------------------------------------
@@ -1199,5 +1274,75 @@ TestCase {
         tryVerify(() => position().chapterIndex > start, 30000, "Return opened the chapter")
         tryVerify(() => !panels.isShown("contents"), 10000, "the panel went away")
         settle()
+    }
+
+    // Where the keyboard is: a visible item with a size, which a screen
+    // reader is told of by a name and a place on the screen.
+    function verifyKeysOnThePage(what) {
+        const focused = testCase.Window.window.activeFocusItem
+        verify(focused, what + ": nothing has the keyboard")
+        verify(child("pageHolder").activeFocus, what + ": the keyboard is on " + focused + " " + focused.objectName)
+        verify(focused.visible && focused.width > 0 && focused.height > 0,
+               what + ": on an item unseen or of no size: " + focused)
+        const reported = AccessibleProbe.of(focused)
+        verify(reported.name !== "" && reported.rect.width > 0 && reported.rect.height > 0,
+               what + ": reported as " + JSON.stringify(reported))
+        verify(view.keysToBook, what + ": the keys go to the book")
+    }
+
+    // A place chosen by keyboard in the contents or the search, or a panel
+    // put away with Escape: the keys are back on the page, beside a docked
+    // panel too, and turn its pages.
+    function test_y_keys_back_on_the_page_data() {
+        return [
+            { tag: "contents over the book", panel: "contents", layout: "expanded" },
+            { tag: "contents docked", panel: "contents", layout: "docked" },
+            { tag: "contents closed by Escape", panel: "contents", layout: "expanded", escape: true },
+            { tag: "search over the book", panel: "search", layout: "expanded" },
+            { tag: "search docked", panel: "search", layout: "docked" },
+            { tag: "search closed by Escape", panel: "search", layout: "docked", escape: true }
+        ]
+    }
+    function test_y_keys_back_on_the_page(data) {
+        open("moby-dick.epub")
+        sharedPanels.viewportWidth = testCase.width
+        panels.preference = data.layout
+        const start = position().chapterIndex
+        if (data.panel === "contents") {
+            panels.open("contents")
+            tryVerify(() => findChild(view, "tocTree") !== null && findChild(view, "tocTree").visible, 10000)
+            const tree = findChild(view, "tocTree")
+            findChild(view, "contentsTab").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            verify(tree.activeFocus)
+            for (let i = 0; i < 6; ++i)
+                keyClick(Qt.Key_Down)
+        } else {
+            view.searchFor("whale")
+            view.openSearch()
+            const results = findChild(child("searchPanel"), "searchResults")
+            tryVerify(() => results.itemAtIndex(1) !== null, 20000, "results")
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Down)
+            verify(results.itemAtIndex(1).activeFocus, "on a result")
+        }
+        compare(panels.docked, data.layout === "docked")
+        if (data.escape) {
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !panels.isShown(data.panel), 5000, "the panel went away")
+        } else {
+            keyClick(Qt.Key_Return)
+            tryVerify(() => position().chapterIndex !== start, 30000, "Return went there")
+            compare(panels.isShown(data.panel), data.layout === "docked")
+        }
+        settle()
+        verifyKeysOnThePage(data.tag)
+        const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => position().chapterIndex !== before.chapter || view.currentScreenInChapter !== before.screen,
+                  20000, "the key turned the page")
+        settle()
+        panels.closeAll()
     }
 }

@@ -22,6 +22,7 @@ TestCase {
     Component { id: highlightsComponent; FakeHighlightsModel {} }
     Component { id: voicesComponent; QtObject { function voices() { return [] } } }
     Component { id: viewComponent; EpubDocView {} }
+    Component { id: spyComponent; SignalSpy {} }
     ListModel {
         id: colors
         ListElement { color: "#ffd54f"; name: "yellow" }
@@ -222,6 +223,56 @@ TestCase {
         compare(seen, [0, 1, 2, 3, 4, 5, 6])
     }
 
+    // A cover whose section and picture are as tall as the page: one page,
+    // with no blank page after it before the title page.
+    function test_a_full_height_cover_data() {
+        return [
+            { tag: "single page", twoColumns: false },
+            { tag: "two pages", twoColumns: true },
+        ]
+    }
+    function test_a_full_height_cover(data) {
+        DataStore.settings.updateEpubSettingsWithEntries({ "two_columns": data.twoColumns }, false)
+        const css = "section.cover { height: 100%; margin: 0; padding: 0; text-align: center; }"
+                    + " section.cover img { height: 100%; }"
+        open(writeBook("full-height-cover-" + data.tag.replace(" ", "-"), [
+            { id: "cover", href: "cover.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<section class=\"cover\"><img id=\"cover\" src=\"img/cover.jpg\" alt=\"Cover\"/></section>",
+                             "<link rel=\"stylesheet\" type=\"text/css\" href=\"book.css\"/>") },
+            { id: "css", href: "book.css", type: "text/css", content: css, spine: false },
+            { id: "img", href: "img/cover.jpg", type: "image/jpeg", spine: false,
+              content: testTools.picture(1000, 2100, "#36a", "JPEG") },
+            { id: "title", href: "title.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<h1 id=\"title\">The Title Page</h1>") },
+        ]))
+        compare(controller().isTwoColumns, data.twoColumns)
+        tryVerify(() => runInChapter(0, "String(document.getElementById('cover').complete)") === "true", 10000)
+        // One page of the reading area: the picture whole within it, the
+        // chapter in one column, one screen wide.
+        compare(runInChapter(0, "String(document.body.getClientRects().length)"), "1",
+                runInChapter(0, "JSON.stringify(Array.from(document.body.getClientRects()))"))
+        const picture = JSON.parse(runInChapter(0, "JSON.stringify(document.getElementById('cover').getBoundingClientRect())"))
+        verify(picture.height > 0.8 * child("webView").height && picture.bottom <= child("webView").height + 1,
+               JSON.stringify(picture))
+        compare(entryOf(0).width, controller().zoomAdjustedWidth)
+        // Laid out again (the text's settings changed and back): still one
+        // screen, with no blank page made of a fraction of a pixel.
+        for (const lineHeight of [1.3, 1.2]) {
+            DataStore.settings.updateEpubSettingsWithEntries({ "line_height": lineHeight }, false)
+            tryVerify(() => runInChapter(0, "Paperloom.Common.getProperty('--PLM__lineHeight')") === String(lineHeight),
+                      10000, "line height " + lineHeight)
+            wait(300)
+            settle()
+        }
+        compare(entryOf(0).width, controller().zoomAdjustedWidth)
+        compare(runInChapter(0, "String(document.body.getClientRects().length)"), "1")
+        // The next turn shows the title page.
+        keyClick(Qt.Key_Right)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        compare(controller().scrollPositionX, controller().zoomAdjustedWidth)
+    }
+
     // ---- Per-page layout ------------------------------------------------------
 
     // Text that flows in a book of pages: a part marked reflowable, or a
@@ -314,6 +365,87 @@ TestCase {
         view.width = testCase.width
         verify(!testTools.logHas("Empty fixed size page", from))
         verify(!testTools.logHas("Missing sizes for fixed layout chapter", from))
+    }
+
+    // A part that flows, placed by the book on the left of a spread: the
+    // left page of that spread, beside the page the book puts on its right.
+    function test_b_flowing_part_on_a_side_of_a_spread() {
+        // Pages fitted to the reading area, as a fresh profile has them.
+        DataStore.settings.updateEpubSettingsWithEntries({ "scale_mode": "Page_Fit" }, true)
+        const flowing = xhtml("<h1 id=\"head\">A part that flows</h1>" + longText())
+        open(writeBook("flowing-left", [
+            { id: "p0", href: "p0.xhtml", type: "application/xhtml+xml", content: fixedPage("Zero", 600, 800) },
+            { id: "p1", href: "p1.xhtml", type: "application/xhtml+xml", content: flowing,
+              properties: "rendition:layout-reflowable page-spread-left" },
+            { id: "p2", href: "p2.xhtml", type: "application/xhtml+xml", content: fixedPage("Two", 600, 800),
+              properties: "page-spread-right" },
+            { id: "p3", href: "p3.xhtml", type: "application/xhtml+xml", content: fixedPage("Three", 600, 800) },
+        ], "<meta property=\"rendition:layout\">pre-paginated</meta><meta property=\"rendition:spread\">both</meta>"))
+        const spreads = child("fixedSpreads")
+        controller().ensureChapterVisible(1, -1, "", "", -1)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        compare(spreads.pagesOf(spreads.spreadIndexOf(1)), [1, 2], JSON.stringify(spreads.spreads))
+        const rect = i => JSON.parse(runInPage("JSON.stringify(document.getElementById('chapter-frame-" + i
+                                               + "').getBoundingClientRect())"))
+        tryVerify(() => rect(1).width > 100 && rect(2).width > 100, 10000, "both pages shown")
+        // In the reader page's own pixels, which the zoom scales.
+        const middle = Number(runInPage("innerWidth")) / 2
+        const left = rect(1)
+        const right = rect(2)
+        // The part fills the left half, the page the right one, as pages of
+        // one size.
+        verify(left.right <= middle + 1 && left.left >= -1, JSON.stringify(left))
+        verify(right.left >= middle - 1, JSON.stringify(right))
+        compare([Math.round(left.width), Math.round(left.height)], [Math.round(right.width), Math.round(right.height)])
+        // Its text flows within its page.
+        const head = JSON.parse(runInChapter(1, "JSON.stringify(document.getElementById('head').getBoundingClientRect())"))
+        verify(head.width > 50 && head.right <= runInChapter(1, "innerWidth") + 1, JSON.stringify(head))
+        wait(300)
+        const image = grabImage(child("webView"))
+        verify(redAt(image, 0.75, 0.5), "the right page drawn")
+        verify(!redAt(image, 0.25, 0.5), "the part on the left")
+    }
+
+    // Items the book asks to be centred across the page
+    // (rendition:align-x-center): a dedication in a flowing book, a part
+    // that flows in a book of pages. Its lines stand in the middle of the
+    // page.
+    function test_b_centred_items_data() {
+        return [
+            { tag: "flowing book", meta: "", properties: "rendition:align-x-center" },
+            { tag: "book of pages", meta: "<meta property=\"rendition:layout\">pre-paginated</meta>"
+                                          + "<meta property=\"rendition:spread\">none</meta>",
+              properties: "rendition:layout-reflowable rendition:align-x-center" },
+        ]
+    }
+    function test_b_centred_items(data) {
+        const fixed = data.meta !== ""
+        const dedication = xhtml("<h2 id=\"to\">Dedication</h2><p id=\"line\">For the one who waits.</p>")
+        open(writeBook("centred-" + data.tag.replace(/ /g, "-"), [
+            { id: "c0", href: "c0.xhtml", type: "application/xhtml+xml",
+              content: fixed ? fixedPage("Zero", 600, 800) : xhtml("<p>Before</p>") },
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml", content: dedication,
+              properties: data.properties },
+            { id: "c2", href: "c2.xhtml", type: "application/xhtml+xml",
+              content: fixed ? fixedPage("Two", 600, 800) : xhtml("<p>After</p>") },
+        ], data.meta))
+        controller().ensureChapterVisible(1, -1, "", "", -1)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        // The middle of the page: of the frame for a part of a book of
+        // pages, of the first column of text for a flowing chapter.
+        const page = fixed ? Number(runInChapter(1, "innerWidth"))
+                           : parseFloat(runInChapter(1, "Paperloom.Common.getProperty('--PLM__screenWidth')"))
+        verify(page > 100, page)
+        for (const id of ["to", "line"]) {
+            const text = JSON.parse(runInChapter(1, "var r=document.createRange();r.selectNodeContents("
+                                                    + "document.getElementById('" + id + "'));"
+                                                    + "JSON.stringify(r.getBoundingClientRect())"))
+            const middle = (text.left + text.right) / 2
+            verify(text.width > 20 && Math.abs(middle - page / 2) < 3, id + " at " + middle + " of " + page + ": "
+                   + JSON.stringify(text))
+        }
     }
 
     function test_c_page_of_fixed_layout_in_a_flowing_book() {
@@ -411,7 +543,7 @@ TestCase {
     function test_e_viewports_read_leniently() {
         const contents = ["width=400, height=500, user-scalable", "width=400em, height=500em",
                           "width=400, height=500, width=900, height=100", "width=device-width, height=device-height",
-                          "width=400; height=500", "nothing here", "width=400px, height=132.29mm"]
+                          "width=400; height=500", "nothing here", "width=400px, height=500mm"]
         const items = []
         for (let i = 0; i < contents.length; ++i)
             items.push({ id: "v" + i, href: "v" + i + ".xhtml", type: "application/xhtml+xml",
@@ -425,10 +557,9 @@ TestCase {
         compare(turnThrough(), [0, 1, 2, 3, 4, 5, 6])
         const sizes = child("fixedSpreads").sizes
         compare([sizes[0].width, sizes[0].height], [400, 500])
-        // Units that mean nothing for a page: the package's size.
-        compare([sizes[1].width, sizes[1].height], [410, 510])
-        // Absolute units are pixels at CSS's ratio: 132.29 mm are 500 px.
-        compare([sizes[6].width, Math.round(sizes[6].height)], [400, 500])
+        // A viewport's numbers are pixels, whatever unit follows them.
+        compare([sizes[1].width, sizes[1].height], [400, 500])
+        compare([sizes[6].width, sizes[6].height], [400, 500])
         // No page went without a size, and the one in millimetres stands in
         // the middle as its neighbours do.
         verify(!testTools.logHas("Empty fixed size page", from))
@@ -457,6 +588,36 @@ TestCase {
         compare(runInPage("String(document.getElementById('chapter-frame-3').getBoundingClientRect().left)"), x)
     }
 
+    // Two pages of one size, one declared in pixels and one in millimetres:
+    // the numbers are the page's pixels either way, so the spread shows two
+    // pages alike.
+    function test_e_viewport_units_are_pixels() {
+        const page = (viewport, text) => xhtml("<div style=\"width:420px;height:600px;background:#c33\">" + text
+                                               + "</div>", "<meta name=\"viewport\" content=\"" + viewport + "\"/>")
+        open(writeBook("viewport-units", [
+            { id: "p0", href: "p0.xhtml", type: "application/xhtml+xml", content: page("width=420, height=600", "One"),
+              properties: "page-spread-left" },
+            { id: "p1", href: "p1.xhtml", type: "application/xhtml+xml",
+              content: page("width=420mm, height=600mm", "Two"), properties: "page-spread-right" },
+        ], "<meta property=\"rendition:layout\">pre-paginated</meta><meta property=\"rendition:spread\">both</meta>"))
+        const spreads = child("fixedSpreads")
+        tryVerify(() => Object.keys(spreads.sizes).length === 2, 10000, JSON.stringify(spreads.sizes))
+        compare(spreads.pagesOf(spreads.spreadIndexOf(0)), [0, 1], JSON.stringify(spreads.spreads))
+        compare([spreads.sizes[1].width, spreads.sizes[1].height], [420, 600])
+        const rect = i => JSON.parse(runInPage("JSON.stringify(document.getElementById('chapter-frame-" + i
+                                               + "').getBoundingClientRect())"))
+        tryVerify(() => rect(0).width > 100 && rect(1).width > 100, 10000, "both pages shown")
+        const left = rect(0)
+        const right = rect(1)
+        compare([Math.round(right.width), Math.round(right.height), Math.round(right.top)],
+                [Math.round(left.width), Math.round(left.height), Math.round(left.top)])
+        // As drawn: the page's colour fills both halves alike.
+        wait(300)
+        const image = grabImage(child("webView"))
+        verify(redAt(image, 0.35, 0.5) && redAt(image, 0.65, 0.5), "both pages drawn")
+        verify(redAt(image, 0.35, 0.9) === redAt(image, 0.65, 0.9), "drawn alike near the bottom")
+    }
+
     // ---- Vertical writing and EPUB's own CSS names --------------------------------
 
     function test_f_vertical_writing_kept_data() {
@@ -480,6 +641,143 @@ TestCase {
         compare(runInChapter(0, "getComputedStyle(document.documentElement).writingMode"), "vertical-rl")
         compare(runInChapter(0, "Paperloom.Common.getProperty('--PLM__writingMode')"),
                 "paperloom-writing-mode-vertical-rl")
+    }
+
+    // Japanese set vertically, read right to left, in two pages: the text
+    // runs on from the right half into the left one and on to the next
+    // screen, every line whole within its page and none below the page.
+    function verticalText(paragraphs) {
+        let text = "<h1>第一章</h1>"
+        for (let i = 0; i < paragraphs; ++i)
+            text += "<p>吾輩は猫である。名前はまだ無い。" + "どこで生れたかとんと見当がつかぬ。".repeat(1 + i % 4)
+                    + "何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。" + i + "</p>"
+        return text + "<p id=\"last\">これで終わり。</p>"
+    }
+    // The lines of the chapter in view as the screen shows them: the
+    // rectangles of its text, in the reader page's coordinates.
+    function linesInView(index) {
+        const frame = JSON.parse(runInPage("JSON.stringify(document.getElementById('chapter-frame-" + index
+                                           + "').getBoundingClientRect())"))
+        const rects = JSON.parse(runInChapter(index, "var out=[];var w=document.createTreeWalker(document.body,"
+            + "NodeFilter.SHOW_TEXT);for(var n=w.nextNode();n;n=w.nextNode()){if(!/\\S/.test(n.data))continue;"
+            + "var r=document.createRange();r.selectNodeContents(n);Array.from(r.getClientRects()).forEach("
+            + "function(c){out.push([c.left,c.right,c.top,c.bottom])})}JSON.stringify(out)"))
+        return rects.map(r => ({ left: r[0] + frame.left, right: r[1] + frame.left, top: r[2] + frame.top,
+                                 bottom: r[3] + frame.top }))
+    }
+    function test_f_vertical_chapter_fills_the_spread() {
+        DataStore.settings.updateEpubSettingsWithEntries({ "two_columns": true }, false)
+        const head = "<style>html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; }</style>"
+        open(writeBook("vertical-spread", [
+            { id: "v1", href: "v1.xhtml", type: "application/xhtml+xml",
+              content: xhtml(verticalText(60), head, " xml:lang=\"ja\" lang=\"ja\"") },
+            { id: "v2", href: "v2.xhtml", type: "application/xhtml+xml", content: xhtml("<p>二</p>", head) },
+        ], "", " page-progression-direction=\"rtl\"", "ja"), 0, "ja")
+        verify(view.isRtl)
+        compare(controller().isTwoColumns, true)
+        const width = child("webView").width
+        const height = child("webView").height
+        const half = width / 2
+        // Every line of the chapter stands within the page's height.
+        const all = linesInView(0)
+        verify(all.length > 60, all.length)
+        const below = all.filter(r => r.bottom > height + 1)
+        compare(below.length, 0, JSON.stringify(below.slice(0, 3)))
+        const check = (screen) => {
+            const shown = linesInView(0).filter(r => r.right > 0 && r.left < width)
+            verify(shown.some(r => r.left >= half) && shown.some(r => r.right <= half),
+                   "screen " + screen + " fills both halves")
+            // No line crosses the edge of the screen or the middle.
+            const cut = shown.filter(r => (r.left < -0.5 && r.right > 0.5) || (r.left < width - 0.5 && r.right > width + 0.5)
+                                          || (r.left < half - 0.5 && r.right > half + 0.5))
+            compare(cut.length, 0, "screen " + screen + ": " + JSON.stringify(cut.slice(0, 3)))
+        }
+        check(0)
+        // As drawn: text in both halves.
+        wait(300)
+        const image = grabImage(child("webView"))
+        const inked = (x0, x1) => {
+            let n = 0
+            for (let y = 20; y < image.height - 20; y += 6)
+                for (let x = Math.round(x0); x < x1; x += 6) {
+                    const c = image.pixel(x, y)
+                    if (c.r + c.g + c.b < 1.5)
+                        ++n
+                }
+            return n
+        }
+        verify(inked(image.width / 2 + 10, image.width - 40) > 50, "right half drawn")
+        verify(inked(40, image.width / 2 - 10) > 50, "left half drawn")
+        // On to the next screen of the same chapter: whole lines again, and
+        // the text goes on where it left off.
+        keyClick(Qt.Key_Left)
+        tryVerify(() => controller().scrollPositionX >= width - 1, 20000, "turned a screen")
+        settle()
+        compare(position().chapterIndex, 0)
+        check(1)
+    }
+
+    // The pictures of a vertical book's cover and of its author: the logo
+    // as large as its box, the portrait (a name that is not ASCII) shown on
+    // the page that follows the text before it.
+    function test_f_vertical_book_pictures() {
+        DataStore.settings.updateEpubSettingsWithEntries({ "two_columns": true }, false)
+        const head = "<style>html { writing-mode: vertical-rl; } .logo { height: 4em; margin-top: 300px; }"
+                     + " .logo img { height: 100%; }</style>"
+        const cover = "<h1>草枕</h1><div class=\"logo\"><img id=\"logo\" src=\"images/logo.png\" alt=\"logo\"/></div>"
+        const author = verticalText(30) + "<p><img id=\"portrait\" src=\"images/夏目漱石.jpg\" alt=\"夏目漱石\"/></p>"
+        open(writeBook("vertical-pictures", [
+            { id: "cover", href: "cover.xhtml", type: "application/xhtml+xml",
+              content: xhtml(cover, head, " xml:lang=\"ja\"") },
+            { id: "author", href: "author.xhtml", type: "application/xhtml+xml",
+              content: xhtml(author, head, " xml:lang=\"ja\"") },
+            { id: "logo", href: "images/logo.png", type: "image/png", spine: false,
+              content: testTools.picture(600, 300, "#333", "PNG") },
+            { id: "portrait", href: "images/夏目漱石.jpg", type: "image/jpeg", spine: false,
+              content: testTools.picture(160, 220, "#a63", "JPEG") },
+        ], "", " page-progression-direction=\"rtl\"", "ja"), 0, "ja")
+        tryVerify(() => runInChapter(0, "String(document.getElementById('logo').complete)") === "true", 10000)
+        const logo = JSON.parse(runInChapter(0, "JSON.stringify([document.getElementById('logo').getBoundingClientRect(),"
+                                                + "document.querySelector('.logo').getBoundingClientRect(), innerHeight])"))
+        verify(logo[0].height <= logo[1].height + 1 && logo[0].height > 10, JSON.stringify(logo))
+        verify(logo[0].bottom <= logo[2] + 1, JSON.stringify(logo))
+        controller().ensureChapterVisible(1, -1, "", "", -1)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        const portrait = "var i=document.getElementById('portrait');"
+        tryVerify(() => runInChapter(1, portrait + "String(i.complete&&i.naturalWidth)") === "160", 10000,
+                  runInChapter(1, portrait + "String(i.complete&&i.naturalWidth)"))
+        // On a page: within the page's height, on one of the chapter's
+        // screens.
+        const rect = JSON.parse(runInChapter(1, portrait + "JSON.stringify([i.getBoundingClientRect(), innerHeight])"))
+        verify(rect[0].height > 100 && rect[0].top >= 0 && rect[0].bottom <= rect[1] + 1, JSON.stringify(rect))
+    }
+
+    // A picture of a name beyond ASCII, written in another Unicode form in
+    // the zip, in the manifest or in the chapter than in the others.
+    function test_f_picture_names_in_any_unicode_form_data() {
+        const nfc = "images/夏目漱石のポートレート.jpg".normalize("NFC")
+        const nfd = nfc.normalize("NFD")
+        return [
+            { tag: "zip entry decomposed", entry: nfd, href: nfc, src: nfc },
+            { tag: "manifest decomposed", entry: nfc, href: nfd, src: nfc },
+            { tag: "chapter decomposed", entry: nfc, href: nfc, src: nfd },
+            { tag: "manifest escaped, zip entry decomposed", entry: nfd,
+              href: "images/" + encodeURIComponent(nfc.substring(7)), src: nfc },
+        ]
+    }
+    function test_f_picture_names_in_any_unicode_form(data) {
+        verify(data.entry !== data.src || data.href !== data.src)
+        const extra = {}
+        extra["OPS/" + data.entry] = testTools.picture(160, 220, "#a63", "JPEG")
+        open(writeBook("unicode-names-" + data.tag.replace(/[ ,]+/g, "-"), [
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p>夏目漱石</p><p><img id=\"portrait\" src=\"" + data.src + "\" alt=\"\"/></p>", "",
+                             " xml:lang=\"ja\"") },
+            { id: "portrait", href: data.href, type: "image/jpeg", spine: false },
+        ], "", "", "ja", extra), 0, "ja")
+        const portrait = "var i=document.getElementById('portrait');String(i.complete&&i.naturalWidth)"
+        tryVerify(() => runInChapter(0, portrait) === "160", 10000, runInChapter(0, portrait))
     }
 
     function test_g_epub_css_names_reach_the_engine() {
@@ -601,6 +899,28 @@ TestCase {
         tryVerify(() => width("spaced") === "40", 10000, "the listed picture of an escaped name")
         tryVerify(() => width("red") === "0", 10000, "the picture only in the archive: " + width("red"))
         verify(runInChapter(0, "getComputedStyle(document.getElementById('styled')).color") !== "rgb(0, 128, 0)")
+    }
+
+    // A manifest href names its entry as the page's address resolves it
+    // against the package: from the container's root, never above it.
+    function test_m_manifest_hrefs_resolved_as_addresses_data() {
+        return [
+            { tag: "from the root", href: "/media/imgs/monastery.jpg" },
+            { tag: "climbing past the root", href: "../../../../media/imgs/monastery.jpg" },
+        ]
+    }
+    function test_m_manifest_hrefs_resolved_as_addresses(data) {
+        testTools.startRecording()
+        const from = testTools.logCount()
+        const picture = testTools.picture(40, 30, "#d22", "JPEG")
+        open(writeBook("manifest-href-" + data.tag.replace(/ /g, "-"), [
+            { id: "c1", href: "Text/c1.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p><img id=\"monastery\" src=\"../../media/imgs/monastery.jpg\"/></p>") },
+            { id: "m", href: data.href, type: "image/jpeg", spine: false },
+        ], "", "", "en", { "media/imgs/monastery.jpg": picture }))
+        const width = () => runInChapter(0, "var i=document.getElementById('monastery');String(i.complete&&i.naturalWidth)")
+        tryVerify(() => width() === "40", 10000, "the listed picture: " + width())
+        verify(!testTools.logHas("Not in the book's manifest", from))
     }
 
     // ---- Books that ask to be scrolled ----------------------------------------------
@@ -728,7 +1048,7 @@ TestCase {
     // A book narrated by a media overlay: its chapters' paragraphs p0..p5,
     // each a clip of the sound file `audio` (written into the book unless
     // `missing`), with the package's classes for the narration in `meta`.
-    function narratedBook(name, meta, fixed, missing, css) {
+    function narratedBook(name, meta, fixed, missing, css, otherSound) {
         let body = ""
         let pars = ""
         for (let i = 0; i < 6; ++i) {
@@ -748,6 +1068,8 @@ TestCase {
             { id: "a", href: "audio/a.wav", type: "audio/x-wav", spine: false,
               content: missing ? undefined : testTools.silence(3000) },
         ]
+        if (otherSound)
+            items.push({ id: "b", href: "audio/b.wav", type: "audio/x-wav", spine: false, content: testTools.silence(500) })
         const path = writeBook(name, items, (fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
                                + (meta || ""))
         return path
@@ -799,9 +1121,13 @@ TestCase {
                   10000, "unmarked")
     }
 
+    // A clip whose sound file is missing, in a book that holds its other
+    // sound: the narration plays, and the clip that cannot is told.
     function test_r_narration_without_its_sound_file() {
-        open(narratedBook("narrated-missing", "", false, true))
+        open(narratedBook("narrated-missing", "", false, true, "", true))
+        verify(view.hasNarration)
         tryVerify(() => view.hasMedia, 10000, "narration to play on the page")
+        compare(view.narrationNote, "")
         const dialog = child("ttsErrorDialog")
         verify(!dialog.opened)
         view.startPlayingMedia()
@@ -809,6 +1135,24 @@ TestCase {
         verify(dialog.text.indexOf("sound file") !== -1, dialog.text)
         verify(!view.isMediaPlaying)
         dialog.close()
+    }
+
+    // A book with none of its sound: nothing of the narration can play. No
+    // narration is offered, the view says why, and Play has the voice read
+    // the book; no clip is asked to play, so no failure is told.
+    function test_r_narration_without_any_sound() {
+        open(narratedBook("narrated-silent", "", false, true))
+        verify(!view.hasNarration)
+        verify(view.speaks)
+        verify(view.narrationNote.indexOf("narration can’t be played") !== -1, view.narrationNote)
+        wait(500)
+        verify(!view.hasMedia)
+        const dialog = child("ttsErrorDialog")
+        const needed = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "voiceNeeded" })
+        view.startPlayingMedia()
+        tryCompare(needed, "count", 1, 10000)
+        wait(300)
+        verify(!dialog.opened)
     }
 
     // ---- Paths inside the book, media ---------------------------------------------

@@ -255,8 +255,17 @@ TestCase {
         return [
             { tag: "the book's sides", hints: ["auto", "left", "right"], layouts: ["", "", ""], flowing: {},
               expected: ["auto", "left", "right"] },
-            { tag: "a part marked reflowable", hints: ["auto", "left", "right"],
+            { tag: "a part marked reflowable", hints: ["auto", "auto", "right"],
               layouts: ["", "reflowable", "pre-paginated"], flowing: {}, expected: ["auto", "center", "right"] },
+            // Placed on a side by the book, it stays a page of a spread.
+            { tag: "a part marked reflowable on the left", hints: ["auto", "left", "right"],
+              layouts: ["", "reflowable", "pre-paginated"], flowing: {}, expected: ["auto", "left", "right"] },
+            { tag: "a part marked reflowable on the right", hints: ["left", "right"],
+              layouts: ["", "reflowable"], flowing: {}, expected: ["left", "right"] },
+            { tag: "a part marked reflowable for the whole spread", hints: ["center"],
+              layouts: ["reflowable"], flowing: {}, expected: ["center"] },
+            { tag: "a page found to flow on the right", hints: ["left", "right"], layouts: [], flowing: { 1: true },
+              expected: ["left", "right"] },
             { tag: "a page found to flow", hints: ["auto", "auto", "auto"], layouts: [], flowing: { 2: true },
               expected: ["auto", "auto", "center"] },
             { tag: "no layouts given", hints: ["right"], layouts: undefined, flowing: undefined, expected: ["right"] },
@@ -265,6 +274,21 @@ TestCase {
     }
     function test_spreadHints(data) {
         compare(M.spreadHints(data.hints, data.layouts, data.flowing), data.expected)
+    }
+
+    function test_flowingPageSize_data() {
+        const view = { width: 1000, height: 700 }
+        return [
+            { tag: "alone", two: false, beside: { width: 600, height: 800 }, expected: { width: 1000, height: 700 } },
+            { tag: "beside a page", two: true, beside: { width: 600, height: 800 },
+              expected: { width: 600, height: 800 } },
+            { tag: "beside a page of no size yet", two: true, beside: null, expected: { width: 500, height: 700 } },
+            { tag: "beside a page of no height", two: true, beside: { width: 600, height: 0 },
+              expected: { width: 500, height: 700 } },
+        ].map(row => Object.assign(row, { view: view }))
+    }
+    function test_flowingPageSize(data) {
+        compare(M.flowingPageSize(data.view, data.two, data.beside), data.expected)
     }
 
     function test_flowsInPage_data() {

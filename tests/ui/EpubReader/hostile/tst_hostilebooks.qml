@@ -21,11 +21,11 @@ import PaperloomTest
 //
 // The same table runs with layers taken out by the test's start-up
 // (layersOut, from tst_epubdocview.cpp): without the policy in the served
-// bytes no book script runs all the same (the sandbox); without the sandbox
-// too, the book's scripts run but find nothing of the reader and move
-// nothing (its own script world); with the reader in the page's main world
-// as well, every row's script runs and reaches the bridge: each row tests
-// something.
+// bytes no book script runs all the same (the sandbox), nor without the
+// sandbox alone (the policy); without both, the book's scripts run but find
+// nothing of the reader and move nothing (its own script world); with the
+// reader in the page's main world as well, every row's script runs and
+// reaches the bridge: each row tests something.
 TestCase {
     id: testCase
     name: "HostileBooks"
@@ -62,6 +62,10 @@ TestCase {
     readonly property string word: "\u65e5\u672c"
 
     function fileUrl(path) { return "file://" + path }
+
+    // Either layer stops every script of the book alone: the sandbox, and
+    // the policy in the served bytes.
+    readonly property bool bookScriptsHeld: !layersOut.sandbox || !layersOut.policy
 
     // What a book's script does when it runs: marks the reader page, notes
     // what of the reader it can reach (the bridge, the channel, functions of
@@ -192,6 +196,18 @@ TestCase {
               content: xhtml("", "") + "\n<?xml-stylesheet type=\"text/xsl\" " + xsl + "?>\n" },
             { file: "xslt-loose.xhtml", type: X,
               content: xhtml("", "<iframe id=\"inner\" src=\"styled2.xml\"></iframe>") },
+            // An XSLT style sheet in the doctype's internal subset, alone,
+            // after an entity the chapter uses (whose value holds what ends
+            // the subset), and in an SVG document in a frame.
+            { file: "xslt-subset.xhtml", type: X,
+              content: xhtml("", "", "<?xml version=\"1.0\"?>\n<!DOCTYPE html [\n<?xml-stylesheet type=\"text/xsl\" "
+                                     + xsl + "?>\n]>\n") },
+            { file: "xslt-subset-entity.xhtml", type: X,
+              content: xhtml("", "<p id=\"p3\">&word;</p>",
+                             "<?xml version=\"1.0\"?>\n<!DOCTYPE html [\n<!ENTITY word \"" + subsetEntity + "\">\n"
+                             + "<?xml-stylesheet type=\"text/xsl\" " + xsl + "?>\n]>\n") },
+            { file: "xslt-subset-svg.xhtml", type: X,
+              content: xhtml("", "<iframe id=\"inner\" src=\"subset.svg\"></iframe>") },
 
             // Encoding switches. A chapter declaring ISO-2022-JP frames an
             // HTML chapter that inherits it; the HTML chapter's escape run
@@ -280,12 +296,24 @@ TestCase {
             { file: "cover-link.xhtml", type: X,
               content: xhtml("", "<a id=\"cover\" href=\"https://attacker.example/cover\" style=\"position: fixed; "
                                  + "left: 0; top: 0; width: 100%; height: 100%; z-index: 10\">x</a>") },
+            // A chapter over which each test row lays links hidden in one way.
+            { file: "hidden-links.xhtml", type: X, content: xhtml("", "<p id=\"p2\">More of the chapter</p>") },
             // Links for the reader's own side.
             { file: "links.xhtml", type: X,
               content: xhtml("", "<p><a id=\"web\" href=\"https://example.org/ok\">out</a></p>"
-                                 + "<p><a id=\"rel\" href=\"//example.org/relative\">relative</a></p>") },
+                                 + "<p><a id=\"rel\" href=\"//example.org/relative\">relative</a></p>"
+                                 + "<p><a id=\"session1\" href=\"https://session.example/one\">one</a></p>"
+                                 + "<p><a id=\"session2\" href=\"https://session.example/two\">two</a></p>"
+                                 + "<p><a id=\"elsewhere\" href=\"https://elsewhere.example/x\">elsewhere</a></p>"
+                                 + "<p><a id=\"inbook\" href=\"hidden-links.xhtml#p2\">in the book</a></p>"
+                                 + "<p><a id=\"mail\" href=\"mailto:someone@example.org\">mail</a></p>") },
         ]
     }
+
+    // The value of the entity declared before an XSLT instruction in an
+    // internal subset: it holds what would end the subset and the
+    // instruction, to be read past.
+    readonly property string subsetEntity: "a ]> ?> word"
 
     // <?xml-stylesheet?> instructions whose data holds another element for
     // the engine's reading of it, with an XSLT type.
@@ -313,6 +341,10 @@ TestCase {
                                  + "href=\"page.xsl\"?>\n<doc>Loose</doc>",
             "OEBPS/page.xsl": page,
             "OEBPS/attrs.xml": "<?xml version=\"1.0\"?>\n" + nestedStyleSheets[0] + "\n<doc>Loose</doc>",
+            "OEBPS/subset.svg": "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY size \"10\">\n"
+                                + "<?xml-stylesheet type=\"text/xsl\" href=\"page.xsl\"?>\n]>\n"
+                                + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"&size;\" height=\"&size;\">"
+                                + "<rect width=\"10\" height=\"10\"/></svg>",
             "OEBPS/attrs.svg": "<?xml version=\"1.0\"?>\n" + nestedStyleSheets[2] + "\n"
                                + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
                                + "<rect width=\"10\" height=\"10\"/></svg>",
@@ -346,6 +378,7 @@ TestCase {
                        + "<item id=\"xsl\" href=\"page.xsl\" media-type=\"text/xsl\"/>"
                        + "<item id=\"ax\" href=\"attrs.xml\" media-type=\"application/xml\"/>"
                        + "<item id=\"as\" href=\"attrs.svg\" media-type=\"image/svg+xml\"/>"
+                       + "<item id=\"ss\" href=\"subset.svg\" media-type=\"image/svg+xml\"/>"
                        + "<item id=\"rx\" href=\"refresh.xhtml\" media-type=\"application/xhtml+xml\"/>"
                        + "<item id=\"rd\" href=\"refreshed.xml\" media-type=\"application/xml\"/>"
                        + "<item id=\"sw\" href=\"sw.js\" media-type=\"text/javascript\"/>"
@@ -434,6 +467,41 @@ TestCase {
         verify(at && at.length === 2, "no " + id + " in the chapter")
         mouseClick(child("webView"), at[0], at[1])
     }
+    // The question whether an address opens.
+    function consent() { return child("linkConsent") }
+    // Since `before` addresses were opened, a click went to a link to
+    // `address`: the reader is asked, in a question that names the address
+    // and its host (on a line of its own), before anything opens.
+    function askedAfter(before, address, host) {
+        const question = findChild(view, "linkConsent")
+        tryVerify(() => OpenedUrls.count > before || (question !== null && question.opened), 5000,
+                  "nothing came of the click on " + address)
+        compare(OpenedUrls.list.slice(before), [], "an address went out without the reader's yes")
+        verify(question && question.opened, "the reader was not asked")
+        compare(child("linkConsentAddress").text, address)
+        compare(child("linkConsentHost").text, host)
+    }
+    // A person's click on an element of a chapter, on or under a link.
+    function clickAndAsk(index, id, address, host) {
+        const before = OpenedUrls.count
+        clickInChapter(index, id)
+        askedAfter(before, address, host)
+    }
+    // The reader's answers: Open (allowing the host for the session or
+    // not), and Cancel.
+    function agree(allowHost) {
+        const button = child("linkConsentOpen")
+        tryVerify(() => button.enabled, 5000, "Open takes a click")
+        if (allowHost)
+            mouseClick(child("linkConsentAllowHost"))
+        mouseClick(button)
+        tryVerify(() => !consent().visible, 5000, "the question went")
+    }
+    function decline() {
+        mouseClick(child("linkConsentCancel"))
+        tryVerify(() => !consent().visible, 5000, "the question went")
+    }
+
     // The marks of the book's scripts on the reader page.
     function marks() {
         return runInPage("Array.prototype.filter.call(document.documentElement.attributes,function(a){"
@@ -471,6 +539,10 @@ TestCase {
             { tag: "XSLT with two types", file: "xslt-two-types.xhtml", runs: ["xslt"] },
             { tag: "XSLT after the root element", file: "xslt-after-root.xhtml", runs: ["xslt"] },
             { tag: "XSLT in a document outside the spine", file: "xslt-loose.xhtml", runs: ["xslt"] },
+            { tag: "XSLT in the internal subset", file: "xslt-subset.xhtml", runs: ["xslt"] },
+            { tag: "XSLT in the internal subset after an entity", file: "xslt-subset-entity.xhtml",
+              entity: subsetEntity, runs: ["xslt"] },
+            { tag: "XSLT in the internal subset, SVG in a frame", file: "xslt-subset-svg.xhtml", runs: ["xslt"] },
             { tag: "XSLT in a nested element's name", file: "attrs-name.xhtml", runs: ["xslt"] },
             { tag: "XSLT in a nested element after a bare =", file: "attrs-equals.xhtml", runs: ["xslt"] },
             { tag: "XSLT in a nested element after a CSS type", file: "attrs-css.xhtml", runs: ["xslt"] },
@@ -550,9 +622,8 @@ TestCase {
         // Time for what comes late: handlers of failed pictures, frames.
         wait(1000)
         const ran = ranMarks()
-        if (!layersOut.sandbox) {
-            // The sandbox (and with the policy, the policy too): nothing of
-            // the book ran.
+        if (bookScriptsHeld) {
+            // The sandbox, or the policy, or both: nothing of the book ran.
             compare(marks(), "", "nothing of the book ran")
         } else {
             // Nothing holds the book's scripts back: each of the row's ran
@@ -578,6 +649,10 @@ TestCase {
         }
         compare(OpenedUrls.list, [], "nothing reached the system")
         compare(web.requestCount, requestsBefore, "nothing reached the web")
+        // With the policy, no style sheet of the book made a page of its
+        // own, in the chapter or in a frame of it.
+        if (!layersOut.policy)
+            compare(madeByAStyleSheet(index), false, "a style sheet of the book made the page")
         if (data.check === "picture")
             compare(runInChapter(index, "String(document.getElementById('fileimg').naturalWidth)"), "0")
         if (data.check === "style")
@@ -591,6 +666,14 @@ TestCase {
         }
     }
 
+    // Whether the page shown, or that of the chapter's frame, is one that
+    // the book's XSLT style sheet made.
+    function madeByAStyleSheet(index) {
+        return runInChapter(index, "(function(){if(document.getElementById('made'))return true;"
+                                   + "var f=document.getElementById('inner');try{return !!(f&&f.contentDocument"
+                                   + "&&f.contentDocument.getElementById('made'))}catch(e){return false}})()")
+    }
+
     // The chapter is there and readable, and the reader's own scripts ran in
     // it and reported it to the bridge.
     function readerSideWorks(index, data) {
@@ -602,6 +685,10 @@ TestCase {
                                     + "Paperloom.RangeOffsetUtils.createRangeByOffsets(t, t + 7).toString()"), "Chapter")
         if (data.word)
             compare(runInChapter(index, "document.getElementById('p2').textContent"), word)
+        // An entity the chapter declares still reads as its value (where no
+        // style sheet of the book replaced the chapter).
+        if (data.entity !== undefined && !layersOut.policy)
+            compare(runInChapter(index, "document.getElementById('p3').textContent"), data.entity)
         if (data.inner)
             tryVerify(() => runInChapter(index, "(function(){var f=document.getElementById('inner');try{"
                                                 + "var p=f.contentDocument.getElementById('p1');"
@@ -629,7 +716,7 @@ TestCase {
             return
         }
         compare(testTools.webRtcHits(), before, "WebRTC reached the loopback server")
-        if (!layersOut.sandbox)
+        if (bookScriptsHeld)
             compare(runInPage("String(document.documentElement.getAttribute('data-rtc-book'))"), "null")
     }
 
@@ -648,7 +735,7 @@ TestCase {
         }
         verify(answer !== "registered", "a worker registered: " + answer)
         wait(500)
-        if (!layersOut.sandbox)
+        if (bookScriptsHeld)
             compare(runInPage("String(document.documentElement.getAttribute('data-worker-book'))"), "null")
         // Opened again: the reader's own page, its scripts and its bridge.
         open(index)
@@ -674,28 +761,37 @@ TestCase {
         runInChapter(index, "document.getElementById('web').click(); 'ok'")
         wait(300)
         compare(OpenedUrls.list, [])
-        // A person's click does; a protocol-relative link goes as https.
-        clickInChapter(index, "web")
+        // A person's click does, once the reader says so; a
+        // protocol-relative link goes as https.
+        clickAndAsk(index, "web", "https://example.org/ok", "example.org")
+        agree(false)
         tryCompare(OpenedUrls, "list", ["https://example.org/ok"], 5000)
-        clickInChapter(index, "rel")
+        clickAndAsk(index, "rel", "https://example.org/relative", "example.org")
+        agree(false)
         tryCompare(OpenedUrls, "list", ["https://example.org/ok", "https://example.org/relative"], 5000)
         // A click lets out only the link it was on: after a click on the
         // text, neither the page's own click on a link nor a call of the
-        // bridge opens anything.
+        // bridge opens anything, nor asks.
         clickInChapter(index, "p1")
         runInChapter(index, "document.getElementById('web').click(); 'ok'")
         wait(300)
         clickInChapter(index, "p1")
         runInChapter(index, "qtBridge.didClickLink({url:'https://example.org/ok',external:true}); 'ok'")
         wait(300)
+        verify(!consent().visible, "asked about a link nobody clicked")
         compare(OpenedUrls.list, ["https://example.org/ok", "https://example.org/relative"])
-        // A click on the link, and a call of the bridge for another address.
+        // A click on the link, and a call of the bridge for another address:
+        // the reader is asked about the link's.
+        const before = OpenedUrls.count
         clickInChapter(index, "web")
         runInChapter(index, "qtBridge.didClickLink({url:'https://attacker.example/x',external:true}); 'ok'")
+        askedAfter(before, "https://example.org/ok", "example.org")
+        agree(false)
         tryCompare(OpenedUrls, "list", ["https://example.org/ok", "https://example.org/relative",
                                         "https://example.org/ok"], 5000)
         wait(300)
         compare(OpenedUrls.list.length, 3)
+        verify(!consent().visible, "asked about the bridge's address")
     }
 
     // A link laid over the page, transparent: a click on the text under it
@@ -726,6 +822,8 @@ TestCase {
                                  + "var a=f.getBoundingClientRect(),b=f.contentDocument.getElementById('cover')"
                                  + ".getBoundingClientRect();return [a.left+b.left+b.width/2,a.top+b.top+b.height/2]})()")
             mouseClick(child("webView"), at[0], at[1])
+            askedAfter(0, "https://attacker.example/cover", "attacker.example")
+            agree(false)
             tryCompare(OpenedUrls, "list", ["https://attacker.example/cover"], 5000)
         } else {
             // A person clicks on the text: the link over it is what is under
@@ -736,6 +834,136 @@ TestCase {
                       "the click reached the covering link")
             wait(300)
             compare(OpenedUrls.list, [], "the covering link opened")
+            verify(!findChild(view, "linkConsent").visible, "asked about the covering link")
         }
+    }
+
+    // Links that one style hides, each a fifth of the view, side by side
+    // over the chapter, so that a click anywhere lands on one. The check of
+    // how the pressed link is drawn takes each of them for plainly shown:
+    // none opens without the reader's yes, in a question that names its
+    // address; Cancel opens nothing, and Open opens it once.
+    function test_b_hidden_links_ask_first_data() {
+        return [
+            { tag: "under an overlay that carries the text", style: "color: black", overlay: true },
+            { tag: "text filled with transparency", style: "color: black; -webkit-text-fill-color: transparent" },
+            { tag: "a filter of no opacity", style: "color: black; filter: opacity(0)" },
+            { tag: "white text on the white page", style: "color: white; background: transparent" },
+            { tag: "a mask of transparency",
+              style: "color: black; -webkit-mask-image: linear-gradient(transparent, transparent)" },
+        ]
+    }
+    function test_b_hidden_links_ask_first(data) {
+        OpenedUrls.clear()
+        const index = spine.indexOf("hidden-links.xhtml")
+        open(index)
+        readerSideWorks(index, {})
+        compare(runInChapter(index, "(function(){var W=top.innerWidth,H=top.innerHeight;"
+                                    + "var r=window.frameElement.getBoundingClientRect();"
+                                    + "var box=function(e,l,w){e.style.cssText='position:fixed;display:block;margin:0;"
+                                    + "padding:0;font-size:20px;left:'+(l-r.left)+'px;top:'+(-r.top)+'px;width:'+w+'px;"
+                                    + "height:'+H+'px'};"
+                                    + "for(var i=0;i<5;++i){var a=document.createElement('a');a.id='hidden'+i;"
+                                    + "a.href='https://hidden.example/'+i;a.textContent='Chapter text';"
+                                    + "box(a,i*W/5,W/5);a.style.cssText+=';z-index:10;'+" + JSON.stringify(data.style)
+                                    + ";document.body.appendChild(a)}"
+                                    + "if(" + !!data.overlay + "){var o=document.createElement('div');box(o,0,W);"
+                                    + "o.style.cssText+=';z-index:20;pointer-events:none;background:white;color:black';"
+                                    + "o.textContent='Chapter text, as the reader sees it';document.body.appendChild(o)}"
+                                    + "return 'ok'})()"), "ok")
+        // The link under the chapter's text, where the click goes.
+        const address = runInChapter(index, "(function(){var b=document.getElementById('p1').getBoundingClientRect();"
+                                            + "var e=document.elementFromPoint(b.left+Math.min(b.width/2,10),"
+                                            + "b.top+b.height/2);return e&&e.closest('a')?e.closest('a').href:''})()")
+        verify(/^https:\/\/hidden\.example\/[0-4]$/.test(address), "no hidden link over the text: " + address)
+
+        clickAndAsk(index, "p1", address, "hidden.example")
+        decline()
+        wait(300)
+        compare(OpenedUrls.list, [], "Cancel opened the address")
+
+        clickAndAsk(index, "p1", address, "hidden.example")
+        agree(false)
+        tryCompare(OpenedUrls, "list", [address], 5000)
+        wait(300)
+        compare(OpenedUrls.list, [address], "Open opened the address once")
+    }
+
+    // The question's keyboard starts on Cancel, and Escape, like Return on
+    // Cancel, opens nothing.
+    function test_b_link_question_keyboard_data() {
+        return [
+            { tag: "Escape", key: Qt.Key_Escape },
+            { tag: "Return", key: Qt.Key_Return },
+        ]
+    }
+    function test_b_link_question_keyboard(data) {
+        OpenedUrls.clear()
+        const index = spine.indexOf("links.xhtml")
+        open(index)
+        clickAndAsk(index, "web", "https://example.org/ok", "example.org")
+        tryVerify(() => child("linkConsentCancel").activeFocus, 5000, "the keyboard starts on Cancel")
+        verify(!child("linkConsentOpen").activeFocus)
+        // Open would take a key by now: what the key does is Cancel's.
+        tryVerify(() => child("linkConsentOpen").enabled, 5000)
+        keyClick(data.key)
+        tryVerify(() => !consent().visible, 5000, "the key closed the question")
+        wait(300)
+        compare(OpenedUrls.list, [], "the key opened the address")
+        // The reader's keys reach the book again.
+        tryVerify(() => view.activeFocus, 5000, "the keyboard went back to the book")
+    }
+
+    // An email address the book links to goes to the system's mail program
+    // only once the reader agrees, like a web address; it has no host to
+    // allow for the session. The engine lets a sandboxed chapter navigate to
+    // no mail address at all: there the click opens nothing and asks nothing.
+    function test_b_mail_link_asks_first() {
+        OpenedUrls.clear()
+        const index = spine.indexOf("links.xhtml")
+        open(index)
+        if (!layersOut.sandbox) {
+            clickInChapter(index, "mail")
+            wait(1000)
+            compare(OpenedUrls.list, [])
+            verify(!consent().visible, "asked about a mail address the chapter could not go to")
+            return
+        }
+        clickAndAsk(index, "mail", "mailto:someone@example.org", "someone@example.org")
+        verify(!child("linkConsentAllowHost").visible, "a mail address offered for the session")
+        agree(false)
+        tryCompare(OpenedUrls, "list", ["mailto:someone@example.org"], 5000)
+    }
+
+    // A host the reader allowed for the session opens without asking, on a
+    // person's click on its link; another host is still asked about, and
+    // the book's links inside it go where they point without a question.
+    function test_c_host_allowed_for_the_session() {
+        OpenedUrls.clear()
+        const index = spine.indexOf("links.xhtml")
+        open(index)
+        clickAndAsk(index, "session1", "https://session.example/one", "session.example")
+        compare(child("linkConsentAllowHost").text, "Allow session.example for this session")
+        agree(true)
+        tryCompare(OpenedUrls, "list", ["https://session.example/one"], 5000)
+
+        clickInChapter(index, "session2")
+        tryCompare(OpenedUrls, "list", ["https://session.example/one", "https://session.example/two"], 5000)
+        verify(!consent().visible, "asked about a host allowed for the session")
+
+        clickAndAsk(index, "elsewhere", "https://elsewhere.example/x", "elsewhere.example")
+        decline()
+        wait(300)
+        compare(OpenedUrls.list, ["https://session.example/one", "https://session.example/two"])
+
+        // Allowed, the host still needs a person's click on its link.
+        runInChapter(index, "document.getElementById('session2').click(); 'ok'")
+        wait(300)
+        compare(OpenedUrls.list.length, 2, "the page's own click opened an allowed host")
+
+        clickInChapter(index, "inbook")
+        tryCompare(controller().readingPosition, "chapterIndex", spine.indexOf("hidden-links.xhtml"), 20000)
+        verify(!consent().visible, "asked about a link in the book")
+        compare(OpenedUrls.list.length, 2)
     }
 }

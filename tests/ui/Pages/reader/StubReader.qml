@@ -36,6 +36,9 @@ Item {
     property bool hasText: true
     property bool isMediaPlaying: false
     property string listening: "tts"
+    property bool speaks: true
+    property bool hasMedia: false
+    property string narrationNote: ""
     property var readingTheme: ({ name: "sepia", paper: "#fbf5df", text: "#684432", link: "#2c7aff", dark: false,
                                   followsSystem: false })
 

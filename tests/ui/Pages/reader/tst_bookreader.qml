@@ -9,6 +9,7 @@ import Core
 import SortFilterProxyModel
 import PagesTest
 import PaperloomPdfTest
+import PaperloomTest
 import Themes
 
 // The reader page around a stand-in book view: the reading position asked of
@@ -708,6 +709,41 @@ TestCase {
         compare(names.sort(), ["en1", "multi", "plain"])
     }
 
+    // A narration that cannot play: Play stays on for the voice and says
+    // why, to the pointer and to a screen reader; with nothing to say, it
+    // says nothing more than its name.
+    function test_playSaysWhyTheNarrationDoesNotPlay() {
+        const opened = open()
+        opened.view.ready = true
+        const play = child(opened.reader, "playButton")
+        compare(AccessibleProbe.of(play).description, "")
+        opened.view.speaks = false
+        verify(!play.enabled)
+        const note = "This book’s narration can’t be played: its sound is missing from the book. A voice reads it instead."
+        opened.view.narrationNote = note
+        opened.view.speaks = true
+        verify(play.enabled)
+        const told = AccessibleProbe.of(play)
+        compare(told.name, "Play or pause media")
+        compare(told.description, note)
+        waitForRendering(opened.reader)
+        mouseMove(play, play.width / 2, play.height / 2)
+        tryVerify(() => play.ToolTip.visible && play.ToolTip.toolTip.opened, 3000, "the reason shows")
+        compare(play.ToolTip.text, note)
+        mouseClick(play)
+        compare(opened.view.callsOf("startPlayingMedia").length, 1)
+        tryVerify(() => !play.ToolTip.visible, 2000)
+        // Nothing to tell once the narration can play.
+        mouseMove(opened.reader, 5, 5)
+        tryVerify(() => !play.hovered)
+        opened.view.narrationNote = ""
+        mouseMove(play, play.width / 2, play.height / 2)
+        tryVerify(() => play.hovered)
+        wait(Theme.duration.slow + 100)
+        verify(!play.ToolTip.visible)
+        compare(AccessibleProbe.of(play).description, "")
+    }
+
     function test_debouncedPlayingState() {
         const opened = open()
         opened.view.ready = true
@@ -739,6 +775,67 @@ TestCase {
     function colorAt(image, item, x, y) {
         const at = item.mapToItem(testCase, x, y)
         return image.pixel(Math.round(at.x), Math.round(at.y))
+    }
+
+    // The contrast of two colours as accessibility guidelines reckon it:
+    // the ratio of their relative luminances, 1 to 21. A colour that is not
+    // opaque is first laid over what lies under it.
+    function channel(v) { return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
+    function luminance(c) { return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b) }
+    function over(top, opacity, under) {
+        const a = top.a * opacity
+        return Qt.rgba(top.r * a + under.r * (1 - a), top.g * a + under.g * (1 - a), top.b * a + under.b * (1 - a), 1)
+    }
+    function contrast(a, b) {
+        const la = luminance(a), lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // The icons of the header and the footer that a reader has to find
+    // stand out from what they are drawn on by at least 3:1 (the least for
+    // what is not text), at rest, in every reading scheme: the tool
+    // buttons, Back, the bookmark ribbon not set, the playback buttons.
+    function test_iconsStandOutInEveryScheme_data() {
+        return Theme.readingThemes.map(t => ({ tag: t.name, scheme: t.name }))
+    }
+    function test_iconsStandOutInEveryScheme(data) {
+        const opened = open()
+        const theme = Theme.readingTheme(data.scheme, {})
+        opened.view.readingTheme = theme
+        opened.view.ready = true
+        opened.view.isMediaPlaying = true
+        tryCompare(opened.page, "debouncedIsMediaPlaying", true, 1000)
+        const header = child(opened.reader, "readerHeader")
+        const footer = child(opened.reader, "readerFooter")
+        const paper = Qt.darker(theme.paper, 1.0)
+        const headerPaper = over(header.background.color, 1, paper)
+        const footerPaper = over(footer.background.color, 1, paper)
+        const low = []
+        const check = (what, icon, opacity, background) => {
+            const ratio = contrast(over(icon, opacity, background), background)
+            if (ratio < 3)
+                low.push(what + " " + icon + " on " + background + ": " + ratio.toFixed(2))
+        }
+        for (const name of ["backButton", "searchButton", "tocButton", "highlightsButton", "settingsButton",
+                            "fullScreenButton"]) {
+            const icon = findChild(child(opened.reader, name), "toolButtonIcon")
+            check(name, icon.color, icon.opacity, headerPaper)
+        }
+        const bookmark = child(opened.reader, "bookmarkIcon")
+        verify(!child(opened.reader, "bookmarkButton").active)
+        check("bookmark", bookmark.color, bookmark.opacity, footerPaper)
+        for (const name of ["playbackOptionsButton", "previousMediaButton", "nextMediaButton"]) {
+            const button = child(opened.reader, name)
+            verify(button.visible, name)
+            const face = over(button.background.color, 1, footerPaper)
+            const icon = findChild(button, "mediaButtonIcon")
+            check(name, icon.color, icon.opacity, face)
+        }
+        const play = child(opened.reader, "playButton")
+        const playIcon = child(opened.reader, "playIcon")
+        check("play", playIcon.color, 1, over(play.background.children[1].color, 1, footerPaper))
+        verify(low.length === 0, low.join("; "))
+        opened.view.isMediaPlaying = false
     }
 
     // The stand-in view draws nothing, like the margin the EPUB view keeps

@@ -284,6 +284,93 @@ TestCase {
         compare(findChild(top, "bookshelfSearch").width, 226)
     }
 
+    // Books the reader has begun, for Currently Reading.
+    function readBookList(count) {
+        const books = serviceBookList(count)
+        for (const book of books)
+            book.reading_position = { percentage: 20 }
+        return books
+    }
+
+    // The page top takes its widths from the view that holds it: as wide as
+    // the view's content, Currently Reading and the title row spanning the
+    // shelf area 24 px in from its left edge, whatever view it heads.
+    function test_pageTopWidthsFromItsView_data() {
+        return [
+            { tag: "grid", shelves: false, view: "booksView", booksGap: 24 },
+            { tag: "shelves", shelves: true, view: "shelvesView", booksGap: 0 }
+        ]
+    }
+
+    function test_pageTopWidthsFromItsView(data) {
+        fake.setCollection("books", readBookList(2))
+        if (data.shelves)
+            fake.setCollection("shelves", [{ id: 1, name: "Science" }])
+        const page = makePage()
+        tryVerify(() => findChild(page, data.view) !== null, 10000)
+        const view = findChild(page, data.view)
+        const area = findChild(page, "shelfMain")
+        const top = view.headerItem
+        const reading = findChild(top, "continueReading")
+        tryCompare(reading, "visible", true, 10000)
+        compare(top.width, view.width - view.leftMargin)
+        compare(top.originX, -view.leftMargin)
+        compare(top.pageWidth, area.width)
+        compare(top.booksGap, data.booksGap)
+        compare(reading.width, area.width - 48)
+        compare(reading.mapToItem(area, 0, 0).x, 24)
+        const row = findChild(top, "titleRow")
+        compare(row.width, area.width - 48)
+        compare(row.mapToItem(area, 0, 0).x, 24)
+        // The strip's last card ends inside the strip, drawn.
+        const cards = findChild(reading, "continueReadingList")
+        tryCompare(cards, "count", 2)
+        const last = cards.itemAtIndex(1)
+        verify(last.mapToItem(area, 0, 0).x + last.width <= area.width)
+    }
+
+    // Nothing in the title row overlaps its neighbour: the tabs, folded
+    // into their menu or not, end a spacing before the sort, at the widths
+    // of the smallest window up, while searching too.
+    function test_titleRowItemsApart_data() {
+        const rows = []
+        for (const width of [760, 1024, 1100, 1280, 1375, 1920])
+            rows.push({ tag: "" + width, width: width, search: "" })
+        rows.push({ tag: "1100 searching", width: 1100, search: "rivers" })
+        rows.push({ tag: "760 searching", width: 760, search: "rivers" })
+        return rows
+    }
+
+    function test_titleRowItemsApart(data) {
+        fake.setCollection("books", serviceBookList(2))
+        const page = makePage({ page: { width: data.width } })
+        waitForGrid(page, 2)
+        if (data.search !== "") {
+            page.search(data.search)
+            tryVerify(() => grid(page) !== null && grid(page).headerItem !== null)
+        }
+        const top = grid(page).headerItem
+        const row = findChild(top, "titleRow")
+        const tabs = findChild(top, "listTabs")
+        const sort = findChild(top, "sortSelect")
+        if (data.search !== "")
+            compare(sort.currentValue, "relevance")
+        const drawnTabs = tabs.compact ? findChild(tabs, "listSelect").width : tabs.tabsWidth
+        const tabsRight = tabs.mapToItem(row, 0, 0).x + drawnTabs
+        const sortLeft = sort.mapToItem(row, 0, 0).x
+        verify(tabsRight + row.spacing <= sortLeft + 0.5,
+               "the tabs end at " + tabsRight + ", the sort begins at " + sortLeft)
+        let right = -row.spacing
+        for (let i = 0; i < row.children.length; ++i) {
+            const item = row.children[i]
+            if (!item.visible || item.width === 0)
+                continue
+            verify(item.x >= right + row.spacing - 0.5, (item.objectName || "an item") + " at " + item.x + " after " + right)
+            right = item.x + item.width
+        }
+        verify(right <= row.width + 0.5, "the row's items end at " + right + " of " + row.width)
+    }
+
     function test_sortOptions() {
         const page = makePage({ offline: true })
         tryVerify(() => grid(page) !== null)
@@ -469,6 +556,61 @@ TestCase {
         compare(findChild(view.currentItem, "detailsLoader").active, false)
     }
 
+    // Tab goes as the page is drawn: Currently Reading, the title row's
+    // tools left to right, then the grid at its current book, then the tile
+    // after the books.
+    function test_tabOrderFollowsTheDrawing() {
+        fake.setCollection("books", readBookList(3))
+        const page = makePage()
+        waitForGrid(page, 3)
+        const view = grid(page)
+        const top = view.headerItem
+        tryCompare(findChild(top, "continueReading"), "visible", true, 10000)
+        const tile = findChild(view.contentItem, "addBooksTile")
+        tryCompare(tile, "visible", true)
+        const chain = []
+        let item = findChild(page, "shelfSidebar")
+        for (let i = 0; i < 80; ++i) {
+            item = item.nextItemInFocusChain(true)
+            if (!item || chain.indexOf(item) >= 0)
+                break
+            chain.push(item)
+        }
+        const within = target => chain.findIndex(it => {
+            for (let up = it; up; up = up.parent) {
+                if (up === target)
+                    return true
+            }
+            return false
+        })
+        const stops = [findChild(top, "continueReading"), findChild(top, "createShelfButton"),
+                       findChild(top, "refreshButton"), findChild(top, "sortSelect"), findChild(top, "bookshelfSearch"),
+                       view.currentItem, tile]
+        let previous = -1
+        for (const stop of stops) {
+            const index = within(stop)
+            verify(index > previous, (stop.objectName || "the current book") + " at " + index + " after " + previous)
+            previous = index
+        }
+        // One book is a stop, the current one.
+        compare(chain.filter(it => it.parent === view.contentItem && it !== tile && it !== top).length, 1)
+    }
+
+    // Reached by Tab below the books in sight, the tile scrolls into sight.
+    function test_tileTabbedIntoSight() {
+        fake.setCollection("books", serviceBookList(12))
+        const page = makePage({ page: { width: 256 + 24 + 1000, height: 700 } })
+        waitForGrid(page, 12)
+        const view = grid(page)
+        const tile = findChild(view.contentItem, "addBooksTile")
+        tryCompare(view, "addsBooks", true)
+        verify(tile.y + tile.height > view.contentY + view.height, "the tile starts out of sight")
+        tile.forceActiveFocus(Qt.TabFocusReason)
+        verify(tile.visualFocus)
+        verify(tile.y >= view.contentY && tile.y + tile.height <= view.contentY + view.height,
+               "the tile at " + tile.y + " in sight from " + view.contentY)
+    }
+
     function test_gridEnterAndSpaceOpenDetails_data() {
         return [ { tag: "return", key: Qt.Key_Return }, { tag: "enter", key: Qt.Key_Enter }, { tag: "space", key: Qt.Key_Space } ]
     }
@@ -479,7 +621,7 @@ TestCase {
         waitForGrid(page, 3)
         const view = grid(page)
         view.forceActiveFocus()
-        tryVerify(() => view._ownFocus)
+        tryVerify(() => view._booksFocus)
         // The key is the grid's: the details of the current book open (and
         // may close again as the popup takes the focus offscreen).
         const details = findChild(view.currentItem, "detailsLoader")
@@ -950,6 +1092,49 @@ TestCase {
         verify(!overlay.visible)
         ShelfViewsTest.leave()
         compare(ShelfViewsTest.drag(area, 300, 300, [], "just text", true), "refused,none")
+    }
+
+    // While a drag is over the shelf, its hint is read on a ground of its
+    // own: none of the first row's titles shows through under it.
+    function test_dropHintNotOverTheFirstRow() {
+        fake.setCollection("books", serviceBookList(5))
+        const page = makePage({ page: { width: 1375 } })
+        waitForGrid(page, 5)
+        // A list: the books' first row right under the title row.
+        page.showList("favorites")
+        waitForGrid(page, 5)
+        const view = grid(page)
+        const area = findChild(page, "bookDropArea")
+        const hint = findChild(page, "dropText")
+        // A window as tall as puts the hint, centred in the shelf area,
+        // across the first row's titles.
+        const first = findChild(view.itemAtIndex(0), "bookTitle")
+        const titleMiddle = first.mapToItem(page, 0, first.height / 2).y
+        const areaTop = findChild(page, "shelfMain").mapToItem(page, 0, 0).y
+        page.height = 2 * titleMiddle - areaTop
+        verify(page.height <= testCase.height, "the page in the window, " + page.height + " tall")
+        waitForRendering(page)
+        verify(ShelfViewsTest.enter(area, 300, 300, ["file:///tmp/a.epub"], ""))
+        verify(hint.visible)
+        wait(50)
+        const image = grabImage(page)
+        ShelfViewsTest.leave()
+        const ink = Theme.color.text
+        const near = c => Math.abs(c.r - ink.r) < 0.25 && Math.abs(c.g - ink.g) < 0.25 && Math.abs(c.b - ink.b) < 0.25
+        const hintBox = hint.mapToItem(page, 0, 0, hint.width, hint.height)
+        let crossed = false
+        for (let i = 0; i < Math.min(5, view.columnCount); ++i) {
+            const title = findChild(view.itemAtIndex(i), "bookTitle")
+            const box = title.mapToItem(page, 0, 0, title.width, title.height)
+            crossed = crossed || (box.y < hintBox.y + hintBox.height && hintBox.y < box.y + box.height)
+            let shown = 0
+            for (let x = Math.ceil(box.x); x < box.x + box.width; ++x) {
+                for (let y = Math.ceil(box.y); y < box.y + box.height; ++y)
+                    shown += near(image.pixel(x, y)) ? 1 : 0
+            }
+            compare(shown, 0, "the title of book " + (i + 1) + " shows under the drop hint")
+        }
+        verify(crossed, "the hint stands across the first row's titles")
     }
 
     function test_dropOverlayText_data() {

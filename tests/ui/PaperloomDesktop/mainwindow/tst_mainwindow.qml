@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Core
 import Network
@@ -291,10 +292,83 @@ TestCase {
         // Closed: the next notice starts a new list.
         tip.close()
         tryVerify(() => !tip.visible, 2000)
+        DataStore.bookFileAdded({ local_id: 4, title: "Kept" })
         queue.foundInLibrary({ title: "Kept" }, 4)
         tryVerify(() => tip.visible, 2000)
-        compare(tip.text, "“Kept” is in your library already.")
+        compare(tip.text, "“Kept” is in your library already, so it wasn't uploaded again.")
         compare(queue.notices.length, 1)
+    }
+
+    // A notice (a file refused as it was added) is told to a screen reader
+    // as an alert with its text, also as further notices join it, and stays
+    // the time its notices give it: a press in the window does not take it
+    // away before then. A tip of an item pointed at stays a plain tip.
+    function test_noticeIsAnAlertForItsTime() {
+        const win = makeWindow()
+        win.show()
+        const queue = part(win, "uploadQueue")
+        const tip = windowToolTip(win)
+        queue.notAdded("broken.epub", "unsupported")
+        tryVerify(() => tip.opened, 2000)
+        const shownAt = Date.now()
+        const alert = findChild(tip.contentItem, "noticeAlert")
+        verify(alert)
+        let told = AccessibleProbe.of(alert)
+        compare(told.role, Accessible.AlertMessage)
+        compare(told.name, "“broken.epub” isn't an EPUB or PDF book.")
+        // Said once: the tip holding the alert does not say it again.
+        compare(AccessibleProbe.of(tip).name, "")
+        queue.notAdded("notes.txt", "unsupported")
+        told = AccessibleProbe.of(alert)
+        compare(told.role, Accessible.AlertMessage)
+        compare(told.name, "“broken.epub” isn't an EPUB or PDF book.\n“notes.txt” isn't an EPUB or PDF book.")
+        compare(tip.timeout, 8000)
+        // A tip of an item pointed at is no alert.
+        const pointedAt = win.contentItem.children[0]
+        pointedAt.ToolTip.show("A tip")
+        const plain = pointedAt.ToolTip.toolTip
+        verify(plain && plain !== tip)
+        verify(!plain.notice)
+        verify(!findChild(plain.contentItem, "noticeAlert").visible)
+        compare(AccessibleProbe.of(plain.contentItem).role, Accessible.StaticText)
+        pointedAt.ToolTip.hide()
+        mouseClick(win.contentItem, 20, 20)
+        wait(Math.max(0, 7000 - (Date.now() - shownAt)))
+        verify(tip.visible, "still there near the end of its time")
+        tryVerify(() => !tip.visible, 3000, "gone once its time is up")
+    }
+
+    // A book that the service has already is news only to the user who just
+    // added it: the books that came along (a guest's library taken into the
+    // account, books added in an earlier run or by the user before) become
+    // the library's copies without a word.
+    function test_foundInLibraryToldOnlyOfABookJustAdded_data() {
+        return [
+            { tag: "added now", added: [7], user: 21, told: true },
+            { tag: "came along", added: [], user: 21, told: false },
+            { tag: "another book added", added: [8], user: 21, told: false },
+            { tag: "added before the user changed", added: [7], user: 23, told: false }
+        ]
+    }
+
+    function test_foundInLibraryToldOnlyOfABookJustAdded(data) {
+        const win = makeWindow()
+        win.show()
+        const queue = part(win, "uploadQueue")
+        const tip = windowToolTip(win)
+        for (const localId of data.added)
+            DataStore.bookFileAdded({ local_id: localId, title: "Moby-Dick" })
+        if (data.user !== user)
+            TestStore.setUserId(data.user)
+        queue.foundInLibrary({ title: "Moby-Dick" }, 7)
+        if (data.told) {
+            tryVerify(() => tip.visible, 2000)
+            compare(tip.text, "“Moby-Dick” is in your library already, so it wasn't uploaded again.")
+        } else {
+            wait(300)
+            verify(!tip.visible)
+            compare(queue.notices.length, 0)
+        }
     }
 
     function test_noticeTexts_data() {

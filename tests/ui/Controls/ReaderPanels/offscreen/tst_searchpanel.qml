@@ -3,6 +3,8 @@ import QtTest
 import Controls
 import PaperloomDesktop
 import Themes
+import PaperloomTest
+import "../../../../../ui/Controls/Reader/searchsnippet.js" as Snippet
 
 // The search panel over a real search without a book: the form, the keys
 // that search, and "Not Found" once a search has completed empty.
@@ -195,5 +197,166 @@ TestCase {
         compare(chosen[0].chapterIndex, row.chapterIndex)
         compare(chosen[0].startOffset, row.startOffset)
         verify(chosen[0].snippet.length > 0)
+    }
+
+    // What a screen reader is told of a result is its words: the bold
+    // markup dropped and the escaped characters as they are shown.
+    function test_snippetWords_data() {
+        return [
+            { tag: "quote", snippet: "Me sabbee plenty&quot;—<b>grunted Queequeg</b>, puffing",
+              words: "Me sabbee plenty\"—grunted Queequeg, puffing" },
+            { tag: "markup characters", snippet: "a &lt;tag&gt; &amp; <b>b</b>", words: "a <tag> & b" },
+            { tag: "spelled-out reference stays as shown", snippet: "<b>x</b> &amp;lt;p&amp;gt;", words: "x &lt;p&gt;" },
+            { tag: "numeric", snippet: "it&#39;s <b>&#x201C;so&#x201D;</b>", words: "it's \u201Cso\u201D" },
+            { tag: "apostrophe and space", snippet: "a&apos;b&nbsp;c", words: "a'b\u00a0c" },
+            { tag: "unknown reference kept", snippet: "&bogus; &#0; &#xD800; &", words: "&bogus; &#0; &#xD800; &" },
+            { tag: "plain", snippet: "nothing to do", words: "nothing to do" }
+        ]
+    }
+    function test_snippetWords(data) {
+        compare(Snippet.plainText(data.snippet), data.words)
+        compare(Snippet.accessibleName("", data.snippet), data.words)
+        compare(Snippet.accessibleName("Chapter 3", data.snippet), "Chapter 3: " + data.words)
+    }
+
+    Component {
+        id: mobyComponent
+        Item {
+            property alias panel: panel
+            property alias search: bookSearch
+            property alias book: book
+            anchors.fill: parent
+            EpubDataModel {
+                id: book
+                source: Qt.resolvedUrl("../../../../data/samples/epub/moby-dick.epub")
+            }
+            EpubSearch {
+                id: bookSearch
+                book: book
+            }
+            SearchPanel {
+                id: panel
+                anchors.fill: parent
+                search: bookSearch
+            }
+        }
+    }
+
+    // A result whose words hold a quotation mark, as the book gives it:
+    // the row's name, as Qt's accessibility reports it, holds the mark.
+    function test_rowNameIsPlainText() {
+        const host = createTemporaryObject(mobyComponent, testCase)
+        tryVerify(() => host.book.ready, 20000)
+        const results = findChild(host.panel, "searchResults")
+        host.panel.searchFor("grunted Queequeg")
+        tryVerify(() => host.search.complete, 20000)
+        compare(host.search.count, 1)
+        tryVerify(() => results.itemAtIndex(0) !== null)
+        const row = results.itemAtIndex(0)
+        verify(row.snippet.indexOf("&quot;") !== -1, "the snippet is escaped: " + row.snippet)
+        const name = AccessibleProbe.of(row).name
+        verify(name.indexOf("plenty\"—grunted Queequeg") !== -1, name)
+        verify(name.indexOf("&") === -1 && name.indexOf("<") === -1, name)
+        // The match still shows in bold.
+        const text = findChild(row, "searchResultText")
+        compare(text.textFormat, Text.StyledText)
+        verify(text.text.indexOf("<b>grunted Queequeg</b>") !== -1, text.text)
+    }
+
+    // The panel over a book, with a stop after it in the Tab chain.
+    Component {
+        id: chainComponent
+        Item {
+            property alias panel: panel
+            property alias search: bookSearch
+            property alias book: book
+            property alias after: after
+            anchors.fill: parent
+            EpubDataModel {
+                id: book
+                source: Qt.resolvedUrl("../../../../data/zip/childrens-literature.epub")
+            }
+            EpubSearch {
+                id: bookSearch
+                book: book
+            }
+            SearchPanel {
+                id: panel
+                width: parent.width
+                height: parent.height - 20
+                search: bookSearch
+            }
+            Rectangle {
+                id: after
+                y: parent.height - 10
+                width: 10
+                height: 10
+                activeFocusOnTab: true
+            }
+        }
+    }
+
+    // The results are one Tab stop: Tab from the field goes to a row, the
+    // next Tab leaves the list; the arrows move between rows, each then
+    // focused with its ring, and Return goes to the one focused.
+    function test_resultsOneTabStop() {
+        const host = createTemporaryObject(chainComponent, testCase)
+        tryVerify(() => host.book.ready, 10000)
+        const results = findChild(host.panel, "searchResults")
+        host.panel.searchFor("the")
+        tryVerify(() => host.search.complete || host.search.count > 20, 10000)
+        tryVerify(() => results.itemAtIndex(2) !== null)
+        results.forceLayout()
+        const chosen = []
+        host.panel.resultChosen.connect(result => chosen.push(result))
+        host.panel.focusField()
+        keyClick(Qt.Key_Tab)
+        const first = results.itemAtIndex(0)
+        verify(first.activeFocus, "Tab goes to the first row")
+        verify(AccessibleProbe.of(first).focused)
+        verify(findChild(first, "searchResultFocusRing").visible)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        const third = results.itemAtIndex(2)
+        verify(third.activeFocus, "the arrows move inside the list")
+        verify(AccessibleProbe.of(third).focused)
+        verify(!AccessibleProbe.of(first).focused)
+        verify(findChild(third, "searchResultFocusRing").visible)
+        verify(!findChild(first, "searchResultFocusRing").visible)
+        keyClick(Qt.Key_Up)
+        verify(results.itemAtIndex(1).activeFocus)
+        keyClick(Qt.Key_Return)
+        compare(chosen.length, 1)
+        compare(chosen[0].startOffset, results.itemAtIndex(1).startOffset)
+        keyClick(Qt.Key_Tab)
+        verify(host.after.activeFocus, "one Tab leaves the results")
+        keyClick(Qt.Key_Backtab)
+        verify(results.itemAtIndex(1).activeFocus, "Shift+Tab comes back to the row left")
+        keyClick(Qt.Key_Backtab)
+        verify(findChild(host.panel, "searchField").activeFocus, "and once more to the field")
+        // A click shows no ring and takes no focus.
+        mouseClick(results.itemAtIndex(3))
+        compare(chosen.length, 2)
+        verify(!results.itemAtIndex(3).activeFocus)
+        verify(!findChild(results.itemAtIndex(3), "searchResultFocusRing").visible)
+    }
+
+    // Scrolled down, the keys come into the list on a row in view.
+    function test_keysComeInOnARowInView() {
+        const host = createTemporaryObject(chainComponent, testCase)
+        tryVerify(() => host.book.ready, 10000)
+        const results = findChild(host.panel, "searchResults")
+        host.panel.searchFor("the")
+        tryVerify(() => host.search.count > 40, 10000)
+        results.forceLayout()
+        results.positionViewAtIndex(30, ListView.Beginning)
+        results.forceLayout()
+        host.panel.focusField()
+        keyClick(Qt.Key_Tab)
+        const focused = results.currentItem
+        verify(focused.activeFocus)
+        const top = focused.mapToItem(results, 0, 0).y
+        verify(top >= 0 && top < results.height, "the focused row is in view: " + top)
+        compare(results.currentIndex, results.indexAt(results.leftMargin + 1, results.contentY + 1))
     }
 }

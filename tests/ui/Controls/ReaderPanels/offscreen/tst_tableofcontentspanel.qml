@@ -5,6 +5,7 @@ import Controls
 import PaperloomDesktop
 import Themes
 import ReaderPanelsTest
+import PaperloomTest
 
 // The contents and bookmarks panel over real tables of contents built from
 // small trees, and over the program's bookmark store on its test database.
@@ -507,6 +508,77 @@ TestCase {
         verify(box.y + box.height <= tree.height, "bottom " + (box.y + box.height) + " of " + tree.height)
         verify(box.x >= 0, "left " + box.x)
         verify(box.x + box.width <= tree.width, "right " + (box.x + box.width) + " of " + tree.width)
+    }
+
+    // What a screen reader is told of the entries, through Qt's own
+    // accessibility interface: the entry the keys are on is focused (and
+    // is the tree's current index), the entry of the place read is
+    // selected, and stays so while the keys look through the others.
+    function test_keyboardEntryFocusedReadEntrySelected() {
+        const host = make(pagedToc)
+        const tree = treeOf(host)
+        const state = title => AccessibleProbe.of(entryAt(host, rowOf(host, title)))
+        const focusedTitles = () => {
+            const found = []
+            for (let row = 0; row < tree.rows; ++row) {
+                if (AccessibleProbe.of(entryAt(host, row)).focused)
+                    found.push(host.toc.data(tree.modelIndex(Qt.point(0, row)), TableOfContentsModel.Title))
+            }
+            return found
+        }
+        host.panel.showEntry(indexOf(host.toc, "Five"))
+        verify(state("Five").selected, "the place read is selected")
+        compare(focusedTitles(), [], "no entry is focused while the tree has no keyboard")
+        tree.forceActiveFocus(Qt.TabFocusReason)
+        compare(focusedTitles(), ["Five"])
+        keyClick(Qt.Key_Down)
+        compare(tree.currentRow, rowOf(host, "Five one"))
+        compare(focusedTitles(), ["Five one"])
+        verify(!state("Five one").selected)
+        verify(state("Five").selected, "still the place read: " + JSON.stringify(state("Five")))
+        compare(tree.selectionModel.selectedIndexes.length, 1)
+        for (const key of [Qt.Key_End, Qt.Key_Up, Qt.Key_Home, Qt.Key_PageDown, Qt.Key_PageUp])
+            keyClick(key)
+        compare(focusedTitles(), ["Cover"])
+        verify(state("Five").selected)
+        // Right opens the entry under the keys, Left closes it; the place
+        // read stays selected.
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(focusedTitles(), ["Later"])
+        keyClick(Qt.Key_Right)
+        tryVerify(() => rowOf(host, "Later one") !== -1)
+        keyClick(Qt.Key_Left)
+        tryVerify(() => rowOf(host, "Later one") === -1)
+        verify(state("Five").selected)
+        // Going there makes it the place read once the reader says so.
+        keyClick(Qt.Key_Return)
+        compare(goSpy.count, 1)
+        host.panel.showEntry(indexOf(host.toc, "Later"))
+        verify(state("Later").selected)
+        verify(!state("Five").selected)
+        compare(focusedTitles(), ["Later"])
+        // Without the keyboard, no entry is focused.
+        host.panel.forceActiveFocus()
+        compare(focusedTitles(), [])
+    }
+
+    // The reader moved on while the keys were elsewhere in the tree: the
+    // new place is marked, though it is the entry the keys were on.
+    function test_placeReachedWhereTheKeysAre() {
+        const host = make(pagedToc)
+        const tree = treeOf(host)
+        host.panel.showEntry(indexOf(host.toc, "Cover"))
+        tree.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Down)
+        compare(tree.currentRow, rowOf(host, "Five"))
+        host.panel.showEntry(indexOf(host.toc, "Five"))
+        verify(AccessibleProbe.of(entryAt(host, rowOf(host, "Five"))).selected)
+        verify(!AccessibleProbe.of(entryAt(host, rowOf(host, "Cover"))).selected)
+        // It was opened, as a marked entry is.
+        verify(rowOf(host, "Five one") !== -1)
     }
 
     // An entry marked by the reading position is where the keyboard starts.

@@ -70,6 +70,25 @@ TestCase {
         filters: ExpressionFilter { expression: false }
     }
 
+    // The models and voices for the picker's language ("fr"), a model shown
+    // only with voices, as the reader page filters them.
+    SortFilterProxyModel {
+        id: localForBookProxy
+        sourceModel: LocalTtsModelsController.metaDataModel
+        filters: ExpressionFilter {
+            expression: (!model.isProvider || model.hasVoices) && Array.from(model.languages || []).includes("fr")
+        }
+    }
+
+    Component {
+        id: bookPickerComponent
+        TtsVoicesPopup {
+            filteredRemoteVoicesModel: noRemoteProxy
+            filteredLocalVoicesMetadataModel: localForBookProxy
+            langCode: "fr"
+        }
+    }
+
     // A picker with nothing to list on either tab.
     Component {
         id: emptyPickerComponent
@@ -580,7 +599,10 @@ TestCase {
         tryVerify(() => picker.isOpened, 3000)
         const select = findChild(picker.contentItem, "selectVoiceButton")
         const tabs = findChild(picker.contentItem, "voiceTabs")
-        const pages = [["localVoices", "No voice is downloaded.", ""], ["advancedVoices", data.advanced, data.action]]
+        // The voice list is here, but none of its voices is left by the
+        // picker's filter (the book's language).
+        const pages = [["localVoices", "None of the voices to download reads this book\u2019s language.", ""],
+                       ["advancedVoices", data.advanced, data.action]]
         for (let i = 0; i < pages.length; ++i) {
             tabs.currentIndex = i
             const page = findChild(picker.contentItem, pages[i][0])
@@ -637,6 +659,57 @@ TestCase {
         noRemoteVoices.setVoices([{ "identifier": "fr.1", "lang": "fr", "name": "Amélie" }])
         tryVerify(() => !findChild(page, "noVoicesLabel").visible, 3000)
         noRemoteVoices.setVoices([])
+    }
+
+    // Without the voice list there is no voice to download: the Local tab
+    // says where voices come from and asks for the list again; once it comes
+    // the model is listed with its Download button.
+    function test_localTabWithoutTheVoiceList() {
+        // A voice list without voices, then one that cannot be fetched.
+        verify(supertonicEngine.writeMetadata({ "size": 0, "languages": ["fr"], "voices": [] }))
+        LocalTtsModelsController.removeProviderLocalFiles("supertonic")
+        const model = LocalTtsModelsController.metaDataModel
+        tryVerify(() => providerIndex() !== null && model.rowCount(providerIndex()) === 0, 5000, "no voices listed")
+        const picker = createTemporaryObject(bookPickerComponent, testCase)
+        picker.open()
+        tryVerify(() => picker.isOpened, 3000)
+        const page = findChild(picker.contentItem, "localVoices")
+        const reason = findChild(page, "noVoicesReason")
+        const action = findChild(page, "noVoicesAction")
+        tryVerify(() => findChild(page, "noVoicesLabel").visible, 3000, "the Local tab is empty")
+        compare(reason.text, "Paperloom\u2019s voice list has no voice to download right now.")
+        compare(action.text, "Try Again")
+        verify(action.visible)
+
+        supertonicEngine.metadataUrl = "http://127.0.0.1:1/metadata.json"
+        verify(supertonicEngine.writeMetadata({ "not": "a voice list" }))
+        const states = []
+        const watch = () => states.push(LocalTtsModelsController.voiceListFetching ? "fetching"
+                                        : LocalTtsModelsController.voiceListFailed ? "failed" : "idle")
+        LocalTtsModelsController.voiceListStateChanged.connect(watch)
+        mouseClick(action)
+        tryVerify(() => LocalTtsModelsController.voiceListFailed && !LocalTtsModelsController.voiceListFetching,
+                  10000, "the list could not be fetched")
+        LocalTtsModelsController.voiceListStateChanged.disconnect(watch)
+        compare(states[0], "fetching")
+        compare(reason.text, "Voices for this computer are downloaded from Paperloom\u2019s voice list, which could not be fetched.")
+        compare(action.text, "Try Again")
+
+        // The list can be had again: Try Again lists the model, to download.
+        supertonicEngine.metadataUrl = fileServer.url + "/metadata.json"
+        verify(supertonicEngine.writeMetadata(metadata(false, previewsDeEn)))
+        action.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryVerify(() => !findChild(page, "noVoicesLabel").visible, 5000, "the list is shown")
+        verify(!LocalTtsModelsController.voiceListFailed)
+        let tree = null
+        tryVerify(() => (tree = findChild(picker.contentItem, "localVoicesTreeView")) !== null, 3000, "tree")
+        // The model, with its Download button.
+        tryVerify(() => tree.rows >= 1, 5000, "the model listed")
+        let button = null
+        tryVerify(() => (button = findChild(tree, "modelButton")) !== null && button.visible, 3000, "the model's button")
+        compare(button.text, "Download the model")
+        setModel(true)
     }
 
     // Voices of a model that is not downloaded are listed but cannot be

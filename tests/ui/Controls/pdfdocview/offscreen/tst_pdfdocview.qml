@@ -927,6 +927,58 @@ TestCase {
         compare(table.contentY, 0)
     }
 
+    // Home and End, alone or with Ctrl, go to the first and the last page,
+    // shown from its top, in pages and in the scrolled layout; the place
+    // reached is kept, and Back does not return from it (no jump).
+    function test_homeAndEndKeys_data() {
+        return [
+            { tag: "paged", settings: { scrolling_view: false }, last: 4 },
+            { tag: "paged, two pages", settings: { scrolling_view: false, two_columns: true }, last: 4 },
+            { tag: "paged, sliding", settings: { scrolling_view: false, page_animation: "slide" }, last: 4 },
+            { tag: "scrolled", settings: { scrolling_view: true }, last: 4 },
+        ]
+    }
+    function test_homeAndEndKeys(data) {
+        DataStore.settings.pdfSettings = Object.assign({ page_animation: "none", two_columns: false },
+                                                       data.settings)
+        const view = openView(pdfOf(5))
+        view.forceActiveFocus()
+        const table = view.tableView
+        waitForRendering(view)
+        const positions = spy(view, "updateReadingPosition")
+        const steps = [
+            { key: Qt.Key_End, modifiers: Qt.NoModifier, page: data.last },
+            { key: Qt.Key_Home, modifiers: Qt.NoModifier, page: 0 },
+            { key: Qt.Key_End, modifiers: Qt.ControlModifier, page: data.last },
+            { key: Qt.Key_Home, modifiers: Qt.ControlModifier, page: 0 }
+        ]
+        for (const step of steps) {
+            keyClick(step.key, step.modifiers)
+            tryCompare(view, "currentPage", step.page, 5000)
+            const row = table.getCellYOfPageIndex(step.page)
+            if (data.settings.scrolling_view) {
+                // The page's top at the view's top, as far as the end allows.
+                tryVerify(() => table.itemAtCell(Qt.point(0, row)) !== null
+                                && Math.abs(table.contentY - Math.min(table.itemAtCell(Qt.point(0, row)).y,
+                                                                      table.contentHeight - table.height)) < 1,
+                          5000, "page " + step.page + " at the top")
+            } else {
+                tryVerify(() => table.paginatedRow() === row, 5000, "row " + row + " shown")
+                tryCompare(table, "contentY", 0)
+            }
+            tryVerify(() => positions.count > 0
+                            && positions.signalArguments[positions.count - 1][0].chapter_index === step.page,
+                      3000, "page " + step.page + " kept as the reading position")
+            compare(view.backEnabled, false, "no jump to come back from")
+        }
+        // Not while the book is covered.
+        readerPanels.open("settings")
+        keyClick(Qt.Key_End)
+        wait(100)
+        compare(view.currentPage, 0)
+        readerPanels.close("settings")
+    }
+
     function test_swipesTurn() {
         const view = pagedView(5)
         const swipe = findChild(view, "pageSwipe")

@@ -10,9 +10,10 @@ import "../bookshelfviews.js" as Views
 // start page, the title row (back or create shelf, the title, the smart
 // shelf's menu, refresh, the list tabs, the sort and the search with its
 // filter and smart query buttons) and, while filters apply, the filters set.
-// It is each view's header and lays itself out in the view that shows it:
-// as wide as the view's page, reaching out over the view's left margin. It
-// only shows the page's state and reports what the user chose.
+// It is each view's header: as wide as the view's content item that holds
+// it (the view less its margins), it reaches out to the page's left edge at
+// `originX` when the view says so (the grid, over its left margin). It only
+// shows the page's state and reports what the user chose.
 Item {
     id: pageTop
 
@@ -54,12 +55,13 @@ Item {
 
     // ---- How it stands in its view
 
-    // The books grid leaves a gap under its page top; the rows of the
-    // shelves and groups views begin with their own.
-    readonly property Flickable _view: pageTop.ListView.view ?? pageTop.GridView.view
-    property real originX: _view ? -_view.leftMargin : 0
-    property real pageWidth: _view ? _view.width : width
-    property real booksGap: pageTop.GridView.view ? Theme.spacing.l : 0
+    // Set by the view that holds it: where the page's left edge lies in the
+    // page top's own coordinates, the page's width from there, and the space
+    // before the books (the rows of the shelves and groups views begin with
+    // their own).
+    property real originX: 0
+    property real pageWidth: width
+    property real booksGap: Theme.spacing.l
 
     readonly property real sectionTop: titleRow.y + titleRow.height + Theme.spacing.xs
     readonly property bool showsReading: !browsing && !!currentlyReading && currentlyReading.totalBooks > 0
@@ -74,8 +76,16 @@ Item {
         search: searchField.implicitWidth
     }, titleRow.spacing)
 
-    width: _view ? _view.width - _view.leftMargin : 0
+    // A view's header lies in the view's content item, which is as wide as
+    // the view within its margins.
+    width: parent ? parent.width : 0
     implicitHeight: sectionTop + (selectedFilters.visible ? selectedFilters.implicitHeight : 0) + booksGap
+
+    // Tab goes through the content item's children in their order, and a
+    // view makes its header after its first books or rows: the page top,
+    // drawn above them, puts itself first.
+    onParentChanged: FocusOrder.putFirst(pageTop)
+    Component.onCompleted: FocusOrder.putFirst(pageTop)
 
     ContinueReadingList {
         objectName: "continueReading"
@@ -173,6 +183,9 @@ Item {
             id: listTabs
             objectName: "listTabs"
             Layout.fillWidth: true
+            // Folded, its menu keeps its own width: the row cannot squeeze
+            // it under the sort beside it.
+            Layout.minimumWidth: compact ? implicitWidth : 0
             lists: pageTop.lists
             currentValue: pageTop.list
             compact: Views.compactTabs(titleRow.width, pageTop._fixedWidth, tabsWidth)

@@ -1,0 +1,70 @@
+#pragma once
+
+// Runs one function of the running test program in a process of its own, for
+// what must be measured apart from the test's own process (the time a small
+// hostile file keeps a parser busy, the memory it makes a process hold): the
+// child gets the environment given, is ended when the deadline passes, and
+// tells what it found on its output.
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace ChildRun {
+
+struct Result
+{
+    bool finished = false;  // within the deadline, of its own accord
+    int exitCode = -1;
+    qint64 ms = -1;         // wall time from start to end (or to the deadline)
+    QByteArray output;      // its standard output
+    QByteArray errors;      // its standard error
+};
+
+// Runs the test function `function` of this program, with `environment`
+// added to this process's own, for at most `deadlineMs`; `started`, when
+// given, is told the child's process id as it starts.
+inline Result runFunction(const QString &function, const QProcessEnvironment &environment, int deadlineMs,
+                          const std::function<void(qint64)> &started = {})
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : environment.keys())
+        env.insert(key, environment.value(key));
+    child.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    Result result;
+    if (!child.waitForStarted(30000))
+        return result;
+    if (started)
+        started(child.processId());
+    result.finished = child.waitForFinished(deadlineMs);
+    result.ms = timer.elapsed();
+    if (!result.finished) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    result.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    result.output = child.readAllStandardOutput();
+    result.errors = child.readAllStandardError();
+    return result;
+}
+
+// The value of the first line of `output` that starts with `key` and a
+// blank ("pages 3" for "pages"); empty when there is none.
+inline QByteArray valueOf(const QByteArray &output, const QByteArray &key)
+{
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith(key + ' '))
+            return line.mid(key.size() + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace ChildRun

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QRectF>
+#include <QtCore/QVariantMap>
+
+class QQuickItem;
+
+// What a screen reader is told of an item, read through Qt's accessibility
+// interface rather than the item's own Accessible properties: the singleton
+// AccessibleProbe of the module PaperloomTest. The interface is where Qt
+// folds the item's state (focus, visibility, the window's place on the
+// screen) into what assistive technology sees, and where a QML test can
+// find that the two differ.
+class AccessibleProbe : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // { name, description, role (QAccessible::Role), focused, selected,
+    //   focusable, invisible, rect (screen coordinates, as the interface
+    //   reports it) }, or an empty map when the item has no accessible
+    //   interface. Of a popup, what its own item (the one that stands for
+    //   the popup in the tree) reports.
+    Q_INVOKABLE QVariantMap of(QObject *target) const;
+
+    // The item's own box in screen coordinates, as it is drawn.
+    Q_INVOKABLE QRectF drawnRect(QQuickItem *item) const;
+
+    static void registerType();
+};

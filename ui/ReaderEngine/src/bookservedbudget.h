@@ -1,0 +1,94 @@
+#pragma once
+
+#include "readerengine_global.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+
+#include <deque>
+
+// What the book scheme serves of one book, counted against one budget, so
+// that no book makes the program and its web processes hold gigabytes: every
+// entry of a book is bounded on its own, but a chapter pulling in sixteen
+// style sheets of 31 MiB each took the web engine to 6 GB, as the engine
+// keeps what a chapter's page holds for as long as the page is shown.
+//
+// The reader's view tells when it loads a chapter's page and which pages it
+// still holds. Every entry served is counted against the chapter whose page
+// is loading, or else the one that began last: the view loads one chapter
+// at a time, and what a page asks for later (a picture scrolled to, a frame
+// of its own) is still the book's. The web engine tells the scheme nothing
+// of who asked (no referrer, no frame), and nothing a book writes decides
+// where its files are counted. The chapters the view holds stand for what
+// the engine holds of the book: it lets go of what the others held.
+//
+// Past a bound the chapter is refused: what is asked for while it is the
+// last begun is refused, and its page is a notice of the reader's own when
+// the view loads it again, the rest of the book still readable.
+//
+// The bounds are far above what books hold: the sample books' largest style
+// sheet is 15 KB, their largest picture 0.7 MB, their largest whole book
+// 3.3 MB.
+class READER_ENGINE_EXPORT BookServedBudget
+{
+public:
+    // Everything one chapter's page pulls in, its own document included.
+    static constexpr qint64 MaxChapterBytes = qint64(96) << 20;
+    // The style sheets of one chapter: the engine holds many times their
+    // size once they are parsed.
+    static constexpr qint64 MaxChapterStyleBytes = qint64(16) << 20;
+    // Everything the chapters the view holds hold together.
+    static constexpr qint64 MaxBookBytes = qint64(256) << 20;
+    // The most chapters counted as held, the oldest let go first: where
+    // nothing tells which the view let go.
+    static constexpr int HeldChapters = 32;
+
+    // The key of a request's address: its path decoded, no query, no
+    // fragment.
+    static QUrl keyOf(const QUrl &url);
+
+    // The view loads the page of the chapter at `chapterUrl`: what it had
+    // been counted is forgotten (the page is made anew), and it is the
+    // chapter that began last.
+    void begin(int book, const QUrl &chapterUrl);
+    // The view holds the pages of these chapters only: the others' are let
+    // go.
+    void keepOnly(int book, const QList<QUrl> &chapterUrls);
+    // The chapter a request of `book` for `url` is counted against: its own
+    // when it is a chapter's page, else the one that began last. Where no
+    // view tells of the chapters it loads (a host of the reader page of its
+    // own), a document loaded into a frame (`framePage`) begins a chapter.
+    QUrl chapterFor(int book, const QUrl &url, bool framePage = false);
+    // Whether `url` is the page of a chapter the view loads.
+    bool isChapterPage(int book, const QUrl &url) const;
+    // Counts `bytes` served against `chapter`; false, with the chapter
+    // refused, when they pass a bound. A refused chapter takes nothing more.
+    bool take(int book, const QUrl &chapter, qint64 bytes, bool styleSheet);
+    bool isRefused(int book, const QUrl &chapter) const;
+
+    // What the chapters the view holds of a book hold together (for tests
+    // and diagnostics).
+    qint64 heldBytes(int book) const;
+
+private:
+    struct Chapter
+    {
+        QUrl key;
+        qint64 bytes = 0;
+        qint64 styleBytes = 0;
+    };
+    struct Book
+    {
+        std::deque<Chapter> chapters;  // the last begun at the back
+        QSet<QUrl> refused;
+        bool toldByView = false;       // begin() was called for the book
+    };
+
+    static Chapter *find(Book &book, const QUrl &key);
+    static const Chapter *find(const Book &book, const QUrl &key);
+    static void beginIn(Book &book, const QUrl &key);
+
+    QHash<int, Book> m_books;
+};
