@@ -21,9 +21,26 @@ T.Menu {
     // anew as a long list lays itself out, and the default paddings follow
     // this very value, so reading either here looped through the popup's
     // positioning as soon as a long menu opened.
-    readonly property bool _scrolls: contentListView.Window.window
-                                     ? _itemsHeight + _fitTopPadding + _fitBottomPadding > height
-                                     : false
+    //
+    // Set by _measure() rather than bound: turning it changes the paddings,
+    // and so the height it is measured against, within its own change. It
+    // is measured again when the height changes, and a turn of the event
+    // loop after the items' heights change, once the menu's height has
+    // followed them: an item that grows in an open menu (a section opened
+    // in place) must not make the menu scroll for the moment its height is
+    // behind.
+    property bool _scrolls: false
+    readonly property var _window: contentListView.Window.window
+    function _measure() {
+        const scrolls = _window ? _itemsHeight + _fitTopPadding + _fitBottomPadding > height : false
+        if (scrolls !== _scrolls)
+            _scrolls = scrolls
+    }
+    onHeightChanged: _measure()
+    on_WindowChanged: _measure()
+    on_ItemsHeightChanged: Qt.callLater(_measure)
+    on_FitTopPaddingChanged: Qt.callLater(_measure)
+    on_FitBottomPaddingChanged: Qt.callLater(_measure)
     readonly property real _itemsHeight: {
         let sum = 0
         for (let i = 0; i < count; ++i) {
@@ -51,8 +68,11 @@ T.Menu {
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
+    // The items and the room around them, scrolling or not (the list's
+    // margins then hold that room), so that the height follows the items
+    // at once, whatever the menu's paddings.
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                             contentHeight + topPadding + bottomPadding)
+                             _itemsHeight + _fitTopPadding + _fitBottomPadding)
 
     topPadding: _scrolls ? 0 : _verticalPadding
     bottomPadding: _scrolls ? 0 : _verticalPadding

@@ -289,7 +289,13 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext &context, c
     const QByteArray text = message.toUtf8();
     if (const char *level = levelName(type)) {
         const bool hasFunction = context.function && *context.function;
-        if (type == QtDebugMsg || type == QtInfoMsg) {
+        // Crash reports are kept for crashes and errors. A warning (a QML
+        // binding loop, a missing font, a download that failed) is no
+        // failure of the program: it goes with the next report as one of
+        // the steps before it, and into the log, and makes no report of
+        // its own, which a session of ordinary use would fill the reports'
+        // folder with.
+        if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) {
             sentry_value_t crumb = sentry_value_new_breadcrumb("default", text.constData());
             sentry_value_set_by_key(crumb, "level", sentry_value_new_string(level));
             if (hasFunction)

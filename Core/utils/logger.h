@@ -15,8 +15,9 @@ class QUrl;
 // The process-wide log. Replaces Qt's message handler: every message of every
 // thread is formatted with the application's message pattern, written to an
 // encrypted, rotating log file under "logs" in the application data folder,
-// turned into a crash-report breadcrumb (debug, info) or event (warning and
-// worse) and handed on to the handler that was installed before.
+// turned into a crash-report breadcrumb (debug, info, warning) or event
+// (critical and fatal: errors) and handed on to the handler that was
+// installed before.
 //
 // Secrets never reach the file, the crash reports or the previous handler:
 // every message passes through redact() first, and code that logs links or

@@ -27,7 +27,11 @@ Item {
         // The shadow fades over the blur's width on either side of the
         // grown rectangle's edge, the outer half inside this item.
         readonly property real fade: Math.max(root.blur, 0)
-        readonly property size itemSize: Qt.size(width, height)
+        // The item's sides as plain numbers: a size made by a call here
+        // failed while the item went with its window (the call has nothing
+        // to run in then), once for every shadow shown.
+        readonly property real itemWidth: width
+        readonly property real itemHeight: height
         readonly property real radius: Math.max(root.radius + root.spread, 0)
         readonly property color color: root.color
 

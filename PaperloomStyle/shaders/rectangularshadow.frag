@@ -13,15 +13,17 @@ layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
     float qt_Opacity;
     vec4 color;
-    vec2 itemSize;
+    float itemWidth;
+    float itemHeight;
     float radius;
     float fade;
 } ubuf;
 
 void main()
 {
-    vec2 half_ = ubuf.itemSize * 0.5;
-    vec2 p = abs(qt_TexCoord0 * ubuf.itemSize - half_);
+    vec2 itemSize = vec2(ubuf.itemWidth, ubuf.itemHeight);
+    vec2 half_ = itemSize * 0.5;
+    vec2 p = abs(qt_TexCoord0 * itemSize - half_);
     // The rectangle's half size less its corner, and the distance to its
     // rounded edge (negative inside).
     vec2 inner = max(half_ - vec2(ubuf.fade + ubuf.radius), vec2(0.0));

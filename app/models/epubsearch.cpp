@@ -60,33 +60,71 @@ std::optional<TextSearch::PreparedText> readChapterText(EpubSearch::BookText &bo
     return text;
 }
 
+// A kept chapter's text, now the one used last.
 std::optional<TextSearch::PreparedText> cachedText(EpubSearch::BookText &book, int chapter)
 {
     QMutexLocker locker(&book.mutex);
     const auto it = book.chapterTexts.constFind(chapter);
     if (it == book.chapterTexts.constEnd())
         return std::nullopt;
+    const auto place = book.recentPlaces.constFind(chapter);
+    if (place != book.recentPlaces.constEnd())
+        book.recentChapters.splice(book.recentChapters.end(), book.recentChapters, *place);
     return *it;
 }
 
+// Lets go of the texts used longest ago while the kept ones hold more than
+// the bound. Called with the book's mutex held.
+void trimTexts(EpubSearch::BookText &book)
+{
+    while (book.textBytes > book.textLimit && !book.recentChapters.empty()) {
+        const int chapter = book.recentChapters.front();
+        book.recentChapters.pop_front();
+        book.recentPlaces.remove(chapter);
+        book.textBytes -= EpubSearch::bytesOf(book.chapterTexts.take(chapter));
+    }
+}
+
+// Keeps a chapter's text as the one used last. Called with the book's mutex
+// held.
+void keepText(EpubSearch::BookText &book, int chapter, TextSearch::PreparedText text)
+{
+    const auto held = book.chapterTexts.constFind(chapter);
+    if (held != book.chapterTexts.constEnd()) {
+        book.textBytes -= EpubSearch::bytesOf(*held);
+        book.recentChapters.erase(book.recentPlaces.take(chapter));
+    }
+    book.textBytes += EpubSearch::bytesOf(text);
+    book.chapterTexts.insert(chapter, std::move(text));
+    book.recentPlaces.insert(chapter, book.recentChapters.insert(book.recentChapters.end(), chapter));
+}
+
 // Reads the chapters from `first` on that are not in the cache yet, up to
-// readAheadBytes of them, on the pool side by side with this thread, and
-// keeps them. A batch told to stop reads no further chapter and keeps none
-// it did not finish.
-void readAhead(EpubSearch::BookText &book, int first, const std::function<bool()> &stopped)
+// readAheadBytes of them (and no more than the kept texts may hold), on the
+// pool side by side with this thread, and keeps them. Answers the text of
+// `first`, which the batch searches whether or not it stays kept. A batch
+// told to stop reads no further chapter, keeps none it did not finish and
+// answers nothing.
+std::optional<TextSearch::PreparedText> readAhead(EpubSearch::BookText &book, int first,
+                                                  const std::function<bool()> &stopped)
 {
     const int chapterCount = int(book.spine.size());
-    QList<int> chapters;
+    QList<int> chapters{first};
+    qint64 ahead = readAheadBytes;
     {
         QMutexLocker locker(&book.mutex);
-        for (int c = first; c < chapterCount; ++c) {
+        for (int c = first + 1; c < chapterCount; ++c) {
             if (!book.chapterTexts.contains(c))
                 chapters.append(c);
         }
+        // A chapter's text, folded and with its offsets, holds a few times
+        // its markup's bytes: what is read ahead must stay within the bound,
+        // or it would be let go before it is searched, and read again.
+        ahead = qMin(ahead, book.textLimit / 4);
     }
     qint64 bytes = 0;
     for (qsizetype i = 0; i < chapters.size(); ++i) {
-        if (bytes >= readAheadBytes) {
+        if (i > 0 && bytes >= ahead) {
             chapters.resize(i);
             break;
         }
@@ -122,11 +160,16 @@ void readAhead(EpubSearch::BookText &book, int first, const std::function<bool()
     for (QFuture<void> &helper : helpers)
         helper.waitForFinished();
     QMutexLocker handedOver(&read);
+    std::optional<TextSearch::PreparedText> firstText = texts[0];
     QMutexLocker locker(&book.mutex);
+    // In reading order: past the bound, the first goes before those the
+    // search comes to next (the batch holds its text already).
     for (qsizetype i = 0; i < chapters.size(); ++i) {
         if (texts[i])
-            book.chapterTexts.insert(chapters.at(i), std::move(*texts[i]));
+            keepText(book, chapters.at(i), std::move(*texts[i]));
     }
+    trimTexts(book);
+    return firstText;
 }
 
 // One batch, on a pool thread: chapters from `first` on until the hits reach
@@ -154,8 +197,7 @@ EpubSearchBatch runEpubSearchBatch(std::shared_ptr<EpubSearch::BookText> bookTex
 
         std::optional<TextSearch::PreparedText> text = cachedText(*bookText, chapter);
         if (!text) {
-            readAhead(*bookText, chapter, stopped);
-            text = cachedText(*bookText, chapter);
+            text = readAhead(*bookText, chapter, stopped);
             if (!text)
                 return EpubSearchBatch(); // told to stop while it read
         }
@@ -187,6 +229,30 @@ EpubSearch::~EpubSearch()
     m_bookText.reset();
 }
 
+qint64 EpubSearch::bytesOf(const TextSearch::PreparedText &text)
+{
+    return qint64(text.text.size() + text.folded.size()) * qint64(sizeof(QChar))
+        + qint64(text.shifts.size()) * qint64(sizeof(TextSearch::PreparedText::Shift));
+}
+
+void EpubSearch::setTextLimit(qint64 bytes)
+{
+    m_textLimit = bytes;
+    if (!m_bookText)
+        return;
+    QMutexLocker locker(&m_bookText->mutex);
+    m_bookText->textLimit = bytes;
+    trimTexts(*m_bookText);
+}
+
+qint64 EpubSearch::keptTextBytes() const
+{
+    if (!m_bookText)
+        return 0;
+    QMutexLocker locker(&m_bookText->mutex);
+    return m_bookText->textBytes;
+}
+
 void EpubSearch::setBook(EpubDataModel *book)
 {
     if (m_book == book)
@@ -215,6 +281,7 @@ void EpubSearch::requestHits(quint64 generation, const QString &normalizedQuery,
     if (!m_bookText) {
         m_bookText = std::make_shared<BookText>();
         m_bookText->source = m_book->source();
+        m_bookText->textLimit = m_textLimit;
         m_bookText->archive = m_book->archive();
         if (!m_bookText->archive)
             m_bookText->archive = std::make_shared<EpubUtils::EpubArchive>(m_bookText->source);

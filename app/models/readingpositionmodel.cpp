@@ -108,7 +108,15 @@ void ReadingPositionModel::updateReadingPositionFromDb(int localBookId, const QV
         }
         return;
     }
-    if (m_entries.at(row).timestamp < offered.timestamp) {
+    const ReadingPositionEntry &held = m_entries.at(row);
+    // A position the database has just written is the one it keeps now. In
+    // the second of the one held here it is a later save of that second
+    // (a page turned and the book closed at once), which the database took
+    // in its place: held back here, the book would open on the page before.
+    // A position merely read back at the same time changes nothing.
+    const bool written = readingPosition.value(QStringLiteral("written")).toBool();
+    const bool laterSave = written && held.timestamp == offered.timestamp && held.metadata != offered.metadata;
+    if (held.timestamp < offered.timestamp || laterSave) {
         replaceEntry(row, offered);
         if (offered.syncStatus != 0) {
             qCDebug(lcReadingPosition) << "About to start updating reading position";
@@ -116,7 +124,7 @@ void ReadingPositionModel::updateReadingPositionFromDb(int localBookId, const QV
         }
         return;
     }
-    emit readingPositionReady(localBookId, m_entries.at(row).metadata);
+    emit readingPositionReady(localBookId, held.metadata);
 }
 
 void ReadingPositionModel::updateReadingPositionFromDbWithPlaceholderValues(int localBookId)

@@ -16,9 +16,12 @@ struct ReadingPositionEntry
 
 // One reading position per book while the program runs, deciding between
 // the local database's and the service's: the newer one wins, a tie keeps
-// the one held. It reads and writes neither; positions come in through the
-// update methods, and what holds goes out through readingPositionReady (and
-// uploadUnsyncedPosition for a database position that the service lacks).
+// the one held, except that a position the database has just written (its
+// map marks it "written") wins a tie, as the database keeps the later of
+// two saves within one second. It reads and writes neither; positions come
+// in through the update methods, and what holds goes out through
+// readingPositionReady (and uploadUnsyncedPosition for a database position
+// that the service lacks).
 class ReadingPositionModel : public QAbstractListModel
 {
     Q_OBJECT

@@ -41,7 +41,9 @@ void setupCrashReporting(const QString &applicationDir)
                      .constData());
     qDebug() << "Sentry Handler path: " << handler.toUtf8().constData();
     sentry_options_set_debug(options, 0);
-    sentry_set_level(SENTRY_LEVEL_WARNING);
+    // Reports are kept for crashes and errors; warnings travel with them as
+    // breadcrumbs only.
+    sentry_set_level(SENTRY_LEVEL_ERROR);
     sentry_options_set_environment(options, "production");
     const std::wstring logFile = Logger::instance()->logFilePath().toStdWString();
     sentry_options_add_attachmentw(options, logFile.c_str());

@@ -3,6 +3,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -12,6 +13,7 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -126,6 +128,18 @@ namespace {
 
 constexpr int MaxBreadcrumbs = 100;
 
+// What the folder keeps of the reports. Nothing here sends them anywhere, so
+// without a bound they would pile up for as long as the program is used; the
+// oldest go first, and the newest stays whatever its size.
+constexpr int MaxKeptReports = 30;
+constexpr qint64 MaxKeptReportBytes = qint64(2) << 20;
+
+struct KeptReport
+{
+    QString path;
+    qint64 size = 0;
+};
+
 struct Reporter
 {
     QMutex mutex;
@@ -134,6 +148,9 @@ struct Reporter
     QMap<QString, QString> tags;
     QJsonValue user;
     std::deque<QJsonValue> breadcrumbs;
+    // The reports in the folder, oldest first, and their bytes.
+    std::deque<KeptReport> kept;
+    qint64 keptBytes = 0;
 };
 
 // Never destroyed. The reporter is first used once the log is up, so a
@@ -154,6 +171,38 @@ void say(const sentry_options_t *opts, sentry_level_t level, const char *format,
     va_start(args, format);
     opts->logger(level, format, args, opts->loggerData);
     va_end(args);
+}
+
+// The reports an earlier run left, oldest first (by when they were written,
+// then by name).
+void findKeptReports(Reporter &r, const QString &events)
+{
+    r.kept.clear();
+    r.keptBytes = 0;
+    QFileInfoList files = QDir(events).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
+    std::sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        const QDateTime at = a.lastModified();
+        const QDateTime bt = b.lastModified();
+        return at != bt ? at < bt : a.fileName() < b.fileName();
+    });
+    for (const QFileInfo &file : std::as_const(files)) {
+        r.kept.push_back({file.filePath(), file.size()});
+        r.keptBytes += file.size();
+    }
+}
+
+// A report written: the oldest go while the folder holds too many or too
+// much.
+void keepReport(Reporter &r, const QString &path, qint64 size)
+{
+    r.kept.push_back({path, size});
+    r.keptBytes += size;
+    while (r.kept.size() > 1 && (int(r.kept.size()) > MaxKeptReports || r.keptBytes > MaxKeptReportBytes)) {
+        const KeptReport oldest = r.kept.front();
+        r.kept.pop_front();
+        r.keptBytes -= oldest.size;
+        QFile::remove(oldest.path);
+    }
 }
 
 } // namespace
@@ -231,6 +280,7 @@ int sentry_init(sentry_options_t *opts)
         return 1;
     }
     say(opts, SENTRY_LEVEL_INFO, "crash reports are kept in %s", events.toUtf8().constData());
+    findKeptReports(r, events);
 
     // What the last hard crash left is an event like any other now.
     for (const CrashHandler::Dump &dump : CrashHandler::readDumps(events)) {
@@ -244,9 +294,11 @@ int sentry_init(sentry_options_t *opts)
         const QString path = QDir(events).filePath(json.value(QLatin1String("event_id")).toString()
                                                    + QLatin1String(".json"));
         QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) >= 0 && file.commit())
+        const QByteArray bytes = QJsonDocument(json).toJson();
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) >= 0 && file.commit()) {
             QFile::remove(dump.path);
-        else
+            keepReport(r, path, bytes.size());
+        } else
             say(opts, SENTRY_LEVEL_WARNING, "failed to write crash report %s", path.toUtf8().constData());
     }
     CrashHandler::install(events, QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -260,6 +312,8 @@ int sentry_close(void)
     CrashHandler::remove();
     r.options.reset();
     r.breadcrumbs.clear();
+    r.kept.clear();
+    r.keptBytes = 0;
     return 0;
 }
 
@@ -498,11 +552,13 @@ sentry_uuid_t sentry_capture_event(sentry_value_t event)
     const QString path = QDir(r.options->databasePath)
                              .filePath(QStringLiteral("events/%1.json").arg(eventId));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0 || !file.commit()) {
+    const QByteArray bytes = QJsonDocument(json).toJson();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
         say(r.options.get(), SENTRY_LEVEL_WARNING, "failed to write crash report %s",
             path.toUtf8().constData());
         return id;
     }
+    keepReport(r, path, bytes.size());
     const QByteArray raw = uuid.toRfc4122();
     memcpy(id.bytes, raw.constData(), sizeof id.bytes);
     return id;

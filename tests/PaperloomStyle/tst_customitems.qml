@@ -152,7 +152,8 @@ TestCase {
         compare(effect.width, 100 + 2 * (2 + 10))
         compare(effect.height, 40 + 2 * (2 + 10))
         compare(effect.radius, 6 + 2)
-        compare(effect.itemSize, Qt.size(124, 64))
+        compare(effect.itemWidth, 124)
+        compare(effect.itemHeight, 64)
         same(effect.color, "#40000000")
         verify(String(effect.fragmentShader).endsWith("rectangularshadow.frag.qsb"))
     }

@@ -2,6 +2,8 @@
 #include "journeysteps.h"
 #include "programdriver.h"
 
+#include <algorithm>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -15,13 +17,19 @@ namespace {
 
 // The books of the journey, in the order they are added; the shelf shows
 // the newest first.
-enum Added { Good, Deleted, CutBehind, PageTreeLoop, TruncatedPdf, AddedCount };
+enum Added { Good, Deleted, CutBehind, CutPdfBehind, AddedCount };
 const char *const addedFiles[AddedCount] = {
     "epub/moby-dick.epub",
     "epub/page-blanche.epub",
     "zip/regime-anticancer-arabic.epub",
-    "pdf/repaired-page-tree-loop.pdf",
+    "pdf/basicapi.pdf",
+};
+// Files refused as they are added, in one drop: PDFs that the PDF layer
+// cannot open, and a file that is no PDF.
+const char *const refusedFiles[] = {
     "pdf/truncated.pdf",
+    "pdf/repaired-page-tree-loop.pdf",
+    "pdf/not-a-pdf.pdf",
 };
 
 int tileOf(Added added)
@@ -37,18 +45,20 @@ QString fileNameOf(Added added)
 } // namespace
 
 // Books that went bad, met in the running program as a person meets them:
-// a file cut short refused when it is added; a book whose file was deleted
-// behind the program's back, one whose file was cut short after it was
-// added, and PDFs whose structure is broken each answer with a message
-// within seconds, that goes back to the shelf when it is closed; the
-// program keeps running and the good book still opens to its first page.
+// a file cut short and PDFs that cannot be opened refused when they are
+// added; a book whose file was deleted behind the program's back, and an
+// EPUB and a PDF whose files were cut short after they were added, each
+// answer with a message within seconds, that goes back to the shelf when
+// it is closed; the program keeps running and the good book still opens to
+// its first page.
 class JourneyBadBooksTest : public QObject
 {
     Q_OBJECT
 
 public:
-    // How a person closes a message: its Close button, or Escape.
-    enum class Closing { Button, Escape };
+    // How a person closes a message: a click on its Close button, Escape,
+    // or Space on the button, which holds the keyboard.
+    enum class Closing { Button, Escape, Space };
     Q_ENUM(Closing)
 
 private:
@@ -136,7 +146,7 @@ private:
             click(window, close);
         } else {
             focusWindow(window);
-            pressKeys({QStringLiteral("Escape")});
+            pressKeys({closing == Closing::Space ? QStringLiteral("space") : QStringLiteral("Escape")});
         }
         const Seen back =
             watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 10000);
@@ -151,6 +161,8 @@ private slots:
     {
         QVERIFY(m_books.isValid());
         for (const char *file : addedFiles)
+            QVERIFY2(!copyBook(dataFile(QString::fromLatin1(file))).isEmpty(), file);
+        for (const char *file : refusedFiles)
             QVERIFY2(!copyBook(dataFile(QString::fromLatin1(file))).isEmpty(), file);
         // A real EPUB cut in half: its directory, at the end of the archive,
         // is gone.
@@ -180,6 +192,35 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
     }
 
+    // A PDF that could never be opened is refused as it comes in, saying
+    // why, as a file that is no book is in the same drop.
+    void damagedPdfsAreRefusedWhenAdded()
+    {
+        auto &[fake, profile, app, seen] = session;
+        QStringList paths;
+        for (const char *file : refusedFiles)
+            paths << m_books.filePath(QFileInfo(QString::fromLatin1(file)).fileName());
+        addBooks(session, window, paths);
+        QVERIFY(!QTest::currentTestFailed());
+        // The notices come as lines of the window's tool tip, after any
+        // still showing there.
+        const QStringList notices{QStringLiteral("“truncated.pdf” couldn't be added: its file is damaged."),
+                                  QStringLiteral("“repaired-page-tree-loop.pdf” couldn't be added: its file is damaged."),
+                                  QStringLiteral("“not-a-pdf.pdf” isn't an EPUB or PDF book.")};
+        const auto noticed = [&] {
+            seen += app.readAll();
+            QStringList lines;
+            for (const QString &text : shownTexts(session))
+                lines << text.split(u'\n');
+            return std::all_of(notices.cbegin(), notices.cend(),
+                               [&lines](const QString &notice) { return lines.contains(notice); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(), 15000);
+        for (const QString &path : std::as_const(paths))
+            QVERIFY(addedBookCopy(profile, QFileInfo(path).fileName()).isEmpty());
+        compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
+    }
+
     void booksGoBadBehindTheProgramsBack()
     {
         auto &[fake, profile, app, seen] = session;
@@ -205,6 +246,7 @@ private slots:
         JourneySteps::keepPicture(QStringLiteral("journey-bad-shelf"));
         QVERIFY(QFile::remove(copies[Deleted]));
         QVERIFY(cutInHalf(copies[CutBehind]));
+        QVERIFY(cutInHalf(copies[CutPdfBehind]));
     }
 
     // Each bad book opened from the shelf: its message, closed with its
@@ -225,17 +267,16 @@ private slots:
                                           "It may have been moved or deleted."),
                            close};
         QTest::newRow("EPUB cut after adding")
-            << int(CutBehind) << QStringLiteral("cut-epub") << Closing::Escape
+            << int(CutBehind) << QStringLiteral("cut-epub") << Closing::Button
             << QStringList{QStringLiteral("Error"),
                            QStringLiteral("“Le Vrai Régime anti-cancer” can't be opened: its file is damaged or "
                                           "isn't an EPUB book."),
                            close};
-        QTest::newRow("PDF with a broken page tree")
-            << int(PageTreeLoop) << QStringLiteral("page-tree-pdf") << Closing::Escape
-            << QStringList{QStringLiteral("Error"), QStringLiteral("Pdf book error: repaired-page-tree-loop"), close};
-        QTest::newRow("truncated PDF")
-            << int(TruncatedPdf) << QStringLiteral("truncated-pdf") << Closing::Button
-            << QStringList{QStringLiteral("Error"), QStringLiteral("Pdf book error: truncated"), close};
+        QTest::newRow("PDF cut after adding")
+            << int(CutPdfBehind) << QStringLiteral("cut-pdf") << Closing::Space
+            << QStringList{QStringLiteral("Error"),
+                           QStringLiteral("“Basic API Test” can't be opened: its file is damaged or isn't a PDF."),
+                           close};
     }
 
     void badBookGivesMessage()

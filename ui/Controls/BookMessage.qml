@@ -7,10 +7,19 @@ import QtQuick.Controls
 // comes up (the page when the window shows it, the book's view when it is
 // made, the view's own parts as they load), also after the message came up.
 // So the message holds it while it is up: when anything below the window's
-// popups takes the keyboard, the message takes it back. A popup opened over
-// the message keeps the keyboard it took.
+// popups takes the keyboard, the message takes it back. The keyboard is on
+// its Close button, which Space presses. A popup opened over the message
+// keeps the keyboard it took.
 Dialog {
     id: root
+
+    function _takeKeyboard() {
+        const close = root.standardButton(Dialog.Close)
+        if (close)
+            close.forceActiveFocus(Qt.PopupFocusReason)
+        else
+            root.forceActiveFocus(Qt.PopupFocusReason)
+    }
 
     // Where the keyboard went, looked at once the change is over: taking it
     // back inside the change would fight the focus handling doing it.
@@ -25,7 +34,7 @@ Dialog {
             if (item === root.parent)
                 return
         }
-        root.forceActiveFocus(Qt.PopupFocusReason)
+        root._takeKeyboard()
     }
 
     focus: true
@@ -35,7 +44,7 @@ Dialog {
     standardButtons: Dialog.Close
     closePolicy: Popup.CloseOnEscape
 
-    onOpened: forceActiveFocus(Qt.PopupFocusReason)
+    onOpened: _takeKeyboard()
     onActiveFocusChanged: {
         if (!activeFocus && opened)
             Qt.callLater(root._holdKeyboard)

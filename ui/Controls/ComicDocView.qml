@@ -94,7 +94,14 @@ FocusScope {
     }
     function applyReadingPosition(position) {
         const date = Comic.positionDate(position)
-        if (date === null || date.getTime() <= d.positionUpdatedAt.getTime())
+        if (date === null || date.getTime() < d.positionUpdatedAt.getTime())
+            return
+        // Positions are kept to the whole second, so two saves of one second
+        // (a page turned and the book closed at once) arrive with one time,
+        // the later one last: it is the place kept. What this view saved
+        // itself in that second is newer than anything told of it.
+        if (date.getTime() === d.positionUpdatedAt.getTime()
+                && (d.positionSavedHere || Number(position["chapter_index"]) === d.page))
             return
         if (!comicBook.ready) {
             // Of several that come early, the newest is the one to go to.
@@ -102,6 +109,7 @@ FocusScope {
             return
         }
         d.positionUpdatedAt = date
+        d.positionSavedHere = false
         d.goToPage(Comic.clampPage(Number(position["chapter_index"]), comicBook.pageCount), false)
     }
     function zoomIn() { d.zoomBy(d.zoomStepPercent) }
@@ -136,6 +144,8 @@ FocusScope {
 
         property int page: 0
         property date positionUpdatedAt: new Date(0)
+        // Whether positionUpdatedAt is the time of this view's own save.
+        property bool positionSavedHere: false
         property var pendingPosition: null
 
         // zoom
@@ -167,6 +177,7 @@ FocusScope {
 
         function savePosition() {
             d.positionUpdatedAt = Comic.wholeSecond(new Date())
+            d.positionSavedHere = true
             root.updateReadingPosition(Comic.positionRecord(d.page, comicBook.pageCount, d.positionUpdatedAt))
         }
 

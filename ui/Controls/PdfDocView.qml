@@ -131,6 +131,9 @@ FocusScope {
         // window's overlay while the page goes.
         property bool closing: false
         readonly property bool busy: !closing && (_status === PdfStore.Null || _status === PdfStore.Loading)
+        // Why the document could not be opened: the PDF library's code, 0
+        // while none came.
+        property int openError: 0
 
         function repopulateTwoPageModel() {
             twoPageModel.setData(Doc.twoPageRows(tableView.pageCount, tableView.isOddSpread))
@@ -140,6 +143,7 @@ FocusScope {
         function requestDocument() {
             releaseDocument()
             _status = PdfStore.Null
+            openError = 0
             requestedSource = root.source
             // Held open by another view: opened afresh, so that this view
             // hears it (every view of the URL takes the new answers).
@@ -550,6 +554,9 @@ FocusScope {
             if (!Utils.areUrlsEqual(url, root.source))
                 return
             console.log(lcMPV, "doc error code: ", status, "    url: ", url)
+            // While it opens, the code says why it could not be opened.
+            if (d._status !== PdfStore.Ready)
+                d.openError = status
             if (status === PdfStore.Error) {
                 d._status = PdfStore.Error
                 d.singlePageModel.clearData()
@@ -623,6 +630,8 @@ FocusScope {
         id: errorDialog
         objectName: "pdfErrorDialog"
         readonly property bool failed: d._status === PdfStore.Error
+        // As wide as the other readers' messages, the words wrapped in it.
+        width: Math.min(parent ? parent.width - 2 * Theme.spacing.l : 480, 480)
         title: qsTr("Error")
 
         onFailedChanged: failed ? open() : close()
@@ -640,7 +649,11 @@ FocusScope {
             Label {
                 objectName: "pdfErrorText"
                 Layout.fillWidth: true
-                text: qsTr("Pdf book error: ") + root.title
+                // What is wrong, in words: the PDF library's codes mean
+                // nothing to the reader, and a title alone reads like one.
+                text: Doc.isLockedError(d.openError)
+                      ? qsTr("“%1” can't be opened: it is locked with a password.").arg(root.title)
+                      : qsTr("“%1” can't be opened: its file is damaged or isn't a PDF.").arg(root.title)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
             }

@@ -282,7 +282,8 @@ function newerPosition(kept, arrived) {
     const arrivedDate = positionDate(arrived)
     if (arrivedDate === null)
         return kept
-    if (keptDate === null || arrivedDate.getTime() > keptDate.getTime())
+    // Of two in one second, the one told last is the later save.
+    if (keptDate === null || arrivedDate.getTime() >= keptDate.getTime())
         return arrived
     return kept
 }

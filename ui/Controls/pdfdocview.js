@@ -131,6 +131,13 @@ function positionTime(position) {
     return isNaN(time.getTime()) ? null : time
 }
 
+// Whether the PDF library's code of a failed open says the file needs a
+// password (IncorrectPassword 5, UnsupportedSecurityScheme 6) rather than
+// that it is damaged or no PDF.
+function isLockedError(code) {
+    return code === 5 || code === 6
+}
+
 // Of two positions waiting, the one written last; an undated one never
 // replaces a dated one.
 function newerPosition(kept, candidate) {

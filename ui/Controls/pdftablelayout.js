@@ -78,13 +78,15 @@ function pageHolderWidth(zoomMode, viewWidth, fitWidth, twoColumns, rot90, maxPa
 // The table's only column: hidden (0) until the document is ready. Pages
 // fitted to the view are as wide as the row, which is as wide as the view:
 // nothing is left to scroll sideways. Otherwise the row has room beyond its
-// pages for the vertical scroll bar.
+// pages for the vertical scroll bar. A view with no room (no width yet, or
+// less than its margins) hides the column too: a width below 0 would make
+// the table fall back on its delegate's width, which it has none of.
 function columnWidth(docStatus, holderWidth, scrollBarWidth, zoomMode) {
     if (docStatus !== DocumentReady)
         return 0
     if (isFitted(zoomMode))
-        return holderWidth
-    return holderWidth + scrollBarWidth + 2
+        return sane(holderWidth)
+    return sane(holderWidth) > 0 ? sane(holderWidth) + sane(scrollBarWidth) + 2 : 0
 }
 
 // The height of the row holding `pageIndices`. Never negative, infinite or

@@ -15,9 +15,11 @@ import "DocViewMath.js" as M
 // `loadOrUnloadChapters()`, `unloadAllChaptersAndLoadNeeded(...)`,
 // `reloadKeepingTextInView()`, `measureChapter(report)`,
 // `updateScrollingPositionAndCalculateReadingPosition(x, y, skip)` (the
-// page scrolled), `updateScreensInChapter()`, `tellChaptersHeld()` (the
-// book scheme is told which chapters' pages are held). `chapterDisplayed()` once a
-// chapter is measured, for the view to end its loading animation.
+// page scrolled), `updateScreensInChapter()`, `forgetLoads()` (the page
+// went), `tellChaptersHeld()` (the book scheme is told which chapters'
+// pages are held). `chapterDisplayed()` once a chapter is measured, for the
+// view to end its loading animation; `gaveUp` once a chapter the reader
+// waits for never came, even loaded again.
 QtObject {
     id: loading
 
@@ -43,18 +45,62 @@ QtObject {
 
     signal chapterDisplayed()
 
-    // A chapter that never reports itself loaded (its document failed in
-    // the page) is let go after a while, so nothing waits on it for ever.
+    // How long a chapter loading in the page has to report itself loaded.
+    property int loadTimeout: 20000
+    // A chapter the reader waited for never came, even loaded again: the
+    // view says the book can't be shown rather than wait for ever.
+    property bool gaveUp: false
+    // Per spine index: how a chapter loading was asked for ({ where,
+    // offscreen }), and whether it is being loaded again after its first
+    // load never reported.
+    property var loadKinds: ({})
+    property var reloaded: ({})
+
+    // A chapter that never reports itself loaded (its document never came
+    // to its frame, or its report was lost, as after the page's process
+    // ended under load) is loaded again once; if it never reports again it
+    // is let go, and when it was the one the reader waits for the view
+    // gives up on the book, so nothing waits on it for ever.
     readonly property Timer loadWatchdog: Timer {
-        interval: 20000
+        interval: loading.loadTimeout
         repeat: false
-        onTriggered: {
-            const stuck = loading.controller.loadedChaptersMetaInfo.filter(e => !e.ready)
-            for (let i = 0; i < stuck.length; ++i) {
-                console.warn("Chapter never reported itself loaded, let go:", stuck[i].name)
-                loading.chapterFailed(stuck[i].name, stuck[i].index)
-            }
+        onTriggered: loading.loadsTimedOut()
+    }
+
+    function loadsTimedOut() {
+        const stuck = controller.loadedChaptersMetaInfo.filter(e => !e.ready)
+        const again = stuck.filter(e => !reloaded[e.index])
+        for (let i = 0; i < stuck.length; ++i) {
+            if (!reloaded[stuck[i].index])
+                continue
+            console.warn("Chapter never reported itself loaded, also when loaded again; let go:", stuck[i].name)
+            const waitedFor = pending.pendingChapterIndex === stuck[i].index
+            chapterFailed(stuck[i].name, stuck[i].index)
+            if (waitedFor || !controller.loadedChaptersMetaInfo.some(e => e.ready))
+                gaveUp = true
         }
+        if (gaveUp || again.length === 0)
+            return
+        // Their frames go and come again: taken out of the record first, as
+        // chapters still loading keep the others in their frames.
+        const names = again.map(e => e.name)
+        controller.loadedChaptersMetaInfo = controller.loadedChaptersMetaInfo.filter(e => names.indexOf(e.name) === -1)
+        controller.triggerLoadedChaptersMetaInfoRefresh()
+        controller.removeChaptersByName(names)
+        for (let i = 0; i < again.length; ++i) {
+            const index = again[i].index
+            console.warn("Chapter never reported itself loaded, loading it again:", again[i].name)
+            reloaded[index] = true
+            const kind = loadKinds[index] || { where: EpubCppController.TypeOfChapterLoading.Bottom,
+                                               offscreen: false }
+            loadChapterIndex(index, kind.where, kind.offscreen)
+        }
+    }
+    // The page went with what it was loading.
+    function forgetLoads() {
+        loadWatchdog.stop()
+        loadKinds = {}
+        reloaded = {}
     }
 
     function updateScrollingPositionAndCalculateReadingPosition(x, y, skip) {
@@ -147,6 +193,7 @@ QtObject {
                  : "loadChapterInPaginatedModeAndReturnHeight"
         const options = { frameName: name, chapterUrl: url, isFixedLayout: controller.isFixedLayout,
                           isOffscreen: !!isOffscreen }
+        loadKinds[index] = { where: whereToLoad, offscreen: !!isOffscreen }
         loadWatchdog.restart()
         // What the page pulls in from here on is counted as this chapter's.
         book.chapterLoading(url)
@@ -173,6 +220,8 @@ QtObject {
     }
     // A chapter that could not be loaded leaves nothing waiting for it.
     function chapterFailed(name, index) {
+        delete reloaded[index]
+        delete loadKinds[index]
         const entries = controller.loadedChaptersMetaInfo
         const at = entries.findIndex(e => e.name === name)
         if (at !== -1)
@@ -439,6 +488,8 @@ QtObject {
         entry.width = Number(size.width)
         entry.name = report.name
         entry.ready = true
+        delete reloaded[index]
+        delete loadKinds[index]
         entry.isVerticalScrollingEnabled = controller.isVerticalScrollingEnabled
         entry.visibleRange = { startOffset: -1, endOffset: -1 }
         fixed.applySpreadRowHeights()

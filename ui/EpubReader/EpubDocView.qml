@@ -224,7 +224,7 @@ FocusScope {
         readonly property bool statisticsKnown: epubDataModel.statisticsKnown
         readonly property bool modelReady: epubDataModel.modelReady
         // The book could not be read, or its page could not be brought back.
-        readonly property bool failed: epubDataModel.failed || pageRecovery.failed
+        readonly property bool failed: epubDataModel.failed || pageRecovery.failed || chapterLoading.gaveUp
         // The failure is the refusal of a book past the reader's bounds.
         readonly property bool tooLarge: epubDataModel.tooLarge
         property bool closing: false
@@ -360,6 +360,7 @@ FocusScope {
         bookFailed: epubDataModel.failed
         onPageDropped: {
             jsBridge.pageLost()
+            chapterLoading.forgetLoads()
             pendingPlace.forget()
             epubController.scrollingInProgress = false
             epubController.loadedChaptersMetaInfo = []
@@ -664,6 +665,7 @@ FocusScope {
         bookTitle: root.title
         failed: d.failed
         tooLarge: d.tooLarge
+        stalled: chapterLoading.gaveUp
         closing: d.closing
         onFailureDismissed: root.failureDismissed()
     }

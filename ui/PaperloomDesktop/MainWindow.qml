@@ -275,6 +275,10 @@ ApplicationWindow {
                 notify(root._fill(qsTr("“%1” has been added already."), [fileName]))
             else if (reason === "too large")
                 notify(root._fill(qsTr("“%1” couldn't be added. This book is too large to open."), [fileName]))
+            else if (reason === "damaged")
+                notify(root._fill(qsTr("“%1” couldn't be added: its file is damaged."), [fileName]))
+            else if (reason === "locked")
+                notify(root._fill(qsTr("“%1” couldn't be added: it is locked with a password."), [fileName]))
             else
                 notify(root._fill(qsTr("“%1” couldn't be added."), [fileName]))
         }

@@ -576,10 +576,14 @@ void DataBase::storeReadingPosition(int localBookId, int syncStatus, const QJson
             qCWarning(lcDataBase).noquote() << "error: in forgetting a reading position: " << forget.lastError().text();
     }
 
+    // Marked as written: within one second of the position held so far it
+    // took that one's place here, and whoever mirrors the rows must do the
+    // same (a position read back is no such news).
     emit readingPositionForBookUpdated(localBookId, QVariantMap{
                                                         {QStringLiteral("local_id"), localBookId},
                                                         {QStringLiteral("timestamp"), timestamp},
                                                         {QStringLiteral("sync_status"), syncStatus},
                                                         {QStringLiteral("metadata"), readingPosition},
+                                                        {QStringLiteral("written"), true},
                                                     });
 }

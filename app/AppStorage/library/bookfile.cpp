@@ -364,6 +364,16 @@ Info readPdf(const QString &path, const QFuture<PdfFileInfo> &future)
     if (future.isCanceled() || future.resultCount() == 0)
         return info;
     const PdfFileInfo pdf = future.resultAt(0);
+    if (pdf.unopenable) {
+        // It would be taken in and could never be read: refused as the
+        // other damaged books are.
+        qCWarning(lcBookFile).noquote() << "BookFile: the PDF can't be opened" << path
+                                        << (pdf.locked ? "(locked with a password)" : "(damaged)");
+        Info refused;
+        refused.damaged = !pdf.locked;
+        refused.locked = pdf.locked;
+        return refused;
+    }
     info.title = pdf.title.simplified();
     const QStringList pieces = pdf.author.split(QLatin1Char(';'));
     for (const QString &piece : pieces) {

@@ -41,6 +41,11 @@ struct Info
     // The file is a book that the reader would refuse as too large to open
     // (its package past the reader's bounds); format is Unknown then.
     bool tooLarge = false;
+    // The file is a PDF that the PDF layer cannot open, so the reader never
+    // could: damaged (or no PDF after all), or locked with a password. The
+    // format is Unknown then.
+    bool damaged = false;
+    bool locked = false;
 };
 
 // Bounds that every reader of an untrusted file keeps to.
@@ -78,6 +83,9 @@ Info read(const QString &path, Format format);
 // A PDF's details and cover are read on the PDF thread: they can be asked
 // for first and taken later, so that the caller goes on with other work
 // meanwhile. readPdf waits for them (at most pdfInfoTimeoutMs() from then).
+// A PDF that the PDF thread cannot open gives format Unknown; one whose
+// details do not come (no answer in time, the thread gone) is a PDF without
+// them.
 QFuture<PdfFileInfo> askPdfDetails(const QString &path);
 Info readPdf(const QString &path, const QFuture<PdfFileInfo> &asked);
 QString digest(const QString &path);

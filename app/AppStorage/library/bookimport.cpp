@@ -212,7 +212,10 @@ ImportedBook finishImport(StartedImport started)
     if (info.format == BookFile::Unknown) {
         started.synced.waitForFinished();
         QFile::remove(result.path);
-        result.reason = info.tooLarge ? QStringLiteral("too large") : QStringLiteral("unsupported");
+        result.reason = info.tooLarge ? QStringLiteral("too large")
+                      : info.locked   ? QStringLiteral("locked")
+                      : info.damaged  ? QStringLiteral("damaged")
+                                      : QStringLiteral("unsupported");
         return result;
     }
     QJsonObject book =

@@ -23,7 +23,9 @@ struct ImportedBook
     QString fileName; // the added file's last path component; empty for a URL that is no local file
     QString path;     // the copy in the added-books folder; empty when no copy was attempted
     QJsonObject book; // the record to store; empty unless the import succeeded
-    QString reason;   // empty on success, else "unsupported", "too large" or "failed"
+    // Empty on success, else "unsupported", "too large", "damaged" (a PDF the
+    // PDF layer cannot open), "locked" (a PDF that needs a password) or "failed".
+    QString reason;
 };
 
 // The whole import of one file; runs on the data store's import thread.

@@ -488,7 +488,8 @@ void PdfBackend::closeDocumentJob(WorkerState &state, const JobCloseDoc &job)
 void PdfBackend::readFileInfoJob(JobReadFileInfo &job)
 {
     PdfDocument document;
-    if (document.load(job.filePath) == PdfDocument::Error::None) {
+    const PdfDocument::Error loaded = document.load(job.filePath);
+    if (loaded == PdfDocument::Error::None) {
         PdfFileInfo info;
         info.title = document.metaData(PdfDocument::Title).toString();
         info.author = document.metaData(PdfDocument::Author).toString();
@@ -513,6 +514,13 @@ void PdfBackend::readFileInfoJob(JobReadFileInfo &job)
         document.close();
         return;
     }
+    // A file the reader could never open: the import refuses it, and tells
+    // a damaged file from one locked with a password.
+    PdfFileInfo failed;
+    failed.unopenable = true;
+    failed.locked = loaded == PdfDocument::Error::IncorrectPassword
+        || loaded == PdfDocument::Error::UnsupportedSecurityScheme;
+    job.promise.reportResult(failed);
     job.promise.reportFinished();
 }
 

@@ -17,13 +17,18 @@
 #include <utility>
 
 // What the PDF reader finds in a file for the book import: title, author and
-// the first page as cover (null when there is none). PdfStore names it
-// PdfStore::FileInfo; the worker fills it, so it lives apart from both.
+// the first page as cover (null when there is none), or why the file could
+// not be opened at all. PdfStore names it PdfStore::FileInfo; the worker
+// fills it, so it lives apart from both.
 struct PdfFileInfo
 {
     QString title;
     QString author;
     QImage cover;
+    // The file could not be opened, and then nothing else is known: it is
+    // damaged or no PDF at all, or (locked) it needs a password.
+    bool unopenable = false;
+    bool locked = false;
 };
 
 // The PDF values that cross from the worker thread to the GUI thread and to

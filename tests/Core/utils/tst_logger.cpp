@@ -160,32 +160,53 @@ private slots:
         QCOMPARE(plain, readLog(Logger::instance()->logFilePath()));
     }
 
+    // Reports are kept for errors; debug, info and warnings travel with
+    // them as the steps before.
     void crashReportKinds()
     {
         clearEvents();
         qDebug("a breadcrumb");
         qInfo("an info breadcrumb");
+        qWarning("a warning breadcrumb");
         QCOMPARE(events().size(), 0);
 
-        qWarning("a warning event");
         qCritical("a critical event");
         const auto all = events();
-        QCOMPARE(all.size(), 2);
-        QMap<QString, QJsonObject> byMessage;
-        for (const QJsonObject &e : all)
-            byMessage.insert(e.value(QLatin1String("message")).toString(), e);
-        QCOMPARE(byMessage.value(QStringLiteral("a warning event")).value(QLatin1String("level")).toString(),
-                 QStringLiteral("warning"));
-        QCOMPARE(byMessage.value(QStringLiteral("a critical event")).value(QLatin1String("level")).toString(),
-                 QStringLiteral("error"));
-        QCOMPARE(byMessage.value(QStringLiteral("a warning event")).value(QLatin1String("logger")).toString(),
-                 QStringLiteral("Qt"));
+        QCOMPARE(all.size(), 1);
+        const QJsonObject event = all.first();
+        QCOMPARE(event.value(QLatin1String("message")).toString(), QStringLiteral("a critical event"));
+        QCOMPARE(event.value(QLatin1String("level")).toString(), QStringLiteral("error"));
+        QCOMPARE(event.value(QLatin1String("logger")).toString(), QStringLiteral("Qt"));
         // The breadcrumbs logged before travel with the event.
-        const QString crumbs = QString::fromUtf8(
-            QJsonDocument(byMessage.value(QStringLiteral("a warning event")).value(QLatin1String("breadcrumbs")).toArray())
-                .toJson());
+        const QString crumbs =
+            QString::fromUtf8(QJsonDocument(event.value(QLatin1String("breadcrumbs")).toArray()).toJson());
         QVERIFY(crumbs.contains(QStringLiteral("\"an info breadcrumb\"")));
         QVERIFY(crumbs.contains(QStringLiteral("\"level\": \"info\"")));
+        QVERIFY(crumbs.contains(QStringLiteral("\"a warning breadcrumb\"")));
+        QVERIFY(crumbs.contains(QStringLiteral("\"level\": \"warning\"")));
+    }
+
+    // What a session of ordinary use logs: warnings of every kind, QML's
+    // among them. None makes a report; an error among them does, and the
+    // folder keeps no more than its bound of them.
+    void runOfWarningsLeavesNoReports()
+    {
+        clearEvents();
+        for (int i = 0; i < 80; ++i) {
+            qWarning("qrc:/qt/qml/Controls/PdfTableView.qml:%d: QML PdfTableView: Binding loop detected", i);
+            QMessageLogger("Voices.qml", i, "onError", "js").warning("Could not download the voices list %d", i);
+        }
+        QCOMPARE(events().size(), 0);
+        QVERIFY(readLog(Logger::instance()->logFilePath()).contains("Could not download the voices list 79"));
+
+        qCritical("the database is gone");
+        QCOMPARE(events().size(), 1);
+        for (int i = 0; i < 60; ++i)
+            qCritical("error %d", i);
+        const auto kept = events();
+        QVERIFY2(kept.size() <= 30, qPrintable(QString::number(kept.size())));
+        QVERIFY(anyEventMentions(QStringLiteral("error 59")));
+        QVERIFY(!anyEventMentions(QStringLiteral("the database is gone")));
     }
 
     void ignoredWarnings_data()
@@ -215,7 +236,8 @@ private slots:
         QFETCH(bool, reported);
         clearEvents();
         const int before = g_outerCalls.loadRelaxed();
-        qWarning("%s", qPrintable(message));
+        // As errors: a warning makes no report anyway.
+        qCritical("%s", qPrintable(message));
         QCOMPARE(g_outerCalls.loadRelaxed(), before + 1);
         QVERIFY(readLog(Logger::instance()->logFilePath()).contains(message.toUtf8() + '\r'));
         QCOMPARE(events().size(), reported ? 1 : 0);
@@ -348,12 +370,12 @@ private slots:
     {
         clearEvents();
         Logger::setUser(QStringLiteral("user-42"));
-        qWarning("with user");
+        qCritical("with user");
         QCOMPARE(events().value(0).value(QLatin1String("user")).toObject().value(QLatin1String("id")).toString(),
                  QStringLiteral("user-42"));
         clearEvents();
         Logger::setUser(QString());
-        qWarning("without user");
+        qCritical("without user");
         QVERIFY(!events().value(0).contains(QLatin1String("user")));
     }
 

@@ -90,6 +90,43 @@ QList<QFutureWatcherBase *> runningBatches(const EpubSearch &search)
     return search.findChildren<QFutureWatcherBase *>();
 }
 
+// Chapters of some 20 000 characters each, every one with the word in
+// places of its own.
+QMap<QString, QByteArray> longChaptersBook(int chapters)
+{
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    QList<std::pair<QByteArray, QByteArray>> spine;
+    for (int c = 0; c < chapters; ++c) {
+        const QByteArray name = "c" + QByteArray::number(c) + ".xhtml";
+        spine.append({name, "application/xhtml+xml"});
+        QByteArray body;
+        for (int p = 0; p < 250; ++p) {
+            body += "<p>Chapter " + QByteArray::number(c) + ", line " + QByteArray::number(p) + " of the sea";
+            if ((p + c) % 7 == 0)
+                body += " and a whale";
+            body += ", told once more.</p>\n";
+        }
+        entries["OEBPS/" + name] = EpubTest::chapter("Chapter", body);
+    }
+    entries["OEBPS/content.opf"] = opf(spine);
+    return entries;
+}
+
+// Where every result lies, in the list's order.
+QStringList placesOf(const ReaderSearch &search)
+{
+    QStringList places;
+    for (int row = 0; row < search.count(); ++row) {
+        const QVariantMap hit = search.get(row);
+        places << QStringLiteral("%1:%2-%3")
+                      .arg(hit.value("chapterIndex").toInt())
+                      .arg(hit.value("startOffset").toInt())
+                      .arg(hit.value("endOffset").toInt());
+    }
+    return places;
+}
+
 } // namespace
 
 class TestEpubSearch : public QObject
@@ -102,6 +139,7 @@ private slots:
     void chaptersInOtherEncodings_data();
     void chaptersInOtherEncodings();
     void secondSearchComesFromTheCache();
+    void keptTextsStayWithinTheirBound();
     void withoutBook();
     void searchBeforeParsing();
     void corruptBook();
@@ -222,6 +260,35 @@ void TestEpubSearch::secondSearchComesFromTheCache()
     QCOMPARE(chaptersOf(search), QList<int>({0, 0, 2}));
     QVERIFY(searchAll(search, QStringLiteral("the")));
     QCOMPARE(search.count(), first);
+}
+
+// The texts kept for later searches stay within their bound: those used
+// longest ago are let go, and a search that comes back to them reads them
+// again and finds what a search that kept everything finds.
+void TestEpubSearch::keptTextsStayWithinTheirBound()
+{
+    const QString path = EpubTest::writeEpub(m_dir, "long.epub", longChaptersBook(8));
+    EpubDataModel model;
+    QVERIFY(load(model, path));
+    EpubSearch everything;
+    everything.setBook(&model);
+    EpubSearch bounded;
+    QAbstractItemModelTester tester(&bounded);
+    // About three chapters' texts.
+    const qint64 limit = 150 * 1024;
+    bounded.setTextLimit(limit);
+    bounded.setBook(&model);
+
+    for (const QString &phrase : {QStringLiteral("whale"), QStringLiteral("line 12 "), QStringLiteral("whale")}) {
+        QVERIFY(searchAll(everything, phrase));
+        QVERIFY(searchAll(bounded, phrase));
+        QVERIFY(everything.count() > 8);
+        QCOMPARE(placesOf(bounded), placesOf(everything));
+        QVERIFY2(bounded.keptTextBytes() <= limit, qPrintable(QString::number(bounded.keptTextBytes())));
+        QVERIFY(bounded.keptTextBytes() > 0);
+    }
+    // All eight kept, unbounded: the bound is what held the other one back.
+    QVERIFY(everything.keptTextBytes() > 2 * limit);
 }
 
 void TestEpubSearch::withoutBook()

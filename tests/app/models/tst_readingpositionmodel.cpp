@@ -14,10 +14,14 @@ QJsonObject position(double percentage, const QString &updatedAt = {})
     return p;
 }
 
-QVariantMap fromDb(double percentage, qint64 timestamp, int syncStatus)
+// A position of the database: read back, or (written) just stored by it.
+QVariantMap fromDb(double percentage, qint64 timestamp, int syncStatus, bool written = false)
 {
-    return {{"metadata", position(percentage)}, {"timestamp", timestamp}, {"sync_status", syncStatus},
-            {"local_id", 1}};
+    QVariantMap map{{"metadata", position(percentage)}, {"timestamp", timestamp}, {"sync_status", syncStatus},
+                    {"local_id", 1}};
+    if (written)
+        map.insert("written", true);
+    return map;
 }
 
 constexpr qint64 Noon = 1709640000000; // 2024-03-05T12:00:00Z
@@ -66,17 +70,25 @@ void TestReadingPositionModel::whichOneWins_data()
     QTest::addColumn<double>("expected");
     QTest::addColumn<int>("expectedStatus");
     QTest::addColumn<int>("uploads");
+    QTest::addColumn<bool>("written");
 
-    QTest::newRow("database, same time, kept") << "db" << Noon << QString() << 1 << 10.0 << 1 << 0;
-    QTest::newRow("database, older, kept") << "db" << Noon - 1000 << QString() << 0 << 10.0 << 1 << 0;
+    QTest::newRow("database, same time, kept") << "db" << Noon << QString() << 1 << 10.0 << 1 << 0 << false;
+    // Two saves within one second: the database keeps the later, and so
+    // does the model, else the book reopens on the page before.
+    QTest::newRow("database write, same second, wins and uploads") << "db" << Noon << QString() << 1 << 50.0 << 1
+                                                                   << 1 << true;
+    QTest::newRow("database write, same second, synced, wins") << "db" << Noon << QString() << 0 << 50.0 << 0 << 0
+                                                               << true;
+    QTest::newRow("database write, older, kept") << "db" << Noon - 1000 << QString() << 1 << 10.0 << 1 << 0 << true;
+    QTest::newRow("database, older, kept") << "db" << Noon - 1000 << QString() << 0 << 10.0 << 1 << 0 << false;
     QTest::newRow("database, newer unsynced, wins and uploads") << "db" << Noon + 1000 << QString() << 1 << 50.0
-                                                                << 1 << 1;
-    QTest::newRow("database, newer synced, wins") << "db" << Noon + 1000 << QString() << 0 << 50.0 << 0 << 0;
+                                                                << 1 << 1 << false;
+    QTest::newRow("database, newer synced, wins") << "db" << Noon + 1000 << QString() << 0 << 50.0 << 0 << 0 << false;
     QTest::newRow("service, same second, kept") << "net" << qint64(0) << "2024-03-05T12:00:00.900Z" << 0 << 10.0
-                                                << 1 << 0;
+                                                << 1 << 0 << false;
     QTest::newRow("service, newer, wins as synced") << "net" << qint64(0) << "2024-03-05T14:00:01+02:00" << 0
-                                                    << 50.0 << 0 << 0;
-    QTest::newRow("service, unreadable date, kept") << "net" << qint64(0) << "later" << 0 << 10.0 << 1 << 0;
+                                                    << 50.0 << 0 << 0 << false;
+    QTest::newRow("service, unreadable date, kept") << "net" << qint64(0) << "later" << 0 << 10.0 << 1 << 0 << false;
 }
 
 void TestReadingPositionModel::whichOneWins()
@@ -88,6 +100,7 @@ void TestReadingPositionModel::whichOneWins()
     QFETCH(double, expected);
     QFETCH(int, expectedStatus);
     QFETCH(int, uploads);
+    QFETCH(bool, written);
 
     Positions p;
     p.model.updateReadingPositionFromDb(1, fromDb(10, Noon, 1));
@@ -95,7 +108,7 @@ void TestReadingPositionModel::whichOneWins()
     p.ready.clear();
     p.uploads.clear();
     if (source == "db")
-        p.model.updateReadingPositionFromDb(1, fromDb(50, offeredTime, offeredStatus));
+        p.model.updateReadingPositionFromDb(1, fromDb(50, offeredTime, offeredStatus, written));
     else
         p.model.updateReadingPositionFromNetwork(1, position(50, offeredUpdatedAt));
     QCOMPARE(p.model.rowCount(), 1);

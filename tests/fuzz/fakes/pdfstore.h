@@ -15,6 +15,8 @@ struct PdfFileInfo
     QString title;
     QString author;
     QImage cover;
+    bool unopenable = false;
+    bool locked = false;
 };
 
 class PdfStore

@@ -1,6 +1,7 @@
 #include "crashreport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -8,6 +9,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -224,6 +226,65 @@ private slots:
         const QJsonArray crumbs = event.value("breadcrumbs").toArray();
         QCOMPARE(crumbs.size(), 100);
         QCOMPARE(crumbs.last().toObject().value("message").toString(), QStringLiteral("last breadcrumb"));
+    }
+
+    // Reports are sent nowhere: the folder keeps the newest ones, at most
+    // 30 of them and 2 MiB, those of an earlier run going first.
+    void folderKeepsTheNewestReports_data()
+    {
+        QTest::addColumn<int>("earlier"); // left by an earlier run
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("messageBytes");
+        QTest::addColumn<int>("keptAtMost");
+        QTest::newRow("many small") << 0 << 45 << 100 << 30;
+        QTest::newRow("large ones") << 0 << 40 << 200 * 1024 << 10;
+        QTest::newRow("after an earlier run's") << 20 << 15 << 100 << 30;
+    }
+    void folderKeepsTheNewestReports()
+    {
+        QFETCH(int, earlier);
+        QFETCH(int, count);
+        QFETCH(int, messageBytes);
+        QFETCH(int, keptAtMost);
+        QTemporaryDir dir;
+        const QString events = dir.filePath(QStringLiteral("events"));
+        const auto start = [&dir] {
+            sentry_options_t *options = sentry_options_new();
+            sentry_options_set_database_path(options, dir.path().toUtf8().constData());
+            return sentry_init(options);
+        };
+        const auto capture = [messageBytes](const QByteArray &name) {
+            const QByteArray text = name + ' ' + QByteArray(messageBytes, 'x');
+            const sentry_uuid_t id =
+                sentry_capture_event(sentry_value_new_message_event(SENTRY_LEVEL_ERROR, "test", text.constData()));
+            return !sentry_uuid_is_nil(&id);
+        };
+        QCOMPARE(start(), 0);
+        for (int i = 0; i < earlier; ++i)
+            QVERIFY(capture("earlier " + QByteArray::number(i)));
+        sentry_close();
+
+        QCOMPARE(start(), 0);
+        for (int i = 0; i < count; ++i)
+            QVERIFY(capture("report " + QByteArray::number(i)));
+
+        qint64 bytes = 0;
+        QStringList kept;
+        for (const QFileInfo &file : QDir(events).entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
+            bytes += file.size();
+            QFile read(file.filePath());
+            QVERIFY(read.open(QIODevice::ReadOnly));
+            const QJsonObject event = QJsonDocument::fromJson(read.readAll()).object();
+            kept << event.value("message").toObject().value("formatted").toString().section(u' ', 0, 1);
+        }
+        QVERIFY2(kept.size() <= keptAtMost, qPrintable(QString::number(kept.size())));
+        QVERIFY2(kept.size() <= 30 && bytes <= qint64(2) << 20, qPrintable(QString::number(bytes)));
+        // As many as the bounds allow, the newest ones: those of this run
+        // from the last one back, the earlier run's going first.
+        QVERIFY(kept.size() >= std::min(count + earlier, keptAtMost) - 1);
+        const int ofThisRun = std::min<int>(kept.size(), count);
+        for (int i = count - ofThisRun; i < count; ++i)
+            QVERIFY2(kept.contains(QStringLiteral("report %1").arg(i)), qPrintable(kept.join(u',')));
     }
 
     // Closing the reporter puts the earlier handler back.

@@ -60,6 +60,13 @@ private slots:
         QCOMPARE(first.value("local_id").toInt(), 1);
         QCOMPARE(first.value("sync_status").toInt(), 1);
         QCOMPARE(first.value("metadata").toJsonObject(), position("2024-05-01T10:00:01.900Z", 10));
+        // A write is told from a read: a mirror of the rows takes it at the
+        // same second too.
+        QVERIFY(first.value("written").toBool());
+        m_fx.db->requestReadingPositionForBook(1);
+        QCOMPARE(updated.count(), 2);
+        QVERIFY(!updated.at(1).at(1).toMap().contains("written"));
+        updated.removeLast();
 
         m_fx.db->storeReadingPosition(1, 1, position(second, 20));
         QCOMPARE(updated.count(), replaced ? 2 : 1);

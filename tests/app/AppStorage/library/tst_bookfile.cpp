@@ -102,6 +102,8 @@ private Q_SLOTS:
     void epubCover();
     void pdfMetadata_data();
     void pdfMetadata();
+    void unopenablePdf_data();
+    void unopenablePdf();
     void pdfTimeout();
     void comicMetadata();
     void comicWithoutPages_data();
@@ -492,9 +494,28 @@ void tst_BookFile::pdfMetadata_data()
                                                 << QStringList{"Brendan Dahl"} << QSize(540, 763);
     QTest::newRow("no metadata, letter page") << dataFile("pdf/compressed.tracemonkey-pldi-09.pdf") << QString()
                                                << QStringList() << QSize(540, 699);
-    QTest::newRow("cannot be opened") << dataFile("pdf/encrypted-password.pdf") << QString() << QStringList()
-                                      << QSize();
-    QTest::newRow("truncated") << dataFile("pdf/truncated.pdf") << QString() << QStringList() << QSize();
+}
+
+// A PDF that the PDF layer cannot open is no book the reader could read:
+// its format is unknown, with why.
+void tst_BookFile::unopenablePdf_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("locked with a password") << dataFile("pdf/encrypted-password.pdf") << true;
+    QTest::newRow("truncated") << dataFile("pdf/truncated.pdf") << false;
+}
+
+void tst_BookFile::unopenablePdf()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, locked);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BookFile: the PDF can't be opened .*"));
+    const BookFile::Info info = BookFile::read(path);
+    QCOMPARE(info.format, BookFile::Unknown);
+    QCOMPARE(info.locked, locked);
+    QCOMPARE(info.damaged, !locked);
+    QVERIFY(info.title.isEmpty() && info.cover.isNull());
 }
 
 void tst_BookFile::pdfMetadata()

@@ -108,6 +108,8 @@ private Q_SLOTS:
     void importRefused_data();
     void importRefused();
     void importComicWithoutPages();
+    void importUnopenablePdf_data();
+    void importUnopenablePdf();
     void importCopyFails();
     void importSameNameTwice();
     void importSamples_data();
@@ -120,10 +122,12 @@ private Q_SLOTS:
     void importCoverOverLeftovers();
     void storedBlackCoversMended();
     void dataStoreAddsBookFiles();
+    void dataStoreRefusesADamagedPdfOfADrop();
     void booksBeingAddedAreStoredWhenTheDatabaseCloses();
 
 private:
     QString sample(const QString &relative);
+    bool openRecordingAnswers(DataStore &store, const QString &folder, QStringList &stored, QStringList &refused);
 
     QTemporaryDir tmp;
     int counter = 0;
@@ -454,6 +458,28 @@ void tst_BookImport::importComicWithoutPages()
     QCOMPARE(addedFiles(5), QStringList());
 }
 
+// A PDF that the PDF layer cannot open could never be read: it is refused
+// as it comes in, saying why, and its copy goes again.
+void tst_BookImport::importUnopenablePdf_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("truncated") << "pdf/truncated.pdf" << "damaged";
+    QTest::newRow("locked with a password") << "pdf/encrypted-password.pdf" << "locked";
+}
+
+void tst_BookImport::importUnopenablePdf()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BookFile: the PDF can't be opened .*"));
+    const ImportedBook imported = BookImport::importBook(21, QUrl::fromLocalFile(dataFile(file)));
+    QCOMPARE(imported.reason, reason);
+    QCOMPARE(imported.fileName, QFileInfo(file).fileName());
+    QVERIFY(imported.book.isEmpty());
+    QCOMPARE(addedFiles(21), QStringList());
+}
+
 void tst_BookImport::importCopyFails()
 {
     // The added-books folder cannot be made where a file stands in its way.
@@ -677,6 +703,23 @@ void tst_BookImport::storedImportsRefuseDuplicates()
     QCOMPARE(addedFiles(12), (QStringList{"Dune.epub", "Dune.epub." + digest + ".jpg", "Other.epub"}));
 }
 
+// Opens the store on a database in `folder` and records its answers to the
+// books added: "<title> <format> <copy's name>" stored, "<file> <reason>"
+// refused.
+bool tst_BookImport::openRecordingAnswers(DataStore &store, const QString &folder, QStringList &stored,
+                                          QStringList &refused)
+{
+    store.openDatabase(folder);
+    connect(&store, &DataStore::bookFileAdded, this, [&stored](const QJsonObject &book) {
+        stored << QStringLiteral("%1 %2 %3")
+                      .arg(book["title"].toString(), book["format"].toString(),
+                           QFileInfo(book["path"].toString()).fileName());
+    });
+    connect(&store, &DataStore::bookFileNotAdded, this,
+            [&refused](const QString &fileName, const QString &reason) { refused << fileName + " " + reason; });
+    return QTest::qWaitFor([&store] { return store.ready(); }, 10000);
+}
+
 void tst_BookImport::dataStoreAddsBookFiles()
 {
     // The whole way from QML's call to the stored books: imports on the
@@ -684,18 +727,9 @@ void tst_BookImport::dataStoreAddsBookFiles()
     // thread.
     QTemporaryDir dbDir;
     DataStore store;
-    store.openDatabase(dbDir.path());
-    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 10000);
-
     QStringList stored;
     QStringList refused;
-    connect(&store, &DataStore::bookFileAdded, this, [&](const QJsonObject &book) {
-        stored << QStringLiteral("%1 %2 %3")
-                      .arg(book["title"].toString(), book["format"].toString(),
-                           QFileInfo(book["path"].toString()).fileName());
-    });
-    connect(&store, &DataStore::bookFileNotAdded, this,
-            [&](const QString &fileName, const QString &reason) { refused << fileName + " " + reason; });
+    QVERIFY(openRecordingAnswers(store, dbDir.path(), stored, refused));
 
     const QString dune = BookTest::writeBook(tmp, "Dune.epub", BookTest::package("<dc:title>Dune</dc:title>"));
     const QString notes = tmp.filePath("notes.epub");
@@ -712,6 +746,26 @@ void tst_BookImport::dataStoreAddsBookFiles()
     const QStringList left = addedFiles(13);
     QCOMPARE(left.filter(QRegularExpression("\\.epub$")), (QStringList{"Dune.epub", "paper.epub"}));
     QCOMPARE(left.size(), 3); // and the PDF's cover
+}
+
+void tst_BookImport::dataStoreRefusesADamagedPdfOfADrop()
+{
+    // A drop of a truncated PDF, a file that is no PDF and a sound one: the
+    // first two are refused, each saying why, and only the sound one is
+    // stored and kept.
+    QTemporaryDir dbDir;
+    DataStore store;
+    QStringList stored;
+    QStringList refused;
+    QVERIFY(openRecordingAnswers(store, dbDir.path(), stored, refused));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BookFile: the PDF can't be opened .*truncated.pdf"));
+    store.addBookFiles(22, {QUrl::fromLocalFile(dataFile("pdf/truncated.pdf")),
+                            QUrl::fromLocalFile(dataFile("pdf/not-a-pdf.pdf")),
+                            QUrl::fromLocalFile(dataFile("pdf/basicapi.pdf"))});
+    QTRY_COMPARE_WITH_TIMEOUT(stored.size() + refused.size(), 3, 20000);
+    QCOMPARE(stored, QStringList{"Basic API Test pdf basicapi.pdf"});
+    QCOMPARE(refused, (QStringList{"truncated.pdf damaged", "not-a-pdf.pdf unsupported"}));
+    QCOMPARE(addedFiles(22).filter(QRegularExpression("\\.pdf$")), QStringList{"basicapi.pdf"});
 }
 
 void tst_BookImport::booksBeingAddedAreStoredWhenTheDatabaseCloses()

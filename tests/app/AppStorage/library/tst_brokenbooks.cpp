@@ -361,7 +361,7 @@ QString tst_BrokenBooks::openPdf(const QString &path)
 void tst_BrokenBooks::brokenBook_data()
 {
     QTest::addColumn<Maker>("make");
-    // "unsupported", "too large" or "failed" (refused: nothing copied, no record), or
+    // "unsupported", "too large", "damaged" or "failed" (refused: nothing copied, no record), or
     // "added <format>" (a record and its copy).
     QTest::addColumn<QString>("outcome");
     // How the copy opens: "" when it is not opened, else what openEpub or
@@ -379,9 +379,9 @@ void tst_BrokenBooks::brokenBook_data()
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    // Without its cross-reference table the PDF library cannot open it; the
-    // import keeps it (its record has what the file name tells).
-    QTest::newRow("PDF truncated at half") << bytesAt("Half.pdf", pdf.left(pdf.size() / 2)) << "added pdf" << "error";
+    // Without its cross-reference table the PDF library cannot open it, so
+    // the import refuses it: it could never be read.
+    QTest::newRow("PDF truncated at half") << bytesAt("Half.pdf", pdf.left(pdf.size() / 2)) << "damaged" << "";
 
     // A chapter that inflates past what any real chapter holds is refused
     // before it is inflated, and so is one whose entry claims such a size.
@@ -480,15 +480,16 @@ void tst_BrokenBooks::brokenBook_data()
         BookTest::writeFile(dir.filePath("Folder.epub/mimetype"), "application/epub+zip");
         return dir.filePath("Folder.epub");
     }) << "unsupported" << "";
-    // PDFium would spin without end on it; the PDF layer refuses it first.
+    // PDFium would spin without end on it; the PDF layer refuses it first,
+    // and so it is refused as it comes in: it could never be read.
     QTest::newRow("PDF whose page tree holds itself")
-        << bytesAt("Cycle.pdf", selfReferringPdf()) << "added pdf" << "error";
+        << bytesAt("Cycle.pdf", selfReferringPdf()) << "damaged" << "";
     // A damaged cross-reference that the PDF library repairs, as the other
     // PDF readers do: the book opens.
     QTest::newRow("PDF whose cross-reference offsets are off")
         << bytesAt("Shifted.pdf", objectStreamPdfWithShiftedOffsets(false)) << "added pdf" << "ready 2";
     QTest::newRow("PDF whose cross-reference offsets are off and whose page tree holds itself")
-        << bytesAt("Shifted cycle.pdf", objectStreamPdfWithShiftedOffsets(true)) << "added pdf" << "error";
+        << bytesAt("Shifted cycle.pdf", objectStreamPdfWithShiftedOffsets(true)) << "damaged" << "";
 }
 
 void tst_BrokenBooks::brokenBook()

@@ -849,7 +849,18 @@ void TestPdfBackend::fileInfoOfUnreadableFile()
         backend.readFileInfo(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/not-a-pdf.pdf"), QSize(100, 100));
     future.waitForFinished();
     QVERIFY(!future.isCanceled());
-    QCOMPARE(future.resultCount(), 0);
+    // Told as a file that cannot be opened, not as an answer that never came.
+    QCOMPARE(future.resultCount(), 1);
+    const PdfFileInfo info = future.result();
+    QVERIFY(info.unopenable);
+    QVERIFY(!info.locked);
+    QVERIFY(info.title.isEmpty() && info.cover.isNull());
+
+    const PdfFileInfo locked =
+        backend.readFileInfo(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/encrypted-password.pdf"), QSize(100, 100))
+            .result();
+    QVERIFY(locked.unopenable);
+    QVERIFY(locked.locked);
     backend.stopThread();
 }
 

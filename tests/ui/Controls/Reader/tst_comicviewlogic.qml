@@ -345,6 +345,9 @@ TestCase {
         compare(Comic.newerPosition(older, newer), newer)
         compare(Comic.newerPosition(newer, older), newer)
         compare(Comic.newerPosition(newer, { "chapter_index": 3 }), newer)
+        // One second: the one told last is the later save.
+        const sameSecond = { "chapter_index": 4, "updated_at": "2026-01-02T00:00:00.000Z" }
+        compare(Comic.newerPosition(newer, sameSecond), sameSecond)
     }
 
     function test_positionRecord() {

@@ -738,6 +738,55 @@ TestCase {
         view.bookErrorDialog.close()
     }
 
+    // After the page's process is killed, the chapter loaded into the new
+    // page never reports itself loaded (its report lost, as under load).
+    // The reader does not wait for ever: the chapter is loaded again after
+    // a while, and the book comes back where it was; when that load never
+    // reports either, the book says it can't be shown.
+    function test_l_render_process_killed_report_lost_data() {
+        return [{ tag: "comes on the second load", secondLoadReports: true },
+                { tag: "never comes", secondLoadReports: false }]
+    }
+    function test_l_render_process_killed_report_lost(data) {
+        open("childrens-literature.epub")
+        clickArrow("nextChapterButton")
+        settle()
+        const chapter = position().chapterIndex
+        const screen = view.currentScreenInChapter
+        const loading = child("chapterLoading")
+        loading.loadTimeout = 3000
+        const webView = child("webView")
+        const pid = webView.renderProcessPid
+        verify(testTools.kill(pid))
+        tryVerify(() => !view.ready, 5000, "not ready while the page is gone")
+        // Waits for the new page and runs there before anything else: the
+        // chapters its frames load report to a bridge that drops the report.
+        controller().postJsJob("", "window.paperloomTestBridge = window.qtBridge;"
+                                   + "window.qtBridge = Object.create(window.qtBridge);"
+                                   + "window.qtBridge.didLoadDocument = function () {}; true", function () {})
+        tryVerify(() => webView.renderProcessPid !== pid && webView.renderProcessPid > 0, 20000)
+        tryVerify(() => view.ready, 20000, "the page came back")
+        tryVerify(() => controller().loadedChaptersMetaInfo.some(e => e.index === chapter && !e.ready), 10000,
+                  "the chapter asked for")
+        if (data.secondLoadReports) {
+            controller().postJsJob("", "window.qtBridge = window.paperloomTestBridge; true", function () {})
+            tryVerify(() => controller().loadedChaptersMetaInfo.some(e => e.index === chapter && e.ready), 20000,
+                      "the chapter loaded again reports itself")
+            settle()
+            verify(!view.failed)
+            compare(position().chapterIndex, chapter)
+            compare(view.currentScreenInChapter, screen)
+            return
+        }
+        tryVerify(() => view.failed, 20000, "the book gives up")
+        tryVerify(() => view.bookErrorDialog.opened, 5000)
+        const text = findChild(view.bookErrorDialog.contentItem, "epubErrorText")
+        compare(text.text, "“childrens-literature.epub” can't be shown: its pages stopped loading. "
+                           + "Close it and open it again.")
+        compare(position().chapterIndex, chapter)
+        view.bookErrorDialog.close()
+    }
+
     // The read-aloud error takes the keyboard from the book, so Escape
     // closes it, as the reader's other messages do.
     function test_l_speech_error_takes_the_keyboard() {

@@ -238,7 +238,8 @@ TestCase {
     function test_unreadableFile_data() {
         return [
             { tag: "truncated pdf", path: testDataDir + "/pdf/truncated.pdf", type: "application/pdf",
-              kind: "pdf", dialog: "pdfErrorDialog", text: "Pdf book error: A Book" },
+              kind: "pdf", dialog: "pdfErrorDialog",
+              text: "“A Book” can't be opened: its file is damaged or isn't a PDF." },
             { tag: "truncated epub", path: testDataDir + "/epub/truncated.epub", type: "application/epub+zip",
               kind: "epub", dialog: "epubErrorDialog",
               text: "“A Book” can't be opened: its file is damaged or isn't an EPUB book." },

@@ -8,6 +8,7 @@ import Controls
 import Core
 import SortFilterProxyModel
 import PagesTest
+import PaperloomPdfTest
 import PaperloomTest
 import Themes
 
@@ -96,6 +97,7 @@ TestCase {
     }
 
     function initTestCase() {
+        verify(PdfStoreStarter.start(PdfStore))
         verify(TestStore.open())
         TestStore.setUserId(user)
         // Voices are answered from the test's own list.
@@ -217,6 +219,83 @@ TestCase {
         const rows = TestStore.sql("SELECT sync_status FROM reading_positions WHERE local_id = :b;", { ":b": bookId })
         compare(rows.length, 1)
         compare(Number(rows[0][0]), 1)
+    }
+
+    // ---- the last page turned, kept
+
+    readonly property string comicFile: decodeURIComponent(
+        Qt.resolvedUrl("../../../data/comic/Captain_Science__001.cbz").toString().replace(/^file:\/\//, ""))
+    readonly property string pdfFile: decodeURIComponent(
+        Qt.resolvedUrl("../../../data/pdf/basicapi.pdf").toString().replace(/^file:\/\//, ""))
+
+    // The book opened again in the same run, by a reader page of its own.
+    function reopen() {
+        const reader = createTemporaryObject(readerComponent, testCase)
+        verify(reader)
+        const page = findChild(reader, "bookReaderPage_0")
+        verify(page)
+        tryVerify(() => page.bookView.item !== null)
+        return { reader: reader, page: page, view: page.bookView.item }
+    }
+
+    // Where the view is: the page index its bookmark would name.
+    function pageShown(view) {
+        const place = view.bookmarkHere()
+        return place ? place["chapter_index"] : -1
+    }
+
+    // A page turned, another a little over a second later and Back at once:
+    // the book opens again on the page turned last. The first turn is kept
+    // a second after it, in the same second of the clock as the last one,
+    // which Back keeps at once.
+    function test_lastTurnKeptForReopening_data() {
+        const books = [
+            { kind: "comic", path: comicFile, type: "application/vnd.comicbook+zip" },
+            { kind: "pdf", path: pdfFile, type: "application/pdf" },
+        ]
+        const timings = [{ gap: 1100, close: 0 }, { gap: 1100, close: 400 }, { gap: 1400, close: 200 }]
+        const rows = []
+        for (const book of books) {
+            for (const timing of timings)
+                rows.push(Object.assign({ tag: book.kind + ", turns " + timing.gap + " ms apart, Back "
+                                              + timing.close + " ms after" }, book, timing))
+        }
+        return rows
+    }
+    function test_lastTurnKeptForReopening(data) {
+        const first = open({ path: data.path, contentType: data.type })
+        tryVerify(() => first.view.ready, 30000, "the book open")
+        tryVerify(() => pageShown(first.view) === 0, 5000)
+        // A turn as the reader makes it: the comic's key, the PDF's slider
+        // (the PDF's keys scroll its pages).
+        const turn = function () {
+            const before = pageShown(first.view)
+            if (data.kind === "comic")
+                keyClick(Qt.Key_Right)
+            else
+                first.page.bookView.jumpToPosition(before + 2)
+            verify(pageShown(first.view) > before, "turned")
+        }
+        // Early in a second of the clock, so that both saves fall in the next.
+        tryVerify(() => Date.now() % 1000 < 100, 2000)
+        turn()
+        wait(data.gap)
+        turn()
+        const last = pageShown(first.view)
+        if (data.close > 0)
+            wait(data.close)
+        mouseClick(child(first.reader, "backButton"))
+        first.reader.destroy()
+        wait(0)
+
+        const again = reopen()
+        tryVerify(() => again.view.ready, 30000, "the book open again")
+        tryVerify(() => pageShown(again.view) === last, 5000, "on the page turned last")
+        compare(readingPositions.readingPositionForBook(bookId)["chapter_index"], last)
+        const rows = TestStore.sql("SELECT json_extract(metadata, '$.chapter_index') FROM reading_positions "
+                                   + "WHERE local_id = :b;", { ":b": bookId })
+        compare(rows.length, 1)
+        compare(Number(rows[0][0]), last)
     }
 
     // ---- start highlight

@@ -233,9 +233,12 @@ TestCase {
         const view = openReady(ComicFiles.write(pages(10)), 500, 800)
         view.applyReadingPosition({ "chapter_index": 250, "updated_at": "2026-01-01T10:00:00.000Z" })
         compare(view.currentPage, 10)
-        // Not later than the one on screen: ignored.
-        view.applyReadingPosition({ "chapter_index": 3, "updated_at": "2026-01-01T10:00:00.000Z" })
+        // Earlier than the one on screen: ignored.
+        view.applyReadingPosition({ "chapter_index": 3, "updated_at": "2026-01-01T09:59:59.000Z" })
         compare(view.currentPage, 10)
+        // Of the same second, told after it: a later save of that second.
+        view.applyReadingPosition({ "chapter_index": 3, "updated_at": "2026-01-01T10:00:00.000Z" })
+        compare(view.currentPage, 4)
         view.applyReadingPosition({ "chapter_index": -3, "updated_at": "2026-01-01T10:00:01.000Z" })
         compare(view.currentPage, 1)
         view.applyReadingPosition({ "updated_at": "2026-01-01T11:00:00.000Z" })
@@ -244,10 +247,25 @@ TestCase {
         compare(positionSpy.count, 0)
     }
 
+    // A position of the second this view saved its own in (the echo of an
+    // earlier turn of that second) leaves the page where the reader is.
+    function test_ownSaveOutweighsItsSecond() {
+        const view = openReady(ComicFiles.write(pages(6)), 500, 800)
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Right)
+        compare(view.currentPage, 3)
+        tryCompare(positionSpy, "count", 1, 5000)
+        const saved = positionSpy.signalArguments[0][0]
+        compare(saved["chapter_index"], 2)
+        view.applyReadingPosition({ "chapter_index": 1, "updated_at": saved["updated_at"] })
+        compare(view.currentPage, 3)
+    }
+
     function test_earlyPositionsNewestWins_data() {
         return [
             { tag: "newer last", first: ["2026-01-01T10:00:00.000Z", 2], second: ["2026-01-02T10:00:00.000Z", 5] },
             { tag: "newer first", first: ["2026-01-02T10:00:00.000Z", 5], second: ["2026-01-01T10:00:00.000Z", 2] },
+            { tag: "one second, later told last", first: ["2026-01-02T10:00:00.000Z", 2], second: ["2026-01-02T10:00:00.000Z", 5] },
         ]
     }
     function test_earlyPositionsNewestWins(data) {

@@ -64,6 +64,14 @@ TestCase {
 
     SignalSpy { id: toggledSpy; signalName: "turnPagesAutomaticallyToggled" }
 
+    // Opening the menu and the sections that open in place in it (speed,
+    // audio source) settles without feeding back into itself: the menu
+    // never takes itself for one that must scroll while its height follows
+    // a grown section.
+    function init() {
+        failOnWarning(/Binding loop/)
+    }
+
     function openMenu(props) {
         const host = createTemporaryObject(hostComponent, testCase, props || {})
         verify(host)

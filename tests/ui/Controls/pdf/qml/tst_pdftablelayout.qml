@@ -88,6 +88,11 @@ TestCase {
     function test_columnWidthByZoomMode(data) {
         compare(Layout.columnWidth(Layout.DocumentReady, 800, 10, data.mode), data.want)
         compare(Layout.columnWidth(Layout.DocumentReady - 1, 800, 10, data.mode), 0)
+        // A view with no room (narrower than its margins): the column is
+        // hidden, never less than 0, which the table would not take.
+        compare(Layout.columnWidth(Layout.DocumentReady, -2, 10, data.mode), 0)
+        compare(Layout.columnWidth(Layout.DocumentReady, NaN, 10, data.mode), 0)
+        compare(Layout.columnWidth(Layout.DocumentReady, 0, 10, data.mode), 0)
     }
 
     function test_rowHeight_data() {

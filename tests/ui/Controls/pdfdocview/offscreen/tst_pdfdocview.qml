@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Controls
 import Core
@@ -227,24 +228,57 @@ TestCase {
         verify(!view.errorDialog.opened)
     }
 
+    // The message says in words what is wrong, naming the book, and the
+    // keyboard is on its Close button: Space closes it.
     function test_badFileEndsInErrorDialog_data() {
+        const damaged = "“A <b>Book</b>” can't be opened: its file is damaged or isn't a PDF."
         return [
-            { tag: "truncated", url: truncatedUrl },
-            { tag: "not a pdf", url: notPdfUrl },
-            { tag: "password", url: lockedUrl }
+            { tag: "truncated", url: truncatedUrl, text: damaged },
+            { tag: "not a pdf", url: notPdfUrl, text: damaged },
+            { tag: "password", url: lockedUrl, text: "“A <b>Book</b>” can't be opened: it is locked with a password." }
         ]
     }
     function test_badFileEndsInErrorDialog(data) {
         const view = makeView(data.url)
+        const dismissed = spy(view, "failureDismissed")
         tryVerify(() => view.privateState._status === PdfStore.Error, 10000, "status Error")
         tryVerify(() => view.errorDialog.opened, 2000)
         compare(view.errorDialog.title, "Error")
         const text = findChild(view.errorDialog.contentItem, "pdfErrorText")
-        compare(text.text, "Pdf book error: A <b>Book</b>")
+        compare(text.text, data.text)
         compare(text.textFormat, Text.PlainText)
         verify(!view.ready)
         verify(!findChild(view, "loadingPopupLoader").active)
         compare(view.tableView.firstPagePointSize, Qt.size(1, 1))
+        const close = view.errorDialog.standardButton(Dialog.Close)
+        verify(close)
+        tryVerify(() => close.activeFocus, 2000, "the keyboard on Close")
+        keyClick(Qt.Key_Space)
+        tryVerify(() => !view.errorDialog.visible, 2000)
+        compare(dismissed.count, 1)
+    }
+
+    // A view left with no room (no width yet, the window squeezed) in any
+    // zoom and layout keeps its table quiet: the table never falls back on
+    // the width of a delegate that has none.
+    function test_noRoomKeepsTheTableQuiet_data() {
+        const rows = []
+        for (const mode of [Settings.Off, Settings.Auto, Settings.Page_Fit, Settings.Fill_Width]) {
+            for (const two of [false, true])
+                rows.push({ tag: "zoom " + mode + (two ? ", two pages" : ""), mode: mode, two: two })
+        }
+        return rows
+    }
+    function test_noRoomKeepsTheTableQuiet(data) {
+        failOnWarning(/implicitWidth/)
+        const view = openView(pdfOf(3))
+        view.tableView.zoomMode = data.mode
+        view.tableView.isTwoColumns = data.two
+        wait(50)
+        view.width = 0
+        wait(100)
+        view.width = testCase.width
+        tryVerify(() => view.tableView.columnWidth(0) > 0, 2000, "the pages back")
     }
 
     // A failed open answers with a load code where the status goes: the
