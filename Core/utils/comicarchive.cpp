@@ -365,13 +365,25 @@ QString issueText(const QJsonValue &issue)
     return QString::number(match.captured(1).toLongLong());
 }
 
+QJsonObject comicBookInfoObject(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).object().value(QLatin1String("ComicBookInfo/1.0")).toObject();
+}
+
 std::optional<Metadata> parseComicBookInfo(const QByteArray &comment)
 {
-    QByteArray text = comment;
-    if (text.endsWith('\n'))
-        text.chop(1);
-    text = text.mid(text.lastIndexOf('\n') + 1);
-    const QJsonObject info = QJsonDocument::fromJson(text).object().value(QLatin1String("ComicBookInfo/1.0")).toObject();
+    // The object stands on the comment's last line, after whatever text the
+    // comment held before it. Some taggers write it pretty-printed over
+    // several lines instead, as the whole comment: that is read as one
+    // document. An object over several lines after other text is neither,
+    // and gives nothing: where such an object would begin is a guess.
+    QByteArray lastLine = comment;
+    if (lastLine.endsWith('\n'))
+        lastLine.chop(1);
+    lastLine = lastLine.mid(lastLine.lastIndexOf('\n') + 1);
+    QJsonObject info = comicBookInfoObject(lastLine);
+    if (info.isEmpty() && lastLine.size() != comment.size())
+        info = comicBookInfoObject(comment);
     if (info.isEmpty())
         return std::nullopt;
 

@@ -12,7 +12,7 @@ OpenedUrls *OpenedUrls::instance()
 
 void OpenedUrls::install()
 {
-    for (const char *scheme : {"http", "https", "mailto", "file", "paperloom", "javascript", "ftp"})
+    for (const char *scheme : {"http", "https", "mailto", "tel", "file", "paperloom", "javascript", "ftp"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), instance(), "open");
 }
 

@@ -8,8 +8,8 @@ class QQmlEngine;
 
 // Stands in for the desktop's URL handlers in every test: whatever reaches
 // QDesktopServices::openUrl with a scheme a program could hand on (web, mail,
-// files, our own scheme) is recorded here instead of starting a browser or a
-// file manager. QML tests read it as the singleton OpenedUrls of the module
+// telephone, files, our own scheme) is recorded here instead of starting a
+// browser, a mail program, a dialler or a file manager. QML tests read it as the singleton OpenedUrls of the module
 // PaperloomTest.
 class OpenedUrls : public QObject
 {

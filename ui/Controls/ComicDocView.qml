@@ -282,6 +282,26 @@ FocusScope {
             history.leave(page)
             goToPage(target)
         }
+
+        // After a place chosen in a panel: the panel gives way to the comic,
+        // and the comic takes the keyboard back, as when it opened, also
+        // beside a docked panel, so that the keys turn its pages again.
+        function backToBook(panel) {
+            root.panels.dismiss()
+            keysToComic(panel)
+        }
+        // A panel hidden with the keyboard inside would keep it there, out
+        // of sight.
+        function releaseKeysOf(panel) {
+            if (!panel.shown && panel.activeFocus)
+                keysToComic(panel)
+        }
+        // The view itself holds the keyboard once the panel gives up its
+        // place in the view's focus scope.
+        function keysToComic(panel) {
+            panel.focus = false
+            root.forceActiveFocus()
+        }
         function turn(step) {
             const target = spreads.neighbor(page, step)
             if (target === -1)
@@ -626,7 +646,9 @@ FocusScope {
         icon.color: enabled && hovered ? Theme.primary : Theme.secondary
         opacity: root.fullScreen && !hovered ? 0 : 1
         x: root.isRtl ? root.rightNavX(width) : root.leftNavX
-        rotation: root.isRtl ? 0 : 180
+        // Only the arrow turns: a turned button would be reported to
+        // assistive technology from its turned corner, below the window.
+        contentItem.rotation: root.isRtl ? 0 : 180
         width: 16
         anchors.top: parent.top
         anchors.bottom: parent.bottom
@@ -645,7 +667,7 @@ FocusScope {
         icon.color: enabled && hovered ? Theme.primary : Theme.secondary
         opacity: root.fullScreen && !hovered ? 0 : 1
         x: root.isRtl ? root.leftNavX : root.rightNavX(width)
-        rotation: root.isRtl ? 180 : 0
+        contentItem.rotation: root.isRtl ? 180 : 0
         width: 16
         anchors.top: parent.top
         anchors.bottom: parent.bottom
@@ -738,6 +760,7 @@ FocusScope {
         objectName: "contentsPanel"
         panels: root.panels
         panel: "contents"
+        onShownChanged: d.releaseKeysOf(contentsPanel)
 
         Loader {
             id: tocLoader
@@ -766,11 +789,11 @@ FocusScope {
                 target: tocLoader.item
                 function onGoToLocation(pageIndex, locationOnPage, href) {
                     d.jump(pageIndex)
-                    root.panels.dismiss()
+                    d.backToBook(contentsPanel)
                 }
                 function onBookmarkChosen(bookmark) {
                     root.goToBookmark(bookmark)
-                    root.panels.dismiss()
+                    d.backToBook(contentsPanel)
                 }
             }
         }
@@ -781,6 +804,7 @@ FocusScope {
         objectName: "highlightsPanel"
         panels: root.panels
         panel: "highlights"
+        onShownChanged: d.releaseKeysOf(highlightsPanel)
 
         Loader {
             id: highlightsLoader
@@ -798,7 +822,7 @@ FocusScope {
                 target: highlightsLoader.item
                 function onGoToLocation(pageIndex, localHighlightId, startX, invertedY, startOffset) {
                     d.jump(pageIndex)
-                    root.panels.dismiss()
+                    d.backToBook(highlightsPanel)
                 }
                 function onNoteUpdateRequested(localHighlightId, noteText) {
                     root.highlightUpdateRequested(localHighlightId, { "note": noteText })

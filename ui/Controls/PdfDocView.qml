@@ -164,6 +164,20 @@ FocusScope {
             return Doc.bookmarkPage(bookmark)
         }
 
+        // After a place chosen in a panel: the panel gives way to the book
+        // and the page table takes the keyboard, also beside a docked
+        // panel, so that the keys turn the pages again.
+        function backToBook() {
+            root.panels.dismiss()
+            tableView.forceActiveFocus()
+        }
+        // A panel hidden with the keyboard inside would keep it there, out
+        // of sight, and the keys from the book.
+        function releaseKeysOf(panel) {
+            if (!panel.shown && panel.activeFocus)
+                tableView.forceActiveFocus()
+        }
+
         function checkDrawn() {
             if (awaitingDrawn && tableView.pagesDrawn()) {
                 awaitingDrawn = false
@@ -815,6 +829,10 @@ FocusScope {
         focus: true
         activeFocusOnTab: true
         keyNavigationEnabled: false
+        // The table's own accessible object has no name: while it holds the
+        // keyboard a screen reader is told of the book by its title.
+        Accessible.role: Accessible.Document
+        Accessible.name: root.title !== "" ? root.title : qsTr("PDF Document")
         readingTheme: root.readingTheme
         turnPagesAutomatically: root.turnPagesAutomatically
         remoteId: root.remoteId
@@ -1101,7 +1119,10 @@ FocusScope {
         anchors.bottomMargin: root.bottomInset
         width: 16
         height: 16
-        rotation: 180
+        // Only the arrow turns to point left: a turned button would be
+        // reported to assistive technology from its turned corner, below
+        // the window.
+        contentItem.rotation: 180
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
         icon.color: enabled && hovered ? Theme.primary : Theme.secondary
         opacity: root.fullScreen && !hovered ? 0 : 1
@@ -1209,6 +1230,7 @@ FocusScope {
         objectName: "contentsPanel"
         panels: root.panels
         panel: "contents"
+        onShownChanged: d.releaseKeysOf(contentsPanel)
 
         Loader {
             id: tocLoader
@@ -1241,12 +1263,12 @@ FocusScope {
                 function onGoToLocation(pageIndex, locationOnPage, href) {
                     console.debug(lcMPV, "About to go to page: ", pageIndex, "    location: ", locationOnPage)
                     root.goToLocation(pageIndex, locationOnPage, -1)
-                    root.panels.dismiss()
+                    d.backToBook()
                     pageDebounceTimer.restart()
                 }
                 function onBookmarkChosen(bookmark) {
                     root.goToBookmark(bookmark)
-                    root.panels.dismiss()
+                    d.backToBook()
                     pageDebounceTimer.restart()
                 }
             }
@@ -1258,6 +1280,7 @@ FocusScope {
         objectName: "highlightsPanel"
         panels: root.panels
         panel: "highlights"
+        onShownChanged: d.releaseKeysOf(highlightsPanel)
 
         Loader {
             id: highlightListOverlayLoader
@@ -1276,7 +1299,7 @@ FocusScope {
             Connections {
                 target: highlightListOverlayLoader.item
                 function onGoToLocation(pageIndex, localHighlightId, startX, invertedY, startOffset) {
-                    root.panels.dismiss()
+                    d.backToBook()
                     if (localHighlightId > 0) {
                         root.goToHighlightAt(pageIndex, startX, invertedY)
                         pageDebounceTimer.restart()
@@ -1304,6 +1327,7 @@ FocusScope {
         onShownChanged: {
             if (shown)
                 searchLoader.active = true
+            d.releaseKeysOf(searchPanel)
         }
 
         Loader {
@@ -1327,7 +1351,7 @@ FocusScope {
                 function onResultChosen(result) {
                     tableView.searchResult = result
                     root.goToLocation(result.chapterIndex, Doc.resultCorner(result.rects), -1, false)
-                    root.panels.dismiss()
+                    d.backToBook()
                     pageDebounceTimer.restart()
                 }
             }

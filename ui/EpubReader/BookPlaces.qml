@@ -23,8 +23,9 @@ QtObject {
     required property var history
     // The place being gone to, which goes to a place once chapters are in.
     required property var pending
-    // Opens a link in the system's browser, only just after a click or a
-    // key in the view on that link, and once the reader agreed.
+    // Opens a link in the system's browser (or mail program, or dialler),
+    // only just after a click or a key in the view on that link, and once
+    // the reader agreed.
     required property var userActions
     // The spreads of a fixed-layout book: which pages a bookmark shows with.
     property var fixedSpreads: null
@@ -106,7 +107,10 @@ QtObject {
     }
     function followLink(url, external) {
         if (external) {
-            const address = M.webAddressOf(url, "paperloom")
+            // A mail address or a telephone number goes as it is, to what
+            // the system opens such links with; anything else only as an
+            // address on the web.
+            const address = M.handedToSystem(url) ? String(url) : M.webAddressOf(url, "paperloom")
             if (address === "") {
                 console.warn("followLink: not a web link, left alone")
                 return

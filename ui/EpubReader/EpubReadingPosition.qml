@@ -221,11 +221,7 @@ QtObject {
             d.pendingPageLabelRetrieval = { frameName: frameName, positionInRatioOfHeight: positionInRatioOfHeight }
             return
         }
-        d.isRetrievingPageLabel = true
-        const script = epubController.scriptCall("Paperloom.Navigation.getNavigationLabelByLocation",
-                                                 [{ progress: positionInRatioOfHeight }])
-        epubController.postJsJob(frameName, script, function (answer) {
-            d.isRetrievingPageLabel = false
+        const labelFound = function (answer) {
             const pending = d.pendingPageLabelRetrieval
             d.pendingPageLabelRetrieval = ({})
             if (pending.frameName !== undefined) {
@@ -234,6 +230,22 @@ QtObject {
             }
             root.fragmentId = typeof answer === "string" ? answer : ""
             root.pageLabel = tocModel ? tocModel.pageLabelForFragmentId(root.chapterIndex, root.fragmentId) : ""
+        }
+        // A chapter let go since its place was measured (the reader went
+        // elsewhere while it loaded) has no frame left to ask: the question
+        // would go to the reader page itself, which has none of the
+        // chapters' scripts. It is answered as a place without a label.
+        const loaded = epubController.loadedChaptersMetaInfo || []
+        if (!loaded.some(entry => entry.name === frameName)) {
+            labelFound(undefined)
+            return
+        }
+        d.isRetrievingPageLabel = true
+        const script = epubController.scriptCall("Paperloom.Navigation.getNavigationLabelByLocation",
+                                                 [{ progress: positionInRatioOfHeight }])
+        epubController.postJsJob(frameName, script, function (answer) {
+            d.isRetrievingPageLabel = false
+            labelFound(answer)
         })
     }
 

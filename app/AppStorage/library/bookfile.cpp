@@ -7,7 +7,6 @@
 #include <utils/qzip/qzip.h>
 
 #include <QtCore/QBuffer>
-#include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -113,13 +112,12 @@ QString rootfilePath(const Helpers::QZipReader &zip)
     return QString();
 }
 
+// The entry a manifest item names, found as the reader finds it (from the
+// container's root after a leading "/", never above that root), with its
+// percent escapes decoded: the zip names its entries unescaped.
 QString resolveHref(const QString &packagePath, const QString &href)
 {
-    const qsizetype slash = packagePath.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash >= 0 ? packagePath.left(slash) : QStringLiteral(".");
-    const QString decoded = QUrl::fromPercentEncoding(href.toUtf8());
-    const QString joined = folder == QLatin1String(".") ? decoded : folder + QLatin1Char('/') + decoded;
-    return QDir::cleanPath(joined);
+    return EpubUtils::resolveHrefAsUrl(packagePath, QUrl::fromPercentEncoding(href.toUtf8()));
 }
 
 bool isAsciiDigit(QChar c)

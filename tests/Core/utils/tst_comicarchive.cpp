@@ -576,9 +576,33 @@ void tst_ComicArchive::comicBookInfo_data()
                                    << "S 0" << SeriesList{{"S", ""}} << QStringList() << QStringList{"", "", ""};
     QTest::newRow("issue without series") << QByteArray(R"({"ComicBookInfo/1.0": {"issue": " +012a", "title": "T"}})")
                                           << "12 T" << SeriesList() << QStringList() << QStringList{"", "", ""};
+    // The whole comment one object over several lines, as some taggers
+    // write it.
     QTest::newRow("spread over lines")
-        << QByteArray("{\"ComicBookInfo/1.0\":\n {\"series\": \"S\"}}") << "" << SeriesList() << QStringList()
-        << QStringList{"", "", ""};
+        << QByteArray("{\"ComicBookInfo/1.0\":\n {\"series\": \"S\"}}") << "S" << SeriesList{{"S", ""}}
+        << QStringList() << QStringList{"", "", ""};
+    QTest::newRow("pretty-printed, with a trailing line feed")
+        << QByteArray("{\n  \"appID\": \"tagger\",\n  \"ComicBookInfo/1.0\": {\n    \"series\": \"Space\",\n"
+                      "    \"issue\": 2,\n    \"title\": \"Orbit\",\n    \"publisher\": \"P\"\n  }\n}\n")
+        << "Space 2 Orbit" << SeriesList{{"Space", "2"}} << QStringList() << QStringList{"", "P", ""};
+    QTest::newRow("pretty-printed with line feeds and returns")
+        << QByteArray("{\r\n \"ComicBookInfo/1.0\": {\r\n  \"series\": \"S\", \"issue\": \"3\"\r\n }\r\n}")
+        << "S 3" << SeriesList{{"S", "3"}} << QStringList() << QStringList{"", "", ""};
+    // The last line first: an object there is read whatever the lines
+    // before it hold.
+    QTest::newRow("text then a one-line object")
+        << QByteArray("Scanned by someone\nsecond line\n{\"ComicBookInfo/1.0\": {\"series\": \"One\"}}")
+        << "One" << SeriesList{{"One", ""}} << QStringList() << QStringList{"", "", ""};
+    // Text, then an object over several lines: neither the last line nor
+    // the whole comment is the object, and where it begins is not guessed.
+    QTest::newRow("text then an object over lines")
+        << QByteArray("Scanned by someone\n{\n \"ComicBookInfo/1.0\": {\"series\": \"S\"}\n}\n") << ""
+        << SeriesList() << QStringList() << QStringList{"", "", ""};
+    QTest::newRow("garbage over lines") << QByteArray("not\n{json at all\n}}") << "" << SeriesList()
+                                        << QStringList() << QStringList{"", "", ""};
+    QTest::newRow("a whole document without the object")
+        << QByteArray("{\n \"appID\": \"tagger\",\n \"ComicBookInfo/1.0\": \"not an object\"\n}") << ""
+        << SeriesList() << QStringList() << QStringList{"", "", ""};
     QTest::newRow("empty object") << QByteArray(R"({"ComicBookInfo/1.0": {}})") << "" << SeriesList()
                                   << QStringList() << QStringList{"", "", ""};
 }
@@ -623,6 +647,16 @@ void tst_ComicArchive::comicBookInfoInRarComment_data()
     QTest::newRow("RAR 5, comment service header") << "rar5" << "#CMT" << cbi << false << title << series;
     QTest::newRow("RAR 4, text before the object")
         << "rar4" << "#CMT" << QByteArray("Scanned by someone\n" + cbi + "\n") << false << title << series;
+    // Pretty-printed over lines, as a tagger writes it, and no ComicInfo.xml.
+    const QByteArray pretty = "{\n  \"appID\": \"tagger\",\n  \"ComicBookInfo/1.0\": {\n"
+                              "    \"credits\": [\n      {\n        \"person\": \"Someone\"\n      }\n    ],\n"
+                              "    \"issue\": 1,\n    \"series\": \"Captain Science\",\n"
+                              "    \"title\": \"The Beginning\"\n  }\n}\n";
+    const SeriesList captain{{"Captain Science", "1"}};
+    QTest::newRow("RAR 5, an object over lines") << "rar5" << "#CMT" << pretty << false
+                                                  << "Captain Science 1 The Beginning" << captain;
+    QTest::newRow("RAR 4, an object over lines") << "rar4" << "#CMT" << pretty << false
+                                                  << "Captain Science 1 The Beginning" << captain;
     // ComicInfo.xml still wins, as in a ZIP.
     QTest::newRow("RAR 4, ComicInfo beside the comment")
         << "rar4" << "#CMT" << cbi << true << "Xml Series 9" << SeriesList{{"Xml Series", "9"}};

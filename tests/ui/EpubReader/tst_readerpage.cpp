@@ -80,6 +80,7 @@ QList<FixtureChapter> fixtureChapters()
         {"links.xhtml",
          xhtml({}, "<p><a id=\"internal\" href=\"offsets.xhtml#p2\">in</a> <a id=\"external\" href=\"https://example.org/x\">web</a> "
                    "<a id=\"relative-web\" href=\"//example.org/y\">web2</a> <a id=\"mail\" href=\"mailto:a@example.org\">mail</a> "
+                   "<a id=\"phone\" href=\" TEL:+1-555-0100\">call</a> "
                    "<a id=\"script\" href=\"javascript:top.qtBridge.log('ran')\">js</a> <a id=\"empty\" href=\"\">none</a> "
                    "<a id=\"fragment\" href=\"#mixed\"><span id=\"inside\">frag</span></a></p>")},
         {"styles.xhtml",
@@ -1053,7 +1054,7 @@ void TestReaderPage::links()
     QVERIFY(openFixture());
     const int index = fixtureIndex("links.xhtml");
     QVERIFY(m_host->loadChapter(index));
-    const QStringList clicked{"internal", "external", "relative-web", "mail", "script", "empty", "inside"};
+    const QStringList clicked{"internal", "external", "relative-web", "mail", "phone", "script", "empty", "inside"};
     for (const QString &id : clicked)
         chapter(index, QStringLiteral("document.getElementById(%1).click()").arg(jsonText(id)));
     // A link whose click the book cancels itself is left alone.
@@ -1061,15 +1062,21 @@ void TestReaderPage::links()
                    "document.getElementById('internal').click()");
     QTest::qWait(300);
     const auto calls = m_host->bridge()->callsOf("didClickLink");
-    QCOMPARE(calls.size(), 4);
+    QCOMPARE(calls.size(), 6);
     const QString base = QStringLiteral("paperloom://reader/21/OEBPS/");
     QCOMPARE(calls.at(0).argument.toMap().value("url").toString(), base + "offsets.xhtml#p2");
     QCOMPARE(calls.at(0).argument.toMap().value("external").toBool(), false);
     QCOMPARE(calls.at(1).argument.toMap().value("url").toString(), QString("https://example.org/x"));
     QCOMPARE(calls.at(1).argument.toMap().value("external").toBool(), true);
     QCOMPARE(calls.at(2).argument.toMap().value("external").toBool(), true);
-    QCOMPARE(calls.at(3).argument.toMap().value("url").toString(), base + "links.xhtml#mixed");
-    QCOMPARE(calls.at(3).argument.toMap().value("external").toBool(), false);
+    // Mail and telephone links go to the program too: a sandboxed chapter
+    // follows none.
+    QCOMPARE(calls.at(3).argument.toMap().value("url").toString(), QString("mailto:a@example.org"));
+    QCOMPARE(calls.at(3).argument.toMap().value("external").toBool(), true);
+    QCOMPARE(calls.at(4).argument.toMap().value("url").toString(), QString("tel:+1-555-0100"));
+    QCOMPARE(calls.at(4).argument.toMap().value("external").toBool(), true);
+    QCOMPARE(calls.at(5).argument.toMap().value("url").toString(), base + "links.xhtml#mixed");
+    QCOMPARE(calls.at(5).argument.toMap().value("external").toBool(), false);
     // javascript: ran nothing, and the chapter never navigated.
     QCOMPARE(m_host->bridge()->count("log"), 0);
     QVERIFY(chapter(index, "document.URL").toString().endsWith("links.xhtml"));

@@ -1,5 +1,6 @@
-// Links in a chapter: one into the book or to the web is handed to the
-// program, and the chapter's frame never follows a link itself.
+// Links in a chapter: one into the book, to the web, to a mail address or
+// to a telephone number is handed to the program, and the chapter's frame
+// never follows a link itself.
 Paperloom.Links = (function () {
     function kindOf(href) {
         const text = (href === undefined || href === null ? '' : String(href)).trim();
@@ -14,6 +15,13 @@ Paperloom.Links = (function () {
         if (name === 'http' || name === 'https')
             return 'external';
         return 'ignore';
+    }
+
+    // A mail or telephone link: the web view would hand it to the system,
+    // but a chapter's sandboxed frame goes nowhere, so the program is asked
+    // instead, as for an address on the web.
+    function handedToSystem(href) {
+        return /^\s*(mailto|tel):/i.test(href === undefined || href === null ? '' : String(href));
     }
 
     // A link inside the book, resolved as the container defines its paths:
@@ -61,7 +69,7 @@ Paperloom.Links = (function () {
                 return;
             const href = link.getAttribute('href') !== null ? link.getAttribute('href')
                                                             : link.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
-            const kind = kindOf(href);
+            const kind = handedToSystem(href) ? 'external' : kindOf(href);
             if (kind === 'ignore')
                 return;
             event.preventDefault();

@@ -438,6 +438,22 @@ void tst_BookFile::epubCover_data()
     QTest::newRow("parent folder") << QByteArray()
                                    << QByteArray("<item id=\"x\" href=\"../root.png\" properties=\"cover-image\"/>")
                                    << "OEBPS/content.opf" << QSize(50, 10);
+    // As the reader finds the entry: from the container's root after a
+    // leading "/", and ".." stopping there.
+    QTest::newRow("from the container's root") << QByteArray()
+                                               << QByteArray("<item id=\"x\" href=\"/OEBPS/img/b.png\" "
+                                                             "properties=\"cover-image\"/>")
+                                               << "OEBPS/content.opf" << QSize(20, 10);
+    QTest::newRow("from the root, escaped") << QByteArray()
+                                            << QByteArray("<item id=\"cover\" href=\"/OEBPS/images/cover%20art.png\"/>")
+                                            << "OEBPS/content.opf" << QSize(40, 10);
+    QTest::newRow("climbing past the root") << QByteArray()
+                                            << QByteArray("<item id=\"x\" href=\"../../../root.png\" "
+                                                          "properties=\"cover-image\"/>")
+                                            << "OEBPS/content.opf" << QSize(50, 10);
+    QTest::newRow("past the root, then down") << QByteArray("<meta name=\"cover\" content=\"c\"/>")
+                                              << QByteArray("<item id=\"c\" href=\"../../OEBPS/img/c.png\"/>")
+                                              << "OEBPS/content.opf" << QSize(30, 10);
     QTest::newRow("package at the root") << QByteArray()
                                          << QByteArray("<item id=\"x\" href=\"./root.png\" properties=\"cover-image\"/>")
                                          << "content.opf" << QSize(50, 10);

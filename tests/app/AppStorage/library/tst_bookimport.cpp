@@ -103,6 +103,8 @@ private Q_SLOTS:
     void importEpubRecord();
     void importRecordFallbacks_data();
     void importRecordFallbacks();
+    void importCoverNamedAsTheReaderNamesIt_data();
+    void importCoverNamedAsTheReaderNamesIt();
     void importComicZip();
     void importPdfNamedEpub();
     void importRefused_data();
@@ -365,6 +367,38 @@ void tst_BookImport::importRecordFallbacks()
         QCOMPARE(imported.book["cover"]["height"].toInt(), cover.height());
         QCOMPARE(QImageReader(QUrl(imported.book["cover"]["url"].toString()).toLocalFile()).size(), cover);
     }
+}
+
+// A cover the manifest names from the container's root, or with more ".."
+// than there are folders above the package, is the picture the reader shows
+// for that item: the shelf shows it too.
+void tst_BookImport::importCoverNamedAsTheReaderNamesIt_data()
+{
+    QTest::addColumn<QByteArray>("href");
+    QTest::addColumn<QString>("opfPath");
+    QTest::newRow("from the root") << QByteArray("/images/cover.jpg") << "OPS/package.opf";
+    QTest::newRow("too many ..") << QByteArray("../../../images/cover.jpg") << "OPS/package.opf";
+    QTest::newRow("from the root, past it") << QByteArray("/../images/cover.jpg") << "OPS/package.opf";
+    QTest::newRow("package at the root, climbing") << QByteArray("../images/cover.jpg") << "package.opf";
+}
+
+void tst_BookImport::importCoverNamedAsTheReaderNamesIt()
+{
+    QFETCH(QByteArray, href);
+    QFETCH(QString, opfPath);
+    QTemporaryDir dir;
+    const QString original = BookTest::writeBook(
+        dir, "rooted.epub",
+        BookTest::package("<dc:title>Rooted</dc:title>",
+                          "<item id=\"c\" href=\"" + href + "\" media-type=\"image/jpeg\" properties=\"cover-image\"/>"),
+        {{"images/cover.jpg", BookTest::picture(300, 450, "JPEG")}}, opfPath.toUtf8());
+    const ImportedBook imported = BookImport::importBook(1, QUrl::fromLocalFile(original));
+    QCOMPARE(imported.reason, QString());
+    QCOMPARE(imported.book["title"].toString(), QString("Rooted"));
+    QVERIFY2(imported.book.contains("cover"), "no cover on the shelf");
+    QCOMPARE(imported.book["cover"]["width"].toInt(), 300);
+    QCOMPARE(imported.book["cover"]["height"].toInt(), 450);
+    QCOMPARE(keptCover(imported).size(), QSize(300, 450));
 }
 
 void tst_BookImport::importComicZip()

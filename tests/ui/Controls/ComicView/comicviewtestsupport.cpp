@@ -29,14 +29,17 @@ public:
             engine->addImageProvider(QStringLiteral("comic"), new ComicPageImageProvider());
     }
 
-    // A CBZ of the pages given as { width, height, broken }: a broken page is
-    // an entry that is no image. `rtl` writes ComicInfo's manga flag.
+    // A CBZ of the pages given as { width, height, broken, bookmark }: a
+    // broken page is an entry that is no image; a bookmark (plain text)
+    // names the page in ComicInfo, so it is an entry of the contents. `rtl`
+    // writes ComicInfo's manga flag.
     Q_INVOKABLE QUrl write(const QVariantList &pages, bool rtl = false, const QString &suffix = QStringLiteral("cbz"))
     {
         static QTemporaryDir dir;
         static int written = 0;
         const QString path = dir.filePath(QStringLiteral("comic%1.%2").arg(++written).arg(suffix));
         Helpers::QZipWriter writer(path);
+        QByteArray bookmarks;
         for (int i = 0; i < pages.size(); ++i) {
             const QVariantMap page = QmlValues::plain(pages.at(i)).toMap();
             const QString name = QStringLiteral("%1.png").arg(i, 3, 10, QLatin1Char('0'));
@@ -46,10 +49,16 @@ public:
                 writer.addFile(name, ComicTest::png(QSize(page.value(QStringLiteral("width")).toInt(),
                                                           page.value(QStringLiteral("height")).toInt()),
                                                     QColor::fromHsv((i * 40) % 360, 160, 200)));
+            const QString bookmark = page.value(QStringLiteral("bookmark")).toString();
+            if (!bookmark.isEmpty())
+                bookmarks += QStringLiteral("<Page Image=\"%1\" Bookmark=\"%2\"/>").arg(i).arg(bookmark).toUtf8();
         }
-        if (rtl)
+        if (rtl || !bookmarks.isEmpty())
             writer.addFile(QStringLiteral("ComicInfo.xml"),
-                           "<?xml version=\"1.0\"?><ComicInfo><Manga>YesAndRightToLeft</Manga></ComicInfo>");
+                           "<?xml version=\"1.0\"?><ComicInfo>"
+                               + QByteArray(rtl ? "<Manga>YesAndRightToLeft</Manga>" : "")
+                               + (bookmarks.isEmpty() ? QByteArray() : "<Pages>" + bookmarks + "</Pages>")
+                               + "</ComicInfo>");
         writer.close();
         return QUrl::fromLocalFile(path);
     }

@@ -655,12 +655,18 @@ TestCase {
     function test_j_jump_while_loading_runs_later() {
         open("moby-dick.epub")
         const count = controller().epubDataModel.chaptersCount()
+        const messages = createTemporaryObject(spyComponent, testCase, { target: child("webView"),
+                                                                        signalName: "javaScriptConsoleMessage" })
         // The second jump comes while the first one's chapter loads.
         view.goToHighlight({ "chapter_index": 5 })
         view.goToHighlight({ "chapter_index": 9 })
         tryCompare(position(), "chapterIndex", 9, 30000)
         settle()
         verify(count > 9)
+        // Nothing asked of the chapter let go on the way failed in the page.
+        for (const args of messages.signalArguments)
+            verify(String(args[1]).indexOf("Uncaught") !== 0,
+                   "the page failed: " + args[1] + " at " + args[3] + ":" + args[2])
     }
 
     function test_k_missing_fragment_goes_to_the_chapter_start() {

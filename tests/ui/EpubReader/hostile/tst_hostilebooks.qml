@@ -306,7 +306,8 @@ TestCase {
                                  + "<p><a id=\"session2\" href=\"https://session.example/two\">two</a></p>"
                                  + "<p><a id=\"elsewhere\" href=\"https://elsewhere.example/x\">elsewhere</a></p>"
                                  + "<p><a id=\"inbook\" href=\"hidden-links.xhtml#p2\">in the book</a></p>"
-                                 + "<p><a id=\"mail\" href=\"mailto:someone@example.org\">mail</a></p>") },
+                                 + "<p><a id=\"mail\" href=\"mailto:someone@example.org\">mail</a></p>"
+                                 + "<p><a id=\"phone\" href=\"tel:+1-555-0100\">call</a></p>") },
         ]
     }
 
@@ -914,25 +915,37 @@ TestCase {
         tryVerify(() => view.activeFocus, 5000, "the keyboard went back to the book")
     }
 
-    // An email address the book links to goes to the system's mail program
-    // only once the reader agrees, like a web address; it has no host to
-    // allow for the session. The engine lets a sandboxed chapter navigate to
-    // no mail address at all: there the click opens nothing and asks nothing.
-    function test_b_mail_link_asks_first() {
+    // An email address or a telephone number the book links to goes to the
+    // system only once the reader agrees, like a web address, in a chapter
+    // sandboxed or not (the engine lets a sandboxed frame follow no such
+    // link: the reader's own handling of the click asks). It has no host to
+    // allow for the session. A click the page makes itself asks nothing.
+    function test_b_mail_link_asks_first_data() {
+        return [
+            { tag: "mail", id: "mail", address: "mailto:someone@example.org", host: "someone@example.org" },
+            { tag: "telephone", id: "phone", address: "tel:+1-555-0100", host: "+1-555-0100" },
+        ]
+    }
+    function test_b_mail_link_asks_first(data) {
         OpenedUrls.clear()
         const index = spine.indexOf("links.xhtml")
         open(index)
-        if (!layersOut.sandbox) {
-            clickInChapter(index, "mail")
-            wait(1000)
-            compare(OpenedUrls.list, [])
-            verify(!consent().visible, "asked about a mail address the chapter could not go to")
-            return
-        }
-        clickAndAsk(index, "mail", "mailto:someone@example.org", "someone@example.org")
-        verify(!child("linkConsentAllowHost").visible, "a mail address offered for the session")
+        compare(runInChapter(index, "document.getElementById('" + data.id + "').click(); 'ok'"), "ok")
+        wait(500)
+        verify(!consent().visible, "asked about a click no person made")
+        compare(OpenedUrls.list, [], "a click no person made opened the address")
+
+        clickAndAsk(index, data.id, data.address, data.host)
+        verify(!child("linkConsentAllowHost").visible, "an address without a host offered for the session")
+        decline()
+        wait(300)
+        compare(OpenedUrls.list, [], "Cancel opened the address")
+
+        clickAndAsk(index, data.id, data.address, data.host)
         agree(false)
-        tryCompare(OpenedUrls, "list", ["mailto:someone@example.org"], 5000)
+        tryCompare(OpenedUrls, "list", [data.address], 5000)
+        wait(300)
+        compare(OpenedUrls.list, [data.address], "Open opened the address once")
     }
 
     // A host the reader allowed for the session opens without asking, on a

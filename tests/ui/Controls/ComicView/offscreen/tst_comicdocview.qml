@@ -4,6 +4,7 @@ import Controls
 import PaperloomDesktop
 import ComicViewTest
 import EpubReader
+import PaperloomTest
 
 // The comic view over the real ComicBook and comic page provider, the real
 // spreads and swipe, and the real settings of DataStore.
@@ -358,6 +359,127 @@ TestCase {
         verify(!next.enabled)
         mouseClick(prev)
         compare(view.currentPage, 2)
+    }
+
+    // Where a screen reader is told the arrows are is where they are drawn,
+    // in a comic read either way; each still points its own way.
+    function test_arrowsReportedWhereDrawn_data() {
+        return [
+            { tag: "ltr", rtl: false },
+            { tag: "rtl", rtl: true },
+        ]
+    }
+    function test_arrowsReportedWhereDrawn(data) {
+        const view = openReady(ComicFiles.write(pages(3), data.rtl), 500, 600)
+        keyClick(data.rtl ? Qt.Key_Left : Qt.Key_Right)
+        compare(view.currentPage, 2)
+        const windowBox = AccessibleProbe.drawnRect(testCase.Window.window.contentItem)
+        for (const name of ["prevPageButton", "nextPageButton"]) {
+            const arrow = findChild(view, name)
+            verify(arrow.visible && arrow.enabled && arrow.width > 0 && arrow.height > 0, name)
+            const reported = AccessibleProbe.of(arrow)
+            compare(reported.name, name === "prevPageButton" ? "Previous Page" : "Next Page")
+            const drawn = AccessibleProbe.drawnRect(arrow)
+            compare(reported.rect, drawn, name + " reported at " + JSON.stringify(reported.rect)
+                                          + ", drawn at " + JSON.stringify(drawn))
+            verify(drawn.y >= windowBox.y && drawn.y + drawn.height <= windowBox.y + windowBox.height,
+                   name + " inside the window")
+            compare(arrow.rotation, 0)
+        }
+        // The back arrow points away from the comic's start.
+        compare(findChild(view, "prevPageButton").contentItem.rotation, data.rtl ? 0 : 180)
+        compare(findChild(view, "nextPageButton").contentItem.rotation, data.rtl ? 180 : 0)
+    }
+
+    // Where the keyboard is after a place chosen in a panel or a panel put
+    // away: on the comic, not in a panel, seen and of a size, told to a
+    // screen reader by a name and a place; the keys turn its pages.
+    function verifyKeysOnThePage(view, what) {
+        const focused = testCase.Window.window.activeFocusItem
+        verify(focused, what + ": nothing has the keyboard")
+        verify(view.activeFocus, what + ": the keyboard left the comic for " + focused)
+        for (let item = focused; item && item !== view; item = item.parent)
+            verify(item.objectName !== "contentsPanel" && item.objectName !== "highlightsPanel",
+                   what + ": the keyboard is in a panel, on " + focused + " " + focused.objectName)
+        verify(focused.visible && focused.width > 0 && focused.height > 0,
+               what + ": on an item unseen or of no size: " + focused + " " + focused.objectName)
+        const reported = AccessibleProbe.of(focused)
+        verify(reported.name !== undefined && reported.name !== ""
+               && reported.rect.width > 0 && reported.rect.height > 0,
+               what + ": reported as " + JSON.stringify(reported))
+        verify(view.keysToBook, what + ": the keys go to the comic")
+    }
+
+    // A place chosen in the contents (by the keyboard), the bookmarks or the
+    // highlights, or a panel put away with Escape: the keys are back on the
+    // comic, beside a docked panel too, and turn its pages.
+    function test_keysBackOnThePage_data() {
+        return [
+            { tag: "contents over the book", panel: "contents", layout: "expanded" },
+            { tag: "contents docked", panel: "contents", layout: "docked" },
+            { tag: "contents closed by Escape", panel: "contents", layout: "expanded", escape: true },
+            { tag: "a bookmark", panel: "contents", layout: "expanded", bookmark: true },
+            { tag: "a bookmark, docked", panel: "contents", layout: "docked", bookmark: true },
+            { tag: "a highlight", panel: "highlights", layout: "expanded" },
+            { tag: "a highlight, docked", panel: "highlights", layout: "docked" },
+            { tag: "highlights closed by Escape", panel: "highlights", layout: "expanded", escape: true },
+        ]
+    }
+    function test_keysBackOnThePage(data) {
+        const list = pages(6)
+        for (let i = 1; i < list.length; ++i)
+            list[i].bookmark = "Part " + i
+        testPanels.preference = data.layout
+        DataStore.settings.comicSettings = { "page_animation": "none", "two_columns": false }
+        const view = openReady(ComicFiles.write(list), 800, 600)
+        compare(testPanels.docked, data.layout === "docked")
+        view.jumpToPosition(3)
+        const start = view.currentPage
+        verify(start > 1, "inside the comic")
+        let chosen = null
+        if (data.panel === "contents") {
+            testPanels.open("contents")
+            tryVerify(() => findChild(view, "tocTree") !== null && findChild(view, "tocTree").visible, 10000)
+            const tree = findChild(view, "tocTree")
+            findChild(view, "contentsTab").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            verify(tree.activeFocus, "on the contents")
+            keyClick(Qt.Key_Down)
+            if (data.bookmark) {
+                let panel = tree
+                while (panel && panel.bookmarkChosen === undefined)
+                    panel = panel.parent
+                chosen = () => panel.bookmarkChosen({ chapter_index: 4 })
+            }
+        } else {
+            testPanels.open("highlights")
+            tryVerify(() => findChild(view, "highlightsList") !== null, 10000)
+            let panel = findChild(view, "highlightsList")
+            while (panel && panel.goToLocation === undefined)
+                panel = panel.parent
+            panel.forceActiveFocus()
+            verify(findChild(view, "highlightsPanel").activeFocus, "on the highlights")
+            chosen = () => panel.goToLocation(4, 7, 0, 0, 0)
+        }
+        if (data.escape) {
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !testPanels.isShown(data.panel), 5000, "the panel went away")
+        } else {
+            if (chosen)
+                chosen()
+            else
+                keyClick(Qt.Key_Return)
+            tryVerify(() => view.currentPage !== start, 5000, "went there")
+            compare(testPanels.isShown(data.panel), data.layout === "docked")
+        }
+        wait(50)
+        verifyKeysOnThePage(view, data.tag)
+        const before = view.currentPage
+        keyClick(Qt.Key_Right)
+        tryVerify(() => view.currentPage !== before, 5000, "the key turned the page")
+        testPanels.closeAll()
+        testPanels.preference = "expanded"
     }
 
     function test_jumpHistory() {

@@ -833,7 +833,30 @@ TestCase {
         compare(next.height, view.height)
         compare(next.Accessible.name, "Next Chapter")
         compare(findChild(view, "prevIdxButton").Accessible.name, "Previous Chapter")
-        compare(findChild(view, "prevIdxButton").rotation, 180)
+        // Only the arrow inside turns to point back.
+        compare(findChild(view, "prevIdxButton").contentItem.rotation, 180)
+        compare(findChild(view, "prevIdxButton").rotation, 0)
+    }
+
+    // Where a screen reader is told the arrows are is where they are drawn,
+    // inside the window.
+    function test_arrowsReportedWhereDrawn() {
+        const view = pagedView(5)
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => view.tableView.paginatedRow() === 1)
+        const windowBox = AccessibleProbe.drawnRect(testCase.Window.window.contentItem)
+        for (const name of ["prevIdxButton", "nextIdxButton"]) {
+            const arrow = findChild(view, name)
+            verify(arrow.visible && arrow.enabled && arrow.width > 0 && arrow.height > 0, name)
+            const reported = AccessibleProbe.of(arrow)
+            compare(reported.name, name === "prevIdxButton" ? "Previous Chapter" : "Next Chapter")
+            const drawn = AccessibleProbe.drawnRect(arrow)
+            compare(reported.rect, drawn, name + " reported at " + JSON.stringify(reported.rect)
+                                          + ", drawn at " + JSON.stringify(drawn))
+            verify(drawn.y >= windowBox.y && drawn.y + drawn.height <= windowBox.y + windowBox.height,
+                   name + " inside the window")
+        }
+        compare(findChild(view, "nextIdxButton").contentItem.rotation, 0)
     }
 
     function test_keysNotToBookWhileCovered() {
@@ -1191,6 +1214,104 @@ TestCase {
         verify(!view.keysToBook)
         view.tableView.forceActiveFocus()
         verify(view.keysToBook)
+    }
+
+    // Where the keyboard is after a place chosen in a panel or a panel put
+    // away: on the page table, seen and of a size, told to a screen reader
+    // by a name and a place; the keys turn the book's pages.
+    function verifyKeysOnThePage(view, what) {
+        const focused = testCase.Window.window.activeFocusItem
+        verify(focused, what + ": nothing has the keyboard")
+        verify(view.tableView.activeFocus, what + ": the keyboard is on " + focused + " " + focused.objectName)
+        verify(focused.visible && focused.width > 0 && focused.height > 0,
+               what + ": on an item unseen or of no size: " + focused)
+        const reported = AccessibleProbe.of(focused)
+        verify(reported.name !== undefined && reported.name !== ""
+               && reported.rect.width > 0 && reported.rect.height > 0,
+               what + ": reported as " + JSON.stringify(reported))
+        verify(view.keysToBook, what + ": the keys go to the book")
+    }
+
+    // A place chosen in the contents (by the keyboard), the bookmarks, the
+    // highlights or the search, or a panel put away with Escape: the keys
+    // are back on the page, beside a docked panel too, and turn it.
+    function test_keysBackOnThePage_data() {
+        return [
+            { tag: "contents over the book", panel: "contents", layout: "expanded" },
+            { tag: "contents docked", panel: "contents", layout: "docked" },
+            { tag: "contents closed by Escape", panel: "contents", layout: "expanded", escape: true },
+            { tag: "a bookmark", panel: "contents", layout: "expanded", bookmark: true },
+            { tag: "a bookmark, docked", panel: "contents", layout: "docked", bookmark: true },
+            { tag: "a highlight", panel: "highlights", layout: "expanded" },
+            { tag: "highlights closed by Escape", panel: "highlights", layout: "expanded", escape: true },
+            { tag: "search over the book", panel: "search", layout: "expanded" },
+            { tag: "search docked", panel: "search", layout: "docked" },
+            { tag: "search closed by Escape", panel: "search", layout: "docked", escape: true }
+        ]
+    }
+    function test_keysBackOnThePage(data) {
+        readerPanels.preference = data.layout
+        DataStore.settings.pdfSettings = { scrolling_view: false, page_animation: "none", two_columns: false }
+        const view = openView(data.panel === "search" ? paperUrl
+                                                      : Qt.resolvedUrl("../../../../data/pdf/three_level_outline.pdf"))
+        view.forceActiveFocus()
+        compare(readerPanels.docked, data.layout === "docked")
+        // From a page inside the book: both arrows on, neither takes the
+        // keyboard on the way.
+        view.goToLocation(2, Qt.point(-1, -1), 0)
+        tryCompare(view, "currentPage", 2)
+        tryVerify(() => findChild(view, "prevIdxButton").enabled && findChild(view, "nextIdxButton").enabled)
+        const start = view.currentPage
+        let chosen = null
+        if (data.panel === "contents") {
+            readerPanels.open("contents")
+            const loader = findChild(view, "tocLoader")
+            tryVerify(() => findChild(view, "tocTree") !== null && findChild(view, "tocTree").visible, 10000)
+            const tree = findChild(view, "tocTree")
+            findChild(view, "contentsTab").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            verify(tree.activeFocus, "on the contents")
+            for (let i = 0; i < 3; ++i)
+                keyClick(Qt.Key_Down)
+            if (data.bookmark)
+                chosen = () => loader.item.bookmarkChosen({ chapter_index: 4 })
+        } else if (data.panel === "highlights") {
+            readerPanels.open("highlights")
+            const loader = findChild(view, "highlightListOverlayLoader")
+            tryVerify(() => loader.item !== null)
+            loader.item.forceActiveFocus()
+            verify(findChild(view, "highlightsPanel").activeFocus, "on the highlights")
+            chosen = () => loader.item.goToLocation(3, 5, 72, 700, 0)
+        } else {
+            view.searchFor("program")
+            view.openSearch()
+            const results = findChild(findChild(view, "searchPanel"), "searchResults")
+            tryVerify(() => results.itemAtIndex(1) !== null, 20000, "results")
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Down)
+            verify(results.itemAtIndex(1).activeFocus, "on a result")
+        }
+        verify(!view.keysToBook, "the keys are the panel's")
+        if (data.escape) {
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !readerPanels.isShown(data.panel), 5000, "the panel went away")
+        } else {
+            if (chosen)
+                chosen()
+            else
+                keyClick(Qt.Key_Return)
+            if (data.panel !== "highlights")
+                tryVerify(() => view.currentPage !== start, 10000, "went there")
+            compare(readerPanels.isShown(data.panel), data.layout === "docked")
+        }
+        wait(50)
+        verifyKeysOnThePage(view, data.tag)
+        const row = view.tableView.paginatedRow()
+        const on = findChild(view, "nextIdxButton").enabled
+        keyClick(on ? Qt.Key_PageDown : Qt.Key_PageUp)
+        tryVerify(() => view.tableView.paginatedRow() === row + (on ? 1 : -1), 5000, "the key turned the page")
+        readerPanels.closeAll()
     }
 
     function test_closeViewReleasesPlayer() {
