@@ -56,6 +56,8 @@ QVariantList AccessibleProbe::windowTree(QQuickItem *item, int limit) const
             {QStringLiteral("invisible"), bool(state.invisible)},
             {QStringLiteral("offscreen"), bool(state.offscreen)},
             {QStringLiteral("rect"), QRectF(iface->rect())},
+            {QStringLiteral("id"), QAccessible::uniqueId(iface)},
+            {QStringLiteral("parent"), iface->parent() ? QAccessible::uniqueId(iface->parent()) : 0},
         };
         if (QAccessibleTextInterface *text = iface->textInterface()) {
             node.insert(QStringLiteral("text"), text->text(0, text->characterCount()));

@@ -216,20 +216,48 @@ TestCase {
         verifyTree(nodes => contentNodes(nodes).every(n => !same(n.name, name) || n.invisible),
                    nodes => "not read: " + name + " " + describe(nodes, name))
     }
-    // The web document that stands for the view: where the view is drawn,
-    // named after the book.
-    // The web document that stands for the view: as large as the view is
-    // drawn, named after the book. (The engine puts it at the top left of
-    // the window whatever the view's place in it: docs/accessibility.md.)
+    function near(a, b) {
+        return Math.abs(a.x - b.x) <= 1 && Math.abs(a.y - b.y) <= 1 && Math.abs(a.width - b.width) <= 1
+               && Math.abs(a.height - b.height) <= 1
+    }
+    // The web view as a screen reader walks to the page: its own object
+    // where the view is drawn and named after the book, holding the page's
+    // web document (which names it its parent), as large as the view and
+    // named after the book too.
+    // (The engine puts the document at the top left of the window whatever
+    // the view's place in it: docs/accessibility.md.)
     function verifyPageDocument(title) {
         const drawn = AccessibleProbe.drawnRect(child("webView"))
-        const placed = n => n.role === Accessible.WebDocument && n.name === title && !n.offscreen
-                            && Math.abs(n.rect.width - drawn.width) <= 1
-                            && Math.abs(n.rect.height - drawn.height) <= 1
-        verifyTree(nodes => nodes.some(placed),
-                   nodes => "the page's document as large as " + JSON.stringify(drawn) + ", named " + title + ": "
-                            + JSON.stringify(nodes.filter(n => n.role === Accessible.WebDocument)
-                                             .map(n => ({ name: n.name, rect: n.rect }))))
+        const own = AccessibleProbe.of(child("webView"))
+        verify(own.name === title && near(own.rect, drawn),
+               "the web view's object where it is drawn, " + JSON.stringify(drawn) + ", named " + title + ": "
+               + JSON.stringify({ name: own.name, rect: own.rect }))
+        const pageDocument = nodes => nodes.findIndex(n => n.role === Accessible.WebDocument && n.name === title
+                                                           && !n.offscreen
+                                                           && Math.abs(n.rect.width - drawn.width) <= 1
+                                                           && Math.abs(n.rect.height - drawn.height) <= 1)
+        // What holds the document in the tree: the last object before it
+        // one level up.
+        const holder = (nodes, at) => {
+            for (let i = at - 1; i >= 0; --i) {
+                if (nodes[i].depth === nodes[at].depth - 1)
+                    return nodes[i]
+            }
+            return null
+        }
+        const placed = nodes => {
+            const at = pageDocument(nodes)
+            const view = at >= 0 ? holder(nodes, at) : null
+            return view !== null && view.name === title && near(view.rect, drawn) && nodes[at].parent === view.id
+        }
+        verifyTree(placed,
+                   nodes => "the page's document as large as " + JSON.stringify(drawn) + ", named " + title
+                            + ", in the view's object: "
+                            + JSON.stringify(nodes.filter((n, i) => n.role === Accessible.WebDocument
+                                                          || (i + 1 < nodes.length
+                                                              && nodes[i + 1].role === Accessible.WebDocument))
+                                             .map(n => ({ name: n.name, role: n.role, rect: n.rect, id: n.id,
+                                                          parent: n.parent }))))
     }
 
     // ---- Tests ---------------------------------------------------------------------
