@@ -182,11 +182,12 @@ private slots:
     }
 
     // What a screen reader reads of the novel over the accessibility bus:
-    // the picture and text of the page shown, and after a turn those of the
-    // page turned to instead of the one before; back again, the first page
-    // once more.
+    // the web view named after the book, the picture and text of the page
+    // shown, and after a turn those of the page turned to instead of the one
+    // before; back again, the first page once more.
     void novelPageReadsToAScreenReader()
     {
+        QVERIFY(showsItem(session, QStringLiteral("panel"), QStringLiteral("Moby-Dick")));
         const QString cover = QStringLiteral("Cover Image");
         const QString titlePage = QStringLiteral("title page");
         // Gone from what a screen reader is shown, once the page has told
