@@ -80,6 +80,7 @@ int main(int argc, char *argv[])
     // AA_ShareOpenGLContexts above makes the application create.
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
+    letAssistiveTechnologyReadPages();
     if (turnOffWebEngineSandboxForSuperuser())
         qWarning("Running as the superuser: the web engine runs without its sandbox");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

@@ -2,6 +2,7 @@
 #include "journeysteps.h"
 #include "programdriver.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
 
@@ -52,11 +53,12 @@ QRgb paperColour(const QImage &window)
 } // namespace
 
 // A guest reads the three kinds of EPUB through the running program as a
-// person would: the novel (reflowable) turned by keys and by the arrows,
-// through its contents, its search, a larger text and another reading theme;
-// the fixed-layout book turned a spread on and back; the Arabic book, read
-// right to left, turned on by the key that points to its next page. The
-// slots run in order and share one program.
+// person would: the novel (reflowable) turned by keys and by the arrows, its
+// page as a screen reader reads it, through its contents, its search, a
+// larger text and another reading theme; the fixed-layout book turned a
+// spread on and back; the Arabic book, read right to left, turned on by the
+// key that points to its next page. The slots run in order and share one
+// program.
 class JourneyEpubTest : public JourneySteps::Journey
 {
     Q_OBJECT
@@ -177,6 +179,35 @@ private slots:
         click(window, Points::readerLeftArrow(size));
         pointerAway();
         cameBack(first, "novel left arrow");
+    }
+
+    // What a screen reader reads of the novel over the accessibility bus:
+    // the web view named after the book, the picture and text of the page
+    // shown, and after a turn those of the page turned to instead of the one
+    // before; back again, the first page once more.
+    void novelPageReadsToAScreenReader()
+    {
+        QVERIFY(showsItem(session, QStringLiteral("panel"), QStringLiteral("Moby-Dick")));
+        const QString cover = QStringLiteral("Cover Image");
+        const QString titlePage = QStringLiteral("title page");
+        // Gone from what a screen reader is shown, once the page has told
+        // the engine (a moment after the turn).
+        const auto noLonger = [this](const QString &text) {
+            QDeadlineTimer deadline(10000);
+            while (shownTexts(session).contains(text) && !deadline.hasExpired())
+                QTest::qWait(200);
+            return !shownTexts(session).contains(text);
+        };
+        const QImage first = grab(window);
+        QVERIFY(showsTexts(session, {cover}));
+        pressKeys({QStringLiteral("Right")});
+        turned(first, "novel right for the screen reader");
+        QVERIFY(showsTexts(session, {titlePage}));
+        QVERIFY2(noLonger(cover), "the page turned from is not read");
+        pressKeys({QStringLiteral("Left")});
+        cameBack(first, "novel left for the screen reader");
+        QVERIFY(showsTexts(session, {cover}));
+        QVERIFY2(noLonger(titlePage), "the page turned from is not read");
     }
 
     // The contents panel lists the book's chapters; one chosen, the panel

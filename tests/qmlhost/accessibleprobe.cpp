@@ -6,6 +6,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtQuickTemplates2/private/qquickpopup_p.h>
 
+#include <functional>
+
 QVariantMap AccessibleProbe::of(QObject *target) const
 {
     QObject *object = target;
@@ -33,6 +35,47 @@ QRectF AccessibleProbe::drawnRect(QQuickItem *item) const
         return {};
     const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     return QRectF(item->window()->mapToGlobal(box.topLeft().toPoint()), box.size());
+}
+
+QVariantList AccessibleProbe::windowTree(QQuickItem *item, int limit) const
+{
+    QVariantList nodes;
+    QAccessibleInterface *root = item && item->window() ? QAccessible::queryAccessibleInterface(item->window())
+                                                        : nullptr;
+    // A page's tree is deep but never this deep; a cycle would be.
+    constexpr int maxDepth = 200;
+    const std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *iface, int depth) {
+        if (!iface || !iface->isValid() || nodes.size() >= limit || depth > maxDepth)
+            return;
+        const QAccessible::State state = iface->state();
+        QVariantMap node{
+            {QStringLiteral("depth"), depth},
+            {QStringLiteral("name"), iface->text(QAccessible::Name)},
+            {QStringLiteral("description"), iface->text(QAccessible::Description)},
+            {QStringLiteral("role"), int(iface->role())},
+            {QStringLiteral("invisible"), bool(state.invisible)},
+            {QStringLiteral("offscreen"), bool(state.offscreen)},
+            {QStringLiteral("rect"), QRectF(iface->rect())},
+            {QStringLiteral("id"), QAccessible::uniqueId(iface)},
+            {QStringLiteral("parent"), iface->parent() ? QAccessible::uniqueId(iface->parent()) : 0},
+        };
+        if (QAccessibleTextInterface *text = iface->textInterface()) {
+            node.insert(QStringLiteral("text"), text->text(0, text->characterCount()));
+            int start = 0, end = 0;
+            node.insert(QStringLiteral("attributes"), text->attributes(0, &start, &end));
+        }
+        nodes.append(node);
+        const int count = iface->childCount();
+        for (int i = 0; i < count; ++i)
+            walk(iface->child(i), depth + 1);
+    };
+    walk(root, 0);
+    return nodes;
+}
+
+void AccessibleProbe::setActive(bool active) const
+{
+    QAccessible::setActive(active);
 }
 
 void AccessibleProbe::registerType()

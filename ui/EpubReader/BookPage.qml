@@ -28,8 +28,7 @@ Item {
     id: page
 
     objectName: "pageHolder"
-    // The web view's own accessible object has no name and no place on
-    // the screen; the page stands for it while it holds the keyboard.
+    // The page stands for the web view while it holds the keyboard.
     Accessible.role: Accessible.Document
     Accessible.name: page.title !== "" ? page.title : qsTr("Book page")
 
@@ -109,6 +108,9 @@ Item {
         // The reader's scripts are in place before the page loads.
         Component.onCompleted: {
             ReaderScripts.installOnView(webView)
+            // A screen reader finds the view by the name above, where it is
+            // drawn (the engine's own object has neither).
+            WebViewAccessibility.describe(webView)
             url = baseUrl + "/qt/qml/EpubReader/resources/root.html"
         }
 

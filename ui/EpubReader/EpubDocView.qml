@@ -478,6 +478,13 @@ FocusScope {
         onLayoutWanted: chapterSizing.updateZoomWidthHeightForChapters(true)
     }
 
+    PageAccessibility {
+        controller: epubController
+        pageUp: jsBridge.htmlPageInitialized
+        title: root.title
+        language: root.languageCode
+    }
+
     // ---- Page ----------------------------------------------------------------
 
     // Holds the keyboard within the view: the keys turn its pages.

@@ -1,7 +1,8 @@
 // The document view under the X server with the real web engine: a Qt Quick
 // Test run over docview/, started the way the program starts the engine (the
-// book scheme registered and the engine's flags set before the application
-// exists), with the shared QML test host and the program's own modules.
+// book scheme registered, the engine's flags and its switch for screen
+// readers set before the application exists), with the shared QML test host
+// and the program's own modules.
 // The tests also get where the sample books are, a way to end the page's
 // render process, and the program's log as it was written.
 
@@ -276,6 +277,7 @@ int main(int argc, char **argv)
     ReaderLayers::takeOutForTests(layersOutOfTheEnvironment());
     BookSchemeHandler::registerScheme();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
+    letAssistiveTechnologyReadPages();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngineQuick::initialize();
     DocViewSetup setup;

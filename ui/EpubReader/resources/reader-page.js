@@ -1229,3 +1229,215 @@ function pressedLinkIs(point, url) {
     }
     return resolved === url && linkPlainlyShown(link);
 }
+
+// --- What screen readers are told -------------------------------------------
+
+// The page is named after the book and speaks its language. The engine takes
+// the name from the root element's label, but hears of a new label only
+// when something else of the root changes: the language is written anew
+// after it, which is such a change.
+function describeForAssistiveTechnology(options) {
+    var root = document.documentElement;
+    var title = options && options.title ? String(options.title) : '';
+    var language = options && options.language ? String(options.language) : '';
+    if (title)
+        root.setAttribute('aria-label', title);
+    else
+        root.removeAttribute('aria-label');
+    root.removeAttribute('lang');
+    if (language)
+        root.setAttribute('lang', language);
+}
+
+// While an assistive technology reads the program (the program says so),
+// what the reader does not show is hidden from it: the chapters beside the
+// one shown, and what of a chapter lies on other pages or is scrolled away,
+// so that a screen reader reads the page shown and not the whole chapter as
+// if it were on it. The marks are put in the chapter's own document: the
+// engine reads a chapter through its frame, and aria-hidden (or inert) on
+// the frame or its holder does not reach the document inside. What a book
+// marked itself is given back as it was when a mark goes.
+var assistiveTechnology = false;
+// Per chapter frame: the elements hidden here, each with its own
+// aria-hidden from before (null when it had none).
+var assistiveMarks = new Map();
+var assistiveMarksTimer = 0;
+var assistiveWatcher = null;
+
+function showToAssistiveTechnology(on) {
+    assistiveTechnology = !!on;
+    watchForAssistiveMarks(assistiveTechnology);
+    clearTimeout(assistiveMarksTimer);
+    assistiveMarksTimer = 0;
+    markShownForAssistiveTechnology();
+}
+
+// Marked again once a run of scrolls, slides and layout changes is over.
+function scheduleAssistiveMarks() {
+    if (!assistiveTechnology)
+        return;
+    clearTimeout(assistiveMarksTimer);
+    assistiveMarksTimer = setTimeout(markShownForAssistiveTechnology, 100);
+}
+
+function frameDocument(frame) {
+    try {
+        return frame.contentDocument;
+    } catch (e) {
+        return null;
+    }
+}
+
+// A chapter scrolls itself too (the screens of a fixed-layout page whose
+// text flows); its document is watched for that once it is there.
+function watchChapterFrame(frame) {
+    if (!frame.paperloomWatched) {
+        frame.paperloomWatched = true;
+        frame.addEventListener('load', function () {
+            watchChapterFrame(frame);
+            scheduleAssistiveMarks();
+        });
+    }
+    var doc = frameDocument(frame);
+    if (doc && !doc.paperloomWatched) {
+        doc.paperloomWatched = true;
+        doc.addEventListener('scroll', scheduleAssistiveMarks, true);
+    }
+}
+
+function watchForAssistiveMarks(on) {
+    var content = contentDiv();
+    if (on && !assistiveWatcher && content) {
+        // Frames come and go, are sized, moved to and from the hidden area
+        // and laid out anew: all of it shows in their classes and styles.
+        assistiveWatcher = new MutationObserver(function () {
+            allFrames().forEach(watchChapterFrame);
+            scheduleAssistiveMarks();
+        });
+        assistiveWatcher.observe(content, { childList: true, subtree: true, attributes: true,
+                                            attributeFilter: ['class', 'style'] });
+        // Captured: the content element's own scrolls (pages turned) too.
+        window.addEventListener('scroll', scheduleAssistiveMarks, true);
+        window.addEventListener('resize', scheduleAssistiveMarks);
+        allFrames().forEach(watchChapterFrame);
+    } else if (!on && assistiveWatcher) {
+        assistiveWatcher.disconnect();
+        assistiveWatcher = null;
+        window.removeEventListener('scroll', scheduleAssistiveMarks, true);
+        window.removeEventListener('resize', scheduleAssistiveMarks);
+    }
+}
+
+// Whether what a node shows lies in `part` (the shown part of the chapter,
+// in its document's coordinates): what it shows is its text and the boxes of
+// the elements without content (pictures, rules); a box with content may be
+// smaller than what it holds (a picture overflowing an empty block), so it
+// counts only when it lies wholly in the part. Nodes that show nothing
+// (white space, what is not laid out) are neither.
+var SHOWS_NOTHING = 0, SHOWN = 1, NOT_SHOWN = 2;
+
+function rectsMeet(rects, part) {
+    for (var i = 0; i < rects.length; ++i) {
+        var r = rects[i];
+        if (r.right > part.x && r.left < part.x + part.width && r.bottom > part.y && r.top < part.y + part.height)
+            return true;
+    }
+    return false;
+}
+
+function rectsWithin(rects, part) {
+    for (var i = 0; i < rects.length; ++i) {
+        var r = rects[i];
+        if (r.left < part.x || r.right > part.x + part.width || r.top < part.y || r.bottom > part.y + part.height)
+            return false;
+    }
+    return rects.length > 0;
+}
+
+// Gathers into `found` the elements under `element` that show nothing of
+// the part while something beside them does; answers how `element` stands.
+// An element whose boxes lie in the part is shown with all it holds, but
+// not the body, which may be the box that the pages' columns flow out of.
+// Text running across the edge (a paragraph going on on the next page) is
+// read whole. Deeper than books go, everything counts as shown.
+function collectNotShown(element, part, found, range, depth) {
+    var own = element.getClientRects();
+    if ((depth > 0 && rectsWithin(own, part)) || depth > 200)
+        return SHOWN;
+    var notShown = [];
+    var state = SHOWS_NOTHING;
+    for (var child = element.firstChild; child; child = child.nextSibling) {
+        var childState = SHOWS_NOTHING;
+        if (child.nodeType === Node.TEXT_NODE || child.nodeType === Node.CDATA_SECTION_NODE) {
+            if (/\S/.test(child.data)) {
+                range.selectNodeContents(child);
+                var rects = range.getClientRects();
+                childState = rects.length === 0 ? SHOWS_NOTHING : rectsMeet(rects, part) ? SHOWN : NOT_SHOWN;
+            }
+        } else if (child.nodeType === Node.ELEMENT_NODE) {
+            childState = collectNotShown(child, part, found, range, depth + 1);
+            if (childState === NOT_SHOWN)
+                notShown.push(child);
+        }
+        if (childState === SHOWN)
+            state = SHOWN;
+        else if (childState === NOT_SHOWN && state === SHOWS_NOTHING)
+            state = NOT_SHOWN;
+    }
+    if (state === SHOWS_NOTHING && own.length > 0)
+        state = rectsMeet(own, part) ? SHOWN : NOT_SHOWN;
+    if (state === SHOWN || depth === 0)
+        Array.prototype.push.apply(found, notShown);
+    return state;
+}
+
+function setAssistiveMarks(frame, doc, hidden) {
+    var wanted = new Set(hidden);
+    var kept = [];
+    (assistiveMarks.get(frame) || []).forEach(function (mark) {
+        // A chapter loaded anew: its old document is gone with its marks.
+        if (mark.element.ownerDocument !== doc)
+            return;
+        if (wanted.has(mark.element)) {
+            wanted.delete(mark.element);
+            kept.push(mark);
+        } else if (mark.before === null) {
+            mark.element.removeAttribute('aria-hidden');
+        } else {
+            mark.element.setAttribute('aria-hidden', mark.before);
+        }
+    });
+    wanted.forEach(function (element) {
+        kept.push({ element: element, before: element.getAttribute('aria-hidden') });
+        element.setAttribute('aria-hidden', 'true');
+    });
+    if (kept.length > 0)
+        assistiveMarks.set(frame, kept);
+    else
+        assistiveMarks.delete(frame);
+}
+
+function markShownForAssistiveTechnology() {
+    assistiveMarksTimer = 0;
+    var frames = allFrames();
+    assistiveMarks.forEach(function (marks, frame) {
+        if (frames.indexOf(frame) < 0)
+            assistiveMarks.delete(frame);
+    });
+    frames.forEach(function (frame) {
+        var doc = frameDocument(frame);
+        if (!doc || !doc.documentElement)
+            return;
+        var hidden = [];
+        if (assistiveTechnology) {
+            // A chapter without a body (a picture in SVG) is gone through
+            // from its root.
+            var part = visiblePartOf(frame);
+            if (!part)
+                hidden.push(doc.documentElement);
+            else
+                collectNotShown(doc.body || doc.documentElement, part, hidden, doc.createRange(), 0);
+        }
+        setAssistiveMarks(frame, doc, hidden);
+    });
+}

@@ -28,6 +28,18 @@ inline QByteArray readerChromiumFlags()
     return flags;
 }
 
+// On Linux the engine shows nothing of a page to screen readers (the reader
+// view is an empty web document) unless this is set before it starts; with
+// it, a page's text, headings, links and pictures' descriptions reach the
+// accessibility tree while an assistive technology reads the program (Qt's
+// accessibility is active), and the engine builds no tree otherwise. A value
+// the environment already holds stays.
+inline void letAssistiveTechnologyReadPages()
+{
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+}
+
 // The web engine's sandbox refuses to start for the superuser, and the first
 // book page would end the program. Book pages never run their own scripts, so
 // the reader goes on without it. Call before the engine starts; true when it
