@@ -124,6 +124,10 @@ public:
     // Whether the book asks to be scrolled rather than cut into pages
     // (rendition:flow "scrolled-continuous" or "scrolled-doc").
     Q_INVOKABLE bool asksForScrolling() const;
+    // Whether it asks to be scrolled one document of its spine at a time
+    // (rendition:flow "scrolled-doc"), each document after the other rather
+    // than all in one scroll.
+    Q_INVOKABLE bool asksForOneDocumentAtATime() const { return m_flow == QLatin1String("scrolled-doc"); }
     // The classes the book styles its narration with (empty for none).
     Q_INVOKABLE QString mediaActiveClass() const { return m_mediaActiveClass; }
     Q_INVOKABLE QString mediaPlaybackActiveClass() const { return m_mediaPlaybackActiveClass; }

@@ -34,6 +34,8 @@ EpubDataModel {
     property var spineLayouts: []
     // The book asks to be scrolled rather than cut into pages.
     property bool scrolledByBook: false
+    // ...one document of its spine at a time.
+    property bool scrolledPerDocument: false
     // The sides the book gives its pages, the spread policy of each page and
     // of the book, and the sizes its pages declare (page index -> size).
     property var pageSides: []
@@ -68,6 +70,7 @@ EpubDataModel {
         pageSpreadPolicies = isFixedLayout() ? itemSpreads() : []
         spineLayouts = itemLayouts()
         scrolledByBook = asksForScrolling()
+        scrolledPerDocument = asksForOneDocumentAtATime()
         bookSpreadPolicy = M.spreadPolicyFor(spreadPolicy(), scrolledByBook)
         modelReady = true
         described()

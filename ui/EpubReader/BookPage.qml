@@ -236,7 +236,7 @@ Item {
     PageSwipe {
         objectName: "pageSwipe"
         anchors.fill: webView
-        enabled: page.controller.isInPaginatedMode && !page.covered
+        enabled: (page.controller.isInPaginatedMode || page.controller.scrollsPerDocument) && !page.covered
         // Screens of text that flows turn at once, without the spread
         // following the finger.
         following: page.slidesPages && !page.fixed.canTurnWithin(-1) && !page.fixed.canTurnWithin(1)
@@ -264,9 +264,7 @@ Item {
                 page.slide.release(side)
                 return
             }
-            const button = page.turner.pageButtonOn(side)
-            if (button.enabled)
-                button.clicked()
+            page.turner.swipe(side)
         }
     }
 }

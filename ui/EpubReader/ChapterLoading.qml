@@ -302,6 +302,8 @@ QtObject {
             console.log("chapter is not yet ready. Waiting for chapter to fully load: " + step.name)
         } else if (step.action === "remove") {
             controller.removeChaptersByName([step.name])
+        } else if ((step.action === "below" || step.action === "above") && controller.scrollsPerDocument) {
+            // One document at a time: the next is gone to, not added.
         } else if (step.action === "below") {
             if (paged)
                 loadChapterIndexInPaginatedMode(step.index, 0, "")

@@ -120,7 +120,7 @@ QtObject {
             }
         }
         const mode = M.fittedZoomMode(fixedZoomMode, scrolledByBook,
-                                      controller.isVerticalScrollingEnabled)
+                                      controller.isVerticalScrollingEnabled, size, webView.width, webView.height)
         return M.fixedZoom(mode, zoomPercent, size, pages, webView.width, webView.height,
                            webView.zoomFactor)
     }

@@ -230,7 +230,10 @@ function restoredScroll(entries, chapterIndex, positionInBook, chaptersCount, vi
 
 // ---- Fixed-layout zoom -------------------------------------------------------
 
-// ZoomType values of the settings: Off 0, Auto 1, Page_Fit 2, Fill_Width 3.
+// ZoomType values of the settings: Off 0, Auto 1, Page_Fit 2, Fill_Width 3;
+// and the view's own 4, the page's height fitted to the reading area's (a
+// page scrolled across).
+var fitHeightZoomMode = 4
 function fixedZoom(mode, percent, size, pages, viewWidth, viewHeight, currentFactor) {
     if (mode === 0)
         return percent / 100
@@ -238,7 +241,9 @@ function fixedZoom(mode, percent, size, pages, viewWidth, viewHeight, currentFac
         return currentFactor
     var n = Math.max(1, pages)
     var zoom
-    if (mode === 3)
+    if (mode === fitHeightZoomMode)
+        zoom = viewHeight / size.height
+    else if (mode === 3)
         zoom = viewWidth / size.width
     else if (mode === 1)
         zoom = Math.min(viewWidth, automaticZoomMaxWidth * n) / size.width
@@ -292,12 +297,28 @@ function flowsInPage(answer, itemLayout, declared) {
     return !(declared && Number(declared.width) > 0 && Number(declared.height) > 0)
 }
 
-// The zoom mode a fixed-layout book is fitted by (a Settings.ZoomType): a
-// book that asks to be scrolled, a strip of pages to be read down, fits its
-// width to the reading area while it scrolls, where fitting a whole page in
-// view would leave a sliver of it.
-function fittedZoomMode(mode, asksForScrolling, scrolling) {
-    return mode === 2 && asksForScrolling && scrolling ? 3 : mode
+// Whether a page of `size` runs across the reading area rather than down
+// it: at least five times as wide for its height as the area is, so that
+// fitted to the area's width it would fill a fifth of its height or less (a
+// picture scroll, read across). A wide page short of that (a panorama of a
+// strip of them) still fits the width and is read down.
+function runsAcross(size, viewWidth, viewHeight) {
+    return !!size && size.width > 0 && size.height > 0 && viewWidth > 0 && viewHeight > 0
+            && size.width / size.height >= 5 * viewWidth / viewHeight
+}
+
+// The zoom mode a fixed-layout book is fitted by (a Settings.ZoomType, or
+// fitHeightZoomMode): a book that asks to be scrolled, a strip of pages to
+// be read down, fits its width to the reading area while it scrolls, where
+// fitting a whole page in view would leave a sliver of it; a page that runs
+// across (`size` in a view of `viewWidth` by `viewHeight`) fits its height
+// and is scrolled across, where fitted to the width it would be a sliver.
+function fittedZoomMode(mode, asksForScrolling, scrolling, size, viewWidth, viewHeight) {
+    if (mode === 0 || !asksForScrolling || !scrolling)
+        return mode
+    if (runsAcross(size, viewWidth, viewHeight))
+        return fitHeightZoomMode
+    return mode === 2 ? 3 : mode
 }
 
 // The spread policy the pages are paired by: a book that asks to be

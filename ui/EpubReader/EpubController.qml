@@ -884,9 +884,9 @@ EpubCppController {
             }
             root.isMediaPlaying = true
             if (isForward)
-                root.continueMediaPlay(root.smilEntryAtOffset(chapterIndex, -1))
+                requestPlay(root.smilEntryAtOffset(chapterIndex, -1), false)
             else
-                root.requestMediaPlay(root.smilEntryAtOffset(chapterIndex, 2147483647))
+                requestPlay(root.smilEntryAtOffset(chapterIndex, 2147483647))
         }
 
         function show(entry) {
@@ -930,9 +930,10 @@ EpubCppController {
                     return
                 const entry = entryInView(chapters)
                 if (voiceReads) {
-                    if (entry) {
+                    // A clip of text without sound is the voice's to read.
+                    if (entry && entry.audioSrc) {
                         stopVoice()
-                        root.requestMediaPlay(entry)
+                        requestPlay(entry)
                     }
                     return
                 }
@@ -943,11 +944,11 @@ EpubCppController {
                 const current = MediaStore.smilEntryForPlayer(root.playerId)
                 if (current.chapterIndex >= 0 && place(current, chapters) === 0) {
                     if (waitsForPage && speaksNext === -1)
-                        root.requestMediaPlay(current)
+                        requestPlay(current)
                     return
                 }
                 if (entry) {
-                    root.requestMediaPlay(entry)
+                    requestPlay(entry)
                 } else if (root.speaks && speakInView(chapters)) {
                     return
                 } else if (!waitsForPage && !narratedIn(chapters)) {
@@ -965,7 +966,7 @@ EpubCppController {
                     showChapter(next)
                     speak(next, 0)
                 } else {
-                    root.requestMediaPlay(current)
+                    requestPlay(current)
                 }
                 return
             }
@@ -982,7 +983,7 @@ EpubCppController {
                     entry = root.smilEntryAtOffset(position.chapterIndex, -1)
                 if (entry) {
                     stopVoice()
-                    root.requestMediaPlay(entry)
+                    requestPlay(entry)
                 } else if (root.speaks) {
                     if (voicePaused)
                         root.unPauseTts()
@@ -996,8 +997,23 @@ EpubCppController {
             })
         }
 
+        // Plays a clip; one with text and no sound (left to the reading
+        // system to speak) is read by the voice, from the clip's element
+        // on, or the reader is asked for a voice where none can read.
+        function requestPlay(entry, fromClipStart) {
+            if (entry && entry.chapterIndex >= 0 && !entry.audioSrc) {
+                console.log("A clip without sound, read by the voice:", entry.chapterIndex, entry.fragmentId)
+                speak(entry.chapterIndex, Math.max(0, root.smilEntryOffset(entry)))
+                return
+            }
+            if (fromClipStart === false)
+                root.continueMediaPlay(entry)
+            else
+                root.requestMediaPlay(entry)
+        }
+
         function playFrom(chapterIndex, offset) {
-            root.requestMediaPlay(root.smilEntryAtOffset(chapterIndex, offset))
+            requestPlay(root.smilEntryAtOffset(chapterIndex, offset))
         }
     }
 

@@ -328,6 +328,7 @@ FocusScope {
         places: bookPlaces
         viewReady: root.ready
         fixedZoomMode: root.fixedZoomMode
+        scrollsPerDocument: isVerticalScrollingEnabled && epubDataModel.scrolledPerDocument
 
         onUpdateReadingPosition: data => root.updateReadingPosition(data)
         onVoiceNeeded: root.voiceNeeded()

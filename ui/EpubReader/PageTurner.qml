@@ -3,10 +3,14 @@ import QtQuick
 // Page turning: a turn back or on (a spread, a screen of text that flows
 // in a fixed-layout page, a page of reflowable text, waiting for the
 // chapter beyond where it is not in yet), a turn towards a side of the
-// screen, whether a swipe may start, and scrolling by keys.
+// screen, whether a swipe may start, and scrolling by keys: a scrolled book
+// scrolls on and back (across a chapter wider than the window, the way it
+// reads), and one read a document at a time goes on to the next document
+// at the end of one, and back to the end of the one before.
 //
 // Interface: `turn(step)`, `turnPageTowards(side)`, `pageButtonOn(side)`,
-// `canSwipe(side)`, `scrollBy(dy)`, `turnWaiting()` (a chapter became
+// `canSwipe(side)`, `swipe(side)`, `scrollBy(dy)`, `scrollReading(step,
+// across, down)`, `turnDocument(step)`, `turnWaiting()` (a chapter became
 // ready), `slidesPages`.
 QtObject {
     id: turner
@@ -40,8 +44,19 @@ QtObject {
             return x <= 3
         return x + controller.zoomAdjustedWidth >= entry.width - 3
     }
+    // On (1) or back (-1) for a side of the screen: left is on in a book
+    // read right to left.
+    function stepTowards(side) {
+        return (side === "right") !== controller.isRtl ? 1 : -1
+    }
     function turnPageTowards(side) {
         const button = pageButtonOn(side)
+        if (controller.isVerticalScrollingEnabled) {
+            // Across a chapter wider than the window by the arrow step,
+            // else a screen on or back.
+            scrollReading(stepTowards(side), "line", "screen")
+            return
+        }
         if (controller.isFixedLayout) {
             if (!button.enabled || (fixed.fixedSpreadWide && !fixedAtEdge(side))) {
                 controller.scrollStep(side === "left" ? -controller.scrollStepX : controller.scrollStepX)
@@ -103,11 +118,45 @@ QtObject {
         Qt.callLater(turner.turn, step)
     }
     function canSwipe(side) {
+        if (controller.scrollsPerDocument) {
+            const next = controller.readingPosition.chapterIndex + stepTowards(side)
+            return next >= 0 && next < chaptersCount
+        }
         if (!controller.isInPaginatedMode || !pageButtonOn(side).enabled)
             return false
         if (controller.isFixedLayout && fixed.fixedSpreadWide)
             return fixedAtEdge(side)
         return true
+    }
+    // A swipe towards a side: the page on that side, or the document.
+    function swipe(side) {
+        if (controller.scrollsPerDocument) {
+            turnDocument(stepTowards(side))
+            return
+        }
+        const button = pageButtonOn(side)
+        if (button.enabled)
+            button.clicked()
+    }
+    // A key's scroll of a scrolled book (the page's scrollByKey): `across`
+    // and `down` are "screen", "line" (the arrow step) or "none".
+    function scrollReading(step, across, down) {
+        controller.scrollingInProgress = true
+        const options = { step: step, across: across, down: down,
+                          line: down === "line" ? controller.scrollStepY : controller.scrollStepX }
+        controller.postJsJob("", "scrollByKey(" + JSON.stringify(options) + ");", function (answer) {
+            controller.scrollingInProgress = false
+            if (answer && answer.end && controller.scrollsPerDocument)
+                turnDocument(step)
+        })
+    }
+    // The next document at its start, or the one before at its end.
+    function turnDocument(step) {
+        const next = controller.readingPosition.chapterIndex + (step < 0 ? -1 : 1)
+        if (next < 0 || next >= chaptersCount)
+            return
+        const count = Math.max(1, chaptersCount)
+        loading.unloadAllChaptersAndLoadNeeded(next, (step < 0 ? next + 0.999999 : next) / count, "", "", -1)
     }
     function scrollBy(dy) {
         controller.scrollingInProgress = true

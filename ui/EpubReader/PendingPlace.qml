@@ -116,9 +116,13 @@ QtObject {
         }
         controller.ensureChapterVisible(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
     }
-    function calculateReadingPositionNow() {
-        controller.readingPosition.calculateAndUpdateReadingPosition(controller.scrollPositionX,
-                                                                     controller.scrollPositionY)
+    // At the page's scroll, or at `scrolled` ({ scrollX, scrollY }), where
+    // the page answers it has just scrolled to before it reports it.
+    function calculateReadingPositionNow(scrolled) {
+        const known = scrolled && isFinite(scrolled.scrollX) && isFinite(scrolled.scrollY)
+        const x = known ? scrolled.scrollX : controller.scrollPositionX
+        const y = known ? scrolled.scrollY : controller.scrollPositionY
+        controller.readingPosition.calculateAndUpdateReadingPosition(x, y)
     }
     function retryReadingPosition() {
         retryAttempts = 0
@@ -161,12 +165,15 @@ QtObject {
                 runQueuedLoad()
                 return
             }
-            if (paged || target.y !== controller.scrollPositionY) {
+            // A chapter wider than the window is shown from the end it is
+            // read from (the page works out where across that is).
+            const across = !paged && now.entry.width > controller.zoomAdjustedWidth + 1
+            if (paged || across || target.y !== controller.scrollPositionY) {
                 controller.scrollingInProgress = true
                 controller.postJsJob("", "scrollOrTurnPage(" + target.x + ", " + target.y + ", "
-                                     + bool(paged) + ");", function () {
+                                     + bool(paged) + ");", function (scrolled) {
                     controller.scrollingInProgress = false
-                    calculateReadingPositionNow()
+                    calculateReadingPositionNow(scrolled)
                     runQueuedLoad()
                 })
                 return

@@ -20,6 +20,7 @@ import EpubReader
 // - `places`: where the reader is (BookPlaces);
 // - `viewReady`: the view is ready (page and book);
 // - `fixedZoomMode`: the zoom mode of fixed-layout pages;
+// - `scrollsPerDocument`: scrolled one document at a time;
 // - `failureToShow(title, text)`: a voice or narration failed, to be said.
 EpubController {
     id: controller
@@ -38,6 +39,10 @@ EpubController {
     property bool viewReady: false
     // The zoom mode of fixed-layout pages (Settings.Off and the fits).
     property int fixedZoomMode: Settings.Off
+    // Scrolled one document of the spine at a time, as the book asks: none
+    // is loaded before or after the one read, and the keys and swipes go
+    // on to the next at its end.
+    property bool scrollsPerDocument: false
 
     // How far a key's scroll goes, sideways and down.
     readonly property real scrollStepX: Theme.arrowScrollStep

@@ -3,7 +3,10 @@ import QtQuick
 // The reader's keys that scroll rather than turn: Page Up and Down, Space
 // and Shift+Space, and the line keys scroll the book where the page-turn
 // arrows cannot turn (a scrolled book), and the side keys turn towards
-// their side of the screen. The arrows carry the keys that press them.
+// their side of the screen (in a scrolled book, they scroll it). The
+// arrows carry the keys that press them. A scrolled book scrolls across a
+// chapter wider than the window, and one read a document at a time goes on
+// to the next document at the end of one.
 //
 // Interface: all handed in below, one line each; it has no state.
 Item {
@@ -26,46 +29,62 @@ Item {
         id: prevPageShortcut
         sequences: [StandardKey.MoveToPreviousPage]
         enabled: keys.keysToBook && !keys.previousButton.enabled
-        onActivated: keys.turner.scrollBy(-keys.screenHeight)
+        onActivated: keys.scrollScreen(-1)
     }
     Shortcut {
         id: prevPageShortcutBySpace
         sequences: ["Shift+Space"]
         enabled: prevPageShortcut.enabled && keys.viewFocused
-        onActivated: keys.turner.scrollBy(-keys.screenHeight)
+        onActivated: keys.scrollScreen(-1)
     }
     Shortcut {
         id: prevLineShortcut
         sequences: [StandardKey.MoveToPreviousLine]
         enabled: prevPageShortcut.enabled
-        onActivated: keys.turner.scrollBy(-keys.controller.scrollStepY)
+        onActivated: keys.scrollLine(-1)
     }
     Shortcut {
         sequences: [StandardKey.MoveToPreviousChar]
-        enabled: keys.keysToBook && (keys.controller.isFixedLayout || keys.turner.pageButtonOn("left").enabled)
+        enabled: keys.keysToBook && (keys.controller.isFixedLayout || keys.controller.isVerticalScrollingEnabled
+                                     || keys.turner.pageButtonOn("left").enabled)
         onActivated: keys.turner.turnPageTowards("left")
     }
     Shortcut {
         sequences: [StandardKey.MoveToNextChar]
-        enabled: keys.keysToBook && (keys.controller.isFixedLayout || keys.turner.pageButtonOn("right").enabled)
+        enabled: keys.keysToBook && (keys.controller.isFixedLayout || keys.controller.isVerticalScrollingEnabled
+                                     || keys.turner.pageButtonOn("right").enabled)
         onActivated: keys.turner.turnPageTowards("right")
     }
     Shortcut {
         id: nextPageShortcut
         sequences: [StandardKey.MoveToNextPage]
         enabled: keys.keysToBook && !keys.nextButton.enabled
-        onActivated: keys.turner.scrollBy(keys.screenHeight)
+        onActivated: keys.scrollScreen(1)
     }
     Shortcut {
         id: nextPageShortcutBySpace
         sequences: ["Space"]
         enabled: nextPageShortcut.enabled && keys.viewFocused
-        onActivated: keys.turner.scrollBy(keys.screenHeight)
+        onActivated: keys.scrollScreen(1)
     }
     Shortcut {
         id: nextLineShortcut
         sequences: [StandardKey.MoveToNextLine]
         enabled: nextPageShortcut.enabled
-        onActivated: keys.turner.scrollBy(keys.controller.scrollStepY)
+        onActivated: keys.scrollLine(1)
+    }
+
+    // A screen on (1) or back (-1), or the arrow step down or up.
+    function scrollScreen(step) {
+        if (controller.isVerticalScrollingEnabled)
+            turner.scrollReading(step, "screen", "screen")
+        else
+            turner.scrollBy(step * screenHeight)
+    }
+    function scrollLine(step) {
+        if (controller.isVerticalScrollingEnabled)
+            turner.scrollReading(step, "none", "line")
+        else
+            turner.scrollBy(step * controller.scrollStepY)
     }
 }

@@ -97,7 +97,8 @@ QtObject {
             isVerticalScrollingEnabled: controller.isVerticalScrollingEnabled,
             isReflowableLayoutPaginatedMode: controller.isReflowableLayoutPaginatedMode,
             isFixedLayout: controller.isFixedLayout,
-            isRtl: controller.isRtl
+            isRtl: controller.isRtl,
+            scrollsPerDocument: controller.scrollsPerDocument
         }
         controller.postJsJob("", "setVerticalScrollingEnabled(" + JSON.stringify(flags) + ");",
                              function () {

@@ -405,7 +405,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     if (!options.smilPath.isEmpty() && smilSize >= 0 && !options.textOnly) {
         const QByteArray smil = archive.fileData(options.smilPath, MaxBookDocumentSize);
         if (!smil.isEmpty())
-            node.smilEntries = parseSmilContent(options.smilPath, smil);
+            node.smilEntries = parseSmilContent(options.smilPath, smil, item.href);
     }
     const bool fixedPage = options.itemLayout.isEmpty() ? options.isFixedLayout
                                                         : options.itemLayout == QLatin1String("pre-paginated");

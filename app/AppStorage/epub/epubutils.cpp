@@ -617,21 +617,29 @@ qint64 parseClockValue(const QString &value)
     return milliseconds(total);
 }
 
-QList<SmilChapterEntry> parseSmilContent(const QString &smilPath, const QByteArray &smilData)
+QList<SmilChapterEntry> parseSmilContent(const QString &smilPath, const QByteArray &smilData,
+                                         const QString &documentPath)
 {
     QList<SmilChapterEntry> entries;
     if (smilData.isEmpty()) {
         qCWarning(lcEpub) << "smil content is empty";
         return entries;
     }
+    // Paths compared as the files they name, escaped or not.
+    const auto plain = [](const QString &path) { return QUrl::fromPercentEncoding(path.toUtf8()); };
+    const QString ownDocument = plain(documentPath);
     QXmlStreamReader xml(smilData);
     auto readPar = [&] {
         SmilChapterEntry entry;
+        bool otherDocument = false;
         while (xml.readNextStartElement()) {
             const QString name = localName(xml);
             if (name == QLatin1String("text")) {
                 const QStringList parts = attribute(xml, QLatin1String("src")).split(QLatin1Char('#'));
                 entry.fragmentId = parts.size() > 1 ? parts[1] : QString();
+                const QString document = parts.value(0);
+                otherDocument = !ownDocument.isEmpty() && !document.isEmpty()
+                                && plain(resolveHref(smilPath, document)) != ownDocument;
             } else if (name == QLatin1String("audio")) {
                 entry.audioSrc = resolveHref(smilPath, attribute(xml, QLatin1String("src")));
                 entry.clipBegin = parseClockValue(attribute(xml, QLatin1String("clipBegin")));
@@ -641,7 +649,7 @@ QList<SmilChapterEntry> parseSmilContent(const QString &smilPath, const QByteArr
             }
             xml.skipCurrentElement();
         }
-        if (!entry.fragmentId.isEmpty())
+        if (!entry.fragmentId.isEmpty() && !otherDocument)
             entries.append(entry);
     };
     // A narration past its bound is left out whole, as a cut-off one would

@@ -262,8 +262,12 @@ QString resolveHrefAsUrl(const QString &basePath, const QString &href);
 QString canonicalEntryName(const QString &path);
 QByteArray readFileFromEpub(std::shared_ptr<Helpers::QZipReader> reader, const QString &path);
 
-// Media overlays
-QList<SmilChapterEntry> parseSmilContent(const QString &smilPath, const QByteArray &smilData);
+// Media overlays. With a document's path, only the clips that narrate that
+// document: one overlay may narrate several documents of the spine (the
+// pages of a spread), each of which keeps its own clips. A clip whose text
+// names no document (a bare "#id") is kept.
+QList<SmilChapterEntry> parseSmilContent(const QString &smilPath, const QByteArray &smilData,
+                                         const QString &documentPath = QString());
 qint64 parseClockValue(const QString &value);
 
 // Navigation

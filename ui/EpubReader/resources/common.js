@@ -208,6 +208,21 @@ Paperloom.Common = (function () {
         return /px$/.test(getProperty('--PLM__screenWidth')) && width > 0 ? width : screenSize().width;
     }
 
+    // Scrolled, the pictures drawn to be read down, marked for the style
+    // sheet: those so tall for their width that, held to the screen's
+    // height, they would be less than half as wide as the screen.
+    const stripClass = 'plm-strip';
+    function markStrips() {
+        const screen = screenSize();
+        if (!(screen.width > 0) || !(screen.height > 0))
+            return;
+        for (const image of Array.from(document.images)) {
+            const tall = image.naturalWidth > 0 && image.naturalHeight / image.naturalWidth > 2 * screen.height / screen.width;
+            if (tall !== image.classList.contains(stripClass))
+                image.classList.toggle(stripClass, tall);
+        }
+    }
+
     function measureContentSize() {
         const element = root();
         if (!element)
@@ -219,11 +234,15 @@ Paperloom.Common = (function () {
             : null;
         if (fitted)
             return fitted;
-        if (isVerticalScroll())
+        if (isVerticalScroll()) {
+            markStrips();
             return { width: element.clientWidth, height: element.getBoundingClientRect().height };
+        }
         // Vertical text in pages: its lines kept whole within each page
-        // (of one column's width) before it is measured.
-        if (isVerticalWritingMode() && !Paperloom.Fixed && Paperloom.Vertical)
+        // (of one column's width) before it is measured. Scrolled, it is
+        // one run across (a picture scroll), with no pages to keep them in.
+        if (isVerticalWritingMode() && !Paperloom.Fixed && Paperloom.Vertical
+                && getProperty('--PLM__scrollMode') !== 'paperloom-scroll-on')
             Paperloom.Vertical.paginate(pageWidth());
         const body = document.body;
         return { width: Math.max(element.scrollWidth, body ? body.scrollWidth : 0), height: element.clientHeight };

@@ -7,8 +7,11 @@ Paperloom.MediaOverlay = (function () {
     let activeClass = '-epub-media-overlay-active';
     const markClass = 'plm-media-overlay-active';
     // The root element's class while narration plays, where the book names
-    // one, and whether it plays.
+    // one, and whether it plays. While it is on, the root also carries the
+    // reader's own mark of it, by which the reader's colours for the root
+    // give way to the book's (in the book's own colours).
     const ownClassMark = 'plm-book-marks-narration';
+    const playingMark = 'plm-book-narration-playing';
     let playbackActiveClass = '';
     let playing = false;
     let audioElementIds = [];
@@ -40,15 +43,17 @@ Paperloom.MediaOverlay = (function () {
 
     function setMediaPlaybackActiveClass(className) {
         if (playbackActiveClass && playing)
-            document.documentElement.classList.remove(playbackActiveClass);
+            document.documentElement.classList.remove(playbackActiveClass, playingMark);
         playbackActiveClass = className || '';
         setPlaybackActive(playing);
     }
 
     function setPlaybackActive(active) {
         playing = !!active;
-        if (playbackActiveClass)
+        if (playbackActiveClass) {
             document.documentElement.classList.toggle(playbackActiveClass, playing);
+            document.documentElement.classList.toggle(playingMark, playing);
+        }
     }
 
     // One walk over the body serves every id: word-level narration names

@@ -20,6 +20,13 @@ var qtBridge = null;
 var pagesRightToLeft = false;
 var skipUpdatingReadingPosition = false;
 var fixedSpreadRows = null;
+// Scrolled: one document at a time (nothing loaded before or after it, the
+// page ending where the document ends), and whether the book's pages go
+// right to left (a chapter wider than the window is then read from its
+// right end).
+var scrollsPerDocument = false;
+var scrolledRightToLeft = false;
+var scrolled = false;
 
 // Page slides (a reflowable book in pages).
 var pageSlideDuration = 300;
@@ -129,10 +136,12 @@ window.addEventListener('beforeunload', function () {
 });
 
 window.addEventListener('scroll', function () {
-    if (!qtBridge)
-        return;
-    var skip = skipUpdatingReadingPosition || document.getElementsByClassName('sk-three-bounce').length > 0;
-    qtBridge.rootHtmlUpdateScroll(window.scrollX, window.scrollY, skip);
+    if (qtBridge) {
+        var skip = skipUpdatingReadingPosition || document.getElementsByClassName('sk-three-bounce').length > 0;
+        qtBridge.rootHtmlUpdateScroll(window.scrollX, window.scrollY, skip);
+    }
+    // After the report: the scroll it makes is the page's own.
+    keepChapterInViewAcross();
 });
 
 // The scroll event of a scroll comes with the next frame, after any timer of
@@ -427,7 +436,7 @@ function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflow
         return;
     }
     frame.scrollIntoView({ behavior: 'instant' });
-    scrollWithoutUpdatingReadingPosition(0, Number(newScrollXorY));
+    scrollWithoutUpdatingReadingPosition(acrossStartX(Number(newScrollXorY)), Number(newScrollXorY));
 }
 
 function numberOf(text) {
@@ -498,10 +507,14 @@ function updateZoomAndHeightForFrames(options) {
             holder.style.height = screenHeight + 'px';
             reportedWidth = finalWidth;
         } else {
+            // Text set vertically runs across, as wide as it is; the rest
+            // is as wide as the screen.
+            var across = common.isVerticalWritingMode() && size.width > screenWidth;
+            var frameWidth = across ? size.width : screenWidth;
             frame.style.height = size.height + 'px';
             holder.style.height = size.height + 'px';
-            frame.style.width = screenWidth + 'px';
-            holder.style.width = screenWidth + 'px';
+            frame.style.width = frameWidth + 'px';
+            holder.style.width = frameWidth + 'px';
             reportedWidth = size.width;
         }
         result.updatedFramesHeights.push({ name: name, height: size.height, width: reportedWidth });
@@ -588,9 +601,13 @@ function setVerticalScrollingEnabled(options) {
         console.log('Content div not found');
         return;
     }
+    scrolled = !!options.isVerticalScrollingEnabled;
+    scrollsPerDocument = scrolled && !!options.scrollsPerDocument;
+    scrolledRightToLeft = !!options.isRtl;
     if (options.isVerticalScrollingEnabled) {
         content.classList.remove('no-bottom-padding', 'paginated-common', 'paginated-fixed-layout');
-        content.classList.add('bottom-padding');
+        content.classList.toggle('bottom-padding', !scrollsPerDocument);
+        content.classList.toggle('no-bottom-padding', scrollsPerDocument);
     } else {
         content.classList.remove('bottom-padding');
         content.classList.add('no-bottom-padding', 'paginated-common');
@@ -963,11 +980,139 @@ function scrollToAnotherPage(newScrollX, isReflowableLayoutPaginatedMode, should
     reportScroll(!!shouldSkipReadingPositionUpdate);
 }
 
+// Answers where the page is scrolled to: its report of the scroll comes
+// only with the next frame, after the answer.
 function scrollOrTurnPage(newScrollX, newScrollY, isReflowableLayoutPaginatedMode) {
     if (isReflowableLayoutPaginatedMode)
         scrollToAnotherPage(newScrollX, true, true);
     else
-        scrollWithoutUpdatingReadingPosition(newScrollX, newScrollY);
+        scrollWithoutUpdatingReadingPosition(acrossStartX(newScrollY), newScrollY);
+    return scrollPosition();
+}
+
+// --- Scrolled books: across and by keys ---------------------------------------
+
+// The holder of the chapter at a height of the page (the window's top
+// when it is at the page's own top), or null.
+function holderAt(pageY) {
+    var content = contentDiv();
+    if (!content)
+        return null;
+    for (var child = content.firstElementChild; child; child = child.nextElementSibling) {
+        if (!child.chapterFrame)
+            continue;
+        var rect = child.getBoundingClientRect();
+        var top = rect.top + window.scrollY;
+        if (pageY >= top - 1 && pageY < top + rect.height - 1)
+            return child;
+    }
+    return null;
+}
+
+// A chapter wider than the window (a picture scroll, text set vertically)
+// runs right to left when its document does, or else when the book's pages
+// do.
+function runsRightToLeft(holder) {
+    try {
+        var doc = holder.chapterFrame.contentDocument;
+        var element = doc && (doc.body || doc.documentElement);
+        if (element) {
+            var style = holder.chapterFrame.contentWindow.getComputedStyle(element);
+            if (style.writingMode === 'vertical-rl' || style.direction === 'rtl')
+                return true;
+            if (style.writingMode === 'vertical-lr')
+                return false;
+        }
+    } catch (e) {
+        // Not reachable: the book's order then.
+    }
+    return scrolledRightToLeft;
+}
+
+// Across a chapter wider than the window: the page's scroll offsets that
+// show its two ends, the one it is read from first.
+function acrossOf(holder) {
+    if (!holder)
+        return null;
+    var rect = holder.getBoundingClientRect();
+    if (rect.width <= window.innerWidth + 1)
+        return null;
+    var left = rect.left + window.scrollX;
+    var right = left + rect.width - window.innerWidth;
+    var rtl = runsRightToLeft(holder);
+    return { left: left, right: right, start: rtl ? right : left, rtl: rtl };
+}
+
+// Where across the page a chapter is shown from: the end that a chapter
+// wider than the window is read from, else the chapter itself, which a
+// chapter that runs across (a picture scroll) above or below it leaves off
+// to the side of a page as wide as it is.
+function startXOf(holder) {
+    if (!holder)
+        return 0;
+    var across = acrossOf(holder);
+    if (across)
+        return across.start;
+    var rect = holder.getBoundingClientRect();
+    return Math.max(0, rect.left + window.scrollX + (rect.width - window.innerWidth) / 2);
+}
+
+// Where across the page is shown with its top at `pageY`.
+function acrossStartX(pageY) {
+    return startXOf(holderAt(pageY));
+}
+
+// Scrolled down or up (by a wheel as by a key) from a chapter that runs
+// across to one no wider than the window, the window goes across to it.
+function keepChapterInViewAcross() {
+    if (!scrolled || document.documentElement.scrollWidth <= window.innerWidth + 1)
+        return;
+    var holder = holderAt(window.scrollY + window.innerHeight / 2);
+    if (!holder || acrossOf(holder))
+        return;
+    var rect = holder.getBoundingClientRect();
+    if (rect.left >= -1 && rect.right <= window.innerWidth + 1)
+        return;
+    scrollWithoutUpdatingReadingPosition(startXOf(holder), window.scrollY);
+}
+
+// A key's scroll of a scrolled book: `step` on (1) or back (-1); `across`
+// and `down` say by how much ("screen", "line" for `line` pixels, "none").
+// Within a chapter wider than the window it goes across it, the way it
+// reads, and down only past its end. Down, one document at a time stops at
+// the document's ends. Answers { moved }, and { end } when it could not
+// move.
+function scrollByKey(options) {
+    var step = options.step < 0 ? -1 : 1;
+    var line = Number(options.line) || 40;
+    var x = window.scrollX;
+    var y = window.scrollY;
+    var holder = holderAt(y + window.innerHeight / 2) || holderAt(y);
+    var across = options.across === 'none' ? null : acrossOf(holder);
+    if (across) {
+        var distance = options.across === 'line' ? line : window.innerWidth;
+        var towards = across.rtl ? -step : step;
+        var nextX = Math.max(across.left, Math.min(across.right, x + towards * distance));
+        if (Math.abs(nextX - x) > 0.5) {
+            window.scrollTo(nextX, y);
+            return { moved: true };
+        }
+    }
+    var height = options.down === 'line' ? line : window.innerHeight;
+    var maxY = Math.max(0, document.documentElement.scrollHeight - window.innerHeight);
+    var nextY = Math.max(0, Math.min(maxY, y + step * height));
+    if (Math.abs(nextY - y) <= 0.5)
+        return { moved: false, end: true };
+    var nextHolder = holderAt(nextY + window.innerHeight / 2) || holderAt(nextY);
+    if (nextHolder !== holder) {
+        var nextAcross = acrossOf(nextHolder);
+        // Into a chapter read across: at its start, or at its end coming
+        // back to it.
+        x = nextAcross ? (step > 0 ? nextAcross.start : (nextAcross.rtl ? nextAcross.left : nextAcross.right))
+                       : startXOf(nextHolder);
+    }
+    window.scrollTo(x, nextY);
+    return { moved: true };
 }
 
 // --- Links a person pressed -------------------------------------------------

@@ -40,6 +40,8 @@ private slots:
     void clockValues_data();
     void clockValues();
     void smilClips();
+    void smilClipsOfOneDocument_data();
+    void smilClipsOfOneDocument();
     void narrationWithoutItsSound_data();
     void narrationWithoutItsSound();
     void navigationDocument();
@@ -536,6 +538,34 @@ void TestEpubUtils::smilClips()
     QCOMPARE(parseSmilContent("a.smil", "<smil><body><par><text src=\"x#y\"/></par><par>").size(), 1);
     QTest::ignoreMessage(QtWarningMsg, "smil content is empty");
     QVERIFY(parseSmilContent("a.smil", {}).isEmpty());
+}
+
+// One overlay narrating the two pages of a spread: each page keeps the
+// clips of its own text, in order; without a document, every clip.
+void TestEpubUtils::smilClipsOfOneDocument_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QStringList>("fragments");
+    QTest::newRow("the left page") << "OPS/p1.xhtml" << QStringList{"a1", "a2", "own"};
+    QTest::newRow("the right page, escaped in the package") << "OPS/p%202.xhtml" << QStringList{"b1", "own"};
+    QTest::newRow("a document it does not narrate") << "OPS/p3.xhtml" << QStringList{"own"};
+    QTest::newRow("every clip") << "" << QStringList{"a1", "b1", "a2", "own"};
+}
+
+void TestEpubUtils::smilClipsOfOneDocument()
+{
+    QFETCH(QString, document);
+    QFETCH(QStringList, fragments);
+    const QByteArray smil = "<smil xmlns=\"http://www.w3.org/ns/SMIL\"><body><seq>"
+                            "<par><text src=\"../p1.xhtml#a1\"/><audio src=\"../a.mp3\"/></par>"
+                            "<par><text src=\"../p 2.xhtml#b1\"/><audio src=\"../a.mp3\"/></par>"
+                            "<par><text src=\"../p1.xhtml#a2\"/><audio src=\"../a.mp3\"/></par>"
+                            "<par><text src=\"#own\"/><audio src=\"../a.mp3\"/></par>"
+                            "</seq></body></smil>";
+    QStringList found;
+    for (const SmilChapterEntry &clip : parseSmilContent("OPS/smil/spread.smil", smil, document))
+        found.append(clip.fragmentId);
+    QCOMPARE(found, fragments);
 }
 
 // A narrated book has nothing to play when its overlays, or all the sound

@@ -987,6 +987,237 @@ TestCase {
         tryVerify(() => position().chapterIndex >= 1, 20000, "scrolled on to the next page")
     }
 
+    // The share of a picture of the view, sampled on a grid, whose colour
+    // is near `rgb` (0..255).
+    function colourShare(image, rgb) {
+        let n = 0
+        let all = 0
+        for (let y = 4; y < image.height; y += 8)
+            for (let x = 4; x < image.width; x += 8) {
+                const c = image.pixel(x, y)
+                ++all
+                if (Math.abs(c.r * 255 - rgb[0]) < 30 && Math.abs(c.g * 255 - rgb[1]) < 30
+                        && Math.abs(c.b * 255 - rgb[2]) < 30)
+                    ++n
+            }
+        return n / Math.max(1, all)
+    }
+
+    function test_s_strips_take_the_column_data() {
+        return [
+            { tag: "the book asks to be scrolled", flow: "scrolled-continuous", chosen: false },
+            { tag: "the reader scrolls", flow: "", chosen: true },
+        ]
+    }
+    function test_s_strips_take_the_column(data) {
+        const items = []
+        const colours = ["#d22", "#22d", "#2a2"]
+        for (let i = 0; i < 3; ++i) {
+            // As wide as the column by the book's style sheet, the picture
+            // itself narrower.
+            items.push({ id: "s" + i, href: "s" + i + ".xhtml", type: "application/xhtml+xml",
+                         content: xhtml("<div class=\"strip\"><img id=\"strip\" src=\"img/s" + i
+                                        + ".png\" alt=\"\"/></div>",
+                                        "<style>img { width: 100%; }</style>") })
+            items.push({ id: "p" + i, href: "img/s" + i + ".png", type: "image/png", spine: false,
+                         content: testTools.picture(350, 2500, colours[i], "PNG") })
+        }
+        const meta = data.flow ? "<meta property=\"rendition:flow\">" + data.flow + "</meta>" : ""
+        if (data.chosen)
+            DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": true }, false)
+        open(writeBook("strips-" + data.tag.replace(/[ ,]+/g, "-"), items, meta))
+        verify(view.isVerticalScrollingEnabled)
+        tryVerify(() => runInChapter(0, "String(document.getElementById('strip').complete)") === "true", 10000)
+        const rect = JSON.parse(runInChapter(0, "var r=document.getElementById('strip').getBoundingClientRect();"
+                                                + "var b=document.body;var s=getComputedStyle(b);"
+                                                + "JSON.stringify({w:r.width,h:r.height,column:b.clientWidth"
+                                                + "-parseFloat(s.paddingLeft)-parseFloat(s.paddingRight)})"))
+        wait(300)
+        // As wide as the column, as tall as the picture is at that width.
+        verify(Math.abs(rect.w - rect.column) < 2, JSON.stringify(rect))
+        verify(Math.abs(rect.h - rect.w * 2500 / 350) < 3, JSON.stringify(rect))
+        // Drawn across the column, not in a sliver of it.
+        verify(colourShare(grabImage(child("webView")), [221, 34, 34]) > 0.6,
+               "drawn: " + colourShare(grabImage(child("webView")), [221, 34, 34]))
+        // The keys scroll it down, and on into the next strip.
+        const y = controller().scrollPositionY
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => controller().scrollPositionY > y + 100, 10000, "scrolled")
+        for (let k = 0; k < 60 && position().chapterIndex < 1; ++k) {
+            keyClick(Qt.Key_PageDown)
+            wait(50)
+        }
+        tryVerify(() => position().chapterIndex >= 1, 20000, "scrolled on to the next strip")
+    }
+
+    // A picture scroll: 22 pictures in one document set vertically from
+    // the right, the first red, the last blue, in a book read right to left
+    // that asks to be scrolled.
+    function test_t_picture_scroll_read_across_data() {
+        return [
+            { tag: "flowing", fixed: false },
+            { tag: "fixed layout", fixed: true },
+        ]
+    }
+    function test_t_picture_scroll_read_across(data) {
+        let body = ""
+        const items = []
+        for (let i = 0; i < 22; ++i) {
+            body += "<div><img id=\"i" + i + "\" src=\"img/p" + i + ".png\" alt=\"\"/></div>"
+            items.push({ id: "p" + i, href: "img/p" + i + ".png", type: "image/png", spine: false,
+                         content: testTools.picture(483, 350, i === 0 ? "#d22" : i === 21 ? "#22d" : "#2a2", "PNG") })
+        }
+        const css = "html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; }"
+                    + " html, body { height: 100%; } body { margin: 0; } img { height: 100%; margin: 0; }"
+        // Each picture as tall as the page by the book's style sheet, the
+        // pictures themselves half as tall.
+        const head = "<style>" + css + "</style>"
+                     + (data.fixed ? "<meta name=\"viewport\" content=\"width=21252, height=700\"/>" : "")
+        items.unshift({ id: "scroll", href: "scroll.xhtml", type: "application/xhtml+xml", content: xhtml(body, head) })
+        items.push({ id: "end", href: "end.xhtml", type: "application/xhtml+xml",
+                     content: xhtml("<p>終わり</p>", "<style>html { writing-mode: vertical-rl; }</style>") })
+        const meta = "<meta property=\"rendition:flow\">scrolled-continuous</meta>"
+                     + (data.fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
+        DataStore.settings.updateEpubSettingsWithEntries({ "scale_mode": "Page_Fit" }, true)
+        open(writeBook("picture-scroll-" + data.tag.replace(/[ ,]+/g, "-"), items, meta,
+                       " page-progression-direction=\"rtl\"", "ja"))
+        verify(view.isVerticalScrollingEnabled)
+        const red = [221, 34, 34]
+        const blue = [34, 34, 221]
+        const share = rgb => colourShare(grabImage(child("webView")), rgb)
+        // The first picture, at the height of the reading area, not the
+        // end of the scroll nor a blank page.
+        tryVerify(() => share(red) > 0.6, 10000, "the first picture: " + share(red))
+        if (data.fixed)
+            tryVerify(() => Math.abs(700 * child("webView").zoomFactor - child("webView").height) < 0.05 * 700, 10000,
+                      "zoom " + child("webView").zoomFactor)
+        // One run of pictures, each against the one before: nothing is set
+        // apart into pages.
+        const gaps = runInChapter(0, "var g=[];for(var k=0;k<21;++k){var a=document.getElementById('i'+k)"
+                                     + ".getBoundingClientRect(),b=document.getElementById('i'+(k+1)).getBoundingClientRect();"
+                                     + "if(Math.abs(a.left-b.right)>1)g.push(k+':'+(a.left-b.right));}g.join(' ')")
+        compare(gaps, "")
+        // Across by the arrow, the way it reads (left, here), and back.
+        const x = controller().scrollPositionX
+        keyClick(Qt.Key_Left)
+        tryVerify(() => controller().scrollPositionX < x - 10, 10000, "scrolled on: " + controller().scrollPositionX)
+        keyClick(Qt.Key_Right)
+        // Back to the start, but for the page's rounding at its zoom.
+        tryVerify(() => Math.abs(controller().scrollPositionX - x) < 2, 10000, "back: " + controller().scrollPositionX)
+        // A screen at a time to the last picture, then on to the next document.
+        for (let k = 0; k < 40 && share(blue) < 0.5; ++k) {
+            keyClick(Qt.Key_PageDown)
+            wait(100)
+        }
+        verify(share(blue) > 0.5, "the last picture: " + share(blue))
+        compare(position().chapterIndex, 0)
+        for (let k = 0; k < 5 && position().chapterIndex < 1; ++k) {
+            keyClick(Qt.Key_PageDown)
+            wait(200)
+        }
+        tryCompare(position(), "chapterIndex", 1, 10000)
+        // The next document in the window, not left off to the side of a
+        // page the scroll makes wide, whichever way it was scrolled to.
+        const endInView = "(function(){var f=document.getElementById('chapter-frame-1');var r=f.contentDocument"
+                          + ".querySelector('p').getBoundingClientRect();var x=f.getBoundingClientRect().left+r.left;"
+                          + "return String(x>=0&&x+r.width<=innerWidth)})()"
+        tryVerify(() => runInPage(endInView) === "true", 10000, "the next document shown")
+        // Back up to the end of the scroll, then down by the page's own
+        // scroll (a wheel's) to the next document again.
+        keyClick(Qt.Key_PageUp)
+        tryCompare(position(), "chapterIndex", 0, 10000)
+        tryVerify(() => share(blue) > 0.5, 10000, "the end of the scroll again: " + share(blue))
+        runInPage("window.scrollBy(0, 2 * innerHeight)")
+        tryCompare(position(), "chapterIndex", 1, 10000)
+        tryVerify(() => runInPage(endInView) === "true", 10000, "the next document shown after a wheel's scroll")
+    }
+
+    // Text set vertically, scrolled: one run across, read from its right
+    // end; none of its paragraphs is set apart as on a page of its own.
+    function test_t_vertical_text_scrolled_in_one_run() {
+        let text = ""
+        for (let i = 0; i < 80; ++i)
+            text += "<p id=\"v" + i + "\">縦書きの文章です。縦書きの文章です。縦書きの文章です。" + i + "</p>"
+        DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": true }, false)
+        open(writeBook("vertical-scrolled", [
+            { id: "v1", href: "v1.xhtml", type: "application/xhtml+xml",
+              content: xhtml(text, "<style>html { writing-mode: vertical-rl; } p { margin: 0 0.5em; }</style>") },
+            { id: "v2", href: "v2.xhtml", type: "application/xhtml+xml", content: xhtml("<p>二</p>") },
+        ], "", "", "ja"))
+        verify(view.isVerticalScrollingEnabled)
+        verify(entryOf(0).width > 2 * child("webView").width, JSON.stringify(entryOf(0)))
+        // Each paragraph as far from the one before as every other.
+        const steps = JSON.parse(runInChapter(0, "var s=[];for(var k=0;k<79;++k)s.push(document.getElementById('v'+k)"
+                                                 + ".getBoundingClientRect().left-document.getElementById('v'+(k+1))"
+                                                 + ".getBoundingClientRect().left);JSON.stringify(s)"))
+        verify(Math.max.apply(null, steps) - Math.min.apply(null, steps) < 2, JSON.stringify(steps))
+        // Its start, on the right, is in view.
+        compare(runInPage("(function(){var f=document.getElementById('chapter-frame-0');var r=f.contentDocument"
+                          + ".getElementById('v0').getBoundingClientRect();var x=f.getBoundingClientRect().left+r.left;"
+                          + "return String(x>=0&&x+r.width<=innerWidth)})()"), "true")
+    }
+
+    // Two documents and a short third, in a book that asks to be scrolled
+    // one document at a time.
+    function test_u_scrolled_one_document_at_a_time_data() {
+        return [
+            { tag: "Page Down", on: Qt.Key_PageDown, back: Qt.Key_PageUp },
+            { tag: "Space", on: Qt.Key_Space, back: Qt.Key_Space, backModifiers: Qt.ShiftModifier },
+            { tag: "arrows down", on: Qt.Key_Down, back: Qt.Key_Up },
+            { tag: "arrows across", on: Qt.Key_Right, back: Qt.Key_Left },
+        ]
+    }
+    function test_u_scrolled_one_document_at_a_time(data) {
+        const text = (label, n) => {
+            let t = "<h1 id=\"top\">" + label + "</h1>"
+            for (let i = 0; i < n; ++i)
+                t += "<p>" + label + ", paragraph " + i + " of a document read scrolled.</p>"
+            return t + "<p id=\"bottom\">The end of " + label + ".</p>"
+        }
+        open(writeBook("scrolled-doc-" + data.tag.replace(/ /g, "-"), [
+            { id: "d1", href: "d1.xhtml", type: "application/xhtml+xml", content: xhtml(text("First", 40)) },
+            { id: "d2", href: "d2.xhtml", type: "application/xhtml+xml", content: xhtml(text("Second", 40)) },
+        ], "<meta property=\"rendition:flow\">scrolled-doc</meta>"))
+        verify(view.isVerticalScrollingEnabled)
+        const loaded = () => controller().loadedChaptersMetaInfo.map(e => e.index)
+        // Whether the element is wholly in the window.
+        const inView = (index, id) => runInPage("(function(){var f=document.getElementById('chapter-frame-" + index
+                                                + "');if(!f)return 'no frame';var e=f.contentDocument.getElementById('"
+                                                + id + "');var t=f.getBoundingClientRect().top+e.getBoundingClientRect().top;"
+                                                + "return String(t>=-1&&t+e.getBoundingClientRect().height<=innerHeight+1)})()")
+        // One document alone in the page, scrolled.
+        compare(loaded(), [0])
+        const y = controller().scrollPositionY
+        keyClick(data.on)
+        tryVerify(() => controller().scrollPositionY > y + 10, 10000, "scrolled: " + controller().scrollPositionY)
+        settle()
+        compare(loaded(), [0])
+        // Down to its end, and on to the next document, at its start: the
+        // key that goes on is one pressed with the end in view.
+        let endInView = false
+        for (let k = 0; k < 300 && position().chapterIndex === 0; ++k) {
+            endInView = inView(0, "bottom") === "true"
+            keyClick(data.on)
+            if (endInView)
+                wait(500)
+            else
+                tryVerify(() => !controller().scrollingInProgress, 10000)
+        }
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        verify(endInView, "turned before the end of the document")
+        settle()
+        compare(loaded(), [1])
+        compare(inView(1, "top"), "true")
+        // Back: the document before, at its end.
+        keyClick(data.back, data.backModifiers || Qt.NoModifier)
+        tryCompare(position(), "chapterIndex", 0, 20000)
+        settle()
+        compare(loaded(), [0])
+        tryVerify(() => inView(0, "bottom") === "true", 10000, "at the end of the document before")
+        // And the place read is there, at its end, not at its start.
+        tryVerify(() => position().pagePositionInBook > 0.1, 10000, "the place read: " + position().pagePositionInBook)
+    }
+
     // ---- Drawings with their style sheets, frames within the page --------------------
 
     function test_o_drawing_pages_use_their_fonts() {
@@ -1135,6 +1366,142 @@ TestCase {
         verify(dialog.text.indexOf("sound file") !== -1, dialog.text)
         verify(!view.isMediaPlaying)
         dialog.close()
+    }
+
+    // A fixed-layout book whose spread of two pages is narrated by one
+    // overlay: Play marks at once each line heard, on the page it is on,
+    // the left page's lines and then the right page's.
+    function test_v_narration_of_a_spread_marked_on_its_pages() {
+        const items = []
+        let pars = ""
+        for (let page = 0; page < 2; ++page) {
+            let body = ""
+            for (let i = 0; i < 2; ++i) {
+                const id = "t" + page + "_" + i
+                body += "<p id=\"" + id + "\" style=\"font-size: 40px\">Page " + page + ", line " + i + ".</p>"
+                pars += "<par><text src=\"../p" + page + ".xhtml#" + id + "\"/><audio src=\"../audio/a.wav\" clipBegin=\""
+                        + (page + i * 0.5) + "s\" clipEnd=\"" + (page + i * 0.5 + 0.5) + "s\"/></par>"
+            }
+            items.push({ id: "p" + page, href: "p" + page + ".xhtml", type: "application/xhtml+xml", mediaOverlay: "s",
+                         content: xhtml(body, "<meta name=\"viewport\" content=\"width=600, height=800\"/>") })
+        }
+        items.push({ id: "s", href: "smil/spread.smil", type: "application/smil+xml", spine: false,
+                     content: "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
+                              + pars + "</seq></body></smil>" })
+        items.push({ id: "a", href: "audio/a.wav", type: "audio/x-wav", spine: false, content: testTools.silence(2500) })
+        open(writeBook("narrated-spread", items, "<meta property=\"rendition:layout\">pre-paginated</meta>"
+                                                 + "<meta property=\"rendition:spread\">both</meta>"))
+        const spreads = child("fixedSpreads")
+        compare(spreads.pagesOf(spreads.spreadIndexOf(0)), [0, 1])
+        tryVerify(() => controller().hasMediaOverlayForChapter(1), 10000, "the clips")
+        // Each page has the clips of its own lines.
+        compare(controller().smilFragmentIds(0), ["t0_0", "t0_1"])
+        compare(controller().smilFragmentIds(1), ["t1_0", "t1_1"])
+        const marked = "(function(){var o=[];for(var i=0;i<2;++i){var d=document.getElementById('chapter-frame-'+i)"
+                       + ".contentDocument;var m=d.getElementsByClassName('plm-media-overlay-active');"
+                       + "o.push(m.length?m[0].id:'-')}return o.join(' ')})()"
+        const seen = []
+        const note = () => {
+            const now = runInPage(marked)
+            if (seen[seen.length - 1] !== now)
+                seen.push(now)
+        }
+        view.startPlayingMedia()
+        tryVerify(() => { note(); return seen.indexOf("t0_0 -") !== -1 }, 5000, "the first line at once: " + seen)
+        tryVerify(() => { note(); return seen.indexOf("- t1_1") !== -1 }, 10000, "the right page's last line: " + seen)
+        view.pausePlayingMedia()
+        // Heard in order, each on its own page, nothing else marked.
+        const order = ["t0_0 -", "t0_1 -", "- t1_0", "- t1_1"]
+        verify(seen.every(s => s === "- -" || order.indexOf(s) !== -1), JSON.stringify(seen))
+        const heard = seen.filter(s => s !== "- -")
+        compare(heard.filter((s, i) => i === 0 || heard[i - 1] !== s), order)
+    }
+
+    // The book's class for its narration playing, on the root while Play
+    // plays: a book that greys its page on the root as it is read has it
+    // greyed, the element heard kept in its own colour, flowing or not.
+    function test_w_book_greys_its_page_while_narration_plays_data() {
+        return [
+            { tag: "flowing", fixed: false },
+            { tag: "fixed layout", fixed: true },
+        ]
+    }
+    function test_w_book_greys_its_page_while_narration_plays(data) {
+        const meta = "<meta property=\"media:active-class\">now-read</meta>"
+                     + "<meta property=\"media:playback-active-class\">reading-aloud</meta>"
+        const css = "html.reading-aloud { color: rgb(150, 150, 150); background-color: rgb(240, 240, 200); }"
+                    + " html.reading-aloud .now-read { color: rgb(0, 0, 0); } p { margin: 0.6em 0; }"
+        open(narratedBook("narration-greys-" + data.tag.replace(/ /g, "-"), meta, data.fixed, false, css))
+        tryVerify(() => controller().hasMediaOverlayForChapter(0), 10000, "the chapter's clips")
+        const looks = "JSON.stringify([document.documentElement.classList.contains('reading-aloud'),"
+                      + "getComputedStyle(document.getElementById('p3')).color,"
+                      + "getComputedStyle(document.getElementById('p0')).color,"
+                      + "getComputedStyle(document.documentElement).backgroundColor])"
+        const before = JSON.parse(runInChapter(0, looks))
+        verify(!before[0])
+        verify(before[1] !== "rgb(150, 150, 150)", before[1])
+        view.startPlayingMedia()
+        tryVerify(() => JSON.parse(runInChapter(0, looks))[0], 10000, "playing: " + runInChapter(0, looks))
+        tryVerify(() => JSON.parse(runInChapter(0, looks))[2] === "rgb(0, 0, 0)", 10000,
+                  "the element heard: " + runInChapter(0, looks))
+        const playing = JSON.parse(runInChapter(0, looks))
+        compare(playing[1], "rgb(150, 150, 150)")
+        compare(playing[2], "rgb(0, 0, 0)")
+        compare(playing[3], "rgb(240, 240, 200)")
+        // Paused: the page as it was.
+        view.pausePlayingMedia()
+        tryVerify(() => !JSON.parse(runInChapter(0, looks))[0], 10000, "paused: " + runInChapter(0, looks))
+        compare(JSON.parse(runInChapter(0, looks))[1], before[1])
+        compare(JSON.parse(runInChapter(0, looks))[3], before[3])
+    }
+
+    // A narration of text alone, without sound (the reading system speaks
+    // it): Play reads it with a voice where there is one, and asks for one
+    // where there is none, never nothing.
+    function test_x_narration_without_sound_read_by_a_voice_data() {
+        return [
+            { tag: "no voice", voice: false },
+            { tag: "a voice", voice: true },
+        ]
+    }
+    function test_x_narration_without_sound_read_by_a_voice(data) {
+        let body = ""
+        let pars = ""
+        for (let i = 0; i < 4; ++i) {
+            body += "<p id=\"t" + i + "\">Sentence " + i + " of a narration without sound.</p>"
+            pars += "<par><text src=\"../c1.xhtml#t" + i + "\"/></par>"
+        }
+        const language = data.voice ? "eo" : "en"
+        if (data.voice)
+            DataStore.settings.setTtsVoiceIdentifierForLanguage("v1", language, "remote")
+        open(writeBook("narration-text-only-" + data.tag.replace(/ /g, "-"), [
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml", content: xhtml(body), mediaOverlay: "s1" },
+            { id: "s1", href: "smil/c1.smil", type: "application/smil+xml", spine: false,
+              content: "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
+                       + pars + "</seq></body></smil>" },
+        ], "", "", language), 0, language)
+        verify(view.hasNarration)
+        tryVerify(() => controller().hasMediaOverlayForChapter(0), 10000, "the chapter's clips")
+        const needed = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "voiceNeeded" })
+        const failed = createTemporaryObject(spyComponent, testCase,
+                                             { target: controller(), signalName: "playMediaErrorOccurred" })
+        testTools.startRecording()
+        const from = testTools.logCount()
+        view.startPlayingMedia()
+        if (data.voice) {
+            // The voice reads the chapter from the first clip's element.
+            tryVerify(() => testTools.logHas("Starting TTS playback. Chapter index: 0 Start offset: 0", from), 10000,
+                      "the voice reads")
+            verify(view.isMediaPlaying)
+            compare(needed.count, 0)
+        } else {
+            // No voice can read it: the reader is asked for one.
+            tryCompare(needed, "count", 1, 10000)
+            verify(!view.isMediaPlaying)
+        }
+        compare(failed.count, 0)
+        view.pausePlayingMedia()
+        controller().stopReading()
     }
 
     // A book with none of its sound: nothing of the narration can play. No

@@ -242,6 +242,8 @@ TestCase {
             { tag: "no size keeps the current", mode: 2, size: null, w: 1000, h: 1000, expected: 1.7 },
             { tag: "no view keeps the current", mode: 2, size: { width: 1, height: 1 }, w: 0, h: 1000,
               expected: 1.7 },
+            { tag: "height fitted", mode: M.fitHeightZoomMode, size: { width: 21252, height: 700 }, w: 1000, h: 696,
+              expected: 0.994 },
         ]
     }
     function test_fixedZoom(data) {
@@ -327,12 +329,34 @@ TestCase {
         ]
     }
     function test_fittedZoomMode(data) {
-        compare(M.fittedZoomMode(data.mode, data.asks, data.scrolling), data.expected)
         // A strip of 850 by 3699 in a reading area of 1000 by 700.
-        const zoom = M.fixedZoom(M.fittedZoomMode(data.mode, data.asks, data.scrolling), 100,
-                                 { width: 850, height: 3699 }, 1, 1000, 700, 1)
+        const strip = { width: 850, height: 3699 }
+        compare(M.fittedZoomMode(data.mode, data.asks, data.scrolling, strip, 1000, 700), data.expected)
+        const zoom = M.fixedZoom(M.fittedZoomMode(data.mode, data.asks, data.scrolling, strip, 1000, 700), 100,
+                                 strip, 1, 1000, 700, 1)
         if (data.expected === 3)
             compare(zoom, 1.176)
+    }
+
+    // A page that runs across (a picture scroll) fits its height while it
+    // scrolls, where fitted to the width it would be a sliver.
+    function test_fittedZoomModeAcross_data() {
+        return [
+            { tag: "a picture scroll, page fit", mode: 2, size: { width: 21252, height: 700 }, expected: 4 },
+            { tag: "a picture scroll, fill width", mode: 3, size: { width: 21252, height: 700 }, expected: 4 },
+            { tag: "a picture scroll, auto", mode: 1, size: { width: 21252, height: 700 }, expected: 4 },
+            { tag: "the reader's own zoom stays", mode: 0, size: { width: 21252, height: 700 }, expected: 0 },
+            { tag: "five times the area's shape", mode: 2, size: { width: 5000, height: 700 }, expected: 4 },
+            { tag: "a wide page fills the width", mode: 2, size: { width: 4900, height: 700 }, expected: 3 },
+            { tag: "no size", mode: 2, size: null, expected: 3 },
+        ]
+    }
+    function test_fittedZoomModeAcross(data) {
+        compare(M.fittedZoomMode(data.mode, true, true, data.size, 1000, 700), data.expected)
+        // In pages, or in a book that does not ask to be scrolled, the
+        // mode stays.
+        compare(M.fittedZoomMode(data.mode, true, false, data.size, 1000, 700), data.mode)
+        compare(M.fittedZoomMode(data.mode, false, true, data.size, 1000, 700), data.mode)
     }
 
     function test_spreadPolicyFor_data() {
