@@ -6,7 +6,9 @@
 // view's bridge does (start-up properties, then sizing each chapter frame by
 // its content size) and keeps every call it hears.
 
+#include "bookschemehandler.h"
 #include "models/epubdatamodel.h"
+#include "readerchromiumflags.h"
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QMultiHash>
@@ -14,6 +16,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
+#include <QtTest/QTest>
+#include <QtWebEngineQuick/QtWebEngineQuick>
+#include <QtWidgets/QApplication>
 
 class QWebEnginePage;
 class QWebEngineView;
@@ -127,3 +132,18 @@ private:
 
 // JSON text of a value, for putting into scripts.
 QString jsonText(const QVariant &value);
+
+// The main of a test of the reader page: the program's own registration of
+// the book scheme and its engine flags, made before the engine starts, then
+// the test object's functions.
+template <typename Test>
+int runReaderPageTest(int argc, char **argv)
+{
+    BookSchemeHandler::registerScheme();
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QtWebEngineQuick::initialize();
+    QApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}

@@ -275,14 +275,7 @@ void TestBookBudget::readChaptersAndTell()
 
 int main(int argc, char **argv)
 {
-    // The program's own registration of the scheme and its engine flags.
-    BookSchemeHandler::registerScheme();
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QtWebEngineQuick::initialize();
-    QApplication app(argc, argv);
-    TestBookBudget test;
-    return QTest::qExec(&test, argc, argv);
+    return runReaderPageTest<TestBookBudget>(argc, argv);
 }
 
 #include "tst_bookbudget.moc"

@@ -413,13 +413,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    BookSchemeHandler::registerScheme();
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QtWebEngineQuick::initialize();
-    QApplication app(argc, argv);
-    TestEpubControllerPage test;
-    return QTest::qExec(&test, argc, argv);
+    return runReaderPageTest<TestEpubControllerPage>(argc, argv);
 }
 
 #include "tst_epubcontrollerpage.moc"

@@ -1541,14 +1541,7 @@ void TestReaderPage::slidesUnderAControlledClock()
 
 int main(int argc, char **argv)
 {
-    // The program's own registration of the scheme and its engine flags.
-    BookSchemeHandler::registerScheme();
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QtWebEngineQuick::initialize();
-    QApplication app(argc, argv);
-    TestReaderPage test;
-    return QTest::qExec(&test, argc, argv);
+    return runReaderPageTest<TestReaderPage>(argc, argv);
 }
 
 #include "tst_readerpage.moc"
