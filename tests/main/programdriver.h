@@ -16,6 +16,7 @@
 #include <QtGui/qwindowdefs.h>
 
 #include "fakeservice.h"
+#include "../processtree.h"
 
 #include <functional>
 #include <optional>
@@ -501,14 +502,9 @@ void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString 
 void compareNoticeWithReference(const QImage &window, const QString &name);
 
 // A process started from a program and those started from it in turn, as
-// /proc tells them: each one's id and name (the first 15 characters of its
-// program's file name, "QtWebEngineProc" for the web engine's helpers).
-struct ProcessEntry
-{
-    qint64 pid = 0;
-    QString name;
-};
-QList<ProcessEntry> processTree(qint64 pid);
+// /proc tells them (tests/processtree.h).
+using ProcessTree::ProcessEntry;
+using ProcessTree::processTree;
 
 // The web engine's helper processes among them.
 QList<ProcessEntry> webEngineProcesses(qint64 pid);
@@ -517,10 +513,8 @@ QList<ProcessEntry> webEngineProcesses(qint64 pid);
 // process has mapped, as /proc/<id>/maps tells it now, each file once.
 QStringList webEngineLibraries(qint64 pid);
 
-// The resident memory of the process and of every process below it, in
-// bytes, as /proc tells it now: what the program holds in memory, summed
-// over its processes. 0 when the process is gone.
-qint64 residentMemory(qint64 pid);
+// The resident memory of the process and of every process below it.
+using ProcessTree::residentMemory;
 
 // The program's own copy of a book added from this computer (it keeps one
 // under its data folder), found by the file's name; empty when there is

@@ -6,6 +6,7 @@
 
 #include "../../app/AppStorage/rawzip.h"
 #include "../../childrun.h"
+#include "../../processtree.h"
 #include "readerpagehost.h"
 
 #include "bookschemehandler.h"
@@ -25,45 +26,6 @@
 #include <signal.h>
 
 namespace {
-
-// The resident memory of a process and of every process below it, in
-// bytes, as /proc tells it now.
-qint64 treeResidentBytes(qint64 root)
-{
-    QHash<qint64, qint64> parents;
-    const QStringList ids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &id : ids) {
-        bool number = false;
-        const qint64 pid = id.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks.
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 1)
-            parents.insert(pid, fields.at(1).toLongLong());
-    }
-    qint64 sum = 0;
-    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-        qint64 p = it.key();
-        for (int hops = 0; hops < 64 && p > 1 && p != root; ++hops)
-            p = parents.value(p, 0);
-        if (p != root)
-            continue;
-        QFile status(QStringLiteral("/proc/%1/status").arg(it.key()));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &entry : status.readAll().split('\n')) {
-            if (entry.startsWith("VmRSS:"))
-                sum += entry.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-    }
-    return sum;
-}
 
 const QByteArray chapterHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
                                "<head><title>t</title>";
@@ -203,7 +165,7 @@ void TestBookBudget::manyLargeFilesOfOneChapter()
     std::thread watcher([&] {
         while (!ended) {
             if (const qint64 pid = childPid) {
-                peak = std::max<qint64>(peak, treeResidentBytes(pid));
+                peak = std::max<qint64>(peak, ProcessTree::residentMemory(pid));
                 if (peak > ceiling)
                     ::kill(pid_t(pid), SIGKILL);
             }
