@@ -193,9 +193,9 @@ void TestUserActionGate::mailFields_data()
                                                    << QStringList{};
     QTest::newRow("what follows a #") << "mailto:a@example.org?subject=s#more" << "a@example.org"
                                       << QStringList{"subject subject s", "other # more"} << QStringList{};
-    QTest::newRow("attach") << "mailto:a@example.org?subject=Hi&attach=/home/reader/.ssh/id_rsa" << "a@example.org"
-                            << QStringList{"attach attach /home/reader/.ssh/id_rsa", "subject subject Hi"}
-                            << QStringList{"/home/reader/.ssh/id_rsa"};
+    QTest::newRow("attach") << "mailto:a@example.org?subject=Hi&attach=~/.ssh/id_rsa" << "a@example.org"
+                            << QStringList{"attach attach ~/.ssh/id_rsa", "subject subject Hi"}
+                            << QStringList{"~/.ssh/id_rsa"};
     QTest::newRow("attachment, in capitals") << "mailto:a@example.org?ATTACHMENT=file:///etc/passwd" << "a@example.org"
                                              << QStringList{"attach ATTACHMENT file:///etc/passwd"}
                                              << QStringList{"file:///etc/passwd"};

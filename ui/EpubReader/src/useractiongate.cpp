@@ -238,7 +238,7 @@ bool UserActionGate::openConsented(bool allowHostForSession)
     const QString address = std::exchange(m_awaitingAddress, QString());
     emit consentPendingChanged();
     if (!LinkDescription::describe(url).value(QStringLiteral("opens")).toBool()) {
-        qWarning() << "The address asks for what is not done for a book (a file attached); refused";
+        qWarning() << "The address asks the mail program to attach a file; refused";
         emit pressedLinkChecked(address, false);
         return false;
     }

@@ -213,8 +213,8 @@ TestCase {
     // not opened, offers no Open, and whatever closes it opens nothing.
     function test_attachment_data() {
         return [
-            { tag: "attach", address: "mailto:a@example.org?subject=Hi&attach=/home/reader/.ssh/id_rsa",
-              file: "/home/reader/.ssh/id_rsa", field: "attach: /home/reader/.ssh/id_rsa" },
+            { tag: "attach", address: "mailto:a@example.org?subject=Hi&attach=~/.ssh/id_rsa",
+              file: "~/.ssh/id_rsa", field: "attach: ~/.ssh/id_rsa" },
             { tag: "attachment", address: "mailto:a@example.org?Attachment=file:///etc/passwd",
               file: "file:///etc/passwd", field: "Attachment: file:///etc/passwd" },
             { tag: "behind an escape", address: "mailto:a@example.org?subject=Hi%26attach%3D%2Fetc%2Fpasswd",
