@@ -30,6 +30,7 @@ private Q_SLOTS:
     void resizeToSameCappedSizeSendsNothing();
     void noPageClearsAndAsksNothing();
     void reusedPageAsksAgain();
+    void pooledLetsItsPictureGo();
     void spinnerWhileWaiting();
     void spinnerHiddenWhereNotSeen();
     void spinnerStopsAfterStoreError();
@@ -245,6 +246,35 @@ void tst_AsyncPdfPageImage::reusedPageAsksAgain()
     image->setPageIndex(5);
     render();
     QVERIFY(image->showsSpinner());
+}
+
+// A pooled holder's picture is never shown again (reused, it passes through
+// -1 first): the item lets go of it at once, so that the store is the only
+// one to keep a page passed, and the reuse is as before.
+void tst_AsyncPdfPageImage::pooledLetsItsPictureGo()
+{
+    auto *image = makeImage();
+    image->setPageIndex(5);
+    QImage picture(20, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    image->renderPage(5, QSize(), picture, image->timestamp());
+    QVERIFY(!picture.isDetached());
+    QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
+
+    image->setPooled(true);
+    QVERIFY(picture.isDetached());
+    QVERIFY(image->image().isNull());
+    QCOMPARE(requests.size(), 0);
+    render();
+    QVERIFY(!image->showsSpinner());
+
+    image->setPooled(false);
+    image->setPageIndex(-1);
+    image->setPageIndex(5);
+    QCOMPARE(requests.size(), 1);
+    image->renderPage(5, QSize(), picture, image->timestamp());
+    QCOMPARE(image->status(), QQuickImageBase::Ready);
+    QVERIFY(!picture.isDetached());
 }
 
 void tst_AsyncPdfPageImage::spinnerWhileWaiting()
