@@ -1267,11 +1267,8 @@ function describeForAssistiveTechnology(options) {
 // What is hidden is not handed to the program at all, so that what a turn
 // costs the engine and the program follows the page, not the chapter:
 // finding what is drawn is a search down the chapter's tree, halving each
-// level's children, and the copy holds one page. A chapter that loads while
-// an assistive technology reads is hidden from its start (common.js), before
-// the engine tells the program of all of it.
+// level's children, and the copy holds one page.
 var assistiveTechnology = false;
-window.paperloomAssistiveTechnology = false;
 // Per chapter frame: the elements hidden here, each with its own
 // aria-hidden from before (null when it had none).
 var assistiveMarks = new Map();
@@ -1282,7 +1279,6 @@ var PAGE_TEXT_CLASS = 'plm-page-text';
 
 function showToAssistiveTechnology(on) {
     assistiveTechnology = !!on;
-    window.paperloomAssistiveTechnology = assistiveTechnology;
     watchForAssistiveMarks(assistiveTechnology);
     clearTimeout(assistiveMarksTimer);
     assistiveMarksTimer = 0;
@@ -1306,17 +1302,13 @@ function frameDocument(frame) {
 }
 
 // A chapter scrolls itself too (the screens of a fixed-layout page whose
-// text flows); its document is watched for that once it is there. A chapter
-// that hid itself as it began, while nothing reads any more, is shown again.
+// text flows); its document is watched for that once it is there.
 function watchChapterFrame(frame) {
     if (!frame.paperloomWatched) {
         frame.paperloomWatched = true;
         frame.addEventListener('load', function () {
             watchChapterFrame(frame);
-            if (assistiveTechnology)
-                scheduleAssistiveMarks();
-            else
-                markShownForAssistiveTechnology();
+            scheduleAssistiveMarks();
         });
     }
     var doc = frameDocument(frame);
@@ -1582,15 +1574,16 @@ function placePageText(doc, part, range) {
     if (shown && shown.key === key && shown.range.compareBoundaryPoints(Range.START_TO_START, range) === 0
         && shown.range.compareBoundaryPoints(Range.END_TO_END, range) === 0)
         return;
-    if (current)
-        current.remove();
     var box = root.getBoundingClientRect();
     var scaleX = root.offsetWidth > 0 && box.width > 0 ? box.width / root.offsetWidth : 1;
     var scaleY = root.offsetHeight > 0 && box.height > 0 ? box.height / root.offsetHeight : 1;
     var width = part.width / scaleX;
     var height = part.height / scaleY;
-    var outer = doc.createElementNS(XHTML_NAMESPACE, 'div');
+    // The box is kept from page to page, what it holds made anew.
+    var outer = current || doc.createElementNS(XHTML_NAMESPACE, 'div');
     outer.className = PAGE_TEXT_CLASS;
+    while (outer.firstChild)
+        outer.removeChild(outer.firstChild);
     setImportant(outer, {
         'position': 'absolute',
         'left': (part.x - box.left) / scaleX + 'px',
@@ -1612,7 +1605,8 @@ function placePageText(doc, part, range) {
     setImportant(inner, { 'margin': '0', 'padding': '0', 'width': width + 'px' });
     inner.appendChild(drawnCopy(range));
     outer.appendChild(inner);
-    root.appendChild(outer);
+    if (!current)
+        root.appendChild(outer);
     var across = Math.max(inner.scrollWidth, inner.offsetWidth);
     var down = Math.max(inner.scrollHeight, inner.offsetHeight);
     var fit = Math.min(1, width / Math.max(1, across), height / Math.max(1, down));
@@ -1627,16 +1621,7 @@ function placePageText(doc, part, range) {
 function setAssistiveMarks(frame, doc, hidden) {
     var wanted = new Set(hidden);
     var kept = [];
-    var marks = assistiveMarks.get(frame) || [];
-    // A chapter that hid its body as it began (common.js): a mark of ours,
-    // over what the book had there.
-    var body = doc.body;
-    if (body && body.paperloomHiddenUntilTold !== undefined) {
-        if (!marks.some(function (mark) { return mark.element === body; }))
-            marks.push({ element: body, before: body.paperloomHiddenUntilTold });
-        delete body.paperloomHiddenUntilTold;
-    }
-    marks.forEach(function (mark) {
+    (assistiveMarks.get(frame) || []).forEach(function (mark) {
         // A chapter loaded anew: its old document is gone with its marks.
         if (mark.element.ownerDocument !== doc)
             return;
