@@ -23,41 +23,6 @@ let qtBridge = (function () {
 })();
 window.qtBridge = qtBridge;
 
-// While an assistive technology reads the program, the reader page tells the
-// engine only what is drawn of a chapter (reader-page.js). A chapter that
-// loads meanwhile hides its body as soon as the body is there, so that the
-// engine does not hand the program all of the chapter before the page has
-// said what of it is drawn; the page takes the mark over, with what the book
-// had there.
-(function hideFromAssistiveTechnologyUntilTold() {
-    const listening = function () {
-        try {
-            return !!(window.top && window.top !== window && window.top.paperloomAssistiveTechnology);
-        } catch (e) {
-            return false;
-        }
-    };
-    if (!listening())
-        return;
-    const hide = function () {
-        const body = document.body;
-        if (!body)
-            return false;
-        if (listening() && body.paperloomHiddenUntilTold === undefined) {
-            body.paperloomHiddenUntilTold = body.getAttribute('aria-hidden');
-            body.setAttribute('aria-hidden', 'true');
-        }
-        return true;
-    };
-    if (hide())
-        return;
-    const watcher = new MutationObserver(function () {
-        if (hide())
-            watcher.disconnect();
-    });
-    watcher.observe(document, { childList: true, subtree: true });
-})();
-
 // The frame whose timers serve the chapter: the reader page.
 function timerFrame() {
     try {
@@ -535,7 +500,7 @@ Paperloom.Common = (function () {
                     const current = bridge();
                     if (current && typeof current.didLoadDocument === 'function')
                         current.didLoadDocument({ url: document.URL, isVerticalWritingMode: isVerticalWritingMode(),
-                                                  name: frameName() });
+                                                  rightToLeft: !!document.body && isRTL(), name: frameName() });
                 });
             });
         });
