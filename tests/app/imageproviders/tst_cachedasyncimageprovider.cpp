@@ -26,10 +26,8 @@
 #include <QtTest/QTest>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -534,32 +532,17 @@ void TestCachedAsyncImageProvider::shelfOfLargeCovers()
     }
     qInfo().noquote() << "cover of" << QFileInfo(path).size() << "bytes";
 
-    std::atomic<qint64> childPid{0};
-    std::atomic<bool> ended{false};
-    std::atomic<qint64> peak{0};
-    // Past this the child is ended: the run has failed, and the machine is
-    // not taken to the gigabytes such a shelf once cost.
-    const qint64 ceiling = qint64(1536) << 20;
-    std::thread watcher([&] {
-        while (!ended) {
-            if (const qint64 pid = childPid) {
-                peak = std::max<qint64>(peak, ProcessTree::residentMemory(pid));
-                if (peak > ceiling)
-                    ::kill(pid_t(pid), SIGKILL);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
     QProcessEnvironment env;
     env.insert(QStringLiteral("PAPERLOOM_SHELF_COVER"), path);
     // The child points the settings at a fake service of its own: in a home
     // of its own, so that this process keeps its service.
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("home")));
     env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    const ChildRun::Result run = ChildRun::runFunction(QStringLiteral("showShelfAndTell"), env, 120000,
-                                                       [&](qint64 pid) { childPid = pid; });
-    ended = true;
-    watcher.join();
+    // Past the ceiling the child is ended: such a shelf once took gigabytes.
+    const qint64 ceiling = qint64(1536) << 20;
+    const ChildRun::WatchedResult run =
+        ChildRun::runWatched(QStringLiteral("showShelfAndTell"), env, 120000, ceiling, 20);
+    const qint64 peak = run.peakBytes;
 
     const qint64 mib = 1 << 20;
     const qint64 before = ChildRun::valueOf(run.output, "before").toLongLong();
