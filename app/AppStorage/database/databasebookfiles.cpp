@@ -21,6 +21,8 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include <functional>
+
 using namespace DbNames;
 using namespace BookRows;
 using StoredPaths::cleanAbsolute;
@@ -547,11 +549,9 @@ void DataBase::followBooksFolder()
         return moved;
     };
     const auto followUrl = [&](const QString &stored) {
-        const QString moved = StoredPaths::sameFileUrlToday(stored, today);
         const QUrl url(stored);
-        if (moved.isEmpty() && url.isLocalFile() && StoredPaths::pointsIntoAnEarlierPlace(url.toLocalFile(), today))
-            unresolved = true;
-        return moved;
+        const QString moved = url.isLocalFile() ? followPath(url.toLocalFile()) : QString();
+        return moved.isEmpty() ? QString() : fileUrl(moved);
     };
     // The file URLs a record holds (a cover, a pending cover, a highlight's
     // picture), each followed where it is found.
@@ -586,24 +586,22 @@ void DataBase::followBooksFolder()
         }
     }
     query.finish();
-    QList<Change> made;
-    if (query.exec(QStringLiteral("SELECT %1 FROM %2;").arg(Path, MadeFiles))) {
-        while (query.next()) {
-            const QString moved = followPath(query.value(0).toString());
-            if (!moved.isEmpty())
-                made.append({query.value(0), moved, {}});
+    // Rows keyed by the path or URL itself.
+    const auto keys = [&query](const QString &sql, const std::function<QString(const QString &)> &follow) {
+        QList<Change> changes;
+        if (query.exec(sql)) {
+            while (query.next()) {
+                const QString moved = follow(query.value(0).toString());
+                if (!moved.isEmpty())
+                    changes.append({query.value(0), moved, {}});
+            }
         }
-    }
-    query.finish();
-    QList<Change> cached;
-    if (query.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE 'file:%';").arg(Url, CoverImage))) {
-        while (query.next()) {
-            const QString moved = followUrl(query.value(0).toString());
-            if (!moved.isEmpty())
-                cached.append({query.value(0), moved, {}});
-        }
-    }
-    query.finish();
+        query.finish();
+        return changes;
+    };
+    const QList<Change> made = keys(QStringLiteral("SELECT %1 FROM %2;").arg(Path, MadeFiles), followPath);
+    const QList<Change> cached =
+        keys(QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE 'file:%';").arg(Url, CoverImage), followUrl);
 
     const qsizetype count = books.size() + highlights.size() + made.size() + cached.size();
     if (count > 0) {
