@@ -1062,6 +1062,53 @@ function acrossStartX(pageY) {
     return startXOf(holderAt(pageY));
 }
 
+// Whether a chapter is a page of fixed layout in a flowing book: it is
+// fitted within the window, and shown whole.
+function isFittedPage(holder) {
+    try {
+        var fixed = holder.chapterFrame.contentWindow.Paperloom.Fixed;
+        return !!fixed && fixed.ownLayout() === 'pre-paginated';
+    } catch (e) {
+        return false;
+    }
+}
+
+// Where a scroll from `fromY` towards `toY` (going on for `step` 1, back for
+// -1) stops so that no page of fixed layout is cut at the window's edges:
+// one coming into the window is shown whole, and one shown whole is
+// scrolled past at once.
+function wholePagesAt(fromY, toY, step) {
+    var content = contentDiv();
+    if (!content)
+        return toY;
+    var h = window.innerHeight;
+    for (var child = content.firstElementChild; child; child = child.nextElementSibling) {
+        if (!child.chapterFrame || !isFittedPage(child))
+            continue;
+        var rect = child.getBoundingClientRect();
+        var top = rect.top + window.scrollY;
+        var bottom = top + rect.height;
+        if (rect.height > h + 1 || !(bottom > toY + 1 && top < toY + h - 1))
+            continue;
+        if (top >= toY - 1 && bottom <= toY + h + 1)
+            continue;
+        // Nothing between the window and where it goes is left unseen.
+        if (step > 0) {
+            if (top <= fromY + 1)
+                return Math.max(toY, bottom);
+            if (toY >= top)
+                return top;
+            return top - h > fromY + 0.5 ? top - h : top;
+        }
+        if (bottom >= fromY + h - 1)
+            return Math.min(toY, top - h);
+        if (toY + h <= bottom)
+            return bottom - h;
+        return bottom < fromY - 0.5 ? bottom : bottom - h;
+    }
+    return toY;
+}
+
 // Scrolled down or up (by a wheel as by a key) from a chapter that runs
 // across to one no wider than the window, the window goes across to it.
 function keepChapterInViewAcross() {
@@ -1100,7 +1147,7 @@ function scrollByKey(options) {
     }
     var height = options.down === 'line' ? line : window.innerHeight;
     var maxY = Math.max(0, document.documentElement.scrollHeight - window.innerHeight);
-    var nextY = Math.max(0, Math.min(maxY, y + step * height));
+    var nextY = Math.max(0, Math.min(maxY, wholePagesAt(y, y + step * height, step)));
     if (Math.abs(nextY - y) <= 0.5)
         return { moved: false, end: true };
     var nextHolder = holderAt(nextY + window.innerHeight / 2) || holderAt(nextY);

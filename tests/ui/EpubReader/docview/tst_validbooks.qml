@@ -171,6 +171,10 @@ TestCase {
               content: fixedPage("Shown instead", 300, 400) },
             { id: "lone", href: "data/d.json", type: "application/json", content: "{}" },
             { id: "gone", href: "gone.xhtml", type: "application/xhtml+xml" },
+            // A picture the archive lacks, whose fallback is there.
+            { id: "lost", href: "img/lost.png", type: "image/png", fallback: "fb2" },
+            { id: "fb2", href: "pages/lost.xhtml", type: "application/xhtml+xml", spine: false,
+              content: fixedPage("Shown for the lost picture", 300, 400) },
             { id: "jpg", href: "img/e.jpg", type: "image/jpeg", content: testTools.picture(300, 400, "#2d2", "JPEG") },
             // The last page also shows the spine's first picture: as the
             // picture, not as the page the spine makes of it.
@@ -199,6 +203,7 @@ TestCase {
             { script: "document.body.textContent.trim()", is: "Shown instead" },
             { script: "document.body.textContent.trim()", is: cannot },
             { script: "document.body.textContent.trim()", is: cannot },
+            { script: "document.body.textContent.trim()", is: "Shown for the lost picture" },
             { script: picture, is: "300" },
             { script: "var i=document.querySelector('img');"
                       + "document.body.textContent.trim()+' '+String(i&&i.complete&&i.naturalWidth)", is: "The end 300" },
@@ -220,7 +225,7 @@ TestCase {
                       "turned on from " + before.chapter)
             settle()
         }
-        compare(seen, [0, 1, 2, 3, 4, 5, 6])
+        compare(seen, [0, 1, 2, 3, 4, 5, 6, 7])
     }
 
     // A cover whose section and picture are as tall as the page: one page,
@@ -715,6 +720,59 @@ TestCase {
         settle()
         compare(position().chapterIndex, 0)
         check(1)
+    }
+
+    // Six short lines, then a paragraph of about a thousand characters
+    // that the rest of the page cannot hold: its lines run on from the
+    // first page to the next, none cut at the page's edge, the first page
+    // filled to its end.
+    function test_f_vertical_paragraph_runs_on_to_the_next_page() {
+        let text = ""
+        for (let i = 0; i < 6; ++i)
+            text += "<p>短い行です。" + i + "</p>"
+        text += "<p id=\"long\">" + "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で泣いていた。"
+                .repeat(28) + "</p><p>終わり。</p>"
+        DataStore.settings.updateEpubSettingsWithEntries({ "two_columns": false }, false)
+        const head = "<style>html { writing-mode: vertical-rl; }</style>"
+        open(writeBook("vertical-runs-on", [
+            { id: "v1", href: "v1.xhtml", type: "application/xhtml+xml", content: xhtml(text, head, " xml:lang=\"ja\"") },
+            { id: "v2", href: "v2.xhtml", type: "application/xhtml+xml", content: xhtml("<p>二</p>", head) },
+        ], "", " page-progression-direction=\"rtl\"", "ja"), 0, "ja")
+        compare(controller().isTwoColumns, false)
+        const width = child("webView").width
+        // The paragraph's lines on the screen, and every line's.
+        const longLines = () => {
+            const frame = JSON.parse(runInPage("JSON.stringify(document.getElementById('chapter-frame-0')"
+                                               + ".getBoundingClientRect())"))
+            return JSON.parse(runInChapter(0, "var r=document.createRange();r.selectNodeContents(document."
+                                              + "getElementById('long'));JSON.stringify(Array.from(r.getClientRects())"
+                                              + ".map(function(c){return [c.left,c.right]}))"))
+                .map(r => ({ left: r[0] + frame.left, right: r[1] + frame.left }))
+                .filter(r => r.right > 0 && r.left < width)
+        }
+        const check = screen => {
+            const shown = linesInView(0).filter(r => r.right > 0 && r.left < width)
+            const cut = shown.filter(r => (r.left < -0.5 && r.right > 0.5) || (r.left < width - 0.5 && r.right > width + 0.5))
+            compare(cut.length, 0, "screen " + screen + ": " + JSON.stringify(cut.slice(0, 3)))
+            const lines = longLines()
+            verify(lines.length > 0, "the paragraph on screen " + screen)
+            return { shown: shown, lines: lines }
+        }
+        const first = check(0)
+        // Filled: after its last line, no more room than the page's margin
+        // and a line.
+        const pitch = first.shown[0].right - first.shown[1].right
+        verify(pitch > 5, JSON.stringify(first.shown.slice(0, 2)))
+        const end = Math.min.apply(null, first.shown.map(r => r.left))
+        verify(end < 3 * pitch, "room left on the first page: " + end + ", a line " + pitch)
+        keyClick(Qt.Key_Left)
+        tryVerify(() => controller().scrollPositionX >= width - 1, 20000, "turned a screen")
+        settle()
+        compare(position().chapterIndex, 0)
+        // The paragraph goes on at the top of the next page.
+        const next = check(1)
+        const start = Math.max.apply(null, next.lines.map(r => r.right))
+        verify(start > width - 3 * pitch, "the paragraph goes on at " + start + " of " + width)
     }
 
     // The pictures of a vertical book's cover and of its author: the logo
@@ -1415,6 +1473,73 @@ TestCase {
         verify(seen.every(s => s === "- -" || order.indexOf(s) !== -1), JSON.stringify(seen))
         const heard = seen.filter(s => s !== "- -")
         compare(heard.filter((s, i) => i === 0 || heard[i - 1] !== s), order)
+    }
+
+    // One overlay narrating four pages, a line each: in a book of spreads
+    // of two pages, and in a flowing book of two documents, two lines each
+    // on pages of their own. Play goes on from the first spread (document)
+    // to the next, turning to it, and each line heard is marked where it
+    // is, to the last; a fresh profile's settings.
+    function test_v_narration_runs_on_across_spreads_and_documents_data() {
+        return [
+            { tag: "spreads", fixed: true },
+            { tag: "flowing documents", fixed: false },
+        ]
+    }
+    function test_v_narration_runs_on_across_spreads_and_documents(data) {
+        const items = []
+        let pars = ""
+        const documents = data.fixed ? 4 : 2
+        const lines = 4 / documents
+        for (let d = 0; d < documents; ++d) {
+            let body = ""
+            for (let i = 0; i < lines; ++i) {
+                const n = d * lines + i
+                // A flowing document's second line on its second page.
+                body += "<p id=\"t" + n + "\" style=\"font-size: 40px" + (!data.fixed && i > 0
+                        ? "; break-before: column; -webkit-column-break-before: always" : "") + "\">Line " + n + ".</p>"
+                pars += "<par><text src=\"../d" + d + ".xhtml#t" + n + "\"/><audio src=\"../audio/a.wav\" clipBegin=\""
+                        + (n * 0.4) + "s\" clipEnd=\"" + (n * 0.4 + 0.4) + "s\"/></par>"
+            }
+            items.push({ id: "d" + d, href: "d" + d + ".xhtml", type: "application/xhtml+xml", mediaOverlay: "s",
+                         content: xhtml(body, data.fixed ? "<meta name=\"viewport\" content=\"width=600, height=800\"/>"
+                                                         : "") })
+        }
+        items.push({ id: "s", href: "smil/all.smil", type: "application/smil+xml", spine: false,
+                     content: "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
+                              + pars + "</seq></body></smil>" })
+        items.push({ id: "a", href: "audio/a.wav", type: "audio/x-wav", spine: false, content: testTools.silence(1800) })
+        open(writeBook("narration-runs-on-" + data.tag.replace(/ /g, "-"), items,
+                       data.fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>"
+                                    + "<meta property=\"rendition:spread\">both</meta>" : ""))
+        if (data.fixed) {
+            compare(child("fixedSpreads").pagesOf(child("fixedSpreads").spreadIndexOf(0)), [0, 1])
+            compare(child("fixedSpreads").pagesOf(child("fixedSpreads").spreadIndexOf(3)), [2, 3])
+        }
+        tryVerify(() => controller().hasMediaOverlayForChapter(0), 10000, "the clips")
+        // The line marked now, in whichever document shows it.
+        const marked = "(function(){var o='-';for(var i=0;i<" + documents + ";++i){var f=document.getElementById("
+                       + "'chapter-frame-'+i);var d=f&&f.contentDocument;var m=d&&d.getElementsByClassName("
+                       + "'plm-media-overlay-active');if(m&&m.length)o=m[0].id}return o})()"
+        const seen = []
+        const note = () => {
+            const now = runInPage(marked)
+            if (now !== "-" && seen[seen.length - 1] !== now)
+                seen.push(now)
+            return now
+        }
+        view.startPlayingMedia()
+        tryVerify(() => note() === "t0", 5000, "the first line: " + seen)
+        tryVerify(() => { note(); return seen.indexOf("t3") !== -1 }, 20000,
+                  "on to the last line: " + seen + " at " + position().chapterIndex)
+        // The page turned with it, to the spread (document) of the last line.
+        const spreads = child("fixedSpreads")
+        tryVerify(() => data.fixed ? spreads.spreadIndexOf(position().chapterIndex) === spreads.spreadIndexOf(3)
+                                   : position().chapterIndex === documents - 1, 10000,
+                  "turned to the last line's page: " + position().chapterIndex)
+        compare(seen, ["t0", "t1", "t2", "t3"])
+        // The book's narration ended there: nothing plays any more.
+        tryVerify(() => !view.isMediaPlaying, 10000, "the end of the narration")
     }
 
     // The book's class for its narration playing, on the root while Play
