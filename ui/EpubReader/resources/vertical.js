@@ -65,7 +65,7 @@ Paperloom.Vertical = (function () {
             return '[' + mark + '="' + i + '"] { margin-block-start: ' + move.margin + 'px !important; }';
         });
         if (centring > 0)
-            rules.unshift('body { margin-block-start: ' + centring.toFixed(2) + 'px !important; }');
+            rules.unshift(':root:root body { margin-block-start: ' + centring.toFixed(2) + 'px !important; }');
         sheet().textContent = rules.join('\n');
     }
 

@@ -422,11 +422,14 @@ TestCase {
             { tag: "book of pages", meta: "<meta property=\"rendition:layout\">pre-paginated</meta>"
                                           + "<meta property=\"rendition:spread\">none</meta>",
               properties: "rendition:layout-reflowable rendition:align-x-center" },
+            // Set vertically, right to left: centred across the page too.
+            { tag: "vertical flowing book", meta: "", properties: "rendition:align-x-center", vertical: true },
         ]
     }
     function test_b_centred_items(data) {
         const fixed = data.meta !== ""
-        const dedication = xhtml("<h2 id=\"to\">Dedication</h2><p id=\"line\">For the one who waits.</p>")
+        const dedication = xhtml("<h2 id=\"to\">Dedication</h2><p id=\"line\">For the one who waits.</p>",
+                                 data.vertical ? "<style>html { writing-mode: vertical-rl; }</style>" : "")
         open(writeBook("centred-" + data.tag.replace(/ /g, "-"), [
             { id: "c0", href: "c0.xhtml", type: "application/xhtml+xml",
               content: fixed ? fixedPage("Zero", 600, 800) : xhtml("<p>Before</p>") },
@@ -443,6 +446,18 @@ TestCase {
         const page = fixed ? Number(runInChapter(1, "innerWidth"))
                            : parseFloat(runInChapter(1, "Paperloom.Common.getProperty('--PLM__screenWidth')"))
         verify(page > 100, page)
+        if (data.vertical) {
+            // The two lines together in the middle of the chapter's first
+            // page, its right end.
+            const right = Number(runInChapter(1, "document.documentElement.getBoundingClientRect().right"))
+            const text = JSON.parse(runInChapter(1, "var r=document.createRange();r.setStartBefore(document."
+                                                    + "getElementById('to'));r.setEndAfter(document.getElementById("
+                                                    + "'line'));JSON.stringify(r.getBoundingClientRect())"))
+            const middle = (text.left + text.right) / 2
+            verify(text.width > 20 && Math.abs(middle - (right - page / 2)) < 3,
+                   "at " + middle + " of a page from " + right + " to " + (right - page) + ": " + JSON.stringify(text))
+            return
+        }
         for (const id of ["to", "line"]) {
             const text = JSON.parse(runInChapter(1, "var r=document.createRange();r.selectNodeContents("
                                                     + "document.getElementById('" + id + "'));"
@@ -475,6 +490,50 @@ TestCase {
                                             + "JSON.stringify([r.left,r.top,r.width,r.height,parent.innerWidth,"
                                             + "parent.innerHeight,innerWidth,innerHeight,"
                                             + "document.documentElement.style.cssText])"))
+    }
+
+    // Pages of fixed layout in a flowing book that asks to be scrolled
+    // continuously: each fitted to the window, and scrolled to a screen at
+    // a time (the keys) it is shown whole, never cut at the window's edges.
+    function test_c_pages_of_fixed_layout_in_a_continuous_scroll() {
+        let text = ""
+        for (let i = 0; i < 40; ++i)
+            text += "<p>Text that flows around pages of fixed layout, paragraph " + i + ".</p>"
+        const page = n => xhtml("<div style=\"width:600px;height:800px;background:#c33;position:relative\">"
+                                + "<p id=\"top\" style=\"margin:0\">Top of page " + n + "</p><p id=\"bottom\" "
+                                + "style=\"position:absolute;bottom:0;margin:0\">Bottom of page " + n + "</p></div>",
+                                "<meta name=\"viewport\" content=\"width=600, height=800\"/>")
+        open(writeBook("fixed-in-a-scroll", [
+            { id: "c0", href: "c0.xhtml", type: "application/xhtml+xml", content: xhtml(text) },
+            { id: "f1", href: "f1.xhtml", type: "application/xhtml+xml", content: page(1),
+              properties: "rendition:layout-pre-paginated" },
+            { id: "f2", href: "f2.xhtml", type: "application/xhtml+xml", content: page(2),
+              properties: "rendition:layout-pre-paginated" },
+            { id: "c3", href: "c3.xhtml", type: "application/xhtml+xml", content: xhtml(text) },
+        ], "<meta property=\"rendition:flow\">scrolled-continuous</meta>"))
+        verify(view.isVerticalScrollingEnabled)
+        // Where a page is against the window: "out", "whole" or "cut".
+        const shown = index => runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
+                                         + "if(!f)return 'out';var r=f.getBoundingClientRect();"
+                                         + "if(r.bottom<=1||r.top>=innerHeight-1)return 'out';"
+                                         + "return r.top>=-1&&r.bottom<=innerHeight+1?'whole':'cut'})()")
+        const seen = { 1: [], 2: [] }
+        for (let k = 0; k < 60 && position().chapterIndex < 3; ++k) {
+            keyClick(Qt.Key_PageDown)
+            tryVerify(() => !controller().scrollingInProgress, 10000)
+            wait(50)
+            for (const index of [1, 2]) {
+                const now = shown(index)
+                if (seen[index][seen[index].length - 1] !== now)
+                    seen[index].push(now)
+            }
+        }
+        tryCompare(position(), "chapterIndex", 3, 10000)
+        // Each page shown whole once, on its own, and never cut.
+        for (const index of [1, 2]) {
+            verify(seen[index].indexOf("whole") !== -1 && seen[index].indexOf("cut") === -1,
+                   "page " + index + ": " + JSON.stringify(seen[index]))
+        }
     }
 
     // ---- Spreads --------------------------------------------------------------
