@@ -225,6 +225,40 @@ Item {
         }
     }
 
+    // Over a scrolled book the wheel reads it the way the keys do: across a
+    // chapter wider than the window (a picture scroll, text set
+    // vertically) the way it reads, down the others, and on to the next
+    // document at the end of one read a document at a time (a notch pressed
+    // there, as Page Down). A wheel turned sideways, and Ctrl with it, stay
+    // the page's own.
+    MouseArea {
+        objectName: "scrolledWheelArea"
+        // How far the wheel was turned on (above 0) or back against the
+        // end of the document, in eighths of a degree.
+        property real pastEnd: 0
+        anchors.fill: webView
+        enabled: page.controller.isVerticalScrollingEnabled && !page.covered
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => {
+            const turned = -wheel.angleDelta.y
+            if ((wheel.modifiers & Qt.ControlModifier) || Math.abs(wheel.angleDelta.x) > Math.abs(wheel.angleDelta.y)
+                    || turned === 0) {
+                wheel.accepted = false
+                return
+            }
+            const pixels = wheel.pixelDelta.y !== 0 ? -wheel.pixelDelta.y : turned
+            page.turner.scrollByWheel(pixels, () => {
+                if (pastEnd * turned < 0)
+                    pastEnd = 0
+                pastEnd += turned
+                if (Math.abs(pastEnd) < 120)
+                    return false
+                pastEnd = 0
+                return true
+            }, () => { pastEnd = 0 })
+        }
+    }
+
     // Pages in motion take no clicks or wheel.
     MouseArea {
         anchors.fill: webView

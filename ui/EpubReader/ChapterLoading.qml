@@ -138,17 +138,33 @@ QtObject {
         if (!loading)
             loadOrUnloadChapters()
     }
+    // The screens of the chapter read and where among them the reader is:
+    // across pages, down a scrolled chapter, or, scrolled, across one wider
+    // than the window (a picture scroll, text set vertically), the way it
+    // reads. A scrolled page of fixed layout counts only when it reads
+    // across.
     function updateScreensInChapter() {
-        if (controller.isFixedLayout)
+        const scrolled = controller.isVerticalScrollingEnabled
+        if (controller.isFixedLayout && !scrolled)
             return
         const paged = controller.isReflowableLayoutPaginatedMode
         const p = paged ? controller.scrollPositionX : controller.scrollPositionY
         const entries = controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo)
+        const position = controller.readingPosition
+        const width = controller.zoomAdjustedWidth
         let start = 0
         for (let i = 0; i < entries.length; ++i) {
             const size = paged ? entries[i].width : entries[i].height
             if (p + 1 < start + size) {
-                controller.readingPosition.updateScreensInChapter(p - start, size)
+                if (scrolled && entries[i].width > width + 1) {
+                    const across = entries[i].width - width
+                    const x = Math.max(0, Math.min(across, controller.scrollPositionX))
+                    position.updateScreensInChapter(controller.isRtl ? across - x : x, entries[i].width, width)
+                } else if (controller.isFixedLayout) {
+                    position.updateScreensInChapter(0, -1, width)
+                } else {
+                    position.updateScreensInChapter(p - start, size, paged ? width : controller.zoomAdjustedHeight)
+                }
                 return
             }
             start += size

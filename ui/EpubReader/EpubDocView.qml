@@ -92,9 +92,12 @@ FocusScope {
     readonly property bool isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled
     readonly property int currentPage: epubController.readingPosition.currentPage
     readonly property int pageCount: epubController.isFixedLayout && d.modelReady ? d.chaptersCount : 1000
+    // Pages of fixed layout have no screens, but for a scrolled one read
+    // across (a picture scroll).
     readonly property int currentScreenInChapter: epubController.isFixedLayout
+                                                  && !epubController.isVerticalScrollingEnabled
                                                   ? -1 : epubController.readingPosition.currentScreenInChapter
-    readonly property int screensInChapter: epubController.isFixedLayout
+    readonly property int screensInChapter: epubController.isFixedLayout && !epubController.isVerticalScrollingEnabled
                                             ? -1 : epubController.readingPosition.screensInChapter
     readonly property bool hasPopupActive: false
     readonly property bool backEnabled: history.canGoBack

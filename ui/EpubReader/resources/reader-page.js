@@ -1129,12 +1129,26 @@ function keepChapterInViewAcross() {
 // reads, and down only past its end. Down, one document at a time stops at
 // the document's ends. Answers { moved }, and { end } when it could not
 // move.
+// The chapter the keys and the wheel scroll: the one at the middle of the
+// window, unless one read across stands above it with at least half of it
+// in view (a picture scroll lower than the window).
+function scrolledHolderAt(y) {
+    var middle = holderAt(y + window.innerHeight / 2) || holderAt(y);
+    var top = holderAt(y + 1);
+    if (top && top !== middle && acrossOf(top)) {
+        var rect = top.getBoundingClientRect();
+        if (Math.min(rect.bottom, window.innerHeight) - Math.max(rect.top, 0) >= rect.height / 2)
+            return top;
+    }
+    return middle;
+}
+
 function scrollByKey(options) {
     var step = options.step < 0 ? -1 : 1;
     var line = Number(options.line) || 40;
     var x = window.scrollX;
     var y = window.scrollY;
-    var holder = holderAt(y + window.innerHeight / 2) || holderAt(y);
+    var holder = scrolledHolderAt(y);
     var across = options.across === 'none' ? null : acrossOf(holder);
     if (across) {
         var distance = options.across === 'line' ? line : window.innerWidth;
@@ -1150,7 +1164,7 @@ function scrollByKey(options) {
     var nextY = Math.max(0, Math.min(maxY, wholePagesAt(y, y + step * height, step)));
     if (Math.abs(nextY - y) <= 0.5)
         return { moved: false, end: true };
-    var nextHolder = holderAt(nextY + window.innerHeight / 2) || holderAt(nextY);
+    var nextHolder = scrolledHolderAt(nextY);
     if (nextHolder !== holder) {
         var nextAcross = acrossOf(nextHolder);
         // Into a chapter read across: at its start, or at its end coming
@@ -1160,6 +1174,41 @@ function scrollByKey(options) {
     }
     window.scrollTo(x, nextY);
     return { moved: true };
+}
+
+// The wheel over a scrolled book, `delta` pixels on (above 0) or back:
+// across a chapter read across the way it reads, then on past its end to
+// what follows it; down (or up) the others, as the arrow keys scroll.
+function scrollByWheel(options) {
+    var delta = Number(options.delta) || 0;
+    var step = delta < 0 ? -1 : 1;
+    var distance = Math.abs(delta);
+    if (!(distance > 0))
+        return { moved: false };
+    var y = window.scrollY;
+    var holder = scrolledHolderAt(y);
+    var across = acrossOf(holder);
+    if (across) {
+        var x = window.scrollX;
+        var nextX = Math.max(across.left, Math.min(across.right, x + (across.rtl ? -step : step) * distance));
+        if (Math.abs(nextX - x) > 0.5) {
+            window.scrollTo(nextX, y);
+            return { moved: true };
+        }
+        // At the end of the run: what follows it, from its start.
+        var rect = holder.getBoundingClientRect();
+        var after = rect.bottom + y;
+        if (step > 0 && after > y + 1 && after < y + window.innerHeight - 1) {
+            var maxY = Math.max(0, document.documentElement.scrollHeight - window.innerHeight);
+            if (Math.min(maxY, after) > y + 0.5) {
+                window.scrollTo(startXOf(holderAt(after + 1)), Math.min(maxY, after));
+                return { moved: true };
+            }
+        }
+        // A screen on or back, to the next run whole, as the keys go.
+        return scrollByKey({ step: step, across: 'none', down: 'screen' });
+    }
+    return scrollByKey({ step: step, across: 'none', down: 'line', line: distance });
 }
 
 // --- Links a person pressed -------------------------------------------------

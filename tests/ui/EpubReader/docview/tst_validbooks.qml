@@ -1174,7 +1174,15 @@ TestCase {
         return [
             { tag: "flowing", fixed: false },
             { tag: "fixed layout", fixed: true },
+            // A scroll less tall than the window, the next document below
+            // it in view.
+            { tag: "flowing, lower than the window", fixed: false, low: true },
         ]
+    }
+    // How far across a scroll is read, as the footer says it: the screen
+    // and the screens of the chapter shown.
+    function screensRead() {
+        return { at: view.currentScreenInChapter, of: view.screensInChapter }
     }
     function test_t_picture_scroll_read_across(data) {
         let body = ""
@@ -1186,6 +1194,7 @@ TestCase {
         }
         const css = "html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; }"
                     + " html, body { height: 100%; } body { margin: 0; } img { height: 100%; margin: 0; }"
+                    + (data.low ? " html, body { height: auto; } img { height: 280px; }" : "")
         // Each picture as tall as the page by the book's style sheet, the
         // pictures themselves half as tall.
         const head = "<style>" + css + "</style>"
@@ -1204,7 +1213,7 @@ TestCase {
         const share = rgb => colourShare(grabImage(child("webView")), rgb)
         // The first picture, at the height of the reading area, not the
         // end of the scroll nor a blank page.
-        tryVerify(() => share(red) > 0.6, 10000, "the first picture: " + share(red))
+        tryVerify(() => share(red) > (data.low ? 0.12 : 0.6), 10000, "the first picture: " + share(red))
         if (data.fixed)
             tryVerify(() => Math.abs(700 * child("webView").zoomFactor - child("webView").height) < 0.05 * 700, 10000,
                       "zoom " + child("webView").zoomFactor)
@@ -1214,20 +1223,37 @@ TestCase {
                                      + ".getBoundingClientRect(),b=document.getElementById('i'+(k+1)).getBoundingClientRect();"
                                      + "if(Math.abs(a.left-b.right)>1)g.push(k+':'+(a.left-b.right));}g.join(' ')")
         compare(gaps, "")
+        // The footer counts the screens across, from the first.
+        tryVerify(() => screensRead().of > 5, 10000, JSON.stringify(screensRead()))
+        compare(screensRead().at, 0)
         // Across by the arrow, the way it reads (left, here), and back.
         const x = controller().scrollPositionX
         keyClick(Qt.Key_Left)
         tryVerify(() => controller().scrollPositionX < x - 10, 10000, "scrolled on: " + controller().scrollPositionX)
+        compare(position().chapterIndex, 0)
         keyClick(Qt.Key_Right)
         // Back to the start, but for the page's rounding at its zoom.
         tryVerify(() => Math.abs(controller().scrollPositionX - x) < 2, 10000, "back: " + controller().scrollPositionX)
+        // And by the wheel: down reads on across, up back.
+        const web = child("webView")
+        for (let k = 0; k < 3; ++k)
+            mouseWheel(web, web.width / 2, 100, 0, -120)
+        tryVerify(() => controller().scrollPositionX < x - 100, 10000, "wheeled on: " + controller().scrollPositionX)
+        compare(controller().scrollPositionY, 0)
+        compare(position().chapterIndex, 0)
+        for (let k = 0; k < 3; ++k)
+            mouseWheel(web, web.width / 2, 100, 0, 120)
+        // (a notch a little short of its pixels at the page's zoom)
+        tryVerify(() => Math.abs(controller().scrollPositionX - x) < 6, 10000, "wheeled back: " + controller().scrollPositionX)
         // A screen at a time to the last picture, then on to the next document.
-        for (let k = 0; k < 40 && share(blue) < 0.5; ++k) {
+        const lastShown = () => share(blue) > (data.low ? 0.12 : 0.5) && controller().scrollPositionX < 1
+        for (let k = 0; k < 40 && !lastShown(); ++k) {
             keyClick(Qt.Key_PageDown)
             wait(100)
         }
-        verify(share(blue) > 0.5, "the last picture: " + share(blue))
+        verify(lastShown(), "the last picture: " + share(blue) + " at " + controller().scrollPositionX)
         compare(position().chapterIndex, 0)
+        tryVerify(() => screensRead().at === screensRead().of - 1, 10000, JSON.stringify(screensRead()))
         for (let k = 0; k < 5 && position().chapterIndex < 1; ++k) {
             keyClick(Qt.Key_PageDown)
             wait(200)
@@ -1243,7 +1269,7 @@ TestCase {
         // scroll (a wheel's) to the next document again.
         keyClick(Qt.Key_PageUp)
         tryCompare(position(), "chapterIndex", 0, 10000)
-        tryVerify(() => share(blue) > 0.5, 10000, "the end of the scroll again: " + share(blue))
+        tryVerify(() => share(blue) > (data.low ? 0.12 : 0.5), 10000, "the end of the scroll again: " + share(blue))
         runInPage("window.scrollBy(0, 2 * innerHeight)")
         tryCompare(position(), "chapterIndex", 1, 10000)
         tryVerify(() => runInPage(endInView) === "true", 10000, "the next document shown after a wheel's scroll")
