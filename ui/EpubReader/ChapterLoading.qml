@@ -159,7 +159,8 @@ QtObject {
                 if (scrolled && entries[i].width > width + 1) {
                     const across = entries[i].width - width
                     const x = Math.max(0, Math.min(across, controller.scrollPositionX))
-                    position.updateScreensInChapter(controller.isRtl ? across - x : x, entries[i].width, width)
+                    const rtl = entries[i].readsRightToLeft !== undefined ? entries[i].readsRightToLeft : controller.isRtl
+                    position.updateScreensInChapter(rtl ? across - x : x, entries[i].width, width)
                 } else if (controller.isFixedLayout) {
                     position.updateScreensInChapter(0, -1, width)
                 } else {
@@ -502,6 +503,8 @@ QtObject {
         }
         entry.height = height
         entry.width = Number(size.width)
+        // Which way the chapter reads across, when it is wider than the window.
+        entry.readsRightToLeft = report.rightToLeft === true
         entry.name = report.name
         entry.ready = true
         delete reloaded[index]

@@ -517,7 +517,9 @@ function updateZoomAndHeightForFrames(options) {
             holder.style.width = frameWidth + 'px';
             reportedWidth = size.width;
         }
-        result.updatedFramesHeights.push({ name: name, height: size.height, width: reportedWidth });
+        // Which way a chapter wider than the window reads across.
+        result.updatedFramesHeights.push({ name: name, height: size.height, width: reportedWidth,
+                                           rightToLeft: runsRightToLeft(holder) });
         result.totalHeight += size.height;
     });
     return result;

@@ -1298,6 +1298,21 @@ TestCase {
         compare(runInPage("(function(){var f=document.getElementById('chapter-frame-0');var r=f.contentDocument"
                           + ".getElementById('v0').getBoundingClientRect();var x=f.getBoundingClientRect().left+r.left;"
                           + "return String(x>=0&&x+r.width<=innerWidth)})()"), "true")
+        // The footer counts the screens across it, from the first.
+        tryVerify(() => view.screensInChapter > 2, 10000, "screens: " + view.screensInChapter)
+        compare(view.currentScreenInChapter, 0)
+        // The wheel reads it across, leftward, never down through its
+        // columns; and back.
+        const web = child("webView")
+        const x = controller().scrollPositionX
+        for (let k = 0; k < 4; ++k)
+            mouseWheel(web, web.width / 2, web.height / 2, 0, -120)
+        tryVerify(() => controller().scrollPositionX < x - 200, 10000, "wheeled on: " + controller().scrollPositionX)
+        compare(controller().scrollPositionY, 0)
+        for (let k = 0; k < 4; ++k)
+            mouseWheel(web, web.width / 2, web.height / 2, 0, 120)
+        tryVerify(() => Math.abs(controller().scrollPositionX - x) < 6, 10000, "wheeled back: " + controller().scrollPositionX)
+        compare(controller().scrollPositionY, 0)
     }
 
     // Two documents and a short third, in a book that asks to be scrolled
@@ -1308,6 +1323,7 @@ TestCase {
             { tag: "Space", on: Qt.Key_Space, back: Qt.Key_Space, backModifiers: Qt.ShiftModifier },
             { tag: "arrows down", on: Qt.Key_Down, back: Qt.Key_Up },
             { tag: "arrows across", on: Qt.Key_Right, back: Qt.Key_Left },
+            { tag: "the wheel", wheel: true },
         ]
     }
     function test_u_scrolled_one_document_at_a_time(data) {
@@ -1328,19 +1344,34 @@ TestCase {
                                                 + "');if(!f)return 'no frame';var e=f.contentDocument.getElementById('"
                                                 + id + "');var t=f.getBoundingClientRect().top+e.getBoundingClientRect().top;"
                                                 + "return String(t>=-1&&t+e.getBoundingClientRect().height<=innerHeight+1)})()")
+        const web = child("webView")
+        // A key, or a notch of the wheel, on or back.
+        const press = on => {
+            if (data.wheel)
+                mouseWheel(web, web.width / 2, web.height / 2, 0, on ? -120 : 120)
+            else if (on)
+                keyClick(data.on)
+            else
+                keyClick(data.back, data.backModifiers || Qt.NoModifier)
+        }
         // One document alone in the page, scrolled.
         compare(loaded(), [0])
+        // The footer counts its screens down, from the first.
+        tryVerify(() => view.screensInChapter > 2, 10000, "screens: " + view.screensInChapter)
+        compare(view.currentScreenInChapter, 0)
         const y = controller().scrollPositionY
-        keyClick(data.on)
+        press(true)
         tryVerify(() => controller().scrollPositionY > y + 10, 10000, "scrolled: " + controller().scrollPositionY)
         settle()
         compare(loaded(), [0])
         // Down to its end, and on to the next document, at its start: the
         // key that goes on is one pressed with the end in view.
         let endInView = false
+        let label = null
         for (let k = 0; k < 300 && position().chapterIndex === 0; ++k) {
             endInView = inView(0, "bottom") === "true"
-            keyClick(data.on)
+            label = { at: view.currentScreenInChapter, of: view.screensInChapter }
+            press(true)
             if (endInView)
                 wait(500)
             else
@@ -1348,11 +1379,13 @@ TestCase {
         }
         tryCompare(position(), "chapterIndex", 1, 20000)
         verify(endInView, "turned before the end of the document")
+        // Where it went on, the footer said it was on the last screen.
+        compare(label.at, label.of - 1)
         settle()
         compare(loaded(), [1])
         compare(inView(1, "top"), "true")
         // Back: the document before, at its end.
-        keyClick(data.back, data.backModifiers || Qt.NoModifier)
+        press(false)
         tryCompare(position(), "chapterIndex", 0, 20000)
         settle()
         compare(loaded(), [0])
