@@ -13,8 +13,8 @@ import "DocViewMath.js" as M
 // the settings that keep it from reaching anything outside the book, its
 // handlers (size and zoom, navigations, the page's end, its console), the
 // record of real user actions, the channel to the bridge, the loading
-// animation, the wheel and swipe over pages, and the page's garbage
-// collected now and then.
+// animation, the wheel over pages and over a scrolled book, the swipe, and
+// the page's garbage collected now and then.
 //
 // Interface:
 // - `webView`, `userActions`: the web view, and the gate that records the
