@@ -108,10 +108,10 @@ Paperloom.Vertical = (function () {
         return [node.getBoundingClientRect()];
     }
 
-    // Whether a paragraph's lines may be parted by a page edge, and so a
+    // Whether a paragraph's lines may be broken at a page edge, and so a
     // gap run through it: the book does not keep it together, and nothing
     // of its own stands in the reader's ::before.
-    function mayPart(block) {
+    function mayBreak(block) {
         const style = getComputedStyle(block);
         if (lineDisplays.indexOf(style.display) < 0 || kept.indexOf(style.breakInside) >= 0
                 || kept.indexOf(style.pageBreakInside) >= 0)
@@ -222,9 +222,9 @@ Paperloom.Vertical = (function () {
             return moves[index];
         };
         // A gap in `block` before its line `at` that carries it to
-        // `target`, or false where the book's rules part it nowhere there.
-        const partBlock = function (block, lines, at, edge, origin) {
-            if (!mayPart(block))
+        // `target`, or false where the book's rules keep its lines together there.
+        const breakLines = function (block, lines, at, edge, origin) {
+            if (!mayBreak(block))
                 return false;
             const style = getComputedStyle(block);
             const orphans = Math.max(1, parseInt(style.orphans, 10) || 2);
@@ -284,7 +284,7 @@ Paperloom.Vertical = (function () {
                 let at = 0;
                 while (at < lines.length && !(lines[at].to - slack > edge - inset))
                     ++at;
-                if (at > 0 && at < lines.length && partBlock(block, lines, at, edge, origin)) {
+                if (at > 0 && at < lines.length && breakLines(block, lines, at, edge, origin)) {
                     writeRules(moves, leftward, centring);
                     origin = start();
                     continue;
@@ -298,7 +298,7 @@ Paperloom.Vertical = (function () {
                 const inkSpan = along(contents.getBoundingClientRect(), origin);
                 const blockSpan = { from: Math.min(boxSpan.from, inkSpan.from), to: Math.max(boxSpan.to, inkSpan.to) };
                 const target = edge + inset;
-                // A paragraph longer than a page, which may not be parted,
+                // A paragraph longer than a page, whose lines may not be broken,
                 // crosses an edge wherever it starts: it is left to run on.
                 if (blockSpan.to - blockSpan.from >= page - 2 * inset || blockSpan.from >= target - slack)
                     break;
