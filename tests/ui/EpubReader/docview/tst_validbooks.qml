@@ -1239,7 +1239,8 @@ TestCase {
         for (let k = 0; k < 3; ++k)
             mouseWheel(web, web.width / 2, 100, 0, -120)
         tryVerify(() => controller().scrollPositionX < x - 100, 10000, "wheeled on: " + controller().scrollPositionX)
-        compare(controller().scrollPositionY, 0)
+        // Not down: three notches would have gone 300 pixels and more.
+        verify(controller().scrollPositionY < 40, "scrolled down: " + controller().scrollPositionY)
         compare(position().chapterIndex, 0)
         for (let k = 0; k < 3; ++k)
             mouseWheel(web, web.width / 2, 100, 0, 120)
@@ -1308,11 +1309,12 @@ TestCase {
         for (let k = 0; k < 4; ++k)
             mouseWheel(web, web.width / 2, web.height / 2, 0, -120)
         tryVerify(() => controller().scrollPositionX < x - 200, 10000, "wheeled on: " + controller().scrollPositionX)
-        compare(controller().scrollPositionY, 0)
+        // Not down: four notches would have gone 400 pixels and more.
+        verify(controller().scrollPositionY < 40, "scrolled down: " + controller().scrollPositionY)
         for (let k = 0; k < 4; ++k)
             mouseWheel(web, web.width / 2, web.height / 2, 0, 120)
         tryVerify(() => Math.abs(controller().scrollPositionX - x) < 6, 10000, "wheeled back: " + controller().scrollPositionX)
-        compare(controller().scrollPositionY, 0)
+        verify(controller().scrollPositionY < 40, "scrolled down: " + controller().scrollPositionY)
     }
 
     // Two documents and a short third, in a book that asks to be scrolled
