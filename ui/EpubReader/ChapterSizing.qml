@@ -306,10 +306,13 @@ QtObject {
         const position = controller.readingPosition
         const index = chapterIndex === undefined ? position.chapterIndex : chapterIndex
         const name = chapterName === undefined ? position.chapterName : chapterName
-        const s = M.restoredScroll(controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo),
-                                   index, position.pagePositionInBook, chaptersCount,
+        const shown = controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo)
+        const s = M.restoredScroll(shown, index, position.pagePositionInBook, chaptersCount,
                                    controller.zoomAdjustedWidth,
                                    controller.isReflowableLayoutPaginatedMode, shareOfPlace)
+        const across = M.restoredShareAcross(shown, index, position.pagePositionInBook, chaptersCount,
+                                             controller.zoomAdjustedWidth,
+                                             controller.isReflowableLayoutPaginatedMode, shareOfPlace)
         if (s === null) {
             console.log("Chapter was not loaded yet. Postpone scrolling, chapterIndex:", index)
             releaseHeldPlace()
@@ -321,7 +324,8 @@ QtObject {
         }
         controller.scrollingInProgress = true
         controller.postJsJob("", "restoreScrollPositionForReflowable(" + JSON.stringify(name)
-                                 + ", " + s + ", " + bool(controller.isReflowableLayoutPaginatedMode) + ");",
+                                 + ", " + s + ", " + bool(controller.isReflowableLayoutPaginatedMode) + ", "
+                                 + across + ");",
                                  function () {
             controller.scrollingInProgress = false
             releaseHeldPlace()

@@ -418,7 +418,9 @@ function removeFrame(frameName, isReflowableLayoutPaginatedMode) {
     }
 }
 
-function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflowableLayoutPaginatedMode) {
+// `shareAcross`: scrolled, where across a chapter read across (from the
+// end it is read from) the place is, or -1.
+function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflowableLayoutPaginatedMode, shareAcross) {
     console.log('Restoring scroll position for ' + chapterName + ' to newScrollPos: ' + newScrollXorY);
     var frame = document.getElementById(chapterName);
     if (!frame) {
@@ -436,7 +438,19 @@ function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflow
         return;
     }
     frame.scrollIntoView({ behavior: 'instant' });
-    scrollWithoutUpdatingReadingPosition(acrossStartX(Number(newScrollXorY)), Number(newScrollXorY));
+    var y = Number(newScrollXorY);
+    var holder = holderOf(frame);
+    var across = shareAcross >= 0 ? acrossOf(holder) : null;
+    if (across) {
+        // The place at the window's edge the run is read from.
+        var rect = holder.getBoundingClientRect();
+        var left = rect.left + window.scrollX;
+        var along = Math.min(1, Number(shareAcross)) * rect.width;
+        var x = across.rtl ? left + rect.width - along - window.innerWidth : left + along;
+        scrollWithoutUpdatingReadingPosition(Math.max(across.left, Math.min(across.right, x)), y);
+        return;
+    }
+    scrollWithoutUpdatingReadingPosition(acrossStartX(y), y);
 }
 
 function numberOf(text) {

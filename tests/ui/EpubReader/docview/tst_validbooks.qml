@@ -1311,6 +1311,19 @@ TestCase {
         tryVerify(() => controller().scrollPositionX < x - 200, 10000, "wheeled on: " + controller().scrollPositionX)
         // Not down: four notches would have gone 400 pixels and more.
         verify(controller().scrollPositionY < 40, "scrolled down: " + controller().scrollPositionY)
+        settle()
+        // Laid out again (a narrower window): still there across, at its top.
+        const read = x - controller().scrollPositionX
+        view.width = testCase.width - 60
+        tryVerify(() => child("webView").width < testCase.width - 50, 10000)
+        settle()
+        wait(500)
+        const across = entryOf(0).width - child("webView").width
+        verify(Math.abs(across - controller().scrollPositionX - read) < 60 && controller().scrollPositionY < 40,
+               "after the layout: " + controller().scrollPositionX + ", " + controller().scrollPositionY + " of "
+               + across + ", read " + read)
+        view.width = testCase.width
+        settle()
         for (let k = 0; k < 4; ++k)
             mouseWheel(web, web.width / 2, web.height / 2, 0, 120)
         tryVerify(() => Math.abs(controller().scrollPositionX - x) < 6, 10000, "wheeled back: " + controller().scrollPositionX)
