@@ -1139,12 +1139,6 @@ function keepChapterInViewAcross() {
     scrollWithoutUpdatingReadingPosition(startXOf(holder), window.scrollY);
 }
 
-// A key's scroll of a scrolled book: `step` on (1) or back (-1); `across`
-// and `down` say by how much ("screen", "line" for `line` pixels, "none").
-// Within a chapter wider than the window it goes across it, the way it
-// reads, and down only past its end. Down, one document at a time stops at
-// the document's ends. Answers { moved }, and { end } when it could not
-// move.
 // The chapter the keys and the wheel scroll: the one at the middle of the
 // window, unless one read across stands above it with at least half of it
 // in view (a picture scroll lower than the window).
@@ -1153,12 +1147,19 @@ function scrolledHolderAt(y) {
     var top = holderAt(y + 1);
     if (top && top !== middle && acrossOf(top)) {
         var rect = top.getBoundingClientRect();
-        if (Math.min(rect.bottom, window.innerHeight) - Math.max(rect.top, 0) >= rect.height / 2)
+        var from = rect.top + window.scrollY;
+        if (Math.min(from + rect.height, y + window.innerHeight) - Math.max(from, y) >= rect.height / 2)
             return top;
     }
     return middle;
 }
 
+// A key's scroll of a scrolled book: `step` on (1) or back (-1); `across`
+// and `down` say by how much ("screen", "line" for `line` pixels, "none").
+// Within a chapter wider than the window it goes across it, the way it
+// reads, and down only past its end. Down, one document at a time stops at
+// the document's ends. Answers { moved }, and { end } when it could not
+// move.
 function scrollByKey(options) {
     var step = options.step < 0 ? -1 : 1;
     var line = Number(options.line) || 40;
