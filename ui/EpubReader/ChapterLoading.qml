@@ -156,11 +156,14 @@ QtObject {
         for (let i = 0; i < entries.length; ++i) {
             const size = paged ? entries[i].width : entries[i].height
             if (p + 1 < start + size) {
-                if (scrolled && entries[i].width > width + 1) {
-                    const across = entries[i].width - width
-                    const x = Math.max(0, Math.min(across, controller.scrollPositionX))
+                // As the page laid it out last (until then, by its size).
+                const across = entries[i].readsAcross !== undefined ? entries[i].readsAcross
+                                                                    : entries[i].width > width + 1
+                if (scrolled && across) {
+                    const room = Math.max(0, entries[i].width - width)
+                    const x = Math.max(0, Math.min(room, controller.scrollPositionX))
                     const rtl = entries[i].readsRightToLeft !== undefined ? entries[i].readsRightToLeft : controller.isRtl
-                    position.updateScreensInChapter(rtl ? across - x : x, entries[i].width, width)
+                    position.updateScreensInChapter(rtl ? room - x : x, entries[i].width, width)
                 } else if (controller.isFixedLayout) {
                     position.updateScreensInChapter(0, -1, width)
                 } else {

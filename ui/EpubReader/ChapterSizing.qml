@@ -237,8 +237,8 @@ QtObject {
         }
         const entries = controller.loadedChaptersMetaInfo
         let changed = false
-        // The page answers with one { name, height, width, rightToLeft }
-        // per chapter laid out. Every chapter's new size is taken, those before the
+        // The page answers with one { name, height, width, across,
+        // rightToLeft } per chapter laid out. Every chapter's new size is taken, those before the
         // place read too: the place's scroll offset is their sum.
         const updated = result.updatedFramesHeights
         for (let i = 0; i < updated.length; ++i) {
@@ -251,6 +251,7 @@ QtObject {
             }
             entry.height = Number(size.height)
             entry.width = Number(size.width)
+            entry.readsAcross = size.across === true
             entry.readsRightToLeft = size.rightToLeft === true
             changed = true
         }

@@ -199,15 +199,15 @@ function shareTarget(cx, cy, r, chapterWidth, chapterHeight, viewWidth, paginate
 // the one to show. Without it the stored position in the book is used, which
 // is a share of the old layout's pages and so drifts when the page count of
 // the chapter changes.
-// Scrolled, a chapter wider than the view (a picture scroll, text set
-// vertically) is read across: its place is a share across it, and the view
-// stands at its top.
+// Scrolled, a chapter that the page laid out across, wider than the view
+// (text set vertically, `readsAcross`), is read across: its place is a
+// share across it, and the view stands at its top.
 function placeShare(chapterIndex, positionInBook, chaptersCount, shareOfPlace) {
     var known = typeof shareOfPlace === "number" && isFinite(shareOfPlace) && shareOfPlace >= 0
     return known ? Math.min(shareOfPlace, 1) : positionInBook * chaptersCount - chapterIndex
 }
-function readsAcross(entry, viewWidth, paginatedReflowable) {
-    return !paginatedReflowable && viewWidth > 0 && entry.width > viewWidth + 1
+function readsAcross(entry, paginatedReflowable) {
+    return !paginatedReflowable && entry.readsAcross === true
 }
 function restoredScroll(entries, chapterIndex, positionInBook, chaptersCount, viewWidth, paginatedReflowable,
                         shareOfPlace) {
@@ -226,7 +226,7 @@ function restoredScroll(entries, chapterIndex, positionInBook, chaptersCount, vi
                 var pages = Math.max(1, Math.round(entry.width / viewWidth))
                 var page = Math.min(pages - 1, Math.floor(p * pages + 0.001))
                 s += Math.max(0, page) * viewWidth
-            } else if (!readsAcross(entry, viewWidth, paginatedReflowable)) {
+            } else if (!readsAcross(entry, paginatedReflowable)) {
                 s += p * entry.height
             }
         }
@@ -242,7 +242,7 @@ function restoredScroll(entries, chapterIndex, positionInBook, chaptersCount, vi
 function restoredShareAcross(entries, chapterIndex, positionInBook, chaptersCount, viewWidth, paginatedReflowable,
                              shareOfPlace) {
     var entry = entries.find(function (e) { return e.index === chapterIndex })
-    if (!entry || !readsAcross(entry, viewWidth, paginatedReflowable))
+    if (!entry || !readsAcross(entry, paginatedReflowable))
         return -1
     return Math.max(0, placeShare(chapterIndex, positionInBook, chaptersCount, shareOfPlace))
 }

@@ -514,6 +514,7 @@ function updateZoomAndHeightForFrames(options) {
             frame.style.height = screenHeight + 'px';
         var size = common.getContentSize();
         var reportedWidth;
+        var across = false;
         if (paginated) {
             var finalWidth = screenWidth > 0 ? Math.ceil(size.width / screenWidth) * screenWidth : size.width;
             frame.style.width = finalWidth + 'px';
@@ -523,7 +524,7 @@ function updateZoomAndHeightForFrames(options) {
         } else {
             // Text set vertically runs across, as wide as it is; the rest
             // is as wide as the screen.
-            var across = common.isVerticalWritingMode() && size.width > screenWidth;
+            across = common.isVerticalWritingMode() && size.width > screenWidth;
             var frameWidth = across ? size.width : screenWidth;
             frame.style.height = size.height + 'px';
             holder.style.height = size.height + 'px';
@@ -531,8 +532,9 @@ function updateZoomAndHeightForFrames(options) {
             holder.style.width = frameWidth + 'px';
             reportedWidth = size.width;
         }
-        // Which way a chapter wider than the window reads across.
-        result.updatedFramesHeights.push({ name: name, height: size.height, width: reportedWidth,
+        // Scrolled, whether the chapter runs across, wider than the window,
+        // and which way it reads.
+        result.updatedFramesHeights.push({ name: name, height: size.height, width: reportedWidth, across: across,
                                            rightToLeft: runsRightToLeft(holder) });
         result.totalHeight += size.height;
     });

@@ -10,6 +10,10 @@ TestCase {
         return { index: index, name: "chapter-frame-" + index, width: width, height: height,
                  ready: ready === undefined ? true : ready }
     }
+    // Scrolled, a chapter the page laid out across.
+    function acrossEntry(index, width, height) {
+        return Object.assign(entry(index, width, height), { readsAcross: true })
+    }
 
     // ---- Zoom ---------------------------------------------------------------
 
@@ -220,10 +224,13 @@ TestCase {
             { tag: "scrolled, place measured again", entries: [entry(0, 1000, 1000), entry(1, 1000, 4000)],
               chapter: 1, position: 0.5, count: 2, paged: false, share: 0.25, expected: 2000 },
             // Read across: at its top, the place a share across it.
-            { tag: "scrolled, read across", entries: [entry(0, 1000, 1000), entry(1, 9000, 700)],
+            { tag: "scrolled, read across", entries: [entry(0, 1000, 1000), acrossEntry(1, 9000, 700)],
               chapter: 1, position: 0.5, count: 2, paged: false, share: 0.25, expected: 1000, across: 0.25 },
-            { tag: "scrolled, read across, place not found", entries: [entry(0, 1000, 1000), entry(1, 9000, 700)],
+            { tag: "scrolled, read across, place not found", entries: [entry(0, 1000, 1000), acrossEntry(1, 9000, 700)],
               chapter: 1, position: 0.75, count: 2, paged: false, share: NaN, expected: 1000, across: 0.5 },
+            // Wider than the view only until it is laid out at its new width.
+            { tag: "scrolled, wider for now", entries: [entry(0, 1000, 1000), entry(1, 1400, 4000)],
+              chapter: 1, position: 0.5, count: 2, paged: false, share: 0.25, expected: 2000 },
         ]
     }
     function test_restoredScroll(data) {
