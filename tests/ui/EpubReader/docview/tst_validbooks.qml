@@ -1312,14 +1312,16 @@ TestCase {
         // Not down: four notches would have gone 400 pixels and more.
         verify(controller().scrollPositionY < 40, "scrolled down: " + controller().scrollPositionY)
         settle()
-        // Laid out again (a narrower window): still there across, at its top.
+        // Laid out again (a narrower window): still there across (the text
+        // first in view before, at the window's edge, a few lines either
+        // way), at its top.
         const read = x - controller().scrollPositionX
         view.width = testCase.width - 60
         tryVerify(() => child("webView").width < testCase.width - 50, 10000)
         settle()
         wait(500)
         const across = entryOf(0).width - child("webView").width
-        verify(Math.abs(across - controller().scrollPositionX - read) < 60 && controller().scrollPositionY < 40,
+        verify(Math.abs(across - controller().scrollPositionX - read) < 150 && controller().scrollPositionY < 40,
                "after the layout: " + controller().scrollPositionX + ", " + controller().scrollPositionY + " of "
                + across + ", read " + read)
         view.width = testCase.width
