@@ -176,6 +176,7 @@ Item {
         UserActionGate {
             id: userActions
             view: webView
+            book: page.localId
         }
 
         WebChannel {
