@@ -549,6 +549,7 @@ void DataBase::init()
 
     // 17
     m_initialised = true;
+    followBooksFolder();
     mendBlackCovers();
     if (m_initialised)
         loadSettings();
