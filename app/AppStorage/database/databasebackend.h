@@ -322,6 +322,10 @@ signals:
     // A load that failed, told apart from a book without bookmarks.
     void bookmarksNotLoaded(int userId, int localBookId);
     void allBookmarksLoaded(int userId, QJsonObject bookmarksByBook);
+    // A link folded the user's row of a book into another row of the same
+    // book (the one that stays): what is kept for the first is the second's
+    // now.
+    void bookFolded(int userId, int localBookId, int intoLocalBookId);
     void readerSettingsReady(int userId, QJsonObject pdfSettings, QJsonObject epubReflowableSettings,
                              QJsonObject epubFixedLayoutSettings, QJsonObject comicSettings);
 
@@ -659,6 +663,7 @@ signals:
     // A load that failed, told apart from a book without bookmarks.
     void bookmarksNotLoaded(int userId, int localBookId);
     void allBookmarksLoaded(int userId, QJsonObject bookmarksByBook);
+    void bookFolded(int userId, int localBookId, int intoLocalBookId);
     void readerSettingsReady(int userId, QJsonObject pdfSettings, QJsonObject epubReflowableSettings,
                              QJsonObject epubFixedLayoutSettings, QJsonObject comicSettings);
 
