@@ -5,6 +5,7 @@
 #include "crashreporting.h"
 #include "instancemessages.h"
 #include "loggingsetup.h"
+#include "texturememory.h"
 #include "urlscheme.h"
 
 #include "splashscreen.h"
@@ -85,6 +86,7 @@ int main(int argc, char *argv[])
     if (turnOffWebEngineSandboxForSuperuser())
         qWarning("Running as the superuser: the web engine runs without its sandbox");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    Startup::boundTextureAtlas();
 
     QGuiApplication app(argc, argv);
     Startup::keepObjectsOnTheirWayOutFromAccessibility();
