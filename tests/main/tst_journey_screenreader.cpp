@@ -80,25 +80,21 @@ private slots:
         ScreenReaderListener listener(session);
         QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
 
-        open(Novel);
-        QVERIFY(!QTest::currentTestFailed());
-        leave(QStringLiteral("Back"), "Back from the novel shows the shelf");
-        QVERIFY(!QTest::currentTestFailed());
-
-        open(Paper);
-        QVERIFY(!QTest::currentTestFailed());
-        leave(QStringLiteral("alt+Left"), "Alt+Left from the paper shows the shelf");
-        QVERIFY(!QTest::currentTestFailed());
-
-        open(Comic);
-        QVERIFY(!QTest::currentTestFailed());
-        leave(QStringLiteral("Back"), "Back from the comic shows the shelf");
-        QVERIFY(!QTest::currentTestFailed());
-
-        open(Novel);
-        QVERIFY(!QTest::currentTestFailed());
-        leave(QStringLiteral("alt+Left"), "Alt+Left from the novel shows the shelf");
-        QVERIFY(!QTest::currentTestFailed());
+        const struct
+        {
+            Tile tile;
+            const char *how;
+            const char *what;
+        } visits[] = {{Novel, "Back", "Back from the novel shows the shelf"},
+                      {Paper, "alt+Left", "Alt+Left from the paper shows the shelf"},
+                      {Comic, "Back", "Back from the comic shows the shelf"},
+                      {Novel, "alt+Left", "Alt+Left from the novel shows the shelf"}};
+        for (const auto &visit : visits) {
+            open(visit.tile);
+            QVERIFY(!QTest::currentTestFailed());
+            leave(QString::fromLatin1(visit.how), visit.what);
+            QVERIFY(!QTest::currentTestFailed());
+        }
 
         // The program told the listener what went on.
         QTest::qWait(200);
