@@ -19,6 +19,7 @@
 #include "../processtree.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Drives the built program as a person would, on the test X server: a fresh
@@ -111,6 +112,30 @@ struct ShownItem
     bool focused = false;
     // The role as the accessibility bus names it ("dialog", "alert message").
     QString role;
+};
+
+// A screen reader's listener on the profile's accessibility bus, as every
+// screen reader keeps one: registered with the AT-SPI registry for focus,
+// state changes, window and announcement events while it lives. The
+// program sends such events (from the items it holds, as they change, come
+// and go) only while someone is registered for them; a client that only
+// reads the tree, as shownItems does, makes it send none.
+class ScreenReaderListener
+{
+public:
+    explicit ScreenReaderListener(const Session &session);
+    ~ScreenReaderListener();
+    ScreenReaderListener(const ScreenReaderListener &) = delete;
+    ScreenReaderListener &operator=(const ScreenReaderListener &) = delete;
+
+    // Whether the registry took every registration.
+    bool isListening() const;
+    // The events heard so far.
+    int eventsHeard() const;
+
+private:
+    struct Ears;
+    std::unique_ptr<Ears> m_ears;
 };
 
 // Every shown item of the program, read as shownTexts reads them.

@@ -1365,19 +1365,32 @@ function describeForAssistiveTechnology(options) {
 }
 
 // While an assistive technology reads the program (the program says so),
-// what the reader does not show is hidden from it: the chapters beside the
-// one shown, and what of a chapter lies on other pages or is scrolled away,
-// so that a screen reader reads the page shown and not the whole chapter as
-// if it were on it. The marks are put in the chapter's own document: the
-// engine reads a chapter through its frame, and aria-hidden (or inert) on
-// the frame or its holder does not reach the document inside. What a book
-// marked itself is given back as it was when a mark goes.
+// it is told what the reader draws, and nothing else. The engine places a
+// box broken across pages where its first piece lies: a paragraph carried
+// over from the page before is told of as lying there, out of view, and so
+// is every section or wrapper of a chapter once its first page is turned, so
+// that what it tells of the chapter's own boxes is wrong on every page after
+// the first. So: a chapter wholly in view is read as it is. Of a chapter
+// partly in view (its other pages, what is scrolled away), the engine gets a
+// copy of what is drawn, cut where the view cuts it (the page text), laid
+// over the part shown in a box of the reader's own that is never drawn,
+// while the chapter's body is hidden from it; a chapter out of view is
+// hidden whole. The marks go in the chapter's own document (aria-hidden on
+// the frame or its holder does not reach the document inside); what a book
+// marked itself is given back as it was.
+//
+// What is hidden is not handed to the program at all, so that what a turn
+// costs the engine and the program follows the page, not the chapter:
+// finding what is drawn is a search down the chapter's tree, halving each
+// level's children, and the copy holds one page.
 var assistiveTechnology = false;
 // Per chapter frame: the elements hidden here, each with its own
 // aria-hidden from before (null when it had none).
 var assistiveMarks = new Map();
 var assistiveMarksTimer = 0;
 var assistiveWatcher = null;
+var XHTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
+var PAGE_TEXT_CLASS = 'plm-page-text';
 
 function showToAssistiveTechnology(on) {
     assistiveTechnology = !!on;
@@ -1443,67 +1456,281 @@ function watchForAssistiveMarks(on) {
     }
 }
 
-// Whether what a node shows lies in `part` (the shown part of the chapter,
-// in its document's coordinates): what it shows is its text and the boxes of
-// the elements without content (pictures, rules); a box with content may be
-// smaller than what it holds (a picture overflowing an empty block), so it
-// counts only when it lies wholly in the part. Nodes that show nothing
-// (white space, what is not laid out) are neither.
-var SHOWS_NOTHING = 0, SHOWN = 1, NOT_SHOWN = 2;
+// --- What of a chapter is drawn ---------------------------------------------
 
-function rectsMeet(rects, part) {
-    for (var i = 0; i < rects.length; ++i) {
-        var r = rects[i];
-        if (r.right > part.x && r.left < part.x + part.width && r.bottom > part.y && r.top < part.y + part.height)
-            return true;
-    }
-    return false;
+// The way a chapter is read against the part shown (in the chapter's own
+// client coordinates): pages across, leftward for a book read right to
+// left and for vertical text from the right, or the chapter scrolled down.
+function readingAxisOf(doc, part) {
+    var win = doc.defaultView;
+    var common = win && win.Paperloom && win.Paperloom.Common;
+    var down = common ? common.isVerticalScroll() : false;
+    var backward = !down && (common ? common.isRTL() : false);
+    return {
+        down: down,
+        backward: backward,
+        start: down ? part.y : part.x,
+        end: down ? part.y + part.height : part.x + part.width
+    };
 }
 
-function rectsWithin(rects, part) {
+// For a node's boxes: whether any lies before the part, in it, or after it.
+// A node that draws nothing (white space, what is not laid out) has none.
+function placeOfRects(rects, axis) {
+    var place = { before: false, within: false, after: false };
     for (var i = 0; i < rects.length; ++i) {
         var r = rects[i];
-        if (r.left < part.x || r.right > part.x + part.width || r.top < part.y || r.bottom > part.y + part.height)
-            return false;
-    }
-    return rects.length > 0;
-}
-
-// Gathers into `found` the elements under `element` that show nothing of
-// the part while something beside them does; answers how `element` stands.
-// An element whose boxes lie in the part is shown with all it holds, but
-// not the body, which may be the box that the pages' columns flow out of.
-// Text running across the edge (a paragraph going on on the next page) is
-// read whole. Deeper than books go, everything counts as shown.
-function collectNotShown(element, part, found, range, depth) {
-    var own = element.getClientRects();
-    if ((depth > 0 && rectsWithin(own, part)) || depth > 200)
-        return SHOWN;
-    var notShown = [];
-    var state = SHOWS_NOTHING;
-    for (var child = element.firstChild; child; child = child.nextSibling) {
-        var childState = SHOWS_NOTHING;
-        if (child.nodeType === Node.TEXT_NODE || child.nodeType === Node.CDATA_SECTION_NODE) {
-            if (/\S/.test(child.data)) {
-                range.selectNodeContents(child);
-                var rects = range.getClientRects();
-                childState = rects.length === 0 ? SHOWS_NOTHING : rectsMeet(rects, part) ? SHOWN : NOT_SHOWN;
-            }
-        } else if (child.nodeType === Node.ELEMENT_NODE) {
-            childState = collectNotShown(child, part, found, range, depth + 1);
-            if (childState === NOT_SHOWN)
-                notShown.push(child);
+        if (r.width === 0 && r.height === 0)
+            continue;
+        var from = axis.down ? r.top : r.left;
+        var to = axis.down ? r.bottom : r.right;
+        // Half a pixel either way: a box that touches an edge of the page
+        // belongs to the page it fills.
+        var early = to <= axis.start + 0.5;
+        var late = from >= axis.end - 0.5;
+        if (axis.backward) {
+            var swap = early;
+            early = late;
+            late = swap;
         }
-        if (childState === SHOWN)
-            state = SHOWN;
-        else if (childState === NOT_SHOWN && state === SHOWS_NOTHING)
-            state = NOT_SHOWN;
+        if (early)
+            place.before = true;
+        else if (late)
+            place.after = true;
+        else
+            place.within = true;
     }
-    if (state === SHOWS_NOTHING && own.length > 0)
-        state = rectsMeet(own, part) ? SHOWN : NOT_SHOWN;
-    if (state === SHOWN || depth === 0)
-        Array.prototype.push.apply(found, notShown);
-    return state;
+    place.none = !place.before && !place.within && !place.after;
+    place.onlyBefore = place.before && !place.within && !place.after;
+    place.onlyAfter = place.after && !place.within && !place.before;
+    return place;
+}
+
+function isText(node) {
+    return node.nodeType === Node.TEXT_NODE || node.nodeType === Node.CDATA_SECTION_NODE;
+}
+
+function placeOfNode(node, search) {
+    var known = search.places.get(node);
+    if (known)
+        return known;
+    var rects = [];
+    if (isText(node)) {
+        if (/\S/.test(node.data)) {
+            search.range.selectNodeContents(node);
+            rects = search.range.getClientRects();
+        }
+    } else if (node.nodeType === Node.ELEMENT_NODE) {
+        rects = node.getClientRects();
+    }
+    var place = placeOfRects(rects, search.axis);
+    search.places.set(node, place);
+    return place;
+}
+
+function placeOfCharacter(text, at, search) {
+    search.range.setStart(text, at);
+    search.range.setEnd(text, at + 1);
+    return placeOfRects(search.range.getClientRects(), search.axis);
+}
+
+// The first of `count` items (children, characters) in the chapter's order
+// that does not lie wholly before the part, found by halving: what lies
+// before the part comes first. An item that draws nothing is passed over
+// for the next one that does. Answers `count` when there is none.
+function firstNotBefore(count, placeAt) {
+    var low = 0;
+    var high = count;
+    var found = count;
+    while (low < high) {
+        var middle = (low + high) >> 1;
+        var at = middle;
+        var place = null;
+        for (; at < high; ++at) {
+            place = placeAt(at);
+            if (!place.none)
+                break;
+        }
+        if (at === high) {
+            high = middle;
+        } else if (place.onlyBefore) {
+            low = at + 1;
+        } else {
+            found = at;
+            high = middle;
+        }
+    }
+    return found;
+}
+
+// The same from the other end: one past the last item that does not lie
+// wholly after the part (0 when there is none).
+function pastLastNotAfter(count, placeAt) {
+    var fromTheEnd = firstNotBefore(count, function (i) {
+        var place = placeAt(count - 1 - i);
+        return { none: place.none, onlyBefore: place.onlyAfter };
+    });
+    return count - fromTheEnd;
+}
+
+function boundaryInText(text, search, first) {
+    var length = text.length;
+    var placeAt = function (i) { return placeOfCharacter(text, i, search); };
+    var offset = first ? firstNotBefore(length, placeAt) : pastLastNotAfter(length, placeAt);
+    // Never between the two halves of a character beyond the basic plane.
+    if (offset > 0 && offset < length) {
+        var code = text.data.charCodeAt(offset);
+        if (code >= 0xdc00 && code <= 0xdfff)
+            offset += first ? -1 : 1;
+    }
+    return offset;
+}
+
+// Where what is drawn begins (`first`) or ends below `container`: down to
+// the child that runs across the part's edge and into its text where the
+// edge cuts it; elsewhere between two children.
+function drawnBoundary(container, search, first, depth) {
+    var children = container.childNodes;
+    var count = children.length;
+    var placeAt = function (i) { return placeOfNode(children[i], search); };
+    var index = first ? firstNotBefore(count, placeAt) : pastLastNotAfter(count, placeAt) - 1;
+    if (first ? index >= count : index < 0)
+        return { node: container, offset: first ? count : 0 };
+    var child = children[index];
+    var place = placeOfNode(child, search);
+    var crosses = first ? place.before : place.after;
+    if (crosses && depth < 200) {
+        if (isText(child))
+            return { node: child, offset: boundaryInText(child, search, first) };
+        if (child.nodeType === Node.ELEMENT_NODE && child.firstChild)
+            return drawnBoundary(child, search, first, depth + 1);
+    }
+    return { node: container, offset: first ? index : index + 1 };
+}
+
+// What of the chapter is drawn in the part shown: from its first drawn
+// character to its last; empty when nothing is drawn there.
+function drawnRange(doc, part) {
+    var root = doc.body || doc.documentElement;
+    var search = { axis: readingAxisOf(doc, part), range: doc.createRange(), places: new Map() };
+    var start = drawnBoundary(root, search, true, 0);
+    var end = drawnBoundary(root, search, false, 0);
+    var range = doc.createRange();
+    range.setStart(start.node, start.offset);
+    var probe = doc.createRange();
+    probe.setStart(end.node, end.offset);
+    if (range.compareBoundaryPoints(Range.START_TO_START, probe) < 0)
+        range.setEnd(end.node, end.offset);
+    return range;
+}
+
+// --- The page text -----------------------------------------------------------
+
+// Whether the chapter lies wholly in the part shown: nothing of it on other
+// pages or scrolled away, in its frame or in its own document.
+function wholeInView(frame, doc, part) {
+    var scroller = doc.scrollingElement || doc.documentElement;
+    return part.x <= 0.5 && part.y <= 0.5 && part.width >= frame.clientWidth - 1
+        && part.height >= frame.clientHeight - 1 && scroller.scrollWidth <= scroller.clientWidth + 1
+        && scroller.scrollHeight <= scroller.clientHeight + 1;
+}
+
+function pageTextOf(doc) {
+    var root = doc.documentElement;
+    for (var child = root ? root.lastElementChild : null; child; child = child.previousElementSibling) {
+        if (child.classList && child.classList.contains(PAGE_TEXT_CLASS))
+            return child;
+    }
+    return null;
+}
+
+function removePageText(doc) {
+    var text = pageTextOf(doc);
+    if (text)
+        text.remove();
+}
+
+function setImportant(element, properties) {
+    for (var key in properties)
+        element.style.setProperty(key, properties[key], 'important');
+}
+
+// The copy of a range for the page text: what the reader draws of it and
+// nothing that acts: no ids (they are the chapter's), no frames or objects
+// (they would load a document again), no sound that starts by itself, none
+// of the reader's own marks.
+function drawnCopy(range) {
+    var copy = range.cloneContents();
+    var dropped = copy.querySelectorAll('iframe, frame, object, embed, script, [class*="plm-"]');
+    for (var i = 0; i < dropped.length; ++i)
+        dropped[i].remove();
+    var named = copy.querySelectorAll('[id]');
+    for (var j = 0; j < named.length; ++j)
+        named[j].removeAttribute('id');
+    var media = copy.querySelectorAll('audio, video');
+    for (var k = 0; k < media.length; ++k) {
+        media[k].removeAttribute('autoplay');
+        media[k].setAttribute('preload', 'none');
+    }
+    return copy;
+}
+
+// Lays the page text over the part shown: in the chapter's own document
+// (its styles, its address for links and pictures), beside its body so that
+// the body's mark does not hide it, in the root's own coordinates (the
+// root may be scaled, the document scrolled). It draws nothing and takes
+// no pointer; what it holds is made to fit the part, since the engine tells
+// of what overflows a clipping box as out of view.
+function placePageText(doc, part, range) {
+    var root = doc.documentElement;
+    var key = [part.x, part.y, part.width, part.height].map(Math.round).join(',');
+    var current = pageTextOf(doc);
+    var shown = current && current.paperloomShows;
+    if (shown && shown.key === key && shown.range.compareBoundaryPoints(Range.START_TO_START, range) === 0
+        && shown.range.compareBoundaryPoints(Range.END_TO_END, range) === 0)
+        return;
+    var box = root.getBoundingClientRect();
+    var scaleX = root.offsetWidth > 0 && box.width > 0 ? box.width / root.offsetWidth : 1;
+    var scaleY = root.offsetHeight > 0 && box.height > 0 ? box.height / root.offsetHeight : 1;
+    var width = part.width / scaleX;
+    var height = part.height / scaleY;
+    // The box is kept from page to page, what it holds made anew.
+    var outer = current || doc.createElementNS(XHTML_NAMESPACE, 'div');
+    outer.className = PAGE_TEXT_CLASS;
+    while (outer.firstChild)
+        outer.removeChild(outer.firstChild);
+    setImportant(outer, {
+        'position': 'absolute',
+        'left': (part.x - box.left) / scaleX + 'px',
+        'top': (part.y - box.top) / scaleY + 'px',
+        'width': width + 'px',
+        'height': height + 'px',
+        'margin': '0',
+        'padding': '0',
+        'border': '0',
+        'overflow': 'hidden',
+        'opacity': '0',
+        'pointer-events': 'none',
+        'user-select': 'none',
+        '-webkit-user-select': 'none',
+        'columns': 'auto',
+        'transform': 'none'
+    });
+    var inner = doc.createElementNS(XHTML_NAMESPACE, 'div');
+    setImportant(inner, { 'margin': '0', 'padding': '0', 'width': width + 'px' });
+    inner.appendChild(drawnCopy(range));
+    outer.appendChild(inner);
+    if (!current)
+        root.appendChild(outer);
+    var across = Math.max(inner.scrollWidth, inner.offsetWidth);
+    var down = Math.max(inner.scrollHeight, inner.offsetHeight);
+    var fit = Math.min(1, width / Math.max(1, across), height / Math.max(1, down));
+    if (fit < 1) {
+        // A little under, for what rounding adds.
+        fit *= 0.9;
+        setImportant(inner, { 'zoom': String(fit), 'width': width / fit + 'px' });
+    }
+    outer.paperloomShows = { key: key, range: range.cloneRange() };
 }
 
 function setAssistiveMarks(frame, doc, hidden) {
@@ -1544,14 +1771,18 @@ function markShownForAssistiveTechnology() {
         if (!doc || !doc.documentElement)
             return;
         var hidden = [];
-        if (assistiveTechnology) {
-            // A chapter without a body (a picture in SVG) is gone through
-            // from its root.
-            var part = visiblePartOf(frame);
+        var part = assistiveTechnology ? visiblePartOf(frame) : null;
+        if (!assistiveTechnology || (part && wholeInView(frame, doc, part))) {
+            removePageText(doc);
+        } else if (!part || !doc.body) {
+            // A chapter without a body (a picture in SVG) is shown or hidden
+            // whole.
+            removePageText(doc);
             if (!part)
-                hidden.push(doc.documentElement);
-            else
-                collectNotShown(doc.body || doc.documentElement, part, hidden, doc.createRange(), 0);
+                hidden.push(doc.body || doc.documentElement);
+        } else {
+            hidden.push(doc.body);
+            placePageText(doc, part, drawnRange(doc, part));
         }
         setAssistiveMarks(frame, doc, hidden);
     });
