@@ -1,6 +1,7 @@
 // The program's entry: identity, the web engine's settings, one instance per
 // user, the URL scheme, logging, crash reports, the QML engine and its singletons.
 
+#include "accessibilityevents.h"
 #include "crashreporting.h"
 #include "instancemessages.h"
 #include "loggingsetup.h"
@@ -88,6 +89,7 @@ int main(int argc, char *argv[])
     Startup::boundTextureAtlas();
 
     QGuiApplication app(argc, argv);
+    Startup::keepObjectsOnTheirWayOutFromAccessibility();
     TouchpadScrolling::install(&app);
     KDSingleApplication singleApplication;
     registerCustomUrlSchemeOsLevel::registerUrlScheme();

@@ -202,6 +202,21 @@ void Session::restart()
     settle(waitForVisibleWindow(), 1000);
 }
 
+void Session::restartMoved()
+{
+    stop(app);
+    seen.clear();
+    // A new place each time, one folder deeper than the last.
+    const QString place = QFileInfo(profile.dataHome).absolutePath() + QStringLiteral("/restored");
+    QVERIFY(QDir().mkpath(place));
+    const QString moved = place + QStringLiteral("/data");
+    QVERIFY2(QDir().rename(profile.dataHome, moved), qPrintable(profile.dataHome));
+    profile.dataHome = moved;
+    start();
+    QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+    settle(waitForVisibleWindow(), 1000);
+}
+
 QString Session::startWithSignInLink(int userId)
 {
     const QString token = fake.issueLinkToken(userId);
@@ -523,10 +538,12 @@ struct Accessible
     QString path;
 };
 
-class AccessibilityReader
+// A connection of this test to the accessibility bus of a profile's session
+// bus, under names of its own, let go when it ends.
+class AccessibilityBus
 {
 public:
-    explicit AccessibilityReader(const QString &sessionBus)
+    explicit AccessibilityBus(const QString &sessionBus)
         : m_session(QStringLiteral("paperloom-test-session-%1").arg(++s_connections))
         , m_accessibility(QStringLiteral("paperloom-test-accessibility-%1").arg(s_connections))
     {
@@ -553,10 +570,32 @@ public:
         m_bus = QDBusConnection::connectToBus(address, m_accessibility);
     }
 
-    ~AccessibilityReader()
+    ~AccessibilityBus()
     {
         QDBusConnection::disconnectFromBus(m_accessibility);
         QDBusConnection::disconnectFromBus(m_session);
+    }
+
+    AccessibilityBus(const AccessibilityBus &) = delete;
+    AccessibilityBus &operator=(const AccessibilityBus &) = delete;
+
+    QDBusConnection &bus() { return m_bus; }
+
+    static constexpr int callTimeoutMs = 3000;
+
+private:
+    static inline int s_connections = 0;
+    QString m_session;
+    QString m_accessibility;
+    QDBusConnection m_bus{QString()};
+};
+
+class AccessibilityReader
+{
+public:
+    explicit AccessibilityReader(const QString &sessionBus)
+        : m_connection(sessionBus)
+    {
     }
 
     // Each showing item, in the tree's order, from every program the
@@ -704,7 +743,7 @@ private:
     }
 
     // Bounds that keep a walk short even over a large page.
-    static constexpr int callTimeoutMs = 3000;
+    static constexpr int callTimeoutMs = AccessibilityBus::callTimeoutMs;
     static constexpr int maxItems = 4000;
     static constexpr int maxDepth = 64;
     // AT-SPI's state bits (of the first word of GetState's answer).
@@ -782,13 +821,96 @@ private:
         return states.value<QList<uint>>().value(0);
     }
 
-    static inline int s_connections = 0;
-    QString m_session;
-    QString m_accessibility;
-    QDBusConnection m_bus{QString()};
+    AccessibilityBus m_connection;
+    QDBusConnection &m_bus = m_connection.bus();
+};
+
+// What hears the events: every signal of the event interfaces on the bus.
+class ScreenReaderEars : public QObject
+{
+    Q_OBJECT
+
+public:
+    int heard = 0;
+
+public slots:
+    void hear(const QDBusMessage &) { ++heard; }
 };
 
 } // namespace
+
+struct ScreenReaderListener::Ears
+{
+    explicit Ears(const QString &sessionBus)
+        : connection(sessionBus)
+    {
+    }
+    AccessibilityBus connection;
+    ScreenReaderEars ears;
+    bool listening = false;
+};
+
+namespace {
+
+// What every screen reader asks the registry for, in its words.
+const QStringList screenReaderEvents{QStringLiteral("focus:"), QStringLiteral("object:state-changed"),
+                                     QStringLiteral("window:"), QStringLiteral("object:announcement")};
+const QStringList eventInterfaces{QStringLiteral("org.a11y.atspi.Event.Focus"),
+                                  QStringLiteral("org.a11y.atspi.Event.Object"),
+                                  QStringLiteral("org.a11y.atspi.Event.Window")};
+
+QDBusMessage registryCall(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
+                                                       QStringLiteral("/org/a11y/atspi/registry"),
+                                                       QStringLiteral("org.a11y.atspi.Registry"), method);
+    call.setArguments(arguments);
+    return call;
+}
+
+} // namespace
+
+ScreenReaderListener::ScreenReaderListener(const Session &session)
+    : m_ears(std::make_unique<Ears>(session.profile.bus.address))
+{
+    QDBusConnection &bus = m_ears->connection.bus();
+    if (!bus.isConnected())
+        return;
+    for (const QString &interface : eventInterfaces)
+        bus.connect(QString(), QString(), interface, QString(), &m_ears->ears, SLOT(hear(QDBusMessage)));
+    bool all = true;
+    for (const QString &event : screenReaderEvents) {
+        // From every program: a bus name as the last argument would narrow
+        // the registration to that one.
+        const QDBusMessage reply = bus.call(
+            registryCall(QStringLiteral("RegisterEvent"), {event, QStringList(), QString()}), QDBus::Block,
+            AccessibilityBus::callTimeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            qWarning().noquote() << "the registry refused" << event << reply.errorMessage();
+            all = false;
+        }
+    }
+    m_ears->listening = all;
+}
+
+ScreenReaderListener::~ScreenReaderListener()
+{
+    QDBusConnection &bus = m_ears->connection.bus();
+    if (!bus.isConnected())
+        return;
+    for (const QString &event : screenReaderEvents)
+        bus.call(registryCall(QStringLiteral("DeregisterEvent"), {event}), QDBus::Block, AccessibilityBus::callTimeoutMs);
+}
+
+bool ScreenReaderListener::isListening() const
+{
+    return m_ears->listening;
+}
+
+int ScreenReaderListener::eventsHeard() const
+{
+    return m_ears->ears.heard;
+}
 
 QList<ShownItem> shownItems(const Session &session)
 {
@@ -1671,3 +1793,5 @@ QString addedBookCopy(const Profile &profile, const QString &fileName)
 }
 
 } // namespace ProgramDriver
+
+#include "programdriver.moc"

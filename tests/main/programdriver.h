@@ -19,6 +19,7 @@
 #include "../processtree.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Drives the built program as a person would, on the test X server: a fresh
@@ -89,6 +90,12 @@ struct Session
     // main window and its first drawing. Fails the running test if the
     // main window does not come.
     void restart();
+    // Stops the program, moves the profile's whole data folder (its
+    // database, and the books, covers and pictures it keeps) to another
+    // place, as a person who restores their home folder onto another
+    // computer or under another name does, and starts the program there;
+    // waits as restart does. The old place is gone.
+    void restartMoved();
     // Starts the program with a sign-in link for the account, as the
     // desktop hands one over; answers the link's token.
     QString startWithSignInLink(int userId);
@@ -105,6 +112,30 @@ struct ShownItem
     bool focused = false;
     // The role as the accessibility bus names it ("dialog", "alert message").
     QString role;
+};
+
+// A screen reader's listener on the profile's accessibility bus, as every
+// screen reader keeps one: registered with the AT-SPI registry for focus,
+// state changes, window and announcement events while it lives. The
+// program sends such events (from the items it holds, as they change, come
+// and go) only while someone is registered for them; a client that only
+// reads the tree, as shownItems does, makes it send none.
+class ScreenReaderListener
+{
+public:
+    explicit ScreenReaderListener(const Session &session);
+    ~ScreenReaderListener();
+    ScreenReaderListener(const ScreenReaderListener &) = delete;
+    ScreenReaderListener &operator=(const ScreenReaderListener &) = delete;
+
+    // Whether the registry took every registration.
+    bool isListening() const;
+    // The events heard so far.
+    int eventsHeard() const;
+
+private:
+    struct Ears;
+    std::unique_ptr<Ears> m_ears;
 };
 
 // Every shown item of the program, read as shownTexts reads them.

@@ -1,3 +1,4 @@
+#include "accessibilityevents.h"
 #include "crashreporting.h"
 #include "instancemessages.h"
 #include "loggingsetup.h"
@@ -13,7 +14,14 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QUrl>
+#include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
@@ -47,6 +55,29 @@ QList<QJsonObject> eventsIn(const QString &database)
             out.append(QJsonDocument::fromJson(f.readAll()).object());
     }
     return out;
+}
+
+// Stands for the platform's accessibility bridge: it asks each event's object
+// what a screen reader's bridge asks (its role and states), and counts the
+// events that reached it and those of objects on their way out.
+struct BridgeStandIn
+{
+    int told = 0;
+    int toldOfTheDying = 0;
+};
+BridgeStandIn g_bridge;
+
+void askAsABridgeDoes(QAccessibleEvent *event)
+{
+    ++g_bridge.told;
+    if (Startup::isOnItsWayOut(event->object()))
+        ++g_bridge.toldOfTheDying;
+    if (QAccessibleInterface *iface = event->accessibleInterface()) {
+        if (iface->isValid()) {
+            iface->role();
+            iface->state();
+        }
+    }
 }
 
 void callLogger(sentry_level_t level, const char *format, ...)
@@ -324,6 +355,57 @@ private slots:
         delete later;
         QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("activate"));
         QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("--urlpaperloom://login/tok"));
+    }
+
+    // A dialog's buttons are laid out by another item than the one that
+    // holds them, so that each is destroyed while still laid out: Qt Quick
+    // then tells accessibility that it shows, from its destructor, where a
+    // bridge's questions reach parts of it already destroyed. The program's
+    // handler keeps such objects from the bridge; what lives is told as
+    // before.
+    void accessibilityIsToldOfTheLivingOnly()
+    {
+        QAccessible::installUpdateHandler(askAsABridgeDoes);
+        Startup::keepObjectsOnTheirWayOutFromAccessibility();
+        // A screen reader there, as the platform's bridge would say.
+        QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(platform);
+        platform->setActive(true);
+        QQuickWindow window;
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\n"
+                          "import QtQuick.Controls.Basic\n"
+                          "Item {\n"
+                          "    anchors.fill: parent\n"
+                          "    property alias dialog: dialog\n"
+                          "    Dialog { id: dialog; title: \"Remove?\"; standardButtons: Dialog.Ok | Dialog.Cancel }\n"
+                          "    Button { text: \"Open\"; Accessible.name: text }\n"
+                          "}\n",
+                          QUrl::fromLocalFile(m_home.filePath(QStringLiteral("accessibility.qml"))));
+        QScopedPointer<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(object.data());
+        item->setParentItem(window.contentItem());
+        QObject *dialog = object->property("dialog").value<QObject *>();
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY2(g_bridge.told > 0, "what shows and hides is told");
+
+        object.reset();
+        QCOMPARE(g_bridge.toldOfTheDying, 0);
+        // What lives is still told of after that.
+        const int told = g_bridge.told;
+        QAccessibleEvent shown(&window, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+        QCOMPARE(g_bridge.told, told + 1);
+        platform->setActive(false);
     }
 
     void staleLockAndSocketAreTakenOver()

@@ -6,6 +6,7 @@
 // The tests also get where the sample books are, a way to end the page's
 // render process, and the program's log as it was written.
 
+#include "../../childrun.h"
 #include "../../samplebooks.h"
 #include "bookschemehandler.h"
 #include "epubstore.h"
@@ -118,6 +119,23 @@ public:
         return false;
     }
     Q_INVOKABLE bool kill(qint64 pid) const { return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0; }
+
+    // Runs one test function ("Case::test_name") of this program in a process
+    // of its own, for what is measured apart from the rest of the run (the
+    // time a turn takes, how long the main thread is held): how it ended and
+    // what it wrote. The function learns that it runs apart from `apart()`.
+    Q_INVOKABLE QVariantMap runApart(const QString &testFunction, int deadlineMs) const
+    {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PAPERLOOM_TEST_APART"), testFunction);
+        const ChildRun::Result result = ChildRun::runFunction(testFunction, environment, deadlineMs);
+        return {{QStringLiteral("finished"), result.finished},
+                {QStringLiteral("exitCode"), result.exitCode},
+                {QStringLiteral("ms"), result.ms},
+                {QStringLiteral("output"), QString::fromUtf8(result.output + result.errors)}};
+    }
+    // The test function this process runs apart, if it does.
+    Q_INVOKABLE QString apart() const { return qEnvironmentVariable("PAPERLOOM_TEST_APART"); }
 
     // Writes a small book made by a test: entry path -> text (as UTF-8) or
     // bytes. The answer is the book's path, in a folder of this run's own.

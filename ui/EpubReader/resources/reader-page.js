@@ -418,7 +418,9 @@ function removeFrame(frameName, isReflowableLayoutPaginatedMode) {
     }
 }
 
-function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflowableLayoutPaginatedMode) {
+// `shareAcross`: scrolled, where across a chapter read across (from the
+// end it is read from) the place is, or -1.
+function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflowableLayoutPaginatedMode, shareAcross) {
     console.log('Restoring scroll position for ' + chapterName + ' to newScrollPos: ' + newScrollXorY);
     var frame = document.getElementById(chapterName);
     if (!frame) {
@@ -436,7 +438,19 @@ function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflow
         return;
     }
     frame.scrollIntoView({ behavior: 'instant' });
-    scrollWithoutUpdatingReadingPosition(acrossStartX(Number(newScrollXorY)), Number(newScrollXorY));
+    var y = Number(newScrollXorY);
+    var holder = holderOf(frame);
+    var across = shareAcross >= 0 ? acrossOf(holder) : null;
+    if (across) {
+        // The place at the window's edge the run is read from.
+        var rect = holder.getBoundingClientRect();
+        var left = rect.left + window.scrollX;
+        var along = Math.min(1, Number(shareAcross)) * rect.width;
+        var x = across.rtl ? left + rect.width - along - window.innerWidth : left + along;
+        scrollWithoutUpdatingReadingPosition(Math.max(across.left, Math.min(across.right, x)), y);
+        return;
+    }
+    scrollWithoutUpdatingReadingPosition(acrossStartX(y), y);
 }
 
 function numberOf(text) {
@@ -500,6 +514,7 @@ function updateZoomAndHeightForFrames(options) {
             frame.style.height = screenHeight + 'px';
         var size = common.getContentSize();
         var reportedWidth;
+        var across = false;
         if (paginated) {
             var finalWidth = screenWidth > 0 ? Math.ceil(size.width / screenWidth) * screenWidth : size.width;
             frame.style.width = finalWidth + 'px';
@@ -509,7 +524,7 @@ function updateZoomAndHeightForFrames(options) {
         } else {
             // Text set vertically runs across, as wide as it is; the rest
             // is as wide as the screen.
-            var across = common.isVerticalWritingMode() && size.width > screenWidth;
+            across = common.isVerticalWritingMode() && size.width > screenWidth;
             var frameWidth = across ? size.width : screenWidth;
             frame.style.height = size.height + 'px';
             holder.style.height = size.height + 'px';
@@ -517,7 +532,10 @@ function updateZoomAndHeightForFrames(options) {
             holder.style.width = frameWidth + 'px';
             reportedWidth = size.width;
         }
-        result.updatedFramesHeights.push({ name: name, height: size.height, width: reportedWidth });
+        // Scrolled, whether the chapter runs across, wider than the window,
+        // and which way it reads.
+        result.updatedFramesHeights.push({ name: name, height: size.height, width: reportedWidth, across: across,
+                                           rightToLeft: runsRightToLeft(holder) });
         result.totalHeight += size.height;
     });
     return result;
@@ -1062,6 +1080,53 @@ function acrossStartX(pageY) {
     return startXOf(holderAt(pageY));
 }
 
+// Whether a chapter is a page of fixed layout in a flowing book: it is
+// fitted within the window, and shown whole.
+function isFittedPage(holder) {
+    try {
+        var fixed = holder.chapterFrame.contentWindow.Paperloom.Fixed;
+        return !!fixed && fixed.ownLayout() === 'pre-paginated';
+    } catch (e) {
+        return false;
+    }
+}
+
+// Where a scroll from `fromY` towards `toY` (going on for `step` 1, back for
+// -1) stops so that no page of fixed layout is cut at the window's edges:
+// one coming into the window is shown whole, and one shown whole is
+// scrolled past at once.
+function wholePagesAt(fromY, toY, step) {
+    var content = contentDiv();
+    if (!content)
+        return toY;
+    var h = window.innerHeight;
+    for (var child = content.firstElementChild; child; child = child.nextElementSibling) {
+        if (!child.chapterFrame || !isFittedPage(child))
+            continue;
+        var rect = child.getBoundingClientRect();
+        var top = rect.top + window.scrollY;
+        var bottom = top + rect.height;
+        if (rect.height > h + 1 || !(bottom > toY + 1 && top < toY + h - 1))
+            continue;
+        if (top >= toY - 1 && bottom <= toY + h + 1)
+            continue;
+        // Nothing between the window and where it goes is left unseen.
+        if (step > 0) {
+            if (top <= fromY + 1)
+                return Math.max(toY, bottom);
+            if (toY >= top)
+                return top;
+            return top - h > fromY + 0.5 ? top - h : top;
+        }
+        if (bottom >= fromY + h - 1)
+            return Math.min(toY, top - h);
+        if (toY + h <= bottom)
+            return bottom - h;
+        return bottom < fromY - 0.5 ? bottom : bottom - h;
+    }
+    return toY;
+}
+
 // Scrolled down or up (by a wheel as by a key) from a chapter that runs
 // across to one no wider than the window, the window goes across to it.
 function keepChapterInViewAcross() {
@@ -1076,6 +1141,21 @@ function keepChapterInViewAcross() {
     scrollWithoutUpdatingReadingPosition(startXOf(holder), window.scrollY);
 }
 
+// The chapter the keys and the wheel scroll: the one at the middle of the
+// window, unless one read across stands above it with at least half of it
+// in view (a picture scroll lower than the window).
+function scrolledHolderAt(y) {
+    var middle = holderAt(y + window.innerHeight / 2) || holderAt(y);
+    var top = holderAt(y + 1);
+    if (top && top !== middle && acrossOf(top)) {
+        var rect = top.getBoundingClientRect();
+        var from = rect.top + window.scrollY;
+        if (Math.min(from + rect.height, y + window.innerHeight) - Math.max(from, y) >= rect.height / 2)
+            return top;
+    }
+    return middle;
+}
+
 // A key's scroll of a scrolled book: `step` on (1) or back (-1); `across`
 // and `down` say by how much ("screen", "line" for `line` pixels, "none").
 // Within a chapter wider than the window it goes across it, the way it
@@ -1087,7 +1167,7 @@ function scrollByKey(options) {
     var line = Number(options.line) || 40;
     var x = window.scrollX;
     var y = window.scrollY;
-    var holder = holderAt(y + window.innerHeight / 2) || holderAt(y);
+    var holder = scrolledHolderAt(y);
     var across = options.across === 'none' ? null : acrossOf(holder);
     if (across) {
         var distance = options.across === 'line' ? line : window.innerWidth;
@@ -1100,10 +1180,10 @@ function scrollByKey(options) {
     }
     var height = options.down === 'line' ? line : window.innerHeight;
     var maxY = Math.max(0, document.documentElement.scrollHeight - window.innerHeight);
-    var nextY = Math.max(0, Math.min(maxY, y + step * height));
+    var nextY = Math.max(0, Math.min(maxY, wholePagesAt(y, y + step * height, step)));
     if (Math.abs(nextY - y) <= 0.5)
         return { moved: false, end: true };
-    var nextHolder = holderAt(nextY + window.innerHeight / 2) || holderAt(nextY);
+    var nextHolder = scrolledHolderAt(nextY);
     if (nextHolder !== holder) {
         var nextAcross = acrossOf(nextHolder);
         // Into a chapter read across: at its start, or at its end coming
@@ -1113,6 +1193,41 @@ function scrollByKey(options) {
     }
     window.scrollTo(x, nextY);
     return { moved: true };
+}
+
+// The wheel over a scrolled book, `delta` pixels on (above 0) or back:
+// across a chapter read across the way it reads, then on past its end to
+// what follows it; down (or up) the others, as the arrow keys scroll.
+function scrollByWheel(options) {
+    var delta = Number(options.delta) || 0;
+    var step = delta < 0 ? -1 : 1;
+    var distance = Math.abs(delta);
+    if (!(distance > 0))
+        return { moved: false };
+    var y = window.scrollY;
+    var holder = scrolledHolderAt(y);
+    var across = acrossOf(holder);
+    if (across) {
+        var x = window.scrollX;
+        var nextX = Math.max(across.left, Math.min(across.right, x + (across.rtl ? -step : step) * distance));
+        if (Math.abs(nextX - x) > 0.5) {
+            window.scrollTo(nextX, y);
+            return { moved: true };
+        }
+        // At the end of the run: what follows it, from its start.
+        var rect = holder.getBoundingClientRect();
+        var after = rect.bottom + y;
+        if (step > 0 && after > y + 1 && after < y + window.innerHeight - 1) {
+            var maxY = Math.max(0, document.documentElement.scrollHeight - window.innerHeight);
+            if (Math.min(maxY, after) > y + 0.5) {
+                window.scrollTo(startXOf(holderAt(after + 1)), Math.min(maxY, after));
+                return { moved: true };
+            }
+        }
+        // A screen on or back, to the next run whole, as the keys go.
+        return scrollByKey({ step: step, across: 'none', down: 'screen' });
+    }
+    return scrollByKey({ step: step, across: 'none', down: 'line', line: distance });
 }
 
 // --- Links a person pressed -------------------------------------------------
@@ -1250,19 +1365,32 @@ function describeForAssistiveTechnology(options) {
 }
 
 // While an assistive technology reads the program (the program says so),
-// what the reader does not show is hidden from it: the chapters beside the
-// one shown, and what of a chapter lies on other pages or is scrolled away,
-// so that a screen reader reads the page shown and not the whole chapter as
-// if it were on it. The marks are put in the chapter's own document: the
-// engine reads a chapter through its frame, and aria-hidden (or inert) on
-// the frame or its holder does not reach the document inside. What a book
-// marked itself is given back as it was when a mark goes.
+// it is told what the reader draws, and nothing else. The engine places a
+// box broken across pages where its first piece lies: a paragraph carried
+// over from the page before is told of as lying there, out of view, and so
+// is every section or wrapper of a chapter once its first page is turned, so
+// that what it tells of the chapter's own boxes is wrong on every page after
+// the first. So: a chapter wholly in view is read as it is. Of a chapter
+// partly in view (its other pages, what is scrolled away), the engine gets a
+// copy of what is drawn, cut where the view cuts it (the page text), laid
+// over the part shown in a box of the reader's own that is never drawn,
+// while the chapter's body is hidden from it; a chapter out of view is
+// hidden whole. The marks go in the chapter's own document (aria-hidden on
+// the frame or its holder does not reach the document inside); what a book
+// marked itself is given back as it was.
+//
+// What is hidden is not handed to the program at all, so that what a turn
+// costs the engine and the program follows the page, not the chapter:
+// finding what is drawn is a search down the chapter's tree, halving each
+// level's children, and the copy holds one page.
 var assistiveTechnology = false;
 // Per chapter frame: the elements hidden here, each with its own
 // aria-hidden from before (null when it had none).
 var assistiveMarks = new Map();
 var assistiveMarksTimer = 0;
 var assistiveWatcher = null;
+var XHTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
+var PAGE_TEXT_CLASS = 'plm-page-text';
 
 function showToAssistiveTechnology(on) {
     assistiveTechnology = !!on;
@@ -1328,67 +1456,281 @@ function watchForAssistiveMarks(on) {
     }
 }
 
-// Whether what a node shows lies in `part` (the shown part of the chapter,
-// in its document's coordinates): what it shows is its text and the boxes of
-// the elements without content (pictures, rules); a box with content may be
-// smaller than what it holds (a picture overflowing an empty block), so it
-// counts only when it lies wholly in the part. Nodes that show nothing
-// (white space, what is not laid out) are neither.
-var SHOWS_NOTHING = 0, SHOWN = 1, NOT_SHOWN = 2;
+// --- What of a chapter is drawn ---------------------------------------------
 
-function rectsMeet(rects, part) {
-    for (var i = 0; i < rects.length; ++i) {
-        var r = rects[i];
-        if (r.right > part.x && r.left < part.x + part.width && r.bottom > part.y && r.top < part.y + part.height)
-            return true;
-    }
-    return false;
+// The way a chapter is read against the part shown (in the chapter's own
+// client coordinates): pages across, leftward for a book read right to
+// left and for vertical text from the right, or the chapter scrolled down.
+function readingAxisOf(doc, part) {
+    var win = doc.defaultView;
+    var common = win && win.Paperloom && win.Paperloom.Common;
+    var down = common ? common.isVerticalScroll() : false;
+    var backward = !down && (common ? common.isRTL() : false);
+    return {
+        down: down,
+        backward: backward,
+        start: down ? part.y : part.x,
+        end: down ? part.y + part.height : part.x + part.width
+    };
 }
 
-function rectsWithin(rects, part) {
+// For a node's boxes: whether any lies before the part, in it, or after it.
+// A node that draws nothing (white space, what is not laid out) has none.
+function placeOfRects(rects, axis) {
+    var place = { before: false, within: false, after: false };
     for (var i = 0; i < rects.length; ++i) {
         var r = rects[i];
-        if (r.left < part.x || r.right > part.x + part.width || r.top < part.y || r.bottom > part.y + part.height)
-            return false;
-    }
-    return rects.length > 0;
-}
-
-// Gathers into `found` the elements under `element` that show nothing of
-// the part while something beside them does; answers how `element` stands.
-// An element whose boxes lie in the part is shown with all it holds, but
-// not the body, which may be the box that the pages' columns flow out of.
-// Text running across the edge (a paragraph going on on the next page) is
-// read whole. Deeper than books go, everything counts as shown.
-function collectNotShown(element, part, found, range, depth) {
-    var own = element.getClientRects();
-    if ((depth > 0 && rectsWithin(own, part)) || depth > 200)
-        return SHOWN;
-    var notShown = [];
-    var state = SHOWS_NOTHING;
-    for (var child = element.firstChild; child; child = child.nextSibling) {
-        var childState = SHOWS_NOTHING;
-        if (child.nodeType === Node.TEXT_NODE || child.nodeType === Node.CDATA_SECTION_NODE) {
-            if (/\S/.test(child.data)) {
-                range.selectNodeContents(child);
-                var rects = range.getClientRects();
-                childState = rects.length === 0 ? SHOWS_NOTHING : rectsMeet(rects, part) ? SHOWN : NOT_SHOWN;
-            }
-        } else if (child.nodeType === Node.ELEMENT_NODE) {
-            childState = collectNotShown(child, part, found, range, depth + 1);
-            if (childState === NOT_SHOWN)
-                notShown.push(child);
+        if (r.width === 0 && r.height === 0)
+            continue;
+        var from = axis.down ? r.top : r.left;
+        var to = axis.down ? r.bottom : r.right;
+        // Half a pixel either way: a box that touches an edge of the page
+        // belongs to the page it fills.
+        var early = to <= axis.start + 0.5;
+        var late = from >= axis.end - 0.5;
+        if (axis.backward) {
+            var swap = early;
+            early = late;
+            late = swap;
         }
-        if (childState === SHOWN)
-            state = SHOWN;
-        else if (childState === NOT_SHOWN && state === SHOWS_NOTHING)
-            state = NOT_SHOWN;
+        if (early)
+            place.before = true;
+        else if (late)
+            place.after = true;
+        else
+            place.within = true;
     }
-    if (state === SHOWS_NOTHING && own.length > 0)
-        state = rectsMeet(own, part) ? SHOWN : NOT_SHOWN;
-    if (state === SHOWN || depth === 0)
-        Array.prototype.push.apply(found, notShown);
-    return state;
+    place.none = !place.before && !place.within && !place.after;
+    place.onlyBefore = place.before && !place.within && !place.after;
+    place.onlyAfter = place.after && !place.within && !place.before;
+    return place;
+}
+
+function isText(node) {
+    return node.nodeType === Node.TEXT_NODE || node.nodeType === Node.CDATA_SECTION_NODE;
+}
+
+function placeOfNode(node, search) {
+    var known = search.places.get(node);
+    if (known)
+        return known;
+    var rects = [];
+    if (isText(node)) {
+        if (/\S/.test(node.data)) {
+            search.range.selectNodeContents(node);
+            rects = search.range.getClientRects();
+        }
+    } else if (node.nodeType === Node.ELEMENT_NODE) {
+        rects = node.getClientRects();
+    }
+    var place = placeOfRects(rects, search.axis);
+    search.places.set(node, place);
+    return place;
+}
+
+function placeOfCharacter(text, at, search) {
+    search.range.setStart(text, at);
+    search.range.setEnd(text, at + 1);
+    return placeOfRects(search.range.getClientRects(), search.axis);
+}
+
+// The first of `count` items (children, characters) in the chapter's order
+// that does not lie wholly before the part, found by halving: what lies
+// before the part comes first. An item that draws nothing is passed over
+// for the next one that does. Answers `count` when there is none.
+function firstNotBefore(count, placeAt) {
+    var low = 0;
+    var high = count;
+    var found = count;
+    while (low < high) {
+        var middle = (low + high) >> 1;
+        var at = middle;
+        var place = null;
+        for (; at < high; ++at) {
+            place = placeAt(at);
+            if (!place.none)
+                break;
+        }
+        if (at === high) {
+            high = middle;
+        } else if (place.onlyBefore) {
+            low = at + 1;
+        } else {
+            found = at;
+            high = middle;
+        }
+    }
+    return found;
+}
+
+// The same from the other end: one past the last item that does not lie
+// wholly after the part (0 when there is none).
+function pastLastNotAfter(count, placeAt) {
+    var fromTheEnd = firstNotBefore(count, function (i) {
+        var place = placeAt(count - 1 - i);
+        return { none: place.none, onlyBefore: place.onlyAfter };
+    });
+    return count - fromTheEnd;
+}
+
+function boundaryInText(text, search, first) {
+    var length = text.length;
+    var placeAt = function (i) { return placeOfCharacter(text, i, search); };
+    var offset = first ? firstNotBefore(length, placeAt) : pastLastNotAfter(length, placeAt);
+    // Never between the two halves of a character beyond the basic plane.
+    if (offset > 0 && offset < length) {
+        var code = text.data.charCodeAt(offset);
+        if (code >= 0xdc00 && code <= 0xdfff)
+            offset += first ? -1 : 1;
+    }
+    return offset;
+}
+
+// Where what is drawn begins (`first`) or ends below `container`: down to
+// the child that runs across the part's edge and into its text where the
+// edge cuts it; elsewhere between two children.
+function drawnBoundary(container, search, first, depth) {
+    var children = container.childNodes;
+    var count = children.length;
+    var placeAt = function (i) { return placeOfNode(children[i], search); };
+    var index = first ? firstNotBefore(count, placeAt) : pastLastNotAfter(count, placeAt) - 1;
+    if (first ? index >= count : index < 0)
+        return { node: container, offset: first ? count : 0 };
+    var child = children[index];
+    var place = placeOfNode(child, search);
+    var crosses = first ? place.before : place.after;
+    if (crosses && depth < 200) {
+        if (isText(child))
+            return { node: child, offset: boundaryInText(child, search, first) };
+        if (child.nodeType === Node.ELEMENT_NODE && child.firstChild)
+            return drawnBoundary(child, search, first, depth + 1);
+    }
+    return { node: container, offset: first ? index : index + 1 };
+}
+
+// What of the chapter is drawn in the part shown: from its first drawn
+// character to its last; empty when nothing is drawn there.
+function drawnRange(doc, part) {
+    var root = doc.body || doc.documentElement;
+    var search = { axis: readingAxisOf(doc, part), range: doc.createRange(), places: new Map() };
+    var start = drawnBoundary(root, search, true, 0);
+    var end = drawnBoundary(root, search, false, 0);
+    var range = doc.createRange();
+    range.setStart(start.node, start.offset);
+    var probe = doc.createRange();
+    probe.setStart(end.node, end.offset);
+    if (range.compareBoundaryPoints(Range.START_TO_START, probe) < 0)
+        range.setEnd(end.node, end.offset);
+    return range;
+}
+
+// --- The page text -----------------------------------------------------------
+
+// Whether the chapter lies wholly in the part shown: nothing of it on other
+// pages or scrolled away, in its frame or in its own document.
+function wholeInView(frame, doc, part) {
+    var scroller = doc.scrollingElement || doc.documentElement;
+    return part.x <= 0.5 && part.y <= 0.5 && part.width >= frame.clientWidth - 1
+        && part.height >= frame.clientHeight - 1 && scroller.scrollWidth <= scroller.clientWidth + 1
+        && scroller.scrollHeight <= scroller.clientHeight + 1;
+}
+
+function pageTextOf(doc) {
+    var root = doc.documentElement;
+    for (var child = root ? root.lastElementChild : null; child; child = child.previousElementSibling) {
+        if (child.classList && child.classList.contains(PAGE_TEXT_CLASS))
+            return child;
+    }
+    return null;
+}
+
+function removePageText(doc) {
+    var text = pageTextOf(doc);
+    if (text)
+        text.remove();
+}
+
+function setImportant(element, properties) {
+    for (var key in properties)
+        element.style.setProperty(key, properties[key], 'important');
+}
+
+// The copy of a range for the page text: what the reader draws of it and
+// nothing that acts: no ids (they are the chapter's), no frames or objects
+// (they would load a document again), no sound that starts by itself, none
+// of the reader's own marks.
+function drawnCopy(range) {
+    var copy = range.cloneContents();
+    var dropped = copy.querySelectorAll('iframe, frame, object, embed, script, [class*="plm-"]');
+    for (var i = 0; i < dropped.length; ++i)
+        dropped[i].remove();
+    var named = copy.querySelectorAll('[id]');
+    for (var j = 0; j < named.length; ++j)
+        named[j].removeAttribute('id');
+    var media = copy.querySelectorAll('audio, video');
+    for (var k = 0; k < media.length; ++k) {
+        media[k].removeAttribute('autoplay');
+        media[k].setAttribute('preload', 'none');
+    }
+    return copy;
+}
+
+// Lays the page text over the part shown: in the chapter's own document
+// (its styles, its address for links and pictures), beside its body so that
+// the body's mark does not hide it, in the root's own coordinates (the
+// root may be scaled, the document scrolled). It draws nothing and takes
+// no pointer; what it holds is made to fit the part, since the engine tells
+// of what overflows a clipping box as out of view.
+function placePageText(doc, part, range) {
+    var root = doc.documentElement;
+    var key = [part.x, part.y, part.width, part.height].map(Math.round).join(',');
+    var current = pageTextOf(doc);
+    var shown = current && current.paperloomShows;
+    if (shown && shown.key === key && shown.range.compareBoundaryPoints(Range.START_TO_START, range) === 0
+        && shown.range.compareBoundaryPoints(Range.END_TO_END, range) === 0)
+        return;
+    var box = root.getBoundingClientRect();
+    var scaleX = root.offsetWidth > 0 && box.width > 0 ? box.width / root.offsetWidth : 1;
+    var scaleY = root.offsetHeight > 0 && box.height > 0 ? box.height / root.offsetHeight : 1;
+    var width = part.width / scaleX;
+    var height = part.height / scaleY;
+    // The box is kept from page to page, what it holds made anew.
+    var outer = current || doc.createElementNS(XHTML_NAMESPACE, 'div');
+    outer.className = PAGE_TEXT_CLASS;
+    while (outer.firstChild)
+        outer.removeChild(outer.firstChild);
+    setImportant(outer, {
+        'position': 'absolute',
+        'left': (part.x - box.left) / scaleX + 'px',
+        'top': (part.y - box.top) / scaleY + 'px',
+        'width': width + 'px',
+        'height': height + 'px',
+        'margin': '0',
+        'padding': '0',
+        'border': '0',
+        'overflow': 'hidden',
+        'opacity': '0',
+        'pointer-events': 'none',
+        'user-select': 'none',
+        '-webkit-user-select': 'none',
+        'columns': 'auto',
+        'transform': 'none'
+    });
+    var inner = doc.createElementNS(XHTML_NAMESPACE, 'div');
+    setImportant(inner, { 'margin': '0', 'padding': '0', 'width': width + 'px' });
+    inner.appendChild(drawnCopy(range));
+    outer.appendChild(inner);
+    if (!current)
+        root.appendChild(outer);
+    var across = Math.max(inner.scrollWidth, inner.offsetWidth);
+    var down = Math.max(inner.scrollHeight, inner.offsetHeight);
+    var fit = Math.min(1, width / Math.max(1, across), height / Math.max(1, down));
+    if (fit < 1) {
+        // A little under, for what rounding adds.
+        fit *= 0.9;
+        setImportant(inner, { 'zoom': String(fit), 'width': width / fit + 'px' });
+    }
+    outer.paperloomShows = { key: key, range: range.cloneRange() };
 }
 
 function setAssistiveMarks(frame, doc, hidden) {
@@ -1429,14 +1771,18 @@ function markShownForAssistiveTechnology() {
         if (!doc || !doc.documentElement)
             return;
         var hidden = [];
-        if (assistiveTechnology) {
-            // A chapter without a body (a picture in SVG) is gone through
-            // from its root.
-            var part = visiblePartOf(frame);
+        var part = assistiveTechnology ? visiblePartOf(frame) : null;
+        if (!assistiveTechnology || (part && wholeInView(frame, doc, part))) {
+            removePageText(doc);
+        } else if (!part || !doc.body) {
+            // A chapter without a body (a picture in SVG) is shown or hidden
+            // whole.
+            removePageText(doc);
             if (!part)
-                hidden.push(doc.documentElement);
-            else
-                collectNotShown(doc.body || doc.documentElement, part, hidden, doc.createRange(), 0);
+                hidden.push(doc.body || doc.documentElement);
+        } else {
+            hidden.push(doc.body);
+            placePageText(doc, part, drawnRange(doc, part));
         }
         setAssistiveMarks(frame, doc, hidden);
     });

@@ -12,7 +12,10 @@ import PaperloomTest
 // there: the text of the page shown, its heading, link and picture by their
 // names, under a web document that has the view's place and the book's
 // name; nothing of a chapter beside the one shown nor of the chapter's other
-// pages; and the same after each page turn.
+// pages; and the same after each page turn. The lines a page carries over
+// from the page before are read as on it, and those it carries on to the
+// next are not; a chapter of many thousands of elements turns as fast, the
+// program's main thread free.
 TestCase {
     id: testCase
     name: "PageAccessibility"
@@ -31,6 +34,8 @@ TestCase {
     }
 
     property int nextLocalId: 1700
+    property string longParagraphsFile: ""
+    property string bigChapterFile: ""
     property var view: null
     property string bookFile: ""
 
@@ -114,6 +119,67 @@ TestCase {
         return bookFile
     }
 
+    // The entries of a book of these chapters (XHTML bodies) in that
+    // language.
+    function bookEntries(bodies, language, identifier) {
+        const entries = {}
+        entries["META-INF/container.xml"] = "<?xml version=\"1.0\"?><container version=\"1.0\" "
+            + "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+            + "full-path=\"OPS/package.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>"
+        let manifest = ""
+        let refs = ""
+        for (let i = 0; i < bodies.length; ++i) {
+            manifest += "<item id=\"c" + i + "\" href=\"c" + i + ".xhtml\" media-type=\"application/xhtml+xml\"/>"
+            refs += "<itemref idref=\"c" + i + "\"/>"
+            entries["OPS/c" + i + ".xhtml"] = xhtml(bodies[i], language)
+        }
+        entries["OPS/package.opf"] = "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+            + "version=\"3.0\" unique-identifier=\"uid\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+            + "<dc:identifier id=\"uid\">urn:uuid:" + identifier + "</dc:identifier><dc:title>" + identifier
+            + "</dc:title><dc:language>" + language + "</dc:language></metadata><manifest>" + manifest
+            + "</manifest><spine>" + refs + "</spine></package>"
+        return entries
+    }
+    // A word of paragraph `i`, the `k`-th of its many: each paragraph runs
+    // over more than a page's column, so that pages begin inside one, and
+    // each word tells where it stands.
+    function longWord(i, k) { return "P" + i + "w" + k }
+    function makeLongParagraphs() {
+        if (longParagraphsFile !== "")
+            return longParagraphsFile
+        let body = "<div class=\"wrapper\"><section>"
+        for (let i = 0; i < 12; ++i) {
+            const words = []
+            for (let k = 0; k < 260; ++k)
+                words.push(longWord(i, k))
+            body += "<p>" + words.join(" ") + "</p>"
+        }
+        body += "</section></div>"
+        longParagraphsFile = testTools.writeBook("long-paragraphs.epub",
+                                                 bookEntries(["<p>" + beforeText + "</p>", body], "en",
+                                                             "long-paragraphs"))
+        return longParagraphsFile
+    }
+    // A chapter of 40,000 small elements, a hundred to a paragraph, each
+    // with a word of its own.
+    readonly property int bigChapterParagraphs: 400
+    function bigWord(i, k) { return "b" + i + "x" + k }
+    function makeBigChapter() {
+        if (bigChapterFile !== "")
+            return bigChapterFile
+        const paragraphs = []
+        for (let i = 0; i < bigChapterParagraphs; ++i) {
+            const spans = []
+            for (let k = 0; k < 100; ++k)
+                spans.push("<span>" + bigWord(i, k) + "</span>")
+            paragraphs.push("<p>" + spans.join(" ") + "</p>")
+        }
+        bigChapterFile = testTools.writeBook("big-chapter.epub",
+                                             bookEntries(["<p>" + beforeText + "</p>", paragraphs.join("")], "en",
+                                                         "big-chapter"))
+        return bigChapterFile
+    }
+
     function open(path, title, chapter) {
         sharedPanels.settingsOpen = false
         sharedPanels.left = ""
@@ -170,6 +236,31 @@ TestCase {
         return ""
     }
 
+    // The words a column of the view (of two) draws from the middle of its
+    // first line on, or up to the end of its last, as the page lays them
+    // out: from there to the end of that text node, or from the node's start
+    // to there, in whole words.
+    function wordsAtEdge(column, top) {
+        const web = child("webView")
+        // Against the column's own edge: where its lines begin or end.
+        const x = top ? web.width * (column + 0.5) / 2 : web.width * (column + 1) / 2 - 10
+        for (let step = 0; step < web.height / 2; step += 6) {
+            const y = top ? 20 + step : web.height - 20 - step
+            const words = runInPage("(function(x,y,top){var f=document.elementFromPoint(x,y);"
+                                    + "if(!f||f.localName!=='iframe')return '';var r=f.getBoundingClientRect();"
+                                    + "var c=f.contentDocument.caretRangeFromPoint(x-r.left,y-r.top);"
+                                    + "var t=c&&c.startContainer;if(!t||t.nodeType!==3)return '';"
+                                    + "var o=c.startOffset,d=t.data;"
+                                    + "if(top){while(o>0&&!/\\s/.test(d.charAt(o-1)))--o;}"
+                                    + "else{while(o<d.length&&!/\\s/.test(d.charAt(o)))++o;}"
+                                    + "var s=top?d.substring(o):d.substring(0,o);"
+                                    + "return s.replace(/\\s+/g,' ').trim();})(" + x + "," + y + "," + top + ")")
+            if (words !== "")
+                return words.split(" ")
+        }
+        return []
+    }
+
     // ---- The accessibility tree --------------------------------------------------
 
     function tree() {
@@ -210,6 +301,39 @@ TestCase {
         verify(name !== "", "a text to look for")
         verifyTree(nodes => readable(nodes, name, role),
                    nodes => "read on the page shown: " + name + " " + describe(nodes, name))
+    }
+    // Whether a node and all that holds it, up to the web document of its
+    // chapter, are read as shown: a screen reader reads nothing under what
+    // is not shown.
+    function shownWithItsHolders(nodes, at) {
+        const byId = {}
+        for (const n of nodes)
+            byId[n.id] = n
+        for (let n = nodes[at]; n; n = byId[n.parent]) {
+            if (n.invisible || n.offscreen)
+                return false
+            if (n.role === Accessible.WebDocument)
+                return true
+        }
+        return true
+    }
+    // Whether a text shown, with all that holds it, holds these words in
+    // their order.
+    function readsWords(nodes, words) {
+        const wanted = words.join(" ")
+        for (let i = 0; i < nodes.length; ++i) {
+            const n = nodes[i]
+            if (n.role === Accessible.WebDocument || n.name.replace(/\s+/g, " ").indexOf(wanted) < 0)
+                continue
+            if (shownWithItsHolders(nodes, i))
+                return true
+        }
+        return false
+    }
+    // Whether a word is read as shown anywhere.
+    function readsWord(nodes, word) {
+        const pattern = new RegExp("(^|\\s)" + word + "(\\s|$)")
+        return contentNodes(nodes).some(n => pattern.test(n.name) && !n.invisible && !n.offscreen)
     }
     function verifyNotRead(name) {
         verify(name !== "", "a text to look for")
@@ -373,5 +497,113 @@ TestCase {
         verifyNotRead(heading)
         verifyNotRead(linkName)
         verifyNotRead(paragraph(paragraphs - 1))
+    }
+
+    // A page that begins inside a paragraph, in a chapter held by a wrapper:
+    // the lines it carries over are read as on the page (and all that holds
+    // them too), not the lines of the page before; and a page whose last
+    // paragraph goes on does not read the lines of the next page as its own.
+    function test_d_reads_the_lines_a_page_carries_over() {
+        open(makeLongParagraphs(), "long-paragraphs", 1)
+        AccessibleProbe.setActive(true)
+        // A page that ends inside a paragraph that goes on.
+        let lastDrawn = []
+        let ends = null
+        for (let turns = 0; turns < 4 && !(ends && Number(ends[2]) < 259); ++turns) {
+            turnOn()
+            lastDrawn = wordsAtEdge(1, false)
+            ends = lastDrawn.length > 0 ? lastDrawn[lastDrawn.length - 1].match(/^P(\d+)w(\d+)$/) : null
+        }
+        verify(ends && Number(ends[2]) < 259, "a paragraph goes on past the page: " + lastDrawn.join(" "))
+        const nextWord = longWord(Number(ends[1]), Number(ends[2]) + 1)
+        verifyTree(nodes => readsWords(nodes, lastDrawn.slice(-3)),
+                   nodes => "the page's last lines are read: " + lastDrawn.slice(-3).join(" ") + " "
+                            + describe(nodes, lastDrawn[lastDrawn.length - 1]))
+        verifyTree(nodes => !readsWord(nodes, nextWord),
+                   nodes => "the next page's first word is not read on this one: " + nextWord + " "
+                            + describe(nodes, nextWord))
+
+        turnOn()
+        // The page turned to begins where the one before stopped, inside
+        // the paragraph.
+        const paragraph = Number(ends[1])
+        const first = Number(ends[2]) + 1
+        const carried = [longWord(paragraph, first), longWord(paragraph, first + 1), longWord(paragraph, first + 2)]
+        verify(wordsAtEdge(0, true)[0] !== longWord(paragraph, 0), "the page does not begin the paragraph")
+        verifyTree(nodes => readsWords(nodes, carried),
+                   nodes => "the lines carried over are read as shown, with what holds them: " + carried.join(" ")
+                            + " " + describe(nodes, carried[0]))
+        const before = lastDrawn[lastDrawn.length - 1]
+        verifyTree(nodes => !readsWord(nodes, before),
+                   nodes => "the last word of the page before is not read: " + before + " " + describe(nodes, before))
+        verifyNotRead(beforeText)
+    }
+
+    // The chapter of 40,000 elements, read with a screen reader: turns and
+    // what they show to the screen reader, and how long the program's main
+    // thread is held the while, measured in a process of its own.
+    function test_e_a_big_chapter_turns_as_fast() {
+        makeBigChapter()
+        const run = testTools.runApart("PageAccessibility::test_z_big_chapter_apart", 240000)
+        const turns = []
+        const held = []
+        const pattern = /big chapter: turn (\d+) ms, main thread held (\d+) ms/g
+        let found
+        while ((found = pattern.exec(run.output)) !== null) {
+            turns.push(Number(found[1]))
+            held.push(Number(found[2]))
+        }
+        verify(run.finished && run.exitCode === 0 && turns.length === 3,
+               "the run apart turned three times: " + JSON.stringify({ finished: run.finished, code: run.exitCode })
+               + " " + run.output.substring(run.output.length - 3000))
+        // Generous watchdogs: without the reader's care a turn took seconds
+        // and held the main thread for as long.
+        for (let i = 0; i < turns.length; ++i) {
+            verify(turns[i] < 2000, "turn " + i + " read in " + turns[i] + " ms")
+            verify(held[i] < 1000, "turn " + i + " held the main thread " + held[i] + " ms")
+        }
+    }
+
+    property int mainThreadHeld: 0
+    property double lastTick: 0
+    Timer {
+        id: mainThreadWatch
+        interval: 20
+        repeat: true
+        onTriggered: {
+            const now = Date.now()
+            if (testCase.lastTick > 0)
+                testCase.mainThreadHeld = Math.max(testCase.mainThreadHeld, now - testCase.lastTick)
+            testCase.lastTick = now
+        }
+    }
+    // Run apart by the test above; skipped in the run of every test.
+    function test_z_big_chapter_apart() {
+        if (testTools.apart() !== "PageAccessibility::test_z_big_chapter_apart")
+            skip("runs in a process of its own")
+        open(makeBigChapter(), "big-chapter", 1)
+        AccessibleProbe.setActive(true)
+        const opening = wordsAtEdge(0, true)
+        verify(opening.length > 0, "words on the chapter's first page")
+        verifyTree(nodes => readsWord(nodes, opening[0]), nodes => "read: " + opening[0])
+        settle()
+        mainThreadWatch.start()
+        for (let i = 0; i < 3; ++i) {
+            const button = child("nextChapterButton")
+            tryVerify(() => button.enabled, 30000, "can turn")
+            const x = controller().scrollPositionX
+            mainThreadHeld = 0
+            lastTick = 0
+            const started = Date.now()
+            mouseClick(button)
+            tryVerify(() => Math.abs(controller().scrollPositionX - x) > 1, 20000, "turned")
+            const shown = wordsAtEdge(0, true)
+            verify(shown.length > 0, "words on the page turned to")
+            verifyTree(nodes => readsWord(nodes, shown[0]), nodes => "read: " + shown[0])
+            console.log("big chapter: turn " + (Date.now() - started) + " ms, main thread held " + mainThreadHeld
+                        + " ms")
+            settle()
+        }
+        mainThreadWatch.stop()
     }
 }

@@ -1,0 +1,121 @@
+#include "journeysteps.h"
+#include "programdriver.h"
+
+#include <QtCore/QProcess>
+#include <QtTest/QtTest>
+
+using namespace ProgramDriver;
+
+// A guest who reads with a screen reader: its listener is registered on the
+// accessibility bus for the events every screen reader asks for, so the
+// program tells it of every item that changes, comes and goes. The guest
+// opens a novel, the paper and a comic and leaves each (by Back and by
+// Alt+Left), and the program goes on each time with nothing to report;
+// then quits with Ctrl+Q from inside a book, and the program ends with
+// status 0 and no crash record.
+class JourneyScreenReaderTest : public JourneySteps::Journey
+{
+    Q_OBJECT
+
+    QImage shelf;
+
+    // Tiles of the shelf, newest first.
+    enum Tile { Comic, Paper, Novel };
+
+    void open(Tile tile)
+    {
+        focusWindow(window);
+        // Once a book was read, the Continue row above the shelf moves it down.
+        openFromShelf(window, tile, m_readOnce);
+        if (QTest::currentTestFailed())
+            return;
+        readerComes(app, seen, window);
+        QVERIFY2(settle(window, 1500), "the book comes to rest");
+        focusWindow(window);
+        m_readOnce = true;
+    }
+
+    // Leaves the book by `how` and waits for the shelf; the program still
+    // runs well after the reader's items were let go, and has no crash to
+    // tell of.
+    void leave(const QString &how, const char *what)
+    {
+        if (how == QLatin1String("Back"))
+            click(window, Points::readerBack());
+        else
+            pressKeys({how}, 0);
+        const Seen back = watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 20000);
+        // The reader's items go a moment after the view is closed.
+        if (back.ms >= 0)
+            QTest::qWait(3000);
+        seen += app.readAll();
+        if (app.state() != QProcess::Running) {
+            JourneySteps::keepOutput(app, seen, QStringLiteral("journey-screenreader-ended"));
+            QFAIL(qPrintable(QStringLiteral("the program ended (%1) as a book was left: %2")
+                                 .arg(app.exitCode())
+                                 .arg(QLatin1String(what))));
+        }
+        if (back.ms < 0)
+            JourneySteps::keepPicture(QStringLiteral("journey-screenreader-not-back"), window);
+        QVERIFY2(back.ms >= 0, what);
+        QVERIFY2(crashRecords(session.profile).isEmpty(), qPrintable(crashRecords(session.profile).join(u' ')));
+        settle(window, 500);
+    }
+
+    bool m_readOnce = false;
+
+private slots:
+    void initTestCase()
+    {
+        guestWithBooks(session, window, size,
+                       {dataFile(QStringLiteral("epub/moby-dick.epub")),
+                        dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
+                        dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});
+        QVERIFY(settle(window, 1000));
+        shelf = grab(window);
+    }
+
+    void leavingEveryKindOfBookWhileAScreenReaderListens()
+    {
+        ScreenReaderListener listener(session);
+        QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
+
+        const struct
+        {
+            Tile tile;
+            const char *how;
+            const char *what;
+        } visits[] = {{Novel, "Back", "Back from the novel shows the shelf"},
+                      {Paper, "alt+Left", "Alt+Left from the paper shows the shelf"},
+                      {Comic, "Back", "Back from the comic shows the shelf"},
+                      {Novel, "alt+Left", "Alt+Left from the novel shows the shelf"}};
+        for (const auto &visit : visits) {
+            open(visit.tile);
+            QVERIFY(!QTest::currentTestFailed());
+            leave(QString::fromLatin1(visit.how), visit.what);
+            QVERIFY(!QTest::currentTestFailed());
+        }
+
+        // The program told the listener what went on.
+        QTest::qWait(200);
+        QVERIFY2(listener.eventsHeard() > 0, "the screen reader heard the program's events");
+    }
+
+    void quittingFromInsideABookWhileAScreenReaderListens()
+    {
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+        open(Novel);
+        QVERIFY(!QTest::currentTestFailed());
+        pressKeys({QStringLiteral("ctrl+q")}, 0);
+        QVERIFY2(app.waitForFinished(60000), "Ctrl+Q ends the program");
+        seen += app.readAll();
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-screenreader-quit"));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(crashRecords(session.profile).isEmpty(), qPrintable(crashRecords(session.profile).join(u' ')));
+    }
+};
+
+QTEST_MAIN(JourneyScreenReaderTest)
+#include "tst_journey_screenreader.moc"
