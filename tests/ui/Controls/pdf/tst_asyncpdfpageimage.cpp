@@ -43,6 +43,16 @@ private Q_SLOTS:
 
 private:
     AsyncPdfPageImage *makeImage(QQuickItem *parent = nullptr);
+    // Sets `image` to `page` and answers it with a small red picture, which
+    // it returns.
+    static QImage showPicture(AsyncPdfPageImage *image, int page)
+    {
+        image->setPageIndex(page);
+        QImage picture(20, 30, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::red);
+        image->renderPage(page, QSize(), picture, image->timestamp());
+        return picture;
+    }
     void polish() { QQuickWindowPrivate::get(m_window.get())->polishItems(); }
     void render() { m_window->grabWindow(); }
     SpinnerNode *spinnerOf(AsyncPdfPageImage *image) const
@@ -204,10 +214,7 @@ void tst_AsyncPdfPageImage::resizeToSameCappedSizeSendsNothing()
 void tst_AsyncPdfPageImage::noPageClearsAndAsksNothing()
 {
     auto *image = makeImage();
-    image->setPageIndex(3);
-    QImage picture(20, 30, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::red);
-    image->renderPage(3, QSize(), picture, image->timestamp());
+    showPicture(image, 3);
     QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
     QSignalSpy cancels(image, &AsyncPdfPageImage::cancelRequestPage);
     image->resetIndeces();
@@ -223,10 +230,7 @@ void tst_AsyncPdfPageImage::noPageClearsAndAsksNothing()
 void tst_AsyncPdfPageImage::reusedPageAsksAgain()
 {
     auto *image = makeImage();
-    image->setPageIndex(5);
-    QImage picture(20, 30, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::red);
-    image->renderPage(5, QSize(), picture, image->timestamp());
+    showPicture(image, 5);
     QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
     QSignalSpy cancels(image, &AsyncPdfPageImage::cancelRequestPage);
 
@@ -254,10 +258,7 @@ void tst_AsyncPdfPageImage::reusedPageAsksAgain()
 void tst_AsyncPdfPageImage::pooledLetsItsPictureGo()
 {
     auto *image = makeImage();
-    image->setPageIndex(5);
-    QImage picture(20, 30, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    image->renderPage(5, QSize(), picture, image->timestamp());
+    const QImage picture = showPicture(image, 5);
     QVERIFY(!picture.isDetached());
     QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
 
