@@ -180,12 +180,26 @@ void PdfStore::storeRenderedPage(const QUrl &url, int pageIndex, const QSize &si
     const QColor paper = opaquePaper(paperColor);
     m_renderedPages.removeIf([&](const RenderedPage &entry) { return samePage(entry, url, pageIndex, size, paper); });
     m_renderedPages.append(RenderedPage{url, pageIndex, size, image, paper});
-    qsizetype total = 0;
-    for (const RenderedPage &entry : std::as_const(m_renderedPages))
-        total += entry.image.sizeInBytes();
-    while (total > cacheBudgetBytes && m_renderedPages.size() > 1) {
-        total -= m_renderedPages.constFirst().image.sizeInBytes();
-        m_renderedPages.removeFirst();
+    dropPagesOverBudget();
+}
+
+void PdfStore::dropPagesOverBudget()
+{
+    // An image no one else shares is one the views have let go (or never
+    // took): only those take the store's budget, the oldest going first.
+    const auto heldAlone = [](const RenderedPage &entry) { return entry.image.isDetached(); };
+    qsizetype alone = 0;
+    for (const RenderedPage &entry : std::as_const(m_renderedPages)) {
+        if (heldAlone(entry))
+            alone += entry.image.sizeInBytes();
+    }
+    for (qsizetype i = 0; alone > cacheBudgetBytes && i < m_renderedPages.size() - 1;) {
+        if (!heldAlone(m_renderedPages.at(i))) {
+            ++i;
+            continue;
+        }
+        alone -= m_renderedPages.at(i).image.sizeInBytes();
+        m_renderedPages.removeAt(i);
     }
 }
 

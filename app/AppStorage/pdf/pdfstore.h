@@ -41,13 +41,16 @@ public:
         QColor paper;
     };
 
-    // The budget of the rendered-page cache; the newest page always stays.
-    // 32 MiB: four of the largest page images (2 megapixels, 8 MiB), the
-    // pages on screen and the two drawn ahead of them, and some twenty
-    // pages of a page fitted to 900 pixels. The images the views show hold
-    // their pages themselves; at 80 MiB the store held a whole paper read
-    // through on top of them.
-    static constexpr qsizetype cacheBudgetBytes = 33554432;
+    // The budget of the rendered-page cache, counted over the pages only the
+    // store holds; the newest page always stays. A page a view shows or
+    // draws ahead is held by that view's image (and, shown, by its texture)
+    // whether the store keeps it or not, so keeping it costs nothing; what
+    // the store adds is the pages the views let go. 8 MiB: one of the
+    // largest page images (2 megapixels), or the two pages just passed at
+    // 900 pixels wide, so that turning back finds them drawn. Counted over
+    // every page kept, 32 MiB held four pages read past on top of the ones
+    // the views hold.
+    static constexpr qsizetype cacheBudgetBytes = 8388608;
 
     // No default: QML makes a default-constructible singleton with `new`
     // and never asks create(), and that second store's PDF thread never ran.
@@ -150,6 +153,7 @@ Q_SIGNALS:
 private:
     void storeRenderedPage(const QUrl &url, int pageIndex, const QSize &size, const QImage &image,
                            const QColor &paper);
+    void dropPagesOverBudget();
 
     PdfBackend *m_backend = nullptr;
     QList<RenderedPage> m_renderedPages;

@@ -199,6 +199,12 @@ void AsyncPdfPageImage::setPooled(bool pooled)
     if (m_pooled == pooled)
         return;
     m_pooled = pooled;
+    // A parked picture is never shown again: the holder, reused, takes page
+    // -1 (which drops it) before it asks for its next page. Let go now, a
+    // page passed is held once, among those the store keeps, instead of
+    // once more by every holder waiting in the table view's pool.
+    if (pooled && !imagePrivate(this)->pix.isNull())
+        loadEmptyUrl();
     update();
     Q_EMIT pooledChanged();
 }

@@ -16,11 +16,12 @@ constexpr int workerTimeoutMs = 60000;
 
 const QUrl bookUrl(QStringLiteral("file:///book.pdf"));
 
-// 3000 × 1000 × 4 bytes: 12,000,000 bytes, so that two fit in the store's
-// budget of 33,554,432 bytes and three do not.
+// 2000 × 600 × 4 bytes: 4,800,000 bytes, so that one page held by the store
+// alone fits in its budget of 8,388,608 bytes and two do not. A new image
+// each time: one the test kept would be shared, and cost the store nothing.
 QImage bigImage()
 {
-    QImage image(3000, 1000, QImage::Format_ARGB32);
+    QImage image(2000, 600, QImage::Format_ARGB32);
     image.fill(Qt::white);
     return image;
 }
@@ -34,7 +35,7 @@ QList<int> cachedPages(const PdfStore &store)
 }
 
 // The backend's answer as it reaches the store on the GUI thread.
-void deliver(PdfStore &store, int pageIndex, const QImage &image, const QSize &size = QSize(3000, 1000),
+void deliver(PdfStore &store, int pageIndex, const QImage &image, const QSize &size = QSize(2000, 600),
              const QUrl &url = bookUrl, const QColor &paper = QColor())
 {
     Q_EMIT store.backend()->pageRendered(url, pageIndex, size, image, 1, paper);
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void evictionByBytes_data();
     void evictionByBytes();
     void oversizedImageStays();
+    void pagesHeldByViewsTakeNoBudget();
     void emptySizeIsIgnored();
     void cacheHitIsAnsweredLater();
     void paperKeepsPagesApart();
@@ -78,30 +80,61 @@ void TestPdfStore::evictionByBytes()
     QFETCH(bool, hitOldest);
     QFETCH(QList<int>, kept);
     PdfStore store(nullptr);
-    const QImage image = bigImage();
-    QCOMPARE(image.sizeInBytes(), 12000000);
-    QVERIFY(2 * image.sizeInBytes() <= PdfStore::cacheBudgetBytes);
-    QVERIFY(3 * image.sizeInBytes() > PdfStore::cacheBudgetBytes);
-    deliver(store, 0, image);
-    deliver(store, 1, image);
-    if (hitOldest)
-        store.requestPage(bookUrl, 0, QSize(3000, 1000), 2);
-    deliver(store, 2, image);
+    QCOMPARE(bigImage().sizeInBytes(), 4800000);
+    QVERIFY(bigImage().sizeInBytes() <= PdfStore::cacheBudgetBytes);
+    QVERIFY(2 * bigImage().sizeInBytes() > PdfStore::cacheBudgetBytes);
+    deliver(store, 0, bigImage());
+    deliver(store, 1, bigImage());
+    if (hitOldest) {
+        store.requestPage(bookUrl, 0, QSize(2000, 600), 2);
+        // The answer taken and let go, as a view passing the page does.
+        QCoreApplication::processEvents();
+    }
+    deliver(store, 2, bigImage());
     QList<int> pages = cachedPages(store);
     std::sort(pages.begin(), pages.end());
     QCOMPARE(pages, kept);
 }
 
+// The page just drawn stays whatever its size; once the store holds it
+// alone (no view took it) and a later page came, it takes the budget like
+// any other.
 void TestPdfStore::oversizedImageStays()
 {
     PdfStore store(nullptr);
     deliver(store, 0, bigImage());
-    QImage huge(5000, 5000, QImage::Format_ARGB32);  // 100,000,000 bytes
-    deliver(store, 1, huge, QSize(5000, 5000));
-    QCOMPARE(cachedPages(store), QList<int>{1});
+    deliver(store, 1, QImage(5000, 5000, QImage::Format_ARGB32), QSize(5000, 5000));  // 100,000,000 bytes
+    QCOMPARE(cachedPages(store), QList<int>({0, 1}));
     // The same page and size again replaces its entry rather than adding one.
-    deliver(store, 1, huge, QSize(5000, 5000));
-    QCOMPARE(store.renderedPages().size(), 1);
+    deliver(store, 1, QImage(5000, 5000, QImage::Format_ARGB32), QSize(5000, 5000));
+    QCOMPARE(cachedPages(store), QList<int>({0, 1}));
+    deliver(store, 2, QImage(20, 30, QImage::Format_RGB32), QSize(20, 30));
+    QCOMPARE(cachedPages(store), QList<int>{2});
+}
+
+// Pages the views hold (shown, drawn ahead) cost the store nothing, however
+// many: only the pages it holds alone, those the views let go, take its
+// budget, the oldest of them going first.
+void TestPdfStore::pagesHeldByViewsTakeNoBudget()
+{
+    PdfStore store(nullptr);
+    QList<QImage> shown;
+    for (int page = 0; page < 8; ++page) {
+        shown.append(bigImage());
+        deliver(store, page, shown.last());
+    }
+    QVERIFY(8 * bigImage().sizeInBytes() > 33554432);
+    QCOMPARE(cachedPages(store), QList<int>({0, 1, 2, 3, 4, 5, 6, 7}));
+
+    // The views let go of the first five pages; the next page drawn leaves
+    // the newest of them, which fits the budget, and those still held.
+    shown.erase(shown.begin(), shown.begin() + 5);
+    deliver(store, 8, bigImage());
+    QCOMPARE(cachedPages(store), QList<int>({4, 5, 6, 7, 8}));
+    qsizetype alone = 0;
+    for (const PdfStore::RenderedPage &entry : store.renderedPages())
+        alone += entry.image.isDetached() ? entry.image.sizeInBytes() : 0;
+    QVERIFY(alone <= PdfStore::cacheBudgetBytes);
 }
 
 void TestPdfStore::emptySizeIsIgnored()

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void resizeToSameCappedSizeSendsNothing();
     void noPageClearsAndAsksNothing();
     void reusedPageAsksAgain();
+    void pooledLetsItsPictureGo();
     void spinnerWhileWaiting();
     void spinnerHiddenWhereNotSeen();
     void spinnerStopsAfterStoreError();
@@ -42,6 +43,16 @@ private Q_SLOTS:
 
 private:
     AsyncPdfPageImage *makeImage(QQuickItem *parent = nullptr);
+    // Sets `image` to `page` and answers it with a small red picture, which
+    // it returns.
+    static QImage showPicture(AsyncPdfPageImage *image, int page)
+    {
+        image->setPageIndex(page);
+        QImage picture(20, 30, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::red);
+        image->renderPage(page, QSize(), picture, image->timestamp());
+        return picture;
+    }
     void polish() { QQuickWindowPrivate::get(m_window.get())->polishItems(); }
     void render() { m_window->grabWindow(); }
     SpinnerNode *spinnerOf(AsyncPdfPageImage *image) const
@@ -203,10 +214,7 @@ void tst_AsyncPdfPageImage::resizeToSameCappedSizeSendsNothing()
 void tst_AsyncPdfPageImage::noPageClearsAndAsksNothing()
 {
     auto *image = makeImage();
-    image->setPageIndex(3);
-    QImage picture(20, 30, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::red);
-    image->renderPage(3, QSize(), picture, image->timestamp());
+    showPicture(image, 3);
     QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
     QSignalSpy cancels(image, &AsyncPdfPageImage::cancelRequestPage);
     image->resetIndeces();
@@ -222,10 +230,7 @@ void tst_AsyncPdfPageImage::noPageClearsAndAsksNothing()
 void tst_AsyncPdfPageImage::reusedPageAsksAgain()
 {
     auto *image = makeImage();
-    image->setPageIndex(5);
-    QImage picture(20, 30, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::red);
-    image->renderPage(5, QSize(), picture, image->timestamp());
+    showPicture(image, 5);
     QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
     QSignalSpy cancels(image, &AsyncPdfPageImage::cancelRequestPage);
 
@@ -245,6 +250,32 @@ void tst_AsyncPdfPageImage::reusedPageAsksAgain()
     image->setPageIndex(5);
     render();
     QVERIFY(image->showsSpinner());
+}
+
+// A pooled holder's picture is never shown again (reused, it passes through
+// -1 first): the item lets go of it at once, so that the store is the only
+// one to keep a page passed, and the reuse is as before.
+void tst_AsyncPdfPageImage::pooledLetsItsPictureGo()
+{
+    auto *image = makeImage();
+    const QImage picture = showPicture(image, 5);
+    QVERIFY(!picture.isDetached());
+    QSignalSpy requests(image, &AsyncPdfPageImage::requestPage);
+
+    image->setPooled(true);
+    QVERIFY(picture.isDetached());
+    QVERIFY(image->image().isNull());
+    QCOMPARE(requests.size(), 0);
+    render();
+    QVERIFY(!image->showsSpinner());
+
+    image->setPooled(false);
+    image->setPageIndex(-1);
+    image->setPageIndex(5);
+    QCOMPARE(requests.size(), 1);
+    image->renderPage(5, QSize(), picture, image->timestamp());
+    QCOMPARE(image->status(), QQuickImageBase::Ready);
+    QVERIFY(!picture.isDetached());
 }
 
 void tst_AsyncPdfPageImage::spinnerWhileWaiting()
