@@ -13,6 +13,8 @@
 
 #include <openssl/rand.h>
 
+#include <optional>
+
 #ifndef PAPERLOOM_API_URL
 #define PAPERLOOM_API_URL "https://paperloom.app/api/"
 #endif
@@ -96,12 +98,13 @@ AppCapabilities::AppCapabilities(QObject *parent)
     m_networkAccessManager->setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
 
     if (!QNetworkInformation::loadDefaultBackend()) {
-        // Nothing can tell whether the network is there (no network manager
-        // on the system): count it as there and let the requests say
-        // otherwise, rather than giving every service answer that takes a
-        // moment up for lost.
+        // Nothing on the system tells whether the network is there (no
+        // network manager): the program's own requests to the service tell
+        // it instead. It counts as online until one fails for want of a
+        // network, and as online again once the service answers one.
         qWarning() << "QNetworkInformation is not supported on this platform or backend.";
         m_isOnline = true;
+        connect(m_networkAccessManager, &QNetworkAccessManager::finished, this, &AppCapabilities::onRequestFinished);
         return;
     }
     if (QNetworkInformation *info = QNetworkInformation::instance()) {
@@ -125,10 +128,63 @@ AppCapabilities *AppCapabilities::create(QQmlEngine *, QJSEngine *)
 
 void AppCapabilities::onReachabilityChanged(QNetworkInformation::Reachability reachability)
 {
-    const bool wasOnline = m_isOnline;
-    m_isOnline = reachability == QNetworkInformation::Reachability::Online;
-    if (m_isOnline != wasOnline)
-        emit isOnlineChanged();
+    setOnline(reachability == QNetworkInformation::Reachability::Online);
+}
+
+namespace {
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto defaultPort = [](const QUrl &url) { return url.scheme() == QLatin1String("https") ? 443 : 80; };
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// What a finished request to the service tells of the network: reached (the
+// service answered, whatever it said), not reached (no connection could be
+// made or it was lost before an answer), or nothing (a request cancelled
+// here or timed out by the program's own limit, a failed TLS handshake).
+// Requests elsewhere (covers on other hosts, the speech service, the update
+// feed) tell nothing: a host of theirs that is down is not the network.
+std::optional<bool> networkReachedBy(const QNetworkReply *reply, const QUrl &service)
+{
+    const QString scheme = reply->url().scheme();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || !sameOrigin(reply->url(), service))
+        return std::nullopt;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0)
+        return true;
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void AppCapabilities::onRequestFinished(QNetworkReply *reply)
+{
+    if (const std::optional<bool> reached = networkReachedBy(reply, apiUrl()))
+        setOnline(*reached);
+}
+
+void AppCapabilities::setOnline(bool online)
+{
+    if (m_isOnline == online)
+        return;
+    m_isOnline = online;
+    emit isOnlineChanged();
 }
 
 QNetworkAccessManager *AppCapabilities::networkAccessManager() const

@@ -8,6 +8,7 @@
 #include <QtCore/qurl.h>
 #include <QtNetwork/qnetworkaccessmanager.h>
 #include <QtNetwork/qnetworkinformation.h>
+#include <QtNetwork/qnetworkreply.h>
 #include <QtQml/qqml.h>
 
 class QQmlEngine;
@@ -101,9 +102,11 @@ signals:
 
 private slots:
     void onReachabilityChanged(QNetworkInformation::Reachability reachability);
+    void onRequestFinished(QNetworkReply *reply);
 
 private:
     explicit AppCapabilities(QObject *parent);
+    void setOnline(bool online);
     void setTemporaryLoginTokenFromUrl(const QUrl &url);
 
     QByteArray win32GetDecryptionKey() const;

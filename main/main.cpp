@@ -4,6 +4,7 @@
 #include "crashreporting.h"
 #include "instancemessages.h"
 #include "loggingsetup.h"
+#include "texturememory.h"
 #include "urlscheme.h"
 
 #include "splashscreen.h"
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
     if (turnOffWebEngineSandboxForSuperuser())
         qWarning("Running as the superuser: the web engine runs without its sandbox");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    Startup::boundTextureAtlas();
 
     QGuiApplication app(argc, argv);
     TouchpadScrolling::install(&app);

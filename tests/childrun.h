@@ -6,13 +6,22 @@
 // child gets the environment given, is ended when the deadline passes, and
 // tells what it found on its output.
 
+#include "processtree.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QString>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <functional>
+#include <thread>
+
+#include <signal.h>
 
 namespace ChildRun {
 
@@ -53,6 +62,40 @@ inline Result runFunction(const QString &function, const QProcessEnvironment &en
     result.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     result.output = child.readAllStandardOutput();
     result.errors = child.readAllStandardError();
+    return result;
+}
+
+// The same, with the resident memory of the child and of every process it
+// starts sampled on a thread of its own until it ends: `peakBytes` is the
+// most seen. Past `ceilingBytes` the child is ended: the run has failed, and
+// the machine is not taken to the gigabytes that it once cost.
+struct WatchedResult : Result
+{
+    qint64 peakBytes = 0;
+};
+
+inline WatchedResult runWatched(const QString &function, const QProcessEnvironment &environment, int deadlineMs,
+                                qint64 ceilingBytes, int sampleMs = 50)
+{
+    std::atomic<qint64> childPid{0};
+    std::atomic<bool> ended{false};
+    std::atomic<qint64> peak{0};
+    std::thread watcher([&] {
+        while (!ended) {
+            if (const qint64 pid = childPid) {
+                peak = std::max<qint64>(peak, ProcessTree::residentMemory(pid));
+                if (peak > ceilingBytes)
+                    ::kill(pid_t(pid), SIGKILL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(sampleMs));
+        }
+    });
+    WatchedResult result;
+    static_cast<Result &>(result) =
+        runFunction(function, environment, deadlineMs, [&](qint64 pid) { childPid = pid; });
+    ended = true;
+    watcher.join();
+    result.peakBytes = peak;
     return result;
 }
 

@@ -67,6 +67,7 @@ BookmarkStore::BookmarkStore(DataBaseThread *databaseThread, QObject *parent)
         connect(databaseThread, &DataBaseThread::bookmarksLoaded, this, &BookmarkStore::onBookmarksLoaded);
         connect(databaseThread, &DataBaseThread::bookmarksNotLoaded, this, &BookmarkStore::onBookmarksNotLoaded);
         connect(databaseThread, &DataBaseThread::allBookmarksLoaded, this, &BookmarkStore::onAllBookmarksLoaded);
+        connect(databaseThread, &DataBaseThread::bookFolded, this, &BookmarkStore::onBookFolded);
     }
 }
 
@@ -96,6 +97,7 @@ void BookmarkStore::setUserId(int userId)
 
 QJsonArray BookmarkStore::bookmarks(int localBookId) const
 {
+    localBookId = inPlace(localBookId);
     QJsonArray source;
     if (const auto it = m_bookmarks.constFind(localBookId); it != m_bookmarks.cend())
         source = *it;
@@ -118,6 +120,7 @@ void BookmarkStore::open(int localBookId, int remoteBookId)
 {
     if (m_userId < 0 || localBookId < 1)
         return;
+    localBookId = inPlace(localBookId);
     if (remoteBookId > 0)
         m_remoteIds.insert(localBookId, remoteBookId);
     if (!m_databaseThread && !m_bookmarks.contains(localBookId))
@@ -134,6 +137,7 @@ QString BookmarkStore::add(int localBookId, const QJsonObject &bookmark)
 {
     if (m_userId < 0 || localBookId < 1)
         return {};
+    localBookId = inPlace(localBookId);
     QJsonObject record;
     for (const QString &field : LocationFields) {
         const QJsonValue value = bookmark.value(field);
@@ -162,6 +166,7 @@ void BookmarkStore::remove(int localBookId, const QString &key)
 {
     if (key.isEmpty())
         return;
+    localBookId = inPlace(localBookId);
     noteChange(localBookId, key);
     if (!m_bookmarks.contains(localBookId)) {
         if (!m_databaseThread || m_userId < 0 || localBookId < 1)
@@ -220,6 +225,9 @@ void BookmarkStore::onBookmarksLoaded(int userId, int localBookId, const QJsonAr
 {
     if (!loadAnswered(userId, localBookId))
         return;
+    // Read before its row was folded away: the row that stays answers for it.
+    if (m_foldedInto.contains(localBookId))
+        return;
     if (!m_bookmarks.contains(localBookId))
         takeStoredArray(localBookId, bookmarks, true);
     if (m_loading.remove(localBookId))
@@ -263,6 +271,93 @@ void BookmarkStore::onAllBookmarksLoaded(int userId, const QJsonObject &bookmark
         sendPendingForBook(localBookId);
     }
     touch();
+}
+
+// A link folded one row of a book into another row of the same book: the
+// store goes on with the row that stays, as the database does, and what was
+// on its way for the folded row (a create or a delete, a load, a refresh) is
+// that row's now, so that nothing is sent for the book twice.
+void BookmarkStore::onBookFolded(int userId, int localBookId, int intoLocalBookId)
+{
+    if (localBookId < 1 || intoLocalBookId < 1 || localBookId == intoLocalBookId)
+        return;
+    m_foldedInto.insert(localBookId, intoLocalBookId);
+    if (userId != m_userId)
+        return;
+    const int into = inPlace(intoLocalBookId);
+    if (const int remoteId = m_remoteIds.take(localBookId); remoteId > 0 && !m_remoteIds.contains(into))
+        m_remoteIds.insert(into, remoteId);
+
+    const QString prefix = inFlight(localBookId, QString());
+    QSet<QString> moved;
+    for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
+        if (it->startsWith(prefix)) {
+            moved.insert(inFlight(into, it->mid(prefix.size())));
+            it = m_inFlight.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_inFlight.unite(moved);
+    const QHash<QString, quint64> changedAt = m_changedAt.take(localBookId);
+    for (auto it = changedAt.cbegin(); it != changedAt.cend(); ++it) {
+        quint64 &at = m_changedAt[into][it.key()];
+        at = std::max(at, it.value());
+    }
+    if (const QList<quint64> asked = m_refreshesAsked.take(localBookId); !asked.isEmpty()) {
+        QList<quint64> &all = m_refreshesAsked[into];
+        all.append(asked);
+        std::sort(all.begin(), all.end());
+    }
+
+    const bool wasLoading = m_loading.remove(localBookId);
+    const bool held = m_bookmarks.contains(localBookId);
+    const QJsonArray folded = m_bookmarks.take(localBookId);
+    const QList<Change> waiting = m_waiting.take(localBookId);
+    if (m_bookmarks.contains(into)) {
+        // The database keeps both rows' bookmarks on the row that stays.
+        QJsonArray merged = m_bookmarks.value(into);
+        QSet<QString> keys;
+        for (const QJsonValue &bookmark : std::as_const(merged))
+            keys.insert(bookmarkKey(bookmark.toObject()));
+        for (const QJsonValue &bookmark : folded) {
+            if (!keys.contains(bookmarkKey(bookmark.toObject())))
+                merged.append(bookmark);
+        }
+        if (waiting.isEmpty()) {
+            m_bookmarks.insert(into, sorted(merged));
+            touch();
+        } else {
+            store(into, replayed(merged, waiting));
+        }
+        sendPendingForBook(into);
+        if (wasLoading)
+            requestRefresh(into);
+        return;
+    }
+    // The row that stays is read again: it holds the folded row's bookmarks
+    // now, beside its own.
+    m_waiting[into].append(waiting);
+    if (m_waiting[into].isEmpty())
+        m_waiting.remove(into);
+    if (wasLoading)
+        m_loading.insert(into);
+    if ((held || wasLoading || !waiting.isEmpty()) && m_databaseThread && m_loadsOpen.value(into) == 0)
+        postLoad(into);
+    touch();
+}
+
+int BookmarkStore::inPlace(int localBookId) const
+{
+    // A row folded into one that was folded later in turn: followed to the
+    // end, a bounded number of steps.
+    for (int step = 0; step < 16; ++step) {
+        const auto next = m_foldedInto.constFind(localBookId);
+        if (next == m_foldedInto.cend())
+            break;
+        localBookId = next.value();
+    }
+    return localBookId;
 }
 
 bool BookmarkStore::loadAnswered(int userId, int localBookId)
@@ -374,10 +469,35 @@ QJsonArray BookmarkStore::replayed(QJsonArray bookmarks, const QList<Change> &ch
     for (const Change &change : changes) {
         if (!change.added.isEmpty())
             bookmarks.append(change.added);
+        else if (!change.createdKey.isEmpty())
+            takeCreated(bookmarks, change.createdKey, change.created);
         else
             removeFrom(bookmarks, change.removedKey);
     }
     return bookmarks;
+}
+
+// The service's record of a create, in place of the record sent with `key`;
+// false when the array holds it already (a refresh brought it first).
+bool BookmarkStore::takeCreated(QJsonArray &bookmarks, const QString &key, const QJsonObject &created)
+{
+    const QString serviceKey = bookmarkKey(created);
+    for (const QJsonValue &value : std::as_const(bookmarks)) {
+        if (bookmarkKey(value.toObject()) == serviceKey)
+            return false;
+    }
+    QJsonObject record = created;
+    record.remove(Pending);
+    for (qsizetype i = 0; i < bookmarks.size(); ++i) {
+        if (bookmarkKey(bookmarks.at(i).toObject()) == key) {
+            bookmarks.replace(i, record);
+            return true;
+        }
+    }
+    // Removed here while the create was on its way: delete the service's copy too.
+    record.insert(Pending, Delete);
+    bookmarks.append(record);
+    return true;
 }
 
 // ---- synchronisation ----
@@ -530,30 +650,21 @@ void BookmarkStore::created(int userId, int remoteBookId, const QString &key, co
 {
     const int localBookId = localBookOf(remoteBookId);
     m_inFlight.remove(inFlight(localBookId, key));
-    if (userId != m_userId || !m_bookmarks.contains(localBookId))
+    if (userId != m_userId || localBookId < 1)
         return;
+    if (!m_bookmarks.contains(localBookId)) {
+        // The book's stored array is away (its row has just taken over
+        // another's, which sent the create): the answer waits for it, or the
+        // record would still be marked for creating and go again.
+        if (m_databaseThread)
+            keepChange(localBookId, {{}, {}, key, bookmark});
+        return;
+    }
     QJsonArray bookmarks = m_bookmarks.value(localBookId);
-    const QString serviceKey = bookmarkKey(bookmark);
-    for (const QJsonValue &value : std::as_const(bookmarks)) {
-        if (bookmarkKey(value.toObject()) == serviceKey)
-            return; // a refresh brought the service's copy first
-    }
-    QJsonObject record = bookmark;
-    record.remove(Pending);
+    if (!takeCreated(bookmarks, key, bookmark))
+        return;
     noteChange(localBookId, key);
-    noteChange(localBookId, serviceKey);
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < bookmarks.size() && at < 0; ++i) {
-        if (bookmarkKey(bookmarks.at(i).toObject()) == key)
-            at = i;
-    }
-    if (at >= 0) {
-        bookmarks.replace(at, record);
-    } else {
-        // Removed here while the create was on its way: delete the service's copy too.
-        record.insert(Pending, Delete);
-        bookmarks.append(record);
-    }
+    noteChange(localBookId, bookmarkKey(bookmark));
     store(localBookId, bookmarks);
     sendPendingForBook(localBookId);
 }

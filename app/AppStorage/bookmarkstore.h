@@ -57,17 +57,22 @@ signals:
     void deleteRequested(int userId, int remoteBookId, int id);
 
 private:
-    // An add or a remove made while the book's stored array is not in memory;
-    // replayed onto the stored array once it arrives.
+    // An add or a remove made, or a create answered, while the book's stored
+    // array is not in memory; replayed onto the stored array once it arrives.
     struct Change
     {
         QJsonObject added;  // the new record of an add
         QString removedKey; // the key of a remove
+        QString createdKey; // the key a create was sent with ...
+        QJsonObject created; // ... and the service's record of it
     };
 
     void onBookmarksLoaded(int userId, int localBookId, const QJsonArray &bookmarks);
     void onBookmarksNotLoaded(int userId, int localBookId);
     void onAllBookmarksLoaded(int userId, const QJsonObject &bookmarksByBook);
+    void onBookFolded(int userId, int localBookId, int intoLocalBookId);
+    // The row that stands for a book: the one a link folded it into, if any.
+    int inPlace(int localBookId) const;
 
     void store(int localBookId, const QJsonArray &bookmarks);
     void touch();
@@ -88,6 +93,7 @@ private:
     // A copy of the array in the store's order.
     static QJsonArray sorted(const QJsonArray &bookmarks);
     static bool removeFrom(QJsonArray &bookmarks, const QString &key);
+    static bool takeCreated(QJsonArray &bookmarks, const QString &key, const QJsonObject &created);
     static QJsonArray replayed(QJsonArray bookmarks, const QList<Change> &changes);
 
     QPointer<DataBaseThread> m_databaseThread;
@@ -106,6 +112,8 @@ private:
     QHash<int, int> m_staleAllLoads;
     // Changes of books whose stored array has not arrived (or failed to).
     QHash<int, QList<Change>> m_waiting;
+    // Rows of books that a link folded into another row, and that row.
+    QHash<int, int> m_foldedInto;
 
     // A refresh answers with the service's list as it was when it was asked
     // for: what was made, changed or removed here since then is newer than

@@ -2,47 +2,29 @@
 
 #include "datastore.h"
 #include "downloadmanager.h"
+#include "freedmemory.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QBuffer>
+#include <QtCore/QCache>
 #include <QtCore/QFuture>
+#include <QtCore/QHash>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
+#include <QtCore/QThreadPool>
 #include <QtGui/QImageReader>
-#include <QtGui/QPainter>
 #include <QtQuick/QQuickTextureFactory>
+
+#include <atomic>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcCachedImages, "paperloom.images.cached")
 
 namespace {
 
-constexpr int CacheEntries = 100;
-
-struct Decoded
-{
-    bool svg = false;
-    QImage image; // raster images only
-    bool usable = false;
-};
-
-// Runs on a pool thread: format by content, then a full decode of raster
-// bytes, or a trial rendering of SVG bytes to learn that they draw.
-Decoded decode(const QByteArray &bytes)
-{
-    qCDebug(lcCachedImages) << "decoding image bytes" << bytes.size();
-    Decoded result;
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    result.svg = reader.format() == "svg";
-    if (result.svg) {
-        result.usable = !CachedAsyncImageResponse::renderSvg(bytes, QSize(16, 16)).isNull();
-        return result;
-    }
-    result.image = reader.read();
-    result.usable = !result.image.isNull();
-    return result;
-}
+// A decoder that cannot shrink while it reads makes the full frame first:
+// beyond this a picture of such a format is refused rather than made whole.
+constexpr qint64 MaxFullFrameBytes = qint64(128) << 20;
 
 // A side of 0 leaves that side free.
 QSize boundFor(const QSize &requested)
@@ -50,74 +32,173 @@ QSize boundFor(const QSize &requested)
     constexpr int Free = 1 << 24;
     if (requested.width() > 0 && requested.height() > 0)
         return requested;
-    if (requested.width() > 0 && requested.height() == 0)
+    if (requested.width() > 0 && requested.height() <= 0)
         return QSize(requested.width(), Free);
-    if (requested.height() > 0 && requested.width() == 0)
+    if (requested.height() > 0 && requested.width() <= 0)
         return QSize(Free, requested.height());
     return QSize();
 }
 
+// Requests that come to the same picture share its cache entry.
+QString decodedKey(const QString &id, const QSize &requested)
+{
+    const QSize bound = boundFor(requested);
+    return bound.isValid() ? QStringLiteral("%1x%2 %3").arg(bound.width()).arg(bound.height()).arg(id)
+                           : QStringLiteral("own %1").arg(id);
+}
+
+using Decoded = std::pair<QImage, QString>;
+
 } // namespace
+
+// What the provider and its responses share: the caches under one lock and
+// the pool that decodes.
+struct CachedImageStore
+{
+    QMutex lock;
+    QCache<QString, QImage> images;
+    QCache<QString, QByteArray> encoded;
+    // The size the first request still waiting for an id asked.
+    QHash<QString, QSize> waitingSizes;
+    // Decoding takes a picture's size in memory for a moment: two at a time
+    // at most, whatever a shelf asks for at once.
+    QThreadPool pool;
+    std::atomic<int> decoding{0};
+
+    CachedImageStore()
+    {
+        images.setMaxCost(CachedAsyncImageProvider::MaxDecodedBytes);
+        encoded.setMaxCost(CachedAsyncImageProvider::MaxEncodedBytes);
+        pool.setMaxThreadCount(2);
+    }
+    ~CachedImageStore() { pool.waitForDone(); }
+
+    QImage image(const QString &id, const QSize &requested)
+    {
+        QMutexLocker locker(&lock);
+        const QImage *found = images.object(decodedKey(id, requested));
+        return found ? *found : QImage();
+    }
+
+    void keep(const QString &id, const QSize &requested, const QImage &image)
+    {
+        if (image.isNull())
+            return;
+        QMutexLocker locker(&lock);
+        // One larger than the whole cache is handed over and not kept.
+        images.insert(decodedKey(id, requested), new QImage(image), qMax<qint64>(1, image.sizeInBytes()));
+    }
+
+    // Decodes on the pool; the pool's threads give their freed heap back
+    // once the last decoding of a run has ended (each thread keeps a heap
+    // of its own, which would otherwise hold the peak of a shelf's covers).
+    QFuture<Decoded> decode(const QByteArray &bytes, const QSize &requested)
+    {
+        decoding.fetch_add(1, std::memory_order_relaxed);
+        return QtConcurrent::run(&pool, [this, bytes, requested] {
+            qCDebug(lcCachedImages) << "decoding image bytes" << bytes.size() << "at" << requested;
+            QString error;
+            QImage image = CachedAsyncImageProvider::decodeAt(bytes, requested, &error);
+            if (decoding.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                FreedMemory::handBack();
+            return Decoded(std::move(image), std::move(error));
+        });
+    }
+};
 
 CachedAsyncImageProvider::CachedAsyncImageProvider(QNetworkAccessManager *manager)
     : m_manager(manager)
     , m_downloads(new DownloadManager(manager, this))
+    , m_store(std::make_shared<CachedImageStore>())
 {
-    m_images.setMaxCost(CacheEntries);
-    m_svgs.setMaxCost(CacheEntries);
     connect(m_downloads, &DownloadManager::ready, this, &CachedAsyncImageProvider::downloadAnswer);
     connect(m_downloads, &DownloadManager::failed, this, &CachedAsyncImageProvider::failed);
+    connect(this, &CachedAsyncImageProvider::failed, this, [store = m_store](const QString &id) {
+        QMutexLocker locker(&store->lock);
+        store->waitingSizes.remove(id);
+    });
     connect(DataStore::instance(), &DataStore::coverReady, this, &CachedAsyncImageProvider::databaseAnswer);
+}
+
+CachedAsyncImageProvider::~CachedAsyncImageProvider() = default;
+
+qint64 CachedAsyncImageProvider::decodedBytes() const
+{
+    QMutexLocker locker(&m_store->lock);
+    return m_store->images.totalCost();
+}
+
+qint64 CachedAsyncImageProvider::encodedBytes() const
+{
+    QMutexLocker locker(&m_store->lock);
+    return m_store->encoded.totalCost();
 }
 
 QQuickImageResponse *CachedAsyncImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
     auto *response = new CachedAsyncImageResponse(requestedSize);
-    connect(this, &CachedAsyncImageProvider::imageReady, response, [response, id](const QString &answered, const QImage &image) {
-        if (answered == id)
-            response->answer(image);
-    });
-    connect(this, &CachedAsyncImageProvider::svgReady, response, [response, id](const QString &answered, const QByteArray &data) {
-        if (answered == id)
-            response->answerSvg(data);
-    });
+    if (id.isEmpty()) {
+        response->answer(QImage());
+        return response;
+    }
+    QString refusal;
+    if (!m_downloads->isAllowed(id, &refusal)) {
+        response->fail(refusal);
+        return response;
+    }
+
+    // Made before any look-up, so that no answer passes unseen between the
+    // look-up and the subscription.
+    // The responses hold the store weakly: a continuation dropped on a
+    // pool thread must never be what ends the pool.
+    connect(this, &CachedAsyncImageProvider::bytesReady, response,
+            [weak = std::weak_ptr<CachedImageStore>(m_store), response, id,
+             requestedSize](const QString &answered, const QByteArray &bytes) {
+                const std::shared_ptr<CachedImageStore> store = weak.lock();
+                if (answered != id || response->isFinished() || !store)
+                    return;
+                const QImage decoded = store->image(id, requestedSize);
+                if (!decoded.isNull()) {
+                    response->answer(decoded);
+                    return;
+                }
+                store->decode(bytes, requestedSize)
+                    .then(response, [weak, response, id, requestedSize](const Decoded &result) {
+                        if (const std::shared_ptr<CachedImageStore> kept = weak.lock())
+                            kept->keep(id, requestedSize, result.first);
+                        if (result.first.isNull())
+                            response->fail(result.second);
+                        else
+                            response->answer(result.first);
+                    });
+            });
     connect(this, &CachedAsyncImageProvider::failed, response, [response, id](const QString &answered, const QString &error) {
         if (answered == id)
             response->fail(error);
     });
 
-    if (id.isEmpty()) {
-        emit imageReady(id, QImage());
-        return response;
-    }
-    QString refusal;
-    if (!DownloadManager::isAllowed(id, &refusal)) {
-        emit failed(id, refusal);
-        return response;
-    }
-
     QImage image;
-    QByteArray svg;
-    bool found = false;
-    bool isSvg = false;
+    QByteArray bytes;
+    bool ask = false;
     {
-        QMutexLocker locker(&m_cacheLock);
-        if (const QImage *cached = m_images.object(id)) {
+        QMutexLocker locker(&m_store->lock);
+        if (const QImage *cached = m_store->images.object(decodedKey(id, requestedSize))) {
             image = *cached;
-            found = true;
-        } else if (const QByteArray *cachedSvg = m_svgs.object(id)) {
-            svg = *cachedSvg;
-            found = isSvg = true;
+        } else if (const QByteArray *cachedBytes = m_store->encoded.object(id)) {
+            bytes = *cachedBytes;
+        } else {
+            // The first size asked is the one the picture is tried at.
+            if (!m_store->waitingSizes.contains(id))
+                m_store->waitingSizes.insert(id, requestedSize);
+            ask = true;
         }
     }
-    if (found) {
-        if (isSvg)
-            emit svgReady(id, svg);
-        else
-            emit imageReady(id, image);
-        return response;
-    }
-    DataStore::instance()->requestCover(id);
+    if (!image.isNull())
+        response->answer(image);
+    else if (!bytes.isEmpty())
+        emit bytesReady(id, bytes);
+    else if (ask)
+        DataStore::instance()->requestCover(id);
     return response;
 }
 
@@ -145,27 +226,72 @@ void CachedAsyncImageProvider::downloadAnswer(const QString &url, const QByteArr
 void CachedAsyncImageProvider::accept(const QString &id, const QByteArray &bytes, bool store,
                                       std::function<void(const QString &)> onUndecodable)
 {
-    QtConcurrent::run(decode, bytes).then(this, [this, id, bytes, store, onUndecodable](const Decoded &decoded) {
-        if (!decoded.usable) {
-            onUndecodable(id);
-            return;
-        }
-        if (store)
-            DataStore::instance()->storeCover(id, bytes);
-        if (decoded.svg) {
-            {
-                QMutexLocker locker(&m_cacheLock);
-                m_svgs.insert(id, new QByteArray(bytes), 1);
+    QSize requested;
+    {
+        QMutexLocker locker(&m_store->lock);
+        requested = m_store->waitingSizes.value(id);
+    }
+    m_store->decode(bytes, requested)
+        .then(this, [this, id, bytes, store, requested, onUndecodable](const Decoded &decoded) {
+            if (decoded.first.isNull()) {
+                qCDebug(lcCachedImages) << "image bytes do not decode" << id << decoded.second;
+                onUndecodable(id);
+                return;
             }
-            emit svgReady(id, bytes);
-        } else {
+            if (store)
+                DataStore::instance()->storeCover(id, bytes);
             {
-                QMutexLocker locker(&m_cacheLock);
-                m_images.insert(id, new QImage(decoded.image), 1);
+                QMutexLocker locker(&m_store->lock);
+                m_store->waitingSizes.remove(id);
+                m_store->encoded.insert(id, new QByteArray(bytes), qMax<qint64>(1, bytes.size()));
             }
-            emit imageReady(id, decoded.image);
+            m_store->keep(id, requested, decoded.first);
+            emit bytesReady(id, bytes);
+        });
+}
+
+QImage CachedAsyncImageProvider::decodeAt(const QByteArray &bytes, const QSize &requestedSize, QString *error)
+{
+    const auto refuse = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return QImage();
+    };
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return refuse(QStringLiteral("Not an image"));
+    const QSize own = reader.size();
+    const QSize bound = boundFor(requestedSize);
+    QSize target;
+    if (reader.format() == "svg") {
+        if (bound.isValid()) {
+            if (own.isEmpty())
+                target = QSize(requestedSize.width() > 0 ? requestedSize.width() : requestedSize.height(),
+                               requestedSize.height() > 0 ? requestedSize.height() : requestedSize.width());
+            else
+                target = own.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         }
-    });
+    } else {
+        // The header tells the size before any pixel is decoded.
+        if (!own.isValid() || own.isEmpty())
+            return refuse(QStringLiteral("Not an image"));
+        if (bound.isValid())
+            target = own.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        else if (own.width() > MaxUnsizedSide || own.height() > MaxUnsizedSide)
+            target = own.scaled(QSize(MaxUnsizedSide, MaxUnsizedSide), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        if (!reader.supportsOption(QImageIOHandler::ScaledSize)
+            && qint64(own.width()) * own.height() * 4 > MaxFullFrameBytes)
+            return refuse(QStringLiteral("Picture too large: %1\u00D7%2").arg(own.width()).arg(own.height()));
+    }
+    if (target.isValid() && target != own)
+        reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull())
+        return refuse(reader.errorString());
+    return image;
 }
 
 CachedAsyncImageResponse::CachedAsyncImageResponse(const QSize &requestedSize)
@@ -179,15 +305,6 @@ void CachedAsyncImageResponse::answer(const QImage &image)
         return;
     m_finished = true;
     m_image = image;
-    emit finished();
-}
-
-void CachedAsyncImageResponse::answerSvg(const QByteArray &data)
-{
-    if (m_finished)
-        return;
-    m_finished = true;
-    m_image = renderSvg(data, m_requestedSize);
     emit finished();
 }
 
@@ -205,38 +322,8 @@ QString CachedAsyncImageResponse::errorString() const
     return m_error;
 }
 
-QImage CachedAsyncImageResponse::renderSvg(const QByteArray &data, const QSize &requestedSize)
-{
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize own = reader.size();
-    const QSize bound = boundFor(requestedSize);
-    if (reader.format() == "svg" && bound.isValid()) {
-        QSize target;
-        if (own.isEmpty())
-            target = QSize(requestedSize.width() > 0 ? requestedSize.width() : requestedSize.height(),
-                           requestedSize.height() > 0 ? requestedSize.height() : requestedSize.width());
-        else
-            target = own.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-        reader.setScaledSize(target);
-    }
-    return reader.read();
-}
-
-QImage CachedAsyncImageResponse::fitted(const QImage &image, const QSize &requestedSize)
-{
-    const QSize bound = boundFor(requestedSize);
-    if (image.isNull() || !bound.isValid())
-        return image;
-    const QSize target = image.size().scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    if (target == image.size())
-        return image;
-    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 QQuickTextureFactory *CachedAsyncImageResponse::textureFactory() const
 {
-    return QQuickTextureFactory::textureFactoryForImage(fitted(m_image, m_requestedSize));
+    // Decoded at the size asked already.
+    return QQuickTextureFactory::textureFactoryForImage(m_image);
 }

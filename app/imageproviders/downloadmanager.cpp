@@ -1,7 +1,6 @@
 #include "downloadmanager.h"
 
 #include "databasebackend.h"
-#include "urlpolicy.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -20,7 +19,7 @@ DownloadManager::DownloadManager(QNetworkAccessManager *manager, QObject *parent
 {
 }
 
-bool DownloadManager::isAllowed(const QString &id, QString *error)
+bool DownloadManager::isAllowed(const QString &id, QString *error) const
 {
     const QUrl url(id, QUrl::TolerantMode);
     if (url.isLocalFile()) {
@@ -34,7 +33,7 @@ bool DownloadManager::isAllowed(const QString &id, QString *error)
             *error = QStringLiteral("Not a cover of the library: %1").arg(id);
         return false;
     }
-    if (UrlPolicy::isAllowedUrl(url))
+    if (m_hosts.serves(url))
         return true;
     if (error)
         *error = QStringLiteral("Image address not allowed: %1").arg(id);

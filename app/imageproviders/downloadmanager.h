@@ -5,6 +5,8 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include "servicehosts.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -22,10 +24,11 @@ public:
 
     void append(const QString &url);
 
-    // Whether an image id may be fetched: https anywhere, plain http only on
-    // this computer, and files only when they lie in the books folder (where
-    // imported covers are kept). Everything else fails with a reason.
-    static bool isAllowed(const QString &url, QString *error = nullptr);
+    // Whether an image id may be fetched: an address of one of the
+    // service's hosts (ServiceHosts), or a file that lies in the books
+    // folder (where imported covers are kept). Everything else fails with a
+    // reason.
+    bool isAllowed(const QString &url, QString *error = nullptr) const;
 
 signals:
     void ready(QString url, QByteArray data);
@@ -39,6 +42,9 @@ private:
     void fail(const QString &url, const QString &error);
 
     QNetworkAccessManager *m_manager = nullptr;
+    // The program's service as it is when the manager is made; read from
+    // any thread that asks isAllowed.
+    const ServiceHosts m_hosts;
     QList<QString> m_queue;
     QSet<QString> m_inFlight;
 };

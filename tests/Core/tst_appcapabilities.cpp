@@ -1,3 +1,5 @@
+#include "fakeservice.h"
+
 #include <appcapabilities.h>
 #include <wincred.h>
 
@@ -9,6 +11,7 @@
 #include <QtCore/qstandardpaths.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtCore/QSettings>
+#include <QtNetwork/qtcpserver.h>
 #include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
@@ -28,7 +31,8 @@ private slots:
     void previewText_data();
     void previewText();
     void previewIdAndPaths();
-    void withoutReachabilityBackendCountsAsOnline();
+    void withoutReachabilityBackendRequestsTell_data();
+    void withoutReachabilityBackendRequestsTell();
     void reachability();
     void properties();
     void addressesFromSettings_data();
@@ -50,6 +54,13 @@ private:
     static QString target() { return QStringLiteral("PaperloomTests/tst_appcapabilities"); }
     static QByteArray sha256(const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256); }
     AppCapabilities *caps() { return AppCapabilities::instance(); }
+    // One request to the service through the shared manager with the
+    // outcome named: "answered", "refused" (the service says no),
+    // "unreachable" (nothing listens), "dropped" (the connection closes
+    // without an answer), "cancelled" (given up here before an answer); or
+    // "unreachable elsewhere", a request to another address.
+    void request(const QString &outcome);
+    FakeService m_service;
     WinCred::FakeCredentialStore m_store;
 };
 
@@ -58,8 +69,17 @@ void TstAppCapabilities::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("PaperloomTests"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_appcapabilities"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*")); // reachability may be unavailable here
+    // No plug-in folder: no reachability backend can load, as on a system
+    // without a network manager.
+    QCoreApplication::setLibraryPaths({});
+    QTest::ignoreMessage(QtWarningMsg, "QNetworkInformation is not supported on this platform or backend.");
     QVERIFY(caps());
+    QVERIFY(m_service.start());
+    m_service.setRequireToken(false);
+    m_service.answer("GET", QStringLiteral("answered"), QJsonObject());
+    m_service.refuse("GET", QStringLiteral("refused"), 503, QStringLiteral("unavailable"));
+    m_service.fail("GET", QStringLiteral("dropped"));
+    m_service.delay("GET", QStringLiteral("cancelled"), 5000);
 }
 
 void TstAppCapabilities::cleanup()
@@ -174,11 +194,75 @@ void TstAppCapabilities::previewIdAndPaths()
     QCOMPARE(AppCapabilities::generateRandomKey(0).size(), 0);
 }
 
-void TstAppCapabilities::withoutReachabilityBackendCountsAsOnline()
+void TstAppCapabilities::request(const QString &outcome)
 {
-    if (QNetworkInformation::loadDefaultBackend())
-        QSKIP("this system has a reachability backend");
+    // The service is where the request goes, unless it goes elsewhere.
+    QUrl service = m_service.url(QStringLiteral("api"));
+    QUrl url = m_service.url(outcome);
+    if (outcome.startsWith(QLatin1String("unreachable"))) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        url.setPort(closed.serverPort());
+        if (outcome == QLatin1String("unreachable"))
+            service.setPort(closed.serverPort());
+    }
+    QSettings().setValue(QStringLiteral("service/apiUrl"), service.toString());
+    QNetworkReply *reply = caps()->networkAccessManager()->get(QNetworkRequest(url));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (outcome == QLatin1String("cancelled")) {
+        QTRY_COMPARE(m_service.requestCount("GET", outcome) > 0, true);
+        reply->abort();
+    }
+    const bool answered = finished.size() == 1 || finished.wait(10000);
+    QSettings().remove(QStringLiteral("service/apiUrl"));
+    reply->deleteLater();
+    QVERIFY(answered);
+}
+
+// Without a reachability backend the program's own requests to the service
+// tell whether the network is there: online while the service answers them,
+// whatever it says, offline once one fails for want of a connection, until
+// one is answered again; a request given up here, or one to another address,
+// tells nothing.
+void TstAppCapabilities::withoutReachabilityBackendRequestsTell_data()
+{
+    QTest::addColumn<QStringList>("outcomes");
+    QTest::addColumn<QList<bool>>("online"); // after each outcome
+    QTest::addColumn<int>("changes");
+    QTest::newRow("answered") << QStringList{"answered"} << QList<bool>{true} << 0;
+    QTest::newRow("refused by the service") << QStringList{"refused"} << QList<bool>{true} << 0;
+    QTest::newRow("answered, then nothing listens")
+        << QStringList{"answered", "unreachable"} << QList<bool>{true, false} << 1;
+    QTest::newRow("answered, then the connection drops")
+        << QStringList{"answered", "dropped"} << QList<bool>{true, false} << 1;
+    QTest::newRow("failing again tells once")
+        << QStringList{"unreachable", "dropped", "unreachable"} << QList<bool>{false, false, false} << 1;
+    QTest::newRow("back online once answered")
+        << QStringList{"unreachable", "answered"} << QList<bool>{false, true} << 2;
+    QTest::newRow("back online once refused")
+        << QStringList{"unreachable", "refused"} << QList<bool>{false, true} << 2;
+    QTest::newRow("elsewhere tells nothing")
+        << QStringList{"unreachable elsewhere"} << QList<bool>{true} << 0;
+    QTest::newRow("cancelled tells nothing")
+        << QStringList{"unreachable", "cancelled", "answered", "cancelled"} << QList<bool>{false, false, true, true}
+        << 2;
+}
+
+void TstAppCapabilities::withoutReachabilityBackendRequestsTell()
+{
+    QFETCH(QStringList, outcomes);
+    QFETCH(QList<bool>, online);
+    QFETCH(int, changes);
+    // Each row starts where the service has just answered.
+    request(QStringLiteral("answered"));
     QVERIFY(caps()->isOnline());
+    QSignalSpy changed(caps(), &AppCapabilities::isOnlineChanged);
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        request(outcomes.at(i));
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(caps()->isOnline() == online.at(i), qPrintable(outcomes.at(i)));
+    }
+    QCOMPARE(changed.size(), changes);
 }
 
 void TstAppCapabilities::reachability()

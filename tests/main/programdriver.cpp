@@ -202,6 +202,21 @@ void Session::restart()
     settle(waitForVisibleWindow(), 1000);
 }
 
+void Session::restartMoved()
+{
+    stop(app);
+    seen.clear();
+    // A new place each time, one folder deeper than the last.
+    const QString place = QFileInfo(profile.dataHome).absolutePath() + QStringLiteral("/restored");
+    QVERIFY(QDir().mkpath(place));
+    const QString moved = place + QStringLiteral("/data");
+    QVERIFY2(QDir().rename(profile.dataHome, moved), qPrintable(profile.dataHome));
+    profile.dataHome = moved;
+    start();
+    QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+    settle(waitForVisibleWindow(), 1000);
+}
+
 QString Session::startWithSignInLink(int userId)
 {
     const QString token = fake.issueLinkToken(userId);

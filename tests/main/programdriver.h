@@ -89,6 +89,12 @@ struct Session
     // main window and its first drawing. Fails the running test if the
     // main window does not come.
     void restart();
+    // Stops the program, moves the profile's whole data folder (its
+    // database, and the books, covers and pictures it keeps) to another
+    // place, as a person who restores their home folder onto another
+    // computer or under another name does, and starts the program there;
+    // waits as restart does. The old place is gone.
+    void restartMoved();
     // Starts the program with a sign-in link for the account, as the
     // desktop hands one over; answers the link's token.
     QString startWithSignInLink(int userId);

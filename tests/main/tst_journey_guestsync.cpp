@@ -2,10 +2,13 @@
 #include "journeysteps.h"
 #include "programdriver.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QSet>
+#include <QtGui/QImage>
 #include <QtTest/QtTest>
 
 using namespace ProgramDriver;
@@ -13,15 +16,19 @@ using namespace JourneySteps;
 
 // A guest's library taken into an account, and what the service and a
 // second computer get of it. The guest adds the novel, which the account
-// holds already, and a book it doesn't, and gives a sentence of the novel
-// a green highlight with a note. Signed in by a link, the guest's library
-// becomes the account's while the service is slow with highlights (it
-// takes each one in only as it answers it, seconds later) and the shelf
-// is refreshed meanwhile: the highlight reaches the service once, no
-// notice speaks of the novel that nobody added, and nothing the program
-// sends names a file or folder of this computer. A second computer signed
-// in to the account then shows the uploaded book's cover and the one
-// highlight. The slots run in order and share one profile.
+// holds already, and books it doesn't (an EPUB, the paper and a comic in
+// two kinds of archive, which the service takes for one book), gives a
+// sentence of the novel a green highlight with a note, and bookmarks a page
+// of the novel, the paper and the comic's first archive. Signed in by a
+// link, the guest's library becomes the account's while the service is
+// slow with highlights and bookmarks (it takes each one in only as it
+// answers it, seconds later) and the shelf is refreshed meanwhile: the
+// highlight and each bookmark reach the service once, no notice speaks of
+// the novel that nobody added, and nothing the program sends names a file
+// or folder of this computer. The highlights page here, and on a second
+// computer signed in to the account, shows the one highlight with its
+// book's title and cover, as the second computer's shelf shows the books.
+// The slots run in order and share one profile.
 class GuestSyncJourneyTest : public JourneySteps::Journey
 {
     Q_OBJECT
@@ -30,6 +37,13 @@ class GuestSyncJourneyTest : public JourneySteps::Journey
     int userId = 0;
     // The shelf's tiles, newest first: the novel was added last.
     static constexpr int novelTile = 0;
+    // The comic as a CBZ, added before the same comic as a CBR: uploaded
+    // first, it is the service's copy, which the CBR's row then takes over.
+    static constexpr int comicTile = 3;
+    static constexpr int paperTile = 4;
+    // The account's copy of the novel has a cover of its own at the service.
+    const QString novelCover = QStringLiteral("files/covers/moby-dick.png");
+    const QColor novelCoverColour = QColor(0x2b, 0x4c, 0x7e);
 
     QRect bookArea() const { return QRect(QPoint(60, 70), size - QSize(120, 150)); }
 
@@ -45,16 +59,80 @@ class GuestSyncJourneyTest : public JourneySteps::Journey
         settle(at, 500);
     }
 
+    // The reader's bookmark ribbon marks the page in view: the ribbon
+    // turns from muted to filled.
+    void bookmarkThePage()
+    {
+        const QRect ribbon(Points::readerBookmark(size) - QPoint(14, 20), QSize(28, 40));
+        rest(window, size);
+        const QImage before = grab(window).copy(ribbon);
+        click(window, Points::readerBookmark(size));
+        settle(window, 1200);
+        rest(window, size);
+        QVERIFY2(differingShare(grab(window).copy(ribbon), before) > 0.03, "the ribbon is filled");
+    }
+
+    // The highlights page's one card shows the novel's title and author as
+    // the committed picture `name` does, beside the cover the service has
+    // for the novel.
+    void highlightCardShowsTheNovel(WId at, const QString &name)
+    {
+        const QRect titleAndAuthor(QPoint(416, 168), QSize(300, 48));
+        QVERIFY2(regionMatchesReference(at, name, titleAndAuthor, 0.01), "the card names the novel and its author");
+        // The card's cover, at the top left of the list.
+        const QRect cover(QPoint(304, 168), QSize(88, 127));
+        QVERIFY2(findColour(grab(at), novelCoverColour, cover, 8).count > cover.width() * cover.height() / 2,
+                 "the card shows the novel's cover");
+    }
+
+    // The account's novel gets a cover at the service, a picture of one
+    // colour: the highlights page shows it beside the title.
+    void giveTheNovelACover()
+    {
+        QImage picture(176, 254, QImage::Format_RGB32);
+        picture.fill(novelCoverColour);
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        picture.save(&bytes, "PNG");
+        fake.setFile(novelCover, bytes.data(), "image/png");
+        QJsonArray books = fake.collection(QStringLiteral("books"));
+        for (qsizetype i = 0; i < books.size(); ++i) {
+            QJsonObject book = books.at(i).toObject();
+            if (book.value(QLatin1String("id")).toInt() != mobyDickId)
+                continue;
+            QUrl address = fake.url();
+            address.setPath(QLatin1Char('/') + novelCover);
+            book.insert(QStringLiteral("cover"), QJsonObject{{QStringLiteral("url"), address.toString()}});
+            books.replace(i, book);
+        }
+        fake.setCollection(QStringLiteral("books"), books);
+    }
+
+    // A book of the shelf read and bookmarked, then closed.
+    void bookmarkABook(int tile)
+    {
+        openAndWaitForPage(app, seen, window, tile, true, bookArea(), 0.001, 2000);
+        bookmarkThePage();
+        QVERIFY(!QTest::currentTestFailed());
+        click(window, Points::readerBack());
+        settle(window, 2500);
+        rest(window, size);
+    }
+
 private slots:
     void initTestCase()
     {
         guestOnTheShelf(session, window, size,
-                        {dataFile(QStringLiteral("zip/childrens-literature.epub")),
+                        {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
+                         dataFile(QStringLiteral("comic/Captain_Science__001.cbz")),
+                         dataFile(QStringLiteral("comic/Captain_Science__001-cix-cbi.cbr")),
+                         dataFile(QStringLiteral("zip/childrens-literature.epub")),
                          dataFile(QStringLiteral("epub/moby-dick.epub"))},
                         QStringLiteral("journey-guestsync-shelf"));
     }
 
-    // The guest's green highlight of a sentence of the novel, with a note.
+    // The guest's green highlight of a sentence of the novel, with a note,
+    // and a bookmark on its spread.
     void guestMarksTheNovel()
     {
         openAndWaitForPage(app, seen, window, novelTile, false, bookArea(), 0.001, 2000);
@@ -66,9 +144,19 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         noteTheHighlight(session, window, size);
         QVERIFY(!QTest::currentTestFailed());
+        bookmarkThePage();
+        QVERIFY(!QTest::currentTestFailed());
         click(window, Points::readerBack());
         settle(window, 2500);
         rest(window, size);
+    }
+
+    // A bookmark in the paper and one in the comic.
+    void guestBookmarksThePaperAndTheComic()
+    {
+        bookmarkABook(paperTile);
+        QVERIFY(!QTest::currentTestFailed());
+        bookmarkABook(comicTile);
     }
 
     // Signed in by a link over the guest's library; the service takes each
@@ -78,7 +166,10 @@ private slots:
     {
         userId = seedAccount(fake);
         QVERIFY(userId > 0);
+        giveTheNovelACover();
         fake.handleLate("POST", QStringLiteral("highlights"), 8000);
+        // The bookmarks wait for their answers until every one has gone.
+        fake.hold("POST", QStringLiteral("books/*/bookmarks"));
 
         const QString link = fake.issueLinkToken(userId);
         QProcess second;
@@ -95,9 +186,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((seen += app.readAll()).indexOf("Window shown: main window", before) >= 0, 60000);
         takeWindow(window, size);
 
-        // The book the account lacks is uploaded, the novel is found in the
-        // library, and the highlight goes.
-        QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 1, 60000);
+        // The books the account lacks are uploaded, the novel is found in
+        // the library, and the highlight goes.
+        QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 3, 90000);
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("highlights")) >= 1, 60000);
         QCOMPARE(fake.collection(QStringLiteral("highlights")).size(), 0);
         settle(window, 1000);
@@ -117,8 +208,44 @@ private slots:
 
         // The novel was found in the library; nobody added it just now, so
         // no notice speaks of it.
-        QCOMPARE(fake.requestCount("POST", QStringLiteral("uploads")), 2);
+        QCOMPARE(fake.requestCount("POST", QStringLiteral("uploads")), 5);
         QVERIFY2(!seen.contains("is in your library already"), seen.constData());
+    }
+
+    // The bookmark of each kind of book goes once, however often the
+    // library syncs while the service holds the answers back, and though
+    // the comic's row gave way to its other archive's meanwhile: three
+    // creations, one for each book, and nothing deleted.
+    void eachBookmarkIsSentOnce()
+    {
+        const QString created = QStringLiteral("books/*/bookmarks");
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", created) >= 3, 60000);
+        QCOMPARE(fake.heldCount(), fake.requestCount("POST", created));
+        // Two syncs more while every answer waits: each refresh searches
+        // the library again and syncs it.
+        const int searches = fake.requestCount("POST", QStringLiteral("books/search"));
+        click(window, refreshButton());
+        settle(window, 3000);
+        click(window, refreshButton());
+        settle(window, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= searches + 2, 30000);
+        QTest::qWait(3000);
+        fake.release();
+        QTRY_COMPARE_WITH_TIMEOUT(fake.acceptedCount("POST", created), fake.requestCount("POST", created), 30000);
+        // What the answers bring about has run its course.
+        QTest::qWait(5000);
+        keepOutput(app, seen, QStringLiteral("journey-guestsync-bookmarks"));
+        QSet<QString> books;
+        for (const FakeRequest &request : fake.requests()) {
+            if (request.method == "POST" && FakeService::matches(created, request.path))
+                books.insert(request.path.at(1));
+        }
+        QCOMPARE(fake.requestCount("POST", created), 3);
+        QCOMPARE(books.size(), 3);
+        QCOMPARE(fake.requestCount("DELETE", QStringLiteral("books/*/bookmarks/*")), 0);
+        for (const QString &book : std::as_const(books))
+            QCOMPARE(fake.collection(QStringLiteral("books/%1/bookmarks").arg(book)).size(), 1);
+        QVERIFY(books.contains(QString::number(mobyDickId)));
     }
 
     // Nothing sent names a file or folder of this computer; the uploaded
@@ -159,7 +286,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("highlights/search")) >= 1, 20000);
         settle(window, 2500);
         rest(window, size);
+        QVERIFY2(showsTexts(session, {QStringLiteral("Moby-Dick"), QStringLiteral("Herman Melville")}),
+                 seen.constData());
         compareWithReference(app, seen, QStringLiteral("journey-guestsync-highlights"));
+        highlightCardShowsTheNovel(window, QStringLiteral("journey-guestsync-highlights"));
         stop(app);
     }
 
@@ -184,6 +314,7 @@ private slots:
         settle(second, 2500);
         rest(second, secondSize);
         compareWithReference(other.app, other.seen, QStringLiteral("journey-guestsync-second-highlights"));
+        highlightCardShowsTheNovel(second, QStringLiteral("journey-guestsync-second-highlights"));
         endJourney(other.app, other.seen, QStringLiteral("journey-guestsync-second"));
         QVERIFY2(!other.seen.contains("Not a cover of the library"), other.seen.constData());
     }

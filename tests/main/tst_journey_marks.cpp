@@ -12,9 +12,10 @@ using JourneySteps::keepPicture;
 // A guest marks two books in the running program as a person would: in the
 // novel a sentence chosen with the mouse becomes a green highlight with a
 // note, and its spread gets a bookmark; in the paper page 5 gets one.
-// Started again on the same profile, the bookshelf shows how far each was
-// read, and each book opens where it was left with its marks there. The
-// slots run in order and share one profile.
+// Started again from the profile's data folder moved whole to another place
+// (a home folder restored elsewhere), the bookshelf shows each book's cover
+// and how far each was read, and each book opens where it was left with its
+// marks there. The slots run in order and share one profile.
 class JourneyMarksTest : public JourneySteps::Journey
 {
     Q_OBJECT
@@ -141,11 +142,12 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-marks-shelf-read"));
     }
 
-    // Started again on the same profile the guest comes straight to the
-    // bookshelf, which shows how far each book was read.
+    // Started again with the data folder moved whole, the guest comes
+    // straight to the bookshelf, which shows the covers and how far each
+    // book was read.
     void restartShowsTheProgress()
     {
-        session.restart();
+        session.restartMoved();
         refreshWindow();
         rest();
         compareWithReference(app, seen, QStringLiteral("journey-marks-shelf-read"));

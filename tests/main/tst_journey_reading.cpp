@@ -9,9 +9,10 @@ using namespace ProgramDriver;
 
 // A guest reads the books of a fresh library in the running program as a
 // person would: opens each, turns pages by keyboard and by click, jumps
-// through the contents, bookmarks a page, and closes it; started again on
-// the same profile, the bookshelf shows how far each book was read, and each
-// book opens where it was left with its bookmark. The slots run in order and
+// through the contents, bookmarks a page, and closes it; started again from
+// the profile's data folder moved whole to another place (a home folder
+// restored elsewhere), the bookshelf shows each book's cover and how far it
+// was read, and each book opens where it was left with its bookmark. The slots run in order and
 // share one profile; the comics' slots run once for each kind of archive.
 class JourneyReadingTest : public JourneySteps::Journey
 {
@@ -139,13 +140,14 @@ private slots:
         closeBook();
     }
 
-    // Started again on the same profile the guest comes straight to the
-    // bookshelf, which shows how far each comic was read as before.
+    // Started again with the data folder moved whole, the guest comes
+    // straight to the bookshelf, which shows the covers and how far each
+    // comic was read as before.
     void restartKeepsTheReadingProgress()
     {
         compareWithReference(app, seen, QStringLiteral("journey-reading-shelf-after"));
         noScriptFaults();
-        session.restart();
+        session.restartMoved();
         refreshWindow();
         compareWithReference(app, seen, QStringLiteral("journey-reading-shelf-after"));
     }

@@ -13,8 +13,8 @@ import "DocViewMath.js" as M
 // the settings that keep it from reaching anything outside the book, its
 // handlers (size and zoom, navigations, the page's end, its console), the
 // record of real user actions, the channel to the bridge, the loading
-// animation, the wheel and swipe over pages, and the page's garbage
-// collected now and then.
+// animation, the wheel over pages and over a scrolled book, the swipe, and
+// the page's garbage collected now and then.
 //
 // Interface:
 // - `webView`, `userActions`: the web view, and the gate that records the
@@ -176,6 +176,7 @@ Item {
         UserActionGate {
             id: userActions
             view: webView
+            book: page.localId
         }
 
         WebChannel {
@@ -222,6 +223,40 @@ Item {
             pending = 0
             if (button.enabled)
                 button.clicked()
+        }
+    }
+
+    // Over a scrolled book the wheel reads it the way the keys do: across a
+    // chapter wider than the window (a picture scroll, text set
+    // vertically) the way it reads, down the others, and on to the next
+    // document at the end of one read a document at a time (a notch pressed
+    // there, as Page Down). A wheel turned sideways, and Ctrl with it, stay
+    // the page's own.
+    MouseArea {
+        objectName: "scrolledWheelArea"
+        // How far the wheel was turned on (above 0) or back against the
+        // end of the document, in eighths of a degree.
+        property real pastEnd: 0
+        anchors.fill: webView
+        enabled: page.controller.isVerticalScrollingEnabled && !page.covered
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => {
+            const turned = -wheel.angleDelta.y
+            if ((wheel.modifiers & Qt.ControlModifier) || Math.abs(wheel.angleDelta.x) > Math.abs(wheel.angleDelta.y)
+                    || turned === 0) {
+                wheel.accepted = false
+                return
+            }
+            const pixels = wheel.pixelDelta.y !== 0 ? -wheel.pixelDelta.y : turned
+            page.turner.scrollByWheel(pixels, () => {
+                if (pastEnd * turned < 0)
+                    pastEnd = 0
+                pastEnd += turned
+                if (Math.abs(pastEnd) < 120)
+                    return false
+                pastEnd = 0
+                return true
+            }, () => { pastEnd = 0 })
         }
     }
 

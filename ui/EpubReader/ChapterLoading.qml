@@ -138,17 +138,37 @@ QtObject {
         if (!loading)
             loadOrUnloadChapters()
     }
+    // The screens of the chapter read and where among them the reader is:
+    // across pages, down a scrolled chapter, or, scrolled, across one wider
+    // than the window (a picture scroll, text set vertically), the way it
+    // reads. A scrolled page of fixed layout counts only when it reads
+    // across.
     function updateScreensInChapter() {
-        if (controller.isFixedLayout)
+        const scrolled = controller.isVerticalScrollingEnabled
+        if (controller.isFixedLayout && !scrolled)
             return
         const paged = controller.isReflowableLayoutPaginatedMode
         const p = paged ? controller.scrollPositionX : controller.scrollPositionY
         const entries = controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo)
+        const position = controller.readingPosition
+        const width = controller.zoomAdjustedWidth
         let start = 0
         for (let i = 0; i < entries.length; ++i) {
             const size = paged ? entries[i].width : entries[i].height
             if (p + 1 < start + size) {
-                controller.readingPosition.updateScreensInChapter(p - start, size)
+                // As the page laid it out last (until then, by its size).
+                const across = entries[i].readsAcross !== undefined ? entries[i].readsAcross
+                                                                    : entries[i].width > width + 1
+                if (scrolled && across) {
+                    const room = Math.max(0, entries[i].width - width)
+                    const x = Math.max(0, Math.min(room, controller.scrollPositionX))
+                    const rtl = entries[i].readsRightToLeft !== undefined ? entries[i].readsRightToLeft : controller.isRtl
+                    position.updateScreensInChapter(rtl ? room - x : x, entries[i].width, width)
+                } else if (controller.isFixedLayout) {
+                    position.updateScreensInChapter(0, -1, width)
+                } else {
+                    position.updateScreensInChapter(p - start, size, paged ? width : controller.zoomAdjustedHeight)
+                }
                 return
             }
             start += size
@@ -486,6 +506,8 @@ QtObject {
         }
         entry.height = height
         entry.width = Number(size.width)
+        // Which way the chapter reads across, when it is wider than the window.
+        entry.readsRightToLeft = report.rightToLeft === true
         entry.name = report.name
         entry.ready = true
         delete reloaded[index]

@@ -237,8 +237,8 @@ QtObject {
         }
         const entries = controller.loadedChaptersMetaInfo
         let changed = false
-        // The page answers with one { name, height, width } per chapter
-        // laid out. Every chapter's new size is taken, those before the
+        // The page answers with one { name, height, width, across,
+        // rightToLeft } per chapter laid out. Every chapter's new size is taken, those before the
         // place read too: the place's scroll offset is their sum.
         const updated = result.updatedFramesHeights
         for (let i = 0; i < updated.length; ++i) {
@@ -251,6 +251,8 @@ QtObject {
             }
             entry.height = Number(size.height)
             entry.width = Number(size.width)
+            entry.readsAcross = size.across === true
+            entry.readsRightToLeft = size.rightToLeft === true
             changed = true
         }
         if (changed)
@@ -305,10 +307,13 @@ QtObject {
         const position = controller.readingPosition
         const index = chapterIndex === undefined ? position.chapterIndex : chapterIndex
         const name = chapterName === undefined ? position.chapterName : chapterName
-        const s = M.restoredScroll(controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo),
-                                   index, position.pagePositionInBook, chaptersCount,
+        const shown = controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo)
+        const s = M.restoredScroll(shown, index, position.pagePositionInBook, chaptersCount,
                                    controller.zoomAdjustedWidth,
                                    controller.isReflowableLayoutPaginatedMode, shareOfPlace)
+        const across = M.restoredShareAcross(shown, index, position.pagePositionInBook, chaptersCount,
+                                             controller.zoomAdjustedWidth,
+                                             controller.isReflowableLayoutPaginatedMode, shareOfPlace)
         if (s === null) {
             console.log("Chapter was not loaded yet. Postpone scrolling, chapterIndex:", index)
             releaseHeldPlace()
@@ -320,7 +325,8 @@ QtObject {
         }
         controller.scrollingInProgress = true
         controller.postJsJob("", "restoreScrollPositionForReflowable(" + JSON.stringify(name)
-                                 + ", " + s + ", " + bool(controller.isReflowableLayoutPaginatedMode) + ");",
+                                 + ", " + s + ", " + bool(controller.isReflowableLayoutPaginatedMode) + ", "
+                                 + across + ");",
                                  function () {
             controller.scrollingInProgress = false
             releaseHeldPlace()

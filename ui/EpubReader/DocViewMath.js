@@ -199,6 +199,16 @@ function shareTarget(cx, cy, r, chapterWidth, chapterHeight, viewWidth, paginate
 // the one to show. Without it the stored position in the book is used, which
 // is a share of the old layout's pages and so drifts when the page count of
 // the chapter changes.
+// Scrolled, a chapter that the page laid out across, wider than the view
+// (text set vertically, `readsAcross`), is read across: its place is a
+// share across it, and the view stands at its top.
+function placeShare(chapterIndex, positionInBook, chaptersCount, shareOfPlace) {
+    var known = typeof shareOfPlace === "number" && isFinite(shareOfPlace) && shareOfPlace >= 0
+    return known ? Math.min(shareOfPlace, 1) : positionInBook * chaptersCount - chapterIndex
+}
+function readsAcross(entry, paginatedReflowable) {
+    return !paginatedReflowable && entry.readsAcross === true
+}
 function restoredScroll(entries, chapterIndex, positionInBook, chaptersCount, viewWidth, paginatedReflowable,
                         shareOfPlace) {
     var s = 0
@@ -211,13 +221,12 @@ function restoredScroll(entries, chapterIndex, positionInBook, chaptersCount, vi
             continue
         }
         if (entry.index === chapterIndex) {
-            var known = typeof shareOfPlace === "number" && isFinite(shareOfPlace) && shareOfPlace >= 0
-            var p = known ? Math.min(shareOfPlace, 1) : positionInBook * chaptersCount - chapterIndex
+            var p = placeShare(chapterIndex, positionInBook, chaptersCount, shareOfPlace)
             if (paginatedReflowable) {
                 var pages = Math.max(1, Math.round(entry.width / viewWidth))
                 var page = Math.min(pages - 1, Math.floor(p * pages + 0.001))
                 s += Math.max(0, page) * viewWidth
-            } else {
+            } else if (!readsAcross(entry, paginatedReflowable)) {
                 s += p * entry.height
             }
         }
@@ -226,6 +235,16 @@ function restoredScroll(entries, chapterIndex, positionInBook, chaptersCount, vi
     if (paginatedReflowable && viewWidth > 0)
         s = Math.round(s / viewWidth) * viewWidth
     return s
+}
+
+// The share across the chapter at which the view is put back, for a
+// scrolled chapter read across (see restoredScroll), or -1 for any other.
+function restoredShareAcross(entries, chapterIndex, positionInBook, chaptersCount, viewWidth, paginatedReflowable,
+                             shareOfPlace) {
+    var entry = entries.find(function (e) { return e.index === chapterIndex })
+    if (!entry || !readsAcross(entry, paginatedReflowable))
+        return -1
+    return Math.max(0, placeShare(chapterIndex, positionInBook, chaptersCount, shareOfPlace))
 }
 
 // ---- Fixed-layout zoom -------------------------------------------------------

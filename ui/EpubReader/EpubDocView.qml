@@ -62,11 +62,15 @@ FocusScope {
         return chosen === "rtl" || chosen === "ltr" ? chosen : ""
     }
     readonly property bool speaks: epubController.speaks
+    // A book that narrates itself turns its pages as it is read, in fixed
+    // layout too (whose pages otherwise stay where the reader turns them),
+    // unless the reader chose otherwise: its narration runs on through its
+    // pages and spreads rather than stopping at the edge of the first.
     readonly property bool turnPagesAutomatically: {
         const value = readerSettings ? readerSettings["auto_turn_pages"] : undefined
         if (value === true || value === false)
             return value
-        return !!defaultReaderSettings["auto_turn_pages"]
+        return !!defaultReaderSettings["auto_turn_pages"] || epubController.narrationPlayable
     }
     readonly property string pageAnimation: {
         const value = readerSettings ? readerSettings["page_animation"] : undefined
@@ -88,9 +92,12 @@ FocusScope {
     readonly property bool isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled
     readonly property int currentPage: epubController.readingPosition.currentPage
     readonly property int pageCount: epubController.isFixedLayout && d.modelReady ? d.chaptersCount : 1000
+    // Pages of fixed layout have no screens, but for a scrolled one read
+    // across (a picture scroll).
     readonly property int currentScreenInChapter: epubController.isFixedLayout
+                                                  && !epubController.isVerticalScrollingEnabled
                                                   ? -1 : epubController.readingPosition.currentScreenInChapter
-    readonly property int screensInChapter: epubController.isFixedLayout
+    readonly property int screensInChapter: epubController.isFixedLayout && !epubController.isVerticalScrollingEnabled
                                             ? -1 : epubController.readingPosition.screensInChapter
     readonly property bool hasPopupActive: false
     readonly property bool backEnabled: history.canGoBack

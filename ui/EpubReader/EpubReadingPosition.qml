@@ -203,15 +203,23 @@ QtObject {
         d.debounceTimer.flush()
     }
 
-    function updateScreensInChapter(scrollPositionXorYInChapter, widthOrHeightOfCurrentChapter) {
+    // `screen`: the size of a screen along the chapter (its width across
+    // pages or a chapter read across, its height down); a chapter size
+    // below 0 counts no screens.
+    function updateScreensInChapter(scrollPositionXorYInChapter, widthOrHeightOfCurrentChapter, screen) {
         if (isFixedLayoutPaginatedMode) {
             if (currentScreenInChapter !== -1 || screensInChapter !== -1)
                 console.error("updateScreensInChapter: should not be called in fixed layout mode, currentScreenInChapter:",
                               currentScreenInChapter)
             return
         }
+        if (widthOrHeightOfCurrentChapter < 0) {
+            currentScreenInChapter = -1
+            screensInChapter = -1
+            return
+        }
         const screens = ReadingMath.screensInChapter(scrollPositionXorYInChapter, widthOrHeightOfCurrentChapter,
-                                                     zoomAdjustedWidth)
+                                                     screen > 0 ? screen : zoomAdjustedWidth)
         currentScreenInChapter = screens.current
         screensInChapter = screens.count
     }

@@ -10,8 +10,8 @@ import QtQuick
 //
 // Interface: `turn(step)`, `turnPageTowards(side)`, `pageButtonOn(side)`,
 // `canSwipe(side)`, `swipe(side)`, `scrollBy(dy)`, `scrollReading(step,
-// across, down)`, `turnDocument(step)`, `turnWaiting()` (a chapter became
-// ready), `slidesPages`.
+// across, down)`, `scrollByWheel(pixels, pastEnd, moved)`, `turnDocument(step)`,
+// `turnWaiting()` (a chapter became ready), `slidesPages`.
 QtObject {
     id: turner
 
@@ -148,6 +148,21 @@ QtObject {
             controller.scrollingInProgress = false
             if (answer && answer.end && controller.scrollsPerDocument)
                 turnDocument(step)
+        })
+    }
+    // The wheel over a scrolled book, `pixels` on (above 0) or back: the
+    // page scrolls as a key's scroll does, by that much. At the end of a
+    // document read a document at a time, `pastEnd()` says whether the
+    // wheel was turned far enough past it to go on to the next; `moved()`
+    // is told when it scrolled.
+    function scrollByWheel(pixels, pastEnd, moved) {
+        controller.postJsJob("", "scrollByWheel(" + JSON.stringify({ delta: pixels }) + ");", function (answer) {
+            if (!answer || !answer.end) {
+                moved()
+                return
+            }
+            if (controller.scrollsPerDocument && pastEnd())
+                turnDocument(pixels)
         })
     }
     // The next document at its start, or the one before at its end.

@@ -152,7 +152,11 @@ function positionInBookForProgressValue(progress, pageCount, weights, isFixedLay
 // The screen shown within a chapter, and how many screens it takes.
 function screensInChapter(scrollPosInChapter, chapterSize, zoomAdjustedWidth) {
     var screen = zoomAdjustedWidth ? zoomAdjustedWidth : 1
-    return { current: Math.round(scrollPosInChapter / screen), count: Math.ceil(chapterSize / screen) }
+    var count = Math.ceil(chapterSize / screen)
+    // Scrolled to its end, the chapter's last screen, however little of
+    // a screen it is.
+    var current = scrollPosInChapter + screen >= chapterSize - 1 ? count - 1 : Math.round(scrollPosInChapter / screen)
+    return { current: Math.max(0, Math.min(current, count - 1)), count: count }
 }
 
 // A stored time stamp: UTC with its milliseconds set to zero.

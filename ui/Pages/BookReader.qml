@@ -238,9 +238,12 @@ FocusScope {
                 bookViewLoader.goToHighlight(root.startHighlight)
             }
 
-            function selectVoice() {
+            // `reason`: why reading aloud needs a voice chosen, when Play
+            // found none; empty when the reader asked for the picker.
+            function selectVoice(reason) {
                 if (!root.guest)
                     root.requestRemoteVoices()
+                voicesPopupLoader.reason = reason || ""
                 voicesPopupLoader.active = true
             }
 
@@ -444,7 +447,11 @@ FocusScope {
                                            highlightsModel.highlightEntryForLocalId(localHighlightId).tags)
                 }
                 onHighlightColorsRequested: root.highlightColorsRequested()
-                onVoiceNeeded: page.selectVoice()
+                // A book whose own narration cannot play says so beside the
+                // voices, so that the reader knows why one is asked for.
+                onVoiceNeeded: page.selectVoice(bookViewLoader.narrationNote !== ""
+                                                ? qsTr("This book’s own narration can’t be played: its sound is missing from the book. Choose a voice to read it aloud.")
+                                                : "")
                 // A book that cannot be opened has nothing to read: closing
                 // its message goes back to where it was opened from, also
                 // while the page is still coming in (the message comes up
@@ -473,7 +480,9 @@ FocusScope {
                 objectName: "voicesPopupLoader"
                 anchors.fill: bookViewLoader
                 active: false
+                property string reason: ""
                 sourceComponent: TtsVoicesPopup {
+                    reason: voicesPopupLoader.reason
                     filteredRemoteVoicesModel: filteredVoicesModel
                     filteredLocalVoicesMetadataModel: localVoicesForBook
                     langCode: page.languageCode

@@ -384,7 +384,9 @@ Rectangle {
 
             Layout.fillWidth: true
             guest: root.guest
-            online: root.online
+            // Offline too once a request to the service found no network,
+            // while the shelf still shows what the service gave before.
+            online: root.online && AppCapabilities.isOnline
             shelfShown: sectionStack.currentIndex === sectionStack.bookShelfIndex
             librariesShown: sectionStack.currentIndex === sectionStack.librariesIndex
 

@@ -549,6 +549,7 @@ void DataBase::init()
 
     // 17
     m_initialised = true;
+    followBooksFolder();
     mendBlackCovers();
     if (m_initialised)
         loadSettings();
@@ -1113,6 +1114,7 @@ void DataBaseThread::relaySignals(DataBase *db)
     connect(db, &DataBase::bookmarksLoaded, this, &DataBaseThread::bookmarksLoaded);
     connect(db, &DataBase::bookmarksNotLoaded, this, &DataBaseThread::bookmarksNotLoaded);
     connect(db, &DataBase::allBookmarksLoaded, this, &DataBaseThread::allBookmarksLoaded);
+    connect(db, &DataBase::bookFolded, this, &DataBaseThread::bookFolded);
     connect(db, &DataBase::readerSettingsReady, this, &DataBaseThread::readerSettingsReady);
 }
 

@@ -135,6 +135,12 @@ public:
     // written without its background; it is drawn again on white, and the
     // cached bytes of the old picture go.
     void mendBlackCovers();
+    // At each start: the paths the rows store (book files, kept covers,
+    // highlight pictures, the record of made files, the cover cache's keys)
+    // that point into an earlier place of the books folder, moved or
+    // restored whole, are brought to the same files below today's folder,
+    // where they are found (StoredPaths). Anything else is left as stored.
+    void followBooksFolder();
     // The record of files the program wrote for a book row ("made_files").
     void recordMadeFile(const QString &path, int localId);
     bool madeFor(const QString &path, int localId);
@@ -316,6 +322,10 @@ signals:
     // A load that failed, told apart from a book without bookmarks.
     void bookmarksNotLoaded(int userId, int localBookId);
     void allBookmarksLoaded(int userId, QJsonObject bookmarksByBook);
+    // A link folded the user's row of a book into another row of the same
+    // book (the one that stays): what is kept for the first is the second's
+    // now.
+    void bookFolded(int userId, int localBookId, int intoLocalBookId);
     void readerSettingsReady(int userId, QJsonObject pdfSettings, QJsonObject epubReflowableSettings,
                              QJsonObject epubFixedLayoutSettings, QJsonObject comicSettings);
 
@@ -653,6 +663,7 @@ signals:
     // A load that failed, told apart from a book without bookmarks.
     void bookmarksNotLoaded(int userId, int localBookId);
     void allBookmarksLoaded(int userId, QJsonObject bookmarksByBook);
+    void bookFolded(int userId, int localBookId, int intoLocalBookId);
     void readerSettingsReady(int userId, QJsonObject pdfSettings, QJsonObject epubReflowableSettings,
                              QJsonObject epubFixedLayoutSettings, QJsonObject comicSettings);
 

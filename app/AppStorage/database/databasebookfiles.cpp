@@ -5,6 +5,7 @@
 
 #include "bookfile.h"
 #include "bookimport.h"
+#include "storedpaths.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -20,8 +21,14 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include <functional>
+
 using namespace DbNames;
 using namespace BookRows;
+using StoredPaths::cleanAbsolute;
+using StoredPaths::isInside;
+using StoredPaths::liesIn;
+using StoredPaths::PathCase;
 
 namespace {
 
@@ -30,25 +37,6 @@ QString &folderOverride()
 {
     static QString folder;
     return folder;
-}
-
-// Case matters where the file system says it does: elsewhere a folder that
-// differs only in case is another folder.
-constexpr Qt::CaseSensitivity PathCase =
-#ifdef Q_OS_WIN
-    Qt::CaseInsensitive;
-#else
-    Qt::CaseSensitive;
-#endif
-
-bool isInside(const QString &path, const QString &folder)
-{
-    return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'), PathCase);
-}
-
-QString cleanAbsolute(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 QString localFileOf(const QJsonValue &url)
@@ -167,15 +155,6 @@ bool refuse(const QString &what, const QString &path)
 {
     qCWarning(lcDataBase).noquote() << "Kept a file the program did not make for this book:" << what << path;
     return false;
-}
-
-// The path inside folder, also with links resolved.
-bool liesIn(const QString &path, const QString &folder)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    return isInside(cleanAbsolute(path), cleanAbsolute(folder)) && !canonical.isEmpty()
-        && !canonicalFolder.isEmpty() && isInside(canonical, canonicalFolder);
 }
 
 } // namespace
@@ -540,6 +519,138 @@ void DataBase::removeBooksNotFound(int userId, const QList<int> &remoteIds, cons
         removeLocalBookPath(localId, metadata, true);
         removeCachedCover(metadata.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")).toString());
     }
+}
+
+void DataBase::followBooksFolder()
+{
+    // What the rows name was last found in this folder: nothing to look for.
+    const QString today = cleanAbsolute(booksFolder());
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :key;").arg(Metadata, Settings, Key));
+    query.bindValue(QStringLiteral(":key"), BooksFolderKey);
+    if (!query.exec())
+        return;
+    if (query.next() && QString::fromUtf8(query.value(0).toByteArray()) == today)
+        return;
+    query.finish();
+
+    struct Change
+    {
+        QVariant key;
+        QString text;
+        QByteArray metadata;
+    };
+    bool unresolved = false;
+    // A stored path of a place the books folder had before, to today's.
+    const auto followPath = [&](const QString &stored) {
+        const QString moved = StoredPaths::sameFileToday(stored, today);
+        if (moved.isEmpty() && StoredPaths::pointsIntoAnEarlierPlace(stored, today))
+            unresolved = true;
+        return moved;
+    };
+    const auto followUrl = [&](const QString &stored) {
+        const QUrl url(stored);
+        const QString moved = url.isLocalFile() ? followPath(url.toLocalFile()) : QString();
+        return moved.isEmpty() ? QString() : fileUrl(moved);
+    };
+    // The file URLs a record holds (a cover, a pending cover, a highlight's
+    // picture), each followed where it is found.
+    const auto followRecord = [&](const QByteArray &stored, QByteArray *out) {
+        if (!stored.contains("file:"))
+            return false;
+        bool changed = false;
+        const QJsonObject record = StoredPaths::followed(objectOf(stored), today, &changed, &unresolved);
+        if (changed)
+            *out = compactJson(record);
+        return changed;
+    };
+
+    QList<Change> books;
+    if (query.exec(QStringLiteral("SELECT %1, %2, %3 FROM %4;").arg(LocalId, Path, Metadata, Books))) {
+        while (query.next()) {
+            const QString path = query.value(1).toString();
+            const QString moved = path.isEmpty() ? QString() : followPath(path);
+            QByteArray metadata = query.value(2).toByteArray();
+            const bool recordChanged = followRecord(metadata, &metadata);
+            if (!moved.isEmpty() || recordChanged)
+                books.append({query.value(0), moved.isEmpty() ? path : moved, metadata});
+        }
+    }
+    query.finish();
+    QList<Change> highlights;
+    if (query.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE INSTR(%2, 'file:') > 0;").arg(LocalId, Metadata, Highlights))) {
+        while (query.next()) {
+            QByteArray metadata;
+            if (followRecord(query.value(1).toByteArray(), &metadata))
+                highlights.append({query.value(0), QString(), metadata});
+        }
+    }
+    query.finish();
+    // Rows keyed by the path or URL itself.
+    const auto keys = [&query](const QString &sql, const std::function<QString(const QString &)> &follow) {
+        QList<Change> changes;
+        if (query.exec(sql)) {
+            while (query.next()) {
+                const QString moved = follow(query.value(0).toString());
+                if (!moved.isEmpty())
+                    changes.append({query.value(0), moved, {}});
+            }
+        }
+        query.finish();
+        return changes;
+    };
+    const QList<Change> made = keys(QStringLiteral("SELECT %1 FROM %2;").arg(Path, MadeFiles), followPath);
+    const QList<Change> cached =
+        keys(QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE 'file:%';").arg(Url, CoverImage), followUrl);
+
+    const qsizetype count = books.size() + highlights.size() + made.size() + cached.size();
+    if (count > 0) {
+        RowsTransaction transaction(m_db);
+        bool written = transaction.isOpen();
+        const auto run = [&](const QString &sql, const Change &change, bool withText, bool withMetadata) {
+            if (!written)
+                return;
+            QSqlQuery update(m_db);
+            update.prepare(sql);
+            update.bindValue(QStringLiteral(":key"), change.key);
+            if (withText)
+                update.bindValue(QStringLiteral(":text"), change.text);
+            if (withMetadata)
+                update.bindValue(QStringLiteral(":metadata"), change.metadata);
+            written = update.exec();
+            if (!written)
+                qCWarning(lcDataBase).noquote() << "Could not bring a stored path up to date:" << update.lastError().text();
+        };
+        for (const Change &change : std::as_const(books))
+            run(QStringLiteral("UPDATE %1 SET %2 = :text, %3 = :metadata WHERE %4 = :key;").arg(Books, Path, Metadata, LocalId),
+                change, true, true);
+        for (const Change &change : std::as_const(highlights))
+            run(QStringLiteral("UPDATE %1 SET %2 = :metadata WHERE %3 = :key;").arg(Highlights, Metadata, LocalId),
+                change, false, true);
+        // A row already under today's name (a file made since) stands for
+        // the same file.
+        for (const Change &change : std::as_const(made))
+            run(QStringLiteral("UPDATE OR REPLACE %1 SET %2 = :text WHERE %2 = :key;").arg(MadeFiles, Path), change,
+                true, false);
+        for (const Change &change : std::as_const(cached))
+            run(QStringLiteral("UPDATE OR REPLACE %1 SET %2 = :text WHERE %2 = :key;").arg(CoverImage, Url), change,
+                true, false);
+        if (!written || !transaction.commit()) {
+            // Nothing is changed; the next start looks again.
+            qCWarning(lcDataBase).noquote() << "Could not bring stored paths up to date:" << transaction.lastError();
+            return;
+        }
+        qCInfo(lcDataBase).noquote() << "Stored paths brought to the books folder's new place:" << count;
+    }
+    // A file of an earlier place not found yet is looked for again at the
+    // next start.
+    if (unresolved)
+        return;
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3) VALUES (:key, :value);").arg(Settings, Key, Metadata));
+    query.bindValue(QStringLiteral(":key"), BooksFolderKey);
+    query.bindValue(QStringLiteral(":value"), today.toUtf8());
+    if (!query.exec())
+        qCWarning(lcDataBase).noquote() << "Could not note the books folder's place:" << query.lastError().text();
 }
 
 void DataBase::mendBlackCovers()

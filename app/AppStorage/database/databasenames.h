@@ -70,5 +70,7 @@ inline const QString Listening = QStringLiteral("listening");
 inline const QString GlobalSettingsKey = QStringLiteral("global");
 // Set once the covers kept black from see-through pictures have been mended.
 inline const QString CoversOnWhiteKey = QStringLiteral("covers_on_white");
+// The books folder in which every file the rows name was last found.
+inline const QString BooksFolderKey = QStringLiteral("books_folder");
 
 } // namespace DbNames

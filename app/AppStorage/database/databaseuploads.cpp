@@ -220,8 +220,10 @@ QJsonObject DataBase::linkUploadedBook(int localBookId, QJsonObject book, const 
         return {};
     }
 
-    if (hadTheirs)
+    if (hadTheirs) {
         m_foldedBooks.insert(theirId, localBookId);
+        emit bookFolded(userId, theirId, localBookId);
+    }
 
     // 8: files, only now that the rows no longer name them
     if (hadTheirs && !theirPath.isEmpty()) {

@@ -360,7 +360,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
             return QByteArray();
         const MarkupShare share(size);
         return archive.fileData(path, MaxChapterMarkupSize);
-    });
+    }, [&archive](const QString &path) { return archive.contains(path); });
     SpineItemKind kind = shownKind;
     QByteArray source;
     // Documents and drawings are bounded and take their share of the budget
@@ -703,7 +703,7 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
                 return QByteArray();
             const MarkupShare share(size);
             return zip.fileData(path, MaxChapterMarkupSize);
-        });
+        }, [&sizes](const QString &path) { return sizes.contains(path); });
         const QString &path = shown.href;
         // One chapter at a time, within the bound and the budget that the
         // reading of chapters keeps too: an oversized one counts nothing.

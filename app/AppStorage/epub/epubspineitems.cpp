@@ -144,7 +144,8 @@ bool isScripted(const ManifestContents &item)
 }
 
 ShownSpineItem shownSpineItem(const QMap<QString, ManifestContents> &manifest, const ManifestContents &item,
-                              const std::function<QByteArray(const QString &)> &read)
+                              const std::function<QByteArray(const QString &)> &read,
+                              const std::function<bool(const QString &)> &present)
 {
     // A document in an XML vocabulary of its own (served as plain XML) is
     // no page the engine lays out: its text would run together. Telling it
@@ -155,8 +156,8 @@ ShownSpineItem shownSpineItem(const QMap<QString, ManifestContents> &manifest, c
             return kind;
         return hasXhtmlRoot(read(candidate.href)) ? kind : SpineItemKind::Unshowable;
     };
-    const auto showable = [&kindOf](const ManifestContents &candidate) {
-        return kindOf(candidate) != SpineItemKind::Unshowable;
+    const auto showable = [&kindOf, &present](const ManifestContents &candidate) {
+        return present(candidate.href) && kindOf(candidate) != SpineItemKind::Unshowable;
     };
     // The reader runs no script of the book: an item that needs its scripts
     // gives way to the fallback the book has for readers like this one.

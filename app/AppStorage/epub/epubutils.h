@@ -308,16 +308,19 @@ bool hasXhtmlRoot(const QByteArray &document);
 bool isScripted(const ManifestContents &item);
 // What the reader shows for a spine entry: the item itself, or the first of
 // its fallbacks that it can show without the book's scripts, else the first
-// it can show at all, and what kind of page that is. `read` gives an entry's
-// bytes (empty when it has none), for telling XHTML served as plain XML from
-// another vocabulary.
+// it can show at all, and what kind of page that is. An item whose file the
+// book lacks cannot be shown, so its fallback stands in for it. `read` gives
+// an entry's bytes (empty when it has none), for telling XHTML served as
+// plain XML from another vocabulary; `present` whether the book holds an
+// entry.
 struct ShownSpineItem
 {
     ManifestContents item;
     SpineItemKind kind;
 };
 ShownSpineItem shownSpineItem(const QMap<QString, ManifestContents> &manifest, const ManifestContents &item,
-                              const std::function<QByteArray(const QString &)> &read);
+                              const std::function<QByteArray(const QString &)> &read,
+                              const std::function<bool(const QString &)> &present);
 // The first item of the fallback chain from `item` that `accept` takes, or
 // `item` itself when none does.
 ManifestContents followFallbacks(const QMap<QString, ManifestContents> &manifest, const ManifestContents &item,

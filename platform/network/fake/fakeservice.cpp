@@ -1,6 +1,7 @@
 #include "fakeservice.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QVariant>
@@ -123,14 +124,18 @@ protected:
             QPointer<QTcpSocket> target(socket);
             QPointer<FakeService> owner(m_owner);
             const std::function<FakeResponse()> later = response.later;
-            QTimer::singleShot(qMax(0, response.delayMs), socket, [this, owner, target, later] {
+            const auto answer = [this, owner, target, later] {
                 if (!owner || !target)
                     return;
                 FakeResponse answer = later();
                 answer.delayMs = 0;
                 answer.later = nullptr;
                 send(target, answer);
-            });
+            };
+            if (response.held)
+                m_owner->m_held.append(answer);
+            else
+                QTimer::singleShot(qMax(0, response.delayMs), socket, answer);
             return true;
         }
         send(socket, response);
@@ -247,6 +252,23 @@ void FakeService::handleLate(const QByteArray &method, const QString &pattern, i
     });
 }
 
+void FakeService::hold(const QByteArray &method, const QString &pattern)
+{
+    on(method, pattern, [this](const FakeRequest &request) {
+        FakeResponse response;
+        response.held = true;
+        response.later = [this, request] { return builtIn(request); };
+        return response;
+    });
+}
+
+void FakeService::release()
+{
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const std::function<void()> &answer : held)
+        answer();
+}
+
 void FakeService::fail(const QByteArray &method, const QString &pattern)
 {
     on(method, pattern, [](const FakeRequest &) {
@@ -277,6 +299,7 @@ void FakeService::removeOverrides(const QByteArray &method, const QString &patte
 void FakeService::reset()
 {
     m_overrides.clear();
+    m_held.clear();
     m_requests.clear();
     m_collections.clear();
     m_documents.clear();
@@ -727,7 +750,7 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
                 continue;
             if (!bookIds.isEmpty() && !bookIds.contains(v.toObject().value(QLatin1String("book_id"))))
                 continue;
-            items.append(v);
+            items.append(collectionPath == QLatin1String("highlights") ? withItsBook(v.toObject()) : v);
         }
         const int perPage = query.value(QLatin1String("per_page")).toInt(20);
         return FakeResponse::json(page(items, body.value(QLatin1String("page")).toInt(1), perPage));
@@ -771,6 +794,19 @@ QString FakeService::keepFile(const QString &folder, const QJsonObject &picture)
     QUrl address = url();
     address.setPath(QLatin1Char('/') + path);
     return address.toString();
+}
+
+// The service's search answers each highlight with the book it belongs to,
+// as the highlights page shows them.
+QJsonObject FakeService::withItsBook(QJsonObject highlight) const
+{
+    if (highlight.contains(QStringLiteral("book")))
+        return highlight;
+    const QJsonObject book = findRecord(QStringLiteral("books"), QStringLiteral("id"),
+                                        QString::number(highlight.value(QLatin1String("book_id")).toInteger()));
+    if (!book.isEmpty())
+        highlight.insert(QStringLiteral("book"), book);
+    return highlight;
 }
 
 QJsonObject FakeService::findRecord(const QString &path, const QString &key, const QString &value) const

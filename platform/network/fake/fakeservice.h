@@ -49,6 +49,9 @@ struct FakeResponse
     // delayMs): what it changes is not there before, and the answer is what
     // this gives then.
     std::function<FakeResponse()> later;
+    // With `later`: handled only when the test releases what is held
+    // (FakeService::release), however long that takes; delayMs is not used.
+    bool held = false;
 
     static FakeResponse json(const QJsonValue &value, int status = 200);
     static FakeResponse error(int status, const QString &code = {}, const QString &message = {},
@@ -88,6 +91,11 @@ public:
     // them: until then neither their answer nor what they change is there
     // (a search meanwhile does not see a record they make).
     void handleLate(const QByteArray &method, const QString &pattern, int ms);
+    // Holds the requests back as handleLate does, until release(): then
+    // each is handled and answered, in the order they arrived.
+    void hold(const QByteArray &method, const QString &pattern);
+    void release();
+    int heldCount() const { return int(m_held.size()); }
     void fail(const QByteArray &method, const QString &pattern);
     void malformed(const QByteArray &method, const QString &pattern);
     void clearOverrides();
@@ -139,6 +147,7 @@ private:
     QJsonObject keptPictures(QJsonObject record);
     QString keepFile(const QString &folder, const QJsonObject &picture);
     QJsonObject findRecord(const QString &path, const QString &key, const QString &value) const;
+    QJsonObject withItsBook(QJsonObject highlight) const;
     void setField(const QString &path, const QString &key, const QString &value, const QString &field,
                   const QJsonValue &fieldValue);
     int userFor(const FakeRequest &request) const;
@@ -155,6 +164,7 @@ private:
     std::unique_ptr<FakeHttpServer> m_server;
     quint16 m_port = 0;
     QList<Override> m_overrides;
+    QList<std::function<void()>> m_held;
     QList<FakeRequest> m_requests;
     QHash<QString, QJsonArray> m_collections;
     QHash<QString, QJsonValue> m_documents;

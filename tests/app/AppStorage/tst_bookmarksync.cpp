@@ -253,6 +253,58 @@ private slots:
         QCOMPARE(fx->invoke(object, "bookmarks", {1}).property("length").toInt(), 1);
     }
 
+    // The service finds a second copy of the book (the same comic in another
+    // kind of archive) in the library while the first copy's bookmark is on
+    // its way: the first copy's row is folded into the second's, which the
+    // bookmark belongs to now. It is created once, whether its answer comes
+    // after the next sending or before the row that stays is read.
+    void rowTakenOverWhileItsCreateIsOnItsWay_data()
+    {
+        QTest::addColumn<bool>("answeredFirst");
+        QTest::newRow("answered after the next sending") << false;
+        QTest::newRow("answered before the row is read") << true;
+    }
+    void rowTakenOverWhileItsCreateIsOnItsWay()
+    {
+        QFETCH(bool, answeredFirst);
+        QVERIFY(db->exec(QStringLiteral("INSERT INTO books (local_id, remote_id, user_id, path, metadata) VALUES "
+                                        "(1, 11, %1, '', '{}'), (2, NULL, %1, '', '{}');").arg(userId)));
+        const QJsonObject place{{"page", 3}, {"page_position_in_book", 0.1}};
+        db->setRow(userId, 1, {QJsonObject{{"key", "k1"}, {"pending", "create"}, {"page", 3},
+                                           {"page_position_in_book", 0.1}}});
+        fake().hold("POST", Route);
+        store->sendPending();
+        QTRY_COMPARE(fake().heldCount(), 1);
+
+        QVERIFY(db->run([](DataBase *d) { return !d->linkUploadedBook(2, {{"id", 11}}, {}).isEmpty(); }));
+        QVERIFY(db->settle());
+        if (answeredFirst) {
+            fake().release();
+            QTRY_COMPARE(log->count("bookmarkCreated"), 1);
+        }
+        store->sendPending();
+        QVERIFY(db->settle());
+        store->sendPending();
+        QVERIFY(db->settle());
+        fake().release();
+        QTRY_COMPARE(log->count("bookmarkCreated"), 1);
+        QVERIFY(db->settle());
+        QTest::qWait(100);
+        store->sendPending();
+        QVERIFY(db->settle());
+        QTest::qWait(100);
+
+        QCOMPARE(fake().requestCount("POST", Route), 1);
+        QCOMPARE(fake().requestCount("DELETE", RecordRoute), 0);
+        const QJsonArray kept = fake().collection(Collection);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(store->bookmarks(2), kept);
+        QCOMPARE(store->bookmarks(1), kept); // a reader still open on the folded row
+        QCOMPARE(db->row(userId, 2), QJsonValue(kept));
+        QVERIFY(db->row(userId, 1).isUndefined());
+        QCOMPARE(fake().requests().first().json().toObject(), place);
+    }
+
     void answerForAnEarlierUserChangesNothing()
     {
         openBook();

@@ -1,3 +1,5 @@
+#include "../../childrun.h"
+#include "../../processtree.h"
 #include "cachedasyncimageprovider.h"
 #include "comictestsupport.h"
 #include "databasebackend.h"
@@ -9,16 +11,22 @@
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
+#include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickTextureFactory>
+#include <QtQuick/QQuickView>
 #include <QtSql/QSqlQuery>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -45,6 +53,19 @@ Answer await(QQuickImageResponse *raw, int timeout = 20000)
     if (factory)
         answer.image = factory->image();
     return answer;
+}
+
+// A cover as large as the service may send one: flat, so that its bytes
+// stay small however many pixels it declares.
+QByteArray largeCover(const QSize &size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0x2a, 0x4d, 0x69));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 85);
+    return bytes;
 }
 
 QMutex decodeThreadsLock;
@@ -86,6 +107,12 @@ private slots:
     void htmlBodyNeitherStoredNorKept();
     void rasterDecodedOffGuiThread();
     void downloadManagerDeduplicates();
+    void decodedAtTheSizeAsked_data();
+    void decodedAtTheSizeAsked();
+    void cacheBoundedByBytes();
+    void shelfOfLargeCovers_data();
+    void shelfOfLargeCovers();
+    void showShelfAndTell();
 
 private:
     QByteArray storedCover(const QString &url, bool *exists);
@@ -108,6 +135,12 @@ void TestCachedAsyncImageProvider::initTestCase()
     DataStore::instance()->openDatabase(m_dir.path());
     QVERIFY(QTest::qWaitFor([] { return DataStore::instance()->ready(); }, 20000));
     QVERIFY(m_fake.start());
+    // The program's service is the fake one, as a test profile points it:
+    // pictures come from its host alone.
+    QSettings settings;
+    settings.setValue(QStringLiteral("service/apiUrl"), m_fake.url().toString());
+    settings.setValue(QStringLiteral("service/webUrl"), m_fake.url().toString());
+    settings.sync();
 }
 
 void TestCachedAsyncImageProvider::cleanupTestCase()
@@ -245,6 +278,16 @@ void TestCachedAsyncImageProvider::refusedIds_data()
 {
     QTest::addColumn<QString>("id");
     QTest::newRow("plain http elsewhere") << QStringLiteral("http://covers.example.com/a.png");
+    // A service record's picture address reaches the service's hosts alone.
+    QTest::newRow("https elsewhere") << QStringLiteral("https://covers.example.com/a.png");
+    QUrl otherPort = m_fake.url(QStringLiteral("covers/a.png"));
+    otherPort.setPort(otherPort.port() == 65535 ? 65534 : otherPort.port() + 1);
+    QTest::newRow("another service of this computer") << otherPort.toString();
+    QUrl otherScheme = m_fake.url(QStringLiteral("covers/a.png"));
+    otherScheme.setScheme(QStringLiteral("https"));
+    QTest::newRow("the service's host over another scheme") << otherScheme.toString();
+    QTest::newRow("another name of this computer")
+        << m_fake.url(QStringLiteral("covers/a.png")).toString().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
     QTest::newRow("data") << QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
     QTest::newRow("qrc") << QStringLiteral("qrc:/qt/qml/PaperloomDesktop/icons/logo.png");
     QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/a.png");
@@ -385,6 +428,192 @@ void TestCachedAsyncImageProvider::downloadManagerDeduplicates()
     downloads.append(url);
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 10000);
     QCOMPARE(m_fake.requestCount("GET", "covers/dedup.png"), 2);
+}
+
+void TestCachedAsyncImageProvider::decodedAtTheSizeAsked_data()
+{
+    QTest::addColumn<QSize>("cover");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("expected");
+    // A shelf's card asks for its cover at the size the card draws it.
+    QTest::newRow("service cover on a card") << QSize(5600, 5600) << QByteArray("JPG") << QSize(140, 201)
+                                             << QSize(140, 140);
+    QTest::newRow("ordinary cover on a card") << QSize(1600, 2560) << QByteArray("JPG") << QSize(140, 201)
+                                              << QSize(125, 201);
+    QTest::newRow("ordinary cover in the details") << QSize(1600, 2560) << QByteArray("JPG") << QSize(264, 0)
+                                                   << QSize(264, 422);
+    QTest::newRow("PNG cover on a card") << QSize(3000, 4500) << QByteArray("PNG") << QSize(140, 201)
+                                         << QSize(134, 201);
+    // Without a size asked, a cover comes at its own size, within bounds.
+    QTest::newRow("no size asked") << QSize(1600, 2560) << QByteArray("JPG") << QSize() << QSize(1600, 2560);
+    QTest::newRow("no size asked of a service cover")
+        << QSize(5600, 5600) << QByteArray("JPG") << QSize()
+        << QSize(CachedAsyncImageProvider::MaxUnsizedSide, CachedAsyncImageProvider::MaxUnsizedSide);
+}
+
+void TestCachedAsyncImageProvider::decodedAtTheSizeAsked()
+{
+    QFETCH(QSize, cover);
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, requested);
+    QFETCH(QSize, expected);
+    const QString name = QStringLiteral("sized-%1.img").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    const QString url = serve(name, largeCover(cover, format.constData()), "image/jpeg");
+    // The second provider starts with empty memory: the database answers.
+    for (int round = 0; round < 2; ++round) {
+        CachedAsyncImageProvider provider(&m_manager);
+        std::unique_ptr<CachedAsyncImageResponse> response(
+            static_cast<CachedAsyncImageResponse *>(provider.requestImageResponse(url, requested)));
+        QVERIFY(QTest::qWaitFor([&] { return response->isFinished(); }, 20000));
+        QCOMPARE(response->errorString(), QString());
+        // The picture held is the one drawn: decoded at that size, not
+        // whole and scaled for the texture.
+        QCOMPARE(response->image().size(), expected);
+        std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+        QCOMPARE(factory->image().size(), expected);
+        QCOMPARE(provider.decodedBytes(), response->image().sizeInBytes());
+        // Asked again, from memory at once.
+        std::unique_ptr<CachedAsyncImageResponse> again(
+            static_cast<CachedAsyncImageResponse *>(provider.requestImageResponse(url, requested)));
+        QVERIFY(again->isFinished());
+        QCOMPARE(again->image().size(), expected);
+        QCOMPARE(m_fake.requestCount("GET", QStringLiteral("covers/") + name), 1);
+    }
+}
+
+void TestCachedAsyncImageProvider::cacheBoundedByBytes()
+{
+    // Forty ordinary covers at their own size: 16 MB each decoded, far more
+    // than the caches may hold together.
+    const QByteArray bytes = largeCover(QSize(1600, 2560), "JPG");
+    CachedAsyncImageProvider provider(&m_manager);
+    QStringList urls;
+    for (int i = 0; i < 40; ++i)
+        urls << serve(QStringLiteral("bound-%1.jpg").arg(i), bytes, "image/jpeg");
+    for (const QString &url : std::as_const(urls)) {
+        const Answer answer = await(provider.requestImageResponse(url, QSize()));
+        QCOMPARE(answer.error, QString());
+        QCOMPARE(answer.image.size(), QSize(1600, 2560));
+        QVERIFY2(provider.decodedBytes() <= CachedAsyncImageProvider::MaxDecodedBytes,
+                 qPrintable(QString::number(provider.decodedBytes())));
+        QVERIFY(provider.encodedBytes() <= CachedAsyncImageProvider::MaxEncodedBytes);
+    }
+    // What the cache let go comes from the database again, not the network.
+    QSignalSpy databaseAnswers(DataStore::instance(), &DataStore::coverReady);
+    QCOMPARE(await(provider.requestImageResponse(urls.first(), QSize(140, 201))).image.size(), QSize(125, 201));
+    QCOMPARE(m_fake.requestCount("GET", QStringLiteral("covers/bound-0.jpg")), 1);
+}
+
+void TestCachedAsyncImageProvider::shelfOfLargeCovers_data()
+{
+    QTest::addColumn<QSize>("cover");
+    QTest::addColumn<QByteArray>("format");
+    // 30 of these held 3.6 GB once.
+    QTest::newRow("service covers of 5600x5600") << QSize(5600, 5600) << QByteArray("JPG");
+    // 16 MB a cover once.
+    QTest::newRow("ordinary covers of 1600x2560") << QSize(1600, 2560) << QByteArray("JPG");
+    QTest::newRow("PNG covers of 5600x5600") << QSize(5600, 5600) << QByteArray("PNG");
+}
+
+// A shelf of thirty large covers, shown as the cards show them, in a process
+// of its own whose memory is watched: it grows by little more than the
+// pictures drawn, and the caches stay within their bounds.
+void TestCachedAsyncImageProvider::shelfOfLargeCovers()
+{
+    QFETCH(QSize, cover);
+    QFETCH(QByteArray, format);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cover.img"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(largeCover(cover, format.constData())) > 0);
+    }
+    qInfo().noquote() << "cover of" << QFileInfo(path).size() << "bytes";
+
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PAPERLOOM_SHELF_COVER"), path);
+    // The child points the settings at a fake service of its own: in a home
+    // of its own, so that this process keeps its service.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("home")));
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    // Past the ceiling the child is ended: such a shelf once took gigabytes.
+    const qint64 ceiling = qint64(1536) << 20;
+    const ChildRun::WatchedResult run =
+        ChildRun::runWatched(QStringLiteral("showShelfAndTell"), env, 120000, ceiling, 20);
+    const qint64 peak = run.peakBytes;
+
+    const qint64 mib = 1 << 20;
+    const qint64 before = ChildRun::valueOf(run.output, "before").toLongLong();
+    qInfo().noquote() << "peak" << peak / mib << "MiB, before the covers" << before / mib << "MiB, in" << run.ms << "ms";
+    if (run.exitCode != 0)
+        qInfo().noquote() << "the child said:\n" << run.output.right(4000) << "\n" << run.errors.right(4000);
+    QVERIFY2(peak <= ceiling, qPrintable(QStringLiteral("ended at %1 MiB").arg(peak / mib)));
+    QVERIFY2(run.finished, qPrintable(QStringLiteral("still showing after %1 ms").arg(run.ms)));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ChildRun::valueOf(run.output, "shown").toInt(), 30);
+    QVERIFY(before > 0);
+    // The covers drawn take 30 x 140 x 201 x 4 bytes (3.4 MB); decoding
+    // takes a little more for a moment.
+    QVERIFY2(peak - before < 160 * mib, qPrintable(QStringLiteral("grew by %1 MiB").arg((peak - before) / mib)));
+    const qint64 decoded = ChildRun::valueOf(run.output, "decoded").toLongLong();
+    QVERIFY2(decoded > 0 && decoded <= 30 * 140 * 201 * 4, qPrintable(QString::number(decoded)));
+    QVERIFY(ChildRun::valueOf(run.output, "encoded").toLongLong() <= CachedAsyncImageProvider::MaxEncodedBytes);
+}
+
+// The child's part of the case above; skipped in an ordinary run.
+void TestCachedAsyncImageProvider::showShelfAndTell()
+{
+    const QString path = qEnvironmentVariable("PAPERLOOM_SHELF_COVER");
+    if (path.isEmpty())
+        QSKIP("run by shelfOfLargeCovers in a process of its own");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QStringList urls;
+    for (int i = 0; i < 30; ++i)
+        urls << serve(QStringLiteral("shelf-%1.jpg").arg(i), bytes, "image/jpeg");
+
+    QQuickView view;
+    auto *provider = new CachedAsyncImageProvider(&m_manager);
+    view.engine()->addImageProvider(QStringLiteral("cached"), provider);
+    // The cards' pictures as the rounded image asks for them: at the size
+    // drawn, loaded asynchronously.
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick\n"
+                      "Grid {\n"
+                      "  property var urls: []\n"
+                      "  property int shown: 0\n"
+                      "  columns: 10\n"
+                      "  Repeater {\n"
+                      "    model: urls\n"
+                      "    Image {\n"
+                      "      required property string modelData\n"
+                      "      width: 140; height: 201\n"
+                      "      sourceSize: Qt.size(140, 201)\n"
+                      "      fillMode: Image.PreserveAspectFit\n"
+                      "      asynchronous: true\n"
+                      "      source: \"image://cached/\" + modelData\n"
+                      "      onStatusChanged: if (status === Image.Ready) parent.shown++\n"
+                      "    }\n"
+                      "  }\n"
+                      "}\n",
+                      QUrl(QStringLiteral("qrc:/shelf.qml")));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("urls"), urls}}));
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto *grid = qobject_cast<QQuickItem *>(object.get());
+    grid->setParentItem(view.contentItem());
+    view.resize(1400, 402 * 2);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const qint64 before = ProcessTree::residentMemory(QCoreApplication::applicationPid());
+    QVERIFY(QTest::qWaitFor([&] { return grid->property("shown").toInt() == 30; }, 90000));
+    // Drawn once, so that the textures are made too.
+    QVERIFY(!view.grabWindow().isNull());
+    std::printf("before %lld\nshown %d\ndecoded %lld\nencoded %lld\n", before, grid->property("shown").toInt(),
+                provider->decodedBytes(), provider->encodedBytes());
+    std::fflush(stdout);
 }
 
 QTEST_MAIN(TestCachedAsyncImageProvider)

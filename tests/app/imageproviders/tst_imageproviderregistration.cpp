@@ -1,9 +1,12 @@
 #include "blurhashimageprovider.h"
 #include "cachedasyncimageprovider.h"
 #include "comicpageimageprovider.h"
+#include "comictestsupport.h"
+#include "fakeservice.h"
 #include "imageproviders.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtQml/QQmlApplicationEngine>
@@ -48,6 +51,50 @@ private slots:
         }
         // The engine owned the providers.
         QVERIFY(cached.isNull());
+    }
+
+    // A picture the engine fetches itself (a library's logo names a web
+    // address) comes from the service's hosts alone: another service of
+    // this computer is never reached.
+    void enginePicturesFromTheServiceAlone()
+    {
+        FakeService service;
+        FakeService other;
+        QVERIFY(service.start() && other.start());
+        const QByteArray logo = ComicTest::png(QSize(8, 8));
+        for (FakeService *host : {&service, &other})
+            host->on("GET", QStringLiteral("logos/1.png"),
+                     [logo](const FakeRequest &) { return FakeResponse::bytes(logo, "image/png"); });
+        QSettings settings;
+        settings.setValue(QStringLiteral("service/apiUrl"), service.url().toString());
+        settings.setValue(QStringLiteral("service/webUrl"), service.url().toString());
+        settings.sync();
+
+        QNetworkAccessManager manager;
+        QQmlApplicationEngine engine;
+        ImageProviders::registerOn(&engine, &manager);
+        QQmlComponent component(&engine);
+        const auto address = [](const FakeService &host) {
+            QUrl url = host.url();
+            url.setPath(QStringLiteral("/logos/1.png"));
+            return url.toString();
+        };
+        component.setData(QStringLiteral("import QtQuick\n"
+                                         "Item {\n"
+                                         "  property Image ours: Image { source: \"%1\" }\n"
+                                         "  property Image theirs: Image { source: \"%2\" }\n"
+                                         "}\n")
+                              .arg(address(service), address(other))
+                              .toUtf8(),
+                          QUrl(QStringLiteral("qrc:/logos.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *ours = root->property("ours").value<QObject *>();
+        auto *theirs = root->property("theirs").value<QObject *>();
+        QTRY_COMPARE_WITH_TIMEOUT(ours->property("status").toInt(), 1 /* Image.Ready */, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(theirs->property("status").toInt(), 3 /* Image.Error */, 10000);
+        QCOMPARE(other.requests().size(), 0);
+        QCOMPARE(service.requestCount("GET", QStringLiteral("logos/1.png")), 1);
     }
 };
 

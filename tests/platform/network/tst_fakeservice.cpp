@@ -1,5 +1,6 @@
 #include "fakeservice.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtNetwork/QNetworkAccessManager>
@@ -154,6 +155,37 @@ private slots:
         QCOMPARE(served->readAll(), picture);
         if (member == QLatin1String("cover"))
             QCOMPARE(kept.value(QLatin1String("cover")).toObject().value(QLatin1String("width")).toInt(), 20);
+    }
+
+    // The highlights search answers each highlight with its book, as the
+    // highlights page shows it; one that names its book keeps it.
+    void highlightsAreFoundWithTheirBooks()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        fake.setRequireToken(false);
+        const QJsonObject book{{QStringLiteral("id"), 7},
+                               {QStringLiteral("title"), QStringLiteral("Moby-Dick")},
+                               {QStringLiteral("cover"), QJsonObject{{QStringLiteral("url"), QStringLiteral("http://x/c.jpg")}}}};
+        fake.setCollection(QStringLiteral("books"), QJsonArray{book});
+        const QJsonObject own{{QStringLiteral("id"), 3}, {QStringLiteral("title"), QStringLiteral("Own")}};
+        fake.setCollection(QStringLiteral("highlights"),
+                           QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("book_id"), 7}},
+                                      QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("book_id"), 8}},
+                                      QJsonObject{{QStringLiteral("id"), 4}, {QStringLiteral("book_id"), 7},
+                                                  {QStringLiteral("book"), own}}});
+        QNetworkRequest request(fake.url(QStringLiteral("highlights/search")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(m_network.post(request, QByteArrayLiteral("{\"page\":1,\"query\":{}}")));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        const QJsonArray items = QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("items")).toArray();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0).toObject().value(QLatin1String("book")).toObject(), book);
+        QVERIFY(!items.at(1).toObject().contains(QStringLiteral("book"))); // a book the service does not have
+        QCOMPARE(items.at(2).toObject().value(QLatin1String("book")).toObject(), own);
+        // What is kept is the highlight as it was made.
+        QVERIFY(!fake.collection(QStringLiteral("highlights")).first().toObject().contains(QStringLiteral("book")));
     }
 };
 

@@ -19,11 +19,7 @@
 #include <QtWebEngineQuick/QtWebEngineQuick>
 #include <QtWidgets/QApplication>
 
-#include <csignal>
 #include <cstdio>
-#include <thread>
-
-#include <signal.h>
 
 namespace {
 
@@ -154,30 +150,13 @@ void TestBookBudget::manyLargeFilesOfOneChapter()
     }
     QVERIFY(QFileInfo(path).size() < 4 * 1024 * 1024);
 
-    // The child's memory and that of the engine's helpers it starts,
-    // sampled on a thread of its own until it ends.
-    std::atomic<qint64> childPid{0};
-    std::atomic<bool> ended{false};
-    std::atomic<qint64> peak{0};
-    // Past twice the bound the child is ended: the run has failed, and the
-    // machine is not taken to the gigabytes such a book once cost.
-    const qint64 ceiling = qint64(2) << 30;
-    std::thread watcher([&] {
-        while (!ended) {
-            if (const qint64 pid = childPid) {
-                peak = std::max<qint64>(peak, ProcessTree::residentMemory(pid));
-                if (peak > ceiling)
-                    ::kill(pid_t(pid), SIGKILL);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
+    // The child's memory and that of the engine's helpers it starts; past
+    // twice the bound the child is ended.
     QProcessEnvironment env;
     env.insert(QStringLiteral("PAPERLOOM_HEAVY_BOOK"), path);
-    const ChildRun::Result run = ChildRun::runFunction(QStringLiteral("readChaptersAndTell"), env, 240000,
-                                                       [&](qint64 pid) { childPid = pid; });
-    ended = true;
-    watcher.join();
+    const ChildRun::WatchedResult run =
+        ChildRun::runWatched(QStringLiteral("readChaptersAndTell"), env, 240000, qint64(2) << 30);
+    const qint64 peak = run.peakBytes;
 
     const qint64 peakMb = peak / (1 << 20);
     qInfo().noquote() << "peak resident memory of the program and its web processes:" << peakMb << "MB, in"

@@ -41,6 +41,9 @@ Modal {
     property bool remoteVoicesFailed: false
     // The service has answered with its list (maybe an empty one).
     property bool remoteVoicesReceived: false
+    // Why a voice is asked for, when the book cannot read itself (its own
+    // narration's sound missing); empty when the reader opened the picker.
+    property string reason: ""
 
     // Asked of the page that opened the picker: a guest wants to sign in
     // for the service's voices; the service's list is to be asked for again.
@@ -232,6 +235,18 @@ Modal {
         text: qsTr("Select Voice")
         Accessible.role: Accessible.Heading
         Accessible.name: text
+    }
+
+    Style.Label {
+        objectName: "voicesReason"
+        Layout.fillWidth: true
+        Layout.bottomMargin: Theme.spacing.m
+        visible: text !== ""
+        wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
+        textStyle: Theme.typography.modalText
+        color: root.ThemeScope.color.text
+        text: root.reason
     }
 
     Tabs {

@@ -500,7 +500,7 @@ Paperloom.Common = (function () {
                     const current = bridge();
                     if (current && typeof current.didLoadDocument === 'function')
                         current.didLoadDocument({ url: document.URL, isVerticalWritingMode: isVerticalWritingMode(),
-                                                  name: frameName() });
+                                                  rightToLeft: !!document.body && isRTL(), name: frameName() });
                 });
             });
         });

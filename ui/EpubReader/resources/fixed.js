@@ -91,16 +91,16 @@ Paperloom.Fixed = (function () {
     }
 
     // A page of a flowing book: scaled to fit the screen (`screen`, CSS
-    // pixels) in pages, or to its width while scrolling, and centred. The
-    // size it takes in the chapter's frame, or null for a page of the
-    // book's own layout.
+    // pixels) and centred, a screen of its own in pages as in a scrolled
+    // book, where it is as tall as it is shown (never cut at the window's
+    // edges as the text around it scrolls by). The size it takes in the
+    // chapter's frame, or null for a page of the book's own layout.
     function fitInFlow(screen, scrolling) {
         if (ownLayout() !== 'pre-paginated')
             return null;
         const root = document.documentElement;
         const page = viewportSize() || pictureSize() || { width: screen.width, height: screen.height };
-        const scale = scrolling ? screen.width / page.width
-                                : Math.min(screen.width / page.width, screen.height / page.height);
+        const scale = Math.min(screen.width / page.width, screen.height / page.height);
         const height = scrolling ? page.height * scale : screen.height;
         const left = Math.max(0, (screen.width - page.width * scale) / 2);
         const top = scrolling ? 0 : Math.max(0, (screen.height - page.height * scale) / 2);

@@ -418,7 +418,9 @@ function removeFrame(frameName, isReflowableLayoutPaginatedMode) {
     }
 }
 
-function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflowableLayoutPaginatedMode) {
+// `shareAcross`: scrolled, where across a chapter read across (from the
+// end it is read from) the place is, or -1.
+function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflowableLayoutPaginatedMode, shareAcross) {
     console.log('Restoring scroll position for ' + chapterName + ' to newScrollPos: ' + newScrollXorY);
     var frame = document.getElementById(chapterName);
     if (!frame) {
@@ -436,7 +438,19 @@ function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflow
         return;
     }
     frame.scrollIntoView({ behavior: 'instant' });
-    scrollWithoutUpdatingReadingPosition(acrossStartX(Number(newScrollXorY)), Number(newScrollXorY));
+    var y = Number(newScrollXorY);
+    var holder = holderOf(frame);
+    var across = shareAcross >= 0 ? acrossOf(holder) : null;
+    if (across) {
+        // The place at the window's edge the run is read from.
+        var rect = holder.getBoundingClientRect();
+        var left = rect.left + window.scrollX;
+        var along = Math.min(1, Number(shareAcross)) * rect.width;
+        var x = across.rtl ? left + rect.width - along - window.innerWidth : left + along;
+        scrollWithoutUpdatingReadingPosition(Math.max(across.left, Math.min(across.right, x)), y);
+        return;
+    }
+    scrollWithoutUpdatingReadingPosition(acrossStartX(y), y);
 }
 
 function numberOf(text) {
@@ -500,6 +514,7 @@ function updateZoomAndHeightForFrames(options) {
             frame.style.height = screenHeight + 'px';
         var size = common.getContentSize();
         var reportedWidth;
+        var across = false;
         if (paginated) {
             var finalWidth = screenWidth > 0 ? Math.ceil(size.width / screenWidth) * screenWidth : size.width;
             frame.style.width = finalWidth + 'px';
@@ -509,7 +524,7 @@ function updateZoomAndHeightForFrames(options) {
         } else {
             // Text set vertically runs across, as wide as it is; the rest
             // is as wide as the screen.
-            var across = common.isVerticalWritingMode() && size.width > screenWidth;
+            across = common.isVerticalWritingMode() && size.width > screenWidth;
             var frameWidth = across ? size.width : screenWidth;
             frame.style.height = size.height + 'px';
             holder.style.height = size.height + 'px';
@@ -517,7 +532,10 @@ function updateZoomAndHeightForFrames(options) {
             holder.style.width = frameWidth + 'px';
             reportedWidth = size.width;
         }
-        result.updatedFramesHeights.push({ name: name, height: size.height, width: reportedWidth });
+        // Scrolled, whether the chapter runs across, wider than the window,
+        // and which way it reads.
+        result.updatedFramesHeights.push({ name: name, height: size.height, width: reportedWidth, across: across,
+                                           rightToLeft: runsRightToLeft(holder) });
         result.totalHeight += size.height;
     });
     return result;
@@ -1062,6 +1080,53 @@ function acrossStartX(pageY) {
     return startXOf(holderAt(pageY));
 }
 
+// Whether a chapter is a page of fixed layout in a flowing book: it is
+// fitted within the window, and shown whole.
+function isFittedPage(holder) {
+    try {
+        var fixed = holder.chapterFrame.contentWindow.Paperloom.Fixed;
+        return !!fixed && fixed.ownLayout() === 'pre-paginated';
+    } catch (e) {
+        return false;
+    }
+}
+
+// Where a scroll from `fromY` towards `toY` (going on for `step` 1, back for
+// -1) stops so that no page of fixed layout is cut at the window's edges:
+// one coming into the window is shown whole, and one shown whole is
+// scrolled past at once.
+function wholePagesAt(fromY, toY, step) {
+    var content = contentDiv();
+    if (!content)
+        return toY;
+    var h = window.innerHeight;
+    for (var child = content.firstElementChild; child; child = child.nextElementSibling) {
+        if (!child.chapterFrame || !isFittedPage(child))
+            continue;
+        var rect = child.getBoundingClientRect();
+        var top = rect.top + window.scrollY;
+        var bottom = top + rect.height;
+        if (rect.height > h + 1 || !(bottom > toY + 1 && top < toY + h - 1))
+            continue;
+        if (top >= toY - 1 && bottom <= toY + h + 1)
+            continue;
+        // Nothing between the window and where it goes is left unseen.
+        if (step > 0) {
+            if (top <= fromY + 1)
+                return Math.max(toY, bottom);
+            if (toY >= top)
+                return top;
+            return top - h > fromY + 0.5 ? top - h : top;
+        }
+        if (bottom >= fromY + h - 1)
+            return Math.min(toY, top - h);
+        if (toY + h <= bottom)
+            return bottom - h;
+        return bottom < fromY - 0.5 ? bottom : bottom - h;
+    }
+    return toY;
+}
+
 // Scrolled down or up (by a wheel as by a key) from a chapter that runs
 // across to one no wider than the window, the window goes across to it.
 function keepChapterInViewAcross() {
@@ -1076,6 +1141,21 @@ function keepChapterInViewAcross() {
     scrollWithoutUpdatingReadingPosition(startXOf(holder), window.scrollY);
 }
 
+// The chapter the keys and the wheel scroll: the one at the middle of the
+// window, unless one read across stands above it with at least half of it
+// in view (a picture scroll lower than the window).
+function scrolledHolderAt(y) {
+    var middle = holderAt(y + window.innerHeight / 2) || holderAt(y);
+    var top = holderAt(y + 1);
+    if (top && top !== middle && acrossOf(top)) {
+        var rect = top.getBoundingClientRect();
+        var from = rect.top + window.scrollY;
+        if (Math.min(from + rect.height, y + window.innerHeight) - Math.max(from, y) >= rect.height / 2)
+            return top;
+    }
+    return middle;
+}
+
 // A key's scroll of a scrolled book: `step` on (1) or back (-1); `across`
 // and `down` say by how much ("screen", "line" for `line` pixels, "none").
 // Within a chapter wider than the window it goes across it, the way it
@@ -1087,7 +1167,7 @@ function scrollByKey(options) {
     var line = Number(options.line) || 40;
     var x = window.scrollX;
     var y = window.scrollY;
-    var holder = holderAt(y + window.innerHeight / 2) || holderAt(y);
+    var holder = scrolledHolderAt(y);
     var across = options.across === 'none' ? null : acrossOf(holder);
     if (across) {
         var distance = options.across === 'line' ? line : window.innerWidth;
@@ -1100,10 +1180,10 @@ function scrollByKey(options) {
     }
     var height = options.down === 'line' ? line : window.innerHeight;
     var maxY = Math.max(0, document.documentElement.scrollHeight - window.innerHeight);
-    var nextY = Math.max(0, Math.min(maxY, y + step * height));
+    var nextY = Math.max(0, Math.min(maxY, wholePagesAt(y, y + step * height, step)));
     if (Math.abs(nextY - y) <= 0.5)
         return { moved: false, end: true };
-    var nextHolder = holderAt(nextY + window.innerHeight / 2) || holderAt(nextY);
+    var nextHolder = scrolledHolderAt(nextY);
     if (nextHolder !== holder) {
         var nextAcross = acrossOf(nextHolder);
         // Into a chapter read across: at its start, or at its end coming
@@ -1113,6 +1193,41 @@ function scrollByKey(options) {
     }
     window.scrollTo(x, nextY);
     return { moved: true };
+}
+
+// The wheel over a scrolled book, `delta` pixels on (above 0) or back:
+// across a chapter read across the way it reads, then on past its end to
+// what follows it; down (or up) the others, as the arrow keys scroll.
+function scrollByWheel(options) {
+    var delta = Number(options.delta) || 0;
+    var step = delta < 0 ? -1 : 1;
+    var distance = Math.abs(delta);
+    if (!(distance > 0))
+        return { moved: false };
+    var y = window.scrollY;
+    var holder = scrolledHolderAt(y);
+    var across = acrossOf(holder);
+    if (across) {
+        var x = window.scrollX;
+        var nextX = Math.max(across.left, Math.min(across.right, x + (across.rtl ? -step : step) * distance));
+        if (Math.abs(nextX - x) > 0.5) {
+            window.scrollTo(nextX, y);
+            return { moved: true };
+        }
+        // At the end of the run: what follows it, from its start.
+        var rect = holder.getBoundingClientRect();
+        var after = rect.bottom + y;
+        if (step > 0 && after > y + 1 && after < y + window.innerHeight - 1) {
+            var maxY = Math.max(0, document.documentElement.scrollHeight - window.innerHeight);
+            if (Math.min(maxY, after) > y + 0.5) {
+                window.scrollTo(startXOf(holderAt(after + 1)), Math.min(maxY, after));
+                return { moved: true };
+            }
+        }
+        // A screen on or back, to the next run whole, as the keys go.
+        return scrollByKey({ step: step, across: 'none', down: 'screen' });
+    }
+    return scrollByKey({ step: step, across: 'none', down: 'line', line: distance });
 }
 
 // --- Links a person pressed -------------------------------------------------

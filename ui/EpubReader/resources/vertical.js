@@ -2,14 +2,24 @@
 // across as many pages as it needs (the style sheet makes no columns of it:
 // the engine would stand them one under another, out of sight), so a line
 // can fall across the edge between two pages, half on each. Before the
-// chapter is measured, the paragraph holding such a line is moved to the
-// start of the next page, as a page break would move it, so that every page
-// shows whole lines. Only the reader's own style sheet moves it, by a mark
-// on the element: the book's markup, text and styles stay as they are.
+// chapter is measured, such a line is moved to the start of the next page,
+// as a page break would move it, so that every page shows whole lines: the
+// paragraph runs on from one page to the next, as horizontal text does in
+// columns, keeping the book's own rules (a paragraph kept together, its
+// orphans and widows), and only a paragraph that may not be broken there
+// is moved whole. Only the reader's own style sheet moves them, by marks on
+// the elements: a gap within a paragraph is the shape of a float of the
+// paragraph's own ::before, which the line that crosses the edge flows past.
+// The book's markup, text and styles stay as they are.
 Paperloom.Vertical = (function () {
     const mark = 'data-plm-page-start';
+    const linesMark = 'data-plm-page-lines';
     const sheetId = 'plm-vertical-pages';
     const blockDisplays = ['block', 'list-item', 'flow-root', 'table', 'flex', 'grid'];
+    // Blocks whose lines a gap can run through: those that lay out lines
+    // themselves and have a ::before of the reader's to hold the gap.
+    const lineDisplays = ['block', 'list-item', 'flow-root'];
+    const kept = ['avoid', 'avoid-page', 'avoid-column'];
 
     function sheet() {
         let style = document.getElementById(sheetId);
@@ -25,14 +35,38 @@ Paperloom.Vertical = (function () {
         const style = document.getElementById(sheetId);
         if (style)
             style.textContent = '';
-        for (const element of Array.from(document.querySelectorAll('[' + mark + ']')))
-            element.removeAttribute(mark);
+        for (const name of [mark, linesMark]) {
+            for (const element of Array.from(document.querySelectorAll('[' + name + ']')))
+                element.removeAttribute(name);
+        }
     }
 
-    function writeRules(moves) {
-        sheet().textContent = moves.map(function (move, i) {
+    // The float that holds the gaps of a paragraph: as tall as a line, as
+    // wide as the paragraph up to its last gap, and shaped so that only
+    // the gaps keep lines out (between them, it is a line of no width).
+    function gapRule(gaps, leftward) {
+        const width = gaps[gaps.length - 1].to + 1;
+        const points = [];
+        const x = function (along) { return (leftward ? width - along : along).toFixed(2) + 'px'; };
+        for (const gap of gaps) {
+            points.push(x(gap.from) + ' 0', x(gap.from) + ' 100%', x(gap.to) + ' 100%', x(gap.to) + ' 0');
+        }
+        return "content: '' !important; display: block !important; float: left !important; "
+            + 'inline-size: 100% !important; block-size: ' + width.toFixed(2) + 'px !important; '
+            + 'margin: 0 !important; padding: 0 !important; border: 0 !important; '
+            + 'shape-margin: 0 !important; shape-outside: polygon(' + points.join(', ') + ') !important;';
+    }
+
+    // `centring`: the room before the text that centres it on its page, or 0.
+    function writeRules(moves, leftward, centring) {
+        const rules = moves.map(function (move, i) {
+            if (move.gaps)
+                return '[' + linesMark + '="' + i + '"]::before { ' + gapRule(move.gaps, leftward) + ' }';
             return '[' + mark + '="' + i + '"] { margin-block-start: ' + move.margin + 'px !important; }';
-        }).join('\n');
+        });
+        if (centring > 0)
+            rules.unshift(':root:root body { margin-block-start: ' + centring.toFixed(2) + 'px !important; }');
+        sheet().textContent = rules.join('\n');
     }
 
     // The nearest block of the body that holds `node`, or null.
@@ -46,9 +80,9 @@ Paperloom.Vertical = (function () {
     }
 
     // What the lines are made of, in reading order: text and pictures.
-    function lineItems(body) {
+    function lineItems(within) {
         const items = [];
-        const walker = document.createTreeWalker(body, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT, {
+        const walker = document.createTreeWalker(within, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT, {
             acceptNode: function (node) {
                 if (node.nodeType === Node.TEXT_NODE)
                     return /\S/.test(node.data) ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP;
@@ -74,8 +108,42 @@ Paperloom.Vertical = (function () {
         return [node.getBoundingClientRect()];
     }
 
-    // Moves on the paragraphs whose lines would cross the edge of a page
-    // `page` pixels wide (the reading area, or half of it in two pages).
+    // Whether a paragraph's lines may be broken at a page edge, and so a
+    // gap run through it: the book does not keep it together, and nothing
+    // of its own stands in the reader's ::before.
+    function mayBreak(block) {
+        const style = getComputedStyle(block);
+        if (lineDisplays.indexOf(style.display) < 0 || kept.indexOf(style.breakInside) >= 0
+                || kept.indexOf(style.pageBreakInside) >= 0)
+            return false;
+        if (block.hasAttribute(linesMark))
+            return true;
+        const own = getComputedStyle(block, '::before').content;
+        return own === 'none' || own === 'normal' || own === '';
+    }
+
+    // An item the book asks to be centred across the page (marked by the
+    // reader on its root): text that fits on one page stands in its middle,
+    // as far from the page's one edge as from the other. Answers the room
+    // put before it, or 0.
+    function centre(page, along, origin) {
+        const root = document.documentElement;
+        if (root.style.getPropertyValue('--PLM__alignX').trim() !== 'paperloom-align-x-center')
+            return 0;
+        const contents = document.createRange();
+        contents.selectNodeContents(document.body);
+        const rect = contents.getBoundingClientRect();
+        if (!(rect.width > 0))
+            return 0;
+        const span = along(rect, origin);
+        if (span.to > page)
+            return 0;
+        const own = parseFloat(getComputedStyle(document.body).marginBlockStart) || 0;
+        return Math.max(0, own + (page - (span.to - span.from)) / 2 - span.from);
+    }
+
+    // Moves on the lines that would cross the edge of a page `page` pixels
+    // wide (the reading area, or half of it in two pages).
     function paginate(page) {
         clear();
         const root = document.documentElement;
@@ -109,11 +177,100 @@ Paperloom.Vertical = (function () {
             const edge = Math.max(1, Math.ceil((span.from + slack - inset) / page)) * page;
             return span.to - slack > edge - inset ? edge : 0;
         };
+        // The lines of a block, in reading order: its text and pictures'
+        // spans merged where they stand side by side (the letters of two
+        // lines may overlap a little where the lines are set close).
+        const linesOf = function (block, origin) {
+            const spans = [];
+            for (const item of lineItems(block)) {
+                for (const rect of rectsOf(item)) {
+                    if (rect.width > 0 && rect.height > 0)
+                        spans.push(along(rect, origin));
+                }
+            }
+            spans.sort(function (a, b) { return a.from - b.from; });
+            const lines = [];
+            for (const span of spans) {
+                const last = lines[lines.length - 1];
+                const overlap = last ? Math.min(last.to, span.to) - span.from : 0;
+                if (last && overlap > slack && overlap > Math.min(last.to - last.from, span.to - span.from) / 2)
+                    last.to = Math.max(last.to, span.to);
+                else
+                    lines.push({ from: span.from, to: span.to });
+            }
+            return lines;
+        };
+        // Where the lines of a block start: the inner edge of its box on
+        // the side the lines run from.
+        const contentStart = function (block, origin) {
+            const style = getComputedStyle(block);
+            const side = leftward ? 'Right' : 'Left';
+            return along(block.getBoundingClientRect(), origin).from + (parseFloat(style['border' + side + 'Width']) || 0)
+                + (parseFloat(style['padding' + side]) || 0);
+        };
+        const centring = centre(page, along, start());
+        if (centring > 0)
+            writeRules([], leftward, centring);
         const moves = [];
+        const moveOf = function (block, name, make) {
+            let index = block.hasAttribute(name) ? Number(block.getAttribute(name)) : -1;
+            if (!(index >= 0 && index < moves.length)) {
+                index = moves.length;
+                moves.push(make());
+                block.setAttribute(name, String(index));
+            }
+            return moves[index];
+        };
+        // A gap in `block` before its line `at` that carries it to
+        // `target`, or false where the book's rules keep its lines together there.
+        const breakLines = function (block, lines, at, edge, origin) {
+            if (!mayBreak(block))
+                return false;
+            const style = getComputedStyle(block);
+            const orphans = Math.max(1, parseInt(style.orphans, 10) || 2);
+            const widows = Math.max(1, parseInt(style.widows, 10) || 2);
+            // The lines of the paragraph on the page that ends at `edge`,
+            // before the break, and those after it.
+            const pageStart = edge - page;
+            let first = 0;
+            while (first < at && lines[first].from < pageStart + slack)
+                ++first;
+            let breakAt = at;
+            const after = lines.length - breakAt;
+            if (after < widows)
+                breakAt -= widows - after;
+            if (breakAt - first < orphans) {
+                // Too few lines would stay on this page: the paragraph
+                // moves whole, where it starts on it.
+                if (first === 0)
+                    return false;
+                breakAt = at;
+            }
+            if (breakAt <= 0)
+                return false;
+            const base = contentStart(block, origin);
+            const from = Math.max(lines[breakAt].from, lines[breakAt - 1].to) - base;
+            const to = edge + inset - base;
+            if (!(to > from))
+                return false;
+            const move = moveOf(block, linesMark, function () { return { gaps: [] }; });
+            const last = move.gaps[move.gaps.length - 1];
+            if (last && from < last.to) {
+                // The line the last gap moved, whose letters stand out of
+                // it into the page's margin: the gap grows by that much.
+                const short = edge + inset - lines[breakAt].from;
+                if (!(short > 0) || short > page / 2)
+                    return false;
+                last.to += short + slack;
+                return true;
+            }
+            move.gaps.push({ from: from, to: to });
+            return true;
+        };
         const items = lineItems(body);
         for (let i = 0; i < items.length; ++i) {
             let origin = start();
-            for (let tries = 0; tries < 3; ++tries) {
+            for (let tries = 0; tries < 200; ++tries) {
                 const spans = rectsOf(items[i]).map(function (rect) { return along(rect, origin); });
                 let edge = 0;
                 for (let k = 0; k < spans.length && !edge; ++k)
@@ -123,6 +280,15 @@ Paperloom.Vertical = (function () {
                 const block = blockOf(items[i], body);
                 if (!block)
                     break;
+                const lines = linesOf(block, origin);
+                let at = 0;
+                while (at < lines.length && !(lines[at].to - slack > edge - inset))
+                    ++at;
+                if (at > 0 && at < lines.length && breakLines(block, lines, at, edge, origin)) {
+                    writeRules(moves, leftward, centring);
+                    origin = start();
+                    continue;
+                }
                 // Where the paragraph starts: its box, or its first line's
                 // letters where they stand out of it (a face taller than
                 // the line is high).
@@ -132,20 +298,16 @@ Paperloom.Vertical = (function () {
                 const inkSpan = along(contents.getBoundingClientRect(), origin);
                 const blockSpan = { from: Math.min(boxSpan.from, inkSpan.from), to: Math.max(boxSpan.to, inkSpan.to) };
                 const target = edge + inset;
-                // A paragraph longer than a page crosses an edge wherever
-                // it starts: it is left to run on.
+                // A paragraph longer than a page, whose lines may not be broken,
+                // crosses an edge wherever it starts: it is left to run on.
                 if (blockSpan.to - blockSpan.from >= page - 2 * inset || blockSpan.from >= target - slack)
                     break;
-                let index = block.hasAttribute(mark) ? Number(block.getAttribute(mark)) : -1;
-                if (!(index >= 0 && index < moves.length)) {
-                    index = moves.length;
-                    const own = parseFloat(leftward ? getComputedStyle(block).marginRight
-                                                    : getComputedStyle(block).marginLeft) || 0;
-                    moves.push({ margin: own });
-                    block.setAttribute(mark, String(index));
-                }
-                moves[index].margin += target - blockSpan.from;
-                writeRules(moves);
+                const move = moveOf(block, mark, function () {
+                    return { margin: parseFloat(leftward ? getComputedStyle(block).marginRight
+                                                         : getComputedStyle(block).marginLeft) || 0 };
+                });
+                move.margin += target - blockSpan.from;
+                writeRules(moves, leftward, centring);
                 origin = start();
             }
         }

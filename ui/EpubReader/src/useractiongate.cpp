@@ -2,6 +2,7 @@
 
 #include "epubcontroller.h"
 #include "epubscriptrunner.h"
+#include "linkdescription.h"
 
 #include <QtCore/QSet>
 #include <QtGui/QDesktopServices>
@@ -18,19 +19,26 @@ bool isWebScheme(const QString &scheme)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// A web address's host as it is reached: its ASCII form, with the port
-// where one is given.
-QString hostKey(const QUrl &url)
+// What an allowance is kept under: the book, and the web address's scheme,
+// host (its ASCII form) and port as it is reached, so that an allowed https
+// host lets no http address of it out, nor another port, nor another book's
+// link. Empty where nothing can be allowed.
+QString sessionKey(int book, const QUrl &url)
 {
-    const QString host = url.host(QUrl::FullyEncoded);
-    return url.port() >= 0 ? host + QLatin1Char(':') + QString::number(url.port()) : host;
+    const QString scheme = url.scheme().toLower();
+    const QString host = url.host(QUrl::FullyEncoded).toLower();
+    if (book < 0 || !isWebScheme(scheme) || host.isEmpty())
+        return {};
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return QString::number(book) + QLatin1Char(' ') + scheme + QLatin1String("://") + host + QLatin1Char(' ')
+           + QString::number(port);
 }
 
-// The hosts the reader allowed for this session, kept in memory only.
-QSet<QString> &sessionHosts()
+// What the reader allowed for this session, kept in memory only.
+QSet<QString> &sessionAllowances()
 {
-    static QSet<QString> hosts;
-    return hosts;
+    static QSet<QString> allowed;
+    return allowed;
 }
 
 } // namespace
@@ -57,6 +65,14 @@ void UserActionGate::setView(QQuickItem *view)
     if (view)
         m_windowConnection = connect(view, &QQuickItem::windowChanged, this, &UserActionGate::watchWindow);
     emit viewChanged();
+}
+
+void UserActionGate::setBook(int book)
+{
+    if (m_book == book)
+        return;
+    m_book = book;
+    emit bookChanged();
 }
 
 void UserActionGate::setWindowMs(int ms)
@@ -194,7 +210,7 @@ bool UserActionGate::openPressedLink(const QString &address, const QString &link
 
 void UserActionGate::askOrOpen(const QUrl &url, const QString &address)
 {
-    if (hostAllowedForSession(url)) {
+    if (allowedForSession(m_book, url)) {
         emit pressedLinkChecked(address, QDesktopServices::openUrl(url));
         return;
     }
@@ -208,7 +224,10 @@ void UserActionGate::askOrOpen(const QUrl &url, const QString &address)
     m_awaitingConsent = url;
     m_awaitingAddress = address;
     emit consentPendingChanged();
-    emit consentRequested(describeAddress(url));
+    QVariantMap link = LinkDescription::describe(url);
+    if (m_book < 0)
+        link.insert(QStringLiteral("canAllowHost"), false);
+    emit consentRequested(link);
 }
 
 bool UserActionGate::openConsented(bool allowHostForSession)
@@ -218,8 +237,13 @@ bool UserActionGate::openConsented(bool allowHostForSession)
     const QUrl url = std::exchange(m_awaitingConsent, QUrl());
     const QString address = std::exchange(m_awaitingAddress, QString());
     emit consentPendingChanged();
-    if (allowHostForSession && describeAddress(url).value(QStringLiteral("canAllowHost")).toBool())
-        sessionHosts().insert(hostKey(url));
+    if (!LinkDescription::describe(url).value(QStringLiteral("opens")).toBool()) {
+        qWarning() << "The address asks the mail program to attach a file; refused";
+        emit pressedLinkChecked(address, false);
+        return false;
+    }
+    if (allowHostForSession)
+        allowForSession(m_book, url);
     const bool opened = QDesktopServices::openUrl(url);
     emit pressedLinkChecked(address, opened);
     return opened;
@@ -235,40 +259,15 @@ void UserActionGate::refuseConsent()
     emit pressedLinkChecked(address, false);
 }
 
-QVariantMap UserActionGate::describeAddress(const QUrl &url)
+void UserActionGate::allowForSession(int book, const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    const bool web = isWebScheme(scheme);
-    QString host;
-    QString written;
-    QString path;
-    if (web) {
-        host = hostKey(url);
-        const QString unicode = QUrl::fromAce(url.host(QUrl::FullyEncoded).toLatin1(), QUrl::IgnoreIDNWhitelist);
-        if (unicode != url.host(QUrl::FullyEncoded))
-            written = url.port() >= 0 ? unicode + QLatin1Char(':') + QString::number(url.port()) : unicode;
-        path = QString::fromLatin1(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
-    } else {
-        // A mail address or a telephone number: the whole of what follows
-        // the scheme, as it will be handed on.
-        host = QString::fromLatin1(url.toEncoded(QUrl::RemoveScheme));
-        const QString decoded = url.toString(QUrl::RemoveScheme | QUrl::FullyDecoded);
-        if (decoded != host)
-            written = decoded;
-    }
-    return {
-        {QStringLiteral("address"), QString::fromLatin1(url.toEncoded())},
-        {QStringLiteral("kind"), web ? QStringLiteral("web") : scheme == QLatin1String("mailto") ? QStringLiteral("mail")
-                                                                                              : QStringLiteral("phone")},
-        {QStringLiteral("scheme"), scheme},
-        {QStringLiteral("host"), host},
-        {QStringLiteral("writtenHost"), written},
-        {QStringLiteral("path"), path},
-        {QStringLiteral("canAllowHost"), web && !url.host().isEmpty()},
-    };
+    const QString key = sessionKey(book, url);
+    if (!key.isEmpty())
+        sessionAllowances().insert(key);
 }
 
-bool UserActionGate::hostAllowedForSession(const QUrl &url)
+bool UserActionGate::allowedForSession(int book, const QUrl &url)
 {
-    return isWebScheme(url.scheme().toLower()) && !url.host().isEmpty() && sessionHosts().contains(hostKey(url));
+    const QString key = sessionKey(book, url);
+    return !key.isEmpty() && sessionAllowances().contains(key);
 }

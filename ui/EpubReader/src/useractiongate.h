@@ -25,14 +25,19 @@ class QQuickWindow;
 // Even then the address does not leave at once: no check of how a page is
 // drawn can tell a link the reader saw from one a style hid, so the reader
 // is asked first (`consentRequested`, answered by `openConsented` or
-// `refuseConsent`), with the address named as it will be opened. A host the
-// reader allowed for the session opens without asking again; the list of
-// such hosts lives in memory only, for as long as the program runs.
+// `refuseConsent`), with the address named as it will be opened. An address
+// whose scheme, host and port the reader allowed for the session, in the
+// same book, opens without asking again; what was allowed lives in memory
+// only, for as long as the program runs. An address that the question may
+// show but not open (a mail address asking to attach a file) never opens.
 class UserActionGate : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged FINAL)
+    // The book (its local id) whose links these are: what the reader allows
+    // for the session holds in this book alone; none below 0.
+    Q_PROPERTY(int book READ book WRITE setBook NOTIFY bookChanged FINAL)
     // How long after the action the page's call may come.
     Q_PROPERTY(int windowMs READ windowMs WRITE setWindowMs NOTIFY windowMsChanged FINAL)
     // An address is waiting for the reader's answer.
@@ -44,6 +49,8 @@ public:
 
     QQuickItem *view() const { return m_view.data(); }
     void setView(QQuickItem *view);
+    int book() const { return m_book; }
+    void setBook(int book);
     int windowMs() const { return m_windowMs; }
     void setWindowMs(int ms);
 
@@ -60,33 +67,30 @@ public:
 
     bool consentPending() const { return m_awaitingConsent.isValid(); }
     // The reader agreed: the address waiting opens, and with
-    // `allowHostForSession` its host (a web address's) opens without asking
-    // for the rest of the session. False when nothing was waiting.
+    // `allowHostForSession` its scheme, host and port (a web address's) open
+    // without asking in this book for the rest of the session. False when
+    // nothing was waiting or the address may not open.
     Q_INVOKABLE bool openConsented(bool allowHostForSession);
     // The reader declined, or closed the question: nothing opens.
     Q_INVOKABLE void refuseConsent();
 
-    // What the reader is shown of an address: "address" (as it will be
-    // opened, in ASCII: percent escapes, and a host of other scripts in its
-    // ASCII form), "kind" ("web", "mail" or "phone"), "scheme", "host" (a web
-    // address's host and port in ASCII; the recipient or the number
-    // otherwise), "writtenHost" (that host as the book wrote it, where its
-    // letters are not ASCII, else empty), "path" (what follows the host) and
-    // "canAllowHost" (whether the host can be allowed for the session).
-    static QVariantMap describeAddress(const QUrl &url);
-    // Whether the reader allowed the address's host for this session.
-    static bool hostAllowedForSession(const QUrl &url);
+    // The session's allowances: a web address's scheme, host and port (the
+    // scheme's own port where none is given), in one book.
+    static void allowForSession(int book, const QUrl &url);
+    static bool allowedForSession(int book, const QUrl &url);
 
 signals:
     // The page's answer about the link, and whether the address went out
     // (after the reader's answer, where one was asked for).
     void pressedLinkChecked(const QString &address, bool opened);
     // The reader is to be asked whether the address opens; `link` as
-    // `describeAddress` gives it.
+    // `LinkDescription::describe` gives it, with "canAllowHost" false where
+    // the gate has no book to keep the allowance for.
     void consentRequested(const QVariantMap &link);
     void consentPendingChanged();
 
     void viewChanged();
+    void bookChanged();
     void windowMsChanged();
 
 protected:
@@ -111,6 +115,7 @@ private:
     quint64 m_actionSerial = 0;
     std::optional<QPointF> m_pressAt;
     int m_windowMs = 2000;
+    int m_book = -1;
     // The address put to the reader, until the answer.
     QUrl m_awaitingConsent;
     QString m_awaitingAddress;

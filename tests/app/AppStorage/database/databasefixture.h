@@ -47,6 +47,17 @@ public:
         return db->isInitialised();
     }
 
+    // The same file opened again, as the program opens it at its next start.
+    bool reopen()
+    {
+        db.reset();
+        db = std::make_unique<DataBase>(m_dir->path());
+        if (!db->createConnection(false))
+            return false;
+        db->init();
+        return db->isInitialised();
+    }
+
     void close()
     {
         db.reset();

@@ -98,6 +98,111 @@ private slots:
         DataBase::setBooksFolder({});
     }
 
+    // ---- a library whose data folder was moved whole ----
+
+    // The library as it was kept at its earlier place, its books folder
+    // `before`: an imported book with its kept cover and a cover chosen
+    // while its edit waits, its highlight's picture and the cover cache's
+    // row; a downloaded book of the service; and what points elsewhere: a
+    // file of the user's outside any books folder, and a path with "..".
+    void keepLibraryAt(const QString &before, const QString &outside)
+    {
+        DataBase::setBooksFolder(before);
+        QVERIFY(m_fx.reopen());
+        const QString url = QUrl::fromLocalFile(before + "/5/added/novel.epub.0123456789ab.jpg").toString();
+        QVERIFY(insertBook(1, QVariant(), before + "/5/added/novel.epub",
+                           {{"title", "Novel"},
+                            {"cover", QJsonObject{{"url", url}, {"width", 540}}},
+                            {"local_changes", QJsonObject{{"fields", QJsonObject{{"cover", QJsonObject{{"url",
+                                QUrl::fromLocalFile(before + "/covers/0123456789abcdef.jpg").toString()}}}}}}}}));
+        QVERIFY(insertBook(2, 12, before + "/Paper_12.pdf", {{"title", "Paper"}}));
+        QVERIFY(insertBook(3, QVariant(), outside + "/comic.cbz",
+                           {{"title", "Comic"},
+                            {"cover", QJsonObject{{"url", QUrl::fromLocalFile(outside + "/comic.jpg").toString()}}}}));
+        QVERIFY(insertBook(4, QVariant(), before + "/../../secret/notes.epub", {{"title", "Notes"}}));
+        m_fx.db->recordMadeFile(before + "/5/added/novel.epub", 1);
+        m_fx.db->storeCover(url, "cover bytes");
+        QSqlQuery q(m_fx.db->connection());
+        q.prepare("INSERT INTO highlights (local_id, remote_id, timestamp, added_at, sync_status, local_book_id, metadata)"
+                  " VALUES (1, NULL, 1, 1, 1, 1, :m);");
+        q.bindValue(":m", QJsonDocument(QJsonObject{{"quote_image_url", QUrl::fromLocalFile(
+                                            before + "/highlights/5a0e2c61-8c3f-4d1e-9f0a-2b7c4d6e8f10.png").toString()}})
+                              .toJson(QJsonDocument::Compact));
+        QVERIFY(q.exec());
+    }
+
+    // Moved whole and opened at the new place, each path of the earlier
+    // place names the same file below today's books folder, and the book
+    // forgets its own files there; what points elsewhere is left as stored
+    // and refused as before.
+    void movedLibraryFollowsItsFolder()
+    {
+        QTemporaryDir earlier;
+        const QString before = earlier.filePath("home/.local/share/Paperloom/Paperloom/books");
+        const QString outside = earlier.filePath("Documents");
+        keepLibraryAt(before, outside);
+        const QString today = m_home->filePath("books");
+        for (const char *below : {"5/added/novel.epub", "5/added/novel.epub.0123456789ab.jpg",
+                                  "covers/0123456789abcdef.jpg", "Paper_12.pdf",
+                                  "highlights/5a0e2c61-8c3f-4d1e-9f0a-2b7c4d6e8f10.png"})
+            QVERIFY(!makeFile(today + "/" + below).isEmpty());
+        // What climbing out of today's folder, and the user's folder beside
+        // it, would name.
+        makeFile(today + "/../../secret/notes.epub");
+        makeFile(today + "/../Documents/comic.cbz");
+        DataBase::setBooksFolder(today);
+        QVERIFY(m_fx.reopen());
+
+        const QString kept = QUrl::fromLocalFile(today + "/5/added/novel.epub.0123456789ab.jpg").toString();
+        QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 1;").toString(), today + "/5/added/novel.epub");
+        QCOMPARE(storedBook(1).value("cover").toObject().value("url").toString(), kept);
+        QCOMPARE(storedBook(1).value("cover").toObject().value("width").toInt(), 540);
+        QCOMPARE(fieldsOf(storedBook(1)).value("cover").toObject().value("url").toString(),
+                 QUrl::fromLocalFile(today + "/covers/0123456789abcdef.jpg").toString());
+        QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 2;").toString(), today + "/Paper_12.pdf");
+        QCOMPARE(m_fx.objectAt("SELECT metadata FROM highlights WHERE local_id = 1;").value("quote_image_url").toString(),
+                 QUrl::fromLocalFile(today + "/highlights/5a0e2c61-8c3f-4d1e-9f0a-2b7c4d6e8f10.png").toString());
+        QCOMPARE(scalar("SELECT path FROM made_files;").toString(), today + "/5/added/novel.epub");
+        QCOMPARE(scalar(QStringLiteral("SELECT cover FROM cover_image WHERE url = '%1';").arg(kept)).toByteArray(),
+                 QByteArray("cover bytes"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM cover_image;").toInt(), 1);
+        QCOMPARE(DataBase::appOwnedCoverPath(storedBook(1)), today + "/5/added/novel.epub.0123456789ab.jpg");
+
+        // Elsewhere stays as stored, and is no file of the program's.
+        QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 3;").toString(), outside + "/comic.cbz");
+        QCOMPARE(storedBook(3).value("cover").toObject().value("url").toString(),
+                 QUrl::fromLocalFile(outside + "/comic.jpg").toString());
+        QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 4;").toString(), before + "/../../secret/notes.epub");
+        QCOMPARE(DataBase::appOwnedCoverPath(storedBook(3)), QString());
+
+        // The imported book, forgotten, takes its files at their new place.
+        m_fx.db->removeLocalBookPath(1, {}, true);
+        QVERIFY(!QFile::exists(today + "/5/added/novel.epub"));
+        QVERIFY(!QFile::exists(today + "/5/added/novel.epub.0123456789ab.jpg"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM cover_image;").toInt(), 0);
+    }
+
+    // A file of the earlier place not found at the new one leaves its path
+    // as stored, and is looked for again at the next start; the files found
+    // are brought up to date at once.
+    void movedFileFoundLater()
+    {
+        QTemporaryDir earlier;
+        const QString before = earlier.filePath("home/.local/share/Paperloom/Paperloom/books");
+        keepLibraryAt(before, earlier.filePath("Documents"));
+        const QString today = m_home->filePath("books");
+        makeFile(today + "/Paper_12.pdf");
+        DataBase::setBooksFolder(today);
+        QVERIFY(m_fx.reopen());
+        QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 1;").toString(), before + "/5/added/novel.epub");
+        QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 2;").toString(), today + "/Paper_12.pdf");
+        QVERIFY(scalar("SELECT metadata FROM settings WHERE key = 'books_folder';").toString() != today);
+
+        makeFile(today + "/5/added/novel.epub");
+        QVERIFY(m_fx.reopen());
+        QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 1;").toString(), today + "/5/added/novel.epub");
+    }
+
     // ---- the service's pages ----
 
     // Pending edits meet a newer, older or undated record from the service.

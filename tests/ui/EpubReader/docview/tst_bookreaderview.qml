@@ -100,6 +100,23 @@ TestCase {
 
     }
 
+    // A book whose narration's sound is missing from it, and no voice to
+    // read it: Play asks for a voice, saying why.
+    function test_b_play_without_sound_or_voice_asks_for_a_voice() {
+        const opened = open("moby-dick-mo.epub", 806)
+        const view = opened.page.bookView.item
+        tryVerify(() => view.narrationNote !== "", 10000, "the narration cannot play")
+        const loader = findChild(opened.reader, "voicesPopupLoader")
+        verify(!loader.active)
+        view.startPlayingMedia()
+        tryVerify(() => loader.item && loader.item.opened, 10000, "Select Voice")
+        const reason = findChild(loader.item, "voicesReason")
+        verify(reason && reason.visible && reason.text.indexOf("narration") !== -1
+               && reason.text.indexOf("sound is missing") !== -1, reason ? reason.text : "no reason shown")
+        loader.item.close()
+        tryVerify(() => !loader.active, 5000)
+    }
+
     function runInChapter(webView, index, script) {
         let done = false
         let answer

@@ -171,6 +171,10 @@ TestCase {
               content: fixedPage("Shown instead", 300, 400) },
             { id: "lone", href: "data/d.json", type: "application/json", content: "{}" },
             { id: "gone", href: "gone.xhtml", type: "application/xhtml+xml" },
+            // A picture the archive lacks, whose fallback is there.
+            { id: "lost", href: "img/lost.png", type: "image/png", fallback: "fb2" },
+            { id: "fb2", href: "pages/lost.xhtml", type: "application/xhtml+xml", spine: false,
+              content: fixedPage("Shown for the lost picture", 300, 400) },
             { id: "jpg", href: "img/e.jpg", type: "image/jpeg", content: testTools.picture(300, 400, "#2d2", "JPEG") },
             // The last page also shows the spine's first picture: as the
             // picture, not as the page the spine makes of it.
@@ -199,6 +203,7 @@ TestCase {
             { script: "document.body.textContent.trim()", is: "Shown instead" },
             { script: "document.body.textContent.trim()", is: cannot },
             { script: "document.body.textContent.trim()", is: cannot },
+            { script: "document.body.textContent.trim()", is: "Shown for the lost picture" },
             { script: picture, is: "300" },
             { script: "var i=document.querySelector('img');"
                       + "document.body.textContent.trim()+' '+String(i&&i.complete&&i.naturalWidth)", is: "The end 300" },
@@ -220,7 +225,7 @@ TestCase {
                       "turned on from " + before.chapter)
             settle()
         }
-        compare(seen, [0, 1, 2, 3, 4, 5, 6])
+        compare(seen, [0, 1, 2, 3, 4, 5, 6, 7])
     }
 
     // A cover whose section and picture are as tall as the page: one page,
@@ -417,11 +422,14 @@ TestCase {
             { tag: "book of pages", meta: "<meta property=\"rendition:layout\">pre-paginated</meta>"
                                           + "<meta property=\"rendition:spread\">none</meta>",
               properties: "rendition:layout-reflowable rendition:align-x-center" },
+            // Set vertically, right to left: centred across the page too.
+            { tag: "vertical flowing book", meta: "", properties: "rendition:align-x-center", vertical: true },
         ]
     }
     function test_b_centred_items(data) {
         const fixed = data.meta !== ""
-        const dedication = xhtml("<h2 id=\"to\">Dedication</h2><p id=\"line\">For the one who waits.</p>")
+        const dedication = xhtml("<h2 id=\"to\">Dedication</h2><p id=\"line\">For the one who waits.</p>",
+                                 data.vertical ? "<style>html { writing-mode: vertical-rl; }</style>" : "")
         open(writeBook("centred-" + data.tag.replace(/ /g, "-"), [
             { id: "c0", href: "c0.xhtml", type: "application/xhtml+xml",
               content: fixed ? fixedPage("Zero", 600, 800) : xhtml("<p>Before</p>") },
@@ -438,6 +446,18 @@ TestCase {
         const page = fixed ? Number(runInChapter(1, "innerWidth"))
                            : parseFloat(runInChapter(1, "Paperloom.Common.getProperty('--PLM__screenWidth')"))
         verify(page > 100, page)
+        if (data.vertical) {
+            // The two lines together in the middle of the chapter's first
+            // page, its right end.
+            const right = Number(runInChapter(1, "document.documentElement.getBoundingClientRect().right"))
+            const text = JSON.parse(runInChapter(1, "var r=document.createRange();r.setStartBefore(document."
+                                                    + "getElementById('to'));r.setEndAfter(document.getElementById("
+                                                    + "'line'));JSON.stringify(r.getBoundingClientRect())"))
+            const middle = (text.left + text.right) / 2
+            verify(text.width > 20 && Math.abs(middle - (right - page / 2)) < 3,
+                   "at " + middle + " of a page from " + right + " to " + (right - page) + ": " + JSON.stringify(text))
+            return
+        }
         for (const id of ["to", "line"]) {
             const text = JSON.parse(runInChapter(1, "var r=document.createRange();r.selectNodeContents("
                                                     + "document.getElementById('" + id + "'));"
@@ -470,6 +490,50 @@ TestCase {
                                             + "JSON.stringify([r.left,r.top,r.width,r.height,parent.innerWidth,"
                                             + "parent.innerHeight,innerWidth,innerHeight,"
                                             + "document.documentElement.style.cssText])"))
+    }
+
+    // Pages of fixed layout in a flowing book that asks to be scrolled
+    // continuously: each fitted to the window, and scrolled to a screen at
+    // a time (the keys) it is shown whole, never cut at the window's edges.
+    function test_c_pages_of_fixed_layout_in_a_continuous_scroll() {
+        let text = ""
+        for (let i = 0; i < 40; ++i)
+            text += "<p>Text that flows around pages of fixed layout, paragraph " + i + ".</p>"
+        const page = n => xhtml("<div style=\"width:600px;height:800px;background:#c33;position:relative\">"
+                                + "<p id=\"top\" style=\"margin:0\">Top of page " + n + "</p><p id=\"bottom\" "
+                                + "style=\"position:absolute;bottom:0;margin:0\">Bottom of page " + n + "</p></div>",
+                                "<meta name=\"viewport\" content=\"width=600, height=800\"/>")
+        open(writeBook("fixed-in-a-scroll", [
+            { id: "c0", href: "c0.xhtml", type: "application/xhtml+xml", content: xhtml(text) },
+            { id: "f1", href: "f1.xhtml", type: "application/xhtml+xml", content: page(1),
+              properties: "rendition:layout-pre-paginated" },
+            { id: "f2", href: "f2.xhtml", type: "application/xhtml+xml", content: page(2),
+              properties: "rendition:layout-pre-paginated" },
+            { id: "c3", href: "c3.xhtml", type: "application/xhtml+xml", content: xhtml(text) },
+        ], "<meta property=\"rendition:flow\">scrolled-continuous</meta>"))
+        verify(view.isVerticalScrollingEnabled)
+        // Where a page is against the window: "out", "whole" or "cut".
+        const shown = index => runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
+                                         + "if(!f)return 'out';var r=f.getBoundingClientRect();"
+                                         + "if(r.bottom<=1||r.top>=innerHeight-1)return 'out';"
+                                         + "return r.top>=-1&&r.bottom<=innerHeight+1?'whole':'cut'})()")
+        const seen = { 1: [], 2: [] }
+        for (let k = 0; k < 60 && position().chapterIndex < 3; ++k) {
+            keyClick(Qt.Key_PageDown)
+            tryVerify(() => !controller().scrollingInProgress, 10000)
+            wait(50)
+            for (const index of [1, 2]) {
+                const now = shown(index)
+                if (seen[index][seen[index].length - 1] !== now)
+                    seen[index].push(now)
+            }
+        }
+        tryCompare(position(), "chapterIndex", 3, 10000)
+        // Each page shown whole once, on its own, and never cut.
+        for (const index of [1, 2]) {
+            verify(seen[index].indexOf("whole") !== -1 && seen[index].indexOf("cut") === -1,
+                   "page " + index + ": " + JSON.stringify(seen[index]))
+        }
     }
 
     // ---- Spreads --------------------------------------------------------------
@@ -715,6 +779,59 @@ TestCase {
         settle()
         compare(position().chapterIndex, 0)
         check(1)
+    }
+
+    // Six short lines, then a paragraph of about a thousand characters
+    // that the rest of the page cannot hold: its lines run on from the
+    // first page to the next, none cut at the page's edge, the first page
+    // filled to its end.
+    function test_f_vertical_paragraph_runs_on_to_the_next_page() {
+        let text = ""
+        for (let i = 0; i < 6; ++i)
+            text += "<p>短い行です。" + i + "</p>"
+        text += "<p id=\"long\">" + "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で泣いていた。"
+                .repeat(28) + "</p><p>終わり。</p>"
+        DataStore.settings.updateEpubSettingsWithEntries({ "two_columns": false }, false)
+        const head = "<style>html { writing-mode: vertical-rl; }</style>"
+        open(writeBook("vertical-runs-on", [
+            { id: "v1", href: "v1.xhtml", type: "application/xhtml+xml", content: xhtml(text, head, " xml:lang=\"ja\"") },
+            { id: "v2", href: "v2.xhtml", type: "application/xhtml+xml", content: xhtml("<p>二</p>", head) },
+        ], "", " page-progression-direction=\"rtl\"", "ja"), 0, "ja")
+        compare(controller().isTwoColumns, false)
+        const width = child("webView").width
+        // The paragraph's lines on the screen, and every line's.
+        const longLines = () => {
+            const frame = JSON.parse(runInPage("JSON.stringify(document.getElementById('chapter-frame-0')"
+                                               + ".getBoundingClientRect())"))
+            return JSON.parse(runInChapter(0, "var r=document.createRange();r.selectNodeContents(document."
+                                              + "getElementById('long'));JSON.stringify(Array.from(r.getClientRects())"
+                                              + ".map(function(c){return [c.left,c.right]}))"))
+                .map(r => ({ left: r[0] + frame.left, right: r[1] + frame.left }))
+                .filter(r => r.right > 0 && r.left < width)
+        }
+        const check = screen => {
+            const shown = linesInView(0).filter(r => r.right > 0 && r.left < width)
+            const cut = shown.filter(r => (r.left < -0.5 && r.right > 0.5) || (r.left < width - 0.5 && r.right > width + 0.5))
+            compare(cut.length, 0, "screen " + screen + ": " + JSON.stringify(cut.slice(0, 3)))
+            const lines = longLines()
+            verify(lines.length > 0, "the paragraph on screen " + screen)
+            return { shown: shown, lines: lines }
+        }
+        const first = check(0)
+        // Filled: after its last line, no more room than the page's margin
+        // and a line.
+        const pitch = first.shown[0].right - first.shown[1].right
+        verify(pitch > 5, JSON.stringify(first.shown.slice(0, 2)))
+        const end = Math.min.apply(null, first.shown.map(r => r.left))
+        verify(end < 3 * pitch, "room left on the first page: " + end + ", a line " + pitch)
+        keyClick(Qt.Key_Left)
+        tryVerify(() => controller().scrollPositionX >= width - 1, 20000, "turned a screen")
+        settle()
+        compare(position().chapterIndex, 0)
+        // The paragraph goes on at the top of the next page.
+        const next = check(1)
+        const start = Math.max.apply(null, next.lines.map(r => r.right))
+        verify(start > width - 3 * pitch, "the paragraph goes on at " + start + " of " + width)
     }
 
     // The pictures of a vertical book's cover and of its author: the logo
@@ -1057,7 +1174,15 @@ TestCase {
         return [
             { tag: "flowing", fixed: false },
             { tag: "fixed layout", fixed: true },
+            // A scroll less tall than the window, the next document below
+            // it in view.
+            { tag: "flowing, lower than the window", fixed: false, low: true },
         ]
+    }
+    // How far across a scroll is read, as the footer says it: the screen
+    // and the screens of the chapter shown.
+    function screensRead() {
+        return { at: view.currentScreenInChapter, of: view.screensInChapter }
     }
     function test_t_picture_scroll_read_across(data) {
         let body = ""
@@ -1069,6 +1194,7 @@ TestCase {
         }
         const css = "html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; }"
                     + " html, body { height: 100%; } body { margin: 0; } img { height: 100%; margin: 0; }"
+                    + (data.low ? " html, body { height: auto; } img { height: 280px; }" : "")
         // Each picture as tall as the page by the book's style sheet, the
         // pictures themselves half as tall.
         const head = "<style>" + css + "</style>"
@@ -1087,7 +1213,7 @@ TestCase {
         const share = rgb => colourShare(grabImage(child("webView")), rgb)
         // The first picture, at the height of the reading area, not the
         // end of the scroll nor a blank page.
-        tryVerify(() => share(red) > 0.6, 10000, "the first picture: " + share(red))
+        tryVerify(() => share(red) > (data.low ? 0.12 : 0.6), 10000, "the first picture: " + share(red))
         if (data.fixed)
             tryVerify(() => Math.abs(700 * child("webView").zoomFactor - child("webView").height) < 0.05 * 700, 10000,
                       "zoom " + child("webView").zoomFactor)
@@ -1097,20 +1223,38 @@ TestCase {
                                      + ".getBoundingClientRect(),b=document.getElementById('i'+(k+1)).getBoundingClientRect();"
                                      + "if(Math.abs(a.left-b.right)>1)g.push(k+':'+(a.left-b.right));}g.join(' ')")
         compare(gaps, "")
+        // The footer counts the screens across, from the first.
+        tryVerify(() => screensRead().of > 5, 10000, JSON.stringify(screensRead()))
+        compare(screensRead().at, 0)
         // Across by the arrow, the way it reads (left, here), and back.
         const x = controller().scrollPositionX
         keyClick(Qt.Key_Left)
         tryVerify(() => controller().scrollPositionX < x - 10, 10000, "scrolled on: " + controller().scrollPositionX)
+        compare(position().chapterIndex, 0)
         keyClick(Qt.Key_Right)
         // Back to the start, but for the page's rounding at its zoom.
         tryVerify(() => Math.abs(controller().scrollPositionX - x) < 2, 10000, "back: " + controller().scrollPositionX)
+        // And by the wheel: down reads on across, up back.
+        const web = child("webView")
+        for (let k = 0; k < 3; ++k)
+            mouseWheel(web, web.width / 2, 100, 0, -120)
+        tryVerify(() => controller().scrollPositionX < x - 100, 10000, "wheeled on: " + controller().scrollPositionX)
+        // Not down: three notches would have gone 300 pixels and more.
+        verify(controller().scrollPositionY < 40, "scrolled down: " + controller().scrollPositionY)
+        compare(position().chapterIndex, 0)
+        for (let k = 0; k < 3; ++k)
+            mouseWheel(web, web.width / 2, 100, 0, 120)
+        // (a notch a little short of its pixels at the page's zoom)
+        tryVerify(() => Math.abs(controller().scrollPositionX - x) < 6, 10000, "wheeled back: " + controller().scrollPositionX)
         // A screen at a time to the last picture, then on to the next document.
-        for (let k = 0; k < 40 && share(blue) < 0.5; ++k) {
+        const lastShown = () => share(blue) > (data.low ? 0.12 : 0.5) && controller().scrollPositionX < 1
+        for (let k = 0; k < 40 && !lastShown(); ++k) {
             keyClick(Qt.Key_PageDown)
             wait(100)
         }
-        verify(share(blue) > 0.5, "the last picture: " + share(blue))
+        verify(lastShown(), "the last picture: " + share(blue) + " at " + controller().scrollPositionX)
         compare(position().chapterIndex, 0)
+        tryVerify(() => screensRead().at === screensRead().of - 1, 10000, JSON.stringify(screensRead()))
         for (let k = 0; k < 5 && position().chapterIndex < 1; ++k) {
             keyClick(Qt.Key_PageDown)
             wait(200)
@@ -1126,7 +1270,7 @@ TestCase {
         // scroll (a wheel's) to the next document again.
         keyClick(Qt.Key_PageUp)
         tryCompare(position(), "chapterIndex", 0, 10000)
-        tryVerify(() => share(blue) > 0.5, 10000, "the end of the scroll again: " + share(blue))
+        tryVerify(() => share(blue) > (data.low ? 0.12 : 0.5), 10000, "the end of the scroll again: " + share(blue))
         runInPage("window.scrollBy(0, 2 * innerHeight)")
         tryCompare(position(), "chapterIndex", 1, 10000)
         tryVerify(() => runInPage(endInView) === "true", 10000, "the next document shown after a wheel's scroll")
@@ -1155,6 +1299,37 @@ TestCase {
         compare(runInPage("(function(){var f=document.getElementById('chapter-frame-0');var r=f.contentDocument"
                           + ".getElementById('v0').getBoundingClientRect();var x=f.getBoundingClientRect().left+r.left;"
                           + "return String(x>=0&&x+r.width<=innerWidth)})()"), "true")
+        // The footer counts the screens across it, from the first.
+        tryVerify(() => view.screensInChapter > 2, 10000, "screens: " + view.screensInChapter)
+        compare(view.currentScreenInChapter, 0)
+        // The wheel reads it across, leftward, never down through its
+        // columns; and back.
+        const web = child("webView")
+        const x = controller().scrollPositionX
+        for (let k = 0; k < 4; ++k)
+            mouseWheel(web, web.width / 2, web.height / 2, 0, -120)
+        tryVerify(() => controller().scrollPositionX < x - 200, 10000, "wheeled on: " + controller().scrollPositionX)
+        // Not down: four notches would have gone 400 pixels and more.
+        verify(controller().scrollPositionY < 40, "scrolled down: " + controller().scrollPositionY)
+        settle()
+        // Laid out again (a narrower window): still there across (the text
+        // first in view before, at the window's edge, a few lines either
+        // way), at its top.
+        const read = x - controller().scrollPositionX
+        view.width = testCase.width - 60
+        tryVerify(() => child("webView").width < testCase.width - 50, 10000)
+        settle()
+        wait(500)
+        const across = entryOf(0).width - child("webView").width
+        verify(Math.abs(across - controller().scrollPositionX - read) < 150 && controller().scrollPositionY < 40,
+               "after the layout: " + controller().scrollPositionX + ", " + controller().scrollPositionY + " of "
+               + across + ", read " + read)
+        view.width = testCase.width
+        settle()
+        for (let k = 0; k < 4; ++k)
+            mouseWheel(web, web.width / 2, web.height / 2, 0, 120)
+        tryVerify(() => Math.abs(controller().scrollPositionX - x) < 6, 10000, "wheeled back: " + controller().scrollPositionX)
+        verify(controller().scrollPositionY < 40, "scrolled down: " + controller().scrollPositionY)
     }
 
     // Two documents and a short third, in a book that asks to be scrolled
@@ -1165,6 +1340,7 @@ TestCase {
             { tag: "Space", on: Qt.Key_Space, back: Qt.Key_Space, backModifiers: Qt.ShiftModifier },
             { tag: "arrows down", on: Qt.Key_Down, back: Qt.Key_Up },
             { tag: "arrows across", on: Qt.Key_Right, back: Qt.Key_Left },
+            { tag: "the wheel", wheel: true },
         ]
     }
     function test_u_scrolled_one_document_at_a_time(data) {
@@ -1185,19 +1361,34 @@ TestCase {
                                                 + "');if(!f)return 'no frame';var e=f.contentDocument.getElementById('"
                                                 + id + "');var t=f.getBoundingClientRect().top+e.getBoundingClientRect().top;"
                                                 + "return String(t>=-1&&t+e.getBoundingClientRect().height<=innerHeight+1)})()")
+        const web = child("webView")
+        // A key, or a notch of the wheel, on or back.
+        const press = on => {
+            if (data.wheel)
+                mouseWheel(web, web.width / 2, web.height / 2, 0, on ? -120 : 120)
+            else if (on)
+                keyClick(data.on)
+            else
+                keyClick(data.back, data.backModifiers || Qt.NoModifier)
+        }
         // One document alone in the page, scrolled.
         compare(loaded(), [0])
+        // The footer counts its screens down, from the first.
+        tryVerify(() => view.screensInChapter > 2, 10000, "screens: " + view.screensInChapter)
+        compare(view.currentScreenInChapter, 0)
         const y = controller().scrollPositionY
-        keyClick(data.on)
+        press(true)
         tryVerify(() => controller().scrollPositionY > y + 10, 10000, "scrolled: " + controller().scrollPositionY)
         settle()
         compare(loaded(), [0])
         // Down to its end, and on to the next document, at its start: the
         // key that goes on is one pressed with the end in view.
         let endInView = false
+        let label = null
         for (let k = 0; k < 300 && position().chapterIndex === 0; ++k) {
             endInView = inView(0, "bottom") === "true"
-            keyClick(data.on)
+            label = { at: view.currentScreenInChapter, of: view.screensInChapter }
+            press(true)
             if (endInView)
                 wait(500)
             else
@@ -1205,11 +1396,13 @@ TestCase {
         }
         tryCompare(position(), "chapterIndex", 1, 20000)
         verify(endInView, "turned before the end of the document")
+        // Where it went on, the footer said it was on the last screen.
+        compare(label.at, label.of - 1)
         settle()
         compare(loaded(), [1])
         compare(inView(1, "top"), "true")
         // Back: the document before, at its end.
-        keyClick(data.back, data.backModifiers || Qt.NoModifier)
+        press(false)
         tryCompare(position(), "chapterIndex", 0, 20000)
         settle()
         compare(loaded(), [0])
@@ -1415,6 +1608,73 @@ TestCase {
         verify(seen.every(s => s === "- -" || order.indexOf(s) !== -1), JSON.stringify(seen))
         const heard = seen.filter(s => s !== "- -")
         compare(heard.filter((s, i) => i === 0 || heard[i - 1] !== s), order)
+    }
+
+    // One overlay narrating four pages, a line each: in a book of spreads
+    // of two pages, and in a flowing book of two documents, two lines each
+    // on pages of their own. Play goes on from the first spread (document)
+    // to the next, turning to it, and each line heard is marked where it
+    // is, to the last; a fresh profile's settings.
+    function test_v_narration_runs_on_across_spreads_and_documents_data() {
+        return [
+            { tag: "spreads", fixed: true },
+            { tag: "flowing documents", fixed: false },
+        ]
+    }
+    function test_v_narration_runs_on_across_spreads_and_documents(data) {
+        const items = []
+        let pars = ""
+        const documents = data.fixed ? 4 : 2
+        const lines = 4 / documents
+        for (let d = 0; d < documents; ++d) {
+            let body = ""
+            for (let i = 0; i < lines; ++i) {
+                const n = d * lines + i
+                // A flowing document's second line on its second page.
+                body += "<p id=\"t" + n + "\" style=\"font-size: 40px" + (!data.fixed && i > 0
+                        ? "; break-before: column; -webkit-column-break-before: always" : "") + "\">Line " + n + ".</p>"
+                pars += "<par><text src=\"../d" + d + ".xhtml#t" + n + "\"/><audio src=\"../audio/a.wav\" clipBegin=\""
+                        + (n * 0.4) + "s\" clipEnd=\"" + (n * 0.4 + 0.4) + "s\"/></par>"
+            }
+            items.push({ id: "d" + d, href: "d" + d + ".xhtml", type: "application/xhtml+xml", mediaOverlay: "s",
+                         content: xhtml(body, data.fixed ? "<meta name=\"viewport\" content=\"width=600, height=800\"/>"
+                                                         : "") })
+        }
+        items.push({ id: "s", href: "smil/all.smil", type: "application/smil+xml", spine: false,
+                     content: "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
+                              + pars + "</seq></body></smil>" })
+        items.push({ id: "a", href: "audio/a.wav", type: "audio/x-wav", spine: false, content: testTools.silence(1800) })
+        open(writeBook("narration-runs-on-" + data.tag.replace(/ /g, "-"), items,
+                       data.fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>"
+                                    + "<meta property=\"rendition:spread\">both</meta>" : ""))
+        if (data.fixed) {
+            compare(child("fixedSpreads").pagesOf(child("fixedSpreads").spreadIndexOf(0)), [0, 1])
+            compare(child("fixedSpreads").pagesOf(child("fixedSpreads").spreadIndexOf(3)), [2, 3])
+        }
+        tryVerify(() => controller().hasMediaOverlayForChapter(0), 10000, "the clips")
+        // The line marked now, in whichever document shows it.
+        const marked = "(function(){var o='-';for(var i=0;i<" + documents + ";++i){var f=document.getElementById("
+                       + "'chapter-frame-'+i);var d=f&&f.contentDocument;var m=d&&d.getElementsByClassName("
+                       + "'plm-media-overlay-active');if(m&&m.length)o=m[0].id}return o})()"
+        const seen = []
+        const note = () => {
+            const now = runInPage(marked)
+            if (now !== "-" && seen[seen.length - 1] !== now)
+                seen.push(now)
+            return now
+        }
+        view.startPlayingMedia()
+        tryVerify(() => note() === "t0", 5000, "the first line: " + seen)
+        tryVerify(() => { note(); return seen.indexOf("t3") !== -1 }, 20000,
+                  "on to the last line: " + seen + " at " + position().chapterIndex)
+        // The page turned with it, to the spread (document) of the last line.
+        const spreads = child("fixedSpreads")
+        tryVerify(() => data.fixed ? spreads.spreadIndexOf(position().chapterIndex) === spreads.spreadIndexOf(3)
+                                   : position().chapterIndex === documents - 1, 10000,
+                  "turned to the last line's page: " + position().chapterIndex)
+        compare(seen, ["t0", "t1", "t2", "t3"])
+        // The book's narration ended there: nothing plays any more.
+        tryVerify(() => !view.isMediaPlaying, 10000, "the end of the narration")
     }
 
     // The book's class for its narration playing, on the root while Play

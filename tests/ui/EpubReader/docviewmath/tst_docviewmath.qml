@@ -10,6 +10,10 @@ TestCase {
         return { index: index, name: "chapter-frame-" + index, width: width, height: height,
                  ready: ready === undefined ? true : ready }
     }
+    // Scrolled, a chapter the page laid out across.
+    function acrossEntry(index, width, height) {
+        return Object.assign(entry(index, width, height), { readsAcross: true })
+    }
 
     // ---- Zoom ---------------------------------------------------------------
 
@@ -219,12 +223,23 @@ TestCase {
               position: 0.75, count: 2, paged: true, share: NaN, expected: 4000 },
             { tag: "scrolled, place measured again", entries: [entry(0, 1000, 1000), entry(1, 1000, 4000)],
               chapter: 1, position: 0.5, count: 2, paged: false, share: 0.25, expected: 2000 },
+            // Read across: at its top, the place a share across it.
+            { tag: "scrolled, read across", entries: [entry(0, 1000, 1000), acrossEntry(1, 9000, 700)],
+              chapter: 1, position: 0.5, count: 2, paged: false, share: 0.25, expected: 1000, across: 0.25 },
+            { tag: "scrolled, read across, place not found", entries: [entry(0, 1000, 1000), acrossEntry(1, 9000, 700)],
+              chapter: 1, position: 0.75, count: 2, paged: false, share: NaN, expected: 1000, across: 0.5 },
+            // Wider than the view only until it is laid out at its new width.
+            { tag: "scrolled, wider for now", entries: [entry(0, 1000, 1000), entry(1, 1400, 4000)],
+              chapter: 1, position: 0.5, count: 2, paged: false, share: 0.25, expected: 2000 },
         ]
     }
     function test_restoredScroll(data) {
         compare(M.restoredScroll(data.entries, data.chapter, data.position, data.count, 1000, data.paged,
                                  data.share),
                 data.expected)
+        compare(M.restoredShareAcross(data.entries, data.chapter, data.position, data.count, 1000, data.paged,
+                                      data.share),
+                data.across === undefined ? -1 : data.across)
     }
 
     // ---- Fixed zoom ---------------------------------------------------------

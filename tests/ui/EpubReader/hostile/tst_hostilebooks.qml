@@ -307,7 +307,11 @@ TestCase {
                                  + "<p><a id=\"elsewhere\" href=\"https://elsewhere.example/x\">elsewhere</a></p>"
                                  + "<p><a id=\"inbook\" href=\"hidden-links.xhtml#p2\">in the book</a></p>"
                                  + "<p><a id=\"mail\" href=\"mailto:someone@example.org\">mail</a></p>"
-                                 + "<p><a id=\"phone\" href=\"tel:+1-555-0100\">call</a></p>") },
+                                 + "<p><a id=\"phone\" href=\"tel:+1-555-0100\">call</a></p>"
+                                 + "<p><a id=\"sessionhttp\" href=\"http://session.example/three\">three</a> "
+                                 + "<a id=\"sessionport\" href=\"https://session.example:8443/four\">four</a> "
+                                 + "<a id=\"attach\" href=\"mailto:someone@example.org?subject=Hi&amp;"
+                                 + "attach=/etc/passwd\">attach</a></p>") },
         ]
     }
 
@@ -956,7 +960,7 @@ TestCase {
         const index = spine.indexOf("links.xhtml")
         open(index)
         clickAndAsk(index, "session1", "https://session.example/one", "session.example")
-        compare(child("linkConsentAllowHost").text, "Allow session.example for this session")
+        compare(child("linkConsentAllowHost").text, "Allow this host in this book for this session")
         agree(true)
         tryCompare(OpenedUrls, "list", ["https://session.example/one"], 5000)
 
@@ -974,9 +978,43 @@ TestCase {
         wait(300)
         compare(OpenedUrls.list.length, 2, "the page's own click opened an allowed host")
 
+        // What was allowed is the host over https on its own port: the same
+        // host over http, or on another port, is asked about.
+        clickAndAsk(index, "sessionhttp", "http://session.example/three", "session.example")
+        decline()
+        clickAndAsk(index, "sessionport", "https://session.example:8443/four", "session.example:8443")
+        decline()
+        wait(300)
+        compare(OpenedUrls.list.length, 2)
+
         clickInChapter(index, "inbook")
         tryCompare(controller().readingPosition, "chapterIndex", spine.indexOf("hidden-links.xhtml"), 20000)
         verify(!consent().visible, "asked about a link in the book")
         compare(OpenedUrls.list.length, 2)
+
+        // In another book the host is asked about again.
+        view.destroy()
+        open(index)
+        clickAndAsk(index, "session2", "https://session.example/two", "session.example")
+        decline()
+        wait(300)
+        compare(OpenedUrls.list.length, 2, "an allowance of another book opened the address")
+    }
+
+    // An email asking the mail program to attach a file of this computer is
+    // not opened: the question says so and offers no Open, and the gate
+    // refuses it even when told yes.
+    function test_c_mail_asking_to_attach() {
+        OpenedUrls.clear()
+        const index = spine.indexOf("links.xhtml")
+        open(index)
+        clickAndAsk(index, "attach", "mailto:someone@example.org?subject=Hi&attach=/etc/passwd", "someone@example.org")
+        verify(child("linkConsentRefusal").visible, "the question does not say it is not opened")
+        verify(!child("linkConsentOpen").visible, "Open is offered")
+        verify(!consent().gate.openConsented(false), "the gate opened it")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !consent().visible, 5000, "the question went")
+        wait(300)
+        compare(OpenedUrls.list, [], "the address went out")
     }
 }

@@ -1,12 +1,21 @@
 // What the bookshelf views' tests need beside PagesTest (module
-// ShelfViewsTest): switching between an account and the use without one, and
-// drags from the desktop delivered to the window as the platform delivers
-// them, with URLs or only text.
+// ShelfViewsTest): switching between an account and the use without one, a
+// request to the service that is answered or finds nothing there, and drags
+// from the desktop delivered to the window as the platform delivers them,
+// with URLs or only text.
 #include "AppStorage/datastore.h"
 #include "AppStorage/settings.h"
 
+#include <appcapabilities.h>
+
+#include <QtCore/QEventLoop>
 #include <QtCore/QMimeData>
+#include <QtCore/QSettings>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDragLeaveEvent>
 #include <QtGui/QDragMoveEvent>
@@ -35,6 +44,46 @@ public:
             settings->setToken(QString());
         else if (settings->token().isEmpty())
             settings->setToken(QStringLiteral("test-token"));
+    }
+
+    // Whether the system has no reachability backend, so that the
+    // program's requests to the service tell whether it is online.
+    Q_INVOKABLE bool reachabilityUntold() const
+    {
+        AppCapabilities::instance();
+        return !QNetworkInformation::instance();
+    }
+
+    // One request of the program to the service, which answers it or is not
+    // there (nothing listens where it is). Gives back whether the program
+    // counts itself online after it.
+    Q_INVOKABLE bool requestTheService(bool answering)
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        QUrl service(QStringLiteral("http://127.0.0.1/api/"));
+        service.setPort(server.serverPort());
+        if (answering) {
+            connect(&server, &QTcpServer::newConnection, &server, [&server] {
+                QTcpSocket *socket = server.nextPendingConnection();
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");
+                });
+            });
+        } else {
+            server.close();
+        }
+        QSettings().setValue(QStringLiteral("service/apiUrl"), service.toString());
+        std::unique_ptr<QNetworkReply> reply(
+            AppCapabilities::instance()->networkAccessManager()->get(QNetworkRequest(service)));
+        QEventLoop loop;
+        connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        QSettings().remove(QStringLiteral("service/apiUrl"));
+        return AppCapabilities::instance()->isOnline();
     }
 
     // Drags over `item` at its point (x, y): enter, move, and then a drop or

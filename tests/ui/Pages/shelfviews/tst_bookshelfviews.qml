@@ -103,6 +103,9 @@ TestCase {
     }
 
     function init() {
+        // Each test starts with the service answering the program.
+        if (ShelfViewsTest.reachabilityUntold())
+            ShelfViewsTest.requestTheService(true)
         fake.reset()
         TestStore.setUserId(user)
         ShelfViewsTest.setGuest(false)
@@ -176,18 +179,30 @@ TestCase {
         return [
             { tag: "guest", guest: true, offline: true, signIn: true, offlineShown: false, menu: "signInMenuItem", text: "Sign In" },
             { tag: "offline with an account", guest: false, offline: true, signIn: false, offlineShown: true, menu: "signOutMenuItem", text: "Sign Out" },
-            { tag: "signed in", guest: false, offline: false, signIn: false, offlineShown: false, menu: "signOutMenuItem", text: "Sign Out" }
+            { tag: "signed in", guest: false, offline: false, signIn: false, offlineShown: false, menu: "signOutMenuItem", text: "Sign Out" },
+            { tag: "signed in, the service not there", guest: false, offline: false, unreachable: true, signIn: false, offlineShown: true, menu: "signOutMenuItem", text: "Sign Out" },
+            { tag: "guest, the service not there", guest: true, offline: true, unreachable: true, signIn: true, offlineShown: false, menu: "signInMenuItem", text: "Sign In" }
         ]
     }
 
     function test_header(data) {
         ShelfViewsTest.setGuest(data.guest)
         const page = makePage({ offline: data.offline })
+        if (data.unreachable) {
+            if (!ShelfViewsTest.reachabilityUntold())
+                skip("this system tells whether the network is there")
+            verify(!ShelfViewsTest.requestTheService(false))
+        }
         const add = findChild(page, "addBooksButton")
         verify(add.visible)
         compare(add.text, "Add Books")
         compare(findChild(page, "signInButton").visible, data.signIn)
         compare(findChild(page, "offlineIndicator").visible, data.offlineShown)
+        if (data.unreachable) {
+            // Answered again, the program is online and says so.
+            verify(ShelfViewsTest.requestTheService(true))
+            compare(findChild(page, "offlineIndicator").visible, false)
+        }
         const avatar = findChild(page, "userAvatar")
         compare(avatar.source, data.guest ? "" : DataStore.settings.avatarUrl)
         const button = findChild(page, "userMenuButton")
