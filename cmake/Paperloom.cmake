@@ -101,8 +101,12 @@ function(_paperloom_register_test name)
         set(labels ${arg_DEFAULT_LABEL})
     endif()
     if(arg_DISPLAY)
-        # Runs on the X server that scripts/test starts (xvfb-run).
+        # Runs on a virtual X server of its own (tests/run-isolated), so
+        # that display tests run side by side: without a window manager the
+        # last window to ask for the keyboard takes it, and a test whose
+        # window lost it to another test's would miss its own key presses.
         list(APPEND labels display)
+        list(APPEND env "PAPERLOOM_TEST_SCREEN=1920x1080x24")
     else()
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
@@ -113,13 +117,6 @@ function(_paperloom_register_test name)
         ENVIRONMENT "${env}"
         LABELS "${labels}"
         TIMEOUT ${arg_TIMEOUT})
-    if(arg_DISPLAY)
-        # One X server serves every display test, and without a window
-        # manager the last window to ask for the keyboard takes it: a test
-        # whose window lost it to another test's would miss its own key
-        # presses. Display tests therefore take turns.
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x-server)
-    endif()
 endfunction()
 
 # paperloom_add_test(<name> SOURCES ... [LIBRARIES ...] [LABELS ...] [DISPLAY]

@@ -132,9 +132,24 @@ protected:
                 answer.later = nullptr;
                 send(target, answer);
             };
-            if (response.held)
-                m_owner->m_held.append(answer);
-            else
+            if (response.held) {
+                // The request just handled is the latest one the service has.
+                const quint64 serial = m_owner->m_serial;
+                m_owner->m_held.append({serial, answer});
+                if (response.delayMs > 0) {
+                    QTimer::singleShot(response.delayMs, m_owner, [owner, serial] {
+                        const auto at = std::find_if(owner->m_held.begin(), owner->m_held.end(),
+                                                     [serial](const FakeService::Held &held) {
+                                                         return held.serial == serial;
+                                                     });
+                        if (at == owner->m_held.end())
+                            return; // released meanwhile
+                        const std::function<void()> answer = at->answer;
+                        owner->m_held.erase(at);
+                        answer();
+                    });
+                }
+            } else
                 QTimer::singleShot(qMax(0, response.delayMs), socket, answer);
             return true;
         }
@@ -252,11 +267,12 @@ void FakeService::handleLate(const QByteArray &method, const QString &pattern, i
     });
 }
 
-void FakeService::hold(const QByteArray &method, const QString &pattern)
+void FakeService::hold(const QByteArray &method, const QString &pattern, int atMostMs)
 {
-    on(method, pattern, [this](const FakeRequest &request) {
+    on(method, pattern, [this, atMostMs](const FakeRequest &request) {
         FakeResponse response;
         response.held = true;
+        response.delayMs = atMostMs;
         response.later = [this, request] { return builtIn(request); };
         return response;
     });
@@ -264,9 +280,9 @@ void FakeService::hold(const QByteArray &method, const QString &pattern)
 
 void FakeService::release()
 {
-    const QList<std::function<void()>> held = std::exchange(m_held, {});
-    for (const std::function<void()> &answer : held)
-        answer();
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held &one : held)
+        one.answer();
 }
 
 void FakeService::fail(const QByteArray &method, const QString &pattern)

@@ -50,7 +50,8 @@ struct FakeResponse
     // this gives then.
     std::function<FakeResponse()> later;
     // With `later`: handled only when the test releases what is held
-    // (FakeService::release), however long that takes; delayMs is not used.
+    // (FakeService::release), or after delayMs when that is above 0,
+    // whichever comes first.
     bool held = false;
 
     static FakeResponse json(const QJsonValue &value, int status = 200);
@@ -92,8 +93,10 @@ public:
     // (a search meanwhile does not see a record they make).
     void handleLate(const QByteArray &method, const QString &pattern, int ms);
     // Holds the requests back as handleLate does, until release(): then
-    // each is handled and answered, in the order they arrived.
-    void hold(const QByteArray &method, const QString &pattern);
+    // each is handled and answered, in the order they arrived. With
+    // `atMostMs`, each is answered by itself that long after it came, as a
+    // slow service still answers before a client's time-out gives it up.
+    void hold(const QByteArray &method, const QString &pattern, int atMostMs = 0);
     void release();
     int heldCount() const { return int(m_held.size()); }
     void fail(const QByteArray &method, const QString &pattern);
@@ -164,7 +167,12 @@ private:
     std::unique_ptr<FakeHttpServer> m_server;
     quint16 m_port = 0;
     QList<Override> m_overrides;
-    QList<std::function<void()>> m_held;
+    struct Held
+    {
+        quint64 serial;
+        std::function<void()> answer;
+    };
+    QList<Held> m_held;
     QList<FakeRequest> m_requests;
     QHash<QString, QJsonArray> m_collections;
     QHash<QString, QJsonValue> m_documents;

@@ -114,6 +114,45 @@ private slots:
         QCOMPARE(fake.requests().first().status, 201);
     }
 
+    // Held answers wait for the test's release, or, held at most a while,
+    // go by themselves then; each is answered once either way.
+    void heldRequestsAreAnsweredOnce_data()
+    {
+        QTest::addColumn<int>("atMostMs");
+        QTest::addColumn<bool>("released");
+        QTest::newRow("released") << 0 << true;
+        QTest::newRow("at most a while, gone by itself") << 300 << false;
+        QTest::newRow("at most a while, released first") << 5000 << true;
+    }
+
+    void heldRequestsAreAnsweredOnce()
+    {
+        QFETCH(int, atMostMs);
+        QFETCH(bool, released);
+        FakeService fake;
+        QVERIFY(fake.start());
+        fake.setRequireToken(false);
+        fake.hold("POST", QStringLiteral("highlights"), atMostMs);
+        QNetworkRequest request(fake.url(QStringLiteral("highlights")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(m_network.post(request, QByteArrayLiteral("{\"note\":\"a\"}")));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QTRY_COMPARE(fake.heldCount(), 1);
+        QTest::qWait(100);
+        QCOMPARE(finished.count(), 0);
+        if (released)
+            fake.release();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(fake.heldCount(), 0);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+        // A release after the answer went, or the bound passing after the
+        // release, answers nothing again.
+        fake.release();
+        QTest::qWait(atMostMs > 0 && released ? 0 : 400);
+        QCOMPARE(fake.collection(QStringLiteral("highlights")).size(), 1);
+        QCOMPARE(fake.acceptedCount("POST", QStringLiteral("highlights")), 1);
+    }
+
     // The pictures a record brings along are kept and served at the
     // addresses the record then names.
     void picturesBroughtAlongAreServed_data()

@@ -1060,6 +1060,9 @@ void TestReaderPage::links()
     // A link whose click the book cancels itself is left alone.
     chapter(index, "document.getElementById('internal').addEventListener('click', function(e){e.preventDefault()});"
                    "document.getElementById('internal').click()");
+    // Six reports, however long a busy machine takes to bring them, and
+    // no seventh a moment after.
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->bridge()->count("didClickLink"), 6, 10000);
     QTest::qWait(300);
     const auto calls = m_host->bridge()->callsOf("didClickLink");
     QCOMPARE(calls.size(), 6);
