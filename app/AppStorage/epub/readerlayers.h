@@ -1,7 +1,8 @@
 #pragma once
 
 // The reader keeps a book's scripts away from the program by several layers,
-// each of which holds alone: the engine runs no script of a book's frames
+// each of which holds alone, and a book's weight by two (what is served is
+// counted, what the engine holds is watched): the engine runs no script of a book's frames
 // (they are sandboxed), the reader's own scripts and bridge live in a script
 // world of their own, and the documents served carry a script policy. Tests
 // take layers out, one at a time, to show that the others still hold; the
@@ -21,6 +22,13 @@ public:
         // The engine's own refusals: no WebRTC traffic, no service workers
         // for the book scheme.
         EngineSwitches = 0x8,
+        // The budget of what the book scheme serves of one book: the bytes
+        // of its entries and the pixels its pictures declare, counted
+        // before they are read.
+        ServedBudget = 0x10,
+        // The watch over what each book's web processes take (memory and
+        // busy time), which ends a renderer past the book's bound.
+        ProcessWatch = 0x20,
     };
 
     static bool holds(Layer layer) { return !(s_takenOut & layer); }

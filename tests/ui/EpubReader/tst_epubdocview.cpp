@@ -52,7 +52,7 @@ QString sampleEpubDir()
 
 // Layers of the reader's defences that this run takes out, from
 // PAPERLOOM_TEST_LAYERS_OUT (a list of "policy", "sandbox", "world",
-// "switches"), read here and nowhere in the program.
+// "switches", "budget", "watch"), read here and nowhere in the program.
 int layersOutOfTheEnvironment()
 {
     int out = 0;
@@ -67,6 +67,10 @@ int layersOutOfTheEnvironment()
             out |= ReaderLayers::IsolatedWorld;
         else if (name == QLatin1String("switches"))
             out |= ReaderLayers::EngineSwitches;
+        else if (name == QLatin1String("budget"))
+            out |= ReaderLayers::ServedBudget;
+        else if (name == QLatin1String("watch"))
+            out |= ReaderLayers::ProcessWatch;
         else
             qFatal("Unknown layer in PAPERLOOM_TEST_LAYERS_OUT: %s", qPrintable(name));
     }
