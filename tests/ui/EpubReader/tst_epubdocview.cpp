@@ -33,7 +33,11 @@
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <memory>
+#include <thread>
 #include <sys/types.h>
 
 Q_IMPORT_QML_PLUGIN(PaperloomDesktopPlugin)
@@ -255,7 +259,47 @@ public:
     }
     Q_INVOKABLE int webRtcHits() const { return m_rtcHits; }
 
+    // The longest the program's main thread went without taking an event
+    // since the watch started or was last read: a thread of its own posts
+    // to it every few milliseconds and notes how late each post is taken,
+    // and how long one not yet taken has waited. (A QML timer does not
+    // tell: it runs on the animation clock, which a held thread does not
+    // see pass.)
+    Q_INVOKABLE void watchMainThread(bool on)
+    {
+        if (on == m_watching.load())
+            return;
+        if (!on) {
+            m_watching = false;
+            m_watch.join();
+            return;
+        }
+        m_watching = true;
+        m_held = 0;
+        m_watch = std::thread([this] {
+            using Clock = std::chrono::steady_clock;
+            while (m_watching) {
+                const qint64 posted = Clock::now().time_since_epoch() / std::chrono::milliseconds(1);
+                std::shared_ptr<std::atomic<bool>> taken = std::make_shared<std::atomic<bool>>(false);
+                QMetaObject::invokeMethod(this, [taken] { *taken = true; }, Qt::QueuedConnection);
+                while (m_watching && !*taken) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    const qint64 waited = Clock::now().time_since_epoch() / std::chrono::milliseconds(1) - posted;
+                    qint64 held = m_held;
+                    while (waited > held && !m_held.compare_exchange_weak(held, waited)) {
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    Q_INVOKABLE int mainThreadHeldMs() { return int(m_held.exchange(0)); }
+    ~DocViewTestTools() override { watchMainThread(false); }
+
 private:
+    std::atomic<bool> m_watching{false};
+    std::atomic<qint64> m_held{0};
+    std::thread m_watch;
     QTemporaryDir m_dir;
     QTemporaryDir m_books;
     QUdpSocket *m_udp = nullptr;

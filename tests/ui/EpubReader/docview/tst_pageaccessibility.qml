@@ -564,19 +564,6 @@ TestCase {
         }
     }
 
-    property int mainThreadHeld: 0
-    property double lastTick: 0
-    Timer {
-        id: mainThreadWatch
-        interval: 20
-        repeat: true
-        onTriggered: {
-            const now = Date.now()
-            if (testCase.lastTick > 0)
-                testCase.mainThreadHeld = Math.max(testCase.mainThreadHeld, now - testCase.lastTick)
-            testCase.lastTick = now
-        }
-    }
     // Run apart by the test above; skipped in the run of every test.
     function test_z_big_chapter_apart() {
         if (testTools.apart() !== "PageAccessibility::test_z_big_chapter_apart")
@@ -587,23 +574,24 @@ TestCase {
         verify(opening.length > 0, "words on the chapter's first page")
         verifyTree(nodes => readsWord(nodes, opening[0]), nodes => "read: " + opening[0])
         settle()
-        mainThreadWatch.start()
+        // Watched from a thread of its own: a QML timer runs on the
+        // animation clock and does not see a held thread.
+        testTools.watchMainThread(true)
         for (let i = 0; i < 3; ++i) {
             const button = child("nextChapterButton")
             tryVerify(() => button.enabled, 30000, "can turn")
             const x = controller().scrollPositionX
-            mainThreadHeld = 0
-            lastTick = 0
+            testTools.mainThreadHeldMs()
             const started = Date.now()
             mouseClick(button)
             tryVerify(() => Math.abs(controller().scrollPositionX - x) > 1, 20000, "turned")
             const shown = wordsAtEdge(0, true)
             verify(shown.length > 0, "words on the page turned to")
             verifyTree(nodes => readsWord(nodes, shown[0]), nodes => "read: " + shown[0])
-            console.log("big chapter: turn " + (Date.now() - started) + " ms, main thread held " + mainThreadHeld
-                        + " ms")
+            console.log("big chapter: turn " + (Date.now() - started) + " ms, main thread held "
+                        + testTools.mainThreadHeldMs() + " ms")
             settle()
         }
-        mainThreadWatch.stop()
+        testTools.watchMainThread(false)
     }
 }
