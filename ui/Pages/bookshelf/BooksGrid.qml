@@ -169,9 +169,25 @@ GridView {
                 currentIndex = 0
         }
         positionViewAtIndex(currentIndex, GridView.Contain)
+        // The book that took the keyboard out of sight gives it to the one
+        // now current: the grid stays one stop of Tab.
+        const focused = Window.activeFocusItem
+        if (currentItem && focused !== currentItem && focused !== grid && focused && focused.parent === contentItem
+                && focused !== addTile)
+            Qt.callLater(grid._focusCurrent)
+    }
+    function _focusCurrent() {
+        if (currentItem && activeFocus && Window.activeFocusItem !== currentItem)
+            currentItem.forceActiveFocus(Qt.TabFocusReason)
     }
 
     header: pageTop
+
+    // The books bring the keyboard into sight themselves (above).
+    FocusInSight {
+        view: grid
+        leaves: item => item.parent === grid.contentItem && item !== addTile
+    }
 
     // The page top spans the shelf area from its left edge, reaching over
     // the grid's left margin, so that its title row starts where the books
