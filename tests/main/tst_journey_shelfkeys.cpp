@@ -119,6 +119,44 @@ int tabToRing(WId window, int presses)
     return -1;
 }
 
+// What has the keyboard is shown: an item a screen reader finds showing,
+// in the window, and either in the app header or wholly below it (not
+// scrolled under it or out of the shelf's sight).
+bool inSight(const std::optional<FocusedItem> &item, const QSize &window)
+{
+    constexpr int headerBottom = 64;
+    if (!item || item->place.isEmpty())
+        return false;
+    const QRect place = item->place;
+    return place.top() >= 0 && place.bottom() < window.height() && place.left() >= 0 && place.right() < window.width()
+           && (place.bottom() <= headerBottom || place.top() >= headerBottom);
+}
+
+QString describe(const std::optional<FocusedItem> &item)
+{
+    if (!item)
+        return QStringLiteral("nothing shown");
+    return QStringLiteral("\"%1\" at %2,%3 %4x%5")
+        .arg(item->name)
+        .arg(item->place.x())
+        .arg(item->place.y())
+        .arg(item->place.width())
+        .arg(item->place.height());
+}
+
+// Presses Tab until the item of that name has the keyboard, at most
+// `presses` times; answers how many it took, or -1.
+int tabTo(Session &session, const QString &name, int presses)
+{
+    for (int i = 1; i <= presses; ++i) {
+        pressKeys({QStringLiteral("Tab")}, 250);
+        const auto item = focusedItem(session);
+        if (item && item->name == name)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 // A guest's shelf of many books driven from the keyboard alone, then a
@@ -221,6 +259,75 @@ private slots:
         JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-resized"), window);
         focusWindow(window);
         QVERIFY2(tabToRing(window, 60) > 0, "after the resizes Tab still reaches the books");
+
+        // The shelf scrolled down by Tab to the add tile at its end: a whole
+        // round of Tab from there shows what has the keyboard at every
+        // press, the page top's controls and the books scrolled into sight,
+        // and the books are one stop of it.
+        const QString tile = QStringLiteral("Add Content");
+        QVERIFY2(tabTo(session, tile, 10) > 0, "Tab from the books reaches the add tile at the shelf's end");
+        QVERIFY2(inSight(focusedItem(session), size), qPrintable(describe(focusedItem(session))));
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-scrolled"), window);
+        int bookStops = 0;
+        bool onBook = false;
+        int presses = 0;
+        for (; presses < 80; ++presses) {
+            pressKeys({QStringLiteral("Tab")}, 250);
+            const auto item = focusedItem(session);
+            if (!inSight(item, size)) {
+                JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-out-of-sight"), window);
+                QFAIL(qPrintable(QStringLiteral("Tab %1 of the round: the keyboard is on %2")
+                                     .arg(presses + 1)
+                                     .arg(describe(item))));
+            }
+            const bool book = item->name.startsWith(QLatin1String("Shelf Book "));
+            if (book && !onBook)
+                ++bookStops;
+            onBook = book;
+            if (item->name == tile)
+                break;
+        }
+        QVERIFY2(presses < 80, "the round comes back to the add tile");
+        QCOMPARE(bookStops, 1);
+
+        // Escape closes the Add Books box opened from the tile, and the
+        // tile has the keyboard again.
+        QImage shown = grab(window);
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(waitForChange(window, shown, 0.05, 10000), "space on the tile opens Add Books");
+        settle(window, 500);
+        shown = grab(window);
+        pressKeys({QStringLiteral("Escape")}, 300);
+        QVERIFY2(waitForChange(window, shown, 0.05, 10000), "Escape closes Add Books");
+        settle(window, 500);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == tile,
+                                  qPrintable(QStringLiteral("after Escape the keyboard is on %1")
+                                                 .arg(describe(focusedItem(session)))),
+                                  5000);
+
+        // A book opened by the keys and left by Alt+Left gives the keyboard
+        // back to its card.
+        QVERIFY2(tabToRing(window, 60) > 0, "Tab reaches the books again");
+        const auto card = focusedItem(session);
+        QVERIFY2(card && card->name.startsWith(QLatin1String("Shelf Book ")), qPrintable(describe(card)));
+        const QImage shelfShown = grab(window);
+        pressKeys({QStringLiteral("Return")}, 300);
+        QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), "the details' \"Read\" has the keyboard");
+        pressKeys({QStringLiteral("space")});
+        readerComes(app, seen, window);
+        QVERIFY(settle(window, 1500));
+        focusWindow(window);
+        pressKeys({QStringLiteral("alt+Left")}, 0);
+        const Seen left =
+            watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelfShown); }, 20000);
+        QVERIFY2(left.ms >= 0, "Alt+Left from the book shows the shelf");
+        settle(window, 800);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == card->name,
+                                  qPrintable(QStringLiteral("back from the book the keyboard is on %1, not %2")
+                                                 .arg(describe(focusedItem(session)), card->name)),
+                                  5000);
+        QVERIFY2(ringShown(grab(window)), "the card the book was opened from wears its ring");
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-back-from-book"), window);
 
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys"));
     }

@@ -43,6 +43,7 @@ TestCase {
         waitForRendering(window.contentItem)
         verify(findChild(window.contentItem, "emailField").activeFocus, "the email field has the keyboard")
         const shortcut = Array.from(window.data).find(o => o && o.objectName === "quitShortcut")
+                || findChild(window.contentItem, "quitShortcut")
         verify(shortcut, "the window has a quit shortcut")
         const quits = createTemporaryObject(spyComponent, testCase, { target: shortcut, signalName: "activated" })
         const ambiguous = createTemporaryObject(spyComponent, testCase,

@@ -326,15 +326,44 @@ TestCase {
         compare(names[2], "First chapter: Beta")
         // No quote: the chapter alone.
         compare(names[4], "Second chapter")
-        // And back up by Back-Tab, through the entries made again above.
-        const back = []
-        for (let i = 0; i < 40 && back.length < 4; ++i) {
-            keyClick(Qt.Key_Backtab)
-            const item = host.Window.activeFocusItem
-            if (item && item.objectName === "highlightGo" && back.indexOf(entryOf(item).localId) < 0)
-                back.push(entryOf(item).localId)
+    }
+
+    // A list longer than the panel: Tab goes down through every highlight
+    // in order and Back-Tab back up through them, the list making entries
+    // as they scroll into sight (those above again on the way back).
+    function test_tabBothWaysThroughALongList() {
+        const list = []
+        for (let i = 0; i < 16; ++i)
+            list.push({ localId: 100 + i, addedAt: now - i * day, metadata: {
+                chapter_index: i, start_offset: 0, quote_text: "Quote " + i, tags: i % 3 === 0 ? ["t" + i] : [] } })
+        const host = make(list)
+        host.anchors.fill = undefined
+        host.width = 600
+        host.height = 300
+        const view = listOf(host)
+        tryVerify(() => view.count === 16)
+        const walk = (key, from, expected) => {
+            from.forceActiveFocus(Qt.TabFocusReason)
+            const reached = []
+            for (let i = 0; i < 120 && reached.length < expected.length; ++i) {
+                keyClick(key)
+                const item = host.Window.activeFocusItem
+                if (!item || item.objectName !== "highlightGo")
+                    continue
+                const place = item.mapToItem(view, 0, 0)
+                verify(place.y >= 0 && place.y + item.height <= view.height,
+                       entryOf(item).localId + " in sight: " + place.y)
+                const id = entryOf(item).localId
+                if (reached.indexOf(id) < 0)
+                    reached.push(id)
+            }
+            compare(reached, expected)
         }
-        compare(back, [1, 3, 4, 2])
+        const down = list.map(h => h.localId)
+        walk(Qt.Key_Tab, findChild(host.panel, "highlightsSort"), down)
+        // From the last entry's menu button, up again.
+        const last = host.Window.activeFocusItem
+        walk(Qt.Key_Backtab, last, down.slice(0, 15).reverse())
     }
 
     function test_keyGoesToTheHighlight_data() {
