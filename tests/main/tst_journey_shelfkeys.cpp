@@ -144,16 +144,29 @@ QString describe(const std::optional<FocusedItem> &item)
         .arg(item->place.height());
 }
 
+// The wheel turned down by `clicks` notches where the pointer is, as a
+// person scrolls.
+void wheelDown(int clicks)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+                                           QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("5")});
+    tool.waitForFinished(10000);
+}
+
 // Presses Tab until the item of that name has the keyboard, at most
 // `presses` times; answers how many it took, or -1.
 int tabTo(Session &session, const QString &name, int presses)
 {
+    QStringList passed;
     for (int i = 1; i <= presses; ++i) {
         pressKeys({QStringLiteral("Tab")}, 250);
         const auto item = focusedItem(session);
         if (item && item->name == name)
             return i;
+        passed << describe(item);
     }
+    qWarning().noquote() << "Tab went through" << passed.join(QStringLiteral(", ")) << "and not to" << name;
     return -1;
 }
 
@@ -239,6 +252,80 @@ private slots:
         QTest::qWait(800);
         QVERIFY2(app.state() == QProcess::Running, "the program runs");
 
+        // Escape closes the Add Books box opened from the header by the
+        // keys, and the header's Add Books has the keyboard again.
+        const QString addBooks = QStringLiteral("Add Books");
+        QVERIFY2(tabTo(session, addBooks, 40) > 0, "Tab reaches the header's Add Books");
+        QImage shown = grab(window);
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(waitForChange(window, shown, 0.05, 10000), "space opens Add Books");
+        settle(window, 500);
+        shown = grab(window);
+        pressKeys({QStringLiteral("Escape")}, 300);
+        QVERIFY2(waitForChange(window, shown, 0.05, 10000), "Escape closes Add Books");
+        settle(window, 500);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == addBooks,
+                                  qPrintable(QStringLiteral("after Escape the keyboard is on %1")
+                                                 .arg(describe(focusedItem(session)))),
+                                  5000);
+
+        // A book opened by the keys and left by Alt+Left gives the keyboard
+        // back to its card.
+        QVERIFY2(tabToRing(window, 60) > 0, "Tab reaches the books again");
+        pressKeys({QStringLiteral("Right")}, 400);
+        const auto card = focusedItem(session);
+        QVERIFY2(card && card->name.startsWith(QLatin1String("Shelf Book ")), qPrintable(describe(card)));
+        const QImage shelfShown = grab(window);
+        pressKeys({QStringLiteral("Return")}, 300);
+        QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), "the details' \"Read\" has the keyboard");
+        pressKeys({QStringLiteral("space")});
+        readerComes(app, seen, window);
+        QVERIFY(settle(window, 1500));
+        focusWindow(window);
+        pressKeys({QStringLiteral("alt+Left")}, 0);
+        const Seen left =
+            watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelfShown); }, 20000);
+        QVERIFY2(left.ms >= 0, "Alt+Left from the book shows the shelf");
+        settle(window, 1000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == card->name,
+                                  qPrintable(QStringLiteral("back from the book the keyboard is on %1, not %2")
+                                                 .arg(describe(focusedItem(session)), card->name)),
+                                  5000);
+        QVERIFY2(ringShown(grab(window)), "the card the book was opened from wears its ring");
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-back-from-book"), window);
+
+        // The shelf scrolled down by the wheel: a whole round of Tab from
+        // the header's Add Books shows what has the keyboard at every
+        // press (the page top's controls and the books scrolled into
+        // sight), and the books are one stop of it.
+        movePointer(window, QPoint(size.width() / 2, size.height() / 2));
+        wheelDown(8);
+        settle(window, 800);
+        movePointer(window, Points::restingPlace(size));
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-scrolled"), window);
+        QVERIFY2(tabTo(session, addBooks, 60) > 0, "Tab comes round to the header's Add Books");
+        int bookStops = 0;
+        bool onBook = false;
+        int presses = 0;
+        for (; presses < 80; ++presses) {
+            pressKeys({QStringLiteral("Tab")}, 250);
+            const auto item = focusedItem(session);
+            if (!inSight(item, size)) {
+                JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-out-of-sight"), window);
+                QFAIL(qPrintable(QStringLiteral("Tab %1 of the round: the keyboard is on %2")
+                                     .arg(presses + 1)
+                                     .arg(describe(item))));
+            }
+            const bool book = item->name.startsWith(QLatin1String("Shelf Book "));
+            if (book && !onBook)
+                ++bookStops;
+            onBook = book;
+            if (item->name == addBooks)
+                break;
+        }
+        QVERIFY2(presses < 80, "the round comes back to Add Books");
+        QCOMPARE(bookStops, 1);
+
         // Resized again and again, smaller and larger, while the grid makes
         // and lets go of its cards and their covers load.
         const QSize sizes[] = {{900, 600}, {1500, 1000}, {760, 560}, {1300, 700}, {1000, 900}, {1650, 1000}};
@@ -259,75 +346,6 @@ private slots:
         JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-resized"), window);
         focusWindow(window);
         QVERIFY2(tabToRing(window, 60) > 0, "after the resizes Tab still reaches the books");
-
-        // The shelf scrolled down by Tab to the add tile at its end: a whole
-        // round of Tab from there shows what has the keyboard at every
-        // press, the page top's controls and the books scrolled into sight,
-        // and the books are one stop of it.
-        const QString tile = QStringLiteral("Add Content");
-        QVERIFY2(tabTo(session, tile, 10) > 0, "Tab from the books reaches the add tile at the shelf's end");
-        QVERIFY2(inSight(focusedItem(session), size), qPrintable(describe(focusedItem(session))));
-        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-scrolled"), window);
-        int bookStops = 0;
-        bool onBook = false;
-        int presses = 0;
-        for (; presses < 80; ++presses) {
-            pressKeys({QStringLiteral("Tab")}, 250);
-            const auto item = focusedItem(session);
-            if (!inSight(item, size)) {
-                JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-out-of-sight"), window);
-                QFAIL(qPrintable(QStringLiteral("Tab %1 of the round: the keyboard is on %2")
-                                     .arg(presses + 1)
-                                     .arg(describe(item))));
-            }
-            const bool book = item->name.startsWith(QLatin1String("Shelf Book "));
-            if (book && !onBook)
-                ++bookStops;
-            onBook = book;
-            if (item->name == tile)
-                break;
-        }
-        QVERIFY2(presses < 80, "the round comes back to the add tile");
-        QCOMPARE(bookStops, 1);
-
-        // Escape closes the Add Books box opened from the tile, and the
-        // tile has the keyboard again.
-        QImage shown = grab(window);
-        pressKeys({QStringLiteral("space")}, 300);
-        QVERIFY2(waitForChange(window, shown, 0.05, 10000), "space on the tile opens Add Books");
-        settle(window, 500);
-        shown = grab(window);
-        pressKeys({QStringLiteral("Escape")}, 300);
-        QVERIFY2(waitForChange(window, shown, 0.05, 10000), "Escape closes Add Books");
-        settle(window, 500);
-        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == tile,
-                                  qPrintable(QStringLiteral("after Escape the keyboard is on %1")
-                                                 .arg(describe(focusedItem(session)))),
-                                  5000);
-
-        // A book opened by the keys and left by Alt+Left gives the keyboard
-        // back to its card.
-        QVERIFY2(tabToRing(window, 60) > 0, "Tab reaches the books again");
-        const auto card = focusedItem(session);
-        QVERIFY2(card && card->name.startsWith(QLatin1String("Shelf Book ")), qPrintable(describe(card)));
-        const QImage shelfShown = grab(window);
-        pressKeys({QStringLiteral("Return")}, 300);
-        QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), "the details' \"Read\" has the keyboard");
-        pressKeys({QStringLiteral("space")});
-        readerComes(app, seen, window);
-        QVERIFY(settle(window, 1500));
-        focusWindow(window);
-        pressKeys({QStringLiteral("alt+Left")}, 0);
-        const Seen left =
-            watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelfShown); }, 20000);
-        QVERIFY2(left.ms >= 0, "Alt+Left from the book shows the shelf");
-        settle(window, 800);
-        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == card->name,
-                                  qPrintable(QStringLiteral("back from the book the keyboard is on %1, not %2")
-                                                 .arg(describe(focusedItem(session)), card->name)),
-                                  5000);
-        QVERIFY2(ringShown(grab(window)), "the card the book was opened from wears its ring");
-        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-back-from-book"), window);
 
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys"));
     }

@@ -860,10 +860,11 @@ TestCase {
         const footer = child(opened.reader, "readerFooter")
         const footerPaper = over(footer.background.color, 1, Qt.darker(theme.paper, 1.0))
         const icon = child(opened.reader, "bookmarkIcon")
+        const drawn = String(icon.color)
         const ratio = contrast(over(icon.color, icon.opacity, footerPaper), footerPaper)
         mouseClick(button)
         tryVerify(() => DataStore.bookmarks.bookmarks(bookId).length === 0)
-        verify(ratio >= 3, icon.color + " on " + footerPaper + ": " + ratio.toFixed(2))
+        verify(ratio >= 3, drawn + " on " + footerPaper + ": " + ratio.toFixed(2))
     }
 
     // The stand-in view draws nothing, like the margin the EPUB view keeps

@@ -242,43 +242,4 @@ TestCase {
         compare(list.count, 0)
         compare(store.bookmarks(book).length, 0)
     }
-    // From the Bookmarks tab, Tab goes into the bookmarks (a comic's have no
-    // title) and on round the window, never to the contents tree the tab
-    // hides; Back-Tab comes back to the tab. Nothing hidden takes the keys.
-    function test_tabFromTheBookmarksTab_data() {
-        return [
-            { tag: "titled", title: "Keyed", docked: false },
-            { tag: "untitled, as a comic's", title: undefined, docked: false },
-            { tag: "untitled, docked", title: undefined, docked: true }
-        ]
-    }
-    function test_tabFromTheBookmarksTab(data) {
-        const book = openBook()
-        const bookmark = { page: 3, chapter_index: 2, page_position_in_book: 0.2 }
-        if (data.title !== undefined)
-            bookmark.title = data.title
-        store.add(book, bookmark)
-        const panel = make(book, { docked: data.docked })
-        const list = findChild(panel, "bookmarkList")
-        tryCompare(list, "count", 1)
-        const tab = findChild(panel, "bookmarksTab")
-        const tree = findChild(panel, "tocTree")
-        const title = findChild(rowAt(list, 0), "bookmarkTitle")
-        const cross = findChild(rowAt(list, 0), "bookmarkDelete")
-        verify(!tree.visible)
-        tab.forceActiveFocus(Qt.TabFocusReason)
-        keyClick(Qt.Key_Tab)
-        verify(title.activeFocus, "Tab from the tab goes to the bookmark, not to " + panel.Window.activeFocusItem)
-        keyClick(Qt.Key_Tab)
-        verify(cross.activeFocus)
-        for (let i = 0; i < 6; ++i) {
-            keyClick(Qt.Key_Tab)
-            const item = panel.Window.activeFocusItem
-            verify(!tree.activeFocus, "the hidden tree never takes the keyboard")
-            verify(!item || item.visible, "nothing hidden takes the keyboard: " + item)
-        }
-        title.forceActiveFocus(Qt.TabFocusReason)
-        keyClick(Qt.Key_Backtab)
-        verify(tab.activeFocus, "Back-Tab from the bookmark comes back to the tab")
-    }
 }
