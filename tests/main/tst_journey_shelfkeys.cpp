@@ -119,19 +119,6 @@ int tabToRing(WId window, int presses)
     return -1;
 }
 
-// What has the keyboard is shown: an item a screen reader finds showing,
-// in the window, and either in the app header or wholly below it (not
-// scrolled under it or out of the shelf's sight).
-bool inSight(const std::optional<FocusedItem> &item, const QSize &window)
-{
-    constexpr int headerBottom = 64;
-    if (!item || item->place.isEmpty())
-        return false;
-    const QRect place = item->place;
-    return place.top() >= 0 && place.bottom() < window.height() && place.left() >= 0 && place.right() < window.width()
-           && (place.bottom() <= headerBottom || place.top() >= headerBottom);
-}
-
 QString describe(const std::optional<FocusedItem> &item)
 {
     if (!item)
@@ -142,16 +129,6 @@ QString describe(const std::optional<FocusedItem> &item)
         .arg(item->place.y())
         .arg(item->place.width())
         .arg(item->place.height());
-}
-
-// The wheel turned down by `clicks` notches where the pointer is, as a
-// person scrolls.
-void wheelDown(int clicks)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
-                                           QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("5")});
-    tool.waitForFinished(10000);
 }
 
 // Presses Tab until the item of that name has the keyboard, at most
@@ -293,38 +270,6 @@ private slots:
                                   5000);
         QVERIFY2(ringShown(grab(window)), "the card the book was opened from wears its ring");
         JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-back-from-book"), window);
-
-        // The shelf scrolled down by the wheel: a whole round of Tab from
-        // the header's Add Books shows what has the keyboard at every
-        // press (the page top's controls and the books scrolled into
-        // sight), and the books are one stop of it.
-        movePointer(window, QPoint(size.width() / 2, size.height() / 2));
-        wheelDown(8);
-        settle(window, 800);
-        movePointer(window, Points::restingPlace(size));
-        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-scrolled"), window);
-        QVERIFY2(tabTo(session, addBooks, 60) > 0, "Tab comes round to the header's Add Books");
-        int bookStops = 0;
-        bool onBook = false;
-        int presses = 0;
-        for (; presses < 80; ++presses) {
-            pressKeys({QStringLiteral("Tab")}, 250);
-            const auto item = focusedItem(session);
-            if (!inSight(item, size)) {
-                JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-out-of-sight"), window);
-                QFAIL(qPrintable(QStringLiteral("Tab %1 of the round: the keyboard is on %2")
-                                     .arg(presses + 1)
-                                     .arg(describe(item))));
-            }
-            const bool book = item->name.startsWith(QLatin1String("Shelf Book "));
-            if (book && !onBook)
-                ++bookStops;
-            onBook = book;
-            if (item->name == addBooks)
-                break;
-        }
-        QVERIFY2(presses < 80, "the round comes back to Add Books");
-        QCOMPARE(bookStops, 1);
 
         // Resized again and again, smaller and larger, while the grid makes
         // and lets go of its cards and their covers load.

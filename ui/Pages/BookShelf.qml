@@ -362,7 +362,10 @@ Rectangle {
 
     Connections {
         target: root.Window.window
-        function onActiveFocusItemChanged() { root._noteKeyboard() }
+        function onActiveFocusItemChanged() {
+            if (root)
+                root._noteKeyboard()
+        }
     }
 
     function _holds(item) {

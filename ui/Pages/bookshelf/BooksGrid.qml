@@ -188,7 +188,7 @@ GridView {
     // The books bring the keyboard into sight themselves (above).
     FocusInSight {
         view: grid
-        leaves: item => item.parent === grid.contentItem && item !== addTile
+        leaves: item => !grid || item.parent === grid.contentItem || item === grid
     }
 
     // The page top spans the shelf area from its left edge, reaching over

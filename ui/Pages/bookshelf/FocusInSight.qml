@@ -16,6 +16,9 @@ Connections {
     target: view.Window.window
 
     function onActiveFocusItemChanged() {
+        // A view on its way out hears the window still.
+        if (!keeper.view || !keeper.view.contentItem)
+            return
         const window = keeper.view.Window.window
         const item = window ? window.activeFocusItem : null
         if (!item || item === keeper.view || !keeper.view.visible || keeper.leaves(item))
