@@ -6,16 +6,19 @@ import Themes
 // Tab while the view is scrolled away from it, scrolls the view as little
 // as it takes to show it whole (with the room of its focus ring), the page
 // top's controls up to the view's top.
-Connections {
+QtObject {
     id: keeper
 
     required property Flickable view
     // What the view brings into sight by itself.
     property var leaves: item => false
 
-    target: view.Window.window
+    readonly property Connections _window: Connections {
+        target: keeper.view ? keeper.view.Window.window : null
+        function onActiveFocusItemChanged() { keeper.keepInSight() }
+    }
 
-    function onActiveFocusItemChanged() {
+    function keepInSight() {
         // A view on its way out hears the window still.
         if (!keeper.view || !keeper.view.contentItem)
             return
