@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import Themes
+import PaperloomStyle
 
 // The style's text label. Without a text style: the muted text colour at
 // 14 px in the inherited family and weight. With one (`textStyle`, usually
@@ -28,7 +29,8 @@ T.Label {
     renderTypeQuality: Text.HighRenderTypeQuality
 
     Accessible.role: Accessible.StaticText
-    Accessible.name: text
+    // A label that renders markup is read by its words, not its source.
+    Accessible.name: textFormat === Text.PlainText ? text : LabelText.readable(text, textFormat)
 
     // The fixed-height layout makes the last line as tall as the font height
     // rounded up whenever that exceeds the line height; take the excess back.

@@ -53,6 +53,13 @@ QtObject {
     readonly property color iconAccent: Contrast.standingOut(accent, [surface, background], 3)
     readonly property color iconOnAccentSoft: Contrast.standingOut(accent, [Contrast.over(accentSoft, surface),
                                                                             Contrast.over(accentHover, surface)], 3)
+    // The set bookmark's red, as an icon: 3:1 on the paper of every scheme.
+    readonly property color iconDanger: Contrast.standingOut(danger, [surface, background], 3)
+    // Text a person must read stands out by 4.5:1 from what it lies on: the
+    // muted and the green texts where they are read (a card's authors and
+    // its Continue), kept where they do, else taken darker (or lighter).
+    readonly property color textMutedReadable: Contrast.standingOut(textMuted, [surface, background], 4.5)
+    readonly property color textSuccess: Contrast.standingOut(success, [surface, background], 4.5)
     readonly property color textOnAccent: "#ffffff"
     readonly property color textMuted: "#85889f"
     readonly property color textSubtle: "#9ea1c0"

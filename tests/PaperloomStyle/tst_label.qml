@@ -180,4 +180,24 @@ TestCase {
         label.text = "Shelves"
         compare(label.Accessible.name, "Shelves")
     }
+    // A label that renders markup is read by the words it shows: no tags,
+    // character references as their characters, pictures left out; plain
+    // text is read as it is, markup-looking characters and all.
+    function test_accessibleNameIsTheWordsShown_data() {
+        return [
+            { tag: "styled", format: Text.StyledText, text: "plenty&quot;—<b>grunted Queequeg</b>, puffing",
+              name: "plenty\"—grunted Queequeg, puffing" },
+            { tag: "styled references", format: Text.StyledText, text: "a &lt;tag&gt; &amp; <i>b</i>",
+              name: "a <tag> & b" },
+            { tag: "rich", format: Text.RichText, text: "<p>One <b>two</b><img src=\"image://recording/x\"></p>",
+              name: "One two" },
+            { tag: "automatic markup", format: Text.AutoText, text: "<b>Bold</b> &amp; more", name: "Bold & more" },
+            { tag: "automatic plain", format: Text.AutoText, text: "a < b & c", name: "a < b & c" },
+            { tag: "plain", format: Text.PlainText, text: "<b>x</b> &quot;", name: "<b>x</b> &quot;" }
+        ]
+    }
+    function test_accessibleNameIsTheWordsShown(data) {
+        const label = createTemporaryObject(labelComponent, testCase, { textFormat: data.format, text: data.text })
+        compare(label.Accessible.name, data.name)
+    }
 }

@@ -119,6 +119,34 @@ int tabToRing(WId window, int presses)
     return -1;
 }
 
+QString describe(const std::optional<FocusedItem> &item)
+{
+    if (!item)
+        return QStringLiteral("nothing shown");
+    return QStringLiteral("\"%1\" at %2,%3 %4x%5")
+        .arg(item->name)
+        .arg(item->place.x())
+        .arg(item->place.y())
+        .arg(item->place.width())
+        .arg(item->place.height());
+}
+
+// Presses Tab until the item of that name has the keyboard, at most
+// `presses` times; answers how many it took, or -1.
+int tabTo(Session &session, const QString &name, int presses)
+{
+    QStringList passed;
+    for (int i = 1; i <= presses; ++i) {
+        pressKeys({QStringLiteral("Tab")}, 250);
+        const auto item = focusedItem(session);
+        if (item && item->name == name)
+            return i;
+        passed << describe(item);
+    }
+    qWarning().noquote() << "Tab went through" << passed.join(QStringLiteral(", ")) << "and not to" << name;
+    return -1;
+}
+
 } // namespace
 
 // A guest's shelf of many books driven from the keyboard alone, then a
@@ -200,6 +228,48 @@ private slots:
         pressKeys({QStringLiteral("Escape")}, 800);
         QTest::qWait(800);
         QVERIFY2(app.state() == QProcess::Running, "the program runs");
+
+        // Escape closes the Add Books box opened from the header by the
+        // keys, and the header's Add Books has the keyboard again.
+        const QString addBooks = QStringLiteral("Add Books");
+        QVERIFY2(tabTo(session, addBooks, 40) > 0, "Tab reaches the header's Add Books");
+        QImage shown = grab(window);
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(waitForChange(window, shown, 0.05, 10000), "space opens Add Books");
+        settle(window, 500);
+        shown = grab(window);
+        pressKeys({QStringLiteral("Escape")}, 300);
+        QVERIFY2(waitForChange(window, shown, 0.05, 10000), "Escape closes Add Books");
+        settle(window, 500);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == addBooks,
+                                  qPrintable(QStringLiteral("after Escape the keyboard is on %1")
+                                                 .arg(describe(focusedItem(session)))),
+                                  5000);
+
+        // A book opened by the keys and left by Alt+Left gives the keyboard
+        // back to its card.
+        QVERIFY2(tabToRing(window, 60) > 0, "Tab reaches the books again");
+        pressKeys({QStringLiteral("Right")}, 400);
+        const auto card = focusedItem(session);
+        QVERIFY2(card && card->name.startsWith(QLatin1String("Shelf Book ")), qPrintable(describe(card)));
+        const QImage shelfShown = grab(window);
+        pressKeys({QStringLiteral("Return")}, 300);
+        QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), "the details' \"Read\" has the keyboard");
+        pressKeys({QStringLiteral("space")});
+        readerComes(app, seen, window);
+        QVERIFY(settle(window, 1500));
+        focusWindow(window);
+        pressKeys({QStringLiteral("alt+Left")}, 0);
+        const Seen left =
+            watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelfShown); }, 20000);
+        QVERIFY2(left.ms >= 0, "Alt+Left from the book shows the shelf");
+        settle(window, 1000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == card->name,
+                                  qPrintable(QStringLiteral("back from the book the keyboard is on %1, not %2")
+                                                 .arg(describe(focusedItem(session)), card->name)),
+                                  5000);
+        QVERIFY2(ringShown(grab(window)), "the card the book was opened from wears its ring");
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-back-from-book"), window);
 
         // Resized again and again, smaller and larger, while the grid makes
         // and lets go of its cards and their covers load.

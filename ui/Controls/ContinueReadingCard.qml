@@ -46,10 +46,11 @@ BookItem {
             spacing: 0
 
             Label {
+                objectName: "heroAuthor"
                 Layout.fillWidth: true
                 Layout.bottomMargin: Theme.spacing.xs
                 textStyle: Theme.typography.bookAuthor
-                color: root.ThemeScope.color.textMuted
+                color: root.ThemeScope.color.textMutedReadable
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
@@ -89,11 +90,18 @@ BookItem {
                 ToolTip.visible: hovered
                 contentItem: RowLayout {
                     spacing: Theme.spacing.xs
-                    ReadingProgressRing { progress: root.readingProgress }
+                    // Read, not only seen: the green of text (4.5:1 on the
+                    // card), the ring in the same.
+                    ReadingProgressRing {
+                        objectName: "heroProgress"
+                        progress: root.readingProgress
+                        color: root.ThemeScope.color.textSuccess
+                    }
                     Label {
+                        objectName: "continueLabel"
                         text: continueButton.text
                         textStyle: Theme.typography.tab
-                        color: root.ThemeScope.color.success
+                        color: root.ThemeScope.color.textSuccess
                         font.underline: continueButton.visualFocus
                     }
                 }

@@ -92,6 +92,16 @@ ApplicationWindow {
 
     onActiveFocusItemChanged: d.ensureFocusVisible()
 
+    // Ctrl+Q quits here as in the main window, which does not exist while
+    // this one shows. Bound to this window alone: one sequence held by two
+    // shortcuts of the application would be ambiguous and fire neither.
+    Shortcut {
+        objectName: "quitShortcut"
+        sequences: ["Ctrl+Q"]
+        context: Qt.WindowShortcut
+        onActivated: Qt.quit()
+    }
+
     // The window opens on the sign-in form, which holds the first focus. The
     // window's items share one focus scope, so it is given here rather than
     // by `focus` flags that the forms' fields would contend for.

@@ -958,7 +958,7 @@ FocusScope {
                                 sourceSize.width: Theme.size.bookmarkButtonWidth
                                 // Not set, the ribbon stays muted but can be
                                 // found: 3:1 against the paper, in every scheme.
-                                color: bookmarkButton.active ? root.ThemeScope.color.danger
+                                color: bookmarkButton.active ? root.ThemeScope.color.iconDanger
                                      : bookmarkButton.hovered ? root.ThemeScope.color.iconAccent
                                      : root.ThemeScope.color.iconMuted
                             }

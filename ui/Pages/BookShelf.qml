@@ -353,11 +353,55 @@ Rectangle {
     }
     onLocalBooksChanged: views.localBooksChanged()
 
+    // What had the keyboard on the page last, and how it came there: a
+    // book left gives it back to the card or control it was opened from
+    // (the window would give it to the page as a whole, which shows nothing).
+    // Popups over the page give it back themselves as they close.
+    property Item _keyboardHere: null
+    property int _keyboardReason: Qt.OtherFocusReason
+
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            if (root)
+                root._noteKeyboard()
+        }
+    }
+
+    function _holds(item) {
+        for (let it = item ? item.parent : null; it; it = it.parent) {
+            if (it === root)
+                return true
+        }
+        return false
+    }
+    function _noteKeyboard() {
+        const window = root.Window.window
+        const item = window ? window.activeFocusItem : null
+        if (!root.visible || !_holds(item))
+            return
+        _keyboardHere = item
+        const reason = item.focusReason
+        _keyboardReason = reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
+                          || reason === Qt.ShortcutFocusReason ? reason : Qt.OtherFocusReason
+    }
+    function _giveKeyboardBack() {
+        const window = root.Window.window
+        const item = _keyboardHere
+        if (!window || !item || !item.visible || !item.enabled || item.Window.window !== window)
+            return
+        // Something of the page took it meanwhile: that stays.
+        if (_holds(window.activeFocusItem) && window.activeFocusItem !== item)
+            return
+        item.forceActiveFocus(_keyboardReason)
+    }
+
     StackView.onDeactivated: _reading = true
     StackView.onActivated: {
         if (!_reading)
             return
         _reading = false
+        _giveKeyboardBack()
         models.readingBooks.refreshBooks()
         if (sectionStack)
             sectionStack.refreshHighlights()

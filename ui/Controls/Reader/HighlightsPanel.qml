@@ -128,9 +128,13 @@ Item {
 
         x: Math.floor((root.width - columnWidth) / 2 + 0.5)
         width: columnWidth
+        // The list reaches a ring's width up into the gap under the header
+        // and starts its entries that much lower, where they always were:
+        // it clips, and the ring round the first entry keeps its top.
         anchors.top: header.bottom
-        anchors.topMargin: Theme.spacing.xl
+        anchors.topMargin: Theme.spacing.xl - Theme.size.focusRing
         anchors.bottom: parent.bottom
+        topMargin: Theme.size.focusRing
         leftMargin: Theme.spacing.l
         rightMargin: Theme.spacing.l
         bottomMargin: Theme.spacing.m
@@ -144,10 +148,31 @@ Item {
 
         ScrollBar.vertical: ScrollBar {}
 
+        // What has the keyboard inside the list is scrolled into sight,
+        // whole where it fits, with a ring's room round it.
+        function focusIntoSight() {
+            const item = Window.activeFocusItem
+            if (!item || !activeFocus || item === highlightsList)
+                return
+            const place = item.mapToItem(contentItem, 0, 0, item.width, item.height)
+            const room = Theme.size.focusRing
+            const top = originY - topMargin
+            const end = Math.max(top, originY + contentHeight + bottomMargin - height)
+            if (place.y + place.height + room > contentY + height)
+                contentY = Math.min(end, Math.max(top, place.y - room, place.y + place.height + room - height))
+            if (place.y - room < contentY)
+                contentY = Math.max(top, place.y - room)
+        }
+        Connections {
+            target: highlightsList.Window.window
+            function onActiveFocusItemChanged() { highlightsList.focusIntoSight() }
+        }
+
         delegate: ColumnLayout {
             id: entry
             objectName: "highlight"
 
+            required property int index
             required property int localId
             required property var chapterPath
             required property int chapterIndex
@@ -186,25 +211,71 @@ Item {
             width: highlightsList.width - highlightsList.leftMargin - highlightsList.rightMargin
             spacing: Theme.spacing.xs
 
+            // Tab goes through the list's items in their order, and the list
+            // makes entries as they scroll into view, those above last when
+            // it scrolls back up: each entry takes its place by its row.
+            Component.onCompleted: {
+                const before = highlightsList.itemAtIndex(index - 1)
+                const after = highlightsList.itemAtIndex(index + 1)
+                if (before)
+                    FocusOrder.putAfter(entry, before)
+                else if (after)
+                    FocusOrder.putBefore(entry, after)
+            }
+
             RowLayout {
                 Layout.fillWidth: true
                 spacing: Theme.spacing.xs
 
-                Label {
-                    objectName: "highlightChapter"
+                // The entry's Tab stop: the keys go to the highlight from
+                // its chapter as a tap does, and a screen reader hears the
+                // chapter and the quote.
+                AbstractButton {
+                    id: goButton
+                    objectName: "highlightGo"
                     Layout.fillWidth: true
+                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                    implicitHeight: implicitContentHeight + topPadding + bottomPadding
                     text: entry.chapterLabel
-                    textStyle: Theme.typography.value
-                    color: chapterHover.hovered ? entry.ThemeScope.color.accent : entry.ThemeScope.color.text
-                    maximumLineCount: 1
-                    elide: Text.ElideRight
+                    focusPolicy: Qt.TabFocus
+                    hoverEnabled: true
+
+                    Accessible.role: Accessible.Button
+                    Accessible.name: entry.isAreaHighlight || entry.quoteText === ""
+                                     ? entry.chapterLabel
+                                     : entry.chapterLabel !== "" ? entry.chapterLabel + ": " + entry.quoteText
+                                                                 : entry.quoteText
+
+                    onClicked: root.go(entry)
+                    Keys.onReturnPressed: event => { event.accepted = true; root.go(entry) }
+                    Keys.onEnterPressed: event => { event.accepted = true; root.go(entry) }
 
                     HoverHandler {
-                        id: chapterHover
                         cursorShape: Qt.PointingHandCursor
                     }
-                    TapHandler {
-                        onTapped: root.go(entry)
+
+                    contentItem: Label {
+                        objectName: "highlightChapter"
+                        text: goButton.text
+                        textStyle: Theme.typography.value
+                        color: goButton.hovered ? entry.ThemeScope.color.accent : entry.ThemeScope.color.text
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        // The button reads for it.
+                        Accessible.ignored: true
+                    }
+
+                    background: Rectangle {
+                        objectName: "highlightGoFocusRing"
+                        x: -Theme.size.focusRing
+                        y: -Theme.size.focusRing
+                        width: parent.width + 2 * Theme.size.focusRing
+                        height: parent.height + 2 * Theme.size.focusRing
+                        radius: Theme.radius.small + Theme.size.focusRing
+                        color: "transparent"
+                        border.width: Theme.size.focusRing
+                        border.color: goButton.ThemeScope.color.focusRing
+                        visible: goButton.visualFocus
                     }
                 }
 

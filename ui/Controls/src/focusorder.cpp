@@ -17,3 +17,10 @@ void FocusOrder::putAfter(QQuickItem *item, QQuickItem *sibling)
         return;
     item->stackAfter(sibling);
 }
+
+void FocusOrder::putBefore(QQuickItem *item, QQuickItem *sibling)
+{
+    if (!item || !sibling || item == sibling || !item->parentItem() || item->parentItem() != sibling->parentItem())
+        return;
+    item->stackBefore(sibling);
+}

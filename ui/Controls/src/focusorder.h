@@ -25,4 +25,7 @@ public:
     // Puts the item right after `sibling`; nothing happens when the two
     // have different parents.
     Q_INVOKABLE void putAfter(QQuickItem *item, QQuickItem *sibling);
+    // Puts the item right before `sibling`; nothing happens when the two
+    // have different parents.
+    Q_INVOKABLE void putBefore(QQuickItem *item, QQuickItem *sibling);
 };

@@ -158,9 +158,11 @@ GridView {
         const item = currentItem
         const top = Math.max(contentY, headerItem ? headerItem.y + headerItem.height : contentY)
         if (!item || item.y < top || item.y + item.height > contentY + height) {
+            // Whole in sight: a row cut by the view's top edge is passed.
             for (let y = top + 1; y < contentY + height; y += cellHeight / 2) {
                 const index = indexAt(cellWidth / 2, y)
-                if (index >= 0) {
+                const candidate = index >= 0 ? itemAtIndex(index) : null
+                if (candidate && candidate.y >= top - 1) {
                     currentIndex = index
                     break
                 }
@@ -169,9 +171,25 @@ GridView {
                 currentIndex = 0
         }
         positionViewAtIndex(currentIndex, GridView.Contain)
+        // The book that took the keyboard out of sight gives it to the one
+        // now current: the grid stays one stop of Tab.
+        const focused = Window.activeFocusItem
+        if (currentItem && focused !== currentItem && focused !== grid && focused && focused.parent === contentItem
+                && focused !== addTile)
+            Qt.callLater(grid._focusCurrent)
+    }
+    function _focusCurrent() {
+        if (currentItem && activeFocus && Window.activeFocusItem !== currentItem)
+            currentItem.forceActiveFocus(Qt.TabFocusReason)
     }
 
     header: pageTop
+
+    // The books bring the keyboard into sight themselves (above).
+    FocusInSight {
+        view: grid
+        leaves: item => !grid || item.parent === grid.contentItem || item === grid
+    }
 
     // The page top spans the shelf area from its left edge, reaching over
     // the grid's left margin, so that its title row starts where the books
@@ -195,9 +213,12 @@ GridView {
     onCurrentItemChanged: FocusOrder.putAfter(addTile, currentItem)
 
     delegate: ShelfBook {
+        id: card
         // The grid is one stop of Tab, at its current book, after the page
-        // top; the arrows move through the books.
-        activeFocusOnTab: GridView.isCurrentItem
+        // top; the arrows move through the books. Asked of the grid itself:
+        // a card the grid let go of while the window was resized can keep
+        // saying it is current until it goes, and would be a stop too.
+        activeFocusOnTab: GridView.isCurrentItem && grid.currentItem === card
         isForExport: false
         width: grid.cellWidth
         height: grid.cellHeight - grid.rowGap

@@ -42,6 +42,10 @@ ListView {
 
     header: pageTop
 
+    FocusInSight {
+        view: groupsView
+    }
+
     // The rows begin with their own space; the page top adds none.
     Binding {
         target: groupsView.headerItem

@@ -63,6 +63,10 @@ ListView {
 
     header: pageTop
 
+    FocusInSight {
+        view: shelvesView
+    }
+
     // The rows begin with their own space; the page top adds none.
     Binding {
         target: shelvesView.headerItem

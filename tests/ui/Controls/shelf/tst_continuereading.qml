@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Controls
+import Themes
 
 // The "Currently Reading" strip and its cards: paging by whole cards past
 // the leading fade, the arrows by position, the fade-in of a book that comes
@@ -230,5 +231,38 @@ TestCase {
         const title = findChild(card, "heroTitle")
         compare(title.textFormat, Text.PlainText)
         compare(title.height, 44)
+    }
+
+    // The contrast of two opaque colours as accessibility guidelines reckon
+    // it: the ratio of their relative luminances, 1 to 21.
+    function channel(v) { return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
+    function luminance(c) { return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b) }
+    function contrast(a, b) {
+        const la = luminance(a), lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // What the card says is read on its panel: its texts by 4.5:1, the ring
+    // of how far the book is read by 3:1 (what is not text), in the light
+    // and in the dark appearance.
+    function test_cardTextStandsOut_data() {
+        return [{ tag: "light", appearance: "light" }, { tag: "dark", appearance: "dark" }]
+    }
+    function test_cardTextStandsOut(data) {
+        Theme.appearance = data.appearance
+        const card = createTemporaryObject(cardComponent, testCase, bookProps({}))
+        const panel = findChild(card, "heroPanel").color
+        const low = []
+        const check = (what, color, wanted) => {
+            const ratio = contrast(color, panel)
+            if (ratio < wanted)
+                low.push(what + " " + color + " on " + panel + ": " + ratio.toFixed(2))
+        }
+        check("Continue", findChild(card, "continueLabel").color, 4.5)
+        check("authors", findChild(card, "heroAuthor").color, 4.5)
+        check("title", findChild(card, "heroTitle").color, 4.5)
+        check("progress ring", findChild(card, "heroProgress").color, 3)
+        Theme.appearance = "light"
+        verify(low.length === 0, low.join("; "))
     }
 }

@@ -838,6 +838,35 @@ TestCase {
         opened.view.isMediaPlaying = false
     }
 
+    // The ribbon of a bookmark that is set stands out by 3:1 from the
+    // footer's paper too, in every reading scheme.
+    function test_setBookmarkStandsOutInEveryScheme_data() {
+        return Theme.readingThemes.map(t => ({ tag: t.name, scheme: t.name }))
+    }
+    function test_setBookmarkStandsOutInEveryScheme(data) {
+        const opened = open()
+        const theme = Theme.readingTheme(data.scheme, {})
+        opened.view.readingTheme = theme
+        opened.view.ready = true
+        const button = child(opened.reader, "bookmarkButton")
+        tryVerify(() => button.visible)
+        opened.view.place = { chapter_index: 1, page_position_in_book: 0.1, page_position_in_chapter: 0,
+                              cfi: "set-" + data.scheme, title: "Chapter 1" }
+        mouseClick(button)
+        tryCompare(DataStore.bookmarks.bookmarks(bookId), "length", 1)
+        opened.view.bookmarksInView = ["set-" + data.scheme]
+        DataStore.bookmarks.open(bookId, -1)
+        tryVerify(() => button.active)
+        const footer = child(opened.reader, "readerFooter")
+        const footerPaper = over(footer.background.color, 1, Qt.darker(theme.paper, 1.0))
+        const icon = child(opened.reader, "bookmarkIcon")
+        const drawn = String(icon.color)
+        const ratio = contrast(over(icon.color, icon.opacity, footerPaper), footerPaper)
+        mouseClick(button)
+        tryVerify(() => DataStore.bookmarks.bookmarks(bookId).length === 0)
+        verify(ratio >= 3, drawn + " on " + footerPaper + ": " + ratio.toFixed(2))
+    }
+
     // The stand-in view draws nothing, like the margin the EPUB view keeps
     // round its page: what shows there, and in the footer's band while the
     // settings sheet has put the footer away, is the page's own paper.

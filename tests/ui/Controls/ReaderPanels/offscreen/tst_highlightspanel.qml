@@ -126,7 +126,11 @@ TestCase {
         tryVerify(() => list.count === 4)
         const entry = entryFor(host, 1)
         compare(entry.width, data.column - 2 * Theme.spacing.l)
-        compare(list.y, Theme.spacing.xs + Theme.size.toolButton + Theme.spacing.xl)
+        // The entries begin 32 px under the header row (the list reaches a
+        // ring's width above them, for the ring round the first).
+        list.positionViewAtBeginning()
+        compare(list.itemAtIndex(0).mapToItem(host.panel, 0, 0).y,
+                Theme.spacing.xs + Theme.size.toolButton + Theme.spacing.xl)
     }
 
     function test_chipRoomNarrowsHeader() {
@@ -279,6 +283,106 @@ TestCase {
         mouseClick(picture, 10, 10)
         compare(spy.count, 3)
         compare(Array.from(spy.signalArguments[2]), [4, 6, 1, 2, -1])
+    }
+
+    // The focused go button of an entry, and the entry it is in.
+    function entryOf(item) {
+        let entry = item
+        while (entry && entry.objectName !== "highlight")
+            entry = entry.parent
+        return entry
+    }
+
+    // Tab reaches every highlight, in the list's order, each scrolled into
+    // sight as it takes the keyboard, and read by its chapter and quote.
+    function test_tabReachesEveryHighlight() {
+        const host = make()
+        host.anchors.fill = undefined
+        host.width = 600
+        host.height = 320
+        const list = listOf(host)
+        tryVerify(() => list.count === 4)
+        findChild(host.panel, "highlightsSort").forceActiveFocus(Qt.TabFocusReason)
+        const reached = []
+        const names = {}
+        for (let i = 0; i < 40 && reached.length < 4; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = host.Window.activeFocusItem
+            if (!item || item.objectName !== "highlightGo")
+                continue
+            const entry = entryOf(item)
+            const place = item.mapToItem(list, 0, 0)
+            verify(place.y >= 0 && place.y + item.height <= list.height,
+                   "highlight " + entry.localId + " in sight: " + place.y + " of " + list.height)
+            verify(item.visualFocus)
+            verify(findChild(entry, "highlightGoFocusRing").visible)
+            if (reached.indexOf(entry.localId) < 0) {
+                reached.push(entry.localId)
+                names[entry.localId] = item.Accessible.name
+            }
+        }
+        compare(reached, [2, 4, 3, 1])
+        compare(names[1], "Chapter 2: Alpha")
+        compare(names[2], "First chapter: Beta")
+        // No quote: the chapter alone.
+        compare(names[4], "Second chapter")
+    }
+
+    // A list longer than the panel: Tab goes down through every highlight
+    // in order and Back-Tab back up through them, the list making entries
+    // as they scroll into sight (those above again on the way back).
+    function test_tabBothWaysThroughALongList() {
+        const list = []
+        for (let i = 0; i < 16; ++i)
+            list.push({ localId: 100 + i, addedAt: now - i * day, metadata: {
+                chapter_index: i, start_offset: 0, quote_text: "Quote " + i, tags: i % 3 === 0 ? ["t" + i] : [] } })
+        const host = make(list)
+        host.anchors.fill = undefined
+        host.width = 600
+        host.height = 300
+        const view = listOf(host)
+        tryVerify(() => view.count === 16)
+        const walk = (key, from, expected) => {
+            from.forceActiveFocus(Qt.TabFocusReason)
+            const reached = []
+            for (let i = 0; i < 120 && reached.length < expected.length; ++i) {
+                keyClick(key)
+                const item = host.Window.activeFocusItem
+                if (!item || item.objectName !== "highlightGo")
+                    continue
+                const place = item.mapToItem(view, 0, 0)
+                verify(place.y >= 0 && place.y + item.height <= view.height,
+                       entryOf(item).localId + " in sight: " + place.y)
+                const id = entryOf(item).localId
+                if (reached.indexOf(id) < 0)
+                    reached.push(id)
+            }
+            compare(reached, expected)
+        }
+        const down = list.map(h => h.localId)
+        walk(Qt.Key_Tab, findChild(host.panel, "highlightsSort"), down)
+        // From the last entry's menu button, up again.
+        const last = host.Window.activeFocusItem
+        walk(Qt.Key_Backtab, last, down.slice(0, 15).reverse())
+    }
+
+    function test_keyGoesToTheHighlight_data() {
+        return [
+            { tag: "Return", key: Qt.Key_Return },
+            { tag: "Enter", key: Qt.Key_Enter },
+            { tag: "Space", key: Qt.Key_Space }
+        ]
+    }
+    function test_keyGoesToTheHighlight(data) {
+        const host = make()
+        const spy = createTemporaryObject(spyComponent, testCase, { target: host.panel, signalName: "goToLocation" })
+        tryVerify(() => listOf(host).count === 4)
+        const go = findChild(entryFor(host, 3), "highlightGo")
+        verify(go)
+        go.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(data.key)
+        compare(spy.count, 1)
+        compare(Array.from(spy.signalArguments[0]), [2, 3, 50, 300, 10])
     }
 
     function test_pictureFitsTheRoom() {

@@ -257,6 +257,11 @@ TestCase {
         const name = AccessibleProbe.of(row).name
         verify(name.indexOf("plenty\"—grunted Queequeg") !== -1, name)
         verify(name.indexOf("&") === -1 && name.indexOf("<") === -1, name)
+        // And so are the labels inside it, which a screen reader reaches
+        // walking the row.
+        const label = AccessibleProbe.of(findChild(row, "searchResultText")).name
+        verify(label.indexOf("plenty\"—grunted Queequeg") !== -1, label)
+        verify(label.indexOf("&") === -1 && label.indexOf("<") === -1, label)
         // The match still shows in bold.
         const text = findChild(row, "searchResultText")
         compare(text.textFormat, Text.StyledText)
