@@ -362,7 +362,10 @@ QByteArray servedContentType(const QString &mediaType);
 
 // How deeply a document's elements nest, as a parser of `syntax` would open
 // them (void elements, and in XML empty ones, open no level; an end tag
-// closes what was left open inside it), counted up to `limit` + 1 at most
+// closes what was left open inside it as far as HTML's scopes let it; HTML's
+// comments, bogus comments, attribute names, text elements and drawings read
+// as its tokenizer reads them, XML's comments, instructions and sections by
+// XML's rules), never fewer than the parser opens, counted up to `limit` + 1 at most
 // (epubnesting.cpp). The HTML parser's work grows with the square of the
 // depth and the engine's layout with it: 200,000 levels packed into a few
 // kilobytes kept the chapter-text parser busy for minutes. Real chapters

@@ -337,6 +337,56 @@ void TestEpubUtils::nestingDepth_data()
                   "<p title=\"<div>\">x</p><![CDATA[<div>]]>" + tail << false << 3;
     QTest::newRow("counted no further than the bound")
         << head + QByteArray("<div>").repeated(100000) << false << EpubUtils::MaxNestingDepth + 1;
+
+    // What hid the nesting from the scan, each read as the parser reads it:
+    // 100 levels after the trick, which the parser nests.
+    const QByteArray deep = QByteArray("<div>").repeated(100);
+    QTest::newRow("HTML closes <!--> at once") << head + "<!-->" + deep + tail << false << 102;
+    QTest::newRow("HTML closes <!---> at once") << head + "<!--->" + deep + tail << false << 102;
+    QTest::newRow("HTML closes a comment at --!>") << head + "<!-- x --!>" + deep + "-->" + tail << false << 102;
+    QTest::newRow("a quote in an attribute's name") << head + "<p a'>" + deep + tail << false << 103;
+    QTest::newRow("a double quote in an attribute's name") << head + "<p a\"b>" + deep + tail << false << 103;
+    QTest::newRow("a quote beginning an unquoted value")
+        << head + "<p a=b'c>" + deep + tail << false << 103;
+    QTest::newRow("a title in a drawing is no text")
+        << head + "<svg><title>" + deep + tail << false << 104;
+    QTest::newRow("a style in a formula is no text")
+        << head + "<math><style>" + deep + tail << false << 104;
+    QTest::newRow("CDATA outside a drawing ends at >")
+        << head + "<![CDATA[>" + deep + tail << false << 102;
+    QTest::newRow("CDATA in a drawing read no further than its first >") << head + "<svg><![CDATA[>" + deep + "]]></svg>" + tail << false << 103;
+    QTest::newRow("a processing instruction in HTML ends at >") << head + "<?x>" + deep + tail << false << 102;
+    QTest::newRow("an end tag without a name ends at >") << head + "</ x>" + deep + tail << false << 102;
+    QTest::newRow("void elements nest in a drawing")
+        << head + "<svg>" + QByteArray("<input>").repeated(100) + tail << false << 103;
+    QTest::newRow("links nest in a drawing")
+        << head + "<svg>" + QByteArray("<a>").repeated(100) + tail << false << 103;
+    QTest::newRow("cells outside a table open nothing")
+        << head + QByteArray("<td><div></td>").repeated(100) + tail << false << 102;
+    QTest::newRow("an end tag closes nothing past an object")
+        << head + QByteArray("<div><object></div>").repeated(50) + tail << false << 102;
+    QTest::newRow("an item's end closes nothing past a list")
+        << head + QByteArray("<li><ul></li>").repeated(50) + tail << false << 102;
+    QTest::newRow("formatting elements opened again")
+        << head + QByteArray("<div><b id=1></div>") + "<div><b id=2></div><div><b id=3></div><div><b id=4></div>"
+               "<div><i></div><div><i></div><div><i></div><div><i></div><div><i></div><p>x</p>" + tail
+        << false << 11;
+    QTest::newRow("a body's end closes nothing") << head + "</body></html>" + deep << false << 102;
+    // XML reads by its own rules.
+    QTest::newRow("XML reads <!--> as a comment to -->")
+        << head + "<!-->" + deep + "-->" + "<p>x</p>" + tail << true << 3;
+    QTest::newRow("XML: a processing instruction ends at ?>") << head + "<?x > " + deep + " ?>" + tail << true << 3;
+    QTest::newRow("XML: a title in a drawing") << head + "<svg><title>" + deep + tail << true << 104;
+    QTest::newRow("XML: CDATA to ]]>") << head + "<![CDATA[ > " + deep + "]]>" + tail << true << 3;
+    QTest::newRow("XML: a mismatched end tag closes nothing")
+        << head + QByteArray("<div><span></div>").repeated(50) + tail << true << 102;
+    // What real books write still reads as shallow as it is.
+    QTest::newRow("a table of paragraphs left open")
+        << head + "<table><tr><td><p>a<td><p>b<td><p>c</table><table><tr><td>d</table>" + tail << false << 7;
+    QTest::newRow("a definition list left open")
+        << head + "<dl><dt>a<dd>b<dt>c<dd>d</dl>" + tail << false << 4;
+    QTest::newRow("a drawing with its title") << head + "<svg><title>t</title><g><rect/></g></svg><p>x</p>" + tail
+                                              << false << 4;
 }
 
 void TestEpubUtils::nestingDepth()
@@ -350,12 +400,20 @@ void TestEpubUtils::nestingDepth()
 void TestEpubUtils::deepNestingAnswersQuickly_data()
 {
     QTest::addColumn<QByteArray>("mediaType");
+    QTest::addColumn<QByteArray>("hiding");
     QTest::addColumn<int>("levels");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("HTML, 200,000 levels") << QByteArray("text/html") << 200000 << true;
-    QTest::newRow("XHTML, 200,000 levels") << QByteArray("application/xhtml+xml") << 200000 << true;
+    QTest::newRow("HTML, 200,000 levels") << QByteArray("text/html") << QByteArray() << 200000 << true;
+    QTest::newRow("XHTML, 200,000 levels") << QByteArray("application/xhtml+xml") << QByteArray() << 200000 << true;
+    // Behind what once hid the nesting from the depth scan.
+    QTest::newRow("HTML, 200,000 levels after <!-->")
+        << QByteArray("text/html") << QByteArray("<!-->") << 200000 << true;
+    QTest::newRow("HTML, 200,000 levels after a quote in an attribute's name")
+        << QByteArray("text/html") << QByteArray("<p a'>") << 200000 << true;
+    QTest::newRow("HTML, 200,000 levels in a drawing's title")
+        << QByteArray("text/html") << QByteArray("<svg><title>") << 200000 << true;
     // Deep as real books never are, and still shown.
-    QTest::newRow("HTML, 200 levels") << QByteArray("text/html") << 200 << false;
+    QTest::newRow("HTML, 200 levels") << QByteArray("text/html") << QByteArray() << 200 << false;
 }
 
 // A chapter of elements nested very deeply, in a book of a few kilobytes, is
@@ -365,6 +423,7 @@ void TestEpubUtils::deepNestingAnswersQuickly_data()
 void TestEpubUtils::deepNestingAnswersQuickly()
 {
     QFETCH(QByteArray, mediaType);
+    QFETCH(QByteArray, hiding);
     QFETCH(int, levels);
     QFETCH(bool, refused);
 
@@ -376,7 +435,7 @@ void TestEpubUtils::deepNestingAnswersQuickly()
         "<manifest><item id=\"c1\" href=\"c1." + suffix + "\" media-type=\"" + mediaType + "\"/>"
         "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
         "<spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine></package>";
-    entries["OEBPS/c1." + suffix] = EpubTest::chapter("Deep", QByteArray("<div>").repeated(levels) + "<p>Deep down.</p>"
+    entries["OEBPS/c1." + suffix] = EpubTest::chapter("Deep", hiding + QByteArray("<div>").repeated(levels) + "<p>Deep down.</p>"
                                                                   + QByteArray("</div>").repeated(levels));
     entries["OEBPS/c2.xhtml"] = EpubTest::chapter("Two", "<p>The rest of the book.</p>");
     const QString path = EpubTest::writeEpub(m_dir, QString("deep-%1.epub").arg(QTest::currentDataTag()), entries);
