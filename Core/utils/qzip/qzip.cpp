@@ -140,6 +140,9 @@ InflateResult inflateBounded(const QByteArray &input, qint64 declaredSize, qint6
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return InflateResult::MemoryError;
 
+    // Never more than the entry declares (and one byte to tell that it holds
+    // more): a lying entry is cut off there, not inflated to the cap first.
+    cap = std::clamp<qint64>(declaredSize + 1, 1, cap);
     qint64 capacity = std::clamp<qint64>(std::min(declaredSize, qint64(input.size()) * MaxDeflateRatio + 64), 1, cap);
     QByteArray buffer;
     buffer.resize(capacity);
@@ -545,7 +548,11 @@ QByteArray QZipReader::unpack(const PackedEntry &packed)
             qWarning("QZip: Z_DATA_ERROR: Input data is corrupted");
             return QByteArray();
         case InflateResult::TooLarge:
-            qWarning("QZip: %s inflates past %lld bytes, refusing it", name.constData(), maxSize);
+            if (uncompressedSize < maxSize)
+                qWarning("QZip: %s inflates past the %lld bytes it claims, cut off there", name.constData(),
+                         uncompressedSize);
+            else
+                qWarning("QZip: %s inflates past %lld bytes, refusing it", name.constData(), maxSize);
             return QByteArray();
         }
         // The entry's size is what the listing and the entry device give:

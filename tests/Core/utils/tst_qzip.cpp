@@ -75,6 +75,7 @@ private slots:
     void zip64Archive();
     void zip64Entry();
     void oversizedEntry();
+    void lyingEntryCutOff();
     void zipBomb();
     void offsetsPastTwoGiB();
 
@@ -215,7 +216,8 @@ void tst_QZip::corruptData_data()
     QTest::addColumn<QString>("warning");
     QTest::newRow("stored") << "mimetype" << "^QZip: CRC-32 mismatch in mimetype";
     QTest::newRow("deflated") << "OEBPS/text.xhtml"
-                               << "^QZip: (CRC-32 mismatch|Z_DATA_ERROR|OEBPS/text.xhtml claims \\d+ bytes but inflates)";
+                               << "^QZip: (CRC-32 mismatch|Z_DATA_ERROR|OEBPS/text.xhtml claims \\d+ bytes but inflates|"
+                                  "OEBPS/text.xhtml inflates past the \\d+ bytes it claims)";
 }
 
 void tst_QZip::corruptData()
@@ -275,7 +277,8 @@ void tst_QZip::sizeOtherThanClaimed()
 
     QZipReader reader(path);
     QCOMPARE(reader.entryInfoAt(index).size, qint64(claimed));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QZip: .* claims \\d+ bytes but"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^QZip: .* (claims \\d+ bytes but|inflates past the \\d+ bytes it claims)"));
     QVERIFY(reader.fileData(entry).isEmpty());
     if (!located)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QZip: .* claims \\d+ bytes but stores"));
@@ -341,6 +344,18 @@ void tst_QZip::oversizedEntry()
     QCOMPARE(reader.entryInfoAt(2).path, QString("OEBPS/text.xhtml"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QZip: OEBPS/text.xhtml is too large to extract"));
     QVERIFY(reader.fileData("OEBPS/text.xhtml").isEmpty());
+}
+
+void tst_QZip::lyingEntryCutOff()
+{
+    // Claims 100 bytes and inflates to 128 MiB, under the cap: cut off at
+    // what it claims rather than inflated whole and then refused.
+    const QString path = tmp.filePath("liar.zip");
+    QString error;
+    QVERIFY2(ArchiveTest::ziptool({"bomb", path, QString::number(qint64(128) << 20)}, &error), qPrintable(error));
+    QZipReader reader(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QZip: bomb.bin inflates past the 100 bytes it claims"));
+    QVERIFY(reader.fileData("bomb.bin").isEmpty());
 }
 
 void tst_QZip::zipBomb()
