@@ -13,6 +13,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QSet>
 #include <QtCore/QSharedPointer>
+#include <QtCore/QSize>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -374,6 +375,11 @@ QByteArray servedContentType(const QString &mediaType);
 // MaxNestingDepth are refused before any parser sees them.
 inline constexpr int MaxNestingDepth = 256;
 int nestingDepth(QByteArrayView document, DocumentSyntax syntax, int limit = MaxNestingDepth);
+
+// The size a picture declares in its header (PNG, JPEG, GIF, WebP, BMP,
+// AVIF), read from its first bytes alone; empty where they do not tell it
+// (epubpicturesize.cpp).
+QSize declaredPictureSize(QByteArrayView head);
 
 // Statistics
 // shouldStop, when given, is asked before each chapter; a pass told to stop

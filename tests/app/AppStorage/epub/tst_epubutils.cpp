@@ -3,6 +3,8 @@
 #include "AppStorage/epub/epubutils_p.h"
 
 #include <QtCore/QDirIterator>
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
 #include <QtTest/QtTest>
 
 #include "../../../childrun.h"
@@ -32,6 +34,8 @@ private slots:
     void repeatedManifestIds();
     void validContentsWithoutWarning_data();
     void validContentsWithoutWarning();
+    void declaredPictureSizes_data();
+    void declaredPictureSizes();
     void nestingDepth_data();
     void nestingDepth();
     void deepNestingAnswersQuickly_data();
@@ -312,6 +316,62 @@ void TestEpubUtils::validContentsWithoutWarning()
     QCOMPARE(result.toc->children.constFirst()->title,
              format == int(TocFormat::Ncx) ? QString("From the NCX") : QString("From the nav"));
     QCOMPARE(result.toc->children.constFirst()->href, QString("OEBPS/c1.xhtml"));
+}
+
+void TestEpubUtils::declaredPictureSizes_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<QSize>("size");
+    const auto written = [](const char *format, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    const auto le = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    const auto be = [](quint32 value) {
+        const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        return QByteArray(bytes, 4);
+    };
+    QTest::newRow("PNG") << written("PNG", QSize(300, 200)) << QSize(300, 200);
+    QTest::newRow("JPEG") << written("JPEG", QSize(123, 45)) << QSize(123, 45);
+    QTest::newRow("JPEG after a large segment")
+        << QByteArray("\xff\xd8\xff\xe1") + be(0x4002).right(2) + QByteArray(0x4000, 'x') + written("JPEG", QSize(64, 32)).mid(2)
+        << QSize(64, 32);
+    QTest::newRow("BMP") << written("BMP", QSize(17, 9)) << QSize(17, 9);
+    // Declared in their headers, whatever follows.
+    QTest::newRow("PNG header of 20,000 by 20,000")
+        << QByteArray("\x89PNG\r\n\x1a\n") + be(13) + "IHDR" + be(20000) + be(20000) + QByteArray("\x01\x00\x00\x00", 4)
+        << QSize(20000, 20000);
+    QTest::newRow("GIF") << QByteArray("GIF89a") + le(640, 2) + le(480, 2) + QByteArray(3, '\0') << QSize(640, 480);
+    QTest::newRow("WebP, extended")
+        << QByteArray("RIFF") + le(100, 4) + "WEBPVP8X" + le(10, 4) + le(0, 4) + le(4999, 3) + le(2999, 3)
+        << QSize(5000, 3000);
+    QTest::newRow("WebP, lossless")
+        << QByteArray("RIFF") + le(100, 4) + "WEBPVP8L" + le(10, 4) + "\x2f" + le((99) | (49 << 14), 4) + QByteArray(8, '\0')
+        << QSize(100, 50);
+    QTest::newRow("AVIF") << be(24) + "ftypavif" + be(0) + "avifmif1" + be(20) + "ispe" + be(0) + be(8000) + be(6000)
+                          << QSize(8000, 6000);
+    QTest::newRow("bitmap drawn top down")
+        << QByteArray("BM") + le(0, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(1000, 4) + le(quint32(-700), 4)
+        << QSize(1000, 700);
+    QTest::newRow("not a picture") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << QSize();
+    QTest::newRow("cut short") << QByteArray("\x89PNG\r\n\x1a\n") << QSize();
+}
+
+void TestEpubUtils::declaredPictureSizes()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(QSize, size);
+    QCOMPARE(EpubUtils::declaredPictureSize(picture), size);
 }
 
 void TestEpubUtils::nestingDepth_data()
