@@ -1,6 +1,7 @@
 #include "epubutils.h"
 
 #include <algorithm>
+#include <iterator>
 
 // The size a picture declares in its header, read from its first bytes
 // alone: what the engine will decode it to is known before the picture is
@@ -95,7 +96,58 @@ QSize isobmffSize(QByteArrayView d)
     return largest;
 }
 
+// The brands of an ISO media file that are pictures (AVIF, HEIF), not
+// sound or video.
+bool isPictureBrand(QByteArrayView d)
+{
+    if (d.size() < 12)
+        return false;
+    static const char *const brands[] = {"avif", "avis", "heic", "heix", "mif1", "msf1"};
+    const QByteArrayView major = d.sliced(8, 4);
+    return std::any_of(std::begin(brands), std::end(brands), [major](const char *brand) { return major == brand; });
+}
+
+bool isIcon(QByteArrayView d)
+{
+    // Reserved 0, type 1 (icon) or 2 (cursor), at least one picture.
+    return d.size() >= 6 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || d[2] == 2) && d[3] == 0 && le16(d, 4) > 0;
+}
+
+// The largest picture an icon holds: as its directory gives it (0 for 256),
+// or as the PNG or bitmap header at its data declares it, where that lies
+// in the bytes given.
+QSize iconSize(QByteArrayView d)
+{
+    QSize largest;
+    const auto consider = [&largest](QSize size) {
+        if (qint64(size.width()) * size.height() > qint64(largest.width()) * largest.height())
+            largest = size;
+    };
+    const int count = int(le16(d, 4));
+    for (int i = 0; i < count && 6 + 16 * (i + 1) <= d.size(); ++i) {
+        const qsizetype entry = 6 + 16 * i;
+        consider(QSize(quint8(d[entry]) ? quint8(d[entry]) : 256, quint8(d[entry + 1]) ? quint8(d[entry + 1]) : 256));
+        const qsizetype at = le32(d, entry + 12);
+        if (at <= 0 || at >= d.size())
+            continue;
+        const QByteArrayView data = d.sliced(at);
+        if (data.startsWith("\x89PNG\r\n\x1a\n") && data.size() >= 24)
+            consider(QSize(int(qMin<quint32>(be32(data, 16), 1u << 30)), int(qMin<quint32>(be32(data, 20), 1u << 30))));
+        else if (data.size() >= 12 && le32(data, 0) >= 40)
+            // A bitmap's height counts its mask too.
+            consider(QSize(int(qMin<quint32>(le32(data, 4), 1u << 30)), int(qMin<quint32>(le32(data, 8), 1u << 30) / 2)));
+    }
+    return largest;
+}
+
 } // namespace
+
+bool startsAsSizedPicture(QByteArrayView head)
+{
+    return head.startsWith("\x89PNG\r\n\x1a\n") || head.startsWith("\xff\xd8") || head.startsWith("GIF8")
+           || (head.startsWith("RIFF") && head.size() >= 12 && head.sliced(8, 4) == "WEBP") || head.startsWith("BM")
+           || (head.size() >= 12 && head.sliced(4, 4) == "ftyp" && isPictureBrand(head)) || isIcon(head);
+}
 
 QSize declaredPictureSize(QByteArrayView head)
 {
@@ -115,8 +167,10 @@ QSize declaredPictureSize(QByteArrayView head)
         const qint64 height = qint32(le32(head, 22));
         return QSize(clamp(qint32(le32(head, 18))), clamp(height < 0 ? -height : height));
     }
-    if (head.size() >= 12 && head.sliced(4, 4) == "ftyp")
+    if (head.size() >= 12 && head.sliced(4, 4) == "ftyp" && isPictureBrand(head))
         return isobmffSize(head);
+    if (isIcon(head))
+        return iconSize(head);
     return {};
 }
 

@@ -130,13 +130,13 @@ ReaderPageHost::ReaderPageHost(int localId, QObject *parent)
 {
     BookSchemeHandler *handler = EpubStore::instance()->bookSchemeHandler();
     handler->installOn(QWebEngineProfile::defaultProfile());
-    connect(handler, &BookSchemeHandler::dataRequested, this, [this](int id, const QUrl &url, const QString &path) {
+    connect(handler, &BookSchemeHandler::dataRequested, this, [this, handler](int id, const QUrl &url, const QString &path) {
         if (id != m_localId || !m_model)
             return;
         const bool asked = m_waiting.contains(path);
         m_waiting.insert(path, url);
         if (!asked && !m_held.contains(path))
-            m_model->requestData(path);
+            m_model->requestData(path, false, handler->admissionFor(id, url));
     });
 
     m_view = new QWebEngineView;
@@ -164,7 +164,9 @@ void ReaderPageHost::release()
     const QSet<QString> held = std::exchange(m_held, {});
     for (const QString &path : held) {
         if (m_waiting.contains(path))
-            m_model->requestData(path);
+            m_model->requestData(path, false,
+                                 EpubStore::instance()->bookSchemeHandler()->admissionFor(m_localId,
+                                                                                         m_waiting.value(path)));
     }
 }
 

@@ -363,6 +363,18 @@ void TestEpubUtils::declaredPictureSizes_data()
     QTest::newRow("bitmap drawn top down")
         << QByteArray("BM") + le(0, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(1000, 4) + le(quint32(-700), 4)
         << QSize(1000, 700);
+    // An icon of a small directory entry holding a large PNG: the PNG's size.
+    QTest::newRow("icon holding a PNG")
+        << QByteArray("\0\0\1\0", 4) + le(1, 2) + QByteArray("\x20\x20\0\0", 4) + le(1, 2) + le(32, 2) + le(100, 4)
+               + le(22, 4) + QByteArray("\x89PNG\r\n\x1a\n") + be(13) + "IHDR" + be(20000) + be(20000)
+        << QSize(20000, 20000);
+    QTest::newRow("icon of a bitmap")
+        << QByteArray("\0\0\1\0", 4) + le(1, 2) + QByteArray("\0\0\0\0", 4) + le(1, 2) + le(32, 2) + le(100, 4)
+               + le(22, 4) + le(40, 4) + le(256, 4) + le(512, 4)
+        << QSize(256, 256);
+    // Sound and video of the same file format name no size of a picture.
+    QTest::newRow("MP4 video") << be(24) + "ftypisom" + be(0) + "isomavc1" + be(20) + "ispe" + be(0) + be(8000) + be(6000)
+                               << QSize();
     QTest::newRow("not a picture") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << QSize();
     QTest::newRow("cut short") << QByteArray("\x89PNG\r\n\x1a\n") << QSize();
 }
