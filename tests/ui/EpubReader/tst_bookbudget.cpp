@@ -17,11 +17,17 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest/QtTest>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(PaperloomDesktopPlugin)
+Q_IMPORT_QML_PLUGIN(EpubReaderPlugin)
 
 namespace {
 
@@ -304,12 +310,21 @@ void TestBookBudget::readChaptersAndTell()
         QSKIP("run by the cases above in a process of its own");
     ReaderPageHost host(31);
     BookSchemeHandler *handler = EpubStore::instance()->bookSchemeHandler();
+    // The book's model as the view has it, answering the book scheme
+    // itself.
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImportPath(qEnvironmentVariable("PAPERLOOM_QML_IMPORT_DIR"));
+    QQmlComponent component(&engine);
+    component.setData("import EpubReader\nBookData { toc: null }", QUrl());
+    auto *bookData = qobject_cast<EpubDataModel *>(component.create());
+    QVERIFY2(bookData, qPrintable(component.errorString()));
     int refusals = 0;
     connect(handler, &BookSchemeHandler::chapterRefused, this, [&](int id, const QUrl &, const QString &chapterPath) {
         if (id == 31 && chapterPath == QLatin1String("OEBPS/c1.xhtml"))
             ++refusals;
     });
-    QVERIFY(host.openBook(path));
+    QVERIFY(host.openBook(path, bookData));
     QVERIFY(host.loadPage());
     // As the view does: the scheme is told of each chapter's page it loads,
     // and of the pages it holds.
