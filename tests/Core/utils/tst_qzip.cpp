@@ -76,6 +76,8 @@ private slots:
     void zip64Entry();
     void oversizedEntry();
     void lyingEntryCutOff();
+    void entryHeads_data();
+    void entryHeads();
     void zipBomb();
     void offsetsPastTwoGiB();
 
@@ -356,6 +358,35 @@ void tst_QZip::lyingEntryCutOff()
     QZipReader reader(path);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QZip: bomb.bin inflates past the 100 bytes it claims"));
     QVERIFY(reader.fileData("bomb.bin").isEmpty());
+    // Its head is no more than it claims either.
+    QCOMPARE(QZipReader::unpack(reader.packedHead("bomb.bin", 1 << 20)), QByteArray(100, '\0'));
+}
+
+void tst_QZip::entryHeads_data()
+{
+    QTest::addColumn<QStringList>("options"); // Info-ZIP's
+    QTest::addColumn<qint64>("head");
+    QTest::newRow("deflated") << QStringList{"-9"} << qint64(1000);
+    QTest::newRow("stored") << QStringList{"-0"} << qint64(1000);
+    QTest::newRow("past the entry's end") << QStringList{"-9"} << (qint64(4) << 20);
+}
+
+void tst_QZip::entryHeads()
+{
+    // An entry's first bytes, for telling what it is, with only as much
+    // read and inflated as gives them.
+    QFETCH(QStringList, options);
+    QFETCH(qint64, head);
+    QByteArray content;
+    for (int i = 0; content.size() < (1 << 20); ++i)
+        content += QByteArray::number(i * 7919 % 100003) + ' ';
+    const QString path = zipWithTool("head.zip", "head.txt", content, options);
+    QVERIFY(!path.isEmpty());
+    QZipReader reader(path);
+    const QZipReader::PackedEntry packed = reader.packedHead("head.txt", head);
+    QVERIFY(packed.valid);
+    QVERIFY(packed.bytes.size() <= 2 * head + 4096);
+    QCOMPARE(QZipReader::unpack(packed), content.left(head));
 }
 
 void tst_QZip::zipBomb()

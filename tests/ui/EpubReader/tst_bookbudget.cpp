@@ -141,16 +141,20 @@ private:
             entries << RawZip::deflated("OEBPS/" + name, QByteArray(), styleBytes / rule.size(),
                                         [rule](qint64) { return rule; }, QByteArray());
         }
+        // Pictures the engine decodes, which pack to little: black bitmaps
+        // of 32-bit pixels, all alike (deflated once).
+        const qint64 width = 4096;
+        const qint64 height = pictureBytes / (4 * width);
+        const RawZip::RawEntry picture =
+            pictures > 0 ? RawZip::deflated(QByteArray(), bitmapHeader(width, height), height,
+                                            [width](qint64) { return QByteArray(4 * width, '\0'); }, QByteArray())
+                         : RawZip::RawEntry();
         for (int i = 0; i < pictures; ++i) {
-            // Pictures the engine decodes, which pack to little: black
-            // bitmaps of 32-bit pixels.
             const QByteArray name = "p" + QByteArray::number(i) + ".bmp";
             manifest += "<item id=\"p" + QByteArray::number(i) + "\" href=\"" + name + "\" media-type=\"image/bmp\"/>";
             images += "<img src=\"" + name + "\" alt=\"\"/>";
-            const qint64 width = 4096;
-            const qint64 height = pictureBytes / (4 * width);
-            entries << RawZip::deflated("OEBPS/" + name, bitmapHeader(width, height), height,
-                                        [width](qint64) { return QByteArray(4 * width, '\0'); }, QByteArray());
+            entries << picture;
+            entries.last().name = "OEBPS/" + name;
         }
         for (int i = 0; i < hugePngs; ++i) {
             const QByteArray name = "h" + QByteArray::number(i) + ".png";
