@@ -67,11 +67,13 @@ inline Result runFunction(const QString &function, const QProcessEnvironment &en
 
 // The same, with the resident memory of the child and of every process it
 // starts sampled on a thread of its own until it ends: `peakBytes` is the
-// most seen. Past `ceilingBytes` the child is ended: the run has failed, and
-// the machine is not taken to the gigabytes that it once cost.
+// most seen, `ownPeakBytes` the most the child alone held. Past
+// `ceilingBytes` the child is ended: the run has failed, and the machine is
+// not taken to the gigabytes that it once cost.
 struct WatchedResult : Result
 {
     qint64 peakBytes = 0;
+    qint64 ownPeakBytes = 0;
 };
 
 inline WatchedResult runWatched(const QString &function, const QProcessEnvironment &environment, int deadlineMs,
@@ -80,9 +82,11 @@ inline WatchedResult runWatched(const QString &function, const QProcessEnvironme
     std::atomic<qint64> childPid{0};
     std::atomic<bool> ended{false};
     std::atomic<qint64> peak{0};
+    std::atomic<qint64> ownPeak{0};
     std::thread watcher([&] {
         while (!ended) {
             if (const qint64 pid = childPid) {
+                ownPeak = std::max<qint64>(ownPeak, ProcessTree::ownResidentMemory(pid));
                 peak = std::max<qint64>(peak, ProcessTree::residentMemory(pid));
                 if (peak > ceilingBytes)
                     ::kill(pid_t(pid), SIGKILL);
@@ -96,6 +100,7 @@ inline WatchedResult runWatched(const QString &function, const QProcessEnvironme
     ended = true;
     watcher.join();
     result.peakBytes = peak;
+    result.ownPeakBytes = ownPeak;
     return result;
 }
 

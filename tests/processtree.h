@@ -62,24 +62,28 @@ inline QList<ProcessEntry> processTree(qint64 pid)
     return tree;
 }
 
+// The resident memory of the process alone, in bytes; 0 when it is gone.
+inline qint64 ownResidentMemory(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        // "VmRSS:     12345 kB"
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
 // The resident memory of the process and of every process below it, in
 // bytes: what the program holds in memory, summed over its processes. 0 when
 // the process is gone.
 inline qint64 residentMemory(qint64 pid)
 {
     qint64 bytes = 0;
-    for (const ProcessEntry &entry : processTree(pid)) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(entry.pid));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (!line.startsWith("VmRSS:"))
-                continue;
-            // "VmRSS:     12345 kB"
-            bytes += line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-            break;
-        }
-    }
+    for (const ProcessEntry &entry : processTree(pid))
+        bytes += ownResidentMemory(entry.pid);
     return bytes;
 }
 

@@ -238,9 +238,9 @@ void EpubDataModel::applyStatistics(const EpubUtils::BookStatisticsData &data)
     emit statisticsReady();
 }
 
-void EpubDataModel::requestData(const QString &chapterPath, bool asResource)
+void EpubDataModel::requestData(const QString &chapterPath, bool asResource, const QVariant &admission)
 {
-    requestRead(chapterPath, asResource, false);
+    requestRead(chapterPath, asResource, false, admission.value<EpubUtils::ReadAdmission>());
 }
 
 void EpubDataModel::requestParagraphs(const QString &chapterPath)
@@ -248,7 +248,8 @@ void EpubDataModel::requestParagraphs(const QString &chapterPath)
     requestRead(chapterPath, false, true);
 }
 
-void EpubDataModel::requestRead(const QString &chapterPath, bool asResource, bool textOnly)
+void EpubDataModel::requestRead(const QString &chapterPath, bool asResource, bool textOnly,
+                                const EpubUtils::ReadAdmission &admission)
 {
     if (m_source.isEmpty()) {
         const QString text = tr("Source EPUB file is not set.");
@@ -284,6 +285,7 @@ void EpubDataModel::requestRead(const QString &chapterPath, bool asResource, boo
     options.archive = m_archive;
     options.textOnly = textOnly;
     options.withParagraphs = m_pagesWithParagraphs;
+    options.admission = admission;
     ReaderLane *lane = options.isSpineItem ? &m_documentLane : &m_resourceLane;
     bool startReader = false;
     {

@@ -100,8 +100,11 @@ public:
 
     // asResource: the entry itself, even where it is in the spine (the
     // picture that a spine picture's page shows); its chapterReady names the
-    // path with "?" and EpubUtils::pictureQuery() after it.
-    Q_INVOKABLE void requestData(const QString &chapterPath, bool asResource = false);
+    // path with "?" and EpubUtils::pictureQuery() after it. `admission`,
+    // when it holds an EpubUtils::ReadAdmission (the book scheme's for the
+    // request it answers), is asked before the entry is inflated.
+    Q_INVOKABLE void requestData(const QString &chapterPath, bool asResource = false,
+                                 const QVariant &admission = QVariant());
     // The paragraphs of a chapter of the spine and their sentences, as
     // requestData gives them, without making the chapter into a page (for
     // read-aloud of a chapter that is not shown). Answered by exactly one
@@ -165,7 +168,8 @@ private:
     void applyStatistics(const EpubUtils::BookStatisticsData &data);
     EpubUtils::ManifestContents manifestItemForPath(const QString &chapterPath) const;
     void deliverReadChapters();
-    void requestRead(const QString &chapterPath, bool asResource, bool textOnly);
+    void requestRead(const QString &chapterPath, bool asResource, bool textOnly,
+                     const EpubUtils::ReadAdmission &admission = {});
 
     QUrl m_source;
     QThreadPool m_threadPool;

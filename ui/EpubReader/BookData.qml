@@ -121,7 +121,8 @@ EpubDataModel {
                 EpubStore.bookSchemeHandler.setChapterData(localBookId, url, chapterData)
             }
             book.chapterReady.connect(handler)
-            book.requestData(chapterPath, asResource)
+            // Counted against the book's budget before it is read.
+            book.requestData(chapterPath, asResource, EpubStore.bookSchemeHandler.admissionFor(localBookId, url))
         }
         function onChapterRefused(localBookId, chapterUrl, chapterPath) {
             if (localBookId !== book.localId)

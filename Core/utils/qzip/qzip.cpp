@@ -140,6 +140,9 @@ InflateResult inflateBounded(const QByteArray &input, qint64 declaredSize, qint6
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return InflateResult::MemoryError;
 
+    // Never more than the entry declares (and one byte to tell that it holds
+    // more): a lying entry is cut off there, not inflated to the cap first.
+    cap = std::clamp<qint64>(declaredSize + 1, 1, cap);
     qint64 capacity = std::clamp<qint64>(std::min(declaredSize, qint64(input.size()) * MaxDeflateRatio + 64), 1, cap);
     QByteArray buffer;
     buffer.resize(capacity);
@@ -180,6 +183,32 @@ InflateResult inflateBounded(const QByteArray &input, qint64 declaredSize, qint6
         *out = std::move(buffer);
     }
     return result;
+}
+
+// The first `bytes` that raw deflate data inflates to, or fewer where it
+// ends or breaks off before (what came before a fault is still the entry's
+// start).
+QByteArray inflateHead(const QByteArray &input, qint64 bytes)
+{
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    if (bytes <= 0 || inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return QByteArray();
+    QByteArray buffer(bytes, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
+    stream.avail_in = uInt(input.size());
+    stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+    stream.avail_out = uInt(bytes);
+    while (stream.avail_out > 0) {
+        const int ret = inflate(&stream, Z_SYNC_FLUSH);
+        if (ret != Z_OK)
+            break;
+        if (stream.avail_in == 0)
+            break;
+    }
+    buffer.resize(qint64(stream.total_out));
+    inflateEnd(&stream);
+    return buffer;
 }
 
 } // namespace
@@ -518,10 +547,38 @@ QZipReader::PackedEntry QZipReader::packedData(const QString &fileName, qint64 m
     return packed;
 }
 
+QZipReader::PackedEntry QZipReader::packedHead(const QString &fileName, qint64 headBytes) const
+{
+    PackedEntry packed;
+    const FileData location = fileDataLocation(fileName);
+    if (location.dataOffset < 0 || headBytes <= 0)
+        return packed;
+    headBytes = std::min(headBytes, location.uncompressedSize);
+    // Deflate spends at most some 15 bits on a byte, besides its blocks'
+    // headers: twice the bytes wanted and a little give them (a stream that
+    // spends more gives a shorter head).
+    const qint64 wanted = location.deflated ? 2 * headBytes + 4096 : headBytes;
+    const qint64 length = std::min(location.compressedSize, wanted);
+    if (location.dataOffset + length > d->device->size() || !d->device->seek(location.dataOffset)) {
+        qWarning("QZip: data of %s is truncated", fileName.toLocal8Bit().constData());
+        return packed;
+    }
+    packed.bytes = d->device->read(length);
+    packed.valid = true;
+    packed.head = true;
+    packed.name = fileName.toLocal8Bit();
+    packed.deflated = location.deflated;
+    packed.uncompressedSize = location.uncompressedSize;
+    packed.maxSize = headBytes;
+    return packed;
+}
+
 QByteArray QZipReader::unpack(const PackedEntry &packed)
 {
     if (!packed.valid)
         return QByteArray();
+    if (packed.head)
+        return packed.deflated ? inflateHead(packed.bytes, packed.maxSize) : packed.bytes.left(packed.maxSize);
     const QByteArray &name = packed.name;
     const qint64 uncompressedSize = packed.uncompressedSize;
     const qint64 maxSize = packed.maxSize;
@@ -545,7 +602,11 @@ QByteArray QZipReader::unpack(const PackedEntry &packed)
             qWarning("QZip: Z_DATA_ERROR: Input data is corrupted");
             return QByteArray();
         case InflateResult::TooLarge:
-            qWarning("QZip: %s inflates past %lld bytes, refusing it", name.constData(), maxSize);
+            if (uncompressedSize < maxSize)
+                qWarning("QZip: %s inflates past the %lld bytes it claims, cut off there", name.constData(),
+                         uncompressedSize);
+            else
+                qWarning("QZip: %s inflates past %lld bytes, refusing it", name.constData(), maxSize);
             return QByteArray();
         }
         // The entry's size is what the listing and the entry device give:

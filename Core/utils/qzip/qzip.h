@@ -87,8 +87,15 @@ public:
         qint64 uncompressedSize = 0;
         qint64 maxSize = 0;
         quint32 crc = 0;
+        // Only the entry's first bytes (packedHead): unpacked to at most
+        // maxSize bytes, and not checked against the entry's CRC.
+        bool head = false;
     };
     PackedEntry packedData(const QString &fileName, qint64 maxSize = MaxInflatedSize) const;
+    // An entry's first `headBytes` at most, for telling what it is before it
+    // is read whole (a picture's header): no more of its data is read from
+    // the device than could give them, and no more than them is inflated.
+    PackedEntry packedHead(const QString &fileName, qint64 headBytes) const;
     static QByteArray unpack(const PackedEntry &packed);
     bool extractAll(const QString &destinationDir) const;
 

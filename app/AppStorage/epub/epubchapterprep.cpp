@@ -4,14 +4,12 @@
 #include "qzip/qzip.h"
 #include "utils.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QWaitCondition>
-#include <QtGui/QImageReader>
 
 #include <cmath>
 
@@ -106,6 +104,61 @@ bool nestedTooDeeply(const QByteArray &document, DocumentSyntax syntax, const QS
     qCWarning(lcEpub).noquote() << "Document nests its elements more than" << MaxNestingDepth
                                 << "levels deep, not shown:" << path;
     return true;
+}
+
+// How much of a picture is read to find the size it declares: most headers
+// lie in its first bytes, a JPEG's behind its other segments (a camera's
+// thumbnail, a colour profile), which real pictures keep well inside the
+// larger bound.
+constexpr qint64 PictureHeadBytes = qint64(64) << 10;
+constexpr qint64 MaxPictureHeadBytes = qint64(1) << 20;
+
+// The size the picture at `path` (of `size` bytes) declares, read from its
+// first bytes; `sized` tells whether those are a picture's of a kind whose
+// header declares its size, found or not.
+QSize headerPictureSize(EpubArchive &archive, const QString &path, qint64 size, bool *sized = nullptr)
+{
+    QByteArray head = archive.fileHead(path, PictureHeadBytes);
+    QSize declared = declaredPictureSize(head);
+    if (declared.isEmpty() && startsAsSizedPicture(head) && size > head.size())
+        declared = declaredPictureSize(head = archive.fileHead(path, MaxPictureHeadBytes));
+    if (sized)
+        *sized = startsAsSizedPicture(head);
+    return declared;
+}
+
+QString refusedUnreadText(const QString &path, const ReadCost &cost)
+{
+    QString text = QStringLiteral("Not read, past what its chapter may pull in: %1 (%2 MB")
+                       .arg(path, megabytes(cost.bytes));
+    if (cost.pixels > 0)
+        text += QStringLiteral(", %1 million pixels").arg(QString::number(double(cost.pixels) / 1e6, 'f', 1));
+    return text + QLatin1Char(')');
+}
+
+// Asks the read's admission whether the entry at `path` may be read to be
+// served, before it is inflated: by its declared size, and for what is not a
+// document or a style sheet, by the pixels it declares where it is a
+// picture. A picture of a kind that declares its size, whose first bytes do
+// not tell it, is refused: the engine would find out only by decoding it.
+// Empty when the read goes on, else the error it answers.
+QString refusedBeforeReading(const ReadEpubArchiveOptions &options, EpubArchive &archive, const QString &path,
+                             qint64 size, bool document, bool styleSheet)
+{
+    if (!options.admission.admit)
+        return QString();
+    ReadCost cost{qMax<qint64>(size, 0), 0, styleSheet};
+    if (!document && !styleSheet) {
+        bool sized = false;
+        const QSize declared = headerPictureSize(archive, path, size, &sized);
+        if (sized && declared.isEmpty())
+            return QStringLiteral("Picture whose header does not tell its size, not read: %1").arg(path);
+        cost.pixels = qint64(declared.width()) * declared.height();
+    }
+    if (options.admission.admit(cost))
+        return QString();
+    qCWarning(lcEpub).noquote() << refusedUnreadText(path, cost);
+    return refusedUnreadText(path, cost);
 }
 
 const QString resourcePrefix = QStringLiteral("qrc:/qt/qml/EpubReader/resources/");
@@ -301,6 +354,22 @@ QByteArray EpubArchive::fileData(const QString &path, qint64 maxSize)
     return Helpers::QZipReader::unpack(packed);
 }
 
+QByteArray EpubArchive::fileHead(const QString &path, qint64 bytes)
+{
+    Helpers::QZipReader::PackedEntry packed;
+    {
+        QMutexLocker lock(&m_mutex);
+        openLocked();
+        if (!m_zip || !m_zip->isReadable())
+            return QByteArray();
+        const QString name = entryNameLocked(path);
+        if (name.isEmpty())
+            return QByteArray();
+        packed = m_zip->packedHead(name, bytes);
+    }
+    return Helpers::QZipReader::unpack(packed);
+}
+
 namespace {
 
 const QByteArray xhtmlMeta = QByteArrayLiteral("\n<meta xmlns=\"http://www.w3.org/1999/xhtml\" ");
@@ -335,15 +404,6 @@ QByteArray pageMarks(const ReadEpubArchiveOptions &options, const QString &shown
     return marks;
 }
 
-QSizeF pictureSize(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    return size.isValid() && !size.isEmpty() ? QSizeF(size) : QSizeF();
-}
-
 // A spine entry as the reader shows it: a document with the reader's
 // style sheets and marks, or a page of the reader's own for a picture, a drawing, or a
 // part that cannot be shown. With textOnly, only its paragraphs, read the
@@ -363,6 +423,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     }, [&archive](const QString &path) { return archive.contains(path); });
     SpineItemKind kind = shownKind;
     QByteArray source;
+    QSizeF pictureSize;
     // Documents and drawings are bounded and take their share of the budget
     // before they are inflated, as every document the book serves; so is a
     // picture, read only for its size.
@@ -376,8 +437,18 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         return node;
     }
     const bool readable = markup || size <= MaxResourceSize;
-    if (!readable)
-        size = 0;
+    // A picture's page needs only its size: its header is read, not the
+    // picture (the page asks for that, counted as every file it asks for).
+    if (kind == SpineItemKind::Picture)
+        size = readable ? qMin(size, MaxPictureHeadBytes) : 0;
+    if (markup && !options.textOnly) {
+        const QString refused = refusedBeforeReading(options, archive, shown.href, size, true, false);
+        if (!refused.isEmpty()) {
+            node.error = refused;
+            node.statusCode = 413;
+            return node;
+        }
+    }
     // The chapter's narration is read with it, in the same share.
     qint64 smilSize = options.smilPath.isEmpty() ? 0 : qMax<qint64>(archive.entrySize(options.smilPath), 0);
     if (smilSize > MaxBookDocumentSize) {
@@ -392,9 +463,18 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         // Its page is made without its size; the picture itself is refused
         // when the page asks for it.
         qCWarning(lcEpub).noquote() << tooLargeEntryText(shown.href, shown.mediaType, archive.entrySize(shown.href));
+    } else if (kind == SpineItemKind::Picture) {
+        if (stored > 0)
+            pictureSize = QSizeF(headerPictureSize(archive, shown.href, stored));
+        if (pictureSize.isEmpty())
+            pictureSize = QSizeF();
+        if (pictureSize.isEmpty() && (stored <= 0 || archive.fileHead(shown.href, 1).isEmpty())) {
+            qCWarning(lcEpub) << "Spine entry missing or empty, shown as a part that cannot be shown:" << shown.href;
+            kind = SpineItemKind::Unshowable;
+        }
     } else if (kind != SpineItemKind::Unshowable) {
         if (stored >= 0)
-            source = archive.fileData(shown.href, markup ? MaxChapterMarkupSize : MaxResourceSize);
+            source = archive.fileData(shown.href, MaxChapterMarkupSize);
         if (source.isEmpty()) {
             qCWarning(lcEpub) << "Spine entry missing or empty, shown as a part that cannot be shown:" << shown.href;
             kind = SpineItemKind::Unshowable;
@@ -450,7 +530,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         if (options.textOnly)
             break;
         page = picturePage(relativeUrl(options.chapterPath, shown.href) + QLatin1Char('?') + pictureQuery(),
-                           pictureSize(source), fixedPage);
+                           pictureSize, fixedPage);
         break;
     case SpineItemKind::Unshowable:
         if (!options.textOnly)
@@ -538,6 +618,13 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     const qint64 size = archive->entrySize(path);
     if (size > bound) {
         node.error = document ? tooLargeText(path, size) : tooLargeEntryText(path, mediaType, size);
+        node.statusCode = 413;
+        return node;
+    }
+    const QString refused = refusedBeforeReading(options, *archive, path, size, document,
+                                                 mediaType == QLatin1String("text/css"));
+    if (!refused.isEmpty()) {
+        node.error = refused;
         node.statusCode = 413;
         return node;
     }
@@ -708,6 +795,23 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         // One chapter at a time, within the bound and the budget that the
         // reading of chapters keeps too: an oversized one counts nothing.
         const qint64 size = sizes.value(path, 0);
+        // A picture in the spine has no text; its page is the size its
+        // header declares (the picture is not read).
+        if (kind == SpineItemKind::Picture || kind == SpineItemKind::Unshowable) {
+            QSize declared;
+            if (kind == SpineItemKind::Picture) {
+                const auto head = [&zip, &path](qint64 bytes) {
+                    return Helpers::QZipReader::unpack(zip.packedHead(path, bytes));
+                };
+                const QByteArray first = head(PictureHeadBytes);
+                declared = declaredPictureSize(first);
+                if (declared.isEmpty() && startsAsSizedPicture(first) && size > first.size())
+                    declared = declaredPictureSize(head(MaxPictureHeadBytes));
+            }
+            data.characterCounts.append(0);
+            data.declaredSizes.append(declared.isEmpty() ? QSizeF() : QSizeF(declared));
+            continue;
+        }
         if (size > MaxChapterMarkupSize) {
             qCWarning(lcEpub).noquote() << tooLargeText(path, size);
             data.characterCounts.append(0);
@@ -717,12 +821,6 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         const MarkupShare share(size);
         const QByteArray bytes = zip.fileData(path, MaxChapterMarkupSize);
         const QString &mediaType = shown.mediaType;
-        // A picture in the spine has no text; its page is the picture's size.
-        if (kind == SpineItemKind::Picture || kind == SpineItemKind::Unshowable) {
-            data.characterCounts.append(0);
-            data.declaredSizes.append(kind == SpineItemKind::Picture ? pictureSize(bytes) : QSizeF());
-            continue;
-        }
         const bool isXhtml = Utils::isXhtmlMimeType(mediaType);
         // Counted in the text the reader page shows: decoded once, by the
         // encoding the chapter has.

@@ -13,6 +13,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QSet>
 #include <QtCore/QSharedPointer>
+#include <QtCore/QSize>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -118,6 +119,9 @@ public:
     // maxSize, when it holds more than that.
     QByteArray fileData(const QString &path);
     QByteArray fileData(const QString &path, qint64 maxSize);
+    // An entry's first bytes, at most `bytes` of them, inflating no more:
+    // for telling what it is before it is read whole.
+    QByteArray fileHead(const QString &path, qint64 bytes);
     // The size the archive's directory gives an entry; -1 when it has none.
     qint64 entrySize(const QString &path);
 
@@ -194,6 +198,27 @@ private:
     const qint64 m_bytes;
 };
 
+// What reading an entry to serve it will make the program and the web
+// engine hold, known before anything of it is inflated: the size the
+// archive's directory declares, and for a picture the pixels its header
+// declares (the engine decodes each to four bytes, whatever the picture is
+// packed to).
+struct ReadCost
+{
+    qint64 bytes = 0;
+    qint64 pixels = 0;
+    bool styleSheet = false;
+};
+
+// Whether a read may go on, asked by the read (on its own thread) before it
+// inflates the entry, by whoever serves what is read: the book scheme counts
+// the cost against the budget of the chapter that asked, and refuses past
+// it. Without `admit` every read goes on.
+struct ReadAdmission
+{
+    std::function<bool(const ReadCost &)> admit;
+};
+
 struct ReadEpubArchiveOptions
 {
     QUrl bookUrl;
@@ -232,6 +257,9 @@ struct ReadEpubArchiveOptions
     QString scriptNonce;
     // The loaded book's open archive; without one the read opens the file.
     std::shared_ptr<EpubArchive> archive;
+    // Asked before the entry read to be served is inflated (not for textOnly
+    // reads, which serve nothing); a read it refuses answers an error.
+    ReadAdmission admission;
 };
 
 struct BookStatisticsData
@@ -362,7 +390,10 @@ QByteArray servedContentType(const QString &mediaType);
 
 // How deeply a document's elements nest, as a parser of `syntax` would open
 // them (void elements, and in XML empty ones, open no level; an end tag
-// closes what was left open inside it), counted up to `limit` + 1 at most
+// closes what was left open inside it as far as HTML's scopes let it; HTML's
+// comments, bogus comments, attribute names, text elements and drawings read
+// as its tokenizer reads them, XML's comments, instructions and sections by
+// XML's rules), never fewer than the parser opens, counted up to `limit` + 1 at most
 // (epubnesting.cpp). The HTML parser's work grows with the square of the
 // depth and the engine's layout with it: 200,000 levels packed into a few
 // kilobytes kept the chapter-text parser busy for minutes. Real chapters
@@ -371,6 +402,14 @@ QByteArray servedContentType(const QString &mediaType);
 // MaxNestingDepth are refused before any parser sees them.
 inline constexpr int MaxNestingDepth = 256;
 int nestingDepth(QByteArrayView document, DocumentSyntax syntax, int limit = MaxNestingDepth);
+
+// The size a picture declares in its header (PNG, JPEG, GIF, WebP, BMP,
+// AVIF, icons), read from its first bytes alone; empty where they do not
+// tell it (epubpicturesize.cpp). For an icon, the largest of its pictures.
+QSize declaredPictureSize(QByteArrayView head);
+// Whether the first bytes are those of a picture of one of these kinds
+// (whose size its header declares).
+bool startsAsSizedPicture(QByteArrayView head);
 
 // Statistics
 // shouldStop, when given, is asked before each chapter; a pass told to stop
@@ -388,4 +427,5 @@ QSizeF viewportContentSize(const QString &content);
 } // namespace EpubUtils
 
 Q_DECLARE_METATYPE(EpubUtils::BookStatisticsData)
+Q_DECLARE_METATYPE(EpubUtils::ReadAdmission)
 Q_DECLARE_METATYPE(EpubUtils::OpfMetadata)

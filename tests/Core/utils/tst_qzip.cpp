@@ -75,6 +75,9 @@ private slots:
     void zip64Archive();
     void zip64Entry();
     void oversizedEntry();
+    void lyingEntryCutOff();
+    void entryHeads_data();
+    void entryHeads();
     void zipBomb();
     void offsetsPastTwoGiB();
 
@@ -215,7 +218,8 @@ void tst_QZip::corruptData_data()
     QTest::addColumn<QString>("warning");
     QTest::newRow("stored") << "mimetype" << "^QZip: CRC-32 mismatch in mimetype";
     QTest::newRow("deflated") << "OEBPS/text.xhtml"
-                               << "^QZip: (CRC-32 mismatch|Z_DATA_ERROR|OEBPS/text.xhtml claims \\d+ bytes but inflates)";
+                               << "^QZip: (CRC-32 mismatch|Z_DATA_ERROR|OEBPS/text.xhtml claims \\d+ bytes but inflates|"
+                                  "OEBPS/text.xhtml inflates past the \\d+ bytes it claims)";
 }
 
 void tst_QZip::corruptData()
@@ -275,7 +279,8 @@ void tst_QZip::sizeOtherThanClaimed()
 
     QZipReader reader(path);
     QCOMPARE(reader.entryInfoAt(index).size, qint64(claimed));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QZip: .* claims \\d+ bytes but"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^QZip: .* (claims \\d+ bytes but|inflates past the \\d+ bytes it claims)"));
     QVERIFY(reader.fileData(entry).isEmpty());
     if (!located)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QZip: .* claims \\d+ bytes but stores"));
@@ -341,6 +346,47 @@ void tst_QZip::oversizedEntry()
     QCOMPARE(reader.entryInfoAt(2).path, QString("OEBPS/text.xhtml"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QZip: OEBPS/text.xhtml is too large to extract"));
     QVERIFY(reader.fileData("OEBPS/text.xhtml").isEmpty());
+}
+
+void tst_QZip::lyingEntryCutOff()
+{
+    // Claims 100 bytes and inflates to 128 MiB, under the cap: cut off at
+    // what it claims rather than inflated whole and then refused.
+    const QString path = tmp.filePath("liar.zip");
+    QString error;
+    QVERIFY2(ArchiveTest::ziptool({"bomb", path, QString::number(qint64(128) << 20)}, &error), qPrintable(error));
+    QZipReader reader(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QZip: bomb.bin inflates past the 100 bytes it claims"));
+    QVERIFY(reader.fileData("bomb.bin").isEmpty());
+    // Its head is no more than it claims either.
+    QCOMPARE(QZipReader::unpack(reader.packedHead("bomb.bin", 1 << 20)), QByteArray(100, '\0'));
+}
+
+void tst_QZip::entryHeads_data()
+{
+    QTest::addColumn<QStringList>("options"); // Info-ZIP's
+    QTest::addColumn<qint64>("head");
+    QTest::newRow("deflated") << QStringList{"-9"} << qint64(1000);
+    QTest::newRow("stored") << QStringList{"-0"} << qint64(1000);
+    QTest::newRow("past the entry's end") << QStringList{"-9"} << (qint64(4) << 20);
+}
+
+void tst_QZip::entryHeads()
+{
+    // An entry's first bytes, for telling what it is, with only as much
+    // read and inflated as gives them.
+    QFETCH(QStringList, options);
+    QFETCH(qint64, head);
+    QByteArray content;
+    for (int i = 0; content.size() < (1 << 20); ++i)
+        content += QByteArray::number(i * 7919 % 100003) + ' ';
+    const QString path = zipWithTool("head.zip", "head.txt", content, options);
+    QVERIFY(!path.isEmpty());
+    QZipReader reader(path);
+    const QZipReader::PackedEntry packed = reader.packedHead("head.txt", head);
+    QVERIFY(packed.valid);
+    QVERIFY(packed.bytes.size() <= 2 * head + 4096);
+    QCOMPARE(QZipReader::unpack(packed), content.left(head));
 }
 
 void tst_QZip::zipBomb()

@@ -130,13 +130,13 @@ ReaderPageHost::ReaderPageHost(int localId, QObject *parent)
 {
     BookSchemeHandler *handler = EpubStore::instance()->bookSchemeHandler();
     handler->installOn(QWebEngineProfile::defaultProfile());
-    connect(handler, &BookSchemeHandler::dataRequested, this, [this](int id, const QUrl &url, const QString &path) {
-        if (id != m_localId || !m_model)
+    connect(handler, &BookSchemeHandler::dataRequested, this, [this, handler](int id, const QUrl &url, const QString &path) {
+        if (id != m_localId || !m_model || m_modelServes)
             return;
         const bool asked = m_waiting.contains(path);
         m_waiting.insert(path, url);
         if (!asked && !m_held.contains(path))
-            m_model->requestData(path);
+            m_model->requestData(path, false, handler->admissionFor(id, url));
     });
 
     m_view = new QWebEngineView;
@@ -164,7 +164,9 @@ void ReaderPageHost::release()
     const QSet<QString> held = std::exchange(m_held, {});
     for (const QString &path : held) {
         if (m_waiting.contains(path))
-            m_model->requestData(path);
+            m_model->requestData(path, false,
+                                 EpubStore::instance()->bookSchemeHandler()->admissionFor(m_localId,
+                                                                                         m_waiting.value(path)));
     }
 }
 
@@ -178,6 +180,19 @@ bool ReaderPageHost::openBook(const QString &path)
         for (const QUrl &url : urls)
             EpubStore::instance()->bookSchemeHandler()->setChapterData(m_localId, url, node);
     });
+    m_modelServes = false;
+    QSignalSpy ready(m_model, &EpubDataModel::dataReady);
+    m_model->setLocalId(m_localId);
+    m_model->setSource(QUrl::fromLocalFile(path));
+    return ready.wait(20000) && m_model->chaptersCount() > 0;
+}
+
+bool ReaderPageHost::openBook(const QString &path, EpubDataModel *model)
+{
+    delete m_model;
+    m_model = model;
+    m_model->setParent(this);
+    m_modelServes = true;
     QSignalSpy ready(m_model, &EpubDataModel::dataReady);
     m_model->setLocalId(m_localId);
     m_model->setSource(QUrl::fromLocalFile(path));

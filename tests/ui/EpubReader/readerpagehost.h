@@ -87,6 +87,10 @@ public:
     int readingChapter = -1;
 
     bool openBook(const QString &path);
+    // The same with `model` as the book's model, which answers the book
+    // scheme's requests itself, as the view's own book data does (BookData);
+    // the host takes it, and serves nothing itself.
+    bool openBook(const QString &path, EpubDataModel *model);
     bool loadPage();
     EpubDataModel *model() const { return m_model; }
     RecordingBridge *bridge() const { return m_bridge; }
@@ -122,6 +126,7 @@ public:
 private:
     int m_localId;
     EpubDataModel *m_model = nullptr;
+    bool m_modelServes = false;
     QWebEnginePage *m_page = nullptr;
     QWebEngineView *m_view = nullptr;
     RecordingBridge *m_bridge = nullptr;

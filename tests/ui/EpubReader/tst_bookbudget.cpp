@@ -2,7 +2,8 @@
 // real reader page, book scheme and book model: a small book whose chapter
 // pulls in many style sheets and pictures, each under its own bound, read in
 // a process of its own while this one watches the memory of that process and
-// of the engine's helpers it starts.
+// of the engine's helpers it starts; and how long a chapter nested deeply
+// behind the ways a document can hide its nesting takes to be answered.
 
 #include "../../app/AppStorage/rawzip.h"
 #include "../../childrun.h"
@@ -12,16 +13,41 @@
 #include "bookschemehandler.h"
 #include "epubstore.h"
 #include "readerchromiumflags.h"
+#include "readerlayers.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest/QtTest>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
 
+Q_IMPORT_QML_PLUGIN(PaperloomDesktopPlugin)
+Q_IMPORT_QML_PLUGIN(EpubReaderPlugin)
+
 namespace {
+
+// Layers of the reader's defences this run takes out, from
+// PAPERLOOM_TEST_LAYERS_OUT ("budget", "watch"); the child runs inherit it.
+int layersOutOfTheEnvironment()
+{
+    int out = 0;
+    const QStringList names =
+        qEnvironmentVariable("PAPERLOOM_TEST_LAYERS_OUT").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &name : names) {
+        if (name == QLatin1String("budget"))
+            out |= ReaderLayers::ServedBudget;
+        else if (name == QLatin1String("watch"))
+            out |= ReaderLayers::ProcessWatch;
+        else
+            qFatal("Unknown layer in PAPERLOOM_TEST_LAYERS_OUT: %s", qPrintable(name));
+    }
+    return out;
+}
 
 const QByteArray chapterHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
                                "<head><title>t</title>";
@@ -35,9 +61,41 @@ class TestBookBudget : public QObject
 private slots:
     void manyLargeFilesOfOneChapter_data();
     void manyLargeFilesOfOneChapter();
+    void deeplyNestedChapter_data();
+    void deeplyNestedChapter();
     void readChaptersAndTell();
 
 private:
+    static QByteArray be32(quint32 value)
+    {
+        const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        return QByteArray(bytes, 4);
+    }
+    static QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+    {
+        const QByteArray body = type + data;
+        return be32(quint32(data.size())) + body
+               + be32(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
+    }
+    // A black PNG of one bit a pixel, 20,000 by 20,000: some 60 KB that the
+    // engine decodes to 1.6 GB. Made once.
+    static const QByteArray &hugeOneBitPng()
+    {
+        static const QByteArray png = [] {
+            const quint32 side = 20000;
+            QByteArray rows(qsizetype(side) * (1 + side / 8), '\0');
+            QByteArray packed(qsizetype(compressBound(uLong(rows.size()))), Qt::Uninitialized);
+            uLongf length = uLongf(packed.size());
+            compress2(reinterpret_cast<Bytef *>(packed.data()), &length,
+                      reinterpret_cast<const Bytef *>(rows.constData()), uLong(rows.size()), 9);
+            packed.truncate(qsizetype(length));
+            return QByteArray("\x89PNG\r\n\x1a\n")
+                   + pngChunk("IHDR", be32(side) + be32(side) + QByteArray("\x01\x00\x00\x00\x00", 5))
+                   + pngChunk("IDAT", packed) + pngChunk("IEND", QByteArray());
+        }();
+        return png;
+    }
+
     // The headers of a bottom-up bitmap of 32-bit pixels, without colour
     // table or compression.
     static QByteArray bitmapHeader(qint64 width, qint64 height)
@@ -68,11 +126,11 @@ private:
 
     // A book whose first chapter links `styleSheets` style sheets of
     // `styleBytes` and shows `pictures` pictures of `pictureBytes`, each
-    // deflated to little; its second chapter is a plain one.
-    static QByteArray book(int styleSheets, qint64 styleBytes, int pictures, qint64 pictureBytes)
+    // deflated to little, and `hugePngs` pictures of 20,000 by 20,000 that
+    // pack to less; its second chapter is a plain one.
+    static QByteArray book(int styleSheets, qint64 styleBytes, int pictures, qint64 pictureBytes, int hugePngs)
     {
-        QByteArray manifest = "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
-                              "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/>";
+        QByteArray manifest;
         QByteArray links, images;
         QList<RawZip::RawEntry> entries;
         for (int i = 0; i < styleSheets; ++i) {
@@ -83,17 +141,40 @@ private:
             entries << RawZip::deflated("OEBPS/" + name, QByteArray(), styleBytes / rule.size(),
                                         [rule](qint64) { return rule; }, QByteArray());
         }
+        // Pictures the engine decodes, which pack to little: black bitmaps
+        // of 32-bit pixels, all alike (deflated once).
+        const qint64 width = 4096;
+        const qint64 height = pictureBytes / (4 * width);
+        const RawZip::RawEntry picture =
+            pictures > 0 ? RawZip::deflated(QByteArray(), bitmapHeader(width, height), height,
+                                            [width](qint64) { return QByteArray(4 * width, '\0'); }, QByteArray())
+                         : RawZip::RawEntry();
         for (int i = 0; i < pictures; ++i) {
-            // Pictures the engine decodes, which pack to little: black
-            // bitmaps of 32-bit pixels.
             const QByteArray name = "p" + QByteArray::number(i) + ".bmp";
             manifest += "<item id=\"p" + QByteArray::number(i) + "\" href=\"" + name + "\" media-type=\"image/bmp\"/>";
             images += "<img src=\"" + name + "\" alt=\"\"/>";
-            const qint64 width = 4096;
-            const qint64 height = pictureBytes / (4 * width);
-            entries << RawZip::deflated("OEBPS/" + name, bitmapHeader(width, height), height,
-                                        [width](qint64) { return QByteArray(4 * width, '\0'); }, QByteArray());
+            entries << picture;
+            entries.last().name = "OEBPS/" + name;
         }
+        for (int i = 0; i < hugePngs; ++i) {
+            const QByteArray name = "h" + QByteArray::number(i) + ".png";
+            manifest += "<item id=\"h" + QByteArray::number(i) + "\" href=\"" + name + "\" media-type=\"image/png\"/>";
+            images += "<img src=\"" + name + "\" alt=\"\" style=\"width: 200px\"/>";
+            entries << RawZip::stored("OEBPS/" + name, hugeOneBitPng());
+        }
+        return bookOf(manifest, chapterHead + links + "</head><body><p id=\"one\">The heavy chapter.</p>" + images
+                                    + "</body></html>",
+                      "application/xhtml+xml", entries);
+    }
+
+    // A book of two chapters: the first of `first`, of `mediaType`, the second
+    // a plain one; with `manifest` items and `entries` besides.
+    static QByteArray bookOf(const QByteArray &manifestItems, const QByteArray &first, const QByteArray &mediaType,
+                             const QList<RawZip::RawEntry> &entries)
+    {
+        const QByteArray manifest = "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"" + mediaType + "\"/>"
+                                    "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                                    + manifestItems;
         QList<RawZip::RawEntry> all{
             RawZip::stored("mimetype", "application/epub+zip"),
             RawZip::stored("META-INF/container.xml",
@@ -107,9 +188,7 @@ private:
                            "<dc:language>en</dc:language></metadata><manifest>"
                                + manifest
                                + "</manifest><spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine></package>"),
-            RawZip::stored("OEBPS/c1.xhtml",
-                           chapterHead + links + "</head><body><p id=\"one\">The heavy chapter.</p>" + images
-                               + "</body></html>"),
+            RawZip::deflated("OEBPS/c1.xhtml", first, 0, [](qint64) { return QByteArray(); }, QByteArray()),
             RawZip::stored("OEBPS/c2.xhtml",
                            chapterHead + "</head><body><p id=\"two\">The rest of the book.</p></body></html>")};
         return RawZip::zipOf(all + entries);
@@ -122,15 +201,22 @@ void TestBookBudget::manyLargeFilesOfOneChapter_data()
     QTest::addColumn<qint64>("styleBytes");
     QTest::addColumn<int>("pictures");
     QTest::addColumn<qint64>("pictureBytes");
+    QTest::addColumn<int>("hugePngs");
     QTest::addColumn<bool>("refused");
     const qint64 mib = qint64(1) << 20;
     // Each under the bound of one file; together they took the program and
     // its web processes to 6.75 GB, and the chapter never showed.
-    QTest::newRow("16 style sheets of 31 MiB") << 16 << 31 * mib << 0 << qint64(0) << true;
-    QTest::newRow("16 pictures of 62 MiB") << 0 << qint64(0) << 16 << 62 * mib << true;
-    QTest::newRow("16 style sheets of 31 MiB and 16 pictures of 62 MiB") << 16 << 31 * mib << 16 << 62 * mib << true;
+    QTest::newRow("16 style sheets of 31 MiB") << 16 << 31 * mib << 0 << qint64(0) << 0 << true;
+    QTest::newRow("16 pictures of 62 MiB") << 0 << qint64(0) << 16 << 62 * mib << 0 << true;
+    QTest::newRow("16 style sheets of 31 MiB and 16 pictures of 62 MiB")
+        << 16 << 31 * mib << 16 << 62 * mib << 0 << true;
+    // Every picture was inflated before it was counted: the program itself
+    // took 3.1 GB, although the chapter was then refused.
+    QTest::newRow("48 pictures of 62 MiB") << 0 << qint64(0) << 48 << 62 * mib << 0 << true;
+    // 60 KB each, 1.6 GB each once the engine decodes them.
+    QTest::newRow("4 one-bit pictures of 20,000 by 20,000") << 0 << qint64(0) << 0 << qint64(0) << 4 << true;
     // What books hold is served whole.
-    QTest::newRow("4 style sheets and 4 pictures of a book") << 4 << 200 * 1024LL << 4 << 2 * mib << false;
+    QTest::newRow("4 style sheets and 4 pictures of a book") << 4 << 200 * 1024LL << 4 << 2 * mib << 0 << false;
 }
 
 void TestBookBudget::manyLargeFilesOfOneChapter()
@@ -139,6 +225,7 @@ void TestBookBudget::manyLargeFilesOfOneChapter()
     QFETCH(qint64, styleBytes);
     QFETCH(int, pictures);
     QFETCH(qint64, pictureBytes);
+    QFETCH(int, hugePngs);
     QFETCH(bool, refused);
 
     QTemporaryDir dir;
@@ -146,7 +233,7 @@ void TestBookBudget::manyLargeFilesOfOneChapter()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(book(styleSheets, styleBytes, pictures, pictureBytes)) > 0);
+        QVERIFY(file.write(book(styleSheets, styleBytes, pictures, pictureBytes, hugePngs)) > 0);
     }
     QVERIFY(QFileInfo(path).size() < 4 * 1024 * 1024);
 
@@ -156,17 +243,19 @@ void TestBookBudget::manyLargeFilesOfOneChapter()
     env.insert(QStringLiteral("PAPERLOOM_HEAVY_BOOK"), path);
     const ChildRun::WatchedResult run =
         ChildRun::runWatched(QStringLiteral("readChaptersAndTell"), env, 240000, qint64(2) << 30);
-    const qint64 peak = run.peakBytes;
-
-    const qint64 peakMb = peak / (1 << 20);
-    qInfo().noquote() << "peak resident memory of the program and its web processes:" << peakMb << "MB, in"
-                      << run.ms << "ms";
+    const qint64 peakMb = run.peakBytes / (1 << 20);
+    const qint64 ownPeakMb = run.ownPeakBytes / (1 << 20);
+    qInfo().noquote() << "peak resident memory of the program and its web processes:" << peakMb
+                      << "MB, of the program alone:" << ownPeakMb << "MB, in" << run.ms << "ms";
     QVERIFY2(run.finished, qPrintable(QStringLiteral("still reading after %1 ms").arg(run.ms)));
     QVERIFY2(peakMb < 1024, qPrintable(QStringLiteral("peak %1 MB").arg(peakMb)));
+    // What is refused is refused before it is inflated: the program holds
+    // at most the few entries it serves.
+    QVERIFY2(ownPeakMb < 512, qPrintable(QStringLiteral("the program's own peak %1 MB").arg(ownPeakMb)));
     if (run.exitCode != 0)
         qInfo().noquote() << "the child said:\n" << run.output.right(6000) << "\n" << run.errors.right(6000);
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(peak > 0);
+    QVERIFY(run.peakBytes > 0);
     // The heavy chapter shows, or is refused with a notice the reader sees;
     // either way the rest of the book shows.
     QCOMPARE(ChildRun::valueOf(run.output, "refused").toInt(), int(refused));
@@ -175,20 +264,71 @@ void TestBookBudget::manyLargeFilesOfOneChapter()
     QCOMPARE(ChildRun::valueOf(run.output, "second"), QByteArray("The rest of the book."));
 }
 
-// The child's part of the case above; skipped in an ordinary run.
+void TestBookBudget::deeplyNestedChapter_data()
+{
+    QTest::addColumn<QByteArray>("hiding");
+    // Each hid the nesting from the depth scan: 200,000 levels cost minutes
+    // of the chapter read, and the view never showed the chapter.
+    QTest::newRow("comment closed at once") << QByteArray("<!-->");
+    QTest::newRow("quote in an attribute's name") << QByteArray("<p a'>");
+    QTest::newRow("title inside a drawing") << QByteArray("<svg><title>");
+}
+
+// A chapter nested 200,000 levels deep behind a form the HTML parser reads
+// otherwise than it looks (a book of a few kilobytes), in the real reader
+// page: answered in seconds, with the notice in its place, and the rest of
+// the book read.
+void TestBookBudget::deeplyNestedChapter()
+{
+    QFETCH(QByteArray, hiding);
+    const int depth = 200000;
+    const QByteArray chapter = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>Deep</p>" + hiding
+                               + QByteArray("<div>").repeated(depth) + "x</body></html>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deep.epub"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(bookOf(QByteArray(), chapter, "text/html", {})) > 0);
+    }
+    QVERIFY(QFileInfo(path).size() < 16 * 1024);
+
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PAPERLOOM_HEAVY_BOOK"), path);
+    const ChildRun::WatchedResult run =
+        ChildRun::runWatched(QStringLiteral("readChaptersAndTell"), env, 60000, qint64(2) << 30);
+    qInfo().noquote() << "answered in" << run.ms << "ms";
+    if (!run.finished || run.exitCode != 0)
+        qInfo().noquote() << "the child said:\n" << run.output.right(6000) << "\n" << run.errors.right(6000);
+    QVERIFY2(run.finished, qPrintable(QStringLiteral("still reading after %1 ms").arg(run.ms)));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ChildRun::valueOf(run.output, "first"), QByteArray("This chapter is too large to show."));
+    QCOMPARE(ChildRun::valueOf(run.output, "second"), QByteArray("The rest of the book."));
+}
+
+// The child's part of the cases above; skipped in an ordinary run.
 void TestBookBudget::readChaptersAndTell()
 {
     const QString path = qEnvironmentVariable("PAPERLOOM_HEAVY_BOOK");
     if (path.isEmpty())
-        QSKIP("run by manyLargeFilesOfOneChapter in a process of its own");
+        QSKIP("run by the cases above in a process of its own");
     ReaderPageHost host(31);
     BookSchemeHandler *handler = EpubStore::instance()->bookSchemeHandler();
+    // The book's model as the view has it, answering the book scheme
+    // itself.
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImportPath(qEnvironmentVariable("PAPERLOOM_QML_IMPORT_DIR"));
+    QQmlComponent component(&engine);
+    component.setData("import EpubReader\nBookData { toc: null }", QUrl());
+    auto *bookData = qobject_cast<EpubDataModel *>(component.create());
+    QVERIFY2(bookData, qPrintable(component.errorString()));
     int refusals = 0;
     connect(handler, &BookSchemeHandler::chapterRefused, this, [&](int id, const QUrl &, const QString &chapterPath) {
         if (id == 31 && chapterPath == QLatin1String("OEBPS/c1.xhtml"))
             ++refusals;
     });
-    QVERIFY(host.openBook(path));
+    QVERIFY(host.openBook(path, bookData));
     QVERIFY(host.loadPage());
     // As the view does: the scheme is told of each chapter's page it loads,
     // and of the pages it holds.
@@ -216,6 +356,7 @@ void TestBookBudget::readChaptersAndTell()
 
 int main(int argc, char **argv)
 {
+    ReaderLayers::takeOutForTests(layersOutOfTheEnvironment());
     return runReaderPageTest<TestBookBudget>(argc, argv);
 }
 

@@ -32,8 +32,10 @@ void TestBookServedBudget::steps_data()
 {
     // Steps: "load c" (the view loads chapter c's page), "hold c d" (the
     // view holds those only), "serve path bytes" and "style path bytes" (an
-    // entry served, a style sheet), each "serve" followed by whether it is
-    // served ("+") or refused ("-").
+    // entry served, a style sheet), "picture path bytes pixels" (a picture
+    // admitted before it is read, by the bytes it declares and its declared
+    // pixels in millions), each followed by whether it is served ("+") or
+    // refused ("-").
     QTest::addColumn<QStringList>("steps");
     QTest::newRow("a book's chapter and its files")
         << QStringList{"load c1", "serve c1 1", "+", "style s.css 1", "+", "serve p.png 5", "+"};
@@ -55,6 +57,23 @@ void TestBookServedBudget::steps_data()
                        "load c3", "serve c.png 90", "+"};
     // Files asked for while a chapter loads count as its own, whatever
     // page asks: a frame of the book's own begins no chapter.
+    // Pictures by the pixels they declare, whatever they are packed to: one
+    // 1-bit PNG of 76 KB declares 20,000 by 20,000.
+    QTest::newRow("a book's pictures")
+        << QStringList{"load c1", "picture a.jpg 1 2", "+", "picture b.png 1 4", "+", "serve c1 1", "+"};
+    QTest::newRow("a picture of 400 million pixels")
+        << QStringList{"load c1", "picture a.png 0 400", "-", "serve c1 1", "-"};
+    QTest::newRow("pictures past the pixels of one chapter")
+        << QStringList{"load c1", "picture a.png 0 30", "+", "picture b.png 0 30", "-"};
+    QTest::newRow("pictures of the chapters held together")
+        << QStringList{"load c1", "picture a.png 0 30", "+", "load c2", "picture b.png 0 30", "+", "load c3",
+                       "picture c.png 0 30", "+", "load c4", "picture d.png 0 30", "-"};
+    QTest::newRow("pictures of chapters let go")
+        << QStringList{"load c1", "picture a.png 0 30", "+", "load c2", "picture b.png 0 30", "+", "load c3",
+                       "picture c.png 0 30", "+", "hold c3", "load c4", "picture d.png 0 30", "+"};
+    // The bytes an entry declares count as what is served.
+    QTest::newRow("declared bytes past what one chapter pulls in")
+        << QStringList{"load c1", "picture a.bmp 62 16", "+", "picture b.bmp 62 16", "-"};
     QTest::newRow("a frame inside a chapter")
         << QStringList{"load c1", "serve c1 1", "+", "serve c2 1", "+", "serve a.png 60", "+", "serve b.png 40",
                        "-"};
@@ -76,8 +95,11 @@ void TestBookServedBudget::steps()
         } else {
             const QUrl url = at(words.at(1));
             const QUrl chapter = budget.chapterFor(7, url);
-            const bool served = budget.take(7, chapter, words.at(2).toLongLong() * mib,
-                                            words.first() == QLatin1String("style"));
+            const bool served = words.first() == QLatin1String("picture")
+                                    ? budget.admit(7, chapter, words.at(2).toLongLong() * mib,
+                                                   words.at(3).toLongLong() * 1000 * 1000, false)
+                                    : budget.take(7, chapter, words.at(2).toLongLong() * mib,
+                                                  words.first() == QLatin1String("style"));
             const bool expected = steps.at(++i) == QLatin1String("+");
             QVERIFY2(served == expected, qPrintable(QStringLiteral("step %1: %2").arg(i).arg(steps.at(i - 1))));
         }

@@ -159,9 +159,14 @@ void BookSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     // The engine marks a document loaded into a frame so (and says nothing
     // else of who asked).
     const bool framePage = job->requestHeaders().contains(QByteArrayLiteral("Upgrade-Insecure-Requests"));
-    const QUrl chapter = m_budget.chapterFor(localBookId, url, framePage);
-    if (m_budget.isRefused(localBookId, chapter)) {
-        if (m_budget.isChapterPage(localBookId, url))
+    QMutexLocker lock(&m_counted->mutex);
+    BookServedBudget &budget = m_counted->budget;
+    const QUrl chapter = budget.chapterFor(localBookId, url, framePage);
+    const bool refused = budget.isRefused(localBookId, chapter);
+    const bool chapterPage = refused && budget.isChapterPage(localBookId, url);
+    lock.unlock();
+    if (refused) {
+        if (chapterPage)
             job->reply(EpubUtils::servedContentType(QStringLiteral("application/xhtml+xml")), refusedChapterPage(job));
         else
             job->fail(QWebEngineUrlRequestJob::RequestFailed);
@@ -183,16 +188,27 @@ void BookSchemeHandler::setChapterData(int localBookId, const QUrl &url, const E
 {
     const QList<QWebEngineUrlRequestJob *> jobs = m_pendingJobs.values(url);
     if (jobs.isEmpty()) {
+        {
+            QMutexLocker lock(&m_counted->mutex);
+            m_counted->admittedBytes.remove(url);
+        }
         qWarning() << "No pending job found for localBookId:" << localBookId << "   url:" << url.toString();
         return;
     }
     m_pendingJobs.remove(url);
     const QUrl chapter = m_pendingChapters.take(url);
+    QMutexLocker lock(&m_counted->mutex);
+    BookServedBudget &budget = m_counted->budget;
     // What is served is counted before it is handed over, once for all the
-    // jobs that share it.
+    // jobs that share it; what its read was admitted with is counted
+    // already.
+    const qint64 admitted = m_counted->admittedBytes.take(url);
     const bool served = !data.error.isEmpty()
-                        || m_budget.take(localBookId, chapter, data.content.size(),
-                                         EpubUtils::bareMediaType(data.mimeType) == QLatin1String("text/css"));
+                        || budget.take(localBookId, chapter, std::max<qint64>(data.content.size() - admitted, 0),
+                                       EpubUtils::bareMediaType(data.mimeType) == QLatin1String("text/css"));
+    // A read refused before it was inflated refused its chapter.
+    const bool refusedUnread = !data.error.isEmpty() && budget.isRefused(localBookId, chapter);
+    lock.unlock();
     if (!served) {
         for (QWebEngineUrlRequestJob *job : jobs) {
             m_jobUrls.remove(job);
@@ -216,11 +232,34 @@ void BookSchemeHandler::setChapterData(int localBookId, const QUrl &url, const E
         buffer->open(QIODevice::ReadOnly);
         job->reply(EpubUtils::servedContentType(data.mimeType), buffer);
     }
+    if (refusedUnread)
+        emit chapterRefused(localBookId, chapter, entryPathOf(chapter));
+}
+
+QVariant BookSchemeHandler::admissionFor(int localBookId, const QUrl &url) const
+{
+    // Tests take the budget out to show that the watch over the web
+    // processes holds alone: every read goes on.
+    if (!ReaderLayers::holds(ReaderLayers::ServedBudget))
+        return QVariant();
+    const auto pending = m_pendingChapters.constFind(url);
+    if (pending == m_pendingChapters.constEnd())
+        return QVariant();
+    EpubUtils::ReadAdmission admission;
+    admission.admit = [counted = m_counted, localBookId, chapter = *pending, url](const EpubUtils::ReadCost &cost) {
+        QMutexLocker lock(&counted->mutex);
+        if (!counted->budget.admit(localBookId, chapter, cost.bytes, cost.pixels, cost.styleSheet))
+            return false;
+        counted->admittedBytes[url] += cost.bytes;
+        return true;
+    };
+    return QVariant::fromValue(admission);
 }
 
 void BookSchemeHandler::chapterLoading(int localBookId, const QUrl &chapterUrl)
 {
-    m_budget.begin(localBookId, chapterUrl);
+    QMutexLocker lock(&m_counted->mutex);
+    m_counted->budget.begin(localBookId, chapterUrl);
 }
 
 void BookSchemeHandler::chaptersHeld(int localBookId, const QStringList &chapterUrls)
@@ -229,7 +268,8 @@ void BookSchemeHandler::chaptersHeld(int localBookId, const QStringList &chapter
     urls.reserve(chapterUrls.size());
     for (const QString &url : chapterUrls)
         urls.append(QUrl(url));
-    m_budget.keepOnly(localBookId, urls);
+    QMutexLocker lock(&m_counted->mutex);
+    m_counted->budget.keepOnly(localBookId, urls);
 }
 
 void BookSchemeHandler::onJobDestroyed(QObject *job)
@@ -246,6 +286,9 @@ void BookSchemeHandler::onJobDestroyed(QObject *job)
         else
             ++it;
     }
-    if (!m_pendingJobs.contains(url))
+    if (!m_pendingJobs.contains(url)) {
         m_pendingChapters.remove(url);
+        QMutexLocker lock(&m_counted->mutex);
+        m_counted->admittedBytes.remove(url);
+    }
 }

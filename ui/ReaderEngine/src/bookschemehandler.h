@@ -7,9 +7,13 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QMultiHash>
+#include <QtCore/QMutex>
 #include <QtCore/QUrl>
+#include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <QtWebEngineCore/QWebEngineUrlSchemeHandler>
+
+#include <memory>
 
 class BookRequestGuard;
 class QQuickWebEngineProfile;
@@ -43,6 +47,13 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
     Q_INVOKABLE void setChapterData(int localBookId, const QUrl &url, const EpubChapterParseNode &data);
+    // What the read of the entry that `url` waits for may make the book
+    // hold, asked before the entry is inflated: an EpubUtils::ReadAdmission
+    // for the book model's requestData, which counts the entry's declared
+    // size and its picture's declared pixels against the budget of the
+    // chapter it is served for (on the thread that reads it), and refuses
+    // the read past a bound. Empty where no job waits for `url`.
+    Q_INVOKABLE QVariant admissionFor(int localBookId, const QUrl &url) const;
 
     // What the reader's view does with a book's chapters, for the budget of
     // what the book may make the engine hold (BookServedBudget): it loads
@@ -55,7 +66,7 @@ public:
 
     // What the book scheme has served of a book's chapters, counted against
     // its budget (for tests and diagnostics).
-    const BookServedBudget &budget() const { return m_budget; }
+    const BookServedBudget &budget() const { return m_counted->budget; }
 
 signals:
     void dataRequested(int localBookId, QUrl url, QString chapterPath);
@@ -73,6 +84,16 @@ private:
     QHash<QObject *, QUrl> m_jobUrls;
     // The chapter each waiting URL is counted against.
     QHash<QUrl, QUrl> m_pendingChapters;
-    BookServedBudget m_budget;
+    // The budget, shared with the reads it admits, which run on threads of
+    // their own and may end after the handler: what each waiting URL's read
+    // was admitted with is counted again only where the entry served is
+    // larger.
+    struct Counted
+    {
+        QMutex mutex;
+        BookServedBudget budget;
+        QHash<QUrl, qint64> admittedBytes;
+    };
+    std::shared_ptr<Counted> m_counted = std::make_shared<Counted>();
     BookRequestGuard *m_guard = nullptr;
 };

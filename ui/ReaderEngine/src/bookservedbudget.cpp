@@ -2,6 +2,8 @@
 
 #include <QtCore/QDebug>
 
+#include <algorithm>
+
 QUrl BookServedBudget::keyOf(const QUrl &url)
 {
     // The path decoded: the view and the engine may escape a name apart.
@@ -121,6 +123,46 @@ bool BookServedBudget::take(int bookId, const QUrl &chapterKey, qint64 bytes, bo
     return true;
 }
 
+bool BookServedBudget::admit(int bookId, const QUrl &chapterKey, qint64 bytes, qint64 pixels, bool styleSheet)
+{
+    Book &book = m_books[bookId];
+    if (book.refused.contains(chapterKey))
+        return false;
+    // The pixels are bounded first; the bytes then as what is served is.
+    if (pixels > 0) {
+        if (!find(book, chapterKey) && book.chapters.empty())
+            beginIn(book, chapterKey);
+        const Chapter *chapter = find(book, chapterKey);
+        if (!chapter)
+            chapter = &book.chapters.back();
+        const qint64 held = heldPixels(bookId);
+        const char *bound = nullptr;
+        if (pixels > MaxPicturePixels)
+            bound = "the pixels of one picture";
+        else if (chapter->pixels + pixels > MaxChapterPixels)
+            bound = "the pixels one chapter may pull in";
+        else if (held + pixels > MaxBookPixels)
+            bound = "the pixels the chapters shown of a book may hold together";
+        if (bound) {
+            qWarning().noquote() << "A chapter of book" << bookId << "is past" << bound << "and is not shown:"
+                                 << chapterKey.toString() << "(" << (chapter->pixels + pixels) / 1000000
+                                 << "million pixels," << (held + pixels) / 1000000 << "million with the others)";
+            book.refused.insert(chapterKey);
+            return false;
+        }
+    }
+    if (!take(bookId, chapterKey, bytes, styleSheet))
+        return false;
+    // take() counts against the chapter as it found it (the one begun last
+    // where this one was let go meanwhile): so do the pixels.
+    Chapter *chapter = find(book, chapterKey);
+    if (!chapter && !book.chapters.empty())
+        chapter = &book.chapters.back();
+    if (chapter)
+        chapter->pixels += std::max<qint64>(pixels, 0);
+    return true;
+}
+
 bool BookServedBudget::isRefused(int bookId, const QUrl &chapter) const
 {
     const auto it = m_books.constFind(bookId);
@@ -135,5 +177,16 @@ qint64 BookServedBudget::heldBytes(int bookId) const
     qint64 sum = 0;
     for (const Chapter &chapter : it->chapters)
         sum += chapter.bytes;
+    return sum;
+}
+
+qint64 BookServedBudget::heldPixels(int bookId) const
+{
+    const auto it = m_books.constFind(bookId);
+    if (it == m_books.constEnd())
+        return 0;
+    qint64 sum = 0;
+    for (const Chapter &chapter : it->chapters)
+        sum += chapter.pixels;
     return sum;
 }

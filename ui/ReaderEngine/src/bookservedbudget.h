@@ -31,6 +31,14 @@
 // The bounds are far above what books hold: the sample books' largest style
 // sheet is 15 KB, their largest picture 0.7 MB, their largest whole book
 // 3.3 MB.
+//
+// Pictures are counted as well by what the engine makes of them: four bytes
+// a pixel, whatever they are packed to (a PNG of 76 KB, one bit a pixel,
+// declares 20,000 by 20,000 pixels and the engine decodes it to 1.6 GB). The
+// pixels a picture declares in its header are counted before it is read.
+// The sample books' largest picture has 1.9 million pixels and their
+// fullest chapter 3 million; a full-page scan at print resolution has some
+// 9 million, a camera's photograph some 24.
 class READER_ENGINE_EXPORT BookServedBudget
 {
 public:
@@ -41,6 +49,12 @@ public:
     static constexpr qint64 MaxChapterStyleBytes = qint64(16) << 20;
     // Everything the chapters the view holds hold together.
     static constexpr qint64 MaxBookBytes = qint64(256) << 20;
+    // The pixels of one picture (7,000 by 4,500, some 128 MB decoded), of
+    // the pictures of one chapter's page, and of those of the chapters the
+    // view holds together.
+    static constexpr qint64 MaxPicturePixels = qint64(32) * 1000 * 1000;
+    static constexpr qint64 MaxChapterPixels = qint64(48) * 1000 * 1000;
+    static constexpr qint64 MaxBookPixels = qint64(96) * 1000 * 1000;
     // The most chapters counted as held, the oldest let go first: where
     // nothing tells which the view let go.
     static constexpr int HeldChapters = 32;
@@ -66,11 +80,16 @@ public:
     // Counts `bytes` served against `chapter`; false, with the chapter
     // refused, when they pass a bound. A refused chapter takes nothing more.
     bool take(int book, const QUrl &chapter, qint64 bytes, bool styleSheet);
+    // The same, before an entry is read: the `bytes` its archive declares
+    // and, for a picture, the `pixels` its header declares, counted against
+    // their bounds; false, with the chapter refused, when one is passed.
+    bool admit(int book, const QUrl &chapter, qint64 bytes, qint64 pixels, bool styleSheet);
     bool isRefused(int book, const QUrl &chapter) const;
 
     // What the chapters the view holds of a book hold together (for tests
     // and diagnostics).
     qint64 heldBytes(int book) const;
+    qint64 heldPixels(int book) const;
 
 private:
     struct Chapter
@@ -78,6 +97,7 @@ private:
         QUrl key;
         qint64 bytes = 0;
         qint64 styleBytes = 0;
+        qint64 pixels = 0;
     };
     struct Book
     {

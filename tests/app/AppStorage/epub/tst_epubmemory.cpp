@@ -192,6 +192,75 @@ class TestEpubMemory : public QObject
         };
     }
 
+    // The book of admittedBeforeReading, made once.
+    static const QList<RawZip::RawEntry> &admissionBook()
+    {
+        static const QList<RawZip::RawEntry> book = makeAdmissionBook();
+        return book;
+    }
+    static QList<RawZip::RawEntry> makeAdmissionBook()
+    {
+        const auto be = [](quint32 value) {
+            const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+            return QByteArray(bytes, 4);
+        };
+        const auto le = [](quint32 value, int bytes) {
+            QByteArray out;
+            for (int i = 0; i < bytes; ++i)
+                out += char((value >> (8 * i)) & 0xff);
+            return out;
+        };
+        const auto pngHeader = [&be](quint32 width, quint32 height, char depth) {
+            return QByteArray("\x89PNG\r\n\x1a\n") + be(13) + "IHDR" + be(width) + be(height) + depth
+                   + QByteArray(4, '\0') + be(0);
+        };
+        const qint64 width = 4096, height = 3968;
+        const QByteArray bitmapHeader = "BM" + le(quint32(54 + 4 * width * height), 4) + le(0, 4) + le(54, 4)
+                                        + le(40, 4) + le(width, 4) + le(height, 4) + le(1, 2) + le(32, 2)
+                                        + le(0, 4) + le(quint32(4 * width * height), 4) + QByteArray(16, '\0');
+        const auto bitmapOf = [&](const QByteArray &name) {
+            return RawZip::deflated(name, bitmapHeader, height, [](qint64) { return QByteArray(4 * 4096, '\0'); },
+                                    QByteArray());
+        };
+        // Its data cut short: it inflates past its header, then fails.
+        const auto broken = [](RawZip::RawEntry entry) {
+            entry.data.truncate(entry.data.size() / 2);
+            return entry;
+        };
+        QByteArray deepJpeg = "\xff\xd8";
+        for (int i = 0; i < 20; ++i)
+            deepJpeg += QByteArray("\xff\xe1\xff\xff") + QByteArray(0xfffd, 'x');
+        deepJpeg += QByteArray("\xff\xc0\x00\x11\x08", 5) + QByteArray("\xfd\xe8\xfd\xe8", 4) + QByteArray(12, '\0');
+        RawZip::RawEntry spinePicture = broken(RawZip::deflated(
+            "OEBPS/spine.png", pngHeader(1000, 800, 8), 1 << 16, [](qint64 i) { return QByteArray::number(i); },
+            QByteArray()));
+        return {RawZip::stored("mimetype", "application/epub+zip"),
+                RawZip::stored("META-INF/container.xml", EpubTest::container("OEBPS/content.opf")),
+                RawZip::stored("OEBPS/content.opf",
+                               package("<item id=\"a\" href=\"huge.png\" media-type=\"image/png\"/>"
+                                       "<item id=\"b\" href=\"big.bmp\" media-type=\"image/bmp\"/>"
+                                       "<item id=\"c\" href=\"broken.bmp\" media-type=\"image/bmp\"/>"
+                                       "<item id=\"d\" href=\"s.css\" media-type=\"text/css\"/>"
+                                       "<item id=\"e\" href=\"deep.jpg\" media-type=\"image/jpeg\"/>"
+                                       "<item id=\"f\" href=\"spine.png\" media-type=\"image/png\"/>",
+                                       "<itemref idref=\"c1\"/><itemref idref=\"f\"/>")),
+                RawZip::stored("OEBPS/c1.xhtml", EpubTest::chapter("One", "<p id=\"p\">A chapter of a real size.</p>")),
+                RawZip::stored("OEBPS/huge.png", pngHeader(20000, 20000, 1) + be(1000) + "IDAT" + QByteArray(1000, 'x')),
+                bitmapOf("OEBPS/big.bmp"), broken(bitmapOf("OEBPS/broken.bmp")),
+                RawZip::stored("OEBPS/s.css", "p { margin: 0 }\n"),
+                RawZip::deflated("OEBPS/deep.jpg", deepJpeg, 0, [](qint64) { return QByteArray(); }, QByteArray()),
+                spinePicture};
+    }
+
+    static qint64 entrySize(const QString &name)
+    {
+        for (const RawZip::RawEntry &entry : admissionBook()) {
+            if (entry.name == name.toUtf8())
+                return entry.claimedSize;
+        }
+        return -1;
+    }
+
 private slots:
     // What one document or file of a book may make the program hold, in a
     // process of its own that opens the book as the reader does (the
@@ -358,6 +427,78 @@ private slots:
                 std::printf("peak-kb %lld\n", line.mid(6).trimmed().split(' ').value(0).toLongLong());
         }
         std::fflush(stdout);
+    }
+
+    // What a read to serve an entry asks of whoever serves it, before the
+    // entry is inflated: its declared size, and for a picture the pixels its
+    // header declares, whatever it is packed to. The pictures marked broken
+    // hold data that fails to inflate past their header: a read that
+    // inflated them whole would warn of it.
+    void admittedBeforeReading_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("asResource");
+        QTest::addColumn<bool>("admit");        // what the admission answers
+        QTest::addColumn<QList<qint64>>("asked"); // bytes, pixels, style sheet; empty: not asked
+        QTest::addColumn<int>("status");
+        const qint64 bitmap = 54 + 62 * (qint64(1) << 20);
+        const qint64 bitmapPixels = 4096 * 3968;
+        QTest::newRow("PNG of one bit declaring 20,000 by 20,000")
+            << "OEBPS/huge.png" << true << false << QList<qint64>{entrySize("OEBPS/huge.png"), 400'000'000, 0} << 413;
+        QTest::newRow("bitmap of 62 MiB, refused by what it declares")
+            << "OEBPS/broken.bmp" << true << false << QList<qint64>{bitmap, bitmapPixels, 0} << 413;
+        QTest::newRow("bitmap of 62 MiB, admitted")
+            << "OEBPS/big.bmp" << true << true << QList<qint64>{bitmap, bitmapPixels, 0} << 200;
+        QTest::newRow("style sheet") << "OEBPS/s.css" << true << true
+                                     << QList<qint64>{entrySize("OEBPS/s.css"), 0, 1} << 200;
+        QTest::newRow("chapter refused") << "OEBPS/c1.xhtml" << false << false
+                                         << QList<qint64>{entrySize("OEBPS/c1.xhtml"), 0, 0} << 413;
+        // A JPEG may keep its size behind other segments, but not past its
+        // first megabyte: one that does is not read at all.
+        QTest::newRow("JPEG whose size lies past its first megabyte")
+            << "OEBPS/deep.jpg" << true << true << QList<qint64>() << 413;
+        // The page of a picture in the spine needs its size alone: its
+        // header is read, nothing is asked (the page asks for the picture).
+        QTest::newRow("picture of the spine, its page") << "OEBPS/spine.png" << false << true << QList<qint64>() << 200;
+    }
+
+    void admittedBeforeReading()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, asResource);
+        QFETCH(bool, admit);
+        QFETCH(QList<qint64>, asked);
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("book.epub"));
+        {
+            QFile file(book);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(RawZip::zipOf(admissionBook())) > 0);
+        }
+        const QUrl url = QUrl::fromLocalFile(book);
+        const EpubUtils::OpfMetadata opf = EpubUtils::parseEpubArchive(url);
+        QVERIFY(opf.error.isEmpty());
+        EpubUtils::ReadEpubArchiveOptions options;
+        options.bookUrl = url;
+        options.chapterPath = path;
+        options.manifest = opf.manifest;
+        options.manifestContents = opf.manifest.value(opf.manifestIdsByHref.value(path));
+        options.isSpineItem = !asResource && opf.chapterPaths.contains(path);
+        QList<qint64> costs;
+        options.admission.admit = [&](const EpubUtils::ReadCost &cost) {
+            costs << cost.bytes << cost.pixels << qint64(cost.styleSheet);
+            return admit;
+        };
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^QZip: ")));
+        const EpubChapterParseNode node = EpubUtils::readEpubArchive(options);
+        QCOMPARE(costs, asked);
+        QCOMPARE(node.statusCode, status);
+        QCOMPARE(node.content.isEmpty(), status != 200);
+        if (status == 200 && asResource)
+            QCOMPARE(node.content.size(), asked.value(0));
+        if (path == QLatin1String("OEBPS/spine.png"))
+            QVERIFY2(node.content.contains("spine.png?" + EpubUtils::pictureQuery().toUtf8()), node.content.constData());
     }
 
     void peakMemoryOfABook_data()

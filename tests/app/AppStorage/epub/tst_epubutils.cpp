@@ -3,6 +3,8 @@
 #include "AppStorage/epub/epubutils_p.h"
 
 #include <QtCore/QDirIterator>
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
 #include <QtTest/QtTest>
 
 #include "../../../childrun.h"
@@ -32,6 +34,8 @@ private slots:
     void repeatedManifestIds();
     void validContentsWithoutWarning_data();
     void validContentsWithoutWarning();
+    void declaredPictureSizes_data();
+    void declaredPictureSizes();
     void nestingDepth_data();
     void nestingDepth();
     void deepNestingAnswersQuickly_data();
@@ -314,6 +318,74 @@ void TestEpubUtils::validContentsWithoutWarning()
     QCOMPARE(result.toc->children.constFirst()->href, QString("OEBPS/c1.xhtml"));
 }
 
+void TestEpubUtils::declaredPictureSizes_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<QSize>("size");
+    const auto written = [](const char *format, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    const auto le = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    const auto be = [](quint32 value) {
+        const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        return QByteArray(bytes, 4);
+    };
+    QTest::newRow("PNG") << written("PNG", QSize(300, 200)) << QSize(300, 200);
+    QTest::newRow("JPEG") << written("JPEG", QSize(123, 45)) << QSize(123, 45);
+    QTest::newRow("JPEG after a large segment")
+        << QByteArray("\xff\xd8\xff\xe1") + be(0x4002).right(2) + QByteArray(0x4000, 'x') + written("JPEG", QSize(64, 32)).mid(2)
+        << QSize(64, 32);
+    QTest::newRow("BMP") << written("BMP", QSize(17, 9)) << QSize(17, 9);
+    // Declared in their headers, whatever follows.
+    QTest::newRow("PNG header of 20,000 by 20,000")
+        << QByteArray("\x89PNG\r\n\x1a\n") + be(13) + "IHDR" + be(20000) + be(20000) + QByteArray("\x01\x00\x00\x00", 4)
+        << QSize(20000, 20000);
+    QTest::newRow("GIF") << QByteArray("GIF89a") + le(640, 2) + le(480, 2) + QByteArray(3, '\0') << QSize(640, 480);
+    QTest::newRow("WebP, extended")
+        << QByteArray("RIFF") + le(100, 4) + "WEBPVP8X" + le(10, 4) + le(0, 4) + le(4999, 3) + le(2999, 3)
+        << QSize(5000, 3000);
+    QTest::newRow("WebP, lossless")
+        << QByteArray("RIFF") + le(100, 4) + "WEBPVP8L" + le(10, 4) + "\x2f" + le((99) | (49 << 14), 4) + QByteArray(8, '\0')
+        << QSize(100, 50);
+    QTest::newRow("AVIF") << be(24) + "ftypavif" + be(0) + "avifmif1" + be(20) + "ispe" + be(0) + be(8000) + be(6000)
+                          << QSize(8000, 6000);
+    QTest::newRow("bitmap drawn top down")
+        << QByteArray("BM") + le(0, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(1000, 4) + le(quint32(-700), 4)
+        << QSize(1000, 700);
+    // An icon of a small directory entry holding a large PNG: the PNG's size.
+    QTest::newRow("icon holding a PNG")
+        << QByteArray("\0\0\1\0", 4) + le(1, 2) + QByteArray("\x20\x20\0\0", 4) + le(1, 2) + le(32, 2) + le(100, 4)
+               + le(22, 4) + QByteArray("\x89PNG\r\n\x1a\n") + be(13) + "IHDR" + be(20000) + be(20000)
+        << QSize(20000, 20000);
+    QTest::newRow("icon of a bitmap")
+        << QByteArray("\0\0\1\0", 4) + le(1, 2) + QByteArray("\0\0\0\0", 4) + le(1, 2) + le(32, 2) + le(100, 4)
+               + le(22, 4) + le(40, 4) + le(256, 4) + le(512, 4)
+        << QSize(256, 256);
+    // Sound and video of the same file format name no size of a picture.
+    QTest::newRow("MP4 video") << be(24) + "ftypisom" + be(0) + "isomavc1" + be(20) + "ispe" + be(0) + be(8000) + be(6000)
+                               << QSize();
+    QTest::newRow("not a picture") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << QSize();
+    QTest::newRow("cut short") << QByteArray("\x89PNG\r\n\x1a\n") << QSize();
+}
+
+void TestEpubUtils::declaredPictureSizes()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(QSize, size);
+    QCOMPARE(EpubUtils::declaredPictureSize(picture), size);
+}
+
 void TestEpubUtils::nestingDepth_data()
 {
     QTest::addColumn<QByteArray>("document");
@@ -337,6 +409,56 @@ void TestEpubUtils::nestingDepth_data()
                   "<p title=\"<div>\">x</p><![CDATA[<div>]]>" + tail << false << 3;
     QTest::newRow("counted no further than the bound")
         << head + QByteArray("<div>").repeated(100000) << false << EpubUtils::MaxNestingDepth + 1;
+
+    // What hid the nesting from the scan, each read as the parser reads it:
+    // 100 levels after the trick, which the parser nests.
+    const QByteArray deep = QByteArray("<div>").repeated(100);
+    QTest::newRow("HTML closes <!--> at once") << head + "<!-->" + deep + tail << false << 102;
+    QTest::newRow("HTML closes <!---> at once") << head + "<!--->" + deep + tail << false << 102;
+    QTest::newRow("HTML closes a comment at --!>") << head + "<!-- x --!>" + deep + "-->" + tail << false << 102;
+    QTest::newRow("a quote in an attribute's name") << head + "<p a'>" + deep + tail << false << 103;
+    QTest::newRow("a double quote in an attribute's name") << head + "<p a\"b>" + deep + tail << false << 103;
+    QTest::newRow("a quote beginning an unquoted value")
+        << head + "<p a=b'c>" + deep + tail << false << 103;
+    QTest::newRow("a title in a drawing is no text")
+        << head + "<svg><title>" + deep + tail << false << 104;
+    QTest::newRow("a style in a formula is no text")
+        << head + "<math><style>" + deep + tail << false << 104;
+    QTest::newRow("CDATA outside a drawing ends at >")
+        << head + "<![CDATA[>" + deep + tail << false << 102;
+    QTest::newRow("CDATA in a drawing read no further than its first >") << head + "<svg><![CDATA[>" + deep + "]]></svg>" + tail << false << 103;
+    QTest::newRow("a processing instruction in HTML ends at >") << head + "<?x>" + deep + tail << false << 102;
+    QTest::newRow("an end tag without a name ends at >") << head + "</ x>" + deep + tail << false << 102;
+    QTest::newRow("void elements nest in a drawing")
+        << head + "<svg>" + QByteArray("<input>").repeated(100) + tail << false << 103;
+    QTest::newRow("links nest in a drawing")
+        << head + "<svg>" + QByteArray("<a>").repeated(100) + tail << false << 103;
+    QTest::newRow("cells outside a table open nothing")
+        << head + QByteArray("<td><div></td>").repeated(100) + tail << false << 102;
+    QTest::newRow("an end tag closes nothing past an object")
+        << head + QByteArray("<div><object></div>").repeated(50) + tail << false << 102;
+    QTest::newRow("an item's end closes nothing past a list")
+        << head + QByteArray("<li><ul></li>").repeated(50) + tail << false << 102;
+    QTest::newRow("formatting elements opened again")
+        << head + QByteArray("<div><b id=1></div>") + "<div><b id=2></div><div><b id=3></div><div><b id=4></div>"
+               "<div><i></div><div><i></div><div><i></div><div><i></div><div><i></div><p>x</p>" + tail
+        << false << 11;
+    QTest::newRow("a body's end closes nothing") << head + "</body></html>" + deep << false << 102;
+    // XML reads by its own rules.
+    QTest::newRow("XML reads <!--> as a comment to -->")
+        << head + "<!-->" + deep + "-->" + "<p>x</p>" + tail << true << 3;
+    QTest::newRow("XML: a processing instruction ends at ?>") << head + "<?x > " + deep + " ?>" + tail << true << 3;
+    QTest::newRow("XML: a title in a drawing") << head + "<svg><title>" + deep + tail << true << 104;
+    QTest::newRow("XML: CDATA to ]]>") << head + "<![CDATA[ > " + deep + "]]>" + tail << true << 3;
+    QTest::newRow("XML: a mismatched end tag closes nothing")
+        << head + QByteArray("<div><span></div>").repeated(50) + tail << true << 102;
+    // What real books write still reads as shallow as it is.
+    QTest::newRow("a table of paragraphs left open")
+        << head + "<table><tr><td><p>a<td><p>b<td><p>c</table><table><tr><td>d</table>" + tail << false << 7;
+    QTest::newRow("a definition list left open")
+        << head + "<dl><dt>a<dd>b<dt>c<dd>d</dl>" + tail << false << 4;
+    QTest::newRow("a drawing with its title") << head + "<svg><title>t</title><g><rect/></g></svg><p>x</p>" + tail
+                                              << false << 4;
 }
 
 void TestEpubUtils::nestingDepth()
@@ -350,12 +472,20 @@ void TestEpubUtils::nestingDepth()
 void TestEpubUtils::deepNestingAnswersQuickly_data()
 {
     QTest::addColumn<QByteArray>("mediaType");
+    QTest::addColumn<QByteArray>("hiding");
     QTest::addColumn<int>("levels");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("HTML, 200,000 levels") << QByteArray("text/html") << 200000 << true;
-    QTest::newRow("XHTML, 200,000 levels") << QByteArray("application/xhtml+xml") << 200000 << true;
+    QTest::newRow("HTML, 200,000 levels") << QByteArray("text/html") << QByteArray() << 200000 << true;
+    QTest::newRow("XHTML, 200,000 levels") << QByteArray("application/xhtml+xml") << QByteArray() << 200000 << true;
+    // Behind what once hid the nesting from the depth scan.
+    QTest::newRow("HTML, 200,000 levels after <!-->")
+        << QByteArray("text/html") << QByteArray("<!-->") << 200000 << true;
+    QTest::newRow("HTML, 200,000 levels after a quote in an attribute's name")
+        << QByteArray("text/html") << QByteArray("<p a'>") << 200000 << true;
+    QTest::newRow("HTML, 200,000 levels in a drawing's title")
+        << QByteArray("text/html") << QByteArray("<svg><title>") << 200000 << true;
     // Deep as real books never are, and still shown.
-    QTest::newRow("HTML, 200 levels") << QByteArray("text/html") << 200 << false;
+    QTest::newRow("HTML, 200 levels") << QByteArray("text/html") << QByteArray() << 200 << false;
 }
 
 // A chapter of elements nested very deeply, in a book of a few kilobytes, is
@@ -365,6 +495,7 @@ void TestEpubUtils::deepNestingAnswersQuickly_data()
 void TestEpubUtils::deepNestingAnswersQuickly()
 {
     QFETCH(QByteArray, mediaType);
+    QFETCH(QByteArray, hiding);
     QFETCH(int, levels);
     QFETCH(bool, refused);
 
@@ -376,7 +507,7 @@ void TestEpubUtils::deepNestingAnswersQuickly()
         "<manifest><item id=\"c1\" href=\"c1." + suffix + "\" media-type=\"" + mediaType + "\"/>"
         "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
         "<spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine></package>";
-    entries["OEBPS/c1." + suffix] = EpubTest::chapter("Deep", QByteArray("<div>").repeated(levels) + "<p>Deep down.</p>"
+    entries["OEBPS/c1." + suffix] = EpubTest::chapter("Deep", hiding + QByteArray("<div>").repeated(levels) + "<p>Deep down.</p>"
                                                                   + QByteArray("</div>").repeated(levels));
     entries["OEBPS/c2.xhtml"] = EpubTest::chapter("Two", "<p>The rest of the book.</p>");
     const QString path = EpubTest::writeEpub(m_dir, QString("deep-%1.epub").arg(QTest::currentDataTag()), entries);
