@@ -89,9 +89,9 @@ Item {
     RenderProcessWatch {
         id: processWatch
         objectName: "renderProcessWatch"
-        pid: webView.renderProcessPid
         loading: page.controller.loadedChaptersMetaInfo.some(e => !e.ready)
-        settled: page.readyForDisplay && !loading && !page.controller.scrollingInProgress
+        settled: page.readyForDisplay && !loading && !page.controller.scrollingInProgress && visible
+        visible: page.visible
     }
 
     WebEngineView {
@@ -164,6 +164,9 @@ Item {
                 console.error(line)
         }
         onLoadingChanged: loadingInfo => {
+            // The engine tells of no new renderer (renderProcessPid is never
+            // notified): each load of the page may run in a new one.
+            processWatch.pid = renderProcessPid
             if (loadingInfo.status === WebEngineView.LoadStartedStatus)
                 console.log("Loading status: " + loadingInfo.status + "  url: " + url)
         }
@@ -182,8 +185,10 @@ Item {
             request.accepted = true
             console.log("context menu request ignored")
         }
-        onRenderProcessTerminated: (terminationStatus, exitCode) => page.recovery.pageGone(terminationStatus, exitCode,
-                                                                                           page.places.place())
+        onRenderProcessTerminated: (terminationStatus, exitCode) => {
+            processWatch.pid = 0
+            page.recovery.pageGone(terminationStatus, exitCode, page.places.place())
+        }
         onFeaturePermissionRequested: (securityOrigin, feature) => grantFeaturePermission(securityOrigin, feature,
                                                                                           false)
 

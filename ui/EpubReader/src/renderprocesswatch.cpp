@@ -2,6 +2,7 @@
 
 #include "readerlayers.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
@@ -51,28 +52,83 @@ ProcessStat readStat(qint64 pid)
     return stat;
 }
 
+QByteArray readSmallFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    return file.read(4096);
+}
+
 // Whether `pid` is a web engine renderer started (through the engine's
-// helpers) by this program.
+// helpers) by this program: a process of the engine's helper program below
+// this one, either told to be a renderer or forked as one from the engine's
+// zygote (whose command line it keeps: the zygotes are this program's own
+// children, what they fork lies a level further down).
 bool isOwnRenderer(qint64 pid)
 {
+    if (readSmallFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() != "QtWebEngineProc")
+        return false;
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!cmdline.open(QIODevice::ReadOnly))
         return false;
     const QList<QByteArray> arguments = cmdline.readAll().split('\0');
-    if (!arguments.contains(QByteArrayLiteral("--type=renderer")))
+    const bool renderer = arguments.contains(QByteArrayLiteral("--type=renderer"));
+    if (!renderer && !arguments.contains(QByteArrayLiteral("--type=zygote")))
         return false;
     const qint64 self = qint64(::getpid());
     qint64 at = pid;
-    for (int depth = 0; depth < 8; ++depth) {
+    for (int depth = 1; depth <= 8; ++depth) {
         const ProcessStat stat = readStat(at);
         if (!stat.valid || stat.parent <= 1)
             return false;
         if (stat.parent == self)
-            return true;
+            return renderer || depth >= 2;
         at = stat.parent;
     }
     return false;
 }
+
+// The processor time of this program's display compositor thread, in clock
+// ticks: with the engine's GPU work in this process (in-process-gpu) and
+// drawing in software, it is where a page's filters, shadows and blurs are
+// drawn, frame after frame, while the renderer itself idles.
+class CompositorThread
+{
+public:
+    qint64 busyTicks()
+    {
+        if (m_tid > 0) {
+            const qint64 ticks = threadTicks(m_tid);
+            if (ticks >= 0)
+                return ticks;
+        }
+        m_tid = 0;
+        const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &task : tasks) {
+            const qint64 tid = task.toLongLong();
+            if (readSmallFile(QStringLiteral("/proc/self/task/%1/comm").arg(tid)).trimmed() == "VizCompositorTh") {
+                m_tid = tid;
+                return qMax<qint64>(0, threadTicks(tid));
+            }
+        }
+        return 0;
+    }
+
+private:
+    static qint64 threadTicks(qint64 tid)
+    {
+        const QByteArray line = readSmallFile(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open || line.mid(open + 1, close - open - 1) != "VizCompositorTh")
+            return -1;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+    }
+
+    qint64 m_tid = 0;
+};
 
 int openProcessHandle(qint64 pid)
 {
@@ -112,6 +168,7 @@ public slots:
     void start()
     {
         m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
         m_timer->setInterval(RenderProcessWatch::SampleMs);
         connect(m_timer, &QTimer::timeout, this, &RenderProcessSampler::sample);
         m_clock.start();
@@ -131,10 +188,13 @@ public slots:
                 ::close(handle);
             return;
         }
+        qCDebug(lcRenderWatch) << "Watching the renderer" << pid << (handle >= 0 ? "by its handle" : "by its id");
         m_pid = pid;
         m_handle = handle;
         m_startTicks = stat.startTicks;
-        m_timer->start();
+        m_lastCompositorTicks = m_compositor.busyTicks();
+        m_compositorTicks = 0;
+        m_lastResident = 0;
         sample();
     }
 
@@ -167,8 +227,20 @@ private:
         }
         static const qint64 tick = qMax<qint64>(1, ::sysconf(_SC_CLK_TCK));
         static const qint64 page = qMax<qint64>(1, ::sysconf(_SC_PAGESIZE));
-        const qint64 busy = stat.busyTicks * 1000 / tick;
+        // What the compositor draws for the page counts while the page is
+        // on the screen (a page out of sight is not drawn).
+        const qint64 compositor = m_compositor.busyTicks();
+        if (m_shared->visible.load() && compositor >= m_lastCompositorTicks)
+            m_compositorTicks += compositor - m_lastCompositorTicks;
+        m_lastCompositorTicks = compositor;
+        const qint64 busy = (stat.busyTicks + m_compositorTicks) * 1000 / tick;
         const qint64 resident = stat.residentPages * page;
+        // Sampled more often near the bound, or while the memory grows fast
+        // (a picture being decoded takes hundreds of megabytes a second).
+        const bool quick = resident > RenderProcessWatch::MaxResidentBytes / 2
+                           || resident - m_lastResident > (qint64(16) << 20);
+        m_lastResident = resident;
+        m_timer->start(quick ? RenderProcessWatch::QuickSampleMs : RenderProcessWatch::SampleMs);
         const qint64 now = m_clock.elapsed();
         emit sampled(m_pid, resident, busy);
 
@@ -240,6 +312,10 @@ private:
     int m_handle = -1;
     qint64 m_startTicks = 0;
     qint64 m_loadStartMs = -1;
+    CompositorThread m_compositor;
+    qint64 m_lastCompositorTicks = 0;
+    qint64 m_compositorTicks = 0;
+    qint64 m_lastResident = 0;
     int m_loads = 0;
     int m_moves = 0;
     std::deque<std::pair<qint64, qint64>> m_window;  // (when, busy ms)
@@ -305,6 +381,15 @@ void RenderProcessWatch::setSettled(bool settled)
     ++m_shared->moves;
     m_shared->settled = settled;
     emit settledChanged();
+}
+
+void RenderProcessWatch::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    m_shared->visible = visible;
+    emit visibleChanged();
 }
 
 void RenderProcessWatch::pageMoved()

@@ -19,10 +19,17 @@ class RenderProcessSampler;
 // what is actually taken, whatever the bytes. Past a bound the renderer is
 // ended, and the view shows a notice in place of the chapter at fault.
 //
+// What is the book's: its renderer's memory, and the processor time of its
+// renderer and of this program's display compositor thread, where the
+// engine (its GPU work in this process, drawing in software) draws a page's
+// filters and shadows frame after frame while the renderer idles. Decoded
+// pictures, style and layout are the renderer's; this program's own memory
+// does not grow with them.
+//
 // The view hands in the renderer's process id (the web view's
-// renderProcessPid), whether a chapter is loading (not yet ready) and
-// whether the page is settled (shown, nothing loading, turning or
-// scrolling). Only a process that is the renderer of a web view of this
+// renderProcessPid), whether a chapter is loading (not yet ready), whether
+// the page is settled (shown, nothing loading, turning or scrolling) and
+// whether it is on the screen at all. Only a process that is the renderer of a web view of this
 // program is watched (its command line, a process below this one), and it
 // is held by a process handle from then on, so that the signal never
 // reaches another process that took the id.
@@ -33,6 +40,7 @@ class RenderProcessWatch : public QObject
     Q_PROPERTY(qint64 pid READ pid WRITE setPid NOTIFY pidChanged)
     Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingChanged)
     Q_PROPERTY(bool settled READ settled WRITE setSettled NOTIFY settledChanged)
+    Q_PROPERTY(bool visible READ visible WRITE setVisible NOTIFY visibleChanged)
     // Whether the renderer is watched at all; tests take the watch out
     // (ReaderLayers::ProcessWatch).
     Q_PROPERTY(bool active READ active CONSTANT)
@@ -42,23 +50,27 @@ class RenderProcessWatch : public QObject
 
 public:
     // The memory a renderer may hold. A reader page with its neighbouring
-    // chapters takes 100 to 250 MB (the sample books' heaviest, a picture
-    // book of large plates, about 300 MB under the X server's software
-    // drawing); a book past 640 MiB holds what no reading needs.
-    static constexpr qint64 MaxResidentBytes = qint64(640) << 20;
-    // The processor time a chapter may take before it is ready. The
-    // heaviest sample chapter (tens of thousands of paragraphs) is ready
-    // within about two seconds of processor time.
-    static constexpr qint64 MaxLoadingBusyMs = 8000;
-    // A page that is settled and keeps a processor busy for this long, at
-    // least this share of the time, draws something endless: reading
-    // draws nothing once the page is shown (a book's spinner or a small
-    // animation takes a tenth of a processor), and every turn, scroll or
-    // chapter loaded starts the count again.
-    static constexpr qint64 BusyWindowMs = 12000;
-    static constexpr int BusySharePercent = 80;
-    // How often the renderer is sampled.
+    // chapters takes 85 to 135 MB for the sample books of text, and 190 MB
+    // for the picture book of full-page plates turned through ten pages;
+    // the engine keeps only so many decoded pictures of its own accord, so
+    // a book past this makes it hold what no reading needs.
+    static constexpr qint64 MaxResidentBytes = qint64(512) << 20;
+    // The processor time a chapter may take before it is ready (what its
+    // renderer and the compositor spend from the moment it began loading).
+    // The sample books' chapters are ready within a third of a second.
+    static constexpr qint64 MaxLoadingBusyMs = 6000;
+    // A page that is settled (shown, nothing loading, turning or
+    // scrolling) and keeps a processor busy for this long, at least this
+    // share of the time, draws something endless: reading draws nothing
+    // once the page is shown (the sample books take 0 to 2 % of a
+    // processor settled; a spinner or a small animation a tenth), and every
+    // turn, scroll or chapter loaded starts the count again.
+    static constexpr qint64 BusyWindowMs = 10000;
+    static constexpr int BusySharePercent = 50;
+    // How often the renderer is sampled, and how often near the bound of
+    // memory or while its memory grows fast.
     static constexpr int SampleMs = 250;
+    static constexpr int QuickSampleMs = 50;
 
     explicit RenderProcessWatch(QObject *parent = nullptr);
     ~RenderProcessWatch() override;
@@ -69,6 +81,8 @@ public:
     void setLoading(bool loading);
     bool settled() const { return m_settled; }
     void setSettled(bool settled);
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible);
     bool active() const;
     qint64 residentBytes() const { return m_residentBytes; }
     qint64 busyMs() const { return m_busyMs; }
@@ -84,6 +98,7 @@ signals:
     void pidChanged();
     void loadingChanged();
     void settledChanged();
+    void visibleChanged();
     void sampled();
     // The watch ended the renderer `pid` for `reason`.
     void ended(qint64 pid, const QString &reason);
@@ -94,6 +109,7 @@ private:
     {
         std::atomic<bool> loading{false};
         std::atomic<bool> settled{false};
+        std::atomic<bool> visible{false};
         std::atomic<int> loads{0};
         std::atomic<int> moves{0};
         // The renderer the watch ended and why (an index of endReasons()),
@@ -110,6 +126,7 @@ private:
     qint64 m_pid = 0;
     bool m_loading = false;
     bool m_settled = false;
+    bool m_visible = false;
     qint64 m_residentBytes = 0;
     qint64 m_busyMs = 0;
     std::shared_ptr<Shared> m_shared;

@@ -135,9 +135,9 @@ TestCase {
         }
         // A blur animated over a box of stacked shadows, as large as the page.
         let shadows = []
-        for (let i = 1; i <= 12; ++i)
-            shadows.push("0 0 " + (i * 8) + "px " + (i * 2) + "px rgba(" + (i * 20) + ", 0, 0, 0.5)")
-        const style = "<style>@keyframes pulse { from { filter: blur(2px) } to { filter: blur(24px) } }"
+        for (let i = 1; i <= 24; ++i)
+            shadows.push("0 0 " + (i * 8) + "px " + (i * 2) + "px rgba(" + (i * 10) + ", 0, 0, 0.5)")
+        const style = "<style>@keyframes pulse { from { filter: blur(4px) } to { filter: blur(40px) } }"
                       + " #blur { width: 90vw; height: 80vh; margin: 5vh auto; background: #36c;"
                       + " box-shadow: " + shadows.join(", ") + "; animation: pulse 0.5s infinite alternate }</style>"
         return { chapter: 1, book: writeBook("blur.epub", [plainChapter,
