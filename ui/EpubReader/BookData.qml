@@ -127,6 +127,7 @@ EpubDataModel {
             // The page of a picture in the spine asks for the picture itself.
             const asResource = M.isPictureRequest(String(url))
             if (!asResource && book.shownAsTooLarge(book.spineIndexForChapterPath(chapterPath))) {
+                console.log("Chapter shown as too large to show:", chapterPath)
                 EpubStore.bookSchemeHandler.setChapterData(localBookId, url, book.tooLargeChapterPage())
                 return
             }

@@ -374,6 +374,7 @@ FocusScope {
         pendingChapter: pendingPlace.pendingChapterIndex
         onPageDropped: {
             jsBridge.pageLost()
+            epubController.dropQueuedJobs()
             chapterLoading.forgetLoads()
             pendingPlace.forget()
             epubController.scrollingInProgress = false

@@ -50,8 +50,8 @@ QtObject {
         if (status === WebEngineView.NormalTerminationStatus || failed || bookFailed)
             return
         const kept = recovering ? recoverPlace : place
-        const ended = watch ? watch.takeEnd() : ""
-        if (ended !== "") {
+        const ended = watch ? watch.takeEnd() : ({})
+        if (ended.reason) {
             endedByWatch(ended, kept)
             return
         }
@@ -75,26 +75,38 @@ QtObject {
         webView.reload()
     }
     // The chapters at fault for what the renderer took, never one that is
-    // a notice already: for a chapter that never got ready, those loading
-    // (the one gone to, if it is among them); else the one gone to or read
-    // (what is drawn and laid out is the page's weight), else those
-    // loading, else every other one the page held.
-    function chaptersAtFault(reason) {
+    // a notice already. For a chapter that never got ready: those loading
+    // (the one gone to, if it is among them). For memory: those loading,
+    // when they had kept the renderer busy a while (a document that takes
+    // hundreds of megabytes takes processor time to build), else the one
+    // gone to or read (its pictures are decoded as it is first drawn, as
+    // the next chapter begins to load beside it). For a page settled and
+    // busy: the one read. Failing those, those loading, else every other
+    // one the page held.
+    function chaptersAtFault(ended) {
         const fresh = chapters.filter(e => !book.shownAsTooLarge(e.index))
         const loading = fresh.filter(e => !e.ready).map(e => e.index)
         const read = pendingChapter >= 0 ? pendingChapter : readingPosition.chapterIndex
         const readFresh = read >= 0 && !book.shownAsTooLarge(read)
                           && (read === pendingChapter || fresh.some(e => e.index === read))
-        if (reason === "loading" && loading.length > 0)
-            return loading.indexOf(read) !== -1 ? [read] : loading
+        const readLoading = loading.indexOf(read) !== -1
+        if (ended.reason === "loading" && loading.length > 0)
+            return readLoading ? [read] : loading
+        if (ended.reason === "memory" && loading.length > 0 && !readLoading && ended.loadingMs >= buildingMs)
+            return loading
         if (readFresh)
             return [read]
         if (loading.length > 0)
             return loading
         return fresh.map(e => e.index)
     }
-    function endedByWatch(reason, kept) {
-        const atFault = chaptersAtFault(reason)
+    // The processor time a chapter loading took before the renderer was
+    // ended for memory, past which that chapter is taken to be what filled
+    // it (the sample books' chapters load within a third of a second).
+    readonly property int buildingMs: 1000
+    function endedByWatch(ended, kept) {
+        const reason = ended.reason
+        const atFault = chaptersAtFault(ended)
         pageDropped()
         if (atFault.length === 0) {
             console.warn("The page was ended for what it took (" + reason + ") with nothing left to refuse;"
@@ -109,8 +121,9 @@ QtObject {
                          atFault[i])
             book.showAsTooLarge(atFault[i])
         }
+        // Back where the reader was going, or was: the notice in its place.
         recovering = true
-        recoverPlace = kept
+        recoverPlace = pendingChapter >= 0 ? { chapterIndex: pendingChapter, positionInBook: -1, cfi: "" } : kept
         webView.reload()
     }
     function recovered() {

@@ -287,6 +287,7 @@ private:
                                                                   : QString())
                                            << "); ended";
         m_shared->endReason = reason;
+        m_shared->endLoadingMs = m_loadStartMs >= 0 ? busy - m_loadStartMs : -1;
         m_shared->endedPid = pid;
         bool signalled = false;
         if (m_handle >= 0) {
@@ -411,11 +412,12 @@ QString RenderProcessWatch::endReasonName(int reason)
     }
 }
 
-QString RenderProcessWatch::takeEnd()
+QVariantMap RenderProcessWatch::takeEnd()
 {
     if (m_shared->endedPid.exchange(0) == 0)
         return {};
-    return endReasonName(m_shared->endReason.load());
+    return {{QStringLiteral("reason"), endReasonName(m_shared->endReason.load())},
+            {QStringLiteral("loadingMs"), m_shared->endLoadingMs.load()}};
 }
 
 void RenderProcessWatch::onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs)

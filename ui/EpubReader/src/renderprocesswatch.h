@@ -2,6 +2,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>
@@ -91,8 +92,10 @@ public:
     // is not the book's doing, and the count of a settled page starts again.
     Q_INVOKABLE void pageMoved();
     // Whether the watch ended the renderer that has just gone, and why:
-    // "memory", "loading" or "busy"; empty when it did not. Told once.
-    Q_INVOKABLE QString takeEnd();
+    // `reason` "memory", "loading" or "busy", and `loadingMs`, the
+    // processor time since the chapter then loading began (-1 for none);
+    // an empty map when it did not. Told once.
+    Q_INVOKABLE QVariantMap takeEnd();
 
 signals:
     void pidChanged();
@@ -117,6 +120,7 @@ private:
         // the engine before it hears from the watch.
         std::atomic<qint64> endedPid{0};
         std::atomic<int> endReason{0};
+        std::atomic<qint64> endLoadingMs{-1};
     };
     static QString endReasonName(int reason);
 

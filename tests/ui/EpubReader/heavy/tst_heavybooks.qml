@@ -119,13 +119,13 @@ TestCase {
                                                               + "background-size: cover\"></div>") }],
                      { "p.png": png }) }
         if (row === "styles") {
-            // Each chapter with a style sheet of its own, just under what
-            // one chapter may have.
+            // After a plain one, each chapter with a style sheet of its
+            // own, just under what one chapter may have.
             const rule = "p { color: rgb(1, 2, 3); margin: 1px; }\n"
             const count = Math.floor((16 * 1024 * 1024 - 4096) / rule.length)
-            const spine = []
+            const spine = [plainChapter]
             const extra = {}
-            for (let i = 0; i < 12; ++i) {
+            for (let i = 1; i < 12; ++i) {
                 spine.push({ file: "c" + i + ".xhtml",
                              content: xhtml("<link rel=\"stylesheet\" type=\"text/css\" href=\"s" + i + ".css\"/>",
                                             "<p id=\"text\">Chapter " + i + ". " + plainText + "</p>") })
@@ -220,9 +220,12 @@ TestCase {
         }
         console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, in", run.ms, "ms;",
                     "ended by the watch for", said("ended"))
+        if (run.exitCode !== 0)
+            console.log("the run apart said:\n" + run.output)
+        const failures = run.output.split("\n").filter(line => /FAIL!|Loc:|renderwatch|too large/.test(line))
         verify(run.finished && run.exitCode === 0,
                "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
-               + " " + run.output.substring(run.output.length - 4000))
+               + "\n" + failures.join("\n") + "\n" + run.output.substring(run.output.length - 2000))
         verify(run.peakMb < 1024, "peak " + Math.round(run.peakMb) + " MB")
         compare(said("shown"), notice)
         verify(said("other").indexOf(plainText) !== -1, "another chapter reads: " + said("other"))
@@ -254,8 +257,8 @@ TestCase {
                                                            + processWatch.busyMs + " ms)")
         console.log("heavy ended: " + ended)
         console.log("heavy shown: " + chapterText(at))
-        // Another chapter of the book, in the same view.
-        const other = at > 0 ? at - 1 : at + 1
+        // Another chapter of the book, in the same view (the plain one).
+        const other = 0
         goTo(other)
         tryVerify(() => chapterText(other) !== "", 60000, "chapter " + other + " shown")
         console.log("heavy other: " + chapterText(other))
