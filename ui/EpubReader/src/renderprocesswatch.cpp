@@ -326,7 +326,7 @@ RenderProcessWatch::RenderProcessWatch(QObject *parent)
     : QObject(parent)
     , m_shared(std::make_shared<Shared>())
 {
-    if (!active())
+    if (!ReaderLayers::holds(ReaderLayers::ProcessWatch))
         return;
     m_thread = new QThread(this);
     m_thread->setObjectName(QStringLiteral("RenderProcessWatch"));
@@ -349,7 +349,7 @@ RenderProcessWatch::~RenderProcessWatch()
 
 bool RenderProcessWatch::active() const
 {
-    return ReaderLayers::holds(ReaderLayers::ProcessWatch);
+    return m_sampler != nullptr;
 }
 
 void RenderProcessWatch::setPid(qint64 pid)

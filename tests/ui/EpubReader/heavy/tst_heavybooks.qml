@@ -229,6 +229,9 @@ TestCase {
         verify(run.peakMb < 1024, "peak " + Math.round(run.peakMb) + " MB")
         compare(said("shown"), notice)
         verify(said("other").indexOf(plainText) !== -1, "another chapter reads: " + said("other"))
+        // Without the served budget, it was the watch that held.
+        if (layersOut.budget)
+            verify(said("ended") !== "", "the watch did not end the renderer")
     }
 
     // Run apart by the test above, one book at a time; skipped in the run of
@@ -238,9 +241,10 @@ TestCase {
             skip("runs in a process of its own")
         const made = JSON.parse(testTools.apartRow())
         open(made.book, made.chapter)
-        const processWatch = child("renderProcessWatch")
+        const processWatch = findChild(view, "renderProcessWatch")
         let ended = ""
-        processWatch.ended.connect(function (pid, reason) { ended = reason })
+        if (processWatch)
+            processWatch.ended.connect(function (pid, reason) { ended = reason })
         let at = made.chapter
         if (made.turned) {
             // Chapter after chapter, as a reader turns through the book,
@@ -252,9 +256,7 @@ TestCase {
                 tryVerify(() => chapterText(at) !== "", 60000, "chapter " + at + " shown")
             }
         }
-        tryVerify(() => chapterText(at) === notice, 90000, "the notice shown in place of chapter " + at
-                                                           + " (watch: " + processWatch.residentBytes + " bytes, "
-                                                           + processWatch.busyMs + " ms)")
+        tryVerify(() => chapterText(at) === notice, 90000, "the notice shown in place of chapter " + at)
         console.log("heavy ended: " + ended)
         console.log("heavy shown: " + chapterText(at))
         // Another chapter of the book, in the same view (the plain one).
