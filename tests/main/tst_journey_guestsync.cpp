@@ -119,6 +119,25 @@ class GuestSyncJourneyTest : public JourneySteps::Journey
         rest(window, size);
     }
 
+private:
+    // Two syncs more as soon as the bookmarks' creations have gone and
+    // while every answer waits: each refresh searches the library again and
+    // syncs it. Then the answers come.
+    void syncTwiceWhileTheBookmarksWait()
+    {
+        const QString created = QStringLiteral("books/*/bookmarks");
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", created) >= 3, 60000);
+        QVERIFY2(fake.heldCount() > 0, "the answers wait");
+        const int searches = fake.requestCount("POST", QStringLiteral("books/search"));
+        click(window, refreshButton());
+        settle(window, 2000);
+        click(window, refreshButton());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= searches + 2, 15000);
+        settle(window, 1000);
+        QVERIFY2(fake.heldCount() > 0, "the answers waited through both syncs");
+        fake.release();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -193,6 +212,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 3, 90000);
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("highlights")) >= 1, 60000);
         QCOMPARE(fake.collection(QStringLiteral("highlights")).size(), 0);
+        // The bookmarks went with the books; the library syncs twice more
+        // while their answers wait, well inside the time they are held.
+        syncTwiceWhileTheBookmarksWait();
+        if (QTest::currentTestFailed())
+            return;
         settle(window, 1000);
         click(window, refreshButton());
         // The service answers; the sync after the refresh has long ended.
@@ -221,18 +245,6 @@ private slots:
     void eachBookmarkIsSentOnce()
     {
         const QString created = QStringLiteral("books/*/bookmarks");
-        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", created) >= 3, 60000);
-        QVERIFY2(fake.heldCount() > 0, "the answers wait");
-        // Two syncs more while every answer waits: each refresh searches
-        // the library again and syncs it.
-        const int searches = fake.requestCount("POST", QStringLiteral("books/search"));
-        click(window, refreshButton());
-        settle(window, 3000);
-        click(window, refreshButton());
-        settle(window, 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= searches + 2, 30000);
-        QTest::qWait(3000);
-        fake.release();
         QTRY_COMPARE_WITH_TIMEOUT(fake.acceptedCount("POST", created), fake.requestCount("POST", created), 30000);
         // What the answers bring about has run its course.
         QTest::qWait(5000);

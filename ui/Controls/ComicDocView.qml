@@ -806,8 +806,12 @@ FocusScope {
         panel: "highlights"
         onShownChanged: d.releaseKeysOf(highlightsPanel)
 
+        // Made a little at a time: the panel is in the window, drawn and
+        // taking clicks, before the loader calls it its item, so what it
+        // asks for is handled by the panel itself from the start.
         Loader {
             id: highlightsLoader
+            objectName: "highlightsLoader"
             anchors.fill: parent
             active: highlightsPanel.shown
             asynchronous: true
@@ -816,23 +820,15 @@ FocusScope {
                 highlightsModel: root.highlightsModel
                 docked: highlightsPanel.docked
                 chipRoom: highlightsPanel.docked || !root.panels.canDock ? 0 : Theme.size.toolButton + Theme.spacing.m
-            }
-
-            Connections {
-                target: highlightsLoader.item
-                function onGoToLocation(pageIndex, localHighlightId, startX, invertedY, startOffset) {
+                onGoToLocation: (pageIndex, localHighlightId, startX, invertedY, startOffset) => {
                     d.jump(pageIndex)
                     d.backToBook(highlightsPanel)
                 }
-                function onNoteUpdateRequested(localHighlightId, noteText) {
+                onNoteUpdateRequested: (localHighlightId, noteText) => {
                     root.highlightUpdateRequested(localHighlightId, { "note": noteText })
                 }
-                function onHighlightDeleteRequested(localHighlightId) {
-                    root.highlightDeleteRequested(localHighlightId)
-                }
-                function onTagsEditRequested(localHighlightId) {
-                    root.highlightTagsEditRequested(localHighlightId)
-                }
+                onHighlightDeleteRequested: localHighlightId => root.highlightDeleteRequested(localHighlightId)
+                onTagsEditRequested: localHighlightId => root.highlightTagsEditRequested(localHighlightId)
             }
         }
     }

@@ -154,7 +154,8 @@ QtObject {
             takingPlace = false
             const index = answer ? controller.indexForFrameName(answer.frameName) : -1
             if (index >= 0 && typeof answer.offset === "number" && answer.offset >= 0)
-                heldPlace = { frameName: answer.frameName, index: index, offset: answer.offset }
+                heldPlace = { frameName: answer.frameName, index: index, offset: answer.offset,
+                              inset: typeof answer.inset === "number" && isFinite(answer.inset) ? answer.inset : 0 }
             else
                 console.log("No text in view to keep over the new layout:", JSON.stringify(answer))
         })
@@ -270,7 +271,7 @@ QtObject {
                 controller.scrollingInProgress = false
                 const share = typeof answer === "number" && isFinite(answer) && answer >= 0 ? answer : undefined
                 if (share !== undefined) {
-                    putBackAt(share, held.index, held.frameName)
+                    putBackAt(share, held.index, held.frameName, held.inset)
                     return
                 }
                 console.log("The text in view could not be found in its chapter again:", held.offset)
@@ -302,8 +303,9 @@ QtObject {
     }
     // Shows the page holding a share of a chapter (the reading position's
     // chapter unless another is named); without a share, the reading
-    // position's own share of it.
-    function putBackAt(shareOfPlace, chapterIndex, chapterName) {
+    // position's own share of it. In a chapter read across, the place is
+    // shown `inset` pixels into the window from the end it is read from.
+    function putBackAt(shareOfPlace, chapterIndex, chapterName, inset) {
         const position = controller.readingPosition
         const index = chapterIndex === undefined ? position.chapterIndex : chapterIndex
         const name = chapterName === undefined ? position.chapterName : chapterName
@@ -326,7 +328,7 @@ QtObject {
         controller.scrollingInProgress = true
         controller.postJsJob("", "restoreScrollPositionForReflowable(" + JSON.stringify(name)
                                  + ", " + s + ", " + bool(controller.isReflowableLayoutPaginatedMode) + ", "
-                                 + across + ");",
+                                 + across + ", " + (inset || 0) + ");",
                                  function () {
             controller.scrollingInProgress = false
             releaseHeldPlace()

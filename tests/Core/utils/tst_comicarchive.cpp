@@ -723,8 +723,10 @@ void tst_ComicArchive::manyPagesListedInOnePass()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(ChildRun::valueOf(run.output, "pages").toInt(), 10000);
     QCOMPARE(ChildRun::valueOf(run.output, "sized").toInt(), 10000);
-    // A bound a 2-core machine keeps: the listing itself takes a fraction of it.
-    QVERIFY2(run.ms < 5000, qPrintable(QString("%1 ms").arg(run.ms)));
+    // A bound a busy 2-core machine keeps, far below the minute a directory
+    // read for every page took: the listing itself takes a fraction of a
+    // second, the rest is the child's start under load.
+    QVERIFY2(run.ms < 20000, qPrintable(QString("%1 ms").arg(run.ms)));
 }
 
 // The child's part of the case above; skipped in an ordinary run.

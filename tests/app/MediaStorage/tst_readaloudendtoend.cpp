@@ -127,9 +127,15 @@ private slots:
         // word timer releases caught-up words between two steps.
         QElapsedTimer guard;
         guard.start();
+        // The wait is taken in slices, each of which handles the events due:
+        // on a loaded machine one wait of 25 ms can return after a single
+        // pass, so the word timer would release one caught-up word where
+        // several were due, and the next mark past the sentence's end drops
+        // the rest.
         while (next.isEmpty() && guard.elapsed() < 30000) {
             recorder.tick(20);
-            QTest::qWait(25);
+            for (int slice = 0; slice < 5; ++slice)
+                QTest::qWait(5);
         }
         QCOMPARE(next.size(), 1);
         QCOMPARE(next.at(0).at(0).toInt(), 1);

@@ -136,6 +136,7 @@ window.addEventListener('beforeunload', function () {
 });
 
 window.addEventListener('scroll', function () {
+    noteViewSeen(false);
     if (qtBridge) {
         var skip = skipUpdatingReadingPosition || document.getElementsByClassName('sk-three-bounce').length > 0;
         qtBridge.rootHtmlUpdateScroll(window.scrollX, window.scrollY, skip);
@@ -143,6 +144,31 @@ window.addEventListener('scroll', function () {
     // After the report: the scroll it makes is the page's own.
     keepChapterInViewAcross();
 });
+
+// The window as the reader last had it before them, scrolled: its scroll and
+// size, taken at each scroll and each layout, never at a change of the
+// window's size alone. A new size reaches the page before the view asks for
+// the text first in view or after it, as the processes run: while the page
+// is not laid out for that size yet, that text is the one in the window the
+// reader saw (for text read across from its right end, the window's right
+// edge moved with its width).
+var viewSeen = null;
+function noteViewSeen(always) {
+    if (!always && viewSeen && (viewSeen.width !== window.innerWidth || viewSeen.height !== window.innerHeight))
+        return;
+    viewSeen = { x: window.scrollX, y: window.scrollY, width: window.innerWidth, height: window.innerHeight };
+}
+
+// The window the reader saw, where the page's window has another size since
+// and the page scrolls as a whole (pages keep their reading edge put
+// themselves); else null, the window as it is.
+function viewReaderSaw() {
+    if (!scrolled || !viewSeen)
+        return null;
+    if (viewSeen.width === window.innerWidth && viewSeen.height === window.innerHeight)
+        return null;
+    return viewSeen;
+}
 
 // The scroll event of a scroll comes with the next frame, after any timer of
 // no delay has run: the flag is held until the frame's animation callbacks,
@@ -419,8 +445,10 @@ function removeFrame(frameName, isReflowableLayoutPaginatedMode) {
 }
 
 // `shareAcross`: scrolled, where across a chapter read across (from the
-// end it is read from) the place is, or -1.
-function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflowableLayoutPaginatedMode, shareAcross) {
+// end it is read from) the place is, or -1; `inset`, how far into the window
+// from that end the place is shown (0 at the window's edge).
+function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflowableLayoutPaginatedMode, shareAcross,
+                                            inset) {
     console.log('Restoring scroll position for ' + chapterName + ' to newScrollPos: ' + newScrollXorY);
     var frame = document.getElementById(chapterName);
     if (!frame) {
@@ -446,11 +474,14 @@ function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflow
         var rect = holder.getBoundingClientRect();
         var left = rect.left + window.scrollX;
         var along = Math.min(1, Number(shareAcross)) * rect.width;
-        var x = across.rtl ? left + rect.width - along - window.innerWidth : left + along;
+        var into = Number(inset) || 0;
+        var x = across.rtl ? left + rect.width - along - window.innerWidth + into : left + along - into;
         scrollWithoutUpdatingReadingPosition(Math.max(across.left, Math.min(across.right, x)), y);
+        noteViewSeen(true);
         return;
     }
     scrollWithoutUpdatingReadingPosition(acrossStartX(y), y);
+    noteViewSeen(true);
 }
 
 function numberOf(text) {
@@ -538,6 +569,7 @@ function updateZoomAndHeightForFrames(options) {
                                            rightToLeft: runsRightToLeft(holder) });
         result.totalHeight += size.height;
     });
+    noteViewSeen(true);
     return result;
 }
 
@@ -643,18 +675,20 @@ function setVerticalScrollingEnabled(options) {
 // out again, so that the page shown afterwards is the one holding it.
 function firstTextInView() {
     var frames = allFrames();
+    var seen = viewReaderSaw();
     for (var i = 0; i < frames.length; ++i) {
         var frame = frames[i];
-        var part = visiblePartOf(frame);
+        var part = visiblePartOf(frame, seen);
         if (!part)
             continue;
         try {
             var win = frame.contentWindow;
             if (!win || !win.Paperloom || !win.Paperloom.RangeOffsetUtils)
                 continue;
-            var offset = win.Paperloom.RangeOffsetUtils.firstOffsetInView(part);
+            var utils = win.Paperloom.RangeOffsetUtils;
+            var offset = utils.firstOffsetInView(part);
             if (offset >= 0)
-                return { frameName: frame.id, offset: offset };
+                return { frameName: frame.id, offset: offset, inset: insetAcross(frame, part, utils, offset) };
         } catch (e) {
             console.log('No text in view in frame: ' + frame.id);
         }
@@ -662,12 +696,40 @@ function firstTextInView() {
     return null;
 }
 
-function visiblePartOf(frame) {
-    var rect = frame.getBoundingClientRect();
+// In a chapter read across, how far into the window's part of it the
+// character at `offset` stands from the edge the chapter is read from (the
+// right one, right to left); 0 in any other chapter. Put back as far in, text
+// laid out as before is where it was, not moved by up to a line either way.
+function insetAcross(frame, part, utils, offset) {
+    var holder = holderOf(frame);
+    if (!scrolled || !acrossOf(holder))
+        return 0;
+    var range = utils.createRangeByOffsets(offset, offset + 1);
+    var box = range ? range.getBoundingClientRect() : null;
+    if (!box || (!box.width && !box.height))
+        return 0;
+    return runsRightToLeft(holder) ? part.x + part.width - box.right : box.left - part.x;
+}
+
+// The part of a frame in the window, in the frame's own coordinates; with
+// `view` ({ x, y, width, height } in the page's coordinates), in that window
+// instead of the one there is.
+function visiblePartOf(frame, view) {
+    var client = frame.getBoundingClientRect();
+    var rect = client;
+    var width = window.innerWidth;
+    var height = window.innerHeight;
+    if (view) {
+        var dx = window.scrollX - view.x;
+        var dy = window.scrollY - view.y;
+        rect = { left: client.left + dx, right: client.right + dx, top: client.top + dy, bottom: client.bottom + dy };
+        width = view.width;
+        height = view.height;
+    }
     var left = Math.max(rect.left, 0);
-    var right = Math.min(rect.right, window.innerWidth);
+    var right = Math.min(rect.right, width);
     var top = Math.max(rect.top, 0);
-    var bottom = Math.min(rect.bottom, window.innerHeight);
+    var bottom = Math.min(rect.bottom, height);
     if (right - left < 1 || bottom - top < 1)
         return null;
     return { x: left - rect.left, y: top - rect.top, width: right - left, height: bottom - top };

@@ -1332,6 +1332,53 @@ TestCase {
         verify(controller().scrollPositionY < 40, "scrolled down: " + controller().scrollPositionY)
     }
 
+    // Text set vertically, scrolled, read into from its right end, then laid
+    // out for a narrower window and for the wider one again: each time the
+    // text first in view stays as far from the window's right edge as it
+    // was, also where the page has its new width before the view asks what
+    // was in view (the view's page scripts held behind a slow one).
+    function test_t_vertical_text_scrolled_place_kept_over_a_layout_data() {
+        return [
+            { tag: "asked at once" },
+            { tag: "asked after the page took its new width", slow: true },
+        ]
+    }
+    function test_t_vertical_text_scrolled_place_kept_over_a_layout(data) {
+        let text = ""
+        for (let i = 0; i < 80; ++i)
+            text += "<p id=\"v" + i + "\">縦書きの文章です。縦書きの文章です。縦書きの文章です。" + i + "</p>"
+        DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": true }, false)
+        open(writeBook("vertical-kept-" + data.tag.replace(/ /g, "-"), [
+            { id: "v1", href: "v1.xhtml", type: "application/xhtml+xml",
+              content: xhtml(text, "<style>html { writing-mode: vertical-rl; } p { margin: 0 0.5em; }</style>") },
+            { id: "v2", href: "v2.xhtml", type: "application/xhtml+xml", content: xhtml("<p>二</p>") },
+        ], "", "", "ja"))
+        verify(view.isVerticalScrollingEnabled)
+        const web = child("webView")
+        // How far from its right end the chapter is read.
+        const fromEnd = () => entryOf(0).width - web.width - controller().scrollPositionX
+        for (let k = 0; k < 4; ++k)
+            mouseWheel(web, web.width / 2, web.height / 2, 0, -120)
+        tryVerify(() => fromEnd() > 300, 10000, "wheeled on: " + fromEnd())
+        settle()
+        const read = fromEnd()
+        const margins = testCase.width - web.width
+        const widths = [testCase.width - 60, testCase.width]
+        for (let i = 0; i < widths.length; ++i) {
+            if (data.slow)
+                controller().postJsJob("", "(function(){var t=Date.now();while(Date.now()-t<500);return 0})()")
+            view.width = widths[i]
+            tryCompare(web, "width", widths[i] - margins, 10000)
+            if (data.slow)
+                tryVerify(() => runInPage("innerWidth") === web.width, 10000, "the page's width")
+            settle()
+            wait(300)
+            settle()
+            verify(Math.abs(fromEnd() - read) < 2, widths[i] + " wide: " + fromEnd() + " from the end, read " + read)
+            verify(controller().scrollPositionY < 40, "scrolled down: " + controller().scrollPositionY)
+        }
+    }
+
     // Two documents and a short third, in a book that asks to be scrolled
     // one document at a time.
     function test_u_scrolled_one_document_at_a_time_data() {

@@ -482,6 +482,34 @@ TestCase {
         testPanels.preference = "expanded"
     }
 
+    // A highlight chosen in its panel the moment the panel is in the window,
+    // while the rest of it is still being made: the comic goes there.
+    function test_highlightChosenAsThePanelComes() {
+        testPanels.preference = "docked"
+        DataStore.settings.comicSettings = { "page_animation": "none", "two_columns": false }
+        const view = openReady(ComicFiles.write(pages(6)), 800, 600)
+        view.jumpToPosition(2)
+        compare(view.currentPage, 2)
+        const loader = findChild(view, "highlightsLoader")
+        verify(loader)
+        let chosenWhile = -1
+        const choose = () => {
+            if (chosenWhile !== -1 || loader.children.length === 0)
+                return
+            chosenWhile = loader.status
+            loader.children[0].goToLocation(4, 7, 0, 0, 0)
+        }
+        loader.childrenChanged.connect(choose)
+        testPanels.open("highlights")
+        tryVerify(() => chosenWhile !== -1, 10000, "the panel came")
+        loader.childrenChanged.disconnect(choose)
+        compare(chosenWhile, Loader.Loading)
+        tryCompare(view, "currentPage", 5, 5000)
+        tryCompare(loader, "status", Loader.Ready, 10000)
+        testPanels.closeAll()
+        testPanels.preference = "expanded"
+    }
+
     function test_jumpHistory() {
         const view = openReady(ComicFiles.write(pages(6)), 500, 800)
         view.jumpToPosition(5)
