@@ -359,8 +359,8 @@ FocusScope {
         tableView: tableView
         pageNavigator: pageNavigator
         saveTimer: pageDebounceTimer
-        previousArrow: pageArrows.previous
-        nextArrow: pageArrows.next
+        previousArrowEnabled: pageArrows.previous.enabled
+        nextArrowEnabled: pageArrows.next.enabled
         keysToBook: root.keysToBook
         viewFocused: root.activeFocus
         pageDimTolerance: d.pageDimTolerance

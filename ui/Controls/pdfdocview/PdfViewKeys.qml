@@ -26,8 +26,8 @@ Item {
     required property PdfPageNavigator pageNavigator
     required property PositionSaveTimer saveTimer
     // The arrows' own keys turn while an arrow is enabled.
-    required property Item previousArrow
-    required property Item nextArrow
+    property bool previousArrowEnabled: false
+    property bool nextArrowEnabled: false
     // The keys go to the book, and the view has the keyboard.
     property bool keysToBook: false
     property bool viewFocused: false
@@ -81,13 +81,13 @@ Item {
     Shortcut {
         id: prevPageShortcut
         sequences: [StandardKey.MoveToPreviousPage]
-        enabled: keys.keysToBook && !keys.previousArrow.enabled
+        enabled: keys.keysToBook && !keys.previousArrowEnabled
         onActivated: keys.tableView.jumpBackByHeight()
     }
     Shortcut {
         id: prevPageShortcutBySpace
         sequences: ["Shift+Space"]
-        enabled: keys.keysToBook && !keys.previousArrow.enabled && keys.viewFocused
+        enabled: keys.keysToBook && !keys.previousArrowEnabled && keys.viewFocused
         onActivated: keys.tableView.jumpBackByHeight()
     }
     Shortcut {
@@ -104,13 +104,13 @@ Item {
     Shortcut {
         id: nextPageShortcut
         sequences: [StandardKey.MoveToNextPage]
-        enabled: keys.keysToBook && !keys.nextArrow.enabled
+        enabled: keys.keysToBook && !keys.nextArrowEnabled
         onActivated: keys.tableView.jumpForwardByHeight()
     }
     Shortcut {
         id: nextPageShortcutBySpace
         sequences: ["Space"]
-        enabled: keys.keysToBook && !keys.nextArrow.enabled && keys.viewFocused
+        enabled: keys.keysToBook && !keys.nextArrowEnabled && keys.viewFocused
         onActivated: keys.tableView.jumpForwardByHeight()
     }
     Shortcut {

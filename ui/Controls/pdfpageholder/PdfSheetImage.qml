@@ -159,7 +159,7 @@ AsyncPdfPageImage {
 
     Connections {
         target: pdfPageImage.holder.tableView
-        enabled: pdfPageImage.sheet.pageIndex >= 0
+        enabled: pdfPageImage.pageIndex >= 0
         function onRenderScaleChanged() {
             const view = pdfPageImage.holder.tableView
             if (view.zoomMode !== 0 || pdfPageImage.sheet.pageIndex < 0)
