@@ -392,6 +392,12 @@ void click(WId window, QPoint at)
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void rightClick(WId window, QPoint at)
+{
+    movePointer(window, at);
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+}
+
 void clickAndSee(WId window, QPoint at, const char *what, double share)
 {
     const QImage before = grab(window);
@@ -1414,6 +1420,42 @@ QPoint pdfSettingsZoomIn(QSize window)
 }
 
 namespace {
+// Below the zoom row, the PDF sheet's columns row, then "Vertical
+// Scrolling", the page animation and the scale section (measured on the
+// drawn sheet).
+constexpr int pdfColumnsY = 230;
+constexpr int pdfScaleSectionY = 400;
+constexpr int pdfScaleChoicesY = 460;
+} // namespace
+
+QPoint pdfSettingsTwoPages(QSize window)
+{
+    // ReaderSettingTextColumnsOption: two buttons with fillers around and
+    // between them, the second at two thirds of the content.
+    const int left = window.width() - settingsSheet + sheetPadding;
+    return {left + 2 * 200 / 3, pdfColumnsY};
+}
+
+QPoint pdfSettingsScaleSection(QSize window)
+{
+    return {window.width() - sheetPadding - 100, pdfScaleSectionY};
+}
+
+QPoint pdfSettingsWidthFill(QSize window)
+{
+    // The section's three choices ("Page Fit", "Width Fill", "Auto") share
+    // the content's width.
+    const int left = window.width() - settingsSheet + sheetPadding;
+    return {left + 200 / 2, pdfScaleChoicesY};
+}
+
+QPoint pdfSettingsAuto(QSize window)
+{
+    const int left = window.width() - settingsSheet + sheetPadding;
+    return {left + 5 * 200 / 6, pdfScaleChoicesY};
+}
+
+namespace {
 // BookReader.qml's footer: the pagination column starts right of the
 // read-aloud and options buttons (measured on the drawn footer: 120 in)
 // and ends 57 short of the window's right edge; the slider's handle (16)
@@ -1432,6 +1474,13 @@ QPoint readerProgressSlider(QSize window, int page, int pages)
     const int last = window.width() - paginationRightInset - sliderHandle / 2;
     const int x = pages > 1 ? first + (last - first) * (page - 1) / (pages - 1) : first;
     return {x, window.height() - sliderFromBottom};
+}
+
+QPoint readerReadAloud(QSize window)
+{
+    // The footer's first button, Theme.spacing.l in, a button of 48 on the
+    // footer's middle line.
+    return {48, window.height() - 38};
 }
 
 QPoint readerHistoryBack(QSize window)

@@ -259,6 +259,9 @@ void movePointer(WId window, QPoint at);
 // A left click at a point of the window, in its own coordinates.
 void click(WId window, QPoint at);
 
+// A right click at a point of the window, in its own coordinates.
+void rightClick(WId window, QPoint at);
+
 // A click, then a wait for the window to show it (its picture differing
 // from the one before by more than `share`) and for it to settle; fails the
 // running test, saying `what`, when nothing changes.
@@ -422,9 +425,18 @@ QPoint settingsPageFit(QSize window);
 QPoint pdfSettingsColorScheme(QSize window, int index);
 QPoint pdfSettingsZoomOut(QSize window);
 QPoint pdfSettingsZoomIn(QSize window);
+// The PDF sheet's "Two Columns View" (two pages side by side), and its
+// "Scale" section's title, which opens it, then its "Width Fill" and "Auto"
+// choices.
+QPoint pdfSettingsTwoPages(QSize window);
+QPoint pdfSettingsScaleSection(QSize window);
+QPoint pdfSettingsWidthFill(QSize window);
+QPoint pdfSettingsAuto(QSize window);
 // The reader footer's progress slider, where its handle stands for `page`
 // (from 1) of `pages`: a click there turns to that page.
 QPoint readerProgressSlider(QSize window, int page, int pages);
+// The reader footer's read-aloud button, which plays and stops.
+QPoint readerReadAloud(QSize window);
 // The footer's "Back" below the slider's left end, shown after a jump.
 QPoint readerHistoryBack(QSize window);
 // Where the pointer rests in the reader: over the margin right of the page,
