@@ -126,8 +126,12 @@ Item {
         panel: "highlights"
         onShownChanged: sidePanels.releaseKeysOf(highlightsPanel)
 
+        // Made a little at a time: the panel is in the window, drawn and
+        // taking clicks, before the loader calls it its item, so what it
+        // asks for is handled by the panel itself from the start.
         Loader {
             id: highlightListOverlayLoader
+            objectName: "highlightsLoader"
             anchors.fill: parent
             active: highlightsPanel.shown
             asynchronous: true
@@ -137,22 +141,19 @@ Item {
                 docked: highlightsPanel.docked
                 chipRoom: highlightsPanel.docked || !sidePanels.panels.canDock ? 0
                                                                                 : Theme.size.toolButton + Theme.spacing.m
-            }
-            Connections {
-                target: highlightListOverlayLoader.item
-                function onGoToLocation(pageIndex, localId, posX, invertedY, startOffset) {
+                onGoToLocation: (pageIndex, localId, posX, invertedY, startOffset) => {
                     console.log("onGoToLocation: pageIndex: " + pageIndex, localId, posX, invertedY, startOffset)
                     if (pageIndex >= 0 && pageIndex < sidePanels.chaptersCount)
                         sidePanels.jumpRequested(pageIndex, -1, "", startOffset, "")
-                    sidePanels.backToBook()
+                    // Not from inside the panel's own handler: put away while
+                    // it is still being made, it would go under its feet.
+                    Qt.callLater(sidePanels.backToBook)
                 }
-                function onNoteUpdateRequested(localHighlightId, noteText) {
+                onNoteUpdateRequested: (localHighlightId, noteText) => {
                     sidePanels.highlightUpdateRequested(localHighlightId, { "note": noteText })
                 }
-                function onHighlightDeleteRequested(localHighlightId) {
-                    sidePanels.highlightDeleteRequested(localHighlightId)
-                }
-                function onTagsEditRequested(localHighlightId) { sidePanels.highlightTagsEditRequested(localHighlightId) }
+                onHighlightDeleteRequested: localHighlightId => sidePanels.highlightDeleteRequested(localHighlightId)
+                onTagsEditRequested: localHighlightId => sidePanels.highlightTagsEditRequested(localHighlightId)
             }
         }
     }

@@ -1200,6 +1200,30 @@ TestCase {
         verifyShownAtStart(9)
     }
 
+    // A highlight chosen in the panel while it is still being made (drawn
+    // and taking clicks before its loader is done) is gone to.
+    function test_w_highlight_chosen_as_its_panel_comes() {
+        open("moby-dick.epub")
+        compare(position().chapterIndex, 0)
+        const loader = child("highlightsLoader")
+        let chosenWhile = -1
+        const choose = () => {
+            if (chosenWhile !== -1 || loader.children.length === 0)
+                return
+            chosenWhile = loader.status
+            loader.children[0].goToLocation(9, 7, 0, 0, 0)
+        }
+        loader.childrenChanged.connect(choose)
+        panels.open("highlights")
+        tryVerify(() => chosenWhile !== -1, 10000, "the panel came")
+        loader.childrenChanged.disconnect(choose)
+        compare(chosenWhile, Loader.Loading)
+        tryCompare(position(), "chapterIndex", 9, 30000)
+        tryVerify(() => !panels.isShown("highlights"), 5000, "the panel gave way to the book")
+        tryCompare(loader, "status", Loader.Null, 10000)
+        panels.closeAll()
+    }
+
     // ---- The keyboard and the wheel ----------------------------------------
 
     // A notch of the mouse wheel over the page turns it, down on and up back;
