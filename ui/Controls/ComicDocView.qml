@@ -822,7 +822,9 @@ FocusScope {
                 chipRoom: highlightsPanel.docked || !root.panels.canDock ? 0 : Theme.size.toolButton + Theme.spacing.m
                 onGoToLocation: (pageIndex, localHighlightId, startX, invertedY, startOffset) => {
                     d.jump(pageIndex)
-                    d.backToBook(highlightsPanel)
+                    // Not from inside the panel's own handler: put away while
+                    // it is still being made, it would go under its feet.
+                    Qt.callLater(() => d.backToBook(highlightsPanel))
                 }
                 onNoteUpdateRequested: (localHighlightId, noteText) => {
                     root.highlightUpdateRequested(localHighlightId, { "note": noteText })

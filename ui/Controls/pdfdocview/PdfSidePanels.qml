@@ -141,29 +141,26 @@ Item {
             active: highlightsPanel.shown
             asynchronous: true
             focus: false
+            // Made a little at a time: the panel is in the window, drawn and
+            // taking clicks, before the loader calls it its item, so what it
+            // asks for is handled by the panel itself from the start.
             sourceComponent: HighlightsPanel {
                 tocModel: sidePanels.tocModel
                 highlightsModel: sidePanels.highlightsModel
                 docked: highlightsPanel.docked
                 chipRoom: highlightsPanel.docked || !sidePanels.panels.canDock ? 0 : Theme.size.toolButton + Theme.spacing.m
-            }
-
-            Connections {
-                target: highlightListOverlayLoader.item
-                function onGoToLocation(pageIndex, localHighlightId, startX, invertedY, startOffset) {
-                    sidePanels.backToBook()
+                onGoToLocation: (pageIndex, localHighlightId, startX, invertedY, startOffset) => {
                     if (localHighlightId > 0)
                         sidePanels.highlightChosen(pageIndex, startX, invertedY)
+                    // Not from inside the panel's own handler: put away while
+                    // it is still being made, it would go under its feet.
+                    Qt.callLater(sidePanels.backToBook)
                 }
-                function onNoteUpdateRequested(localHighlightId, noteText) {
+                onNoteUpdateRequested: (localHighlightId, noteText) => {
                     sidePanels.highlightUpdateRequested(localHighlightId, { "note": noteText })
                 }
-                function onHighlightDeleteRequested(localHighlightId) {
-                    sidePanels.highlightDeleteRequested(localHighlightId)
-                }
-                function onTagsEditRequested(localHighlightId) {
-                    sidePanels.highlightTagsEditRequested(localHighlightId)
-                }
+                onHighlightDeleteRequested: localHighlightId => sidePanels.highlightDeleteRequested(localHighlightId)
+                onTagsEditRequested: localHighlightId => sidePanels.highlightTagsEditRequested(localHighlightId)
             }
         }
     }

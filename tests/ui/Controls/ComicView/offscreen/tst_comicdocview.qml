@@ -471,7 +471,8 @@ TestCase {
             else
                 keyClick(Qt.Key_Return)
             tryVerify(() => view.currentPage !== start, 5000, "went there")
-            compare(testPanels.isShown(data.panel), data.layout === "docked")
+            tryVerify(() => testPanels.isShown(data.panel) === (data.layout === "docked"), 5000,
+                      "the panel stays only where it is docked")
         }
         wait(50)
         verifyKeysOnThePage(view, data.tag)
@@ -484,8 +485,14 @@ TestCase {
 
     // A highlight chosen in its panel the moment the panel is in the window,
     // while the rest of it is still being made: the comic goes there.
-    function test_highlightChosenAsThePanelComes() {
-        testPanels.preference = "docked"
+    // Docked, and over the book, where the panel is put away once a
+    // highlight is chosen: still being made, it goes after its handler.
+    function test_highlightChosenAsThePanelComes_data() {
+        return [ { tag: "docked", layout: "docked" }, { tag: "over the book", layout: "expanded" } ]
+    }
+
+    function test_highlightChosenAsThePanelComes(data) {
+        testPanels.preference = data.layout
         DataStore.settings.comicSettings = { "page_animation": "none", "two_columns": false }
         const view = openReady(ComicFiles.write(pages(6)), 800, 600)
         view.jumpToPosition(2)
@@ -505,7 +512,10 @@ TestCase {
         loader.childrenChanged.disconnect(choose)
         compare(chosenWhile, Loader.Loading)
         tryCompare(view, "currentPage", 5, 5000)
-        tryCompare(loader, "status", Loader.Ready, 10000)
+        if (data.layout === "docked")
+            tryCompare(loader, "status", Loader.Ready, 10000)
+        else
+            tryVerify(() => !testPanels.isShown("highlights") && loader.status === Loader.Null, 5000, "put away")
         testPanels.closeAll()
         testPanels.preference = "expanded"
     }

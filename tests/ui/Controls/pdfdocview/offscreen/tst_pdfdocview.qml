@@ -1303,7 +1303,8 @@ TestCase {
                 keyClick(Qt.Key_Return)
             if (data.panel !== "highlights")
                 tryVerify(() => view.currentPage !== start, 10000, "went there")
-            compare(readerPanels.isShown(data.panel), data.layout === "docked")
+            tryVerify(() => readerPanels.isShown(data.panel) === (data.layout === "docked"), 5000,
+                      "the panel stays only where it is docked")
         }
         wait(50)
         verifyKeysOnThePage(view, data.tag)
@@ -1312,6 +1313,42 @@ TestCase {
         keyClick(on ? Qt.Key_PageDown : Qt.Key_PageUp)
         tryVerify(() => view.tableView.paginatedRow() === row + (on ? 1 : -1), 5000, "the key turned the page")
         readerPanels.closeAll()
+    }
+
+    // A highlight chosen while its panel is still being made (in the
+    // window, taking clicks, before the loader calls it its item) is gone
+    // to; over the book the panel is then put away after its handler.
+    function test_highlightChosenAsThePanelComes_data() {
+        return [ { tag: "docked", layout: "docked" }, { tag: "over the book", layout: "expanded" } ]
+    }
+
+    function test_highlightChosenAsThePanelComes(data) {
+        readerPanels.preference = data.layout
+        DataStore.settings.pdfSettings = { scrolling_view: false, page_animation: "none", two_columns: false }
+        const view = openView(Qt.resolvedUrl("../../../../data/pdf/three_level_outline.pdf"))
+        view.goToLocation(1, Qt.point(-1, -1), 0)
+        tryCompare(view, "currentPage", 1)
+        const loader = findChild(view, "highlightListOverlayLoader")
+        verify(loader)
+        let chosenWhile = -1
+        const choose = () => {
+            if (chosenWhile !== -1 || loader.children.length === 0)
+                return
+            chosenWhile = loader.status
+            loader.children[0].goToLocation(3, 5, 72, 700, 0)
+        }
+        loader.childrenChanged.connect(choose)
+        readerPanels.open("highlights")
+        tryVerify(() => chosenWhile !== -1, 10000, "the panel came")
+        loader.childrenChanged.disconnect(choose)
+        compare(chosenWhile, Loader.Loading)
+        tryCompare(view, "currentPage", 3, 5000)
+        if (data.layout === "docked")
+            tryCompare(loader, "status", Loader.Ready, 10000)
+        else
+            tryVerify(() => !readerPanels.isShown("highlights") && loader.status === Loader.Null, 5000, "put away")
+        readerPanels.closeAll()
+        readerPanels.preference = "expanded"
     }
 
     function test_closeViewReleasesPlayer() {
