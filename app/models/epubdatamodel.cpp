@@ -238,17 +238,6 @@ void EpubDataModel::applyStatistics(const EpubUtils::BookStatisticsData &data)
     emit statisticsReady();
 }
 
-EpubChapterParseNode EpubDataModel::tooLargeChapterPage() const
-{
-    EpubChapterParseNode node;
-    node.content = EpubUtils::injectScriptsIntoHead(
-        EpubUtils::noticePage(EpubUtils::tooLargeChapterNotice(), m_isFixedLayout ? m_viewportSize : QSizeF()),
-        m_isFixedLayout, m_scriptNonce);
-    node.mimeType = QStringLiteral("application/xhtml+xml");
-    node.statusCode = 200;
-    return node;
-}
-
 void EpubDataModel::requestData(const QString &chapterPath, bool asResource, const QVariant &admission)
 {
     requestRead(chapterPath, asResource, false, admission.value<EpubUtils::ReadAdmission>());

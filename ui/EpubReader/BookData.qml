@@ -16,9 +16,7 @@ import "DocViewMath.js" as M
 // spine is handed to the page; `chapterTooLarge(index)` when the book scheme
 // refused a chapter for what it pulls in (loaded again, its page is a
 // notice); `chapterLoading(url)` and `chaptersHeld(urls)` tell the book
-// scheme what the view does with the chapters' pages; `showAsTooLarge(index)`
-// once the web engine took more for a chapter than a book may (its page is
-// the notice from then on, until the file is read afresh), `shownAsTooLarge(index)`.
+// scheme what the view does with the chapters' pages.
 EpubDataModel {
     id: book
 
@@ -44,10 +42,6 @@ EpubDataModel {
     property var pageSpreadPolicies: []
     property string bookSpreadPolicy: "auto"
     property var declaredSizes: ({})
-    // Chapters whose page is the notice that they are too large to show
-    // (spine index -> true): the web engine took past the book's bound for
-    // them.
-    property var tooLargeChapters: ({})
 
     signal described()
     signal chapterRead(int index, var chapterData)
@@ -62,17 +56,7 @@ EpubDataModel {
         EpubStore.bookSchemeHandler.chaptersHeld(book.localId, urls)
     }
 
-    function showAsTooLarge(index) {
-        const marked = Object.assign({}, tooLargeChapters)
-        marked[index] = true
-        tooLargeChapters = marked
-    }
-    function shownAsTooLarge(index) {
-        return tooLargeChapters[index] === true
-    }
-
     function restart() {
-        tooLargeChapters = {}
         statisticsKnown = false
         modelReady = false
         failed = false
@@ -126,11 +110,6 @@ EpubDataModel {
                 return
             // The page of a picture in the spine asks for the picture itself.
             const asResource = M.isPictureRequest(String(url))
-            if (!asResource && book.shownAsTooLarge(book.spineIndexForChapterPath(chapterPath))) {
-                console.log("Chapter shown as too large to show:", chapterPath)
-                EpubStore.bookSchemeHandler.setChapterData(localBookId, url, book.tooLargeChapterPage())
-                return
-            }
             const answerPath = asResource ? chapterPath + "?paperloom-picture" : chapterPath
             const handler = function (pathFromModel, chapterData) {
                 if (pathFromModel !== answerPath)

@@ -32,7 +32,7 @@ Q_IMPORT_QML_PLUGIN(EpubReaderPlugin)
 namespace {
 
 // Layers of the reader's defences this run takes out, from
-// PAPERLOOM_TEST_LAYERS_OUT ("budget", "watch"); the child runs inherit it.
+// PAPERLOOM_TEST_LAYERS_OUT ("budget"); the child runs inherit it.
 int layersOutOfTheEnvironment()
 {
     int out = 0;
@@ -41,8 +41,6 @@ int layersOutOfTheEnvironment()
     for (const QString &name : names) {
         if (name == QLatin1String("budget"))
             out |= ReaderLayers::ServedBudget;
-        else if (name == QLatin1String("watch"))
-            out |= ReaderLayers::ProcessWatch;
         else
             qFatal("Unknown layer in PAPERLOOM_TEST_LAYERS_OUT: %s", qPrintable(name));
     }

@@ -1,7 +1,5 @@
 #include "bookservedbudget.h"
 
-#include "readerlayers.h"
-
 #include <QtCore/QDebug>
 
 #include <algorithm>
@@ -93,10 +91,6 @@ QUrl BookServedBudget::chapterFor(int bookId, const QUrl &url, bool framePage)
 
 bool BookServedBudget::take(int bookId, const QUrl &chapterKey, qint64 bytes, bool styleSheet)
 {
-    // Tests take the budget out to show that the watch over the web
-    // processes holds alone: nothing is refused.
-    if (!ReaderLayers::holds(ReaderLayers::ServedBudget))
-        return true;
     Book &book = m_books[bookId];
     if (book.refused.contains(chapterKey))
         return false;
