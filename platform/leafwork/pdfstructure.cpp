@@ -1457,6 +1457,16 @@ DocumentStructure readDocumentStructure(const QString &fileName)
             return out;
         }
         QPDFObjectHandle root = pdf.getRoot();
+        // A page tree named by an object the cross-reference table does not
+        // give as written (another generation, another place) is found by
+        // PDFium all the same, where this reading finds nothing to check: it
+        // could then walk a tree that leads back into itself without end.
+        QPDFObjectHandle named = root.getKey("/Pages");
+        if (named.isIndirect() && !named.isDictionary() && QByteArrayView(bytes).indexOf("/Kids") >= 0) {
+            out.problem = QStringLiteral("the page tree is not where the cross-reference table says");
+            out.verdict = DocumentStructure::Verdict::Damaged;
+            return out;
+        }
         PageTreeWalk walk;
         if (!walkPages(root.getKey("/Pages"), pages, out.pageCount, out.problem, walk)) {
             out.verdict = DocumentStructure::Verdict::Damaged;

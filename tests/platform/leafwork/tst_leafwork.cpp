@@ -167,6 +167,7 @@ private Q_SLOTS:
     void structureOfALargeFile();
     void pageTreesThatLoop_data();
     void pageTreesThatLoop();
+    void pageTreeNamedByAnotherGeneration();
     void deepPageTreesAnswerQuickly_data();
     void deepPageTreesAnswerQuickly();
     void openAndTellPages();
@@ -743,6 +744,28 @@ void TestLeafwork::pageTreesThatLoop()
     // A refused file leaves the document usable for the next one.
     QCOMPARE(doc.load(dataFile("nested_outline.pdf")), Error::None);
     QCOMPARE(doc.pageCount(), 9);
+}
+
+// A tree holding itself, named through a cross-reference entry of another
+// generation than the object written: PDFium reads the object all the same
+// and walked the tree without end; the file is refused as damaged.
+void TestLeafwork::pageTreeNamedByAnotherGeneration()
+{
+    const QByteArray head = "%PDF-1.4\n";
+    const QByteArray first = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const QByteArray second = "2 0 obj\n<< /Type /Pages /Kids [2 0 R] /Count 1 >>\nendobj\n";
+    const qsizetype xref = head.size() + first.size() + second.size();
+    const QByteArray file = head + first + second
+                            + "xref\n0 3\n0000000000 65535 f \n"
+                            + QByteArray::number(head.size()).rightJustified(10, '0') + " 00000 n \n"
+                            + QByteArray::number(head.size() + first.size()).rightJustified(10, '0') + " 00001 n \n"
+                            + "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref)
+                            + "\n%%EOF\n";
+    QTemporaryDir dir;
+    PdfDocument doc;
+    QCOMPARE(doc.load(writeTemp(dir, file)), Error::InvalidFileFormat);
+    QCOMPARE(doc.pageCount(), 0);
+    QCOMPARE(doc.load(dataFile("nested_outline.pdf")), Error::None);
 }
 
 void TestLeafwork::deepPageTreesAnswerQuickly_data()
