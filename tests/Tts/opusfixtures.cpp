@@ -1,6 +1,9 @@
 #include "opusfixtures.h"
 
 #include <QtCore/qendian.h>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 #include <opus/opus.h>
 
@@ -69,6 +72,16 @@ QByteArray frame(const QByteArray &metadata, const QList<QByteArray> &packets, b
     if (withEnd)
         out.append("\0\0", 2);
     return out;
+}
+
+QByteArray sentenceSpeech(const QString &text, const QList<QByteArray> &packets)
+{
+    const QJsonObject stamp{{QStringLiteral("end_time"), 0.9},
+                            {QStringLiteral("start_offset"), 0},
+                            {QStringLiteral("end_offset"), int(text.size())}};
+    const QByteArray metadata = QJsonDocument(QJsonObject{{QStringLiteral("timestamps"), QJsonArray{stamp}}})
+                                    .toJson(QJsonDocument::Compact);
+    return frame(metadata, packets);
 }
 
 } // namespace OpusFixtures

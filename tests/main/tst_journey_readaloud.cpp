@@ -14,18 +14,6 @@ using namespace JourneySteps;
 
 namespace {
 
-// The service's speech for one sentence: a second of tone, framed as the
-// service frames it, with one word stamp over the whole sentence.
-QByteArray speechFor(const QString &text, const QList<QByteArray> &packets)
-{
-    const QJsonObject stamp{{QStringLiteral("end_time"), 0.9},
-                            {QStringLiteral("start_offset"), 0},
-                            {QStringLiteral("end_offset"), int(text.size())}};
-    const QByteArray metadata = QJsonDocument(QJsonObject{{QStringLiteral("timestamps"), QJsonArray{stamp}}})
-                                    .toJson(QJsonDocument::Compact);
-    return OpusFixtures::frame(metadata, packets);
-}
-
 QStringList spokenTexts(const FakeService &fake)
 {
     QStringList texts;
@@ -81,7 +69,7 @@ private slots:
         QCOMPARE(packets.size(), 50);
         fake.on("POST", QStringLiteral("speech/synthesize"), [packets](const FakeRequest &request) {
             const QString text = request.json().toObject().value(QLatin1String("text")).toString();
-            return FakeResponse::bytes(speechFor(text, packets), "application/octet-stream");
+            return FakeResponse::bytes(OpusFixtures::sentenceSpeech(text, packets), "application/octet-stream");
         });
         // Signed in with a link, as the desktop hands one over.
         session.startWithSignInLink(userId);
