@@ -238,6 +238,13 @@ void EpubDataModel::applyStatistics(const EpubUtils::BookStatisticsData &data)
     emit statisticsReady();
 }
 
+QByteArray EpubDataModel::tooLargeChapterPage() const
+{
+    return EpubUtils::injectScriptsIntoHead(
+        EpubUtils::noticePage(EpubUtils::tooLargeChapterNotice(), m_isFixedLayout ? m_viewportSize : QSizeF()),
+        m_isFixedLayout, m_scriptNonce);
+}
+
 void EpubDataModel::requestData(const QString &chapterPath, bool asResource, const QVariant &admission)
 {
     requestRead(chapterPath, asResource, false, admission.value<EpubUtils::ReadAdmission>());

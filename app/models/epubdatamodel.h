@@ -141,6 +141,10 @@ public:
     // Whether an error the model gave is the refusal of a book whose
     // package is past the reader's bounds.
     Q_INVOKABLE static bool isTooLargeError(const QString &error) { return error == EpubUtils::tooLargeToOpenText(); }
+    // The page shown in place of a chapter refused for what it pulls in or
+    // made the web engine take (the reader's notice, with the reader's own
+    // scripts, so that the view lays it out as any chapter).
+    Q_INVOKABLE QByteArray tooLargeChapterPage() const;
 
     // For native readers of the book (the in-book search): each chapter
     // path with its media type.

@@ -16,7 +16,11 @@ import "DocViewMath.js" as M
 // spine is handed to the page; `chapterTooLarge(index)` when the book scheme
 // refused a chapter for what it pulls in (loaded again, its page is a
 // notice); `chapterLoading(url)` and `chaptersHeld(urls)` tell the book
-// scheme what the view does with the chapters' pages.
+// scheme what the view does with the chapters' pages; `showAsTooLarge(index)`
+// once the web engine took more for a chapter than a book may, and
+// `shownAsTooLarge(index)` for either refusal (the book scheme serves the
+// chapter's page as the book's notice from then on, until the file is read
+// afresh); `servedWeight(index)`, what a chapter's page pulled in.
 EpubDataModel {
     id: book
 
@@ -42,6 +46,10 @@ EpubDataModel {
     property var pageSpreadPolicies: []
     property string bookSpreadPolicy: "auto"
     property var declaredSizes: ({})
+    // Chapters whose page is the notice that they are too large to show
+    // (spine index -> true): refused by the book scheme's count, or the web
+    // engine took past the book's bound for them.
+    property var tooLargeChapters: ({})
 
     signal described()
     signal chapterRead(int index, var chapterData)
@@ -56,7 +64,26 @@ EpubDataModel {
         EpubStore.bookSchemeHandler.chaptersHeld(book.localId, urls)
     }
 
+    function markTooLarge(index) {
+        const marked = Object.assign({}, tooLargeChapters)
+        marked[index] = true
+        tooLargeChapters = marked
+    }
+    function showAsTooLarge(index) {
+        markTooLarge(index)
+        EpubStore.bookSchemeHandler.refuseChapter(book.localId, book.chapterPathForSpineIndex(index))
+    }
+    // What the chapter's page pulled in, as the book scheme counted it.
+    function servedWeight(index) {
+        return EpubStore.bookSchemeHandler.servedWeight(book.localId, book.chapterPathForSpineIndex(index))
+    }
+    function shownAsTooLarge(index) {
+        return tooLargeChapters[index] === true
+    }
+
     function restart() {
+        tooLargeChapters = {}
+        EpubStore.bookSchemeHandler.bookReadAfresh(book.localId)
         statisticsKnown = false
         modelReady = false
         failed = false
@@ -73,6 +100,8 @@ EpubDataModel {
         scrolledPerDocument = asksForOneDocumentAtATime()
         bookSpreadPolicy = M.spreadPolicyFor(spreadPolicy(), scrolledByBook)
         modelReady = true
+        // A refused chapter's page, laid out by the reader's own scripts.
+        EpubStore.bookSchemeHandler.setNoticePage(book.localId, tooLargeChapterPage())
         described()
     }
     onTocReady: toc => {
@@ -103,6 +132,8 @@ EpubDataModel {
         }
     }
 
+    Component.onDestruction: EpubStore.bookSchemeHandler.setNoticePage(book.localId, "")
+
     property Connections schemeRequests: Connections {
         target: EpubStore.bookSchemeHandler
         function onDataRequested(localBookId, url, chapterPath) {
@@ -128,8 +159,11 @@ EpubDataModel {
             if (localBookId !== book.localId)
                 return
             const index = book.spineIndexForChapterPath(chapterPath)
-            if (index !== -1)
-                book.chapterTooLarge(index)
+            // Told once for each picture refused.
+            if (index === -1 || book.shownAsTooLarge(index))
+                return
+            book.markTooLarge(index)
+            book.chapterTooLarge(index)
         }
     }
 }

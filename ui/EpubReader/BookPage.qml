@@ -14,11 +14,14 @@ import "DocViewMath.js" as M
 // handlers (size and zoom, navigations, the page's end, its console), the
 // record of real user actions, the channel to the bridge, the loading
 // animation, the wheel over pages and over a scrolled book, the swipe, and
-// the page's garbage collected now and then.
+// the page's garbage collected now and then, and the watch over what its
+// renderer takes.
 //
 // Interface:
 // - `webView`, `userActions`: the web view, and the gate that records the
 //   clicks and keys reaching it (out);
+// - `processWatch`: what the page's renderer takes, ended past the book's
+//   bound (out; PageRecovery learns from it why the page went);
 // - `readyForDisplay`: a chapter was shown once (set by the view);
 // - the page itself is where the view keeps the keyboard: it is what a
 //   screen reader is told has the focus, by the book's title, and the
@@ -66,6 +69,7 @@ Item {
     property bool readyForDisplay: false
     readonly property alias webView: webView
     readonly property alias userActions: userActions
+    readonly property alias processWatch: processWatch
 
     onReadyForDisplayChanged: console.log("onReadyForDisplayChanged: " + readyForDisplay)
 
@@ -76,6 +80,19 @@ Item {
         running: true
         onTriggered: webView.runJavaScript("typeof paperloomCollectGarbage === 'function' && paperloomCollectGarbage()",
                                            ReaderScripts.world)
+    }
+
+    // The memory and processor time the page's renderer takes, whatever
+    // the book's bytes: a chapter loading is given a few seconds of a
+    // processor, a page shown that keeps drawing is ended after a while,
+    // and no page holds past the book's bound of memory.
+    RenderProcessWatch {
+        id: processWatch
+        objectName: "renderProcessWatch"
+        loading: page.controller.loadedChaptersMetaInfo.some(e => !e.ready)
+        settled: page.readyForDisplay && !loading && !page.controller.scrollingInProgress && visible
+        visible: page.visible
+        readByAssistiveTechnology: AssistiveTechnology.active
     }
 
     WebEngineView {
@@ -148,6 +165,9 @@ Item {
                 console.error(line)
         }
         onLoadingChanged: loadingInfo => {
+            // The engine tells of no new renderer (renderProcessPid is never
+            // notified): each load of the page may run in a new one.
+            processWatch.pid = renderProcessPid
             if (loadingInfo.status === WebEngineView.LoadStartedStatus)
                 console.log("Loading status: " + loadingInfo.status + "  url: " + url)
         }
@@ -166,8 +186,10 @@ Item {
             request.accepted = true
             console.log("context menu request ignored")
         }
-        onRenderProcessTerminated: (terminationStatus, exitCode) => page.recovery.pageGone(terminationStatus, exitCode,
-                                                                                           page.places.place())
+        onRenderProcessTerminated: (terminationStatus, exitCode) => {
+            processWatch.pid = 0
+            page.recovery.pageGone(terminationStatus, exitCode, page.places.place())
+        }
         onFeaturePermissionRequested: (securityOrigin, feature) => grantFeaturePermission(securityOrigin, feature,
                                                                                           false)
 

@@ -13,7 +13,7 @@ import "DocViewMath.js" as M
 // `loadChapterIndexAtBottom(index)`, `loadChapterIndexInPaginatedMode(index,
 // positionInBook, cfi)`, `isLoaded(index)`, `chapterFailed(name, index)`,
 // `loadOrUnloadChapters()`, `unloadAllChaptersAndLoadNeeded(...)`,
-// `reloadKeepingTextInView()`, `measureChapter(report)`,
+// `reloadKeepingTextInView()`, `reloadRefused(index)`, `measureChapter(report)`,
 // `updateScrollingPositionAndCalculateReadingPosition(x, y, skip)` (the
 // page scrolled), `updateScreensInChapter()`, `forgetLoads()` (the page
 // went), `tellChaptersHeld()` (the book scheme is told which chapters'
@@ -81,18 +81,36 @@ QtObject {
         }
         if (gaveUp || again.length === 0)
             return
-        // Their frames go and come again: taken out of the record first, as
-        // chapters still loading keep the others in their frames.
+        for (let i = 0; i < again.length; ++i) {
+            console.warn("Chapter never reported itself loaded, loading it again:", again[i].name)
+            reloaded[again[i].index] = true
+        }
+        loadAgain(again)
+    }
+    // The chapter's page was refused for what it pulls in: its frame, if
+    // the page still has it, is loaded again, and comes back as the notice
+    // in its place (the book scheme serves nothing else for it now).
+    function reloadRefused(index) {
+        const entry = controller.loadedChaptersMetaInfo.find(e => e.index === index)
+        if (entry)
+            loadAgain([entry])
+    }
+    // The frames of these chapters go and come again, each where it was
+    // asked for (a chapter shown already: where it stands to the one
+    // read). They are taken out of the record first, as chapters still
+    // loading keep the others in their frames.
+    function loadAgain(again) {
         const names = again.map(e => e.name)
         controller.loadedChaptersMetaInfo = controller.loadedChaptersMetaInfo.filter(e => names.indexOf(e.name) === -1)
         controller.triggerLoadedChaptersMetaInfoRefresh()
         controller.removeChaptersByName(names)
+        const read = controller.readingPosition.chapterIndex
         for (let i = 0; i < again.length; ++i) {
             const index = again[i].index
-            console.warn("Chapter never reported itself loaded, loading it again:", again[i].name)
-            reloaded[index] = true
-            const kind = loadKinds[index] || { where: EpubCppController.TypeOfChapterLoading.Bottom,
-                                               offscreen: false }
+            const where = !controller.isVerticalScrollingEnabled ? EpubCppController.TypeOfChapterLoading.Paginated
+                        : index < read ? EpubCppController.TypeOfChapterLoading.Top
+                        : EpubCppController.TypeOfChapterLoading.Bottom
+            const kind = loadKinds[index] || { where: where, offscreen: false }
             loadChapterIndex(index, kind.where, kind.offscreen)
         }
     }

@@ -350,7 +350,10 @@ FocusScope {
             epubController.loadedChaptersMetaInfo = []
             epubController.triggerLoadedChaptersMetaInfoRefresh()
         }
-        onScrolled: (x, y, skip) => chapterLoading.updateScrollingPositionAndCalculateReadingPosition(x, y, skip)
+        onScrolled: (x, y, skip) => {
+            pageHolder.processWatch.pageMoved()
+            chapterLoading.updateScrollingPositionAndCalculateReadingPosition(x, y, skip)
+        }
         onPainted: fixedLayout.pagePainted()
         onDocumentLoaded: report => chapterLoading.measureChapter(report)
         onTextSettingsApplied: chapterSizing.updateZoomWidthHeightForChapters(true)
@@ -365,8 +368,13 @@ FocusScope {
         webView: pageHolder.webView
         readingPosition: epubController.readingPosition
         bookFailed: epubDataModel.failed
+        watch: pageHolder.processWatch
+        book: epubDataModel
+        chapters: epubController.loadedChaptersMetaInfo
+        pendingChapter: pendingPlace.pendingChapterIndex
         onPageDropped: {
             jsBridge.pageLost()
+            epubController.dropQueuedJobs()
             chapterLoading.forgetLoads()
             pendingPlace.forget()
             epubController.scrollingInProgress = false

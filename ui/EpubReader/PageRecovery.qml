@@ -5,9 +5,15 @@ import QtWebEngine
 // the page is loaded again and, once it and the book are up, the place read
 // is shown again. A page that dies again before the reader has moved on is
 // not brought back a second time: the book is marked as one that can't be
-// shown.
+// shown. A page the watch over its renderer ended (past the book's bound)
+// is no crash: the chapter at fault becomes the notice that it is too large
+// to show, and the page is loaded again with the rest of the book; only
+// when every chapter it held is such a notice already does the book give
+// up, so nothing loops.
 //
-// Interface: `pageGone(status, exitCode, place)`, `reopen(place)` (the
+// Interface: `watch` (the page's RenderProcessWatch), `book` (BookData:
+// the chapters shown as too large), `chapters` (the controller's loaded
+// chapters), `pendingChapter` (the one being gone to); `pageGone(status, exitCode, place)`, `reopen(place)` (the
 // place read is handed in by the view), `recovered()` once the view is
 // ready again while `recovering`, `readerMoved(ready)` when the reading
 // position's chapter changes. `pageDropped()` asks the view to forget what
@@ -20,6 +26,11 @@ QtObject {
     required property var readingPosition
     // The book itself could not be read: a page gone then is left alone.
     property bool bookFailed: false
+    property var watch: null
+    property var book: null
+    property var chapters: []
+    // The chapter being gone to (-1 for none).
+    property int pendingChapter: -1
 
     property bool recovering: false
     // The page ended again after it was brought back.
@@ -39,6 +50,11 @@ QtObject {
         if (status === WebEngineView.NormalTerminationStatus || failed || bookFailed)
             return
         const kept = recovering ? recoverPlace : place
+        const ended = watch ? watch.takeEnd() : ({})
+        if (ended.reason) {
+            endedByWatch(ended, kept)
+            return
+        }
         // Nothing runs in the page until the new one says it is there:
         // scripts queued meanwhile wait instead of going nowhere.
         pageDropped()
@@ -56,6 +72,79 @@ QtObject {
         // Bring the book back where it was once the page is up again.
         recovering = true
         recoverPlace = kept
+        webView.reload()
+    }
+    // The chapters at fault for what the renderer took, never one that is
+    // a notice already. For a chapter that never got ready: those loading
+    // (the one gone to, if it is among them). For memory: of the one read
+    // and those loading beside it, the one that pulled in far the most;
+    // failing that, those loading when they had kept the renderer busy a
+    // while (a document that takes hundreds of megabytes takes processor
+    // time to build), else the one gone to or read (its pictures are
+    // decoded as it is first drawn, as the next chapter begins to load
+    // beside it). For a page settled and busy: the one read. Failing those,
+    // those loading, else every other one the page held.
+    function chaptersAtFault(ended) {
+        const fresh = chapters.filter(e => !book.shownAsTooLarge(e.index))
+        const loading = fresh.filter(e => !e.ready).map(e => e.index)
+        const read = pendingChapter >= 0 ? pendingChapter : readingPosition.chapterIndex
+        const readFresh = read >= 0 && !book.shownAsTooLarge(read)
+                          && (read === pendingChapter || fresh.some(e => e.index === read))
+        const readLoading = loading.indexOf(read) !== -1
+        if (ended.reason === "loading" && loading.length > 0)
+            return readLoading ? [read] : loading
+        if (ended.reason === "memory" && loading.length > 0 && !readLoading) {
+            // The one that pulled in the most, when they pulled in apart
+            // (a chapter of large style sheets loading beside a plain one);
+            // else the one loading when it had kept the renderer busy.
+            const weight = index => book.servedWeight ? Number(book.servedWeight(index)) || 0 : 0
+            const heaviest = loading.reduce((a, b) => weight(b) > weight(a) ? b : a)
+            const readWeight = readFresh ? weight(read) : 0
+            if (weight(heaviest) > 2 * readWeight + servedApart)
+                return [heaviest]
+            if (readFresh && readWeight > 2 * weight(heaviest) + servedApart)
+                return [read]
+            if (ended.loadingMs >= buildingMs)
+                return loading
+        }
+        if (readFresh)
+            return [read]
+        if (loading.length > 0)
+            return loading
+        return fresh.map(e => e.index)
+    }
+    // The processor time a chapter loading took before the renderer was
+    // ended for memory, past which that chapter is taken to be what filled
+    // it (the sample books' chapters load within a third of a second).
+    readonly property int buildingMs: 1000
+    // How much more one chapter must have pulled in than another to be taken
+    // for what filled the renderer: more than twice as much, and this
+    // besides (the sample books' chapters pull in up to a few megabytes).
+    readonly property real servedApart: 8 * 1024 * 1024
+    function endedByWatch(ended, kept) {
+        const reason = ended.reason
+        const atFault = chaptersAtFault(ended)
+        pageDropped()
+        if (atFault.length === 0) {
+            console.warn("The page was ended for what it took (" + reason + ") with nothing left to refuse;"
+                         + " the book can't be shown")
+            recovering = false
+            recoverPlace = null
+            failed = true
+            return
+        }
+        for (let i = 0; i < atFault.length; ++i) {
+            console.warn("Chapter too large to show, the page was ended for what it took (" + reason + "):",
+                         atFault[i])
+            book.showAsTooLarge(atFault[i])
+        }
+        // Back where the reader was going, or was: the notice in its place,
+        // at its start (a place read in what the chapter held is no place in
+        // the notice).
+        const back = pendingChapter >= 0 ? pendingChapter : kept ? kept.chapterIndex : -1
+        recovering = true
+        recoverPlace = back >= 0 && (pendingChapter >= 0 || book.shownAsTooLarge(back))
+                       ? { chapterIndex: back, positionInBook: -1, cfi: "" } : kept
         webView.reload()
     }
     function recovered() {

@@ -135,11 +135,11 @@ EpubController {
             if (tts.isPausedOrPlaying() || tts.synthInProgress)
                 controller.askParagraphsForChapter(index)
         }
-        // What the chapter's page pulled in was refused; loaded again, the
-        // page shows the notice in its place, and lets go of what it held.
+        // What the chapter's page pulled in was refused; loaded again, its
+        // frame shows the notice in its place, and lets go of what it held.
         function onChapterTooLarge(index) {
             console.warn("Chapter refused for what it pulls in, loaded again:", index)
-            controller.loading.reloadKeepingTextInView()
+            controller.loading.reloadRefused(index)
         }
     }
     Connections {

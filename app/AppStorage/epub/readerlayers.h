@@ -1,8 +1,8 @@
 #pragma once
 
 // The reader keeps a book's scripts away from the program by several layers,
-// each of which holds alone, and a book's weight by the count of what is
-// served: the engine runs no script of a book's frames
+// each of which holds alone, and a book's weight by two (what is served is
+// counted, what the engine holds is watched): the engine runs no script of a book's frames
 // (they are sandboxed), the reader's own scripts and bridge live in a script
 // world of their own, and the documents served carry a script policy. Tests
 // take layers out, one at a time, to show that the others still hold; the
@@ -26,6 +26,9 @@ public:
         // of its entries and the pixels its pictures declare, counted
         // before they are read.
         ServedBudget = 0x10,
+        // The watch over what each book's web processes take (memory and
+        // busy time), which ends a renderer past the book's bound.
+        ProcessWatch = 0x20,
     };
 
     static bool holds(Layer layer) { return !(s_takenOut & layer); }

@@ -7,6 +7,7 @@
 
 #include "../../app/AppStorage/rawzip.h"
 #include "../../childrun.h"
+#include "../../onebitpng.h"
 #include "../../processtree.h"
 #include "readerpagehost.h"
 
@@ -32,7 +33,7 @@ Q_IMPORT_QML_PLUGIN(EpubReaderPlugin)
 namespace {
 
 // Layers of the reader's defences this run takes out, from
-// PAPERLOOM_TEST_LAYERS_OUT ("budget"); the child runs inherit it.
+// PAPERLOOM_TEST_LAYERS_OUT ("budget", "watch"); the child runs inherit it.
 int layersOutOfTheEnvironment()
 {
     int out = 0;
@@ -41,6 +42,8 @@ int layersOutOfTheEnvironment()
     for (const QString &name : names) {
         if (name == QLatin1String("budget"))
             out |= ReaderLayers::ServedBudget;
+        else if (name == QLatin1String("watch"))
+            out |= ReaderLayers::ProcessWatch;
         else
             qFatal("Unknown layer in PAPERLOOM_TEST_LAYERS_OUT: %s", qPrintable(name));
     }
@@ -64,33 +67,11 @@ private slots:
     void readChaptersAndTell();
 
 private:
-    static QByteArray be32(quint32 value)
-    {
-        const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-        return QByteArray(bytes, 4);
-    }
-    static QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-    {
-        const QByteArray body = type + data;
-        return be32(quint32(data.size())) + body
-               + be32(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
-    }
-    // A black PNG of one bit a pixel, 20,000 by 20,000: some 60 KB that the
+    // A PNG of one bit a pixel, 20,000 by 20,000: some 60 KB that the
     // engine decodes to 1.6 GB. Made once.
     static const QByteArray &hugeOneBitPng()
     {
-        static const QByteArray png = [] {
-            const quint32 side = 20000;
-            QByteArray rows(qsizetype(side) * (1 + side / 8), '\0');
-            QByteArray packed(qsizetype(compressBound(uLong(rows.size()))), Qt::Uninitialized);
-            uLongf length = uLongf(packed.size());
-            compress2(reinterpret_cast<Bytef *>(packed.data()), &length,
-                      reinterpret_cast<const Bytef *>(rows.constData()), uLong(rows.size()), 9);
-            packed.truncate(qsizetype(length));
-            return QByteArray("\x89PNG\r\n\x1a\n")
-                   + pngChunk("IHDR", be32(side) + be32(side) + QByteArray("\x01\x00\x00\x00\x00", 5))
-                   + pngChunk("IDAT", packed) + pngChunk("IEND", QByteArray());
-        }();
+        static const QByteArray png = OneBitPng::png(20000, 20000);
         return png;
     }
 

@@ -24,6 +24,7 @@ private slots:
     void chapterFromTheBook();
     void failedReadFailsTheRequest();
     void lateAnswerIsOnlyLogged();
+    void refusedChapterIsTheBooksNotice();
 
 private:
     QVariant run(const QString &script);
@@ -202,6 +203,53 @@ void TestBookSchemeHandler::lateAnswerIsOnlyLogged()
 {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^No pending job found for localBookId: 3"));
     m_handler->setChapterData(3, QUrl("paperloom://reader/3/a.xhtml"), EpubChapterParseNode());
+}
+
+// A chapter refused for what it made the engine take is served as the
+// book's own notice, never asked of the book's model: the notice carries the
+// book's script nonce, as the reader page evaluates its code in every
+// chapter (a notice without it was never laid out). What the notice's
+// chapter asks for is refused, until the book is read afresh.
+void TestBookSchemeHandler::refusedChapterIsTheBooksNotice()
+{
+    const QUrl chapter("paperloom://reader/14/OEBPS/Heavy%20One.xhtml");
+    const QString policy = "document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]').content";
+    m_handler->chapterLoading(14, chapter);
+    m_handler->refuseChapter(14, "OEBPS/Heavy One.xhtml");
+
+    // No notice of the book's own yet: a bare one, which runs nothing.
+    QVERIFY(load(chapter));
+    QCOMPARE(run("document.body.innerText.trim()").toString(), EpubUtils::tooLargeChapterNotice());
+    QCOMPARE(run(policy).toString(), QString("script-src 'none'"));
+
+    m_handler->setNoticePage(14, EpubUtils::injectScriptsIntoHead(
+                                     EpubUtils::noticePage(EpubUtils::tooLargeChapterNotice(), QSizeF()), false,
+                                     "b00k"));
+    QVERIFY(load(chapter));
+    QCOMPARE(run("document.body.innerText.trim()").toString(), EpubUtils::tooLargeChapterNotice());
+    QCOMPARE(run(policy).toString(), QString("script-src 'nonce-b00k' 'unsafe-eval'"));
+    // What the refused chapter's page asks for is refused unread.
+    QCOMPARE(xhr("/14/OEBPS/plate.png"), QString("failed"));
+    QVERIFY(m_asked.isEmpty());
+
+    // Read afresh, the chapter is the book's again.
+    m_handler->bookReadAfresh(14);
+    m_answer = [&](int id, const QUrl &url, const QString &) {
+        EpubChapterParseNode node;
+        node.statusCode = 200;
+        node.content = EpubUtils::injectScriptsIntoHead(
+            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>c</title></head><body><p>Back</p></body></html>",
+            false, "b00k");
+        node.mimeType = "application/xhtml+xml";
+        m_handler->setChapterData(id, url, node);
+    };
+    m_handler->chapterLoading(14, chapter);
+    QVERIFY(load(chapter));
+    m_answer = {};
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(run("document.body.innerText.trim()").toString(), QString("Back"));
+    m_handler->setNoticePage(14, QByteArray());
+    m_asked.clear();
 }
 
 int main(int argc, char **argv)

@@ -6,7 +6,9 @@
 // The tests also get where the sample books are, a way to end the page's
 // render process, and the program's log as it was written.
 
+#include "../../app/AppStorage/rawzip.h"
 #include "../../childrun.h"
+#include "../../onebitpng.h"
 #include "../../samplebooks.h"
 #include "bookschemehandler.h"
 #include "epubstore.h"
@@ -56,7 +58,7 @@ QString sampleEpubDir()
 
 // Layers of the reader's defences that this run takes out, from
 // PAPERLOOM_TEST_LAYERS_OUT (a list of "policy", "sandbox", "world",
-// "switches", "budget"), read here and nowhere in the program.
+// "switches", "budget", "watch"), read here and nowhere in the program.
 int layersOutOfTheEnvironment()
 {
     int out = 0;
@@ -73,6 +75,8 @@ int layersOutOfTheEnvironment()
             out |= ReaderLayers::EngineSwitches;
         else if (name == QLatin1String("budget"))
             out |= ReaderLayers::ServedBudget;
+        else if (name == QLatin1String("watch"))
+            out |= ReaderLayers::ProcessWatch;
         else
             qFatal("Unknown layer in PAPERLOOM_TEST_LAYERS_OUT: %s", qPrintable(name));
     }
@@ -142,6 +146,58 @@ public:
     }
     // The test function this process runs apart, if it does.
     Q_INVOKABLE QString apart() const { return qEnvironmentVariable("PAPERLOOM_TEST_APART"); }
+    // The same, for one row (`row`, told to the function by apartRow()) with
+    // the resident memory of the process and of the web engine's processes
+    // below it sampled until it ends (`peakMb`), ended past `ceilingMb`.
+    Q_INVOKABLE QVariantMap runApartWatched(const QString &testFunction, const QString &row, int deadlineMs,
+                                            int ceilingMb) const
+    {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PAPERLOOM_TEST_APART"), testFunction);
+        environment.insert(QStringLiteral("PAPERLOOM_TEST_APART_ROW"), row);
+        const ChildRun::WatchedResult result =
+            ChildRun::runWatched(testFunction, environment, deadlineMs, qint64(ceilingMb) << 20);
+        return {{QStringLiteral("finished"), result.finished},
+                {QStringLiteral("exitCode"), result.exitCode},
+                {QStringLiteral("ms"), result.ms},
+                {QStringLiteral("peakMb"), double(result.peakBytes) / (1 << 20)},
+                {QStringLiteral("output"), QString::fromUtf8(result.output + result.errors)}};
+    }
+    Q_INVOKABLE QString apartRow() const { return qEnvironmentVariable("PAPERLOOM_TEST_APART_ROW"); }
+
+    // Writes a book whose entries may inflate to far more than the test
+    // holds: entry path -> text, bytes, or {head, unit, count, tail} (the
+    // unit repeated `count` times between head and tail, deflated as it is
+    // made). The answer is the book's path.
+    Q_INVOKABLE QString writeLargeBook(const QString &name, const QVariantMap &entries)
+    {
+        QList<RawZip::RawEntry> raw{RawZip::stored("mimetype", "application/epub+zip")};
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            const QVariant &value = it.value();
+            const QByteArray path = it.key().toUtf8();
+            if (value.typeId() == QMetaType::QVariantMap) {
+                const QVariantMap parts = value.toMap();
+                const QByteArray unit = parts.value(QStringLiteral("unit")).toString().toUtf8();
+                raw << RawZip::deflated(path, parts.value(QStringLiteral("head")).toString().toUtf8(),
+                                        parts.value(QStringLiteral("count")).toLongLong(),
+                                        [&unit](qint64) { return unit; },
+                                        parts.value(QStringLiteral("tail")).toString().toUtf8());
+            } else {
+                raw << RawZip::stored(path, value.typeId() == QMetaType::QByteArray ? value.toByteArray()
+                                                                                     : value.toString().toUtf8());
+            }
+        }
+        QFile file(m_books.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(RawZip::zipOf(raw)) <= 0)
+            return {};
+        return file.fileName();
+    }
+    // A PNG of one bit a pixel: a file of kilobytes that declares as many
+    // pixels as it likes.
+    Q_INVOKABLE QByteArray bilevelPng(int width, int height) const
+    {
+        return OneBitPng::png(quint32(width), quint32(height));
+    }
 
     // Writes a small book made by a test: entry path -> text (as UTF-8) or
     // bytes. The answer is the book's path, in a folder of this run's own.
@@ -322,7 +378,9 @@ public slots:
             QVariantMap{{QStringLiteral("policy"), !ReaderLayers::holds(ReaderLayers::BytePolicy)},
                         {QStringLiteral("sandbox"), !ReaderLayers::holds(ReaderLayers::Sandbox)},
                         {QStringLiteral("world"), !ReaderLayers::holds(ReaderLayers::IsolatedWorld)},
-                        {QStringLiteral("switches"), !ReaderLayers::holds(ReaderLayers::EngineSwitches)}});
+                        {QStringLiteral("switches"), !ReaderLayers::holds(ReaderLayers::EngineSwitches)},
+                        {QStringLiteral("budget"), !ReaderLayers::holds(ReaderLayers::ServedBudget)},
+                        {QStringLiteral("watch"), !ReaderLayers::holds(ReaderLayers::ProcessWatch)}});
         // As start-up does: the book scheme served by the EPUB store's handler.
         EpubStore::instance()->bookSchemeHandler()->installOn(QWebEngineProfile::defaultProfile());
     }

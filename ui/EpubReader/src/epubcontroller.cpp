@@ -364,6 +364,14 @@ void EpubController::abandonRunningJob(const char *why)
     finishJob(m_runningSerial, {}, true);
 }
 
+void EpubController::dropQueuedJobs()
+{
+    if (m_jobQueue.isEmpty())
+        return;
+    qCDebug(lcEpubController) << "Dropping" << m_jobQueue.size() << "scripts queued for a page that went";
+    m_jobQueue.clear();
+}
+
 void EpubController::onViewRenderProcessTerminated()
 {
     QObject *view = sender();

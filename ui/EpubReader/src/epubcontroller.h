@@ -81,6 +81,10 @@ public:
     // State of the queue, for tests and diagnostics.
     bool isJobRunning() const { return m_jobRunning; }
     int queuedJobCount() const { return int(m_jobQueue.size()); }
+    // The page went: the scripts still queued for it are dropped unanswered
+    // (the view forgets what it had asked of that page, and asks the new
+    // one afresh), so that none of them runs in the page loaded after it.
+    Q_INVOKABLE void dropQueuedJobs();
 
     Q_INVOKABLE void postJsJob(const QString &frameName, const QString &script, const QJSValue &callback);
     Q_INVOKABLE void postJsJob(const QString &frameName, const QString &script);

@@ -27,14 +27,27 @@ QString entryPathOf(const QUrl &url)
     return slash < 0 ? QString() : path.mid(slash + 1);
 }
 
-// A notice of the reader's own in place of a chapter that was refused.
-QBuffer *refusedChapterPage(QObject *parent)
+// A notice of the reader's own in place of a chapter that was refused: the
+// book's own, or a bare one that runs nothing.
+QBuffer *refusedChapterPage(const QByteArray &bookNotice, QObject *parent)
 {
     auto *buffer = new QBuffer(parent);
-    buffer->setData(EpubUtils::injectScriptsIntoHead(
-        EpubUtils::noticePage(EpubUtils::tooLargeChapterNotice(), QSizeF()), false, QString()));
+    buffer->setData(bookNotice.isEmpty() ? EpubUtils::injectScriptsIntoHead(EpubUtils::noticePage(
+                                                                               EpubUtils::tooLargeChapterNotice(), QSizeF()),
+                                                                           false, QString())
+                                         : bookNotice);
     buffer->open(QIODevice::ReadOnly);
     return buffer;
+}
+
+// The address of a book's entry as the view loads it.
+QUrl chapterUrl(int localBookId, const QString &entryPath)
+{
+    QUrl chapter;
+    chapter.setScheme(QString::fromLatin1(BookSchemeHandler::schemeName()));
+    chapter.setHost(QStringLiteral("reader"));
+    chapter.setPath(QStringLiteral("/%1/%2").arg(localBookId).arg(entryPath), QUrl::DecodedMode);
+    return chapter;
 }
 
 } // namespace
@@ -167,7 +180,8 @@ void BookSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     lock.unlock();
     if (refused) {
         if (chapterPage)
-            job->reply(EpubUtils::servedContentType(QStringLiteral("application/xhtml+xml")), refusedChapterPage(job));
+            job->reply(EpubUtils::servedContentType(QStringLiteral("application/xhtml+xml")),
+                       refusedChapterPage(m_noticePages.value(localBookId), job));
         else
             job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
@@ -270,6 +284,34 @@ void BookSchemeHandler::chaptersHeld(int localBookId, const QStringList &chapter
         urls.append(QUrl(url));
     QMutexLocker lock(&m_counted->mutex);
     m_counted->budget.keepOnly(localBookId, urls);
+}
+
+void BookSchemeHandler::setNoticePage(int localBookId, const QByteArray &page)
+{
+    if (page.isEmpty())
+        m_noticePages.remove(localBookId);
+    else
+        m_noticePages.insert(localBookId, page);
+}
+
+void BookSchemeHandler::refuseChapter(int localBookId, const QString &entryPath)
+{
+    const QUrl chapter = chapterUrl(localBookId, entryPath);
+    QMutexLocker lock(&m_counted->mutex);
+    m_counted->budget.refuse(localBookId, chapter);
+}
+
+double BookSchemeHandler::servedWeight(int localBookId, const QString &entryPath) const
+{
+    const QUrl chapter = chapterUrl(localBookId, entryPath);
+    QMutexLocker lock(&m_counted->mutex);
+    return double(m_counted->budget.weightOf(localBookId, chapter));
+}
+
+void BookSchemeHandler::bookReadAfresh(int localBookId)
+{
+    QMutexLocker lock(&m_counted->mutex);
+    m_counted->budget.forget(localBookId);
 }
 
 void BookSchemeHandler::onJobDestroyed(QObject *job)

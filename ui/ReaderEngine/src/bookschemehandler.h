@@ -61,6 +61,24 @@ public:
     Q_INVOKABLE void chapterLoading(int localBookId, const QUrl &chapterUrl);
     Q_INVOKABLE void chaptersHeld(int localBookId, const QStringList &chapterUrls);
 
+    // The page a refused chapter of the book is shown as: the reader's
+    // notice, prepared by the book's model with its own scripts (and their
+    // nonce), so that the view lays it out and measures it as any chapter.
+    // Until a book gives one, its refused chapters get a bare notice, which
+    // runs nothing. An empty page forgets the book's.
+    Q_INVOKABLE void setNoticePage(int localBookId, const QByteArray &page);
+    // The chapter at `entryPath` is not shown from now on, whatever its
+    // count: the watch over the web engine found it took more than a book
+    // may. Its page is the notice, and what it asks for is refused.
+    Q_INVOKABLE void refuseChapter(int localBookId, const QString &entryPath);
+    // The book's file is read afresh (it changed): its chapters are counted
+    // anew, none refused.
+    Q_INVOKABLE void bookReadAfresh(int localBookId);
+    // What the page of the chapter at `entryPath` pulled in, as the budget
+    // counted it (bytes, and four for each pixel its pictures declare): for
+    // the view to tell which chapter made the engine take what it took.
+    Q_INVOKABLE double servedWeight(int localBookId, const QString &entryPath) const;
+
     // Jobs that wait for an entry (for tests and diagnostics).
     int pendingJobCount() const { return int(m_jobUrls.size()); }
 
@@ -96,4 +114,6 @@ private:
     };
     std::shared_ptr<Counted> m_counted = std::make_shared<Counted>();
     BookRequestGuard *m_guard = nullptr;
+    // Each book's notice page (setNoticePage).
+    QHash<int, QByteArray> m_noticePages;
 };

@@ -1,5 +1,7 @@
 #include "bookservedbudget.h"
 
+#include "readerlayers.h"
+
 #include <QtCore/QDebug>
 
 #include <algorithm>
@@ -91,8 +93,12 @@ QUrl BookServedBudget::chapterFor(int bookId, const QUrl &url, bool framePage)
 
 bool BookServedBudget::take(int bookId, const QUrl &chapterKey, qint64 bytes, bool styleSheet)
 {
+    // Tests take the budget out to show that the watch over the web
+    // processes holds alone: what is served is still counted (the view asks
+    // what each chapter pulled in), and nothing is refused.
+    const bool bounded = ReaderLayers::holds(ReaderLayers::ServedBudget);
     Book &book = m_books[bookId];
-    if (book.refused.contains(chapterKey))
+    if (bounded && book.refused.contains(chapterKey))
         return false;
     Chapter *chapter = find(book, chapterKey);
     if (!chapter) {
@@ -110,7 +116,7 @@ bool BookServedBudget::take(int bookId, const QUrl &chapterKey, qint64 bytes, bo
         bound = "the style sheets one chapter may have";
     else if (held + bytes > MaxBookBytes)
         bound = "what the chapters shown of a book may hold together";
-    if (bound) {
+    if (bound && bounded) {
         qWarning().noquote() << "A chapter of book" << bookId << "is past" << bound << "and is not shown:"
                              << chapterKey.toString() << "(" << (chapter->bytes + bytes) / (1 << 20) << "MiB,"
                              << (held + bytes) / (1 << 20) << "MiB with the others)";
@@ -163,6 +169,11 @@ bool BookServedBudget::admit(int bookId, const QUrl &chapterKey, qint64 bytes, q
     return true;
 }
 
+void BookServedBudget::refuse(int bookId, const QUrl &chapterUrl)
+{
+    m_books[bookId].refused.insert(keyOf(chapterUrl));
+}
+
 bool BookServedBudget::isRefused(int bookId, const QUrl &chapter) const
 {
     const auto it = m_books.constFind(bookId);
@@ -178,6 +189,15 @@ qint64 BookServedBudget::heldBytes(int bookId) const
     for (const Chapter &chapter : it->chapters)
         sum += chapter.bytes;
     return sum;
+}
+
+qint64 BookServedBudget::weightOf(int bookId, const QUrl &chapterUrl) const
+{
+    const auto it = m_books.constFind(bookId);
+    if (it == m_books.constEnd())
+        return 0;
+    const Chapter *chapter = find(*it, keyOf(chapterUrl));
+    return chapter ? chapter->bytes + 4 * chapter->pixels : 0;
 }
 
 qint64 BookServedBudget::heldPixels(int bookId) const

@@ -85,10 +85,20 @@ public:
     // their bounds; false, with the chapter refused, when one is passed.
     bool admit(int book, const QUrl &chapter, qint64 bytes, qint64 pixels, bool styleSheet);
     bool isRefused(int book, const QUrl &chapter) const;
+    // Refuses the chapter at `chapterUrl` whatever it was counted: what
+    // the engine made of it was found to be more than a book may hold.
+    void refuse(int book, const QUrl &chapterUrl);
+    // Forgets all that was counted and refused of a book (its file is read
+    // afresh).
+    void forget(int book) { m_books.remove(book); }
 
     // What the chapters the view holds of a book hold together (for tests
     // and diagnostics).
     qint64 heldBytes(int book) const;
+    // What the page of the chapter at `chapterUrl` pulled in: its bytes and
+    // four bytes for each pixel its pictures declare (0 for a chapter not
+    // held).
+    qint64 weightOf(int book, const QUrl &chapterUrl) const;
     qint64 heldPixels(int book) const;
 
 private:

@@ -1,0 +1,294 @@
+import QtQuick
+import QtTest
+import QtWebEngine
+import Controls
+import PaperloomDesktop
+import EpubReader
+import ReaderEngine
+import PaperloomTest
+
+// Books of a few kilobytes that make the web engine take gigabytes or keep
+// a processor busy, in the real document view: pictures that declare
+// 20,000 by 20,000 pixels (in the chapter, in an SVG drawing, as a style's
+// background), ten million SVG instances, chapters of style sheets each just
+// under what one chapter may have, turned through, and a blur that never
+// stops drawing. Each row runs in a process of its own while this one
+// samples the memory of that process and of the engine's processes below
+// it: the peak stays under a gigabyte, the chapter at fault shows the
+// reader's notice that it is too large to show, and another chapter of the
+// same book still reads, in the same view.
+//
+// The same rows run with the served budget taken out (layersOut.budget):
+// the watch over the web processes holds alone. With the watch taken out
+// (layersOut.watch), the rows of pictures, which the budget counts by the
+// pixels they declare, show the budget holding alone.
+TestCase {
+    id: testCase
+    name: "HeavyBooks"
+    width: 1000
+    height: 700
+    visible: true
+    when: windowShown
+
+    ReaderPanels { id: sharedPanels }
+    Component { id: highlightsComponent; FakeHighlightsModel {} }
+    Component { id: voicesComponent; QtObject { function voices() { return [] } } }
+    Component { id: viewComponent; EpubDocView {} }
+    ListModel {
+        id: colors
+        ListElement { color: "#ffd54f"; name: "yellow" }
+    }
+
+    property var view: null
+    readonly property string notice: "This chapter is too large to show."
+    readonly property string plainText: "The rest of the book."
+
+    // ---- The books -------------------------------------------------------------
+
+    function xhtml(head, body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+               + "<head><title>t</title>" + head + "</head><body>" + body + "</body></html>"
+    }
+    // A book of the chapters given (file -> content) in the spine order
+    // given, with `extra` entries (path -> content) beside them.
+    function writeBook(name, spine, extra) {
+        let manifest = ""
+        let itemrefs = ""
+        const entries = {}
+        for (let i = 0; i < spine.length; ++i) {
+            manifest += "<item id=\"c" + i + "\" href=\"" + spine[i].file + "\" media-type=\"application/xhtml+xml\"/>"
+            itemrefs += "<itemref idref=\"c" + i + "\"/>"
+            entries["OEBPS/" + spine[i].file] = spine[i].content
+        }
+        for (const path in extra) {
+            const type = path.endsWith(".png") ? "image/png" : path.endsWith(".css") ? "text/css" : "image/svg+xml"
+            manifest += "<item id=\"x" + Object.keys(entries).length + "\" href=\"" + path + "\" media-type=\""
+                        + type + "\"/>"
+            entries["OEBPS/" + path] = extra[path]
+        }
+        entries["META-INF/container.xml"] =
+            "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+            + "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+            + "</rootfiles></container>"
+        entries["OEBPS/content.opf"] =
+            "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+            + "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Heavy</dc:title>"
+            + "<dc:language>en</dc:language></metadata><manifest>" + manifest + "</manifest><spine>" + itemrefs
+            + "</spine></package>"
+        return testTools.writeLargeBook(name, entries)
+    }
+    readonly property var plainChapter: ({ file: "plain.xhtml", content: xhtml("", "<p id=\"text\">" + plainText + "</p>") })
+    // Ten groups of ten of the one before: 10^levels instances of a square.
+    function svgInstances(levels) {
+        let defs = "<g id=\"g0\"><rect width=\"1\" height=\"1\"/></g>"
+        for (let i = 1; i <= levels; ++i) {
+            defs += "<g id=\"g" + i + "\">"
+            for (let j = 0; j < 10; ++j)
+                defs += "<use href=\"#g" + (i - 1) + "\"/>"
+            defs += "</g>"
+        }
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"><defs>" + defs
+               + "</defs><use href=\"#g" + levels + "\"/></svg>"
+    }
+
+    // Each heavy book: its chapters, the chapter at fault, and how the
+    // reader comes to it (opened there, or turned to chapter after chapter).
+    function heavyBook(row) {
+        const png = testTools.bilevelPng(20000, 20000)
+        if (row === "pictures") {
+            let pictures = ""
+            const extra = {}
+            for (let i = 0; i < 4; ++i) {
+                pictures += "<p><img src=\"p" + i + ".png\" alt=\"\"/></p>"
+                extra["p" + i + ".png"] = png
+            }
+            return { chapter: 1, book: writeBook("pictures.epub", [plainChapter,
+                     { file: "heavy.xhtml", content: xhtml("", "<p>Four pictures.</p>" + pictures) }], extra) }
+        }
+        if (row === "instances")
+            return { chapter: 1, book: writeBook("instances.epub", [plainChapter,
+                     { file: "heavy.xhtml", content: xhtml("", "<p>Instances.</p>" + svgInstances(7)) }], {}) }
+        if (row === "svg-image")
+            return { chapter: 1, book: writeBook("svg-image.epub", [plainChapter,
+                     { file: "heavy.xhtml", content: xhtml("", "<p>A drawing.</p><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                                              + "width=\"400\" height=\"400\"><image href=\"p.png\" "
+                                                              + "width=\"400\" height=\"400\"/></svg>") }],
+                     { "p.png": png }) }
+        if (row === "background")
+            return { chapter: 1, book: writeBook("background.epub", [plainChapter,
+                     { file: "heavy.xhtml", content: xhtml("", "<p>A background.</p><div style=\"width: 400px; "
+                                                              + "height: 400px; background: url(p.png); "
+                                                              + "background-size: cover\"></div>") }],
+                     { "p.png": png }) }
+        if (row === "styles") {
+            // After a plain one, each chapter with a style sheet of its
+            // own, just under what one chapter may have.
+            const rule = "p { color: rgb(1, 2, 3); margin: 1px; }\n"
+            const count = Math.floor((16 * 1024 * 1024 - 4096) / rule.length)
+            const spine = [plainChapter]
+            const extra = {}
+            for (let i = 1; i < 12; ++i) {
+                spine.push({ file: "c" + i + ".xhtml",
+                             content: xhtml("<link rel=\"stylesheet\" type=\"text/css\" href=\"s" + i + ".css\"/>",
+                                            "<p id=\"text\">Chapter " + i + ". " + plainText + "</p>") })
+                extra["s" + i + ".css"] = { head: "/* sheet " + i + " */\n", unit: rule, count: count, tail: "" }
+            }
+            return { chapter: 0, turned: true, book: writeBook("styles.epub", spine, extra) }
+        }
+        // A blur animated over a box of stacked shadows, as large as the page.
+        let shadows = []
+        for (let i = 1; i <= 24; ++i)
+            shadows.push("0 0 " + (i * 8) + "px " + (i * 2) + "px rgba(" + (i * 10) + ", 0, 0, 0.5)")
+        const style = "<style>@keyframes pulse { from { filter: blur(4px) } to { filter: blur(40px) } }"
+                      + " #blur { width: 90vw; height: 80vh; margin: 5vh auto; background: #36c;"
+                      + " box-shadow: " + shadows.join(", ") + "; animation: pulse 0.5s infinite alternate }</style>"
+        return { chapter: 1, book: writeBook("blur.epub", [plainChapter,
+                 { file: "heavy.xhtml", content: xhtml(style, "<p>A blur.</p><div id=\"blur\"></div>") }], {}) }
+    }
+
+    // ---- The view --------------------------------------------------------------
+
+    function cleanup() {
+        view = null
+    }
+    function child(name) {
+        const found = findChild(view, name)
+        verify(found, "no " + name)
+        return found
+    }
+    function controller() { return child("epubController") }
+
+    function open(book, chapter) {
+        const props = {
+            source: book, remoteId: -1, localId: 700, title: "heavy", languageCode: "en", index: 0,
+            highlightsModel: createTemporaryObject(highlightsComponent, testCase, { lists: {} }),
+            highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
+            filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: testCase.width,
+            height: testCase.height
+        }
+        view = createTemporaryObject(viewComponent, testCase, props)
+        verify(view)
+        view.forceActiveFocus()
+        view.applyReadingPosition({ "chapter_index": chapter, "page_position_in_book": -1, "percentage": 0,
+                                    "updated_at": new Date().toISOString() })
+        tryVerify(() => view.ready, 20000, "view ready")
+    }
+    function settled() {
+        return view.ready && child("pageHolder").readyForDisplay && !view.navigationInProgress
+               && !controller().scrollingInProgress && !controller().hasNotReadyChapters()
+    }
+    // What the page answers, or undefined when it gives no answer within
+    // a while: a page ended and loaded again drops what it was asked.
+    function runInPage(js) {
+        let done = false
+        let answer
+        child("webView").runJavaScript(js, ReaderScripts.world, function (result) { answer = result; done = true })
+        for (let waited = 0; !done && waited < 10000; waited += 50)
+            wait(50)
+        return answer
+    }
+    // The text a chapter shows, once its frame is there and ready.
+    function chapterText(index) {
+        if (!settled() || !controller().loadedChaptersMetaInfo.some(e => e.index === index && e.ready))
+            return ""
+        const text = runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
+                               + "try{return f&&f.contentDocument&&f.contentDocument.body"
+                               + "?f.contentDocument.body.innerText.trim():''}catch(e){return ''}})()")
+        return text === undefined ? "" : String(text)
+    }
+    // Waits until the chapter shows a text that `accept` takes, and gives
+    // that text. The text once seen is kept: tryVerify asks once more after
+    // it held, and by then the page may be busy with the next chapter.
+    function waitForText(index, accept, timeout, message) {
+        let text = ""
+        tryVerify(() => accept(text) || accept(text = chapterText(index)), timeout, message)
+        return text
+    }
+    // Goes to the chapter once the page rests (no layout waiting for the
+    // chapters to load either), as a reader does from the contents.
+    function goTo(index) {
+        const layout = child("layoutTimer")
+        let rests = false
+        tryVerify(() => rests || (rests = settled() && !layout.running), 60000,
+                  "the page rests before going to chapter " + index)
+        controller().ensureChapterVisible(index, -1, "", "", -1)
+        let went = false
+        tryVerify(() => went || (went = controller().readingPosition.chapterIndex === index && settled()), 60000,
+                  "went to chapter " + index)
+    }
+
+    // ---- The rows --------------------------------------------------------------
+
+    function test_heavy_chapter_data() {
+        const rows = [
+            { tag: "four pictures declaring 20,000 by 20,000 pixels", row: "pictures", counted: true },
+            { tag: "ten million SVG instances", row: "instances", counted: false },
+            { tag: "the picture in an SVG image", row: "svg-image", counted: true },
+            { tag: "the picture as a style's background", row: "background", counted: true },
+            { tag: "chapters of style sheets just under the bound, turned through", row: "styles", counted: false },
+            { tag: "an animated blur with stacked shadows", row: "blur", counted: false },
+        ]
+        return layersOut.watch ? rows.filter(row => row.counted) : rows
+    }
+    function test_heavy_chapter(data) {
+        const made = heavyBook(data.row)
+        verify(made.book !== "", "book written")
+        // Past 2.5 GB the run is ended: it has failed, and the machine is
+        // not taken to the gigabytes these books once cost.
+        const run = testTools.runApartWatched("HeavyBooks::test_z_heavy_apart", JSON.stringify(made), 180000, 2560)
+        const said = function (key) {
+            const found = new RegExp("heavy " + key + ": (.*)$", "m").exec(run.output)
+            return found ? found[1] : ""
+        }
+        console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, in", run.ms, "ms;",
+                    "ended by the watch for", said("ended"))
+        if (run.exitCode !== 0)
+            console.log("the run apart said:\n" + run.output)
+        const failures = run.output.split("\n").filter(line => /FAIL!|Loc:|renderwatch|too large/.test(line))
+        verify(run.finished && run.exitCode === 0,
+               "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
+               + "\n" + failures.join("\n") + "\n" + run.output.substring(run.output.length - 2000))
+        verify(run.peakMb < 1024, "peak " + Math.round(run.peakMb) + " MB")
+        compare(said("shown"), notice)
+        verify(said("other").indexOf(plainText) !== -1, "another chapter reads: " + said("other"))
+        // Without the served budget, it was the watch that held; without
+        // the watch, the budget.
+        if (layersOut.budget)
+            verify(said("ended") !== "", "the watch did not end the renderer")
+        if (layersOut.watch)
+            verify(/refused for what it pulls in/.test(run.output), "the budget did not refuse the chapter")
+    }
+
+    // Run apart by the test above, one book at a time; skipped in the run of
+    // every test.
+    function test_z_heavy_apart() {
+        if (testTools.apart() !== "HeavyBooks::test_z_heavy_apart")
+            skip("runs in a process of its own")
+        const made = JSON.parse(testTools.apartRow())
+        open(made.book, made.chapter)
+        const processWatch = findChild(view, "renderProcessWatch")
+        let ended = ""
+        if (processWatch)
+            processWatch.ended.connect(function (pid, reason) { ended = reason })
+        let at = made.chapter
+        const shownAtAll = text => text !== ""
+        if (made.turned) {
+            // Chapter after chapter, as a reader turns through the book,
+            // until one is shown as too large.
+            let text = waitForText(at, shownAtAll, 60000, "the first chapter shown")
+            while (text !== notice && at + 1 < epubDataModelCount()) {
+                goTo(at + 1)
+                at = at + 1
+                text = waitForText(at, shownAtAll, 60000, "chapter " + at + " shown")
+            }
+        }
+        const shown = waitForText(at, text => text === notice, 90000, "the notice shown in place of chapter " + at)
+        console.log("heavy ended: " + ended)
+        console.log("heavy shown: " + shown)
+        // Another chapter of the book, in the same view (the plain one).
+        const other = 0
+        goTo(other)
+        console.log("heavy other: " + waitForText(other, shownAtAll, 60000, "chapter " + other + " shown"))
+    }
+    function epubDataModelCount() { return controller().epubDataModel.chaptersCount() }
+}

@@ -1,0 +1,482 @@
+#include "renderprocesswatch.h"
+
+#include "readerlayers.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+
+#include <deque>
+
+#include <csignal>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcRenderWatch, "paperloom.renderwatch")
+
+namespace {
+
+// What /proc/<pid>/stat tells of a process.
+struct ProcessStat
+{
+    bool valid = false;
+    qint64 parent = 0;
+    qint64 busyTicks = 0;   // user and system time, in clock ticks
+    qint64 startTicks = 0;  // when it started, after boot
+    qint64 residentPages = 0;
+};
+
+ProcessStat readStat(qint64 pid)
+{
+    ProcessStat stat;
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return stat;
+    const QByteArray line = file.read(4096);
+    // "pid (name) state ppid ...": the name may hold blanks and
+    // parentheses, so the fields are read after the last ")".
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return stat;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 22)
+        return stat;
+    stat.parent = fields.at(1).toLongLong();
+    stat.busyTicks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    stat.startTicks = fields.at(19).toLongLong();
+    stat.residentPages = fields.at(21).toLongLong();
+    stat.valid = true;
+    return stat;
+}
+
+QByteArray readSmallFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    return file.read(4096);
+}
+
+// The arguments a process was started with. The engine's helpers set their
+// title over their arguments (one string, its words apart by blanks), so
+// both NULs and blanks part them.
+QList<QByteArray> processArguments(qint64 pid)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> arguments;
+    for (const QByteArray &part : cmdline.read(1 << 16).split('\0'))
+        arguments << part.split(' ');
+    return arguments;
+}
+
+// Whether `pid` is a web engine renderer started (through the engine's
+// helpers) by this program: a process of the engine's helper program below
+// this one, either told to be a renderer or forked as one from the engine's
+// zygote (whose command line it keeps: the zygotes are this program's own
+// children, what they fork lies a level further down).
+bool isOwnRenderer(qint64 pid)
+{
+    if (readSmallFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() != "QtWebEngineProc")
+        return false;
+    const QList<QByteArray> arguments = processArguments(pid);
+    const bool renderer = arguments.contains(QByteArrayLiteral("--type=renderer"));
+    if (!renderer && !arguments.contains(QByteArrayLiteral("--type=zygote")))
+        return false;
+    const qint64 self = qint64(::getpid());
+    qint64 at = pid;
+    for (int depth = 1; depth <= 8; ++depth) {
+        const ProcessStat stat = readStat(at);
+        if (!stat.valid || stat.parent <= 1)
+            return false;
+        if (stat.parent == self)
+            return renderer || depth >= 2;
+        at = stat.parent;
+    }
+    return false;
+}
+
+// What a process is, for the log: its name, its kind, and the processes it
+// descends from.
+QString describeProcess(qint64 pid)
+{
+    QStringList parts;
+    qint64 at = pid;
+    for (int depth = 0; depth < 8 && at > 1; ++depth) {
+        const QByteArray comm = readSmallFile(QStringLiteral("/proc/%1/comm").arg(at)).trimmed();
+        QByteArray type;
+        for (const QByteArray &argument : processArguments(at)) {
+            if (argument.startsWith("--type="))
+                type = argument.mid(7);
+        }
+        parts << QStringLiteral("%1 %2%3").arg(at).arg(QString::fromUtf8(comm),
+                                                   type.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromUtf8(type)));
+        at = readStat(at).parent;
+    }
+    parts << QStringLiteral("this program %1").arg(qint64(::getpid()));
+    return parts.join(QStringLiteral(" < "));
+}
+
+// The processor time of this program's display compositor thread, in clock
+// ticks: with the engine's GPU work in this process (in-process-gpu) and
+// drawing in software, it is where a page's filters, shadows and blurs are
+// drawn, frame after frame, while the renderer itself idles.
+class CompositorThread
+{
+public:
+    qint64 busyTicks()
+    {
+        if (m_tid > 0) {
+            const qint64 ticks = threadTicks(m_tid);
+            if (ticks >= 0)
+                return ticks;
+        }
+        m_tid = 0;
+        const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &task : tasks) {
+            const qint64 tid = task.toLongLong();
+            if (readSmallFile(QStringLiteral("/proc/self/task/%1/comm").arg(tid)).trimmed() == "VizCompositorTh") {
+                m_tid = tid;
+                return qMax<qint64>(0, threadTicks(tid));
+            }
+        }
+        return 0;
+    }
+
+private:
+    static qint64 threadTicks(qint64 tid)
+    {
+        const QByteArray line = readSmallFile(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open || line.mid(open + 1, close - open - 1) != "VizCompositorTh")
+            return -1;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+    }
+
+    qint64 m_tid = 0;
+};
+
+int openProcessHandle(qint64 pid)
+{
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#else
+    Q_UNUSED(pid);
+    return -1;
+#endif
+}
+
+bool signalThroughHandle(int handle, int signal)
+{
+#ifdef SYS_pidfd_send_signal
+    return ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0;
+#else
+    Q_UNUSED(handle);
+    Q_UNUSED(signal);
+    return false;
+#endif
+}
+
+} // namespace
+
+// Samples one renderer on the watch's thread and ends it past a bound.
+class RenderProcessSampler : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RenderProcessSampler(std::shared_ptr<RenderProcessWatch::Shared> shared)
+        : m_shared(std::move(shared))
+    {
+    }
+    ~RenderProcessSampler() override { release(); }
+
+public slots:
+    void start()
+    {
+        m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
+        m_timer->setInterval(RenderProcessWatch::SampleMs);
+        connect(m_timer, &QTimer::timeout, this, &RenderProcessSampler::sample);
+        m_clock.start();
+    }
+    void watch(qint64 pid)
+    {
+        release();
+        if (pid <= 0)
+            return;
+        // The handle first, then the checks: what /proc tells afterwards is
+        // of the process the handle holds as long as it still answers.
+        const int handle = openProcessHandle(pid);
+        const ProcessStat stat = readStat(pid);
+        if (!stat.valid || !isOwnRenderer(pid) || (handle >= 0 && !signalThroughHandle(handle, 0))) {
+            qCWarning(lcRenderWatch) << "Not a renderer of this program, not watched:" << pid << describeProcess(pid);
+            if (handle >= 0)
+                ::close(handle);
+            return;
+        }
+        qCDebug(lcRenderWatch) << "Watching the renderer" << pid << (handle >= 0 ? "by its handle" : "by its id");
+        m_pid = pid;
+        m_handle = handle;
+        m_startTicks = stat.startTicks;
+        m_lastCompositorTicks = m_compositor.busyTicks();
+        m_compositorTicks = 0;
+        m_lastResident = 0;
+        sample();
+    }
+
+signals:
+    void sampled(qint64 pid, qint64 residentBytes, qint64 busyMs);
+    void ended(qint64 pid, const QString &reason);
+
+private:
+    void release()
+    {
+        if (m_timer)
+            m_timer->stop();
+        if (m_handle >= 0)
+            ::close(m_handle);
+        m_handle = -1;
+        m_pid = 0;
+        m_loadStartMs = -1;
+        m_window.clear();
+    }
+
+    void sample()
+    {
+        if (m_pid <= 0)
+            return;
+        const ProcessStat stat = readStat(m_pid);
+        if (!stat.valid || stat.startTicks != m_startTicks) {
+            // Gone; the view tells of the next one.
+            release();
+            return;
+        }
+        static const qint64 tick = qMax<qint64>(1, ::sysconf(_SC_CLK_TCK));
+        static const qint64 page = qMax<qint64>(1, ::sysconf(_SC_PAGESIZE));
+        // What the compositor draws for the page counts while the page is
+        // on the screen (a page out of sight is not drawn).
+        const qint64 compositor = m_compositor.busyTicks();
+        if (m_shared->visible.load() && compositor >= m_lastCompositorTicks)
+            m_compositorTicks += compositor - m_lastCompositorTicks;
+        m_lastCompositorTicks = compositor;
+        const qint64 busy = (stat.busyTicks + m_compositorTicks) * 1000 / tick;
+        const qint64 resident = stat.residentPages * page;
+        // Sampled more often near the bound, or while the memory grows fast
+        // (a picture being decoded takes hundreds of megabytes a second).
+        const bool read = m_shared->read.load();
+        const qint64 maxResident = read ? RenderProcessWatch::MaxResidentBytesRead : RenderProcessWatch::MaxResidentBytes;
+        const qint64 maxLoadingBusy = read ? RenderProcessWatch::MaxLoadingBusyMsRead
+                                           : RenderProcessWatch::MaxLoadingBusyMs;
+        const bool quick = resident > maxResident / 2
+                           || resident - m_lastResident > (qint64(16) << 20);
+        m_lastResident = resident;
+        m_timer->start(quick ? RenderProcessWatch::QuickSampleMs : RenderProcessWatch::SampleMs);
+        const qint64 now = m_clock.elapsed();
+        emit sampled(m_pid, resident, busy);
+
+        // A chapter loading: the time since it began.
+        const int loads = m_shared->loads.load();
+        if (!m_shared->loading.load()) {
+            m_loadStartMs = -1;
+        } else if (m_loadStartMs < 0 || loads != m_loads) {
+            m_loadStartMs = busy;
+        }
+        m_loads = loads;
+        // A settled page: its samples since it settled, the count starting
+        // again with each move.
+        const int moves = m_shared->moves.load();
+        if (!m_shared->settled.load() || moves != m_moves)
+            m_window.clear();
+        m_moves = moves;
+        if (m_shared->settled.load()) {
+            m_window.push_back({now, busy});
+            while (m_window.size() > 1 && now - m_window[1].first >= RenderProcessWatch::BusyWindowMs)
+                m_window.pop_front();
+        }
+
+        int reason = 0;
+        if (resident > maxResident)
+            reason = 1;
+        else if (m_loadStartMs >= 0 && busy - m_loadStartMs > maxLoadingBusy)
+            reason = 2;
+        else if (m_window.size() > 1 && now - m_window.front().first >= RenderProcessWatch::BusyWindowMs
+                 && (busy - m_window.front().second) * 100
+                        >= qint64(RenderProcessWatch::BusySharePercent) * (now - m_window.front().first))
+            reason = 3;
+        if (reason == 0)
+            return;
+
+        // Told before the signal goes: the view learns why the renderer
+        // ended from the watch, whichever news comes first.
+        const qint64 pid = m_pid;
+        qCWarning(lcRenderWatch).noquote() << "The book's renderer" << pid << "is past its bound for"
+                                           << RenderProcessWatch::endReasonName(reason)
+                                           << "(" << resident / (1 << 20) << "MiB," << busy << "ms busy"
+                                           << (m_loadStartMs >= 0 ? QStringLiteral(", %1 ms of them loading")
+                                                                        .arg(busy - m_loadStartMs)
+                                                                  : QString())
+                                           << "); ended";
+        m_shared->endReason = reason;
+        m_shared->endLoadingMs = m_loadStartMs >= 0 ? busy - m_loadStartMs : -1;
+        m_shared->endedPid = pid;
+        bool signalled = false;
+        if (m_handle >= 0) {
+            signalled = signalThroughHandle(m_handle, SIGKILL);
+        } else {
+            // No process handles in this kernel: the same process, by the
+            // time it started, just before.
+            const ProcessStat again = readStat(pid);
+            signalled = again.valid && again.startTicks == m_startTicks && ::kill(pid_t(pid), SIGKILL) == 0;
+        }
+        release();
+        if (!signalled) {
+            m_shared->endedPid = 0;
+            return;
+        }
+        emit ended(pid, RenderProcessWatch::endReasonName(reason));
+    }
+
+    std::shared_ptr<RenderProcessWatch::Shared> m_shared;
+    QTimer *m_timer = nullptr;
+    QElapsedTimer m_clock;
+    qint64 m_pid = 0;
+    int m_handle = -1;
+    qint64 m_startTicks = 0;
+    qint64 m_loadStartMs = -1;
+    CompositorThread m_compositor;
+    qint64 m_lastCompositorTicks = 0;
+    qint64 m_compositorTicks = 0;
+    qint64 m_lastResident = 0;
+    int m_loads = 0;
+    int m_moves = 0;
+    std::deque<std::pair<qint64, qint64>> m_window;  // (when, busy ms)
+};
+
+RenderProcessWatch::RenderProcessWatch(QObject *parent)
+    : QObject(parent)
+    , m_shared(std::make_shared<Shared>())
+{
+    if (!ReaderLayers::holds(ReaderLayers::ProcessWatch))
+        return;
+    m_thread = new QThread(this);
+    m_thread->setObjectName(QStringLiteral("RenderProcessWatch"));
+    m_sampler = new RenderProcessSampler(m_shared);
+    m_sampler->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_sampler, &QObject::deleteLater);
+    connect(m_sampler, &RenderProcessSampler::sampled, this, &RenderProcessWatch::onSampled);
+    connect(m_sampler, &RenderProcessSampler::ended, this, &RenderProcessWatch::onEnded);
+    m_thread->start();
+    QMetaObject::invokeMethod(m_sampler, &RenderProcessSampler::start, Qt::QueuedConnection);
+}
+
+RenderProcessWatch::~RenderProcessWatch()
+{
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+}
+
+bool RenderProcessWatch::active() const
+{
+    return m_sampler != nullptr;
+}
+
+void RenderProcessWatch::setPid(qint64 pid)
+{
+    if (m_pid == pid)
+        return;
+    m_pid = pid;
+    emit pidChanged();
+    if (m_sampler)
+        QMetaObject::invokeMethod(m_sampler, [sampler = m_sampler, pid] { sampler->watch(pid); },
+                                  Qt::QueuedConnection);
+}
+
+void RenderProcessWatch::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    if (loading)
+        ++m_shared->loads;
+    m_shared->loading = loading;
+    emit loadingChanged();
+}
+
+void RenderProcessWatch::setSettled(bool settled)
+{
+    if (m_settled == settled)
+        return;
+    m_settled = settled;
+    ++m_shared->moves;
+    m_shared->settled = settled;
+    emit settledChanged();
+}
+
+void RenderProcessWatch::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    m_shared->visible = visible;
+    emit visibleChanged();
+}
+
+void RenderProcessWatch::setReadByAssistiveTechnology(bool read)
+{
+    if (m_readByAssistiveTechnology == read)
+        return;
+    m_readByAssistiveTechnology = read;
+    m_shared->read = read;
+    emit readByAssistiveTechnologyChanged();
+}
+
+void RenderProcessWatch::pageMoved()
+{
+    ++m_shared->moves;
+}
+
+QString RenderProcessWatch::endReasonName(int reason)
+{
+    switch (reason) {
+    case 1:
+        return QStringLiteral("memory");
+    case 2:
+        return QStringLiteral("loading");
+    case 3:
+        return QStringLiteral("busy");
+    default:
+        return {};
+    }
+}
+
+QVariantMap RenderProcessWatch::takeEnd()
+{
+    if (m_shared->endedPid.exchange(0) == 0)
+        return {};
+    return {{QStringLiteral("reason"), endReasonName(m_shared->endReason.load())},
+            {QStringLiteral("loadingMs"), m_shared->endLoadingMs.load()}};
+}
+
+void RenderProcessWatch::onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs)
+{
+    if (pid != m_pid)
+        return;
+    m_residentBytes = residentBytes;
+    m_busyMs = busyMs;
+    emit sampled();
+}
+
+void RenderProcessWatch::onEnded(qint64 pid, const QString &reason)
+{
+    emit ended(pid, reason);
+}
+
+#include "renderprocesswatch.moc"

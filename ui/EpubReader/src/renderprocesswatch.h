@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+class RenderProcessSampler;
+
+// What the page of one open book makes its web engine renderer take, read
+// from /proc a few times a second on a thread of its own: the memory it
+// holds and the time it keeps a processor busy. Counting what a book serves
+// cannot tell what the engine makes of it (a picture of a few kilobytes
+// that declares 20,000 by 20,000 pixels, ten million SVG instances in a
+// kilobyte of markup, a blur that never stops drawing), so this watches
+// what is actually taken, whatever the bytes. Past a bound the renderer is
+// ended, and the view shows a notice in place of the chapter at fault.
+//
+// What is the book's: its renderer's memory, and the processor time of its
+// renderer and of this program's display compositor thread, where the
+// engine (its GPU work in this process, drawing in software) draws a page's
+// filters and shadows frame after frame while the renderer idles. Decoded
+// pictures, style and layout are the renderer's; this program's own memory
+// does not grow with them.
+//
+// The view hands in the renderer's process id (the web view's
+// renderProcessPid), whether a chapter is loading (not yet ready), whether
+// the page is settled (shown, nothing loading, turning or scrolling) and
+// whether it is on the screen at all. Only a process that is the renderer of a web view of this
+// program is watched (its command line, a process below this one), and it
+// is held by a process handle from then on, so that the signal never
+// reaches another process that took the id.
+class RenderProcessWatch : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qint64 pid READ pid WRITE setPid NOTIFY pidChanged)
+    Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingChanged)
+    Q_PROPERTY(bool settled READ settled WRITE setSettled NOTIFY settledChanged)
+    Q_PROPERTY(bool visible READ visible WRITE setVisible NOTIFY visibleChanged)
+    // Whether a screen reader reads the program: the engine then builds and
+    // keeps an accessibility tree of every node of the chapters held, and
+    // the renderer is given more room.
+    Q_PROPERTY(bool readByAssistiveTechnology READ readByAssistiveTechnology WRITE setReadByAssistiveTechnology
+                   NOTIFY readByAssistiveTechnologyChanged)
+    // Whether the renderer is watched at all; tests take the watch out
+    // (ReaderLayers::ProcessWatch).
+    Q_PROPERTY(bool active READ active CONSTANT)
+    // The last sample, for diagnostics and tests.
+    Q_PROPERTY(qint64 residentBytes READ residentBytes NOTIFY sampled)
+    Q_PROPERTY(qint64 busyMs READ busyMs NOTIFY sampled)
+
+public:
+    // The memory a renderer may hold. A reader page with its neighbouring
+    // chapters takes 85 to 135 MB for the sample books of text, and 190 MB
+    // for the picture book of full-page plates turned through ten pages;
+    // the engine keeps only so many decoded pictures of its own accord, so
+    // a book past this makes it hold what no reading needs.
+    static constexpr qint64 MaxResidentBytes = qint64(448) << 20;
+    // The same while a screen reader reads: a chapter of 40,000 elements
+    // takes its renderer to 480 to 530 MB then, where the sample books take
+    // 100 to 200.
+    static constexpr qint64 MaxResidentBytesRead = qint64(640) << 20;
+    // The processor time a chapter may take before it is ready (what its
+    // renderer and the compositor spend from the moment it began loading).
+    // The sample books' chapters are ready within a third of a second.
+    static constexpr qint64 MaxLoadingBusyMs = 6000;
+    // ...and while a screen reader reads, which makes the engine send the
+    // whole of each chapter's tree: the chapter of 40,000 elements takes
+    // 4 to 5 s then.
+    static constexpr qint64 MaxLoadingBusyMsRead = 12000;
+    // A page that is settled (shown, nothing loading, turning or
+    // scrolling) and keeps a processor busy for this long, at least this
+    // share of the time, draws something endless: reading draws nothing
+    // once the page is shown (the sample books take 0 to 2 % of a
+    // processor settled; a spinner or a small animation a tenth), and every
+    // turn, scroll or chapter loaded starts the count again.
+    static constexpr qint64 BusyWindowMs = 10000;
+    static constexpr int BusySharePercent = 50;
+    // How often the renderer is sampled, and how often near the bound of
+    // memory or while its memory grows fast.
+    static constexpr int SampleMs = 250;
+    static constexpr int QuickSampleMs = 50;
+
+    explicit RenderProcessWatch(QObject *parent = nullptr);
+    ~RenderProcessWatch() override;
+
+    qint64 pid() const { return m_pid; }
+    void setPid(qint64 pid);
+    bool loading() const { return m_loading; }
+    void setLoading(bool loading);
+    bool settled() const { return m_settled; }
+    void setSettled(bool settled);
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible);
+    bool readByAssistiveTechnology() const { return m_readByAssistiveTechnology; }
+    void setReadByAssistiveTechnology(bool read);
+    bool active() const;
+    qint64 residentBytes() const { return m_residentBytes; }
+    qint64 busyMs() const { return m_busyMs; }
+
+    // Something moved the page (a scroll, a turn): what it takes for that
+    // is not the book's doing, and the count of a settled page starts again.
+    Q_INVOKABLE void pageMoved();
+    // Whether the watch ended the renderer that has just gone, and why:
+    // `reason` "memory", "loading" or "busy", and `loadingMs`, the
+    // processor time since the chapter then loading began (-1 for none);
+    // an empty map when it did not. Told once.
+    Q_INVOKABLE QVariantMap takeEnd();
+
+signals:
+    void pidChanged();
+    void loadingChanged();
+    void settledChanged();
+    void visibleChanged();
+    void readByAssistiveTechnologyChanged();
+    void sampled();
+    // The watch ended the renderer `pid` for `reason`.
+    void ended(qint64 pid, const QString &reason);
+
+private:
+    friend class RenderProcessSampler;
+    struct Shared
+    {
+        std::atomic<bool> loading{false};
+        std::atomic<bool> settled{false};
+        std::atomic<bool> visible{false};
+        std::atomic<bool> read{false};
+        std::atomic<int> loads{0};
+        std::atomic<int> moves{0};
+        // The renderer the watch ended and why (an index of endReasons()),
+        // set before the signal is sent: the view may hear of the end from
+        // the engine before it hears from the watch.
+        std::atomic<qint64> endedPid{0};
+        std::atomic<int> endReason{0};
+        std::atomic<qint64> endLoadingMs{-1};
+    };
+    static QString endReasonName(int reason);
+
+    void onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs);
+    void onEnded(qint64 pid, const QString &reason);
+
+    qint64 m_pid = 0;
+    bool m_loading = false;
+    bool m_settled = false;
+    bool m_visible = false;
+    bool m_readByAssistiveTechnology = false;
+    qint64 m_residentBytes = 0;
+    qint64 m_busyMs = 0;
+    std::shared_ptr<Shared> m_shared;
+    QThread *m_thread = nullptr;
+    RenderProcessSampler *m_sampler = nullptr;
+};
