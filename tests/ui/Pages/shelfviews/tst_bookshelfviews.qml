@@ -37,7 +37,6 @@ TestCase {
 
         BooksSearch { id: serviceSearch }
         LibraryFacets { id: serviceFacets }
-        UserProfile { id: serviceProfile }
         LibraryBooks { id: serviceBooks }
         BookUploads { id: serviceUploads }
         LibrarySeries { id: serviceSeries }
@@ -46,6 +45,13 @@ TestCase {
         LibraryReviews { id: serviceReviews }
         LendingLibraries { id: serviceLibraries }
         LendingBooks { id: serviceLending }
+    }
+
+    // Each page asks for the profile through one of its own: a request a
+    // page of an earlier test left in flight is not answered to the next.
+    Component {
+        id: profileComponent
+        UserProfile {}
     }
 
     Component {
@@ -70,7 +76,6 @@ TestCase {
             booksSearchRestApi: serviceSearch
             libraryBooksRestApi: serviceBooks
             libraryFacetsRestApi: serviceFacets
-            userProfileRestApi: serviceProfile
             seriesSync: SeriesSync { library: serviceSeries; online: false }
             editQueue: EditQueue { edits: serviceEdits; online: false }
             reviewsSync: ReviewsSync { libraryReviews: serviceReviews }
@@ -126,7 +131,9 @@ TestCase {
         const o = options || {}
         const queue = createTemporaryObject(uploadQueueComponent, testCase, { online: !o.offline })
         const model = createTemporaryObject(modelComponent, testCase, { offline: !!o.offline, query: null })
-        const page = createTemporaryObject(pageComponent, testCase, { bookModel: model, uploadQueue: queue })
+        const profile = createTemporaryObject(profileComponent, rest)
+        const page = createTemporaryObject(pageComponent, testCase, { bookModel: model, uploadQueue: queue,
+                                                                      userProfileRestApi: profile })
         verify(page)
         for (const key in (o.page || {}))
             page[key] = o.page[key]
