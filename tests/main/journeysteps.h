@@ -17,6 +17,8 @@
 #include <QtGui/QColor>
 #include <QtTest/QtTest>
 
+#include <functional>
+
 namespace JourneySteps {
 
 // The program's window on a fresh profile: the places the journeys click
@@ -317,6 +319,26 @@ inline void noteTheHighlight(ProgramDriver::Session &session, WId window, QSize 
                                     highlightsPanelFirstEntry),
              "the highlight is listed with its note");
     clickAndSee(window, Points::readerHighlights(size), "the highlights panel closes", 0.05);
+}
+
+// The search panel opened, `word` searched and its results listed, then the
+// result `hit` gone to, which lies on page 2: each screen against its
+// picture, `pictures` + "-search-results" and "-search-hit". `rest` takes the
+// pointer off the page and lets the window settle.
+inline void searchToAHitOnPageTwo(ProgramDriver::Session &session, WId window, const QString &word, int hit,
+                                  const QString &pictures, const std::function<void()> &rest)
+{
+    using namespace ProgramDriver;
+    clickAndSee(window, Points::readerSearch(), "the search panel opens", 0.001);
+    typeIntoField(session, QStringLiteral("Search the book"), word);
+    pressKeys({QStringLiteral("Return")});
+    rest();
+    compareWithReference(session.app, session.seen, pictures + QStringLiteral("-search-results"));
+    const qsizetype before = session.seen.size();
+    click(window, Points::searchResult(hit, false));
+    rest();
+    compareWithReference(session.app, session.seen, pictures + QStringLiteral("-search-hit"));
+    QVERIFY2(session.seen.indexOf("currentPage changed to  1", before) >= 0, "the hit's page is page 2");
 }
 
 } // namespace JourneySteps

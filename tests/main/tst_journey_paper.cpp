@@ -187,16 +187,8 @@ private slots:
     {
         // The panel is white over the page's white margin: its field and the
         // page's letters it covers are a small share of the window.
-        clickAndSee(window, Points::readerSearch(), "the search panel opens", 0.001);
-        typeIntoField(session, QStringLiteral("Search the book"), word);
-        pressKeys({QStringLiteral("Return")});
-        rest();
-        compareWithReference(app, seen, QStringLiteral("journey-paper-search-results"));
-        const qsizetype before = seen.size();
-        click(window, Points::searchResult(laterHit, false));
-        rest();
-        compareWithReference(app, seen, QStringLiteral("journey-paper-search-hit"));
-        QVERIFY2(seen.indexOf("currentPage changed to  1", before) >= 0, "the hit's page is page 2");
+        JourneySteps::searchToAHitOnPageTwo(session, window, word, laterHit, QStringLiteral("journey-paper"),
+                                            [this] { rest(); });
     }
 
     // A line dragged over brings the highlight menu; its green colours the

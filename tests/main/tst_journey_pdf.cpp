@@ -1,7 +1,7 @@
 #include "fakeservice.h"
 #include "journeysteps.h"
-#include "opusfixtures.h"
 #include "programdriver.h"
+#include "servicespeech.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -108,16 +108,7 @@ private slots:
         const int userId = JourneySteps::seedAccount(fake);
         QVERIFY(userId > 0);
         QVERIFY(JourneySteps::addAccountPaper(fake));
-        fake.setCollection(QStringLiteral("speech/voices"),
-                           QJsonArray{QJsonObject{{QStringLiteral("identifier"), QStringLiteral("en1")},
-                                                  {QStringLiteral("name"), QStringLiteral("English")},
-                                                  {QStringLiteral("lang"), QStringLiteral("en_US")}}});
-        const QList<QByteArray> packets = OpusFixtures::encodeTone(50);
-        QCOMPARE(packets.size(), 50);
-        fake.on("POST", QStringLiteral("speech/synthesize"), [packets](const FakeRequest &request) {
-            const QString text = request.json().toObject().value(QLatin1String("text")).toString();
-            return FakeResponse::bytes(OpusFixtures::sentenceSpeech(text, packets), "application/octet-stream");
-        });
+        QVERIFY(ServiceSpeech::speakThroughTheService(fake));
         session.startWithSignInLink(userId);
         QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= 1, 30000);
@@ -286,16 +277,8 @@ private slots:
     {
         keys({QStringLiteral("Right")});
         compareWithReference(app, seen, QStringLiteral("journey-pdf-spread-3-4"));
-        clickAndSee(window, Points::readerSearch(), "the search panel opens", 0.001);
-        typeIntoField(session, QStringLiteral("Search the book"), word);
-        pressKeys({QStringLiteral("Return")});
-        rest();
-        compareWithReference(app, seen, QStringLiteral("journey-pdf-search-results"));
-        const qsizetype before = seen.size();
-        click(window, Points::searchResult(laterHit, false));
-        rest();
-        compareWithReference(app, seen, QStringLiteral("journey-pdf-search-hit"));
-        QVERIFY2(seen.indexOf("currentPage changed to  1", before) >= 0, "the hit's page is page 2");
+        JourneySteps::searchToAHitOnPageTwo(session, window, word, laterHit, QStringLiteral("journey-pdf"),
+                                            [this] { rest(); });
     }
 
     // Read aloud with the service's voice marks the sentence it reads on

@@ -1,7 +1,7 @@
 #include "fakeservice.h"
 #include "journeysteps.h"
-#include "opusfixtures.h"
 #include "programdriver.h"
+#include "servicespeech.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -61,16 +61,7 @@ private slots:
         auto &[fake, profile, app, seen] = session;
         const int userId = seedAccount(fake);
         QVERIFY(userId > 0);
-        fake.setCollection(QStringLiteral("speech/voices"),
-                           QJsonArray{QJsonObject{{QStringLiteral("identifier"), QStringLiteral("en1")},
-                                                  {QStringLiteral("name"), QStringLiteral("English")},
-                                                  {QStringLiteral("lang"), QStringLiteral("en_US")}}});
-        const QList<QByteArray> packets = OpusFixtures::encodeTone(50);
-        QCOMPARE(packets.size(), 50);
-        fake.on("POST", QStringLiteral("speech/synthesize"), [packets](const FakeRequest &request) {
-            const QString text = request.json().toObject().value(QLatin1String("text")).toString();
-            return FakeResponse::bytes(OpusFixtures::sentenceSpeech(text, packets), "application/octet-stream");
-        });
+        QVERIFY(ServiceSpeech::speakThroughTheService(fake));
         // Signed in with a link, as the desktop hands one over.
         session.startWithSignInLink(userId);
         QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());

@@ -331,6 +331,14 @@ bool EpubArchive::contains(const QString &path)
     return !entryNameLocked(path).isEmpty();
 }
 
+QString EpubArchive::readableEntryLocked(const QString &path)
+{
+    openLocked();
+    if (!m_zip || !m_zip->isReadable())
+        return QString();
+    return entryNameLocked(path);
+}
+
 QByteArray EpubArchive::fileData(const QString &path)
 {
     return fileData(path, Helpers::QZipReader::MaxInflatedSize);
@@ -341,10 +349,7 @@ QByteArray EpubArchive::fileData(const QString &path, qint64 maxSize)
     Helpers::QZipReader::PackedEntry packed;
     {
         QMutexLocker lock(&m_mutex);
-        openLocked();
-        if (!m_zip || !m_zip->isReadable())
-            return QByteArray();
-        const QString name = entryNameLocked(path);
+        const QString name = readableEntryLocked(path);
         if (name.isEmpty())
             return QByteArray();
         packed = m_zip->packedData(name, maxSize);
@@ -359,10 +364,7 @@ QByteArray EpubArchive::fileHead(const QString &path, qint64 bytes)
     Helpers::QZipReader::PackedEntry packed;
     {
         QMutexLocker lock(&m_mutex);
-        openLocked();
-        if (!m_zip || !m_zip->isReadable())
-            return QByteArray();
-        const QString name = entryNameLocked(path);
+        const QString name = readableEntryLocked(path);
         if (name.isEmpty())
             return QByteArray();
         packed = m_zip->packedHead(name, bytes);

@@ -130,6 +130,8 @@ private:
     // The name of the entry `path` asks for: the entry of that exact name,
     // else the one of the same name in its canonical form; empty for none.
     QString entryNameLocked(const QString &path) const;
+    // The same, once the archive is open and readable; empty otherwise.
+    QString readableEntryLocked(const QString &path);
 
     QMutex m_mutex;
     const QUrl m_bookUrl;

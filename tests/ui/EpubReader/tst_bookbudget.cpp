@@ -14,6 +14,7 @@
 #include "bookschemehandler.h"
 #include "epubstore.h"
 #include "readerchromiumflags.h"
+#include "layersout.h"
 #include "readerlayers.h"
 
 #include <QtCore/QDir>
@@ -31,24 +32,6 @@ Q_IMPORT_QML_PLUGIN(PaperloomDesktopPlugin)
 Q_IMPORT_QML_PLUGIN(EpubReaderPlugin)
 
 namespace {
-
-// Layers of the reader's defences this run takes out, from
-// PAPERLOOM_TEST_LAYERS_OUT ("budget", "watch"); the child runs inherit it.
-int layersOutOfTheEnvironment()
-{
-    int out = 0;
-    const QStringList names =
-        qEnvironmentVariable("PAPERLOOM_TEST_LAYERS_OUT").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &name : names) {
-        if (name == QLatin1String("budget"))
-            out |= ReaderLayers::ServedBudget;
-        else if (name == QLatin1String("watch"))
-            out |= ReaderLayers::ProcessWatch;
-        else
-            qFatal("Unknown layer in PAPERLOOM_TEST_LAYERS_OUT: %s", qPrintable(name));
-    }
-    return out;
-}
 
 const QByteArray chapterHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
                                "<head><title>t</title>";

@@ -15,6 +15,7 @@
 #include "qmltesthost.h"
 #include "qzip/qzip.h"
 #include "readerchromiumflags.h"
+#include "layersout.h"
 #include "readerlayers.h"
 
 #include <QtCore/QCoreApplication>
@@ -54,33 +55,6 @@ namespace {
 QString sampleEpubDir()
 {
     return SampleBooks::path(QStringLiteral("epub"));
-}
-
-// Layers of the reader's defences that this run takes out, from
-// PAPERLOOM_TEST_LAYERS_OUT (a list of "policy", "sandbox", "world",
-// "switches", "budget", "watch"), read here and nowhere in the program.
-int layersOutOfTheEnvironment()
-{
-    int out = 0;
-    const QStringList names = qEnvironmentVariable("PAPERLOOM_TEST_LAYERS_OUT").split(QLatin1Char(','),
-                                                                                      Qt::SkipEmptyParts);
-    for (const QString &name : names) {
-        if (name == QLatin1String("policy"))
-            out |= ReaderLayers::BytePolicy;
-        else if (name == QLatin1String("sandbox"))
-            out |= ReaderLayers::Sandbox;
-        else if (name == QLatin1String("world"))
-            out |= ReaderLayers::IsolatedWorld;
-        else if (name == QLatin1String("switches"))
-            out |= ReaderLayers::EngineSwitches;
-        else if (name == QLatin1String("budget"))
-            out |= ReaderLayers::ServedBudget;
-        else if (name == QLatin1String("watch"))
-            out |= ReaderLayers::ProcessWatch;
-        else
-            qFatal("Unknown layer in PAPERLOOM_TEST_LAYERS_OUT: %s", qPrintable(name));
-    }
-    return out;
 }
 
 QMutex logMutex;
