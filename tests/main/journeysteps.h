@@ -15,6 +15,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtTest/QtTest>
 
 #include <functional>
@@ -319,6 +320,23 @@ inline void noteTheHighlight(ProgramDriver::Session &session, WId window, QSize 
                                     highlightsPanelFirstEntry),
              "the highlight is listed with its note");
     clickAndSee(window, Points::readerHighlights(size), "the highlights panel closes", 0.05);
+}
+
+// The share of the region's pixels that are more green than red and blue,
+// as a green highlight tints the page under it (its text too).
+inline double greenShare(const QImage &picture, const QRect &region)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QRect area = region.intersected(image.rect());
+    if (area.isEmpty())
+        return 0;
+    qint64 green = 0;
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
+        for (int col = area.left(); col <= area.right(); ++col)
+            green += qGreen(line[col]) > qRed(line[col]) + 25 && qGreen(line[col]) > qBlue(line[col]) + 25;
+    }
+    return double(green) / (double(area.width()) * area.height());
 }
 
 // The search panel opened, `word` searched and its results listed, then the

@@ -5,27 +5,11 @@
 #include <QtTest/QtTest>
 
 using namespace ProgramDriver;
+using JourneySteps::greenShare;
 using JourneySteps::keepOutput;
 using JourneySteps::keepPicture;
 
 namespace {
-
-// The share of the region's pixels tinted green, as a green highlight
-// tints the page (its text too).
-double greenShare(const QImage &picture, const QRect &region)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    const QRect area = region.intersected(image.rect());
-    if (area.isEmpty())
-        return 0;
-    qint64 green = 0;
-    for (int row = area.top(); row <= area.bottom(); ++row) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
-        for (int col = area.left(); col <= area.right(); ++col)
-            green += qGreen(line[col]) > qRed(line[col]) + 25 && qGreen(line[col]) > qBlue(line[col]) + 25;
-    }
-    return double(green) / (double(area.width()) * area.height());
-}
 
 // How wide the page's text is drawn: from the leftmost to the rightmost
 // column of the region that carries ink.
