@@ -120,6 +120,10 @@ public:
     }
     // The test function this process runs apart, if it does.
     Q_INVOKABLE QString apart() const { return qEnvironmentVariable("PAPERLOOM_TEST_APART"); }
+    // Whether this run is one that CTest runs alone on the machine, for the
+    // rows that time what they watch: beside other tests on a busy machine
+    // a turn takes as long as the processors it is left.
+    Q_INVOKABLE bool runsAlone() const { return qEnvironmentVariableIsSet("PAPERLOOM_TEST_ALONE"); }
     // The same, for one row (`row`, told to the function by apartRow()) with
     // the resident memory of the process and of the web engine's processes
     // below it sampled until it ends (`peakMb`), ended past `ceilingMb`.

@@ -128,12 +128,33 @@ TestCase {
         return answer
     }
 
-    // Brings an item of the sheet's column into view and clicks it.
+    // Brings an item of the sheet's column into view and clicks it once the
+    // sheet can take the click: open and enabled (the view disables it while
+    // it goes to a place, which on a busy machine outlasts many frames), the
+    // column at rest, and the item inside the column's view at the place it
+    // held when last looked at (the column still grows while the sheet's
+    // parts load).
     function clickInSheet(sheet, item) {
         const column = sheet.contentItem
-        const at = item.mapToItem(column.contentItem, 0, 0)
-        column.contentY = Math.max(0, Math.min(at.y - 40, column.contentHeight - column.height))
-        waitForRendering(column)
+        let last = ""
+        tryVerify(() => {
+            if (!sheet.opened || !item.visible || !item.enabled || column.moving) {
+                last = ""
+                return false
+            }
+            const at = item.mapToItem(column.contentItem, 0, 0)
+            const wanted = Math.max(0, Math.min(at.y - 40, column.contentHeight - column.height))
+            if (Math.abs(column.contentY - wanted) > 0.5) {
+                column.contentY = wanted
+                last = ""
+                return false
+            }
+            const shownAt = item.mapToItem(column, 0, 0)
+            const place = [shownAt.x, shownAt.y, item.width, item.height, column.contentHeight].join(",")
+            const settled = place === last
+            last = place
+            return settled && shownAt.y >= 0 && shownAt.y + item.height <= column.height + 0.5
+        }, 20000, "the sheet ready to take a click on " + item.objectName)
         mouseClick(item)
     }
 
@@ -162,7 +183,7 @@ TestCase {
         verify(shown(settingsButton))
         mouseClick(settingsButton)
         const settingsLoader = findChild(view, "settingsLoader")
-        tryVerify(() => settingsLoader.item !== null && settingsLoader.item.opened, 5000, "sheet open")
+        tryVerify(() => settingsLoader.item !== null && settingsLoader.item.opened, 10000, "sheet open")
         const sheet = settingsLoader.item
         waitForRendering(sheet.contentItem)
 

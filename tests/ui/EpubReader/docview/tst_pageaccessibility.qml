@@ -542,7 +542,12 @@ TestCase {
     // The chapter of 40,000 elements, read with a screen reader: turns and
     // what they show to the screen reader, and how long the program's main
     // thread is held the while, measured in a process of its own.
+    // Timed, so run by a test of its own that CTest runs alone
+    // (tst_epubdocview_timed): beside the rest of the suite on two busy
+    // processors a turn took 2.5 s.
     function test_e_a_big_chapter_turns_as_fast() {
+        if (!testTools.runsAlone())
+            skip("timed: runs alone, as tst_epubdocview_timed")
         makeBigChapter()
         const run = testTools.runApart("PageAccessibility::test_z_big_chapter_apart", 240000)
         const turns = []

@@ -1432,7 +1432,15 @@ TestCase {
         // key that goes on is one pressed with the end in view.
         let endInView = false
         let label = null
+        // The footer counts from the place the page last reported, which on
+        // a busy machine comes a while after the scroll has ended: the page
+        // and the footer are read together once the report is in.
+        const reported = () => Math.abs(Number(runInPage("window.scrollY")) - controller().scrollPositionY) < 1
         for (let k = 0; k < 300 && position().chapterIndex === 0; ++k) {
+            for (let tries = 0; tries < 100 && !reported(); ++tries)
+                wait(100)
+            verify(reported(), "the page's scroll reported: " + runInPage("window.scrollY") + " "
+                   + controller().scrollPositionY)
             endInView = inView(0, "bottom") === "true"
             label = { at: view.currentScreenInChapter, of: view.screensInChapter }
             press(true)
