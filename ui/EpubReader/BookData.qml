@@ -26,8 +26,14 @@ EpubDataModel {
 
     required property var toc
 
+    // The book's figures (characters per chapter, the page sizes its
+    // chapters declare), worked out beside the reading once the package is
+    // read: nothing but them waits for them.
     property bool statisticsKnown: false
     property bool modelReady: false
+    // The package is read and what it tells is handed on (its contents
+    // too), or its failure is known.
+    property bool bookKnown: false
     // The book's file could not be read at all (no package, no chapters),
     // and whether because it is past the reader's bounds.
     property bool failed: false
@@ -86,6 +92,7 @@ EpubDataModel {
         EpubStore.bookSchemeHandler.bookReadAfresh(book.localId)
         statisticsKnown = false
         modelReady = false
+        bookKnown = false
         failed = false
         tooLarge = false
     }
@@ -122,6 +129,7 @@ EpubDataModel {
             declaredSizes = sizes
         }
     }
+    onDataReady: bookKnown = true
     onError: error => {
         console.log("epub model error:", error)
         // A book without a single chapter cannot be shown; a chapter
@@ -130,6 +138,7 @@ EpubDataModel {
             tooLarge = isTooLargeError(error)
             failed = true
         }
+        bookKnown = true
     }
 
     Component.onDestruction: EpubStore.bookSchemeHandler.setNoticePage(book.localId, "")

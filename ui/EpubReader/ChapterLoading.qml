@@ -15,7 +15,8 @@ import "DocViewMath.js" as M
 // `loadOrUnloadChapters()`, `unloadAllChaptersAndLoadNeeded(...)`,
 // `reloadKeepingTextInView()`, `reloadRefused(index)`, `measureChapter(report)`,
 // `updateScrollingPositionAndCalculateReadingPosition(x, y, skip)` (the
-// page scrolled), `updateScreensInChapter()`, `forgetLoads()` (the page
+// page scrolled), `recountPlace()` (the book's figures came in),
+// `updateScreensInChapter()`, `forgetLoads()` (the page
 // went), `tellChaptersHeld()` (the book scheme is told which chapters'
 // pages are held). `chapterDisplayed()` once a chapter is measured, for the
 // view to end its loading animation; `gaveUp` once a chapter the reader
@@ -155,6 +156,15 @@ QtObject {
             return
         if (!loading)
             loadOrUnloadChapters()
+    }
+    // The book's figures came after its first page was shown: the progress
+    // of the place read is worked out again with them. A place still being
+    // gone to is counted with them once it is reached.
+    function recountPlace() {
+        if (pending.pendingChapterIndex !== -1 || controller.hasNotReadyChapters())
+            return
+        controller.readingPosition.calculateAndUpdateReadingPosition(controller.scrollPositionX,
+                                                                     controller.scrollPositionY)
     }
     // The screens of the chapter read and where among them the reader is:
     // across pages, down a scrolled chapter, or, scrolled, across one wider

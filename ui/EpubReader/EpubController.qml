@@ -857,7 +857,16 @@ EpubCppController {
         }
 
         function ended(lastEntry) {
+            // A last clip that ran to the end of its sound (it has no end of
+            // its own, or one past its audio) has stopped by itself, and a
+            // stop reports nothing more: its narration ends here, as one
+            // stopped at its clip's end does once the stop is reported.
+            const ranOut = !MediaStore.isPlaying(root.playerId) && !MediaStore.isPaused(root.playerId)
             MediaStore.stop(root.playerId)
+            if (ranOut && !root.ttsController.isPlaying()) {
+                root.isMediaPlaying = false
+                root._unmarkMedia()
+            }
             const next = lastEntry.chapterIndex + 1
             const count = root.epubDataModel ? root.epubDataModel.chaptersCount() : 0
             if (next >= count || (!root.narratedChapter(next) && !root.speaks))

@@ -86,7 +86,14 @@ FocusScope {
     // long the reader paused between them.
     property int layoutRunInterval: 0
     // A book that failed to load is never ready, whatever its page did.
-    readonly property bool ready: jsBridge.htmlPageInitialized && d.statisticsKnown && !d.failed
+    // The book's figures are not waited for (they read every chapter, and
+    // fill in the progress when they come), but by a book of fixed layout,
+    // whose pages are placed by the sizes they declare.
+    readonly property bool ready: jsBridge.htmlPageInitialized && d.bookKnown
+                                  && (d.statisticsKnown || !epubController.isFixedLayout) && !d.failed
+    // The book's figures are in: the progress counts each chapter by its
+    // characters (until then each counts the same).
+    readonly property bool statisticsKnown: d.statisticsKnown
     readonly property bool navigationInProgress: pendingPlace.pendingChapterIndex !== -1
                                                  || (!epubController.isFixedLayout && d.notReadyChapters)
     readonly property bool isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled
@@ -229,6 +236,7 @@ FocusScope {
         property bool completed: false
         property string openedFile: ""
         readonly property bool statisticsKnown: epubDataModel.statisticsKnown
+        readonly property bool bookKnown: epubDataModel.bookKnown
         readonly property bool modelReady: epubDataModel.modelReady
         // The book could not be read, or its page could not be brought back.
         readonly property bool failed: epubDataModel.failed || pageRecovery.failed || chapterLoading.gaveUp
@@ -259,6 +267,12 @@ FocusScope {
         onDescribed: {
             epubController.isFixedLayout = isFixedLayout()
             readerStyles.applyReaderSettings()
+        }
+        // Figures that come after the first page: the place read is counted
+        // again with them.
+        onStatisticsKnownChanged: {
+            if (statisticsKnown && root.ready)
+                chapterLoading.recountPlace()
         }
     }
 

@@ -86,9 +86,10 @@ QtObject {
         return epubDataModel ? epubDataModel.chaptersCount() : 0
     }
 
+    // Until the book's figures are in, every chapter weighs the same.
     function chapterWeights() {
         const counts = epubDataModel ? epubController.numberList(epubDataModel.characterCountsPerChapter()) : []
-        return ReadingMath.chapterWeights(counts)
+        return ReadingMath.chapterWeights(counts.length > 0 ? counts : new Array(_chaptersCount()).fill(0))
     }
 
     function calculateRatioInChapterFromPositionInBook(chapterIndex, positionInBook, chaptersCount) {

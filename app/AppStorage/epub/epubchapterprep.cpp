@@ -27,19 +27,32 @@ namespace {
 QMutex budgetMutex;
 QWaitCondition budgetReleased;
 qint64 budgetUsed = 0;
+// Readers in the foreground waiting for their share; background ones wait
+// until there are none.
+int foregroundWaiting = 0;
 // A share past this has its freed memory handed back to the system.
 constexpr qint64 TrimAfter = qint64(4) << 20;
 
 } // namespace
 
-MarkupShare::MarkupShare(qint64 bytes)
+MarkupShare::MarkupShare(qint64 bytes, Priority priority)
     : m_bytes(std::clamp<qint64>(bytes, 0, ChapterMarkupBudget))
 {
     if (m_bytes == 0)
         return;
     QMutexLocker lock(&budgetMutex);
-    while (budgetUsed > 0 && budgetUsed + m_bytes > ChapterMarkupBudget)
-        budgetReleased.wait(&budgetMutex);
+    const auto full = [this] { return budgetUsed > 0 && budgetUsed + m_bytes > ChapterMarkupBudget; };
+    if (priority == Background) {
+        while (foregroundWaiting > 0 || full())
+            budgetReleased.wait(&budgetMutex);
+    } else if (full()) {
+        ++foregroundWaiting;
+        while (full())
+            budgetReleased.wait(&budgetMutex);
+        --foregroundWaiting;
+        // Background readers held back for this one may go on now.
+        budgetReleased.wakeAll();
+    }
     budgetUsed += m_bytes;
 }
 
@@ -756,7 +769,8 @@ QSizeF declaredPageSize(const QByteArray &chapter)
 }
 
 BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents> manifest,
-                                     const QList<QString> &chapterPaths, const std::function<bool()> &shouldStop)
+                                     const QList<QString> &chapterPaths, const std::function<bool()> &shouldStop,
+                                     qint64 timeBudgetMs)
 {
     qCDebug(lcEpub) << "Calculating book statistics for source:" << source.toString();
     QElapsedTimer timer;
@@ -778,6 +792,12 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
     QHash<QString, qint64> sizes;
     for (const Helpers::QZipReader::FileInfo &info : zip.fileInfoList())
         sizes.insert(info.path, info.size);
+    // The rate of characters to bytes of the chapters counted, for those
+    // the time bound leaves unread.
+    quint64 countedBytes = 0;
+    quint64 countedCharacters = 0;
+    QList<qsizetype> estimated;
+    QList<qint64> estimatedSizes;
     for (const QString &chapterPath : chapterPaths) {
         if (shouldStop && shouldStop())
             break;
@@ -790,7 +810,7 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
             const qint64 size = sizes.value(path, 0);
             if (size <= 0 || size > MaxChapterMarkupSize)
                 return QByteArray();
-            const MarkupShare share(size);
+            const MarkupShare share(size, MarkupShare::Background);
             return zip.fileData(path, MaxChapterMarkupSize);
         }, [&sizes](const QString &path) { return sizes.contains(path); });
         const QString &path = shown.href;
@@ -820,7 +840,19 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
             data.declaredSizes.append(QSizeF());
             continue;
         }
-        const MarkupShare share(size);
+        if (timer.elapsed() >= timeBudgetMs) {
+            if (estimated.isEmpty()) {
+                qCWarning(lcEpub).noquote() << "Book statistics out of time after" << timer.elapsed() << "ms:"
+                                            << data.characterCounts.size() << "of" << chapterPaths.size()
+                                            << "chapters counted, the rest estimated from their size";
+            }
+            estimated.append(data.characterCounts.size());
+            estimatedSizes.append(size);
+            data.characterCounts.append(0);
+            data.declaredSizes.append(QSizeF());
+            continue;
+        }
+        const MarkupShare share(size, MarkupShare::Background);
         const QByteArray bytes = zip.fileData(path, MaxChapterMarkupSize);
         const QString &mediaType = shown.mediaType;
         const bool isXhtml = Utils::isXhtmlMimeType(mediaType);
@@ -834,8 +866,19 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         data.characterCounts.append(count);
         data.totalCharacters += count;
         data.declaredSizes.append(declaredPageSize(document));
+        if (count > 0) {
+            countedBytes += quint64(size);
+            countedCharacters += count;
+        }
     }
     zip.close();
+    for (qsizetype i = 0; i < estimated.size(); ++i) {
+        const quint64 size = quint64(std::max<qint64>(estimatedSizes.at(i), 0));
+        const quint64 count = countedBytes > 0 ? quint64(double(size) * double(countedCharacters) / double(countedBytes))
+                                               : size;
+        data.characterCounts[estimated.at(i)] = count;
+        data.totalCharacters += count;
+    }
     qCDebug(lcEpub) << "Finished counting characters in: " << timer.elapsed() << " ms" << "\n character counts: "
                     << data.characterCounts << "\n total: " << data.totalCharacters;
     return data;

@@ -188,10 +188,15 @@ QString tooLargeToOpenText();
 // it serves, holds while it is read and prepared or counted: readers of all
 // books wait for their share instead of adding to the others'. A share is
 // never more than the whole budget, so that any one entry is read.
+// A share taken in the background (the book's statistics, which read every
+// chapter) gives way to any reader waiting for a share of its own, so that
+// a chapter being opened is never held up by the whole book being counted.
 class MarkupShare
 {
 public:
-    explicit MarkupShare(qint64 bytes);
+    enum Priority { Foreground, Background };
+
+    explicit MarkupShare(qint64 bytes, Priority priority = Foreground);
     ~MarkupShare();
     MarkupShare(const MarkupShare &) = delete;
     MarkupShare &operator=(const MarkupShare &) = delete;
@@ -414,11 +419,20 @@ QSize declaredPictureSize(QByteArrayView head);
 bool startsAsSizedPicture(QByteArrayView head);
 
 // Statistics
+// How long the pass over a whole book may read its chapters. It runs beside
+// the reading (nothing waits for it but the figures), one chapter at a time
+// within the markup budget; real books are counted in well under a second,
+// and one of tens of chapters of megabytes each in some seconds. Chapters
+// not reached by then are not read: each counts as many characters as its
+// size holds at the rate of the chapters counted (as many as its bytes when
+// none was), and declares no page size.
+inline constexpr qint64 BookStatisticsTimeBudgetMs = 20000;
 // shouldStop, when given, is asked before each chapter; a pass told to stop
 // returns what it has counted so far.
 BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents> manifest,
                                      const QList<QString> &chapterPaths,
-                                     const std::function<bool()> &shouldStop = {});
+                                     const std::function<bool()> &shouldStop = {},
+                                     qint64 timeBudgetMs = BookStatisticsTimeBudgetMs);
 QSizeF declaredPageSize(const QByteArray &chapter);
 // The size a viewport's content gives ("width=600, height=800"): entries
 // that cannot be read are left out, the first width and height count, a

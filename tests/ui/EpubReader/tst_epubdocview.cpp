@@ -21,6 +21,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QBuffer>
 #include <QtCore/QDataStream>
 #include <QtCore/QMutex>
@@ -146,20 +147,28 @@ public:
     // Writes a book whose entries may inflate to far more than the test
     // holds: entry path -> text, bytes, or {head, unit, count, tail} (the
     // unit repeated `count` times between head and tail, deflated as it is
-    // made). The answer is the book's path.
+    // made; entries made alike are deflated once). The answer is the book's
+    // path.
     Q_INVOKABLE QString writeLargeBook(const QString &name, const QVariantMap &entries)
     {
         QList<RawZip::RawEntry> raw{RawZip::stored("mimetype", "application/epub+zip")};
+        QHash<QByteArray, RawZip::RawEntry> made;
         for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
             const QVariant &value = it.value();
             const QByteArray path = it.key().toUtf8();
             if (value.typeId() == QMetaType::QVariantMap) {
                 const QVariantMap parts = value.toMap();
+                const QByteArray head = parts.value(QStringLiteral("head")).toString().toUtf8();
                 const QByteArray unit = parts.value(QStringLiteral("unit")).toString().toUtf8();
-                raw << RawZip::deflated(path, parts.value(QStringLiteral("head")).toString().toUtf8(),
-                                        parts.value(QStringLiteral("count")).toLongLong(),
-                                        [&unit](qint64) { return unit; },
-                                        parts.value(QStringLiteral("tail")).toString().toUtf8());
+                const QByteArray tail = parts.value(QStringLiteral("tail")).toString().toUtf8();
+                const qint64 count = parts.value(QStringLiteral("count")).toLongLong();
+                const QByteArray key = QByteArray::number(count) + '\0' + head + '\0' + unit + '\0' + tail;
+                auto found = made.find(key);
+                if (found == made.end())
+                    found = made.insert(key, RawZip::deflated(path, head, count, [&unit](qint64) { return unit; }, tail));
+                RawZip::RawEntry entry = *found;
+                entry.name = path;
+                raw << entry;
             } else {
                 raw << RawZip::stored(path, value.typeId() == QMetaType::QByteArray ? value.toByteArray()
                                                                                      : value.toString().toUtf8());

@@ -1646,6 +1646,20 @@ void TestEpubUtils::statistics()
     QCOMPARE(stats.totalCharacters, quint64(31 + 2 + 12));
     QCOMPARE(stats.declaredSizes.size(), 4);
 
+    // Out of time before the first chapter: none is read, each counts as
+    // many characters as it has bytes, and none declares a size; the lists
+    // still hold every chapter.
+    const QMap<QString, QByteArray> entries = EpubTest::sampleBook();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Book statistics out of time"));
+    const auto estimated = getBookStatistics(QUrl::fromLocalFile(file), opf.manifest,
+                                             opf.chapterPaths + QStringList{"OEBPS/nothing.xhtml"}, {}, 0);
+    const QList<quint64> sizes{quint64(entries.value("OEBPS/Text/ch1.xhtml").size()),
+                               quint64(entries.value("OEBPS/Text/My%20Chapter.xhtml").size()),
+                               quint64(entries.value("OEBPS/Text/ch3.html").size()), 0};
+    QCOMPARE(estimated.characterCounts, sizes);
+    QCOMPARE(estimated.totalCharacters, sizes[0] + sizes[1] + sizes[2]);
+    QCOMPARE(estimated.declaredSizes, QList<QSizeF>(4));
+
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot read EPUB file"));
     const auto none = getBookStatistics(QUrl::fromLocalFile(m_dir.filePath("none.epub")), {}, {"a"});
     QVERIFY(none.characterCounts.isEmpty() && none.declaredSizes.isEmpty() && none.totalCharacters == 0);

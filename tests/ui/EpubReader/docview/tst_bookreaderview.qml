@@ -53,9 +53,11 @@ TestCase {
         }
     }
 
+    // `file`: a sample book's name, or the path of a book made here.
     function open(file, localId, chapter) {
         books.clear()
-        books.append({ localId: localId, remoteId: -1, title: file, path: sampleEpubDir + "/" + file,
+        books.append({ localId: localId, remoteId: -1, title: file,
+                       path: file.startsWith("/") ? file : sampleEpubDir + "/" + file,
                        contentType: "application/epub+zip", expires_at: "", language: "", languageCode: "",
                        bookEntry: { local_id: localId, remote_id: -1, title: file } })
         const reader = createTemporaryObject(readerComponent, testCase)
@@ -229,6 +231,69 @@ TestCase {
                                      "Array.from(document.fonts).some(function(f){return f.family.replace(/[\"']/g,'')"
                                      + "==='Lora'&&f.status==='loaded';})") === true, 15000, "Lora loaded")
         DataStore.settings.epubReflowableSettings = { "scrolling_view": false, "scale": 1, "page_animation": "none" }
+    }
+
+    // A book of forty chapters of plain paragraphs (2 MB packed): the four
+    // around the place read of half a MiB each, the rest of 16 MiB each,
+    // within the bound of a chapter's markup. Counting every chapter takes many seconds, but the page
+    // read shows as soon as its own chapter is in, and the footer's progress
+    // is worked out again once the book is counted. Opened at its second
+    // chapter: each chapter weighing the same, that is 2.5 % of the book, by
+    // their characters 0.1 %.
+    function test_d_first_page_before_the_whole_book_is_counted() {
+        const chapters = 40
+        const paragraph = "<p>A paragraph of a long chapter of plain text, nothing in it but words that run on "
+                          + "from one line of the page to the next.</p>\n"
+        const entries = {
+            "META-INF/container.xml": "<?xml version=\"1.0\"?><container version=\"1.0\" "
+                + "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+                + "full-path=\"OPS/package.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>"
+        }
+        let manifest = "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
+        let spine = ""
+        let nav = ""
+        for (let i = 0; i < chapters; ++i) {
+            manifest += "<item id=\"c" + i + "\" href=\"c" + i + ".xhtml\" media-type=\"application/xhtml+xml\"/>"
+            spine += "<itemref idref=\"c" + i + "\"/>"
+            nav += "<li><a href=\"c" + i + ".xhtml\">Chapter " + i + "</a></li>"
+            const mebibytes = i < 4 ? 0.5 : 16
+            entries["OPS/c" + i + ".xhtml"] = {
+                head: "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                      + "<head><title>Part</title></head><body>\n",
+                unit: paragraph, count: Math.floor(mebibytes * 1048576 / paragraph.length),
+                tail: "</body></html>"
+            }
+        }
+        entries["OPS/nav.xhtml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+            + "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>Contents</title></head><body>"
+            + "<nav epub:type=\"toc\"><ol>" + nav + "</ol></nav></body></html>"
+        entries["OPS/package.opf"] = "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+            + "version=\"3.0\" unique-identifier=\"uid\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+            + "<dc:identifier id=\"uid\">urn:uuid:forty-chapters</dc:identifier><dc:title>Forty chapters</dc:title>"
+            + "<dc:language>en</dc:language></metadata><manifest>" + manifest + "</manifest><spine>" + spine
+            + "</spine></package>"
+        const book = testTools.writeLargeBook("forty-chapters.epub", entries)
+        verify(book !== "")
+
+        const started = Date.now()
+        const opened = open(book, 807, 1)
+        const view = opened.page.bookView.item
+        tryVerify(() => findChild(view, "pageHolder").readyForDisplay, 30000, "the first page")
+        const shownAfter = Date.now() - started
+        console.log("the first page of the book of forty chapters shown after", shownAfter, "ms")
+        // About a second on a quiet machine (the book's count takes over ten),
+        // some seconds on a busy one.
+        verify(!view.statisticsKnown, "the whole book was counted before its first page showed")
+        verify(shownAfter < 8000, "the first page took " + shownAfter + " ms")
+        compare(findChild(view, "epubController").readingPosition.chapterIndex, 1)
+
+        // The footer's progress, once the book is counted: its first chapter
+        // holds half a MiB of the book's 578.
+        const label = findChild(opened.reader, "progressLabel")
+        const before = label.text
+        tryVerify(() => view.statisticsKnown, 90000, "the book counted")
+        tryCompare(label, "text", "0.1%", 10000)
+        verify(before !== label.text, "the progress before the book was counted: " + before)
     }
 
     function test_b_right_to_left_slider() {

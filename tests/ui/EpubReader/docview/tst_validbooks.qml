@@ -1732,6 +1732,49 @@ TestCase {
         tryVerify(() => !view.isMediaPlaying, 10000, "the end of the narration")
     }
 
+    // An overlay whose last clip runs to the end of its sound: one with no
+    // clipEnd, and one whose clipEnd lies past the end of its audio file
+    // (written in seconds past its two). The first clip is heard, then the
+    // last, and once its sound has run out narration ends: Play is shown
+    // again within a second or two, and nothing stays marked.
+    function test_v_narration_ends_with_its_sound_data() {
+        return [
+            { tag: "last clip without clipEnd", lastClip: "clipBegin=\"1s\"" },
+            { tag: "clipEnd past its audio", lastClip: "clipBegin=\"1s\" clipEnd=\"7.5s\"" },
+        ]
+    }
+    function test_v_narration_ends_with_its_sound(data) {
+        const body = "<p id=\"t0\" style=\"font-size: 40px\">The first line, heard for a second.</p>"
+                     + "<p id=\"t1\" style=\"font-size: 40px\">The last line, heard to the end of its sound.</p>"
+        const pars = "<par><text src=\"../c1.xhtml#t0\"/><audio src=\"../audio/a.wav\" clipBegin=\"0s\" "
+                     + "clipEnd=\"1s\"/></par><par><text src=\"../c1.xhtml#t1\"/><audio src=\"../audio/a.wav\" "
+                     + data.lastClip + "/></par>"
+        open(writeBook("narration-ends-" + data.tag.replace(/ /g, "-"), [
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml", content: xhtml(body), mediaOverlay: "s1" },
+            { id: "s1", href: "smil/c1.smil", type: "application/smil+xml", spine: false,
+              content: "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
+                       + pars + "</seq></body></smil>" },
+            { id: "a", href: "audio/a.wav", type: "audio/x-wav", spine: false, content: testTools.silence(2000) },
+        ]))
+        verify(view.hasNarration)
+        tryVerify(() => controller().hasMediaOverlayForChapter(0), 10000, "the clips")
+        const marked = "(function(){var m=document.getElementsByClassName('plm-media-overlay-active');"
+                       + "return m.length?m[0].id:'-'})()"
+        const started = Date.now()
+        view.startPlayingMedia()
+        tryVerify(() => runInChapter(0, marked) === "t0", 5000, "the first line heard")
+        tryVerify(() => runInChapter(0, marked) === "t1", 5000, "the last line heard")
+        verify(view.isMediaPlaying)
+        // The sound ends two seconds after Play (and some moments to load it).
+        tryVerify(() => !view.isMediaPlaying, 8000, "Play shown again after the sound ended")
+        const ended = Date.now() - started
+        verify(ended < 4500, "narration ended " + ended + " ms after Play, its sound after 2000 ms")
+        tryVerify(() => runInChapter(0, marked) === "-", 3000, "nothing marked")
+        wait(1500)
+        verify(!view.isMediaPlaying, "narration started again")
+        compare(runInChapter(0, marked), "-")
+    }
+
     // The book's class for its narration playing, on the root while Play
     // plays: a book that greys its page on the root as it is read has it
     // greyed, the element heard kept in its own colour, flowing or not.

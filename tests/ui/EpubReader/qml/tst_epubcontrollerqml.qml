@@ -143,6 +143,26 @@ TestCase {
             fuzzyCompare(r.pagePositionInBook, data.position, 1e-9)
     }
 
+    // Before the book's figures are in (no counts yet), each chapter of the
+    // book weighs the same: the progress and the slider's places are those
+    // of its chapters, not of a book of no chapters.
+    function test_progressBeforeTheFiguresAreIn_data() {
+        return [
+            { tag: "no figures yet", counts: [], progress: 62.5, slider: 2 },
+            { tag: "figures in", counts: [100, 100, 600, 200], progress: 50, slider: 2 },
+        ]
+    }
+    function test_progressBeforeTheFiguresAreIn(data) {
+        const c = make()
+        book.count = 4
+        book.counts = data.counts
+        const position = c.readingPosition
+        const weights = position.chapterWeights()
+        compare(weights.counts.length, 4)
+        fuzzyCompare(ReadingMath.readingProgressPercent(weights, 2, 0.5), data.progress, 1e-9)
+        compare(position.calculatePositionInBookForProgressValue(550, 1000).chapterIndex, data.slider)
+    }
+
     function test_screensInChapter() {
         compare(ReadingMath.screensInChapter(2400, 5100, 1000), { current: 2, count: 6 })
         compare(ReadingMath.screensInChapter(0, 0, 0), { current: 0, count: 0 })
