@@ -531,10 +531,12 @@ function updateZoomAndHeightForFrames(options) {
         if (paginated) {
             var scale = numberOf(common.getProperty('--PLM__scale'));
             var width = numberOf(common.getProperty('--PLM__screenWidth'));
-            narrow = scale !== zoomFactor || width === null || width !== textColumnWidth || !!options.textChanged;
+            var page = numberOf(common.getProperty('--PLM__pageWidth'));
+            narrow = scale !== zoomFactor || width === null || width !== textColumnWidth || page !== screenWidth
+                     || !!options.textChanged;
         }
         common.setProperties({ '--PLM__scale': zoomFactor, '--PLM__screenWidth': textColumnWidth + 'px',
-                               '--PLM__screenHeight': screenHeight + 'px' });
+                               '--PLM__pageWidth': screenWidth + 'px', '--PLM__screenHeight': screenHeight + 'px' });
         if (narrow && screenWidth > 0) {
             // Text as wide as a whole page measures a hair over it in
             // fractions of a pixel: that is no second page.
