@@ -545,6 +545,12 @@ function updateZoomAndHeightForFrames(options) {
         }
         if (paginated)
             frame.style.height = screenHeight + 'px';
+        else if (common.isVerticalWritingMode())
+            // A run across measures no narrower than its frame: measured in
+            // a frame of the window's width, a picture scroll made lower
+            // (and so narrower) by a lower window ends where its last
+            // picture does, with no blank run past it.
+            frame.style.width = screenWidth + 'px';
         var size = common.getContentSize();
         var reportedWidth;
         var across = false;

@@ -96,7 +96,8 @@ TestCase {
                         + (item.mediaOverlay ? " media-overlay=\"" + item.mediaOverlay + "\"" : "") + "/>"
             if (item.spine !== false) {
                 refs += "<itemref idref=\"" + item.id + "\""
-                        + (item.properties ? " properties=\"" + item.properties + "\"" : "") + "/>"
+                        + (item.properties ? " properties=\"" + item.properties + "\"" : "")
+                        + (item.linear ? " linear=\"" + item.linear + "\"" : "") + "/>"
                 nav += "<li><a href=\"" + item.href + "\">" + item.id + "</a></li>"
             }
             if (item.content !== undefined)
@@ -900,6 +901,64 @@ TestCase {
         verify(start > width - 3 * pitch, "the paragraph goes on at " + start + " of " + width)
     }
 
+    // A vertical book read right to left whose contents page is outside
+    // the reading order (linear="no"), as such books have it: a cover, the
+    // contents page of two screens, chapters. Turned on a press at a time
+    // from the cover through the contents page into the chapters: every
+    // press turns, none is lost at the end of a document.
+    function test_f_vertical_book_turned_a_press_at_a_time_data() {
+        return [
+            { tag: "one page", twoColumns: false, animation: "none" },
+            { tag: "two pages", twoColumns: true, animation: "none" },
+            { tag: "two pages, sliding", twoColumns: true, animation: "slide" },
+            { tag: "contents set across, two pages", twoColumns: true, animation: "none", across: true },
+            { tag: "contents set across, one page, sliding", twoColumns: false, animation: "slide", across: true },
+            { tag: "short contents, two pages, sliding", twoColumns: true, animation: "slide", entries: 14 },
+        ]
+    }
+    function test_f_vertical_book_turned_a_press_at_a_time(data) {
+        DataStore.settings.updateEpubSettingsWithEntries({ "two_columns": data.twoColumns,
+                                                           "page_animation": data.animation }, false)
+        testCase.width = 1375
+        testCase.height = 700
+        const head = "<style>html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; }"
+                     + " body { margin: 0; } ol { list-style: none; } li { margin: 0 0 0 1em; }</style>"
+        let contents = "<h1>目次</h1><ol>"
+        for (let i = 0; i < 6; ++i)
+            for (let k = 0; k < (data.entries ? data.entries / 6 : 12); ++k)
+                contents += "<li><a href=\"c" + i + ".xhtml\">第" + (i + 1) + "章　その" + (k + 1) + "の見出しです</a></li>"
+        contents += "</ol>"
+        const items = [
+            { id: "cover", href: "cover.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p>表紙</p>", head, " xml:lang=\"ja\"") },
+            { id: "toc", href: "toc.xhtml", type: "application/xhtml+xml", linear: "no",
+              content: xhtml(contents, data.across ? "" : head, " xml:lang=\"ja\"") },
+        ]
+        for (let i = 0; i < 3; ++i)
+            items.push({ id: "c" + i, href: "c" + i + ".xhtml", type: "application/xhtml+xml",
+                         content: xhtml(verticalText(12), head, " xml:lang=\"ja\"") })
+        open(writeBook("vertical-contents-" + data.tag.replace(/[ ,]+/g, "-"), items, "",
+                       " page-progression-direction=\"rtl\"", "ja"), 0, "ja")
+        verify(view.isRtl)
+        compare(controller().isTwoColumns, data.twoColumns)
+        // A press at a time, until the second chapter: each one turns.
+        const seen = []
+        for (let press = 0; press < 30 && position().chapterIndex < 3; ++press) {
+            const before = { chapter: position().chapterIndex, x: controller().scrollPositionX,
+                             at: view.currentScreenInChapter, of: view.screensInChapter }
+            seen.push(before)
+            keyClick(Qt.Key_Left)
+            tryVerify(() => position().chapterIndex !== before.chapter
+                            || Math.abs(controller().scrollPositionX - before.x) > 1, 10000,
+                      "press " + press + " turned from " + JSON.stringify(before) + " after " + JSON.stringify(seen))
+            settle()
+        }
+        compare(position().chapterIndex, 3)
+        // The contents page was read on every one of its screens.
+        const screens = seen.filter(s => s.chapter === 1)
+        verify(screens.length > 0 && screens.length === screens[0].of, JSON.stringify(seen))
+    }
+
     // The pictures of a vertical book's cover and of its author: the logo
     // as large as its box, the portrait (a name that is not ASCII) shown on
     // the page that follows the text before it.
@@ -1272,6 +1331,11 @@ TestCase {
                                          one: false, tall: true }),
             Object.assign({ tag: "as books write it, pictures inline", fixed: false, flow: "scrolled-doc" },
                           written, { block: false }),
+            // The window made lower once the scroll is open (the reader's
+            // footer, a window resized): the scroll, lower and narrower,
+            // read to its end as before.
+            Object.assign({ tag: "as books write it, the window made lower", fixed: false, flow: "scrolled-doc" },
+                          written, { lowered: true }),
         ]
     }
     // How far across a scroll is read, as the footer says it: the screen
@@ -1327,6 +1391,14 @@ TestCase {
         const colourAt = (rgb, xShare) => colourShareIn(grabImage(child("webView")), rgb, xShare) > 0.9
         // The first picture, at the height of the reading area, at the
         // window's right edge: not the end of the scroll nor a blank page.
+        if (data.lowered) {
+            tryVerify(() => share(red) > 0.6 * filled, 10000, "the first picture: " + share(red) + " of " + filled)
+            view.height = testCase.height - 60
+            tryVerify(() => child("webView").height < testCase.height - 50, 10000, "lowered")
+            settle()
+            wait(300)
+            settle()
+        }
         tryVerify(() => share(red) > (data.low ? 0.12 : 0.6 * filled) && (data.low || colourAt(red, 0.9)), 10000,
                   "the first picture: " + share(red) + " of " + filled)
         if (data.fixed)
