@@ -111,6 +111,7 @@ QtObject {
             "--PLM__scale": controller.isFixedLayout ? "1" : String(zoomPercent / 100),
             "--PLM__textSelectionMode": "paperloom-text-selection-enabled",
             "--PLM__screenWidth": controller.textColumnWidth + "px",
+            "--PLM__pageWidth": controller.zoomAdjustedWidth + "px",
             "--PLM__screenHeight": controller.zoomAdjustedHeight + "px"
         }
         return {

@@ -92,6 +92,7 @@ QVariantMap RecordingBridge::initChapterProperties()
     css.insert(QStringLiteral("--PLM__scale"), QStringLiteral("1"));
     css.insert(QStringLiteral("--PLM__textSelectionMode"), QStringLiteral("paperloom-text-selection-enabled"));
     css.insert(QStringLiteral("--PLM__screenWidth"), QStringLiteral("%1px").arg(m_host->textColumnWidth()));
+    css.insert(QStringLiteral("--PLM__pageWidth"), QStringLiteral("%1px").arg(m_host->viewWidth));
     css.insert(QStringLiteral("--PLM__screenHeight"), QStringLiteral("%1px").arg(m_host->viewHeight));
     for (auto it = m_host->extraProperties.cbegin(); it != m_host->extraProperties.cend(); ++it)
         css.insert(it.key(), it.value());

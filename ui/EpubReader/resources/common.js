@@ -49,7 +49,7 @@ Paperloom.Common = (function () {
     const UNCAUGHT_ERROR_CODE = 102;
     const FIXED_SIZE_ERROR_CODE = 103;
 
-    const sizeChangingPrefixes = ['--PLM__scale', '--PLM__screenWidth', '--PLM__screenHeight'];
+    const sizeChangingPrefixes = ['--PLM__scale', '--PLM__screenWidth', '--PLM__pageWidth', '--PLM__screenHeight'];
     const textProperties = ['--PLM__fontFamily', '--PLM__lineHeight', '--PLM__textAlignment',
                             '--PLM__horizontalMargin', '--PLM__paragraphSpacing', '--PLM__bookStyles'];
     // Elements whose style attribute is the book's own: not the root, nothing
@@ -202,10 +202,13 @@ Paperloom.Common = (function () {
         return { width: window.innerWidth, height: window.innerHeight };
     }
 
-    // The width of one page of text: a column of the reading area.
+    // The width of one page of text: a column of the reading area, or the
+    // whole of it for an item the book centres across the page.
     function pageWidth() {
-        const width = parseFloat(getProperty('--PLM__screenWidth'));
-        return /px$/.test(getProperty('--PLM__screenWidth')) && width > 0 ? width : screenSize().width;
+        const name = getProperty('--PLM__alignX').trim() === 'paperloom-align-x-center'
+                     && /px$/.test(getProperty('--PLM__pageWidth')) ? '--PLM__pageWidth' : '--PLM__screenWidth';
+        const width = parseFloat(getProperty(name));
+        return /px$/.test(getProperty(name)) && width > 0 ? width : screenSize().width;
     }
 
     // Scrolled, the pictures drawn to be read down, marked for the style

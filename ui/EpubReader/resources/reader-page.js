@@ -531,10 +531,12 @@ function updateZoomAndHeightForFrames(options) {
         if (paginated) {
             var scale = numberOf(common.getProperty('--PLM__scale'));
             var width = numberOf(common.getProperty('--PLM__screenWidth'));
-            narrow = scale !== zoomFactor || width === null || width !== textColumnWidth || !!options.textChanged;
+            var page = numberOf(common.getProperty('--PLM__pageWidth'));
+            narrow = scale !== zoomFactor || width === null || width !== textColumnWidth || page !== screenWidth
+                     || !!options.textChanged;
         }
         common.setProperties({ '--PLM__scale': zoomFactor, '--PLM__screenWidth': textColumnWidth + 'px',
-                               '--PLM__screenHeight': screenHeight + 'px' });
+                               '--PLM__pageWidth': screenWidth + 'px', '--PLM__screenHeight': screenHeight + 'px' });
         if (narrow && screenWidth > 0) {
             // Text as wide as a whole page measures a hair over it in
             // fractions of a pixel: that is no second page.
@@ -543,6 +545,12 @@ function updateZoomAndHeightForFrames(options) {
         }
         if (paginated)
             frame.style.height = screenHeight + 'px';
+        else if (common.isVerticalWritingMode())
+            // A run across measures no narrower than its frame: measured in
+            // a frame of the window's width, a picture scroll made lower
+            // (and so narrower) by a lower window ends where its last
+            // picture does, with no blank run past it.
+            frame.style.width = screenWidth + 'px';
         var size = common.getContentSize();
         var reportedWidth;
         var across = false;

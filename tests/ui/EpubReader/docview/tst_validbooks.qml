@@ -37,7 +37,12 @@ TestCase {
         DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false, "scale": 1,
                                                            "page_animation": "none" }, true)
     }
-    function cleanup() { view = null }
+    function cleanup() {
+        view = null
+        // A row in a window of the program's size gives the next its own.
+        testCase.width = 1000
+        testCase.height = 700
+    }
 
     function child(name) {
         const found = findChild(view, name)
@@ -91,7 +96,8 @@ TestCase {
                         + (item.mediaOverlay ? " media-overlay=\"" + item.mediaOverlay + "\"" : "") + "/>"
             if (item.spine !== false) {
                 refs += "<itemref idref=\"" + item.id + "\""
-                        + (item.properties ? " properties=\"" + item.properties + "\"" : "") + "/>"
+                        + (item.properties ? " properties=\"" + item.properties + "\"" : "")
+                        + (item.linear ? " linear=\"" + item.linear + "\"" : "") + "/>"
                 nav += "<li><a href=\"" + item.href + "\">" + item.id + "</a></li>"
             }
             if (item.content !== undefined)
@@ -442,9 +448,9 @@ TestCase {
         tryCompare(position(), "chapterIndex", 1, 20000)
         settle()
         // The middle of the page: of the frame for a part of a book of
-        // pages, of the first column of text for a flowing chapter.
-        const page = fixed ? Number(runInChapter(1, "innerWidth"))
-                           : parseFloat(runInChapter(1, "Paperloom.Common.getProperty('--PLM__screenWidth')"))
+        // pages, of the window for a flowing chapter (in two columns of
+        // text or one).
+        const page = fixed ? Number(runInChapter(1, "innerWidth")) : child("webView").width
         verify(page > 100, page)
         if (data.vertical) {
             // The two lines together in the middle of the chapter's first
@@ -466,6 +472,67 @@ TestCase {
             verify(text.width > 20 && Math.abs(middle - page / 2) < 3, id + " at " + middle + " of " + page + ": "
                    + JSON.stringify(text))
         }
+    }
+
+    // A dedication centred across the page (rendition:align-x-center)
+    // between two chapters that flow, in a book read right to left shown
+    // two pages side by side: it stands alone in the middle of the window,
+    // not in one of its columns; the chapter after it is in two columns
+    // again.
+    function test_b_centred_item_in_two_pages_data() {
+        return [
+            { tag: "right to left", spine: " page-progression-direction=\"rtl\"", language: "ar", dir: " dir=\"rtl\"" },
+            { tag: "left to right", spine: "", language: "en", dir: "" },
+        ]
+    }
+    function test_b_centred_item_in_two_pages(data) {
+        DataStore.settings.updateEpubSettingsWithEntries({ "two_columns": true }, false)
+        testCase.width = 1375
+        testCase.height = 700
+        const flowing = label => {
+            let text = "<h1>" + label + "</h1>"
+            for (let i = 0; i < 60; ++i)
+                text += "<p>" + label + ", paragraph " + i + " of a chapter that flows over pages side by side.</p>"
+            return xhtml(text, "", data.dir)
+        }
+        open(writeBook("centred-in-two-pages-" + data.tag.replace(/ /g, "-"), [
+            { id: "c0", href: "c0.xhtml", type: "application/xhtml+xml", content: flowing("Before") },
+            { id: "c1", href: "c1.xhtml", type: "application/xhtml+xml", properties: "rendition:align-x-center",
+              content: xhtml("<h2 id=\"to\">Dedication</h2><p id=\"line\">For the one who waits.</p>", "", data.dir) },
+            { id: "c2", href: "c2.xhtml", type: "application/xhtml+xml", content: flowing("After") },
+        ], "", data.spine, data.language), 0, data.language)
+        compare(controller().isTwoColumns, true)
+        const web = child("webView")
+        // The middle of a chapter's element on the screen.
+        const middleOf = (index, id) => {
+            const frame = JSON.parse(runInPage("JSON.stringify(document.getElementById('chapter-frame-" + index
+                                               + "').getBoundingClientRect())"))
+            const r = JSON.parse(runInChapter(index, "var r=document.createRange();r.selectNodeContents(document."
+                                                     + "getElementById('" + id + "'));JSON.stringify(r.getBoundingClientRect())"))
+            return { middle: frame.left + (r.left + r.right) / 2, width: r.width }
+        }
+        controller().ensureChapterVisible(1, -1, "", "", -1)
+        tryCompare(position(), "chapterIndex", 1, 20000)
+        settle()
+        for (const id of ["to", "line"]) {
+            const at = middleOf(1, id)
+            verify(at.width > 20 && Math.abs(at.middle - web.width / 2) < 3,
+                   id + " at " + at.middle + " of a window " + web.width + " wide")
+        }
+        // Alone: one screen, nothing of the chapters beside it in view.
+        compare(view.screensInChapter, 1)
+        // The next turn goes on to the chapter after it, in two columns.
+        keyClick(data.spine !== "" ? Qt.Key_Left : Qt.Key_Right)
+        tryCompare(position(), "chapterIndex", 2, 20000)
+        settle()
+        compare(parseFloat(runInChapter(2, "Paperloom.Common.getProperty('--PLM__screenWidth')")), web.width / 2)
+        const lines = JSON.parse(runInPage("(function(){var f=document.getElementById('chapter-frame-2');"
+                                           + "var left=f.getBoundingClientRect().left;var out=[];"
+                                           + "f.contentDocument.querySelectorAll('p').forEach(function(p){"
+                                           + "var r=p.getBoundingClientRect();if(r.right+left>0&&r.left+left<innerWidth)"
+                                           + "out.push([r.left+left,r.right+left])});return JSON.stringify(out)})()"))
+        verify(lines.some(r => r[1] <= web.width / 2 + 1) && lines.some(r => r[0] >= web.width / 2 - 1),
+               "both columns: " + JSON.stringify(lines.slice(0, 4)))
     }
 
     function test_c_page_of_fixed_layout_in_a_flowing_book() {
@@ -834,6 +901,64 @@ TestCase {
         verify(start > width - 3 * pitch, "the paragraph goes on at " + start + " of " + width)
     }
 
+    // A vertical book read right to left whose contents page is outside
+    // the reading order (linear="no"), as such books have it: a cover, the
+    // contents page of two screens, chapters. Turned on a press at a time
+    // from the cover through the contents page into the chapters: every
+    // press turns, none is lost at the end of a document.
+    function test_f_vertical_book_turned_a_press_at_a_time_data() {
+        return [
+            { tag: "one page", twoColumns: false, animation: "none" },
+            { tag: "two pages", twoColumns: true, animation: "none" },
+            { tag: "two pages, sliding", twoColumns: true, animation: "slide" },
+            { tag: "contents set across, two pages", twoColumns: true, animation: "none", across: true },
+            { tag: "contents set across, one page, sliding", twoColumns: false, animation: "slide", across: true },
+            { tag: "short contents, two pages, sliding", twoColumns: true, animation: "slide", entries: 14 },
+        ]
+    }
+    function test_f_vertical_book_turned_a_press_at_a_time(data) {
+        DataStore.settings.updateEpubSettingsWithEntries({ "two_columns": data.twoColumns,
+                                                           "page_animation": data.animation }, false)
+        testCase.width = 1375
+        testCase.height = 700
+        const head = "<style>html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; }"
+                     + " body { margin: 0; } ol { list-style: none; } li { margin: 0 0 0 1em; }</style>"
+        let contents = "<h1>目次</h1><ol>"
+        for (let i = 0; i < 6; ++i)
+            for (let k = 0; k < (data.entries ? data.entries / 6 : 12); ++k)
+                contents += "<li><a href=\"c" + i + ".xhtml\">第" + (i + 1) + "章　その" + (k + 1) + "の見出しです</a></li>"
+        contents += "</ol>"
+        const items = [
+            { id: "cover", href: "cover.xhtml", type: "application/xhtml+xml",
+              content: xhtml("<p>表紙</p>", head, " xml:lang=\"ja\"") },
+            { id: "toc", href: "toc.xhtml", type: "application/xhtml+xml", linear: "no",
+              content: xhtml(contents, data.across ? "" : head, " xml:lang=\"ja\"") },
+        ]
+        for (let i = 0; i < 3; ++i)
+            items.push({ id: "c" + i, href: "c" + i + ".xhtml", type: "application/xhtml+xml",
+                         content: xhtml(verticalText(12), head, " xml:lang=\"ja\"") })
+        open(writeBook("vertical-contents-" + data.tag.replace(/[ ,]+/g, "-"), items, "",
+                       " page-progression-direction=\"rtl\"", "ja"), 0, "ja")
+        verify(view.isRtl)
+        compare(controller().isTwoColumns, data.twoColumns)
+        // A press at a time, until the second chapter: each one turns.
+        const seen = []
+        for (let press = 0; press < 30 && position().chapterIndex < 3; ++press) {
+            const before = { chapter: position().chapterIndex, x: controller().scrollPositionX,
+                             at: view.currentScreenInChapter, of: view.screensInChapter }
+            seen.push(before)
+            keyClick(Qt.Key_Left)
+            tryVerify(() => position().chapterIndex !== before.chapter
+                            || Math.abs(controller().scrollPositionX - before.x) > 1, 10000,
+                      "press " + press + " turned from " + JSON.stringify(before) + " after " + JSON.stringify(seen))
+            settle()
+        }
+        compare(position().chapterIndex, 3)
+        // The contents page was read on every one of its screens.
+        const screens = seen.filter(s => s.chapter === 1)
+        verify(screens.length > 0 && screens.length === screens[0].of, JSON.stringify(seen))
+    }
+
     // The pictures of a vertical book's cover and of its author: the logo
     // as large as its box, the portrait (a name that is not ASCII) shown on
     // the page that follows the text before it.
@@ -1120,6 +1245,22 @@ TestCase {
         return n / Math.max(1, all)
     }
 
+    // The share of a column of the picture (at a share across it) that has
+    // the colour.
+    function colourShareIn(image, rgb, xShare) {
+        const x = Math.min(image.width - 1, Math.round(image.width * xShare))
+        let n = 0
+        let all = 0
+        for (let y = 4; y < image.height; y += 8) {
+            const c = image.pixel(x, y)
+            ++all
+            if (Math.abs(c.r * 255 - rgb[0]) < 30 && Math.abs(c.g * 255 - rgb[1]) < 30
+                    && Math.abs(c.b * 255 - rgb[2]) < 30)
+                ++n
+        }
+        return n / Math.max(1, all)
+    }
+
     function test_s_strips_take_the_column_data() {
         return [
             { tag: "the book asks to be scrolled", flow: "scrolled-continuous", chosen: false },
@@ -1169,14 +1310,32 @@ TestCase {
 
     // A picture scroll: 22 pictures in one document set vertically from
     // the right, the first red, the last blue, in a book read right to left
-    // that asks to be scrolled.
+    // that asks to be scrolled; the next document a page of vertical text.
+    // Written as the last round's fixtures were (each picture in a block of
+    // its own, the document as tall as the window) and as scroll books are
+    // written: one block of JPEG pictures each as tall as it (drawn as
+    // blocks, or inline), no heights on the document, scrolled a document
+    // at a time or on, in a window as large as the program's.
     function test_t_picture_scroll_read_across_data() {
+        const written = { format: "JPEG", picture: [1200, 1700], one: true, block: true, tall: false,
+                          width: 1375, height: 700 }
         return [
             { tag: "flowing", fixed: false },
             { tag: "fixed layout", fixed: true },
             // A scroll less tall than the window, the next document below
             // it in view.
             { tag: "flowing, lower than the window", fixed: false, low: true },
+            Object.assign({ tag: "as books write it, a document at a time", fixed: false, flow: "scrolled-doc" },
+                          written),
+            Object.assign({}, written, { tag: "as books write it, scrolled on, each picture a block", fixed: false,
+                                         one: false, tall: true }),
+            Object.assign({ tag: "as books write it, pictures inline", fixed: false, flow: "scrolled-doc" },
+                          written, { block: false }),
+            // The window made lower once the scroll is open (the reader's
+            // footer, a window resized): the scroll, lower and narrower,
+            // read to its end as before.
+            Object.assign({ tag: "as books write it, the window made lower", fixed: false, flow: "scrolled-doc" },
+                          written, { lowered: true }),
         ]
     }
     // How far across a scroll is read, as the footer says it: the screen
@@ -1185,35 +1344,63 @@ TestCase {
         return { at: view.currentScreenInChapter, of: view.screensInChapter }
     }
     function test_t_picture_scroll_read_across(data) {
+        const format = data.format || "PNG"
+        const picture = data.picture || [483, 350]
+        const suffix = format === "JPEG" ? ".jpg" : ".png"
+        const written = data.format !== undefined
         let body = ""
         const items = []
         for (let i = 0; i < 22; ++i) {
-            body += "<div><img id=\"i" + i + "\" src=\"img/p" + i + ".png\" alt=\"\"/></div>"
-            items.push({ id: "p" + i, href: "img/p" + i + ".png", type: "image/png", spine: false,
-                         content: testTools.picture(483, 350, i === 0 ? "#d22" : i === 21 ? "#22d" : "#2a2", "PNG") })
+            const img = "<img id=\"i" + i + "\" src=\"img/p" + i + suffix + "\" alt=\"\"/>"
+            body += data.one ? img + "\n" : "<div>" + img + "</div>"
+            items.push({ id: "p" + i, href: "img/p" + i + suffix, type: format === "JPEG" ? "image/jpeg" : "image/png",
+                         spine: false,
+                         content: (written ? testTools.grainyPicture : testTools.picture)(
+                                      picture[0], picture[1], i === 0 ? "#d22" : i === 21 ? "#22d" : "#2a2", format) })
         }
+        if (data.one)
+            body = "<div class=\"scroll\">" + body + "</div>"
         const css = "html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; }"
-                    + " html, body { height: 100%; } body { margin: 0; } img { height: 100%; margin: 0; }"
+                    + (!written || data.tall ? " html, body { height: 100%; }" : "")
+                    + " body { margin: 0; } img { height: 100%; margin: 0; }"
+                    + (data.block ? " img { display: block; }" : "")
                     + (data.low ? " html, body { height: auto; } img { height: 280px; }" : "")
-        // Each picture as tall as the page by the book's style sheet, the
-        // pictures themselves half as tall.
+        // Each picture as tall as the page by the book's style sheet.
         const head = "<style>" + css + "</style>"
                      + (data.fixed ? "<meta name=\"viewport\" content=\"width=21252, height=700\"/>" : "")
         items.unshift({ id: "scroll", href: "scroll.xhtml", type: "application/xhtml+xml", content: xhtml(body, head) })
         items.push({ id: "end", href: "end.xhtml", type: "application/xhtml+xml",
                      content: xhtml("<p>終わり</p>", "<style>html { writing-mode: vertical-rl; }</style>") })
-        const meta = "<meta property=\"rendition:flow\">scrolled-continuous</meta>"
+        const perDocument = data.flow === "scrolled-doc"
+        const meta = "<meta property=\"rendition:flow\">" + (data.flow || "scrolled-continuous") + "</meta>"
                      + (data.fixed ? "<meta property=\"rendition:layout\">pre-paginated</meta>" : "")
         DataStore.settings.updateEpubSettingsWithEntries({ "scale_mode": "Page_Fit" }, true)
+        if (data.width) {
+            testCase.width = data.width
+            testCase.height = data.height
+        }
         open(writeBook("picture-scroll-" + data.tag.replace(/[ ,]+/g, "-"), items, meta,
                        " page-progression-direction=\"rtl\"", "ja"))
         verify(view.isVerticalScrollingEnabled)
         const red = [221, 34, 34]
         const blue = [34, 34, 221]
         const share = rgb => colourShare(grabImage(child("webView")), rgb)
-        // The first picture, at the height of the reading area, not the
-        // end of the scroll nor a blank page.
-        tryVerify(() => share(red) > (data.low ? 0.12 : 0.6), 10000, "the first picture: " + share(red))
+        // How much of the window a picture as tall as it fills, and whether
+        // the picture at a share across the window has the colour.
+        const filled = Math.min(1, picture[0] / picture[1] * child("webView").height / child("webView").width)
+        const colourAt = (rgb, xShare) => colourShareIn(grabImage(child("webView")), rgb, xShare) > 0.9
+        // The first picture, at the height of the reading area, at the
+        // window's right edge: not the end of the scroll nor a blank page.
+        if (data.lowered) {
+            tryVerify(() => share(red) > 0.6 * filled, 10000, "the first picture: " + share(red) + " of " + filled)
+            view.height = testCase.height - 60
+            tryVerify(() => child("webView").height < testCase.height - 50, 10000, "lowered")
+            settle()
+            wait(300)
+            settle()
+        }
+        tryVerify(() => share(red) > (data.low ? 0.12 : 0.6 * filled) && (data.low || colourAt(red, 0.9)), 10000,
+                  "the first picture: " + share(red) + " of " + filled)
         if (data.fixed)
             tryVerify(() => Math.abs(700 * child("webView").zoomFactor - child("webView").height) < 0.05 * 700, 10000,
                       "zoom " + child("webView").zoomFactor)
@@ -1247,7 +1434,8 @@ TestCase {
         // (a notch a little short of its pixels at the page's zoom)
         tryVerify(() => Math.abs(controller().scrollPositionX - x) < 6, 10000, "wheeled back: " + controller().scrollPositionX)
         // A screen at a time to the last picture, then on to the next document.
-        const lastShown = () => share(blue) > (data.low ? 0.12 : 0.5) && controller().scrollPositionX < 1
+        const lastShown = () => share(blue) > (data.low ? 0.12 : 0.5 * filled) && (data.low || colourAt(blue, 0.1))
+                                && controller().scrollPositionX < 1
         for (let k = 0; k < 40 && !lastShown(); ++k) {
             keyClick(Qt.Key_PageDown)
             wait(100)
@@ -1270,7 +1458,9 @@ TestCase {
         // scroll (a wheel's) to the next document again.
         keyClick(Qt.Key_PageUp)
         tryCompare(position(), "chapterIndex", 0, 10000)
-        tryVerify(() => share(blue) > (data.low ? 0.12 : 0.5), 10000, "the end of the scroll again: " + share(blue))
+        tryVerify(() => share(blue) > (data.low ? 0.12 : 0.5 * filled), 10000, "the end of the scroll again: " + share(blue))
+        if (perDocument)
+            return
         runInPage("window.scrollBy(0, 2 * innerHeight)")
         tryCompare(position(), "chapterIndex", 1, 10000)
         tryVerify(() => runInPage(endInView) === "true", 10000, "the next document shown after a wheel's scroll")
