@@ -323,10 +323,14 @@ Item {
 
                 // Placed by a positioner, not a layout: the quote's and the
                 // picture's heights follow their widths, which nested layouts
-                // here left unsettled in new entries.
+                // here left unsettled in new entries. Its rows are as wide as
+                // it is, so its implicit width is its own width: the row is
+                // told to give it the room left (preferred width 0), or the
+                // two kept polishing each other in turn while the panel grew.
                 Column {
                     id: quoteColumn
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
                     Layout.alignment: Qt.AlignTop
                     Layout.preferredHeight: implicitHeight
                     spacing: Theme.spacing.s
