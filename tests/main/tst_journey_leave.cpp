@@ -18,9 +18,12 @@ using namespace ProgramDriver;
 // a row, or slowly, one press a while after the other), while the wait
 // before the place turned to is kept still runs: the view is closed with its
 // place still to keep, its page work still queued and, in the paper, its
-// layouts still to come. The program goes on each time with nothing to
-// report, and Ctrl+Q from inside a book ends it with status 0 and no crash
-// record.
+// layouts still to come. Each book is read again and again, and the three
+// in turn: then the book left moves to the front of the Continue row it was
+// opened from while its page goes, and the page makes its view anew (which
+// opens the document again) a moment before it goes itself. The program
+// goes on each time with nothing to report, and Ctrl+Q from inside a book
+// ends it with status 0 and no crash record.
 class JourneyLeaveTest : public JourneySteps::Journey
 {
     Q_OBJECT
@@ -32,19 +35,20 @@ class JourneyLeaveTest : public JourneySteps::Journey
     // Tiles of the shelf, newest first.
     enum Tile { Comic, Paper, Novel };
 
-    // The first card of the Continue row above the shelf, in the fresh
-    // window: its cover reads the book it holds, the book read last.
-    static constexpr QPoint lastReadCover = QPoint(337, 177);
+    // The cover of the Continue row's card `card` above the shelf, in the
+    // fresh window: it reads the book it holds. The row holds the books read,
+    // the one read last first.
+    static QPoint continueCover(int card) { return QPoint(337 + card * 336, 177); }
 
     // The book of `tile` opened and shown, with the keyboard on its view:
-    // from the shelf's grid through its details, or, when it is the book
-    // read last, by the Continue row's first card.
-    void open(Tile tile, bool fromContinueRow)
+    // from the shelf's grid through its details (`card` -1), or by the card
+    // `card` of the Continue row.
+    void open(Tile tile, int card)
     {
         focusWindow(window);
-        if (fromContinueRow) {
+        if (card >= 0) {
             settle(window, 300);
-            click(window, lastReadCover);
+            click(window, continueCover(card));
             const Seen reader = watchWindow(app, seen, [&](const QImage &now) { return !showsShelfFrame(now, shelf); },
                                             30000);
             if (reader.ms < 0) {
@@ -97,35 +101,46 @@ private slots:
         QVERIFY2(listener->isListening(), "the registry takes a screen reader's registrations");
     }
 
+    // Each book is left 21 times: 13 times in a row, and 8 times in turn
+    // with the others.
     void leavingABookRightAfterItsPagesTurn_data()
     {
-        QTest::addColumn<int>("tile");
+        QTest::addColumn<QList<int>>("tiles");
         QTest::addColumn<int>("visits");
-        QTest::newRow("novel") << int(Novel) << 20;
-        QTest::newRow("paper") << int(Paper) << 20;
-        QTest::newRow("comic") << int(Comic) << 20;
+        QTest::newRow("novel again") << QList<int>{Novel} << 13;
+        QTest::newRow("paper again") << QList<int>{Paper} << 13;
+        QTest::newRow("comic again") << QList<int>{Comic} << 13;
+        QTest::newRow("one after the other") << QList<int>{Novel, Paper, Comic} << 24;
     }
 
-    // Each visit turns the pages and leaves at once, the four ways in turn:
-    // quick turns on and Back, slow turns on and Alt+Left, quick turns back
-    // and Alt+Left, slow turns back and Back, so that the book stays within
-    // its first pages. The first visit opens the book from the shelf, the
-    // others by the Continue row, whose books are fetched again as the shelf
-    // comes back.
+    // Each visit turns the pages and leaves at once; a book's visits take
+    // the four ways in turn: quick turns on and Back, slow turns on and
+    // Alt+Left, quick turns back and Alt+Left, slow turns back and Back, so
+    // that it stays within its first pages. A book read again opens by the
+    // Continue row's first card, the first time from the shelf; books read
+    // in turn each open by the row's last card (the book read longest ago).
+    // The Continue row's books are fetched again as the shelf comes back, the
+    // book just left coming first: while its page goes, the page's book
+    // moves in the list the page was opened from.
     void leavingABookRightAfterItsPagesTurn()
     {
-        QFETCH(int, tile);
+        QFETCH(QList<int>, tiles);
         QFETCH(int, visits);
         QElapsedTimer clock;
         clock.start();
-        for (int visit = 0; visit < visits; ++visit) {
+        const bool inTurn = tiles.size() > 1;
+        for (int step = 0; step < visits; ++step) {
+            const Tile tile = Tile(tiles.at(step % tiles.size()));
+            const int visit = step / int(tiles.size());
             const bool quick = visit % 2 == 0;
             const bool byBack = visit % 4 == 0 || visit % 4 == 3;
-            const QString what = QStringLiteral("%1 from the book after %2 turns (visit %3)")
+            static const char *const names[] = {"comic", "paper", "novel"};
+            const QString what = QStringLiteral("%1 from the %2 after %3 turns (visit %4)")
                                      .arg(byBack ? QStringLiteral("Back") : QStringLiteral("Alt+Left"),
+                                          QLatin1String(names[tile]),
                                           quick ? QStringLiteral("quick") : QStringLiteral("slow"))
-                                     .arg(visit + 1);
-            open(Tile(tile), visit > 0);
+                                     .arg(step + 1);
+            open(tile, inTurn ? int(tiles.size()) - 1 : visit > 0 ? 0 : -1);
             QVERIFY2(!QTest::currentTestFailed(), qPrintable(what));
             const QString key = visit % 4 < 2 ? QStringLiteral("Right") : QStringLiteral("Left");
             if (quick)
@@ -141,7 +156,7 @@ private slots:
 
     void quittingFromInsideABookRightAfterATurn()
     {
-        open(Paper, false);
+        open(Paper, -1);
         QVERIFY(!QTest::currentTestFailed());
         turn(QStringLiteral("Right"), 2, 60);
         pressKeys({QStringLiteral("ctrl+q")}, 0);
@@ -156,7 +171,9 @@ private slots:
     void cleanupTestCase()
     {
         listener.reset();
-        JourneySteps::endJourney(app, seen, QStringLiteral("journey-leave"));
+        if (app.state() != QProcess::NotRunning)
+            stop(app);
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-leave"));
     }
 };
 
