@@ -236,6 +236,38 @@ inline void openFirstShelfBook(QProcess &app, QByteArray &seen, FakeService &fak
     keepPicture(QStringLiteral("journey-open-reader"), window);
 }
 
+// Leaves the book shown, by the reader's Back (`key` empty) or by a key
+// (such as "alt+Left"), waits for the shelf's frame as `shelf` shows it and
+// gives the reader's items `goneMs` to go. Fails the running test when the
+// program ended meanwhile (its output kept as `name` + "-ended"), when the
+// shelf did not come back (a picture kept as `name` + "-not-back") or when a
+// crash was recorded; `what` says which leave it was.
+inline void leaveForTheShelf(ProgramDriver::Session &session, WId window, const QImage &shelf, const QString &key,
+                             int goneMs, const QString &name, const QString &what)
+{
+    using namespace ProgramDriver;
+    QProcess &app = session.app;
+    QByteArray &seen = session.seen;
+    if (key.isEmpty())
+        click(window, Points::readerBack());
+    else
+        pressKeys({key}, 0);
+    const Seen back = watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 20000);
+    if (back.ms >= 0)
+        QTest::qWait(goneMs);
+    seen += app.readAll();
+    if (app.state() != QProcess::Running) {
+        keepOutput(app, seen, name + QStringLiteral("-ended"));
+        QFAIL(qPrintable(QStringLiteral("the program ended (%1, crash records: %2) as a book was left: %3")
+                             .arg(app.exitCode())
+                             .arg(crashRecords(session.profile).join(u' '), what)));
+    }
+    if (back.ms < 0)
+        keepPicture(name + QStringLiteral("-not-back"), window);
+    QVERIFY2(back.ms >= 0, qPrintable(what));
+    QVERIFY2(crashRecords(session.profile).isEmpty(), qPrintable(crashRecords(session.profile).join(u' ')));
+}
+
 // ---- The novel's extracts, where the journeys that mark the novel mark it.
 
 // The last line of the quotation from "Paradise Lost" on the spread of the

@@ -40,25 +40,11 @@ class JourneyScreenReaderTest : public JourneySteps::Journey
     // tell of.
     void leave(const QString &how, const char *what)
     {
-        if (how == QLatin1String("Back"))
-            click(window, Points::readerBack());
-        else
-            pressKeys({how}, 0);
-        const Seen back = watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 20000);
         // The reader's items go a moment after the view is closed.
-        if (back.ms >= 0)
-            QTest::qWait(3000);
-        seen += app.readAll();
-        if (app.state() != QProcess::Running) {
-            JourneySteps::keepOutput(app, seen, QStringLiteral("journey-screenreader-ended"));
-            QFAIL(qPrintable(QStringLiteral("the program ended (%1) as a book was left: %2")
-                                 .arg(app.exitCode())
-                                 .arg(QLatin1String(what))));
-        }
-        if (back.ms < 0)
-            JourneySteps::keepPicture(QStringLiteral("journey-screenreader-not-back"), window);
-        QVERIFY2(back.ms >= 0, what);
-        QVERIFY2(crashRecords(session.profile).isEmpty(), qPrintable(crashRecords(session.profile).join(u' ')));
+        JourneySteps::leaveForTheShelf(session, window, shelf, how == QLatin1String("Back") ? QString() : how, 3000,
+                                       QStringLiteral("journey-screenreader"), QLatin1String(what));
+        if (QTest::currentTestFailed())
+            return;
         settle(window, 500);
     }
 

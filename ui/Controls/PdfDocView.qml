@@ -138,8 +138,9 @@ FocusScope {
         readonly property int pageDimTolerance: 40
 
         property bool completed: false
-        // Set once the host closes the view: nothing of it stays on the
-        // window's overlay while the page goes.
+        // Set once the host closes the view (or the view goes without being
+        // closed): nothing of it stays on the window's overlay, and it
+        // starts nothing, while the page goes.
         property bool closing: false
         readonly property alias busy: documentLoading.busy
         readonly property alias openError: documentLoading.openError
@@ -155,6 +156,10 @@ FocusScope {
 
     // --- Interface -----------------------------------------------------------
 
+    // The place turned to is kept now; from here on the view starts nothing
+    // (no wait to keep a place, no document asked for, no answer of the
+    // document service taken in, no work of the page table left for later)
+    // while its page goes.
     function closeView() {
         console.log(lcMPV, "About to close pdf doc view")
         pageDebounceTimer.flush()
@@ -261,7 +266,7 @@ FocusScope {
     // --- Document ------------------------------------------------------------
 
     onSourceChanged: {
-        if (d.completed)
+        if (d.completed && !d.closing)
             documentLoading.request()
     }
 
@@ -335,6 +340,7 @@ FocusScope {
 
     PositionSaveTimer {
         id: pageDebounceTimer
+        closed: d.closing
         onTriggered: {
             console.log(lcMPV, "Page change timer expired, ready to send page changes")
             const record = readingPlace.record()
@@ -374,7 +380,8 @@ FocusScope {
         anchors.leftMargin: 2 + root.panels.insetLeft
         anchors.rightMargin: root.panels.insetRight
         anchors.bottomMargin: root.bottomInset
-        enabled: !root.panels.bookCovered
+        enabled: !root.panels.bookCovered && !d.closing
+        closing: d.closing
 
         isTwoColumns: d.twoColumns === true || d.twoColumns === false ? d.twoColumns
                                                                       : width >= d.minTwoPageWidth
@@ -414,7 +421,7 @@ FocusScope {
 
         onReadingPositionUpdateRequested: pageDebounceTimer.restart()
         onGoToLocationRequested: (page, location, zoom, recorded) => {
-            Qt.callLater(root.goToLocation, page, location, zoom, recorded)
+            tableView.later(() => root.goToLocation(page, location, zoom, recorded))
         }
         onHighlightCreatedRequested: highlightData => root.highlightCreated(highlightData)
         onHighlightUpdateRequested: (localId, highlightNewPatch) => root.highlightUpdateRequested(localId, highlightNewPatch)

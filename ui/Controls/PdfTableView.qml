@@ -186,13 +186,15 @@ PdfTableViewCpp {
                                 root.renderScale, root.isTwoColumns, root.rot90, root.pagePointSize)
     }
 
+    // Work left for a later turn goes through later() (PdfTableViewCpp), so
+    // that none of it runs into the table once it is going.
     onZoomModeChanged: updateLayoutInternal()
-    onRot90Changed: Qt.callLater(updateLayoutInternal)
-    onWidthChanged: Qt.callLater(updateLayoutInternal)
-    onHeightChanged: Qt.callLater(updateLayoutInternal)
+    onRot90Changed: later(updateLayoutInternal)
+    onWidthChanged: later(updateLayoutInternal)
+    onHeightChanged: later(updateLayoutInternal)
     onMaxAutoZoomPageWidthChanged: {
         if (Layout.isFitted(zoomMode))
-            Qt.callLater(updateLayoutInternal)
+            later(updateLayoutInternal)
     }
 
     Connections {
@@ -200,7 +202,7 @@ PdfTableViewCpp {
         function onMinimumIndexChanged() {
             // A call of its own each turn: the new row's sizes depend on its pages.
             if (root.zoomMode !== Layout.ZoomOff)
-                Qt.callLater(() => root.updateLayoutInternal())
+                root.later(() => root.updateLayoutInternal())
         }
     }
 
@@ -228,9 +230,9 @@ PdfTableViewCpp {
         }
     }
 
-    onPageImagesChanged: Qt.callLater(aheadPages.screenChanged)
-    onBottomRowChanged: Qt.callLater(aheadPages.screenChanged)
-    onTopRowChanged: Qt.callLater(aheadPages.screenChanged)
+    onPageImagesChanged: later(aheadPages.screenChanged)
+    onBottomRowChanged: later(aheadPages.screenChanged)
+    onTopRowChanged: later(aheadPages.screenChanged)
 
     // --- Rows, scales and sizes (PdfTableRows) ---------------------------------
 

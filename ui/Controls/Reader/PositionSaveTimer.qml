@@ -9,6 +9,19 @@ Timer {
     interval: 1000
     repeat: false
 
+    // Set once the view closes: a place still waiting is kept at once, and a
+    // move after it (a key still on its way) starts no wait.
+    property bool closed: false
+
+    onClosedChanged: {
+        if (closed)
+            flush()
+    }
+    onRunningChanged: {
+        if (running && closed)
+            stop()
+    }
+
     function flush() {
         if (!running)
             return

@@ -68,8 +68,11 @@ Item {
     }
 
     // The view's own book as it is now: asked for from the view's change of
-    // source, before this part's copies of it follow.
+    // source, before this part's copies of it follow. A view being closed
+    // asks for nothing more.
     function request() {
+        if (closing)
+            return
         release()
         status = PdfStore.Null
         openError = 0
@@ -95,8 +98,11 @@ Item {
         name: "pdf.multipageview"
     }
 
+    // What the service answers after the view closed is for no one: the
+    // view's page is going.
     Connections {
         target: PdfStore
+        enabled: !loading.closing
 
         function onDocumentLoading(url, status) {
             if (!Utils.areUrlsEqual(url, loading.source))

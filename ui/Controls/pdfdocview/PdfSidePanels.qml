@@ -154,7 +154,7 @@ Item {
                         sidePanels.highlightChosen(pageIndex, startX, invertedY)
                     // Not from inside the panel's own handler: put away while
                     // it is still being made, it would go under its feet.
-                    Qt.callLater(sidePanels.backToBook)
+                    sidePanels.tableView.later(sidePanels.backToBook)
                 }
                 onNoteUpdateRequested: (localHighlightId, noteText) => {
                     sidePanels.highlightUpdateRequested(localHighlightId, { "note": noteText })

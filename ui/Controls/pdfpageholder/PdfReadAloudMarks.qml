@@ -27,7 +27,10 @@ Item {
         if (!rects || rects.length === 0)
             return
         const first = rects[0]
-        Qt.callLater(function () {
+        const table = marks.sheet.tableView
+        if (!table)
+            return
+        table.later(function () {
             try {
                 if (!marks.holder.alive || !marks.sheet.tableView || !marks.sheet.tableView.contentItem)
                     return

@@ -111,7 +111,7 @@ AsyncPdfPageImage {
         onTriggered: {
             const view = pdfPageImage.holder.tableView
             const page = pdfPageImage.pageIndex
-            if (!view || page < 0 || pdfPageImage.pooled)
+            if (!view || view.closing || page < 0 || pdfPageImage.pooled)
                 return
             if (Date.now() - view.lastMoveTime < interval) {
                 restart()
@@ -132,7 +132,7 @@ AsyncPdfPageImage {
         if (!view || !view.isColumnLoaded(0))
             return
         if (width > view.columnWidth(0) || width > view.width)
-            Qt.callLater(view.updateLayoutInternal)
+            view.later(view.updateLayoutInternal)
     }
     Component.onDestruction: {
         try {

@@ -39,7 +39,7 @@ QtObject {
             scrolledContentX = v.contentX
             const row = v.getCellYOfPageIndex(v.currentPage)
             indexFilter.enabled = true
-            Qt.callLater(() => v.switchToPageAtCellYInPaginatedMode(row))
+            v.later(() => v.switchToPageAtCellYInPaginatedMode(row))
         }
     }
 
@@ -73,7 +73,7 @@ QtObject {
         }
         indexFilter.minimumIndex = minIndex
         const v = view
-        Qt.callLater(() => v.updateCurrentPositionInPdfNavigatorAfterLayoutChange())
+        v.later(() => v.updateCurrentPositionInPdfNavigatorAfterLayoutChange())
     }
 
     function showPaginatedRow(row) {

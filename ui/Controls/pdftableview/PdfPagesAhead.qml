@@ -73,6 +73,9 @@ QtObject {
     // now on screen).
     function updatePagesAhead() {
         const v = view
+        // A table that is closing asks for no page more.
+        if (v.closing)
+            return
         if (!v.verticalScrollingEnabled || v.docStatus !== Layout.DocumentReady || !rowsModel.sourceModel) {
             if (pagesAhead.length > 0)
                 pagesAhead = []
@@ -132,6 +135,8 @@ QtObject {
     }
 
     function syncNeighborImages() {
+        if (view.closing)
+            return
         const wanted = neighborPages.slice(0, imagesAhead)
         const same = (image, p) => image.pageIndex === p.pageIndex && image.width === p.width
                                    && image.height === p.height
@@ -164,7 +169,7 @@ QtObject {
         id: neighborImages
         parent: ahead.view.contentItem
         model: ahead.imagesAhead
-        onItemAdded: Qt.callLater(ahead.syncNeighborImages)
+        onItemAdded: ahead.view.later(ahead.syncNeighborImages)
         delegate: AsyncPdfPageImage {
             id: neighborPage
             objectName: "pageAhead"

@@ -44,7 +44,7 @@ QtObject {
             v.pdfPageNavigator.update(page, Qt.point(0, 0), v.renderScale)
         }
         v.layoutChanged.connect(handler)
-        Qt.callLater(() => v.forceLayout())
+        v.later(() => v.forceLayout())
     }
 
     // With `contentXAfter`, the view then stands at that x (within its
@@ -63,7 +63,7 @@ QtObject {
                 v.contentX = Math.max(0, Math.min(contentXAfter, v.contentWidth - v.width))
         }
         v.layoutChanged.connect(handler)
-        Qt.callLater(() => v.forceLayout())
+        v.later(() => v.forceLayout())
     }
 
     // A turn in the scrolled layout: the row comes with its top at the
@@ -76,7 +76,7 @@ QtObject {
             v.positionViewAtCell(Qt.point(0, row), TableView.AlignLeft | TableView.AlignTop)
         }
         v.layoutChanged.connect(handler)
-        Qt.callLater(() => v.forceLayout())
+        v.later(() => v.forceLayout())
     }
 
     function resetView(contentXAfter) {
@@ -89,7 +89,7 @@ QtObject {
             forceViewAtCellAndOffset(Qt.point(0, row), onLeft ? Qt.point(0, 0) : Qt.point(v.pageHolderWidth / 2, 0),
                                      undefined, contentXAfter)
         } else {
-            Qt.callLater(() => v.switchToPageAtCellYInPaginatedMode(row))
+            v.later(() => v.switchToPageAtCellYInPaginatedMode(row))
         }
     }
 
@@ -114,6 +114,6 @@ QtObject {
         const bario = v.barioPointInCell
         v.positionViewAtCell(cell, TableView.AlignLeft | TableView.AlignTop,
                              Qt.point(w * bario.x - p.x, h * bario.y - p.y))
-        Qt.callLater(v.updateLayoutInternal)
+        v.later(v.updateLayoutInternal)
     }
 }

@@ -1,9 +1,13 @@
 #include "pdfview.h"
 
+#include <QtCore/QMetaObject>
 #include <QtGui/QWheelEvent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/private/qquicktableview_p_p.h>
 
 #include <cmath>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcPdfView, "paperloom.pdf.pdfview")
 
@@ -27,7 +31,7 @@ public:
         const bool pendingBefore = layoutPending();
         update();
         if (pendingBefore && !layoutPending())
-            Q_EMIT q_func()->layoutChanged();
+            q_func()->announceLayout();
     }
 
     // The base rebuilds the table, unloading every row, when the viewport
@@ -75,6 +79,24 @@ void PdfView::setZoomingCompleted(bool completed)
     Q_EMIT zoomingCompletedChanged();
 }
 
+void PdfView::setClosing(bool closing)
+{
+    if (m_closing == closing)
+        return;
+    m_closing = closing;
+    if (m_closing)
+        m_later.clear();
+    Q_EMIT closingChanged();
+}
+
+bool PdfView::isGoing() const
+{
+    if (m_closing)
+        return true;
+    const QQmlContext *context = qmlContext(this);
+    return !context || !context->isValid();
+}
+
 void PdfView::forceLayout()
 {
     Q_D(PdfView);
@@ -82,7 +104,47 @@ void PdfView::forceLayout()
     // Inside a polish the base only schedules the layout; the private polish
     // announces it once it ran.
     if (!d->layoutPending())
-        Q_EMIT layoutChanged();
+        announceLayout();
+}
+
+void PdfView::announceLayout()
+{
+    // The handlers waiting for a layout are the table's own functions.
+    if (isGoing())
+        return;
+    Q_EMIT layoutChanged();
+}
+
+void PdfView::later(const QJSValue &function)
+{
+    if (isGoing() || !function.isCallable())
+        return;
+    for (auto it = m_later.begin(); it != m_later.end(); ++it) {
+        if (it->strictlyEquals(function)) {
+            m_later.erase(it);
+            break;
+        }
+    }
+    m_later.append(function);
+    // A queued call to a deleted table is dropped with it.
+    if (!std::exchange(m_laterPosted, true))
+        QMetaObject::invokeMethod(this, &PdfView::runLater, Qt::QueuedConnection);
+}
+
+void PdfView::runLater()
+{
+    m_laterPosted = false;
+    const QList<QJSValue> due = std::exchange(m_later, {});
+    for (const QJSValue &function : due) {
+        // One of them may have closed the table, or its page gone meanwhile.
+        if (isGoing())
+            return;
+        const QJSValue result = function.call();
+        if (result.isError()) {
+            qCWarning(lcPdfView).noquote() << "a later call failed:" << result.toString()
+                                           << result.property(QStringLiteral("stack")).toString();
+        }
+    }
 }
 
 void PdfView::viewportMoved(Qt::Orientations orientation)
