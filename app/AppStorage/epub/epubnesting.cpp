@@ -537,13 +537,13 @@ bool HtmlDepthScan::special(const Element &e) const
         {T_address, T_applet, T_area, T_article, T_aside, T_base, T_basefont, T_bgsound, T_blockquote, T_body, T_br,
          T_button, T_caption, T_center, T_col, T_colgroup, T_dd, T_details, T_dir, T_div, T_dl, T_dt, T_embed,
          T_fieldset, T_figcaption, T_figure, T_footer, T_form, T_frame, T_frameset, T_h1, T_h2, T_h3, T_h4, T_h5,
-         T_h6, T_head, T_header, T_hgroup, T_hr, T_html, T_iframe, T_img, T_input, T_li, T_link, T_listing, T_main,
+         T_h6, T_head, T_header, T_hgroup, T_hr, T_html, T_iframe, T_img, T_input, T_li, T_link, T_listing,
          T_marquee, T_menu, T_meta, T_nav, T_noembed, T_noframes, T_noscript, T_object, T_ol, T_p, T_param,
          T_plaintext, T_pre, T_script, T_section, T_select, T_source, T_style, T_summary, T_table, T_tbody, T_td,
          T_template, T_textarea, T_tfoot, T_th, T_thead, T_title, T_tr, T_track, T_ul, T_wbr, T_xmp});
     // What each version adds.
     static const TagSet olderOnly = setOf({T_isindex});
-    static const TagSet newerOnly = setOf({T_keygen, T_search});
+    static const TagSet newerOnly = setOf({T_keygen, T_main, T_search});
     return both[e.tag] || (older() ? olderOnly[e.tag] : newerOnly[e.tag]);
 }
 
@@ -784,6 +784,11 @@ void HtmlDepthScan::resetMode()
         case T_head:
             m_mode = Mode::Head;
             return;
+        case T_html:
+            // Only a formula's or a drawing's "html", read by the older
+            // parser: as though the head had just ended.
+            m_mode = Mode::AfterHead;
+            return;
         case T_frameset:
             m_mode = Mode::Frameset;
             return;
@@ -903,8 +908,8 @@ void HtmlDepthScan::bodyStart(const Token &t)
     static const TagSet ignored = setOf({T_caption, T_col, T_colgroup, T_frame, T_head, T_tbody, T_td, T_tfoot,
                                          T_th, T_thead, T_tr});
     const Tag tag = t.tag;
-    if (tag == T_search || tag == T_isindex || tag == T_menuitem)
-        m_met |= OlderRules; // elements of one version alone
+    if (tag == T_search || tag == T_isindex || tag == T_menuitem || tag == T_main)
+        m_met |= OlderRules; // elements of one version alone, or special in one
     if (tag == T_html)
         return;
     if (tag == T_base || tag == T_basefont || tag == T_bgsound || tag == T_link || tag == T_meta
