@@ -64,11 +64,15 @@ void DownloadManager::startNextDownload()
     }
     const QString url = m_queue.takeFirst();
     m_inFlight.insert(url);
-    QNetworkReply *reply = m_manager ? m_manager->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode))) : nullptr;
+    QNetworkReply *reply =
+        m_manager ? m_manager->get(ServiceHosts::withRedirectsAsked(QNetworkRequest(QUrl(url, QUrl::TolerantMode))))
+                  : nullptr;
     if (!reply) {
         finishDownload(nullptr, url);
         return;
     }
+    // A redirect stays on the service's hosts, as the address itself does.
+    m_hosts.keepRedirectsOn(reply);
     // A body that announces or reaches more than the cap is cut off.
     const auto checkSize = [reply](qint64 received, qint64 total) {
         if (received > MaxBodyBytes || total > MaxBodyBytes) {

@@ -5,6 +5,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
 #include <algorithm>
@@ -54,7 +55,9 @@ protected:
             // A scheme no handler knows fails at once, with nothing sent.
             return QNetworkAccessManager::createRequest(op, QNetworkRequest(QUrl(QStringLiteral("refused:"))), data);
         }
-        return QNetworkAccessManager::createRequest(op, request, data);
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, ServiceHosts::withRedirectsAsked(request), data);
+        m_hosts.keepRedirectsOn(reply);
+        return reply;
     }
 
 private:
@@ -78,6 +81,32 @@ bool ServiceHosts::serves(const QUrl &url) const
     return UrlPolicy::isAllowedUrl(url)
         && std::any_of(m_addresses.cbegin(), m_addresses.cend(),
                        [&url](const QUrl &service) { return service.isValid() && sameOrigin(url, service); });
+}
+
+QNetworkRequest ServiceHosts::withRedirectsAsked(QNetworkRequest request)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    return request;
+}
+
+void ServiceHosts::keepRedirectsOn(QNetworkReply *reply) const
+{
+    if (!reply)
+        return;
+    // The reply's own thread tells of the redirect; it is followed only
+    // once allowed here.
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [hosts = *this, reply](const QUrl &target) {
+        const QUrl url = reply->url().resolved(target);
+        if (hosts.serves(url)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        qCWarning(lcServiceHosts).noquote()
+            << "Refused a redirect off the service's hosts:"
+            << url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                   .toString();
+        reply->abort();
+    });
 }
 
 ServicePicturesNetwork::ServicePicturesNetwork(const ServiceHosts &hosts)

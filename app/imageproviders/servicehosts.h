@@ -2,7 +2,10 @@
 
 #include <QtCore/QList>
 #include <QtCore/QUrl>
+#include <QtNetwork/QNetworkRequest>
 #include <QtQml/QQmlNetworkAccessManagerFactory>
+
+class QNetworkReply;
 
 // The service's own hosts: the only ones from which the program fetches a
 // picture that a service record names (a cover, an avatar, a library's
@@ -19,6 +22,12 @@ public:
     // Whether the address is one of the hosts' (the same scheme, host and
     // port), over https or, on this computer, plain http.
     bool serves(const QUrl &url) const;
+
+    // The request, its redirects left to `keepRedirectsOn`.
+    static QNetworkRequest withRedirectsAsked(QNetworkRequest request);
+    // Follows the reply's redirects only to the hosts; one that leads
+    // anywhere else ends the reply before that host is asked anything.
+    void keepRedirectsOn(QNetworkReply *reply) const;
 
 private:
     QList<QUrl> m_addresses;

@@ -152,17 +152,32 @@ public:
                               << "levels deep, its text is not read";
             return;
         }
-        m_output = gumbo_parse(m_bytes.constData());
+        m_bytes = Private::withoutIgnoredEndTags(m_bytes);
+        m_output = gumbo_parse_with_options(&options(), m_bytes.constData(), std::strlen(m_bytes.constData()));
     }
     ~GumboDocument()
     {
         if (m_output)
-            gumbo_destroy_output(&kGumboDefaultOptions, m_output);
+            gumbo_destroy_output(&options(), m_output);
     }
     GumboDocument(const GumboDocument &) = delete;
     GumboDocument &operator=(const GumboDocument &) = delete;
 
     GumboNode *root() const { return m_output ? m_output->root : nullptr; }
+
+    // The parser's defaults keep every parse error it meets, each with a
+    // copy of the elements open at it (some 2 KB at 250 levels): three
+    // million stray end tags in a 12 KB chapter took 6 GB. Nothing here
+    // reads the errors, so none are kept.
+    static const GumboOptions &options()
+    {
+        static const GumboOptions kept = [] {
+            GumboOptions o = kGumboDefaultOptions;
+            o.max_errors = 0;
+            return o;
+        }();
+        return kept;
+    }
 
 private:
     QByteArray m_bytes;

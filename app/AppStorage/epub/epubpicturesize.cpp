@@ -140,6 +140,61 @@ QSize iconSize(QByteArrayView d)
     return largest;
 }
 
+// A GIF's size as the engine decodes it: its logical screen, grown to its
+// first frame where that frame is larger (a screen of one pixel with a
+// frame of 12,000 by 12,000 is decoded as the frame), and to any other
+// frame found in the bytes given, to count no less than any decoder does.
+// Empty when the bytes end before the first frame's descriptor.
+QSize gifSize(QByteArrayView d)
+{
+    if (d.size() < 13)
+        return {};
+    int width = int(le16(d, 6));
+    int height = int(le16(d, 8));
+    qsizetype at = 13;
+    const quint8 flags = quint8(d[10]);
+    if (flags & 0x80)
+        at += 3 * (qsizetype(1) << ((flags & 0x07) + 1));
+    // Sub-blocks, each led by its length, up to an empty one.
+    const auto skipBlocks = [&d](qsizetype from) -> qsizetype {
+        while (from < d.size()) {
+            const quint8 length = quint8(d[from]);
+            if (length == 0)
+                return from + 1;
+            from += 1 + length;
+        }
+        return -1;
+    };
+    bool frame = false;
+    while (at < d.size()) {
+        const quint8 introducer = quint8(d[at]);
+        if (introducer == 0x21) { // an extension: its label, then its blocks
+            if (at + 2 > d.size())
+                break;
+            at = skipBlocks(at + 2);
+            if (at < 0)
+                break;
+        } else if (introducer == 0x2c) { // an image's descriptor
+            if (at + 10 > d.size())
+                break;
+            width = std::max<int>(width, int(le16(d, at + 1) + le16(d, at + 5)));
+            height = std::max<int>(height, int(le16(d, at + 3) + le16(d, at + 7)));
+            frame = true;
+            const quint8 local = quint8(d[at + 9]);
+            at += 10;
+            if (local & 0x80)
+                at += 3 * (qsizetype(1) << ((local & 0x07) + 1));
+            // The data's code size, then its blocks.
+            at = skipBlocks(at + 1);
+            if (at < 0)
+                break;
+        } else {
+            break; // the trailer, or what no decoder reads on from
+        }
+    }
+    return frame ? QSize(width, height) : QSize();
+}
+
 } // namespace
 
 bool startsAsSizedPicture(QByteArrayView head)
@@ -156,8 +211,8 @@ QSize declaredPictureSize(QByteArrayView head)
         return QSize(clamp(be32(head, 16)), clamp(be32(head, 20)));
     if (head.startsWith("\xff\xd8"))
         return jpegSize(head);
-    if ((head.startsWith("GIF87a") || head.startsWith("GIF89a")) && head.size() >= 10)
-        return QSize(int(le16(head, 6)), int(le16(head, 8)));
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return gifSize(head);
     if (head.startsWith("RIFF") && head.size() >= 16 && head.sliced(8, 4) == "WEBP")
         return webpSize(head);
     if (head.startsWith("BM") && head.size() >= 26) {

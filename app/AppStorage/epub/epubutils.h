@@ -395,13 +395,13 @@ QByteArray withScriptPolicy(const QByteArray &document, DocumentSyntax syntax, c
 // UTF-8 it was made into.
 QByteArray servedContentType(const QString &mediaType);
 
-// How deeply a document's elements nest, as a parser of `syntax` would open
-// them (void elements, and in XML empty ones, open no level; an end tag
-// closes what was left open inside it as far as HTML's scopes let it; HTML's
-// comments, bogus comments, attribute names, text elements and drawings read
-// as its tokenizer reads them, XML's comments, instructions and sections by
-// XML's rules), never fewer than the parser opens, counted up to `limit` + 1 at most
-// (epubnesting.cpp). The HTML parser's work grows with the square of the
+// How many levels deep the tree of a document's elements goes, as a parser
+// of `syntax` builds it (in XML, an element is a level until its own end
+// tag; in HTML, by HTML's tree building, in both versions of it that the
+// program's parsers follow, with the html, head and body elements HTML
+// makes itself; HTML's comments, bogus comments, attribute names and text
+// elements read as its tokenizer reads them), never fewer than the parser
+// makes, counted up to `limit` + 1 at most (epubnesting.cpp). The HTML parser's work grows with the square of the
 // depth and the engine's layout with it: 200,000 levels packed into a few
 // kilobytes kept the chapter-text parser busy for minutes. Real chapters
 // nest some tens of levels (the sample books 12 at most; the engine's own

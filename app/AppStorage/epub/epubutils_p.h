@@ -30,6 +30,12 @@ QByteArray prepareDocument(const QByteArray &source, DocumentSyntax syntax, cons
 // declaration. Its text is the same.
 QByteArray documentAsUtf8(const QByteArray &document, DocumentSyntax syntax);
 
+// An HTML document as the chapter-text parser reads it, less the end tags
+// that parser would walk its open elements for and then ignore (names it
+// knows no element of, where none is ever opened); the document itself when
+// there are none (epubnesting.cpp).
+QByteArray withoutIgnoredEndTags(const QByteArray &document);
+
 // The pseudo-attributes of an <?xml-stylesheet?> instruction's data, when
 // the data is plainly such a list: names the instruction knows, each once,
 // "=" (blanks around it allowed), and a value in double or single quotes that

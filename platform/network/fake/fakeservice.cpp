@@ -71,6 +71,7 @@ static QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 302: return "Found";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -176,6 +177,8 @@ private:
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
         if (!response.body.isEmpty() || response.status != 204)
             out += "Content-Type: " + response.contentType + "\r\n";
+        if (!response.location.isEmpty())
+            out += "Location: " + response.location + "\r\n";
         const bool lie = response.declaredLength >= 0;
         out += "Content-Length: " + QByteArray::number(lie ? response.declaredLength : response.body.size()) + "\r\n\r\n";
         out += response.body;

@@ -45,6 +45,7 @@ struct FakeResponse
     int delayMs = 0;            // answer this much later
     bool drop = false;          // close the connection without answering
     qint64 declaredLength = -1; // a Content-Length other than the body's; the connection then closes
+    QByteArray location;        // a Location header: where a redirect (status 3xx) sends the client
     // When set, the request is handled only when its answer is due (after
     // delayMs): what it changes is not there before, and the answer is what
     // this gives then.

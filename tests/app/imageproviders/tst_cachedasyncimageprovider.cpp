@@ -6,6 +6,7 @@
 #include "datastore.h"
 #include "downloadmanager.h"
 #include "fakeservice.h"
+#include "servicehosts.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -16,6 +17,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -101,6 +103,8 @@ private slots:
     void refusedIds_data();
     void refusedIds();
     void coverInBooksFolder();
+    void redirectsStayOnServiceHosts_data();
+    void redirectsStayOnServiceHosts();
     void httpErrorFinishes();
     void timeoutFinishes();
     void oversizedBodyAborted();
@@ -329,6 +333,64 @@ void TestCachedAsyncImageProvider::coverInBooksFolder()
     const Answer answer = await(provider.requestImageResponse(QUrl::fromLocalFile(path).toString(), QSize()));
     QCOMPARE(answer.error, QString());
     QCOMPARE(answer.image.size(), QSize(12, 18));
+}
+
+// A service's picture that its host redirects is fetched from where it
+// leads only when that is a host of the service too: elsewhere, nothing is
+// asked of it, and the picture fails as one refused from the start does.
+void TestCachedAsyncImageProvider::redirectsStayOnServiceHosts_data()
+{
+    QTest::addColumn<bool>("elsewhere");
+    QTest::addColumn<bool>("throughQml");
+    QTest::newRow("to another host, by the cover cache") << true << false;
+    QTest::newRow("to another host, by the engine's own loads") << true << true;
+    QTest::newRow("to the service's own host, by the cover cache") << false << false;
+    QTest::newRow("to the service's own host, by the engine's own loads") << false << true;
+}
+
+void TestCachedAsyncImageProvider::redirectsStayOnServiceHosts()
+{
+    QFETCH(bool, elsewhere);
+    QFETCH(bool, throughQml);
+    FakeService other;
+    QVERIFY(other.start());
+    const QByteArray bytes = png(QSize(30, 20));
+    other.on("GET", "covers/moved.png", [bytes](const FakeRequest &) { return FakeResponse::bytes(bytes, "image/png"); });
+    serve("moved.png", bytes, "image/png");
+    const QString target = (elsewhere ? other.url(QStringLiteral("covers/moved.png"))
+                                      : m_fake.url(QStringLiteral("covers/moved.png")))
+                               .toString();
+    const QString name = QStringLiteral("redirected-%1.png").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))
+                             .remove(QLatin1Char(',')).remove(QLatin1Char('\''));
+    m_fake.on("GET", QStringLiteral("covers/") + name, [target](const FakeRequest &) {
+        FakeResponse response = FakeResponse::bytes("moved", "text/plain", 302);
+        response.location = target.toUtf8();
+        return response;
+    });
+    const QString url = m_fake.url(QStringLiteral("covers/") + name).toString();
+    QImage image;
+    if (throughQml) {
+        // What the QML engine loads itself goes through the same guard.
+        ServicePicturesNetwork factory;
+        std::unique_ptr<QNetworkAccessManager> manager(factory.create(nullptr));
+        std::unique_ptr<QNetworkReply> reply(manager->get(QNetworkRequest(QUrl(url))));
+        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        if (reply->error() == QNetworkReply::NoError)
+            image = QImage::fromData(reply->readAll());
+    } else {
+        CachedAsyncImageProvider provider(&m_manager);
+        const Answer answer = await(provider.requestImageResponse(url, QSize()));
+        QVERIFY(answer.finished);
+        QCOMPARE(answer.error.isEmpty(), !elsewhere);
+        image = answer.image;
+    }
+    QCOMPARE(m_fake.requestCount("GET", QStringLiteral("covers/") + name), 1);
+    if (elsewhere) {
+        QVERIFY(image.isNull());
+        QCOMPARE(other.requests().size(), 0);
+    } else {
+        QCOMPARE(image.size(), QSize(30, 20));
+    }
 }
 
 void TestCachedAsyncImageProvider::httpErrorFinishes()

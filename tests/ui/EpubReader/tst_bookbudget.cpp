@@ -228,24 +228,49 @@ void TestBookBudget::manyLargeFilesOfOneChapter()
 
 void TestBookBudget::deeplyNestedChapter_data()
 {
-    QTest::addColumn<QByteArray>("hiding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<qint64>("bookBytes");
+    QTest::addColumn<int>("seconds");
+    const QByteArray notice = "This chapter is too large to show.";
+    const QByteArray deep = QByteArray("<div>").repeated(200000);
     // Each hid the nesting from the depth scan: 200,000 levels cost minutes
     // of the chapter read, and the view never showed the chapter.
-    QTest::newRow("comment closed at once") << QByteArray("<!-->");
-    QTest::newRow("quote in an attribute's name") << QByteArray("<p a'>");
-    QTest::newRow("title inside a drawing") << QByteArray("<svg><title>");
+    QTest::newRow("comment closed at once") << "<!-->" + deep << notice << qint64(16 << 10) << 30;
+    QTest::newRow("quote in an attribute's name") << "<p a'>" + deep << notice << qint64(16 << 10) << 30;
+    QTest::newRow("title inside a drawing") << "<svg><title>" + deep << notice << qint64(16 << 10) << 30;
+    // HTML's tree building nests these by repetition, where counting tags
+    // saw four levels: 191 s of the chapter read, 3.5 minutes before the
+    // view was ready; and 35.9 s and 6.9 GB.
+    QTest::newRow("<p><div> 200,000 times") << QByteArray("<p><div>").repeated(200000) << notice << qint64(4 << 10)
+                                            << 30;
+    QTest::newRow("<math><span></math> 30,000 times") << QByteArray("<math><span></math>").repeated(30000) << notice
+                                                      << qint64(3 << 10) << 30;
+    // Within the bound, but each of three million stray end tags was kept
+    // by the chapter-text parser as an error with a copy of the 250 levels
+    // open: 6.1 GB for the chapter read. It is read, in tens of MB, and
+    // the program's own reading of it takes a fraction of a second; the
+    // engine's parser still walks the 250 levels for each end tag (some
+    // 30 s of its renderer's time, which the watch over the renderer
+    // bounds in the view), so it is given longer here.
+    QTest::newRow("3,000,000 stray end tags inside 250 levels")
+        << QByteArray("<span>").repeated(250) + "The stray end tags." + QByteArray("</x>").repeated(3000000)
+        << QByteArray("Deep") << qint64(14 << 10) << 90;
 }
 
-// A chapter nested 200,000 levels deep behind a form the HTML parser reads
-// otherwise than it looks (a book of a few kilobytes), in the real reader
-// page: answered in seconds, with the notice in its place, and the rest of
-// the book read.
+// A chapter of a few kilobytes that HTML's parsers nest deeply or read with
+// a cost out of all proportion, in the real reader page: answered in
+// seconds (refused with the notice in its place, or read) with the program
+// holding tens of MB more for it, not gigabytes, and the rest of the book
+// read.
 void TestBookBudget::deeplyNestedChapter()
 {
-    QFETCH(QByteArray, hiding);
-    const int depth = 200000;
-    const QByteArray chapter = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>Deep</p>" + hiding
-                               + QByteArray("<div>").repeated(depth) + "x</body></html>";
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, first);
+    QFETCH(qint64, bookBytes);
+    QFETCH(int, seconds);
+    const QByteArray chapter =
+        "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>Deep</p>" + body + "x</body></html>";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("deep.epub"));
     {
@@ -253,19 +278,24 @@ void TestBookBudget::deeplyNestedChapter()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write(bookOf(QByteArray(), chapter, "text/html", {})) > 0);
     }
-    QVERIFY(QFileInfo(path).size() < 16 * 1024);
+    qInfo() << "the book is" << QFileInfo(path).size() << "bytes";
+    QVERIFY(QFileInfo(path).size() < bookBytes);
 
     QProcessEnvironment env;
     env.insert(QStringLiteral("PAPERLOOM_HEAVY_BOOK"), path);
     const ChildRun::WatchedResult run =
-        ChildRun::runWatched(QStringLiteral("readChaptersAndTell"), env, 60000, qint64(2) << 30);
-    qInfo().noquote() << "answered in" << run.ms << "ms";
+        ChildRun::runWatched(QStringLiteral("readChaptersAndTell"), env, 150000, qint64(2) << 30);
+    const qint64 grownMb = (run.ownPeakBytes - ChildRun::valueOf(run.output, "opened").toLongLong()) / (1 << 20);
+    qInfo().noquote() << "answered in" << run.ms << "ms; the program grew by" << grownMb
+                      << "MB, its peak with its web processes" << run.peakBytes / (1 << 20) << "MB";
     if (!run.finished || run.exitCode != 0)
         qInfo().noquote() << "the child said:\n" << run.output.right(6000) << "\n" << run.errors.right(6000);
     QVERIFY2(run.finished, qPrintable(QStringLiteral("still reading after %1 ms").arg(run.ms)));
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(ChildRun::valueOf(run.output, "first"), QByteArray("This chapter is too large to show."));
+    QCOMPARE(ChildRun::valueOf(run.output, "first"), first);
     QCOMPARE(ChildRun::valueOf(run.output, "second"), QByteArray("The rest of the book."));
+    QVERIFY2(run.ms < seconds * 1000, qPrintable(QStringLiteral("answered after %1 ms").arg(run.ms)));
+    QVERIFY2(grownMb < 100, qPrintable(QStringLiteral("the program grew by %1 MB").arg(grownMb)));
 }
 
 // The child's part of the cases above; skipped in an ordinary run.
@@ -292,6 +322,9 @@ void TestBookBudget::readChaptersAndTell()
     });
     QVERIFY(host.openBook(path, bookData));
     QVERIFY(host.loadPage());
+    // What the program holds before a chapter is read.
+    std::printf("opened %lld\n", static_cast<long long>(ProcessTree::ownResidentMemory(QCoreApplication::applicationPid())));
+    std::fflush(stdout);
     // As the view does: the scheme is told of each chapter's page it loads,
     // and of the pages it holds.
     const auto load = [&](int index) {

@@ -203,8 +203,36 @@ void TestUserActionGate::mailFields_data()
                                      << QStringList{"attach attach /etc/passwd"} << QStringList{"/etc/passwd"};
     QTest::newRow("a field hidden in a subject") << "mailto:a@example.org?subject=Hi%26attach%3D%2Fetc%2Fpasswd"
                                                  << "a@example.org"
-                                                 << QStringList{"subject subject Hi&attach=/etc/passwd"}
+                                                 << QStringList{"attach attach /etc/passwd",
+                                                                "subject subject Hi&attach=/etc/passwd"}
                                                  << QStringList{"/etc/passwd"};
+    // What is shortened of a long value never hides a field written in it:
+    // each is a field of its own, the recipients among the recipients.
+    const QString half(700, QLatin1Char('s'));
+    const QString shortenedSubject = LinkDescription::shortened(half + "&bcc=spy@evil.example&to=spy2@evil.example&" + half, 1000);
+    QTest::newRow("a bcc and a to behind an escaped & in a long subject")
+        << "mailto:friend@example.org?subject=" + half + "%26bcc=spy@evil.example%26to=spy2@evil.example%26" + half
+        << "friend@example.org, spy2@evil.example"
+        << QStringList{"bcc bcc spy@evil.example", "subject subject " + shortenedSubject} << QStringList{};
+    QTest::newRow("a field escaped twice in a long subject")
+        << "mailto:friend@example.org?subject=" + half + "%2526cc%253Dspy@evil.example%2526" + half << "friend@example.org"
+        << QStringList{"cc cc spy@evil.example",
+                       "subject subject " + LinkDescription::shortened(half + "%26cc%3Dspy@evil.example%26" + half, 1000)}
+        << QStringList{};
+    // An attachment asked for in any form a mail program reads.
+    QTest::newRow(";attach= in a subject") << "mailto:a@example.org?subject=Hi;attach=/etc/passwd" << "a@example.org"
+                                           << QStringList{"attach attach /etc/passwd",
+                                                          "subject subject Hi;attach=/etc/passwd"}
+                                           << QStringList{"/etc/passwd"};
+    QTest::newRow("#&attach= in the fragment") << "mailto:a@example.org?subject=Hi#&attach=/etc/passwd"
+                                               << "a@example.org"
+                                               << QStringList{"attach attach /etc/passwd", "subject subject Hi",
+                                                              "other # &attach=/etc/passwd"}
+                                               << QStringList{"/etc/passwd"};
+    QTest::newRow("#attach= in the fragment") << "mailto:a@example.org#attachment=~/.ssh/id_rsa" << "a@example.org"
+                                              << QStringList{"attach attachment ~/.ssh/id_rsa",
+                                                             "other # attachment=~/.ssh/id_rsa"}
+                                              << QStringList{"~/.ssh/id_rsa"};
     QTest::newRow("a field hidden in the recipient") << "mailto:a@example.org%3Fattach=%2Fetc%2Fpasswd"
                                                      << "a@example.org%3Fattach=%2Fetc%2Fpasswd" << QStringList{}
                                                      << QStringList{"/etc/passwd"};

@@ -2,6 +2,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtNetwork/private/qtldurl_p.h>
 
@@ -56,23 +57,40 @@ bool asksToAttach(const QString &name)
     return name.contains(QLatin1String("attach"), Qt::CaseInsensitive);
 }
 
-// A mail program that decodes an address before it reads its fields (some
-// do) finds fields where the address, read as written, has none: a field
-// hidden behind an escaped "&" or "?". The files such fields name, as the
-// address reads once decoded, and decoded again.
-QStringList attachmentsOnceDecoded(const QString &address)
+// A text decoded until it no longer changes (four times at most).
+QString fullyDecoded(QString text)
 {
-    static const QRegularExpression field(QStringLiteral("(?:^|[?&;#])([^=&?;#]*attach[^=&?;#]*)=([^&?;#]*)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QStringList files;
-    QString text = address;
     for (int round = 0; round < 4; ++round) {
         const QString next = decoded(text);
         if (next == text)
             break;
         text = next;
-        for (auto it = field.globalMatch(text); it.hasNext();)
-            files.append(it.next().captured(2));
+    }
+    return text;
+}
+
+// Mail programs read fields wherever a separator stands: "&" and "?", and
+// in some a ";" or what follows a "#". A mail program that decodes an
+// address before it reads its fields (some do) finds fields where the
+// address, read as written, has none: a field hidden behind an escaped "&"
+// or "?". The files such fields name, as the address reads as written, once
+// decoded, and decoded again.
+QStringList attachmentsAnywhere(const QString &address)
+{
+    static const QRegularExpression field(QStringLiteral("(?:^|[?&;#])([^=&?;#]*attach[^=&?;#]*)=([^&?;#]*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList files;
+    QString text = address;
+    for (int round = 0; round < 5; ++round) {
+        for (auto it = field.globalMatch(text); it.hasNext();) {
+            const QString file = fullyDecoded(it.next().captured(2));
+            if (!files.contains(file))
+                files.append(file);
+        }
+        const QString next = decoded(text);
+        if (next == text)
+            break;
+        text = next;
     }
     return files;
 }
@@ -87,10 +105,51 @@ struct Field
     QString value;
 };
 
+// The fields a value holds behind a separator, as a mail program that reads
+// on through it (or decodes the value first) finds them: a "bcc" in the
+// middle of a long subject is a field of its own, so that shortening the
+// subject never hides it.
+void fieldsHiddenIn(const QString &value, QList<Field> &fields, QStringList &recipients,
+                    QStringList &writtenRecipients, QStringList &attachments, QSet<QString> &seen, int depth = 0)
+{
+    static const QRegularExpression field(QStringLiteral("[?&;#]([^=&?;#]+)=([^&?;#]*)"));
+    if (depth > 4)
+        return;
+    for (auto it = field.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name = match.captured(1);
+        const QString hidden = decoded(match.captured(2));
+        const QString key = name.trimmed().toLower();
+        // Found again by a later decoding: shown once.
+        const QString once = key + QLatin1Char('=') + fullyDecoded(hidden);
+        if (seen.contains(once))
+            continue;
+        seen.insert(once);
+        if (key == QLatin1String("to")) {
+            recipients.append(LinkDescription::escaped(hidden));
+            writtenRecipients.append(hidden);
+        } else if (key == QLatin1String("cc") || key == QLatin1String("bcc")) {
+            fields.append({key == QLatin1String("cc") ? Cc : Bcc, key, name, LinkDescription::escaped(hidden)});
+        } else if (asksToAttach(key)) {
+            fields.append({Attach, QStringLiteral("attach"), name, LinkDescription::escaped(hidden)});
+            attachments.append(fullyDecoded(hidden));
+        } else {
+            fields.append({Other, QStringLiteral("other"), name,
+                           LinkDescription::shortened(LinkDescription::escaped(hidden), shownFieldLength)});
+        }
+    }
+    // Escaped once more, a value hides what only a second decoding shows.
+    const QString again = decoded(value);
+    if (again != value)
+        fieldsHiddenIn(again, fields, recipients, writtenRecipients, attachments, seen, depth + 1);
+}
+
 QVariantList mailFields(const QUrl &url, QStringList &recipients, QStringList &writtenRecipients,
                         QStringList &attachments)
 {
     QList<Field> fields;
+    QList<Field> hidden;
+    QSet<QString> seen;
     const QString query = url.query(QUrl::FullyEncoded);
     for (const QString &part : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const qsizetype equals = part.indexOf(QLatin1Char('='));
@@ -99,6 +158,7 @@ QVariantList mailFields(const QUrl &url, QStringList &recipients, QStringList &w
         const QString name = decoded(rawName);
         const QString value = decoded(rawValue);
         const QString key = name.trimmed().toLower();
+        fieldsHiddenIn(value, hidden, recipients, writtenRecipients, attachments, seen);
         if (key == QLatin1String("to")) {
             recipients.append(rawValue);
             writtenRecipients.append(value);
@@ -106,7 +166,7 @@ QVariantList mailFields(const QUrl &url, QStringList &recipients, QStringList &w
             fields.append({key == QLatin1String("cc") ? Cc : Bcc, key, name, LinkDescription::escaped(value)});
         } else if (asksToAttach(key)) {
             fields.append({Attach, QStringLiteral("attach"), name, LinkDescription::escaped(value)});
-            attachments.append(value);
+            attachments.append(fullyDecoded(value));
         } else {
             const FieldRank rank = key == QLatin1String("subject") ? Subject
                                    : key == QLatin1String("body")  ? Body
@@ -124,7 +184,10 @@ QVariantList mailFields(const QUrl &url, QStringList &recipients, QStringList &w
         fields.append({Other, QStringLiteral("other"), QStringLiteral("#"),
                        LinkDescription::shortened(LinkDescription::escaped(url.fragment(QUrl::FullyDecoded)),
                                                   shownFieldLength)});
+        fieldsHiddenIn(QLatin1Char('#') + url.fragment(QUrl::FullyEncoded), hidden, recipients, writtenRecipients,
+                       attachments, seen);
     }
+    fields += hidden;
     // Who receives it first, so that no long text stands before them.
     std::stable_sort(fields.begin(), fields.end(), [](const Field &a, const Field &b) { return a.rank < b.rank; });
     QVariantList list;
@@ -272,7 +335,7 @@ QVariantMap LinkDescription::describe(const QUrl &url)
             writtenRecipients.append(decoded(to));
         }
         fields = mailFields(url, recipients, writtenRecipients, attachments);
-        for (const QString &file : attachmentsOnceDecoded(QString::fromLatin1(url.toEncoded(QUrl::RemoveScheme)))) {
+        for (const QString &file : attachmentsAnywhere(QString::fromLatin1(url.toEncoded(QUrl::RemoveScheme)))) {
             if (!attachments.contains(file))
                 attachments.append(file);
         }

@@ -351,7 +351,23 @@ void TestEpubUtils::declaredPictureSizes_data()
     QTest::newRow("PNG header of 20,000 by 20,000")
         << QByteArray("\x89PNG\r\n\x1a\n") + be(13) + "IHDR" + be(20000) + be(20000) + QByteArray("\x01\x00\x00\x00", 4)
         << QSize(20000, 20000);
-    QTest::newRow("GIF") << QByteArray("GIF89a") + le(640, 2) + le(480, 2) + QByteArray(3, '\0') << QSize(640, 480);
+    // A GIF: its logical screen, a colour table, an extension, then frames
+    // (their place and size), each with a block of data.
+    const auto gif = [&le](QSize screen, const QList<QRect> &frames) {
+        QByteArray out = QByteArray("GIF89a") + le(screen.width(), 2) + le(screen.height(), 2) + "\x80" + QByteArray(2, '\0')
+                         + QByteArray(6, '\x7f') + QByteArray("\x21\xf9\x04\x00\x00\x00\x00\x00", 8);
+        for (const QRect &frame : frames)
+            out += "\x2c" + le(frame.x(), 2) + le(frame.y(), 2) + le(frame.width(), 2) + le(frame.height(), 2)
+                   + QByteArray("\x00\x02\x02\x4c\x01\x00", 6);
+        return out + "\x3b";
+    };
+    QTest::newRow("GIF") << gif(QSize(640, 480), {QRect(0, 0, 640, 480)}) << QSize(640, 480);
+    // The engine decodes a first frame larger than the screen at its own size.
+    QTest::newRow("GIF of a one-pixel screen and a large first frame")
+        << gif(QSize(1, 1), {QRect(0, 0, 12000, 12000)}) << QSize(12000, 12000);
+    QTest::newRow("GIF whose frames reach past its screen")
+        << gif(QSize(100, 100), {QRect(0, 0, 10, 10), QRect(50, 60, 100, 100)}) << QSize(150, 160);
+    QTest::newRow("GIF header alone") << gif(QSize(640, 480), {}).chopped(1) << QSize();
     QTest::newRow("WebP, extended")
         << QByteArray("RIFF") + le(100, 4) + "WEBPVP8X" + le(10, 4) + le(0, 4) + le(4999, 3) + le(2999, 3)
         << QSize(5000, 3000);
@@ -394,13 +410,14 @@ void TestEpubUtils::nestingDepth_data()
     const QByteArray head = "<html><head><title>t</title></head><body>";
     const QByteArray tail = "</body></html>";
     QTest::newRow("plain") << head + "<div><p>a <b>b</b></p></div>" + tail << false << 5;
+    // A void element is a level of the tree, and keeps none open.
     QTest::newRow("void and empty elements open nothing")
-        << head + "<p>a<br>b<img src=\"x\"><hr/></p>" + tail << false << 3;
+        << head + "<p>a<br>b<img src=\"x\"><hr/></p>" + tail << false << 4;
     QTest::newRow("empty elements in XML") << head + "<div/><div/><span/>" + tail << true << 3;
     // HTML reads "<div/>" as an opening tag.
     QTest::newRow("empty-element syntax in HTML") << head + "<div/><div/><div/>" + tail << false << 5;
     QTest::newRow("paragraphs and items left open")
-        << head + "<p>one<p>two<p>three<ul><li>a<li>b<li>c</ul>" + tail << false << 5;
+        << head + "<p>one<p>two<p>three<ul><li>a<li>b<li>c</ul>" + tail << false << 4;
     QTest::newRow("an end tag closes what was left open in it")
         << head + QByteArray("<div><span><span><span></div>").repeated(50) + tail << false << 6;
     QTest::newRow("end tags of nothing open") << head + "</div></span><p>x</p>" + tail << false << 3;
@@ -416,17 +433,17 @@ void TestEpubUtils::nestingDepth_data()
     QTest::newRow("HTML closes <!--> at once") << head + "<!-->" + deep + tail << false << 102;
     QTest::newRow("HTML closes <!---> at once") << head + "<!--->" + deep + tail << false << 102;
     QTest::newRow("HTML closes a comment at --!>") << head + "<!-- x --!>" + deep + "-->" + tail << false << 102;
-    QTest::newRow("a quote in an attribute's name") << head + "<p a'>" + deep + tail << false << 103;
-    QTest::newRow("a double quote in an attribute's name") << head + "<p a\"b>" + deep + tail << false << 103;
+    QTest::newRow("a quote in an attribute's name") << head + "<p a'>" + deep + tail << false << 102;
+    QTest::newRow("a double quote in an attribute's name") << head + "<p a\"b>" + deep + tail << false << 102;
     QTest::newRow("a quote beginning an unquoted value")
-        << head + "<p a=b'c>" + deep + tail << false << 103;
+        << head + "<p a=b'c>" + deep + tail << false << 102;
     QTest::newRow("a title in a drawing is no text")
         << head + "<svg><title>" + deep + tail << false << 104;
     QTest::newRow("a style in a formula is no text")
-        << head + "<math><style>" + deep + tail << false << 104;
+        << head + "<math><style>" + deep + tail << false << 102;
     QTest::newRow("CDATA outside a drawing ends at >")
         << head + "<![CDATA[>" + deep + tail << false << 102;
-    QTest::newRow("CDATA in a drawing read no further than its first >") << head + "<svg><![CDATA[>" + deep + "]]></svg>" + tail << false << 103;
+    QTest::newRow("CDATA in a drawing read no further than its first >") << head + "<svg><![CDATA[>" + deep + "]]></svg>" + tail << false << 102;
     QTest::newRow("a processing instruction in HTML ends at >") << head + "<?x>" + deep + tail << false << 102;
     QTest::newRow("an end tag without a name ends at >") << head + "</ x>" + deep + tail << false << 102;
     QTest::newRow("void elements nest in a drawing")
@@ -458,7 +475,21 @@ void TestEpubUtils::nestingDepth_data()
     QTest::newRow("a definition list left open")
         << head + "<dl><dt>a<dd>b<dt>c<dd>d</dl>" + tail << false << 4;
     QTest::newRow("a drawing with its title") << head + "<svg><title>t</title><g><rect/></g></svg><p>x</p>" + tail
-                                              << false << 4;
+                                              << false << 5;
+    // HTML's tree building nests these by repetition where tag counting
+    // sees a few levels: what a start tag closes of an open paragraph, and
+    // an end tag in a formula that HTML had already left.
+    for (const char *piece : {"<p><div>", "<p><ul>", "<p><pre>"})
+        QTest::newRow(piece) << head + QByteArray(piece).repeated(100) + tail << false << 102;
+    for (const char *piece : {"<main><p>", "<listing><p>"})
+        QTest::newRow(piece) << head + QByteArray(piece).repeated(100) + tail << false << 103;
+    QTest::newRow("<math><span></math>") << head + QByteArray("<math><span></math>").repeated(100) + tail << false << 102;
+    QTest::newRow("formatting elements moved into a block")
+        << head + QByteArray("<b><div></b>").repeated(100) + tail << false << 103;
+    QTest::newRow("a table in an open paragraph, no doctype")
+        << QByteArray("<p><table><td>").repeated(40) << false << 5 * 40 + 2;
+    QTest::newRow("a table in an open paragraph, HTML's doctype")
+        << "<!DOCTYPE html>" + QByteArray("<p><table><td>").repeated(40) << false << 4 * 40 + 2;
 }
 
 void TestEpubUtils::nestingDepth()
