@@ -48,6 +48,13 @@ QtObject {
 
     // How long a chapter loading in the page has to report itself loaded.
     property int loadTimeout: 20000
+    // ...and the first one loaded into a page brought back after its
+    // renderer ended: this engine may never tell that chapter's document
+    // it is loaded (its report never comes), and the reader would wait out
+    // the whole watchdog for a page that is back within a second. Loaded
+    // again, it reports as any other.
+    property int firstLoadAfterPageEndTimeout: 2000
+    property bool pageJustBack: false
     // A chapter the reader waited for never came, even loaded again: the
     // view says the book can't be shown rather than wait for ever.
     property bool gaveUp: false
@@ -63,7 +70,6 @@ QtObject {
     // is let go, and when it was the one the reader waits for the view
     // gives up on the book, so nothing waits on it for ever.
     readonly property Timer loadWatchdog: Timer {
-        interval: loading.loadTimeout
         repeat: false
         onTriggered: loading.loadsTimedOut()
     }
@@ -242,6 +248,8 @@ QtObject {
         const options = { frameName: name, chapterUrl: url, isFixedLayout: controller.isFixedLayout,
                           isOffscreen: !!isOffscreen }
         loadKinds[index] = { where: whereToLoad, offscreen: !!isOffscreen }
+        loadWatchdog.interval = pageJustBack ? firstLoadAfterPageEndTimeout : loadTimeout
+        pageJustBack = false
         loadWatchdog.restart()
         // What the page pulls in from here on is counted as this chapter's.
         book.chapterLoading(url)

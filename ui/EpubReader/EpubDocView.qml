@@ -396,6 +396,13 @@ FocusScope {
             epubController.triggerLoadedChaptersMetaInfoRefresh()
         }
         onRestoreRequested: (chapterIndex, positionInBook, cfi) => {
+            // What was asked of the page while it was gone went with it:
+            // a chapter still waiting for its report would hold the place
+            // read back until the loading watchdog gave up on it.
+            chapterLoading.forgetLoads()
+            epubController.loadedChaptersMetaInfo = epubController.loadedChaptersMetaInfo.filter(e => e.ready)
+            epubController.triggerLoadedChaptersMetaInfoRefresh()
+            chapterLoading.pageJustBack = true
             readerStyles.applyColors()
             chapterLoading.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, "", -1)
         }
@@ -474,6 +481,9 @@ FocusScope {
         fixed: fixedLayout
         chaptersCount: d.chaptersCount
         slidesPages: d.slidesPages
+        holding: pageRecovery.recovering
+        viewReady: root.ready
+        navigationInProgress: root.navigationInProgress
     }
 
     BookPlaces {
@@ -576,6 +586,7 @@ FocusScope {
         bottomInset: root.bottomInset
         keysToBook: root.keysToBook
         viewFocused: root.activeFocus
+        holding: pageRecovery.recovering
     }
 
     // ---- Keys ------------------------------------------------------------------

@@ -32,6 +32,9 @@ Item {
     // The keys go to the book, and the view has the keyboard.
     property bool keysToBook: false
     property bool viewFocused: false
+    // The page is being brought back: the keys that turn are heard, and the
+    // turns held until it is.
+    property bool holding: false
 
     readonly property alias previous: prevChapterButton
     readonly property alias next: nextChapterButton
@@ -70,7 +73,7 @@ Item {
 
         Shortcut {
             sequences: [StandardKey.MoveToPreviousPage, StandardKey.MoveToPreviousLine, "Shift+Space"]
-            enabled: arrows.keysToBook && prevChapterButton.enabled
+            enabled: arrows.keysToBook && (prevChapterButton.enabled || arrows.holding)
             onActivated: prevChapterButton.clicked()
         }
     }
@@ -102,12 +105,12 @@ Item {
 
         Shortcut {
             sequences: [StandardKey.MoveToNextPage, StandardKey.MoveToNextLine]
-            enabled: arrows.keysToBook && nextChapterButton.enabled
+            enabled: arrows.keysToBook && (nextChapterButton.enabled || arrows.holding)
             onActivated: nextChapterButton.clicked()
         }
         Shortcut {
             sequences: ["Space"]
-            enabled: arrows.keysToBook && nextChapterButton.enabled && arrows.viewFocused
+            enabled: arrows.keysToBook && (nextChapterButton.enabled || arrows.holding) && arrows.viewFocused
             onActivated: nextChapterButton.clicked()
         }
     }

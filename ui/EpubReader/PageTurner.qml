@@ -11,7 +11,8 @@ import QtQuick
 // Interface: `turn(step)`, `turnPageTowards(side)`, `pageButtonOn(side)`,
 // `canSwipe(side)`, `swipe(side)`, `scrollBy(dy)`, `scrollReading(step,
 // across, down)`, `scrollByWheel(pixels, pastEnd, moved)`, `turnDocument(step)`,
-// `turnWaiting()` (a chapter became ready), `slidesPages`.
+// `turnWaiting()` (a chapter became ready), `slidesPages`; `holding` (the
+// page is being brought back: turns are held until it is).
 QtObject {
     id: turner
 
@@ -30,6 +31,37 @@ QtObject {
 
     // A turn waiting for the chapter it goes to.
     property int turnAfterLoad: 0
+    // The page is gone and being brought back (PageRecovery): turns asked
+    // for meanwhile are held, and made one by one once the page is back at
+    // the place read (nothing of the old page is there to turn).
+    property bool holding: false
+    property bool viewReady: false
+    property bool navigationInProgress: false
+    property int heldTurns: 0
+    readonly property Timer heldTurnTimer: Timer {
+        interval: 50
+        repeat: true
+        running: !turner.holding && turner.heldTurns !== 0
+        onTriggered: turner.turnHeld()
+    }
+    // Ticks of the timer the page has been at rest for, back at its place.
+    property int restingTicks: 0
+    function turnHeld() {
+        if (holding || heldTurns === 0 || !viewReady || navigationInProgress || controller.scrollingInProgress
+                || controller.loadedChaptersMetaInfo.length === 0 || controller.hasNotReadyChapters()) {
+            restingTicks = 0
+            return
+        }
+        // The place read is put back by a scroll of its own after the
+        // chapter is ready: the turn waits for the page to rest a moment.
+        if (++restingTicks < 4)
+            return
+        restingTicks = 0
+        const step = heldTurns > 0 ? 1 : -1
+        heldTurns -= step
+        console.log("A turn held while the page came back:", step)
+        turn(step)
+    }
 
     function pageButtonOn(side) {
         return (side === "left") !== controller.isRtl ? previousButton : nextButton
@@ -50,6 +82,10 @@ QtObject {
         return (side === "right") !== controller.isRtl ? 1 : -1
     }
     function turnPageTowards(side) {
+        if (holding && !controller.isVerticalScrollingEnabled) {
+            turn(stepTowards(side))
+            return
+        }
         const button = pageButtonOn(side)
         if (controller.isVerticalScrollingEnabled) {
             // Across a chapter wider than the window by the arrow step,
@@ -67,6 +103,10 @@ QtObject {
             button.clicked()
     }
     function turn(step) {
+        if (holding) {
+            heldTurns += step
+            return
+        }
         if (controller.isFixedLayout) {
             if (fixed.canTurnWithin(step)) {
                 fixed.turnWithin(step)

@@ -28,7 +28,7 @@ Item {
     Shortcut {
         id: prevPageShortcut
         sequences: [StandardKey.MoveToPreviousPage]
-        enabled: keys.keysToBook && !keys.previousButton.enabled
+        enabled: keys.keysToBook && !keys.previousButton.enabled && !keys.turner.holding
         onActivated: keys.scrollScreen(-1)
     }
     Shortcut {
@@ -46,19 +46,19 @@ Item {
     Shortcut {
         sequences: [StandardKey.MoveToPreviousChar]
         enabled: keys.keysToBook && (keys.controller.isFixedLayout || keys.controller.isVerticalScrollingEnabled
-                                     || keys.turner.pageButtonOn("left").enabled)
+                                     || keys.turner.pageButtonOn("left").enabled || keys.turner.holding)
         onActivated: keys.turner.turnPageTowards("left")
     }
     Shortcut {
         sequences: [StandardKey.MoveToNextChar]
         enabled: keys.keysToBook && (keys.controller.isFixedLayout || keys.controller.isVerticalScrollingEnabled
-                                     || keys.turner.pageButtonOn("right").enabled)
+                                     || keys.turner.pageButtonOn("right").enabled || keys.turner.holding)
         onActivated: keys.turner.turnPageTowards("right")
     }
     Shortcut {
         id: nextPageShortcut
         sequences: [StandardKey.MoveToNextPage]
-        enabled: keys.keysToBook && !keys.nextButton.enabled
+        enabled: keys.keysToBook && !keys.nextButton.enabled && !keys.turner.holding
         onActivated: keys.scrollScreen(1)
     }
     Shortcut {

@@ -140,6 +140,7 @@ public:
                 {QStringLiteral("exitCode"), result.exitCode},
                 {QStringLiteral("ms"), result.ms},
                 {QStringLiteral("peakMb"), double(result.peakBytes) / (1 << 20)},
+                {QStringLiteral("ownPeakMb"), double(result.ownPeakBytes) / (1 << 20)},
                 {QStringLiteral("output"), QString::fromUtf8(result.output + result.errors)}};
     }
     Q_INVOKABLE QString apartRow() const { return qEnvironmentVariable("PAPERLOOM_TEST_APART_ROW"); }

@@ -1,12 +1,15 @@
 #include "renderprocesswatch.h"
 
+#include "freedmemory.h"
 #include "readerlayers.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 
 #include <deque>
@@ -162,6 +165,28 @@ private:
     qint64 m_tid = 0;
 };
 
+// The resident memory of this program's own process, in pages.
+qint64 ownResidentPages()
+{
+    // "size resident shared ...", in pages.
+    const QList<QByteArray> fields = readSmallFile(QStringLiteral("/proc/self/statm")).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+}
+
+// What the heaps of this program freed, given back to the system a few
+// times over the seconds after a page went: the engine's compositor lets go
+// of a page's layers as it hears the page is gone, and the C library keeps
+// what was freed in its heaps (hundreds of megabytes of them) unless asked.
+void handBackFreedMemoryLater()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    for (const int ms : {500, 1500, 3000, 6000}) {
+        QTimer::singleShot(ms, application, [] { QThreadPool::globalInstance()->start([] { FreedMemory::handBack(); }); });
+    }
+}
+
 int openProcessHandle(qint64 pid)
 {
 #ifdef SYS_pidfd_open
@@ -227,6 +252,10 @@ public slots:
         m_lastCompositorTicks = m_compositor.busyTicks();
         m_compositorTicks = 0;
         m_lastResident = 0;
+        // What this program holds as the page begins: what it takes on
+        // from here is the book's (lowered to the least seen, as what an
+        // earlier page held is given back).
+        m_ownBasePages = ownResidentPages();
         sample();
     }
 
@@ -245,6 +274,7 @@ private:
         m_pid = 0;
         m_loadStartMs = -1;
         m_window.clear();
+        m_recent.clear();
     }
 
     void sample()
@@ -259,14 +289,47 @@ private:
         }
         static const qint64 tick = qMax<qint64>(1, ::sysconf(_SC_CLK_TCK));
         static const qint64 page = qMax<qint64>(1, ::sysconf(_SC_PAGESIZE));
-        // What the compositor draws for the page counts while the page is
-        // on the screen (a page out of sight is not drawn).
+        const qint64 now = m_clock.elapsed();
+        const qint64 ownPages = ownResidentPages();
         const qint64 compositor = m_compositor.busyTicks();
-        if (m_shared->visible.load() && compositor >= m_lastCompositorTicks)
-            m_compositorTicks += compositor - m_lastCompositorTicks;
+        const qint64 compositorDelta = qMax<qint64>(0, compositor - m_lastCompositorTicks);
         m_lastCompositorTicks = compositor;
+        const qint64 lastSampleMs = m_lastSampleMs;
+        m_lastSampleMs = now;
+        if (m_afterEndMs >= 0) {
+            // A page ended for what it took: the compositor finishes the
+            // frame it was drawing for it (a frame handed to it is drawn to
+            // the end, for seconds), and what that takes, memory and time,
+            // is no doing of the page that follows. It counts again once
+            // this program has stopped growing and the compositor resting
+            // for a while.
+            if (ownPages > m_ownBasePages || compositorDelta * 1000 / tick * 2 > now - lastSampleMs) {
+                m_ownBasePages = qMax(m_ownBasePages, ownPages);
+                m_lastRiseMs = now;
+            }
+            if (now - m_lastRiseMs >= AfterEndQuietMs || now - m_afterEndMs >= AfterEndLongestMs)
+                m_afterEndMs = -1;
+        } else {
+            // What the compositor draws for the page counts while the page
+            // is on the screen (a page out of sight is not drawn).
+            if (m_shared->visible.load())
+                m_compositorTicks += compositorDelta;
+            if (ownPages > 0 && ownPages < m_ownBasePages)
+                m_ownBasePages = ownPages;
+        }
         const qint64 busy = (stat.busyTicks + m_compositorTicks) * 1000 / tick;
-        const qint64 resident = stat.residentPages * page;
+        // The renderer's memory, and what this program took on while the
+        // page is shown: where OpenGL is drawn by the processor, the
+        // engine's display compositor and GPU work run in this process and
+        // keep a layer for each filtered or blended box of the page there
+        // (a thousand boxes of the page's size take gigabytes while the
+        // renderer holds a hundred megabytes).
+        // While a screen reader reads, the engine hands this program the
+        // accessibility tree of every node of the chapters held (built and
+        // kept here): that much of its growth is the reading's.
+        const qint64 ownAllowance = m_shared->read.load() ? RenderProcessWatch::OwnGrowthAllowanceRead : 0;
+        const qint64 ownGrowth = qMax<qint64>(0, (ownPages - m_ownBasePages) * page - ownAllowance);
+        const qint64 resident = stat.residentPages * page + ownGrowth;
         // Sampled more often near the bound, or while the memory grows fast
         // (a picture being decoded takes hundreds of megabytes a second).
         const bool read = m_shared->read.load();
@@ -277,17 +340,33 @@ private:
                            || resident - m_lastResident > (qint64(16) << 20);
         m_lastResident = resident;
         m_timer->start(quick ? RenderProcessWatch::QuickSampleMs : RenderProcessWatch::SampleMs);
-        const qint64 now = m_clock.elapsed();
         emit sampled(m_pid, resident, busy);
 
-        // A chapter loading: the time since it began.
+        // The page's recent samples, whatever it does: how busy it kept a
+        // processor just before a chapter began to load.
+        m_recent.push_back({now, busy});
+        while (m_recent.size() > 2 && now - m_recent[1].first >= RecentMs)
+            m_recent.pop_front();
+        // A chapter loading: the time since it began, less what the page
+        // took at the pace it kept before (a page that keeps drawing goes
+        // on drawing while the chapter beside it loads, and that is the
+        // page's doing, not the chapter's).
         const int loads = m_shared->loads.load();
         if (!m_shared->loading.load()) {
             m_loadStartMs = -1;
         } else if (m_loadStartMs < 0 || loads != m_loads) {
             m_loadStartMs = busy;
+            m_loadStartClockMs = now;
+            const auto &first = m_recent.front();
+            m_pagePermille = now - first.first >= RecentMs / 2
+                                 ? qBound(qint64(0), (busy - first.second) * 1000 / (now - first.first), qint64(4000))
+                                 : 0;
         }
         m_loads = loads;
+        const qint64 loadingBusy = m_loadStartMs < 0
+                                       ? -1
+                                       : qMax<qint64>(0, busy - m_loadStartMs
+                                                             - m_pagePermille * (now - m_loadStartClockMs) / 1000);
         // A settled page: its samples since it settled, the count starting
         // again with each move.
         const int moves = m_shared->moves.load();
@@ -303,7 +382,7 @@ private:
         int reason = 0;
         if (resident > maxResident)
             reason = 1;
-        else if (m_loadStartMs >= 0 && busy - m_loadStartMs > maxLoadingBusy)
+        else if (loadingBusy > maxLoadingBusy)
             reason = 2;
         else if (m_window.size() > 1 && now - m_window.front().first >= RenderProcessWatch::BusyWindowMs
                  && (busy - m_window.front().second) * 100
@@ -317,13 +396,14 @@ private:
         const qint64 pid = m_pid;
         qCWarning(lcRenderWatch).noquote() << "The book's renderer" << pid << "is past its bound for"
                                            << RenderProcessWatch::endReasonName(reason)
-                                           << "(" << resident / (1 << 20) << "MiB," << busy << "ms busy"
-                                           << (m_loadStartMs >= 0 ? QStringLiteral(", %1 ms of them loading")
-                                                                        .arg(busy - m_loadStartMs)
+                                           << "(" << resident / (1 << 20) << "MiB," << ownGrowth / (1 << 20)
+                                           << "MiB of them taken on by this program," << busy << "ms busy"
+                                           << (loadingBusy >= 0 ? QStringLiteral(", %1 ms of them the chapter loading's")
+                                                                        .arg(loadingBusy)
                                                                   : QString())
                                            << "); ended";
         m_shared->endReason = reason;
-        m_shared->endLoadingMs = m_loadStartMs >= 0 ? busy - m_loadStartMs : -1;
+        m_shared->endLoadingMs = loadingBusy;
         m_shared->endedPid = pid;
         bool signalled = false;
         if (m_handle >= 0) {
@@ -335,6 +415,7 @@ private:
             signalled = again.valid && again.startTicks == m_startTicks && ::kill(pid_t(pid), SIGKILL) == 0;
         }
         release();
+        m_afterEndMs = m_lastRiseMs = m_clock.elapsed();
         if (!signalled) {
             m_shared->endedPid = 0;
             return;
@@ -349,10 +430,24 @@ private:
     int m_handle = -1;
     qint64 m_startTicks = 0;
     qint64 m_loadStartMs = -1;
+    qint64 m_loadStartClockMs = 0;
+    // The page's pace before the chapter loading began, in thousandths of
+    // a processor, over its samples of the last while.
+    static constexpr qint64 RecentMs = 1500;
+    qint64 m_pagePermille = 0;
+    std::deque<std::pair<qint64, qint64>> m_recent;  // (when, busy ms)
     CompositorThread m_compositor;
     qint64 m_lastCompositorTicks = 0;
     qint64 m_compositorTicks = 0;
     qint64 m_lastResident = 0;
+    qint64 m_ownBasePages = 0;
+    // Since when a page the watch ended is still being finished by the
+    // compositor (-1: none), and when this program last grew meanwhile.
+    static constexpr qint64 AfterEndQuietMs = 1000;
+    static constexpr qint64 AfterEndLongestMs = 15000;
+    qint64 m_afterEndMs = -1;
+    qint64 m_lastRiseMs = 0;
+    qint64 m_lastSampleMs = 0;
     int m_loads = 0;
     int m_moves = 0;
     std::deque<std::pair<qint64, qint64>> m_window;  // (when, busy ms)
@@ -380,6 +475,8 @@ RenderProcessWatch::~RenderProcessWatch()
     if (m_thread) {
         m_thread->quit();
         m_thread->wait();
+        // The book is closed: what its page held in this program goes back.
+        handBackFreedMemoryLater();
     }
 }
 
@@ -476,6 +573,7 @@ void RenderProcessWatch::onSampled(qint64 pid, qint64 residentBytes, qint64 busy
 
 void RenderProcessWatch::onEnded(qint64 pid, const QString &reason)
 {
+    handBackFreedMemoryLater();
     emit ended(pid, reason);
 }
 

@@ -20,12 +20,13 @@ class RenderProcessSampler;
 // what is actually taken, whatever the bytes. Past a bound the renderer is
 // ended, and the view shows a notice in place of the chapter at fault.
 //
-// What is the book's: its renderer's memory, and the processor time of its
+// What is the book's: its renderer's memory and what this program's own
+// process took on since the page began (the engine's display compositor
+// and GPU work run here, drawing in software, and keep a layer for each
+// filtered or blended box of the page), and the processor time of its
 // renderer and of this program's display compositor thread, where the
-// engine (its GPU work in this process, drawing in software) draws a page's
-// filters and shadows frame after frame while the renderer idles. Decoded
-// pictures, style and layout are the renderer's; this program's own memory
-// does not grow with them.
+// engine draws a page's filters and shadows frame after frame while the
+// renderer idles. Decoded pictures, style and layout are the renderer's.
 //
 // The view hands in the renderer's process id (the web view's
 // renderProcessPid), whether a chapter is loading (not yet ready), whether
@@ -55,7 +56,8 @@ class RenderProcessWatch : public QObject
     Q_PROPERTY(qint64 busyMs READ busyMs NOTIFY sampled)
 
 public:
-    // The memory a renderer may hold. A reader page with its neighbouring
+    // The memory a renderer (with what this program took on beside it) may
+    // hold. A reader page with its neighbouring
     // chapters takes 85 to 135 MB for the sample books of text, and 190 MB
     // for the picture book of full-page plates turned through ten pages;
     // the engine keeps only so many decoded pictures of its own accord, so
@@ -65,6 +67,9 @@ public:
     // takes its renderer to 480 to 530 MB then, where the sample books take
     // 100 to 200.
     static constexpr qint64 MaxResidentBytesRead = qint64(640) << 20;
+    // What this program may take on beside the renderer, uncounted, while a
+    // screen reader reads (the page's accessibility tree is kept here too).
+    static constexpr qint64 OwnGrowthAllowanceRead = qint64(256) << 20;
     // The processor time a chapter may take before it is ready (what its
     // renderer and the compositor spend from the moment it began loading).
     // The sample books' chapters are ready within a third of a second.

@@ -704,6 +704,55 @@ TestCase {
         verify(look.ink > 0)
     }
 
+    // The page is back within seconds after its renderer ends, at the place
+    // read, and a key pressed while it comes back turns once it is: the
+    // chapter loaded into the new page reports itself as any other, with
+    // nothing left waiting for the reader's watchdog.
+    function test_l_render_process_killed_back_within_seconds_data() {
+        return [{ tag: "at a chapter's first page", turns: 0, key: Qt.Key_Right, step: 1 },
+                { tag: "pages into a chapter", turns: 2, key: Qt.Key_Right, step: 1 },
+                { tag: "pages into a chapter, turned back", turns: 3, key: Qt.Key_Left, step: -1 }]
+    }
+    function test_l_render_process_killed_back_within_seconds(data) {
+        open("childrens-literature.epub")
+        // To the long chapter, past the cover and the contents.
+        clickArrow("nextChapterButton")
+        settle()
+        clickArrow("nextChapterButton")
+        settle()
+        compare(position().chapterIndex, 2)
+        const next = child("nextChapterButton")
+        for (let i = 0; i < data.turns; ++i) {
+            keyClick(Qt.Key_Right)
+            tryVerify(() => next.enabled, 20000, "turned")
+            settle()
+        }
+        const chapter = position().chapterIndex
+        const screen = view.currentScreenInChapter
+        const webView = child("webView")
+        const pid = webView.renderProcessPid
+        verify(testTools.kill(pid))
+        const clock = new Date()
+        tryVerify(() => !view.ready, 5000, "not ready while the page is gone")
+        // Pressed while the page is gone: heard once it is back.
+        keyClick(data.key)
+        const back = () => view.ready && child("pageHolder").readyForDisplay && !view.navigationInProgress
+                           && !controller().hasNotReadyChapters() && position().chapterIndex === chapter
+                           && view.currentScreenInChapter === screen + data.step
+        let came = false
+        tryVerify(() => came || (came = back()), 20000,
+                  "back at screen " + (screen + data.step) + " of chapter " + chapter + ": "
+                  + JSON.stringify({ ready: view.ready, failed: view.failed, chapter: position().chapterIndex,
+                                     screen: view.currentScreenInChapter, nav: view.navigationInProgress }))
+        const took = new Date() - clock
+        console.log("the page was back, the key turned, in", took, "ms")
+        verify(took < 6000, "the page came back in " + took + " ms")
+        settle()
+        compare(position().chapterIndex, chapter)
+        compare(view.currentScreenInChapter, screen + data.step)
+        verify(paperAndInk(view.readingTheme.paper).ink > 0, "the page drawn")
+    }
+
     // While the page comes back the view is not ready: a script queued then
     // waits for the new page instead of running into none. When the page
     // ends again before the reader moved on, the book says it can't be

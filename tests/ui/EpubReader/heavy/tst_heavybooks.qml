@@ -91,9 +91,38 @@ TestCase {
                + "</defs><use href=\"#g" + levels + "\"/></svg>"
     }
 
+    // Boxes as large as the page, each drawn over a filter of what lies
+    // behind it or blended into it: the engine's display compositor makes a
+    // layer of the page's size for each, in this program's own process where
+    // OpenGL is drawn by the processor, while the renderer stays small.
+    function layeredBoxes(kind, count) {
+        const effect = kind === "backdrop" ? "backdrop-filter: brightness(0.99)"
+                                           : "background: rgba(200, 0, 0, 0.02); mix-blend-mode: multiply"
+        const style = "<style>.b { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; "
+                      + "will-change: transform; " + effect + " }</style>"
+        let boxes = ""
+        for (let i = 0; i < count; ++i)
+            boxes += "<div class=\"b\"></div>"
+        return { file: "heavy.xhtml", content: xhtml(style, "<p>Layers.</p>" + boxes) }
+    }
+    // A blur animated over a box of stacked shadows, as large as the page.
+    function blurChapter() {
+        let shadows = []
+        for (let i = 1; i <= 24; ++i)
+            shadows.push("0 0 " + (i * 8) + "px " + (i * 2) + "px rgba(" + (i * 10) + ", 0, 0, 0.5)")
+        const style = "<style>@keyframes pulse { from { filter: blur(4px) } to { filter: blur(40px) } }"
+                      + " #blur { width: 90vw; height: 80vh; margin: 5vh auto; background: #36c;"
+                      + " box-shadow: " + shadows.join(", ") + "; animation: pulse 0.5s infinite alternate }</style>"
+        return { file: "heavy.xhtml", content: xhtml(style, "<p>A blur.</p><div id=\"blur\"></div>") }
+    }
+
     // Each heavy book: its chapters, the chapter at fault, and how the
     // reader comes to it (opened there, or turned to chapter after chapter).
     function heavyBook(row) {
+        if (row === "backdrop" || row === "blend")
+            return { chapter: 1, book: writeBook(row + ".epub", [plainChapter, layeredBoxes(row, 600)], {}) }
+        if (row === "blur")
+            return { chapter: 1, book: writeBook("blur.epub", [plainChapter, blurChapter()], {}) }
         const png = testTools.bilevelPng(20000, 20000)
         if (row === "pictures") {
             let pictures = ""
@@ -135,15 +164,7 @@ TestCase {
             }
             return { chapter: 0, turned: true, book: writeBook("styles.epub", spine, extra) }
         }
-        // A blur animated over a box of stacked shadows, as large as the page.
-        let shadows = []
-        for (let i = 1; i <= 24; ++i)
-            shadows.push("0 0 " + (i * 8) + "px " + (i * 2) + "px rgba(" + (i * 10) + ", 0, 0, 0.5)")
-        const style = "<style>@keyframes pulse { from { filter: blur(4px) } to { filter: blur(40px) } }"
-                      + " #blur { width: 90vw; height: 80vh; margin: 5vh auto; background: #36c;"
-                      + " box-shadow: " + shadows.join(", ") + "; animation: pulse 0.5s infinite alternate }</style>"
-        return { chapter: 1, book: writeBook("blur.epub", [plainChapter,
-                 { file: "heavy.xhtml", content: xhtml(style, "<p>A blur.</p><div id=\"blur\"></div>") }], {}) }
+        return {}
     }
 
     // ---- The view --------------------------------------------------------------
@@ -227,6 +248,14 @@ TestCase {
             { tag: "the picture as a style's background", row: "background", counted: true },
             { tag: "chapters of style sheets just under the bound, turned through", row: "styles", counted: false },
             { tag: "an animated blur with stacked shadows", row: "blur", counted: false },
+            // The watch ends their renderer once this program's own memory
+            // has grown past the book's bound, but the compositor of this
+            // engine draws to its end the frame it was handed (gigabytes of
+            // layers) and keeps drawing it over the page that follows, which
+            // then never gets ready: not held yet.
+            { tag: "page-sized boxes over a filter of what lies behind them", row: "backdrop", counted: false,
+              notHeld: true },
+            { tag: "page-sized boxes blended into what lies behind them", row: "blend", counted: false, notHeld: true },
         ]
         return layersOut.watch ? rows.filter(row => row.counted) : rows
     }
@@ -240,15 +269,20 @@ TestCase {
             const found = new RegExp("heavy " + key + ": (.*)$", "m").exec(run.output)
             return found ? found[1] : ""
         }
-        console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, in", run.ms, "ms;",
-                    "ended by the watch for", said("ended"))
+        console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, of the program alone:",
+                    Math.round(run.ownPeakMb), "MB, in", run.ms, "ms;", "ended by the watch for", said("ended"))
         if (run.exitCode !== 0)
             console.log("the run apart said:\n" + run.output)
         const failures = run.output.split("\n").filter(line => /FAIL!|Loc:|renderwatch|too large/.test(line))
+        if (data.notHeld)
+            expectFail(data.tag, "the engine's compositor finishes and keeps the ended page's frame")
         verify(run.finished && run.exitCode === 0,
                "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
                + "\n" + failures.join("\n") + "\n" + run.output.substring(run.output.length - 2000))
         verify(run.peakMb < 1024, "peak " + Math.round(run.peakMb) + " MB")
+        // The program's own process too: where OpenGL is drawn by the
+        // processor the engine's compositor holds its layers there.
+        verify(run.ownPeakMb < 768, "the program's own peak " + Math.round(run.ownPeakMb) + " MB")
         compare(said("shown"), notice)
         verify(said("other").indexOf(plainText) !== -1, "another chapter reads: " + said("other"))
         // Without the served budget, it was the watch that held; without
