@@ -59,7 +59,10 @@ QtObject {
     // muted and the green texts where they are read (a card's authors and
     // its Continue), kept where they do, else taken darker (or lighter).
     readonly property color textMutedReadable: Contrast.standingOut(textMuted, [surface, background], 4.5)
-    readonly property color textSuccess: Contrast.standingOut(success, [surface, background], 4.5)
+    // The green of a short label drawn in thin strokes: the strokes blend
+    // with the ground over most of their pixels, so the colour itself is
+    // taken to 7:1 for what is drawn of it to read by 4.5:1.
+    readonly property color textSuccess: Contrast.standingOut(success, [surface, background], 7)
     readonly property color textOnAccent: "#ffffff"
     readonly property color textMuted: "#85889f"
     readonly property color textSubtle: "#9ea1c0"

@@ -708,10 +708,21 @@ public:
     // window.
     std::optional<FocusedItem> focusedItem()
     {
+        return lastPlace([](const ShownItem &item) { return item.focused; });
+    }
+
+    std::optional<FocusedItem> placeOf(const QString &name)
+    {
+        return lastPlace([&name](const ShownItem &item) { return item.name == name; });
+    }
+
+    // The last shown item that `wanted` picks, with its place in the window.
+    std::optional<FocusedItem> lastPlace(const std::function<bool(const ShownItem &)> &wanted)
+    {
         QList<Accessible> objects;
         const QList<ShownItem> shown = shownItems(&objects);
         for (qsizetype i = shown.size() - 1; i >= 0; --i) {
-            if (!shown[i].focused)
+            if (!wanted(shown[i]))
                 continue;
             // Qt 6.4's bridge moves only the top-left corner of an extent
             // into window coordinates and leaves the bottom-right on the
@@ -932,6 +943,14 @@ std::optional<FocusedItem> focusedItem(const Session &session)
         return std::nullopt;
     AccessibilityReader reader(session.profile.bus.address);
     return reader.focusedItem();
+}
+
+std::optional<FocusedItem> shownItemPlace(const Session &session, const QString &name)
+{
+    if (session.app.state() != QProcess::Running)
+        return std::nullopt;
+    AccessibilityReader reader(session.profile.bus.address);
+    return reader.placeOf(name);
 }
 
 QStringList shownTexts(const Session &session)

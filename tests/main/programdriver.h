@@ -151,6 +151,10 @@ struct FocusedItem
     QRect place;
 };
 std::optional<FocusedItem> focusedItem(const Session &session);
+// The shown item of that accessible name (the last one in the tree's order)
+// with where it is in the program's window, as a person finds a button by
+// what it says; none when nothing shown is so named.
+std::optional<FocusedItem> shownItemPlace(const Session &session, const QString &name);
 
 // The names and texts of what the program shows, read as a screen reader
 // reads them: its accessibility tree (over the profile's session bus, the

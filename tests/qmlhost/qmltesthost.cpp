@@ -1,6 +1,7 @@
 #include "qmltesthost.h"
 
 #include "accessibleprobe.h"
+#include "drawncontrast.h"
 #include "englishtexts.h"
 #include "loopbackserver.h"
 #include "openedurls.h"
@@ -46,6 +47,7 @@ void PaperloomQmlTestSetup::applicationAvailable()
     ScriptableTtsEngine::registerType();
     TestPdf::registerType();
     AccessibleProbe::registerType();
+    DrawnContrast::registerType();
     // Texts that take a count read as the program shows them.
     EnglishTexts::install();
 }

@@ -100,7 +100,15 @@ BookItem {
                     Label {
                         objectName: "continueLabel"
                         text: continueButton.text
-                        textStyle: Theme.typography.tab
+                        // The tab's style in bold: strokes of the tab's
+                        // weight cover too little of each pixel for their
+                        // green to be drawn as it is.
+                        textStyle: TextStyle {
+                            family: Theme.typography.tab.family
+                            size: Theme.typography.tab.size
+                            lineHeight: Theme.typography.tab.lineHeight
+                            weight: Font.Bold
+                        }
                         color: root.ThemeScope.color.textSuccess
                         font.underline: continueButton.visualFocus
                     }

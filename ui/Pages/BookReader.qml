@@ -954,7 +954,12 @@ FocusScope {
                                 objectName: "bookmarkIcon"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 y: bookmarkButton.pressed ? 1 : 0
-                                source: "qrc:/qt/qml/PaperloomStyle/resources/icons/bookmark.svg"
+                                // Set, the ribbon is filled: its outline alone
+                                // covers half of each pixel it crosses, and
+                                // its red reads only where it fills them.
+                                source: bookmarkButton.active
+                                        ? "qrc:/qt/qml/PaperloomStyle/resources/icons/bookmark-set.svg"
+                                        : "qrc:/qt/qml/PaperloomStyle/resources/icons/bookmark.svg"
                                 sourceSize.width: Theme.size.bookmarkButtonWidth
                                 // Not set, the ribbon stays muted but can be
                                 // found: 3:1 against the paper, in every scheme.

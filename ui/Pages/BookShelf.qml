@@ -428,9 +428,12 @@ Rectangle {
 
             Layout.fillWidth: true
             guest: root.guest
-            // Offline too once a request to the service found no network,
-            // while the shelf still shows what the service gave before.
-            online: root.online && AppCapabilities.isOnline
+            // Offline only while the service cannot be reached: a refusal
+            // is an answer, and the shelf that shows the books on this
+            // computer after one is not a lost connection. While the shelf
+            // still shows what the service gave before, a request that finds
+            // no network says so too.
+            online: AppCapabilities.isOnline
             shelfShown: sectionStack.currentIndex === sectionStack.bookShelfIndex
             librariesShown: sectionStack.currentIndex === sectionStack.librariesIndex
 

@@ -246,6 +246,12 @@ QtObject {
         id: paperloomRestService
         networkAccessManager: AppCapabilities.networkAccessManager
         url: AppCapabilities.apiUrl
+        // A session kept on this computer is resumed once the update check
+        // has answered; what the account's windows ask meanwhile waits for
+        // its token instead of being refused for want of it.
+        // (The stored settings are read as the store gets ready, without a
+        // change of each value: the readiness is what tells.)
+        tokenAwaited: root.storeReady && DataStore.settings.token !== "" && authentication.token === ""
 
         Component.onCompleted: setCommonHeaders(authentication.token)
 

@@ -211,6 +211,11 @@ bool FakeService::start(quint16 port)
     return m_port != 0;
 }
 
+void FakeService::stop()
+{
+    m_server.reset();
+}
+
 QUrl FakeService::url(const QString &below) const
 {
     QUrl url;

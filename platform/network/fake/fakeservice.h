@@ -79,6 +79,10 @@ public:
     ~FakeService() override;
 
     bool start(quint16 port = 0);
+    // Goes down as a service that stops: nothing listens any more and the
+    // connections open are closed. start(port()) brings it back where it
+    // was, with its records.
+    void stop();
     quint16 port() const { return m_port; }
     // The service's root, or a path below it ("updates" gives .../updates/).
     QUrl url(const QString &below = {}) const;

@@ -12,6 +12,8 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
+#include <utility>
+
 const char *const RestService::ApiVersion = "1";
 
 ApiRequest ApiRequest::json(const QByteArray &verb, const QStringList &path, const QJsonValue &body)
@@ -37,9 +39,28 @@ public:
     {
     }
 
+    // Whether the request goes with the service's session token (and not
+    // with a token of its own, or none).
+    bool wantsSessionToken() const { return m_request.withToken && !m_request.bearer; }
+
     void start(QNetworkAccessManager *manager, const QUrl &url, const QString &sessionToken,
                int timeout)
     {
+        if (m_cancelled)
+            return;
+        if (m_holdTimer)
+            m_holdTimer->stop();
+        if (m_reply) {
+            // A second attempt: what came of the first is let go.
+            m_reply->disconnect(this);
+            m_reply->deleteLater();
+            m_reply = nullptr;
+        }
+        m_buffer.clear();
+        m_received = 0;
+        m_tooLarge = false;
+        m_writeFailed = false;
+        m_sessionToken.clear();
         QNetworkRequest req(url);
         req.setRawHeader("Accept", m_request.expectJson ? "application/json" : "*/*");
         req.setRawHeader("X-Api-Version", RestService::ApiVersion);
@@ -80,6 +101,24 @@ public:
                 m_request.onUploadProgress(sent, total);
         });
         connect(m_reply, &QNetworkReply::finished, this, [this] { finished(); });
+    }
+
+    // Keeps the request back until the session's token is there; it fails
+    // as timed out when none comes within its time-out, having never left.
+    void holdForToken(int timeout)
+    {
+        if (!m_holdTimer) {
+            m_holdTimer = new QTimer(this);
+            m_holdTimer->setSingleShot(true);
+            connect(m_holdTimer, &QTimer::timeout, this, [this] {
+                m_service->dropHeld(this);
+                ApiReply reply;
+                reply.timedOut = true;
+                reply.message = QCoreApplication::translate("Network", "You are not signed in to the service yet.");
+                deliver(reply);
+            });
+        }
+        m_holdTimer->start(timeout);
     }
 
     // Ends a request that could not be sent, on a later turn of the event loop
@@ -209,7 +248,19 @@ private:
         }
         qCDebug(lcNetwork).noquote() << "answer" << m_request.verb << m_reply->url().path()
                                      << reply.status << (reply.ok ? "ok" : "failed");
+        // Refused for want of the session's token, which the program has by
+        // now or is about to have: asked once more with it, not dropped.
+        if (reply.status == 401 && wantsSessionToken() && m_sessionToken.isEmpty() && !m_retried
+            && canSendAgain() && m_service->sendAgainWithToken(this)) {
+            return;
+        }
         deliver(reply);
+    }
+
+    // A body read from a device goes again only when it can be read again.
+    bool canSendAgain() const
+    {
+        return !m_request.bodyDevice || (!m_request.bodyDevice->isSequential() && m_request.bodyDevice->seek(0));
     }
 
     void deliver(const ApiReply &reply)
@@ -239,6 +290,8 @@ public:
     bool m_delivered = false;
     bool m_tooLarge = false;
     bool m_writeFailed = false;
+    bool m_retried = false;
+    QTimer *m_holdTimer = nullptr;
 };
 
 RestService::RestService(QObject *parent)
@@ -299,6 +352,74 @@ void RestService::setCommonHeaders(const QString &token)
     m_token = token;
     if (wasAccepted != tokenAccepted())
         emit tokenAcceptedChanged();
+    if (!m_token.isEmpty())
+        releaseHeld();
+}
+
+void RestService::setTokenAwaited(bool awaited)
+{
+    if (m_tokenAwaited == awaited)
+        return;
+    m_tokenAwaited = awaited;
+    emit tokenAwaitedChanged();
+    // The token that was on its way is not coming (signed out, or the kept
+    // session given up): what waited for it goes as it stands. Later in the
+    // turn, so that a token set in the same turn still goes with it.
+    if (!m_tokenAwaited) {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_tokenAwaited)
+                releaseHeld();
+        });
+    }
+}
+
+void RestService::hold(ApiCall *call)
+{
+    qCDebug(lcNetwork).noquote() << "request held for the session's token" << call->m_request.verb
+                                 << call->m_request.path.join(QLatin1Char('/'));
+    m_held.append(call);
+    call->holdForToken(m_timeout);
+}
+
+void RestService::dropHeld(ApiCall *call)
+{
+    m_held.removeAll(call);
+}
+
+void RestService::releaseHeld()
+{
+    const QList<QPointer<ApiCall>> held = std::exchange(m_held, {});
+    for (const QPointer<ApiCall> &call : held) {
+        if (call && m_calls.contains(call->m_handle))
+            startCall(call);
+    }
+}
+
+void RestService::startCall(ApiCall *call)
+{
+    const QUrl url = urlFor(call->m_request.path, call->m_request.query);
+    if (!url.isValid()) {
+        call->failLater(QCoreApplication::translate("Network", "The service's address is not allowed."));
+        return;
+    }
+    call->start(networkAccessManager(), url, m_token, m_timeout);
+}
+
+bool RestService::sendAgainWithToken(ApiCall *call)
+{
+    if (!m_token.isEmpty()) {
+        call->m_retried = true;
+        qCDebug(lcNetwork).noquote() << "request sent again with the session's token" << call->m_request.verb
+                                     << call->m_request.path.join(QLatin1Char('/'));
+        startCall(call);
+        return true;
+    }
+    if (m_tokenAwaited) {
+        call->m_retried = true;
+        hold(call);
+        return true;
+    }
+    return false;
 }
 
 void RestService::markTokenAccepted(const QString &token)
@@ -354,6 +475,11 @@ quint64 RestService::send(const ApiRequest &request, QObject *context,
                             : QCoreApplication::translate("Network", "The service's address is not allowed."));
         return handle;
     }
+    if (call->wantsSessionToken() && m_token.isEmpty() && m_tokenAwaited) {
+        // Without the token the service could only refuse it.
+        hold(call);
+        return handle;
+    }
     call->start(networkAccessManager(), url, m_token, m_timeout);
     return handle;
 }
@@ -363,6 +489,7 @@ void RestService::cancel(quint64 handle)
     ApiCall *call = m_calls.take(handle);
     if (!call)
         return;
+    m_held.removeAll(call);
     call->abort();
     call->deleteLater();
 }

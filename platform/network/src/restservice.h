@@ -30,6 +30,7 @@ class NETWORK_EXPORT RestService : public QObject
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(bool tokenAccepted READ tokenAccepted NOTIFY tokenAcceptedChanged)
     Q_PROPERTY(int timeout READ timeout WRITE setTimeout NOTIFY timeoutChanged)
+    Q_PROPERTY(bool tokenAwaited READ tokenAwaited WRITE setTokenAwaited NOTIFY tokenAwaitedChanged)
     Q_PROPERTY(QQmlListProperty<QObject> apis READ apis)
     Q_CLASSINFO("DefaultProperty", "apis")
 
@@ -51,6 +52,12 @@ public:
 
     // The headers of every later request; the token unless empty.
     Q_INVOKABLE void setCommonHeaders(const QString &token);
+    // A session's token is on its way (a session kept on this computer that
+    // is about to be resumed): requests that go with the session's token
+    // wait for it, at most their time-out, rather than leave without it to be
+    // refused. With it false they go as they stand.
+    bool tokenAwaited() const { return m_tokenAwaited; }
+    void setTokenAwaited(bool awaited);
     QString token() const { return m_token; }
 
     // The service took this token (a sign-in answered with it, or a request
@@ -77,11 +84,20 @@ signals:
     void urlChanged();
     void tokenAcceptedChanged();
     void timeoutChanged();
+    void tokenAwaitedChanged();
     void unauthorized();
 
 private:
     friend class ApiCall;
     void finishCall(ApiCall *call, const ApiReply &reply, bool carriedSessionToken);
+    void startCall(ApiCall *call);
+    void hold(ApiCall *call);
+    void dropHeld(ApiCall *call);
+    void releaseHeld();
+    // A request refused for want of the session's token: sent again with it
+    // when it is there, or held for it while it is on its way. False when
+    // no token is to be had, and the refusal stands.
+    bool sendAgainWithToken(ApiCall *call);
 
     static void appendApi(QQmlListProperty<QObject> *list, QObject *object);
     static qsizetype apiCount(QQmlListProperty<QObject> *list);
@@ -94,6 +110,8 @@ private:
     QString m_token;
     QString m_acceptedToken;
     int m_timeout = DefaultTimeoutMs;
+    bool m_tokenAwaited = false;
+    QList<QPointer<ApiCall>> m_held;
     QList<QObject *> m_apis;
     QHash<quint64, ApiCall *> m_calls;
     quint64 m_nextHandle = 1;

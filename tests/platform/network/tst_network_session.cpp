@@ -29,6 +29,11 @@ private slots:
     void noServiceStillAnswers();
     void timeoutEndsInFailure();
     void cancelledRequestIsSilent();
+    void requestsWaitForTheAwaitedToken();
+    void awaitedTokenThatNeverComes();
+    void tokenNoLongerAwaitedLetsThemGo();
+    void refusedForWantOfTokenIsAskedAgainOnce_data();
+    void refusedForWantOfTokenIsAskedAgainOnce();
 
     void signInWithPassword();
     void wrongPasswordKeepsNoToken();
@@ -199,6 +204,151 @@ void TestNetworkSession::cancelledRequestIsSilent()
     f.service()->cancel(handle);
     QTest::qWait(300);
     QCOMPARE(answers, 0);
+}
+
+// What the requests sent so far to `path` carried and got: "token 200" or
+// "none 401" each, in order.
+static QStringList sentTo(const FakeService &fake, const QString &path)
+{
+    QStringList out;
+    for (const FakeRequest &r : fake.requests()) {
+        if (r.pathString() == path)
+            out << QStringLiteral("%1 %2").arg(r.bearer().isEmpty() ? QStringLiteral("none") : QStringLiteral("token"))
+                       .arg(r.status);
+    }
+    return out;
+}
+
+// A holder whose token is awaited or not, and one GET series sent through it:
+// its answers counted and the last kept.
+struct CountingFixture : NetworkFixture
+{
+    RestService *service = nullptr;
+    int answers = 0;
+    ApiReply reply;
+    explicit CountingFixture(bool tokenAwaited)
+    {
+        create(QStringLiteral("ApiObject"));
+        service = NetworkFixture::service();
+        service->setTokenAwaited(tokenAwaited);
+    }
+    void sendSeries()
+    {
+        NetworkFixture::service()->send(ApiRequest::json("GET", { "series" }), nullptr, [this](const ApiReply &r) {
+            reply = r;
+            ++answers;
+        });
+    }
+};
+
+// Waits for the first answer, and a little more for any other: one it is.
+static bool answeredOnce(const int &answers)
+{
+    if (!QTest::qWaitFor([&] { return answers > 0; }, 5000))
+        return false;
+    QTest::qWait(300);
+    return answers == 1;
+}
+
+// A session kept here and not resumed yet: what asks for the account's
+// records waits for the token and goes with it; what needs no session token
+// (a sign-in, a request with a token of its own) does not wait.
+void TestNetworkSession::requestsWaitForTheAwaitedToken()
+{
+    CountingFixture f(true);
+    RestService *service = f.service;
+    f.sendSeries();
+    ApiRequest own = ApiRequest::json("GET", { "categories" });
+    own.withToken = false;
+    f.fake().setRequireToken(false);
+    QVERIFY(sendAndWait(service, own).ok);
+    f.fake().setRequireToken(true);
+    QTest::qWait(300);
+    QCOMPARE(f.answers, 0);
+    QCOMPARE(sentTo(f.fake(), QStringLiteral("series")), QStringList());
+
+    f.signIn();
+    service->setTokenAwaited(false);
+    QVERIFY(answeredOnce(f.answers));
+    QVERIFY(f.reply.ok);
+    QCOMPARE(sentTo(f.fake(), QStringLiteral("series")), QStringList{QStringLiteral("token 200")});
+}
+
+// No token within the request's time-out: it fails as timed out, once,
+// without having left, and not as a lost connection.
+void TestNetworkSession::awaitedTokenThatNeverComes()
+{
+    NetworkFixture f;
+    f.create(QStringLiteral("ApiObject"));
+    RestService *service = f.service();
+    service->setTimeout(200);
+    service->setTokenAwaited(true);
+    QElapsedTimer timer;
+    timer.start();
+    const ApiReply reply = sendAndWait(service, ApiRequest::json("GET", { "series" }));
+    QVERIFY(timer.elapsed() >= 150);
+    QVERIFY(!reply.ok);
+    QVERIFY(reply.timedOut);
+    QVERIFY(!reply.offline);
+    QCOMPARE(reply.status, 0);
+    QVERIFY(reply.code.isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(f.fake().requests().size(), 0);
+}
+
+// The token that was on its way is not coming (the kept session given up):
+// what waited goes as it stands and gets the service's own answer.
+void TestNetworkSession::tokenNoLongerAwaitedLetsThemGo()
+{
+    CountingFixture f(true);
+    RestService *service = f.service;
+    f.sendSeries();
+    QTest::qWait(100);
+    service->setTokenAwaited(false);
+    QVERIFY(answeredOnce(f.answers));
+    QCOMPARE(f.reply.status, 401);
+    QCOMPARE(sentTo(f.fake(), QStringLiteral("series")), QStringList{QStringLiteral("none 401")});
+}
+
+void TestNetworkSession::refusedForWantOfTokenIsAskedAgainOnce_data()
+{
+    QTest::addColumn<QString>("tokenComes");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<int>("status");
+    // The token set while the refused request was out: asked again at once.
+    QTest::newRow("token set meanwhile") << "meanwhile" << QStringList{"none 401", "token 200"} << 200;
+    // Refused before the token, which was awaited: asked again once it came.
+    QTest::newRow("token awaited") << "awaited" << QStringList{"none 401", "token 200"} << 200;
+    // No session to be had: the refusal stands, asked once.
+    QTest::newRow("no token") << "never" << QStringList{"none 401"} << 401;
+}
+
+// A request that left before there was a token and was refused for want of
+// it is asked again with the token, once; its caller hears only the answer
+// to that.
+void TestNetworkSession::refusedForWantOfTokenIsAskedAgainOnce()
+{
+    QFETCH(QString, tokenComes);
+    QFETCH(QStringList, sent);
+    QFETCH(int, status);
+    CountingFixture f(false);
+    RestService *service = f.service;
+    f.fake().delay("GET", "series", 300);
+    f.sendSeries();
+    if (tokenComes == QLatin1String("meanwhile")) {
+        QTest::qWait(50);
+        f.signIn();
+    } else if (tokenComes == QLatin1String("awaited")) {
+        QTest::qWait(50);
+        service->setTokenAwaited(true);
+        QVERIFY(QTest::qWaitFor([&] { return f.fake().requests().size() == 1 && f.fake().requests().first().status; }, 3000));
+        QTest::qWait(100);
+        QCOMPARE(f.answers, 0);
+        f.signIn();
+    }
+    QVERIFY(answeredOnce(f.answers));
+    QCOMPARE(f.reply.status, status);
+    QCOMPARE(sentTo(f.fake(), QStringLiteral("series")), sent);
 }
 
 // Signing in.

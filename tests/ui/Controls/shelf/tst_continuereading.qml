@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Controls
+import PaperloomTest
 import Themes
 
 // The "Currently Reading" strip and its cards: paging by whole cards past
@@ -264,5 +265,27 @@ TestCase {
         check("progress ring", findChild(card, "heroProgress").color, 3)
         Theme.appearance = "light"
         verify(low.length === 0, low.join("; "))
+    }
+
+    // The same, as drawn: the pixels of the Continue label, thin strokes
+    // blend its green with the panel, and half of its ink must still read by
+    // 4.5:1 (the median of the ink pixels against the panel).
+    function test_continueAsDrawnStandsOut_data() {
+        return [{ tag: "light", appearance: "light" }, { tag: "dark", appearance: "dark" }]
+    }
+    function test_continueAsDrawnStandsOut(data) {
+        Theme.appearance = data.appearance
+        const card = createTemporaryObject(cardComponent, testCase, bookProps({}))
+        const label = findChild(card, "continueLabel")
+        tryVerify(() => label.width > 0 && label.visible)
+        waitForRendering(card)
+        const drawn = DrawnContrast.measure(label)
+        // Read as it is now: the colour value follows the property.
+        const panel = String(findChild(card, "heroPanel").color)
+        Theme.appearance = "light"
+        verify(drawn.ink > 20, "the label draws its text: " + JSON.stringify(drawn))
+        verify(DrawnContrast.ratio(drawn.ground, panel) < 1.05, "the label lies on the panel " + panel + ": " + drawn.ground)
+        verify(drawn.median >= 4.5, "Continue as drawn on " + panel + ": median " + drawn.median.toFixed(2)
+               + ", darkest " + drawn.darkest.toFixed(2) + " over " + drawn.ink + " ink pixels")
     }
 }

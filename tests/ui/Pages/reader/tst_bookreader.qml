@@ -860,11 +860,19 @@ TestCase {
         const footer = child(opened.reader, "readerFooter")
         const footerPaper = over(footer.background.color, 1, Qt.darker(theme.paper, 1.0))
         const icon = child(opened.reader, "bookmarkIcon")
-        const drawn = String(icon.color)
+        const given = String(icon.color)
         const ratio = contrast(over(icon.color, icon.opacity, footerPaper), footerPaper)
+        // As drawn: a thin outline covers only part of each pixel and blends
+        // the red with the paper; half of the ribbon's ink reads by 3:1.
+        waitForRendering(icon)
+        const drawn = DrawnContrast.measure(icon)
         mouseClick(button)
         tryVerify(() => DataStore.bookmarks.bookmarks(bookId).length === 0)
-        verify(ratio >= 3, drawn + " on " + footerPaper + ": " + ratio.toFixed(2))
+        verify(ratio >= 3, given + " on " + footerPaper + ": " + ratio.toFixed(2))
+        verify(drawn.ink > 20, "the ribbon is drawn: " + JSON.stringify(drawn))
+        verify(contrast(drawn.ground, footerPaper) < 1.05, "the ribbon lies on the footer: " + drawn.ground)
+        verify(drawn.median >= 3, "the set ribbon as drawn on " + footerPaper + ": median " + drawn.median.toFixed(2)
+               + ", darkest " + drawn.darkest.toFixed(2) + " over " + drawn.ink + " ink pixels")
     }
 
     // The stand-in view draws nothing, like the margin the EPUB view keeps

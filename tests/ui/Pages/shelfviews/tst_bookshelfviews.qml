@@ -185,7 +185,10 @@ TestCase {
     function test_header_data() {
         return [
             { tag: "guest", guest: true, offline: true, signIn: true, offlineShown: false, menu: "signInMenuItem", text: "Sign In" },
-            { tag: "offline with an account", guest: false, offline: true, signIn: false, offlineShown: true, menu: "signOutMenuItem", text: "Sign Out" },
+            // The books on this computer after a refusal: the service
+            // answered, so nothing says offline.
+            { tag: "offline shelf with an account, the service answering", guest: false, offline: true, signIn: false, offlineShown: false, menu: "signOutMenuItem", text: "Sign Out" },
+            { tag: "offline shelf with an account, the service not there", guest: false, offline: true, unreachable: true, signIn: false, offlineShown: true, menu: "signOutMenuItem", text: "Sign Out" },
             { tag: "signed in", guest: false, offline: false, signIn: false, offlineShown: false, menu: "signOutMenuItem", text: "Sign Out" },
             { tag: "signed in, the service not there", guest: false, offline: false, unreachable: true, signIn: false, offlineShown: true, menu: "signOutMenuItem", text: "Sign Out" },
             { tag: "guest, the service not there", guest: true, offline: true, unreachable: true, signIn: true, offlineShown: false, menu: "signInMenuItem", text: "Sign In" }
