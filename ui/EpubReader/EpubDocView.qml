@@ -474,6 +474,7 @@ FocusScope {
         fixed: fixedLayout
         chaptersCount: d.chaptersCount
         slidesPages: d.slidesPages
+        navigationInProgress: root.navigationInProgress
     }
 
     BookPlaces {
