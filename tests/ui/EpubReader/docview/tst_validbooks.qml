@@ -1394,6 +1394,10 @@ TestCase {
             // read to its end as before.
             Object.assign({ tag: "as books write it, the window made lower", fixed: false, flow: "scrolled-doc" },
                           written, { lowered: true }),
+            // The document's language and direction, and the pictures kept
+            // on one line.
+            Object.assign({ tag: "as books write it, in Japanese, on one line", fixed: false, flow: "scrolled-doc" },
+                          written, { language: true, nowrap: true }),
         ]
     }
     // How far across a scroll is read, as the footer says it: the screen
@@ -1423,10 +1427,12 @@ TestCase {
                     + " body { margin: 0; } img { height: 100%; margin: 0; }"
                     + (data.block ? " img { display: block; }" : "")
                     + (data.low ? " html, body { height: auto; } img { height: 280px; }" : "")
+                    + (data.nowrap ? " div.scroll { white-space: nowrap; }" : "")
         // Each picture as tall as the page by the book's style sheet.
         const head = "<style>" + css + "</style>"
                      + (data.fixed ? "<meta name=\"viewport\" content=\"width=21252, height=700\"/>" : "")
-        items.unshift({ id: "scroll", href: "scroll.xhtml", type: "application/xhtml+xml", content: xhtml(body, head) })
+        items.unshift({ id: "scroll", href: "scroll.xhtml", type: "application/xhtml+xml",
+                        content: xhtml(body, head, data.language ? " xml:lang=\"ja\" lang=\"ja\" dir=\"rtl\"" : "") })
         items.push({ id: "end", href: "end.xhtml", type: "application/xhtml+xml",
                      content: xhtml("<p>終わり</p>", "<style>html { writing-mode: vertical-rl; }</style>") })
         const perDocument = data.flow === "scrolled-doc"
