@@ -929,6 +929,13 @@ TestCase {
             // page, and pressed as soon as that page is shown.
             { tag: "opened at the contents page's end", twoColumns: false, animation: "none", stored: true,
               heavy: true },
+            { tag: "opened at the contents page's end, two pages, sliding", twoColumns: true, animation: "slide",
+              stored: true, heavy: true },
+            // The contents page gone to from the table of contents (its
+            // start counts as the cover's page of the book, the cover
+            // having a word), and read at once to its end.
+            { tag: "contents page gone to from the table of contents", twoColumns: false, animation: "none",
+              contents: true, quick: true, heavy: true },
         ]
     }
     function test_f_vertical_book_turned_a_press_at_a_time(data) {
@@ -986,13 +993,27 @@ TestCase {
         open(path, 0, "ja")
         verify(view.isRtl)
         compare(controller().isTwoColumns, data.twoColumns)
+        if (data.contents) {
+            settle()
+            controller().ensureChapterVisible(1, 1 / 5, "", "", -1)
+            tryCompare(position(), "chapterIndex", 1, 10000)
+            settle()
+        }
         // A press at a time, until the second chapter: each one turns.
         // Pressed at once, the contents page is turned through as soon as
         // each of its pages is shown.
         // A long chapter next is turned into, not through.
         const last = data.heavy ? 2 : 3
         let of = -1
-        for (let k = 0; k < 60 && position().chapterIndex < last; ++k) {
+        // Pressed at once, the chapter read is counted a moment after the
+        // page turned into it: the turn into the next chapter is where the
+        // page reaches it.
+        const reached = () => {
+            const contents = entryOf(1)
+            return data.quick && position().chapterIndex === 1 && contents && contents.ready
+                   && controller().scrollPositionX >= entryOf(0).width + contents.width - 1
+        }
+        for (let k = 0; k < 60 && position().chapterIndex < last && !reached(); ++k) {
             const before = press()
             if (!data.quick || before.chapter !== 1 || position().chapterIndex !== 1) {
                 settle()
