@@ -1419,6 +1419,10 @@ TestCase {
             // on one line.
             Object.assign({ tag: "as books write it, in Japanese, on one line", fixed: false, flow: "scrolled-doc" },
                           written, { language: true, nowrap: true }),
+            // The window made narrower as the book opens (the reader's
+            // panels and footer taking their room).
+            Object.assign({ tag: "as books write it, the window made narrower as it opens", fixed: false,
+                            flow: "scrolled-doc" }, written, { narrowed: true }),
         ]
     }
     // How far across a scroll is read, as the footer says it: the screen
@@ -1465,7 +1469,7 @@ TestCase {
             testCase.height = data.height
         }
         open(writeBook("picture-scroll-" + data.tag.replace(/[ ,]+/g, "-"), items, meta,
-                       " page-progression-direction=\"rtl\"", "ja"))
+                       " page-progression-direction=\"rtl\"", "ja"), 0, "ja", 0, !!data.narrowed)
         verify(view.isVerticalScrollingEnabled)
         const red = [221, 34, 34]
         const blue = [34, 34, 221]
@@ -1476,6 +1480,13 @@ TestCase {
         const colourAt = (rgb, xShare) => colourShareIn(grabImage(child("webView")), rgb, xShare) > 0.9
         // The first picture, at the height of the reading area, at the
         // window's right edge: not the end of the scroll nor a blank page.
+        if (data.narrowed) {
+            view.width = testCase.width - 40
+            tryVerify(() => child("webView").width < testCase.width - 30, 10000, "narrowed")
+            settle()
+            wait(300)
+            settle()
+        }
         if (data.lowered) {
             tryVerify(() => share(red) > 0.6 * filled, 10000, "the first picture: " + share(red) + " of " + filled)
             view.height = testCase.height - 60
