@@ -151,6 +151,8 @@ QtObject {
                 position.calculatePagePositionInBook(x, y)
         }
         updateScreensInChapter()
+        // A turn held meanwhile follows the one just made.
+        turner.turnWaiting()
         const entries = controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo)
         const paged = controller.isReflowableLayoutPaginatedMode
         const own = entries.find(e => e.index === position.chapterIndex)

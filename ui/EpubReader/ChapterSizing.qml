@@ -30,6 +30,10 @@ QtObject {
     property int chaptersCount: 0
     // A place is being gone to: the layout waits for it.
     property bool navigationPending: false
+    // The place read is still to be worked out from the page shown (the
+    // reader turned while a chapter was coming in): the layout waits for
+    // it, or it would put the view back at the place before the turn.
+    property bool placeOwed: false
     property int layoutRunInterval: 0
 
     property int zoomPercent: 100
@@ -191,7 +195,7 @@ QtObject {
             }
             return
         }
-        if (controller.hasNotReadyChapters() || navigationPending) {
+        if (controller.hasNotReadyChapters() || navigationPending || placeOwed) {
             if (!postponeLogged)
                 console.log("updateZoomInViewAndResize: chapters loading or navigation pending, postponing zoom/height update")
             postponeLogged = true

@@ -331,8 +331,10 @@ EpubCppController {
         chapterY = Math.round(chapterY)
         if (isReflowableLayoutPaginatedMode) {
             const x = ReadingMath.pageStart(chapterX, zoomAdjustedWidth)
-            const projected = position.calculateReadingPosition(x, 0)
-            if (projected.currentPage === position.currentPage)
+            // Only the page shown is not gone to again: two pages may count
+            // as one page of the book (a cover of a few characters and the
+            // page after it), and going from one to the other is a jump.
+            if (x === ReadingMath.pageStart(scrollPositionX, zoomAdjustedWidth))
                 return
             if (followsReading && slidesPages && ReadingMath.isOnePageAway(x, scrollPositionX, zoomAdjustedWidth)) {
                 slidePages(x > scrollPositionX ? 1 : -1)

@@ -424,6 +424,7 @@ FocusScope {
         pageUp: jsBridge.htmlPageInitialized
         chaptersCount: epubDataModel.chapterCount
         navigationPending: pendingPlace.pendingChapterIndex !== -1
+        placeOwed: pendingPlace.retryTimer.running
         layoutRunInterval: root.layoutRunInterval
         onRelayoutStarting: textHighlightMenuLoader.closePopup()
         onFlowingPagesToResize: fixedLayout.resizeFlowingPages()

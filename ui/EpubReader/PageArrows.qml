@@ -10,6 +10,9 @@ import Themes
 //
 // Interface:
 // - `previous`, `next`: the arrows (out), for the keys, wheel and swipes;
+//   each one's `keysTurn` says a page lies that way (its keys turn to it,
+//   held while a navigation is under way, when the arrow is disabled);
+// - `press(button, step)`: a key's turn by an arrow;
 // - the rest are handed in below, one line each.
 Item {
     id: arrows
@@ -39,6 +42,17 @@ Item {
     readonly property alias previous: prevChapterButton
     readonly property alias next: nextChapterButton
 
+    // A key that turns: the button's turn, or, while a navigation is under
+    // way, the turn held until it is over (a press is never lost).
+    // While the page is brought back, the turn is held by the turner
+    // itself until the page is at its place again.
+    function press(button, step) {
+        if (button.enabled || arrows.holding)
+            button.clicked()
+        else
+            turner.hold(step)
+    }
+
     readonly property real leftNavX: Theme.toolBarLeftMargin + panels.insetLeft
     function rightNavX(width) {
         return arrows.width - width - Theme.toolBarLeftMargin - panels.insetRight
@@ -50,12 +64,15 @@ Item {
         visible: arrows.controller.isInPaginatedMode
         // Hidden behind an expanded panel or the settings: out of the Tab chain.
         activeFocusOnTab: !arrows.panels.bookCovered
-        enabled: visible && !arrows.navigationInProgress && !arrows.controller.isVerticalScrollingEnabled
+        // A page lies back there: its keys turn to it, at once or, while a
+        // navigation is under way, once it is over.
+        readonly property bool keysTurn: visible && !arrows.controller.isVerticalScrollingEnabled
                  && (arrows.controller.isFixedLayout
                      ? arrows.spreads.neighbor(Math.max(0, arrows.controller.readingPosition.chapterIndex), -1) !== -1
                        || arrows.fixed.canTurnWithin(-1)
                      : (arrows.controller.readingPosition.chapterIndex > 0
                         || !arrows.controller.readingPosition.isFirstPageOfFirstChapter))
+        enabled: keysTurn && !arrows.navigationInProgress
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
         icon.color: enabled && hovered ? Theme.primary : Theme.secondary
         opacity: arrows.fullScreen && !hovered ? 0 : 1
@@ -73,8 +90,8 @@ Item {
 
         Shortcut {
             sequences: [StandardKey.MoveToPreviousPage, StandardKey.MoveToPreviousLine, "Shift+Space"]
-            enabled: arrows.keysToBook && (prevChapterButton.enabled || arrows.holding)
-            onActivated: prevChapterButton.clicked()
+            enabled: arrows.keysToBook && (prevChapterButton.keysTurn || arrows.holding)
+            onActivated: arrows.press(prevChapterButton, -1)
         }
     }
 
@@ -84,12 +101,13 @@ Item {
         visible: arrows.controller.isInPaginatedMode
         // Hidden behind an expanded panel or the settings: out of the Tab chain.
         activeFocusOnTab: !arrows.panels.bookCovered
-        enabled: visible && !arrows.navigationInProgress && !arrows.controller.isVerticalScrollingEnabled
+        readonly property bool keysTurn: visible && !arrows.controller.isVerticalScrollingEnabled
                  && (arrows.controller.isFixedLayout
                      ? arrows.spreads.neighbor(Math.max(0, arrows.controller.readingPosition.chapterIndex), 1) !== -1
                        || arrows.fixed.canTurnWithin(1)
                      : (arrows.controller.readingPosition.chapterIndex < arrows.chaptersCount - 1
                         || !arrows.controller.readingPosition.isLastPageOfLastChapter))
+        enabled: keysTurn && !arrows.navigationInProgress
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
         icon.color: enabled && hovered ? Theme.primary : Theme.secondary
         opacity: arrows.fullScreen && !hovered ? 0 : 1
@@ -105,13 +123,13 @@ Item {
 
         Shortcut {
             sequences: [StandardKey.MoveToNextPage, StandardKey.MoveToNextLine]
-            enabled: arrows.keysToBook && (nextChapterButton.enabled || arrows.holding)
-            onActivated: nextChapterButton.clicked()
+            enabled: arrows.keysToBook && (nextChapterButton.keysTurn || arrows.holding)
+            onActivated: arrows.press(nextChapterButton, 1)
         }
         Shortcut {
             sequences: ["Space"]
-            enabled: arrows.keysToBook && (nextChapterButton.enabled || arrows.holding) && arrows.viewFocused
-            onActivated: nextChapterButton.clicked()
+            enabled: arrows.keysToBook && (nextChapterButton.keysTurn || arrows.holding) && arrows.viewFocused
+            onActivated: arrows.press(nextChapterButton, 1)
         }
     }
 }

@@ -11,8 +11,10 @@ import QtQuick
 // Interface: `turn(step)`, `turnPageTowards(side)`, `pageButtonOn(side)`,
 // `canSwipe(side)`, `swipe(side)`, `scrollBy(dy)`, `scrollReading(step,
 // across, down)`, `scrollByWheel(pixels, pastEnd, moved)`, `turnDocument(step)`,
-// `turnWaiting()` (a chapter became ready), `slidesPages`; `holding` (the
-// page is being brought back: turns are held until it is).
+// `hold(step)` (a press made while a navigation is under way, turned once
+// it is over), `turnWaiting()` (a chapter became ready, the page scrolled),
+// `slidesPages`, `navigationInProgress`; `holding` (the page is being
+// brought back: turns are held until it is).
 QtObject {
     id: turner
 
@@ -28,15 +30,19 @@ QtObject {
     property int chaptersCount: 0
     // Pages slide as they turn.
     property bool slidesPages: false
+    // Going to a place is under way, or a chapter is still coming in: a
+    // turn asked for meanwhile waits for it.
+    property bool navigationInProgress: false
 
-    // A turn waiting for the chapter it goes to.
+    // The turns waiting, on (above 0) or back: one for each press made
+    // while the chapter it goes to, or a navigation, was not in yet, each
+    // turned once, in order.
     property int turnAfterLoad: 0
     // The page is gone and being brought back (PageRecovery): turns asked
     // for meanwhile are held, and made one by one once the page is back at
     // the place read (nothing of the old page is there to turn).
     property bool holding: false
     property bool viewReady: false
-    property bool navigationInProgress: false
     property int heldTurns: 0
     readonly property Timer heldTurnTimer: Timer {
         interval: 50
@@ -62,6 +68,8 @@ QtObject {
         console.log("A turn held while the page came back:", step)
         turn(step)
     }
+
+    onNavigationInProgressChanged: turnWaiting()
 
     function pageButtonOn(side) {
         return (side === "left") !== controller.isRtl ? previousButton : nextButton
@@ -101,6 +109,14 @@ QtObject {
         }
         if (button.enabled)
             button.clicked()
+        else if (button.keysTurn)
+            hold(stepTowards(side))
+    }
+    // A press that comes while a navigation is under way turns once it is
+    // over, rather than being lost.
+    function hold(step) {
+        turnAfterLoad += step < 0 ? -1 : 1
+        turnWaiting()
     }
     function turn(step) {
         if (holding) {
@@ -128,6 +144,10 @@ QtObject {
             loading.unloadAllChaptersAndLoadNeeded(page, page / Math.max(1, chaptersCount), "", "", -1)
             return
         }
+        if (navigationInProgress) {
+            hold(step)
+            return
+        }
         const w = controller.zoomAdjustedWidth
         const x = controller.scrollPositionX
         // A turn past the pages loaded waits for the chapter that way,
@@ -139,7 +159,7 @@ QtObject {
         if (beyond && neighbour >= 0 && neighbour < chaptersCount
                 && !(loading.isLoaded(neighbour) && controller.loadedChaptersMetaInfo.find(
                          e => e.index === neighbour).ready)) {
-            turnAfterLoad = step
+            turnAfterLoad += step < 0 ? -1 : 1
             if (!loading.isLoaded(neighbour))
                 loading.loadChapterIndexInPaginatedMode(neighbour, 0, "")
             return
@@ -150,11 +170,15 @@ QtObject {
         }
         controller.calculateAndScrollToNewViewPageInReflowablePaginatedMode(Math.max(0, x + step * w))
     }
+    // The next turn waiting, once nothing is being gone to or loaded and
+    // the last scroll is done; the others follow it as the page reports
+    // each scroll.
     function turnWaiting() {
-        if (turnAfterLoad === 0 || controller.hasNotReadyChapters())
+        if (turnAfterLoad === 0 || navigationInProgress || controller.hasNotReadyChapters()
+                || controller.scrollingInProgress)
             return
-        const step = turnAfterLoad
-        turnAfterLoad = 0
+        const step = turnAfterLoad < 0 ? -1 : 1
+        turnAfterLoad -= step
         Qt.callLater(turner.turn, step)
     }
     function canSwipe(side) {

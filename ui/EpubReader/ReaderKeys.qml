@@ -2,7 +2,7 @@ import QtQuick
 
 // The reader's keys that scroll rather than turn: Page Up and Down, Space
 // and Shift+Space, and the line keys scroll the book where the page-turn
-// arrows cannot turn (a scrolled book), and the side keys turn towards
+// arrows cannot turn (a scrolled book, no page that way), and the side keys turn towards
 // their side of the screen (in a scrolled book, they scroll it). The
 // arrows carry the keys that press them. A scrolled book scrolls across a
 // chapter wider than the window, and one read a document at a time goes on
@@ -28,7 +28,7 @@ Item {
     Shortcut {
         id: prevPageShortcut
         sequences: [StandardKey.MoveToPreviousPage]
-        enabled: keys.keysToBook && !keys.previousButton.enabled && !keys.turner.holding
+        enabled: keys.keysToBook && !keys.previousButton.keysTurn && !keys.turner.holding
         onActivated: keys.scrollScreen(-1)
     }
     Shortcut {
@@ -46,19 +46,19 @@ Item {
     Shortcut {
         sequences: [StandardKey.MoveToPreviousChar]
         enabled: keys.keysToBook && (keys.controller.isFixedLayout || keys.controller.isVerticalScrollingEnabled
-                                     || keys.turner.pageButtonOn("left").enabled || keys.turner.holding)
+                                     || keys.turner.pageButtonOn("left").keysTurn || keys.turner.holding)
         onActivated: keys.turner.turnPageTowards("left")
     }
     Shortcut {
         sequences: [StandardKey.MoveToNextChar]
         enabled: keys.keysToBook && (keys.controller.isFixedLayout || keys.controller.isVerticalScrollingEnabled
-                                     || keys.turner.pageButtonOn("right").enabled || keys.turner.holding)
+                                     || keys.turner.pageButtonOn("right").keysTurn || keys.turner.holding)
         onActivated: keys.turner.turnPageTowards("right")
     }
     Shortcut {
         id: nextPageShortcut
         sequences: [StandardKey.MoveToNextPage]
-        enabled: keys.keysToBook && !keys.nextButton.enabled && !keys.turner.holding
+        enabled: keys.keysToBook && !keys.nextButton.keysTurn && !keys.turner.holding
         onActivated: keys.scrollScreen(1)
     }
     Shortcut {

@@ -124,7 +124,10 @@ TestCase {
         return text
     }
 
-    function open(path, chapter, language) {
+    // `at`, where given, is the stored place's position in the book; with
+    // `unsettled` the view is handed back as soon as its first chapter is
+    // measured, with the chapters beside it still loading.
+    function open(path, chapter, language, at, unsettled) {
         sharedPanels.settingsOpen = false
         sharedPanels.left = ""
         sharedPanels.right = ""
@@ -138,11 +141,12 @@ TestCase {
         view = createTemporaryObject(viewComponent, testCase, props)
         verify(view)
         view.forceActiveFocus()
-        view.applyReadingPosition({ "chapter_index": chapter || 0, "page_position_in_book": 0, "percentage": 0,
-                                    "updated_at": new Date().toISOString() })
+        view.applyReadingPosition({ "chapter_index": chapter || 0, "page_position_in_book": at || 0,
+                                    "percentage": 100 * (at || 0), "updated_at": new Date().toISOString() })
         tryVerify(() => view.ready, 20000, "view ready")
         tryVerify(() => child("pageHolder").readyForDisplay, 30000, "first chapter measured")
-        settle()
+        if (!unsettled)
+            settle()
         return view
     }
 
@@ -914,6 +918,24 @@ TestCase {
             { tag: "contents set across, two pages", twoColumns: true, animation: "none", across: true },
             { tag: "contents set across, one page, sliding", twoColumns: false, animation: "slide", across: true },
             { tag: "short contents, two pages, sliding", twoColumns: true, animation: "slide", entries: 14 },
+            // The press made as soon as the page before turned, the chapter
+            // after the contents page long (it comes in slowly): at the
+            // contents page's last page the next chapter is not in yet.
+            { tag: "pressed at once, a long chapter next", twoColumns: false, animation: "none", quick: true,
+              heavy: true, entries: 120 },
+            { tag: "pressed at once, a long chapter next, two pages, sliding", twoColumns: true, animation: "slide",
+              quick: true, heavy: true, entries: 120 },
+            // Opened from its stored place on the contents page's last
+            // page, and pressed as soon as that page is shown.
+            { tag: "opened at the contents page's end", twoColumns: false, animation: "none", stored: true,
+              heavy: true },
+            { tag: "opened at the contents page's end, two pages, sliding", twoColumns: true, animation: "slide",
+              stored: true, heavy: true },
+            // The contents page gone to from the table of contents (its
+            // start counts as the cover's page of the book, the cover
+            // having a word), and read at once to its end.
+            { tag: "contents page gone to from the table of contents", twoColumns: false, animation: "none",
+              contents: true, quick: true, heavy: true },
         ]
     }
     function test_f_vertical_book_turned_a_press_at_a_time(data) {
@@ -936,27 +958,84 @@ TestCase {
         ]
         for (let i = 0; i < 3; ++i)
             items.push({ id: "c" + i, href: "c" + i + ".xhtml", type: "application/xhtml+xml",
-                         content: xhtml(verticalText(12), head, " xml:lang=\"ja\"") })
-        open(writeBook("vertical-contents-" + data.tag.replace(/[ ,]+/g, "-"), items, "",
-                       " page-progression-direction=\"rtl\"", "ja"), 0, "ja")
-        verify(view.isRtl)
-        compare(controller().isTwoColumns, data.twoColumns)
-        // A press at a time, until the second chapter: each one turns.
+                         content: xhtml(verticalText(data.heavy && i === 0 ? 900 : 12), head, " xml:lang=\"ja\"") })
+        const path = writeBook("vertical-contents-" + data.tag.replace(/[ ,']+/g, "-"), items, "",
+                               " page-progression-direction=\"rtl\"", "ja")
+        // A press, and the wait until it turned (to another chapter, or
+        // across): answers the place before it.
         const seen = []
-        for (let press = 0; press < 30 && position().chapterIndex < 3; ++press) {
+        const press = () => {
             const before = { chapter: position().chapterIndex, x: controller().scrollPositionX,
                              at: view.currentScreenInChapter, of: view.screensInChapter }
             seen.push(before)
             keyClick(Qt.Key_Left)
-            tryVerify(() => position().chapterIndex !== before.chapter
+            // Pressed at once, the chapter read may be counted a moment
+            // after the page turned into it: the turn is the scroll.
+            tryVerify(() => (!data.quick && position().chapterIndex !== before.chapter)
                             || Math.abs(controller().scrollPositionX - before.x) > 1, 10000,
-                      "press " + press + " turned from " + JSON.stringify(before) + " after " + JSON.stringify(seen))
+                      "press " + seen.length + " turned from " + JSON.stringify(before) + " after "
+                      + JSON.stringify(seen))
+            return before
+        }
+        if (data.stored) {
+            // The contents page's last page, as the book was left there.
+            open(path, 1, "ja", (1 + 0.999) / 5, true)
+            tryVerify(() => !view.navigationInProgress && view.screensInChapter > 1
+                            && view.currentScreenInChapter === view.screensInChapter - 1, 10000,
+                      "at the contents page's end: " + view.currentScreenInChapter + " of " + view.screensInChapter)
+            keyClick(Qt.Key_Left)
+            tryCompare(position(), "chapterIndex", 2, 10000)
+            settle()
+            compare(position().chapterIndex, 2)
+            compare(view.currentScreenInChapter, 0)
+            return
+        }
+        open(path, 0, "ja")
+        verify(view.isRtl)
+        compare(controller().isTwoColumns, data.twoColumns)
+        if (data.contents) {
+            settle()
+            controller().ensureChapterVisible(1, 1 / 5, "", "", -1)
+            tryCompare(position(), "chapterIndex", 1, 10000)
             settle()
         }
-        compare(position().chapterIndex, 3)
-        // The contents page was read on every one of its screens.
+        // A press at a time, until the second chapter: each one turns.
+        // Pressed at once, the contents page is turned through as soon as
+        // each of its pages is shown.
+        // A long chapter next is turned into, not through.
+        const last = data.heavy ? 2 : 3
+        let of = -1
+        // Pressed at once, the chapter read is counted a moment after the
+        // page turned into it: the turn into the next chapter is where the
+        // page reaches it.
+        const reached = () => {
+            const contents = entryOf(1)
+            return data.quick && position().chapterIndex === 1 && contents && contents.ready
+                   && controller().scrollPositionX >= entryOf(0).width + contents.width - 1
+        }
+        for (let k = 0; k < 60 && position().chapterIndex < last && !reached(); ++k) {
+            const before = press()
+            if (!data.quick || before.chapter !== 1 || position().chapterIndex !== 1) {
+                settle()
+                if (position().chapterIndex === 1 && of === -1)
+                    of = view.screensInChapter
+            }
+        }
+        settle()
+        compare(position().chapterIndex, last, JSON.stringify(seen))
+        // Each press turned a screen on, none twice (the chapters lie
+        // side by side in the page).
+        if (data.quick) {
+            const w = controller().zoomAdjustedWidth
+            for (let i = 1; i < seen.length; ++i)
+                verify(Math.abs(seen[i].x - seen[i - 1].x - w) < 2, "press " + i + ": " + JSON.stringify(seen))
+            verify(Math.abs(controller().scrollPositionX - seen[seen.length - 1].x - w) < 2, JSON.stringify(seen))
+            compare(view.currentScreenInChapter, 0)
+            return
+        }
+        // The contents page was read on every one of its screens, once.
         const screens = seen.filter(s => s.chapter === 1)
-        verify(screens.length > 0 && screens.length === screens[0].of, JSON.stringify(seen))
+        verify(screens.length > 0 && screens.length === (of !== -1 ? of : screens[0].of), JSON.stringify(seen))
     }
 
     // The pictures of a vertical book's cover and of its author: the logo
@@ -1336,6 +1415,14 @@ TestCase {
             // read to its end as before.
             Object.assign({ tag: "as books write it, the window made lower", fixed: false, flow: "scrolled-doc" },
                           written, { lowered: true }),
+            // The document's language and direction, and the pictures kept
+            // on one line.
+            Object.assign({ tag: "as books write it, in Japanese, on one line", fixed: false, flow: "scrolled-doc" },
+                          written, { language: true, nowrap: true }),
+            // The window made narrower as the book opens (the reader's
+            // panels and footer taking their room).
+            Object.assign({ tag: "as books write it, the window made narrower as it opens", fixed: false,
+                            flow: "scrolled-doc" }, written, { narrowed: true }),
         ]
     }
     // How far across a scroll is read, as the footer says it: the screen
@@ -1365,10 +1452,12 @@ TestCase {
                     + " body { margin: 0; } img { height: 100%; margin: 0; }"
                     + (data.block ? " img { display: block; }" : "")
                     + (data.low ? " html, body { height: auto; } img { height: 280px; }" : "")
+                    + (data.nowrap ? " div.scroll { white-space: nowrap; }" : "")
         // Each picture as tall as the page by the book's style sheet.
         const head = "<style>" + css + "</style>"
                      + (data.fixed ? "<meta name=\"viewport\" content=\"width=21252, height=700\"/>" : "")
-        items.unshift({ id: "scroll", href: "scroll.xhtml", type: "application/xhtml+xml", content: xhtml(body, head) })
+        items.unshift({ id: "scroll", href: "scroll.xhtml", type: "application/xhtml+xml",
+                        content: xhtml(body, head, data.language ? " xml:lang=\"ja\" lang=\"ja\" dir=\"rtl\"" : "") })
         items.push({ id: "end", href: "end.xhtml", type: "application/xhtml+xml",
                      content: xhtml("<p>終わり</p>", "<style>html { writing-mode: vertical-rl; }</style>") })
         const perDocument = data.flow === "scrolled-doc"
@@ -1380,7 +1469,7 @@ TestCase {
             testCase.height = data.height
         }
         open(writeBook("picture-scroll-" + data.tag.replace(/[ ,]+/g, "-"), items, meta,
-                       " page-progression-direction=\"rtl\"", "ja"))
+                       " page-progression-direction=\"rtl\"", "ja"), 0, "ja", 0, !!data.narrowed)
         verify(view.isVerticalScrollingEnabled)
         const red = [221, 34, 34]
         const blue = [34, 34, 221]
@@ -1391,6 +1480,13 @@ TestCase {
         const colourAt = (rgb, xShare) => colourShareIn(grabImage(child("webView")), rgb, xShare) > 0.9
         // The first picture, at the height of the reading area, at the
         // window's right edge: not the end of the scroll nor a blank page.
+        if (data.narrowed) {
+            view.width = testCase.width - 40
+            tryVerify(() => child("webView").width < testCase.width - 30, 10000, "narrowed")
+            settle()
+            wait(300)
+            settle()
+        }
         if (data.lowered) {
             tryVerify(() => share(red) > 0.6 * filled, 10000, "the first picture: " + share(red) + " of " + filled)
             view.height = testCase.height - 60
