@@ -360,10 +360,12 @@ QPoint selectFiles(QSize window);
 // running test if the main window does not come.
 void continueAsGuest(Session &session);
 
-// Adds book files as a person would: "Add Books" in the bookshelf's header,
-// then for each file "Select Files" and the file dialog, whose path field
-// (Ctrl+L) takes the file's full path and Return opens it; Esc closes the
-// Add Books dialog at the end. Each step waits to see the window change. The window must show the bookshelf of a guest.
+// Adds book files as a person would: for each file "Add Books" in the
+// bookshelf's header (unless the dialog still shows), "Select Files" and
+// the file dialog, whose path field (Ctrl+L) takes the file's full path and
+// Return opens it; the dialog goes once the book is added, and stays beside
+// the notice of a file refused, which Esc closes at the end. Each step waits
+// to see the window change. The window must show the bookshelf of a guest.
 // Whether the books arrived is the caller's to check (by a picture).
 void addBooks(Session &session, WId window, const QStringList &paths);
 

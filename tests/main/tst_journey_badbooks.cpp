@@ -183,10 +183,10 @@ private slots:
         addBooks(session, window, {m_books.filePath(QStringLiteral("moby-dick-cut.epub"))});
         QVERIFY(!QTest::currentTestFailed());
         compareNoticeWithReference(grab(window), QStringLiteral("journey-bad-cut-epub-refused"));
-        QVERIFY(showsTexts(session, {QStringLiteral("“moby-dick-cut.epub” isn't an EPUB or PDF book.")}, 4000));
+        QVERIFY(showsTexts(session, {QStringLiteral("“moby-dick-cut.epub” isn't an EPUB, PDF, CBZ or CBR book.")}, 4000));
         // Told as an alert, as it comes.
         QVERIFY(showsItem(session, QStringLiteral("alert message"),
-                          QStringLiteral("“moby-dick-cut.epub” isn't an EPUB or PDF book."), 1000));
+                          QStringLiteral("“moby-dick-cut.epub” isn't an EPUB, PDF, CBZ or CBR book."), 1000));
         QVERIFY(addedBookCopy(profile, QStringLiteral("moby-dick-cut.epub")).isEmpty());
         // Nothing was added: the shelf is a new guest's.
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
@@ -206,7 +206,7 @@ private slots:
         // still showing there.
         const QStringList notices{QStringLiteral("“truncated.pdf” couldn't be added: its file is damaged."),
                                   QStringLiteral("“repaired-page-tree-loop.pdf” couldn't be added: its file is damaged."),
-                                  QStringLiteral("“not-a-pdf.pdf” isn't an EPUB or PDF book.")};
+                                  QStringLiteral("“not-a-pdf.pdf” isn't an EPUB, PDF, CBZ or CBR book.")};
         const auto noticed = [&] {
             seen += app.readAll();
             QStringList lines;
