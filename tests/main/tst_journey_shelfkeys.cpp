@@ -530,6 +530,97 @@ private slots:
         JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-tab-round"), window);
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys-tab-round"));
     }
+
+    // From the keyboard alone, with a screen reader's listener on the bus:
+    // a book added through Add Books, Select Files and the file picker,
+    // after which the Add Books box has gone and the keyboard is back on the
+    // header's Add Books; then a shelf made with Create Shelf, which opens
+    // with the keyboard on its page and says how books are put on it.
+    void addBooksAndANewShelfByKeys()
+    {
+        QVERIFY(m_books.isValid());
+        const QString book = writeBook(m_books, 51);
+        QVERIFY(!book.isEmpty());
+        Session session;
+        session.begin();
+        session.start();
+        continueAsGuest(session);
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+        const auto dialogShown = [&session](const QString &title) {
+            const QList<ShownItem> items = shownItems(session);
+            return std::any_of(items.cbegin(), items.cend(), [&title](const ShownItem &item) {
+                return item.role == QLatin1String("dialog") && item.name == title;
+            });
+        };
+
+        const QString addBooks = QStringLiteral("Add Books");
+        focusWindow(window);
+        QVERIFY2(tabTo(session, addBooks, 40) > 0, "Tab reaches the header's Add Books");
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(showsItem(session, QStringLiteral("dialog"), addBooks), "space opens Add Books");
+        settle(window, 300);
+        QVERIFY2(tabTo(session, QStringLiteral("Select Files"), 10) > 0, "Tab reaches Select Files");
+        const QImage box = grab(window);
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(waitForChange(window, box, 0.03, 30000), "space opens the file picker");
+        settle(window, 300);
+        pressKeys({QStringLiteral("ctrl+l")}, 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(fieldText(session, QString()).startsWith(QLatin1Char('/')),
+                                  "the path field has the keyboard", 30000);
+        typeIntoField(session, QString(), book);
+        pressKeys({QStringLiteral("Return")}, 0);
+        QVERIFY(showsTexts(session, {QStringLiteral("Shelf Book 51 by Ann Keys")}, 30000));
+        QTRY_VERIFY2_WITH_TIMEOUT(!dialogShown(addBooks), "the Add Books box goes once the book is added", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == addBooks,
+                                  qPrintable(QStringLiteral("after the book came the keyboard is on %1")
+                                                 .arg(describe(focusedItem(session)))),
+                                  5000);
+        settle(window, 500);
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-book-added"), window);
+
+        // Create Shelf, of the page's top, then the regular shelf's tile of
+        // its dialog (named as the button is), a name and Return.
+        const QString create = QStringLiteral("Create Shelf");
+        QVERIFY2(tabTo(session, create, 40) > 0, "Tab reaches Create Shelf");
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(showsItem(session, QStringLiteral("dialog"), create), "space opens Create Shelf");
+        settle(window, 300);
+        // The dialog itself has the keyboard as it opens; its tile is a
+        // button of the same name.
+        const auto onTile = [&session, &create] {
+            const QList<ShownItem> items = shownItems(session);
+            return std::any_of(items.cbegin(), items.cend(), [&create](const ShownItem &item) {
+                return item.focused && item.name == create && item.role != QLatin1String("dialog");
+            });
+        };
+        for (int presses = 0; !onTile() && presses < 10; ++presses)
+            pressKeys({QStringLiteral("Tab")}, 250);
+        QVERIFY2(onTile(), "Tab reaches the regular shelf's tile");
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(waitForFieldFocus(session, QStringLiteral("Name")), "the regular shelf asks for its name");
+        typeIntoField(session, QStringLiteral("Name"), QStringLiteral("Weekend"));
+        pressKeys({QStringLiteral("Return")}, 0);
+        QVERIFY2(showsTexts(session, {QStringLiteral("Weekend")}, 10000), "the new shelf's page shows");
+        QTRY_VERIFY2_WITH_TIMEOUT(!dialogShown(create), "the dialog goes", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == QLatin1String("Back"),
+                                  qPrintable(QStringLiteral("on the new shelf the keyboard is on %1")
+                                                 .arg(describe(focusedItem(session)))),
+                                  5000);
+        QVERIFY2(inSight(*focusedItem(session), size), qPrintable(describe(focusedItem(session))));
+        QVERIFY(showsTexts(session, {QStringLiteral("This shelf has no books yet."),
+                                     QStringLiteral("To put a book on it, open the book's details, choose Edit and "
+                                                    "tick this shelf under Shelves.")}));
+        settle(window, 500);
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-new-shelf"), window);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys-new-shelf"));
+    }
 };
 
 QTEST_MAIN(JourneyShelfKeysTest)

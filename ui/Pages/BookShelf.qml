@@ -425,7 +425,7 @@ Rectangle {
         if (id <= 0)
             return false
         const card = bookActions.readFrom
-        const holders = [card && card.localId === id ? _holderOf(card) : null, bookActions.readFromHolder,
+        const holders = [card && card.localId === id ? bookActions.holderOf(card) : null, bookActions.readFromHolder,
                          sectionStack.currentBooksView]
         for (const holder of holders) {
             if (holder && typeof holder.focusBook === "function" && holder.visible && _holds(holder)
@@ -433,13 +433,6 @@ Rectangle {
                 return true
         }
         return false
-    }
-    function _holderOf(card) {
-        for (let it = card.parent; it; it = it.parent) {
-            if (typeof it.focusBook === "function")
-                return it
-        }
-        return null
     }
     function _giveKeyboardBack() {
         if (_giveKeyboardToBookLeft())

@@ -48,19 +48,22 @@ QtObject {
 
     // ---- The actions
 
-    // Reading a book from its card. The holder is the nearest item around
-    // the card that can give the keyboard to a book's card (a row, the
-    // grid, Currently Reading).
+    // Reading a book from its card.
     function read(card, model) {
         readFrom = card
         readBook = card.localId
-        let holder = null
-        for (let it = card.parent; it && !holder; it = it.parent) {
-            if (typeof it.focusBook === "function")
-                holder = it
-        }
-        readFromHolder = holder
+        readFromHolder = holderOf(card)
         readRequested(card.localId, model)
+    }
+
+    // The nearest item around a card that can give the keyboard to a
+    // book's card (a row, the grid, Currently Reading), or null.
+    function holderOf(card) {
+        for (let it = card ? card.parent : null; it; it = it.parent) {
+            if (typeof it.focusBook === "function")
+                return it
+        }
+        return null
     }
 
     // A book not uploaded yet is only on this computer: the upload queue
