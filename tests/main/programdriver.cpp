@@ -1190,15 +1190,34 @@ void continueAsGuest(Session &session)
 }
 
 
-namespace {
+void chooseInFilePicker(Session &session, WId window, const QString &path)
+{
+    settle(window, 300);
+    // The path bar turns into a field holding the folder's path, all of it
+    // selected: what is typed replaces it.
+    pressKeys({QStringLiteral("ctrl+l")}, 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(fieldText(session, QString()).startsWith(QLatin1Char('/')),
+                              "the path field has the keyboard", 30000);
+    typeIntoField(session, QString(), path);
+    const QImage files = grab(window);
+    pressKeys({QStringLiteral("Return")}, 0);
+    QVERIFY2(waitForChange(window, files, 0.03, 30000), "the file dialog closes");
+}
 
-// Whether the Add Books dialog shows, as a screen reader finds it.
-bool addBooksShown(const Session &session)
+bool dialogShown(const Session &session, const QString &title)
 {
     const QList<ShownItem> items = shownItems(session);
-    return std::any_of(items.cbegin(), items.cend(), [](const ShownItem &item) {
-        return item.role == QLatin1String("dialog") && item.name == QLatin1String("Add Books");
+    return std::any_of(items.cbegin(), items.cend(), [&title](const ShownItem &item) {
+        return item.role == QLatin1String("dialog") && item.name == title;
     });
+}
+
+namespace {
+
+// Whether the Add Books dialog shows.
+bool addBooksShown(const Session &session)
+{
+    return dialogShown(session, QStringLiteral("Add Books"));
 }
 
 // Whether the window tells of the file by its name in a notice (a refusal).
@@ -1236,16 +1255,9 @@ void addBooks(Session &session, WId window, const QStringList &paths)
         const QImage dialog = grab(window);
         click(window, Points::selectFiles(dialog.size()));
         QVERIFY2(waitForChange(window, dialog, 0.03, 30000), "the file dialog opens");
-        settle(window, 300);
-        // The path bar turns into a field holding the folder's path, all
-        // of it selected: what is typed replaces it.
-        pressKeys({QStringLiteral("ctrl+l")}, 0);
-        QTRY_VERIFY2_WITH_TIMEOUT(fieldText(session, QString()).startsWith(QLatin1Char('/')),
-                                  "the path field has the keyboard", 30000);
-        typeIntoField(session, QString(), path);
-        const QImage files = grab(window);
-        pressKeys({QStringLiteral("Return")}, 0);
-        QVERIFY2(waitForChange(window, files, 0.03, 30000), "the file dialog closes");
+        chooseInFilePicker(session, window, path);
+        if (QTest::currentTestFailed())
+            return;
         // Whether the dialog went is the caller's to check: the next file
         // opens it again if it has gone.
         const QString fileName = QFileInfo(path).fileName();

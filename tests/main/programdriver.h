@@ -168,6 +168,15 @@ bool showsTexts(Session &session, const QStringList &texts, int timeoutMs = 1000
 // accessibility bus names roles: "dialog", "alert message") and that name.
 bool showsItem(Session &session, const QString &role, const QString &name, int timeoutMs = 10000);
 
+// In the file picker just opened: the file's full path typed into its path
+// field (Ctrl+L) and Return, then a wait for the picker to close. Fails the
+// running test when a step does not show.
+void chooseInFilePicker(Session &session, WId window, const QString &path);
+
+// Whether a dialog of that name (its title) shows, as a screen reader finds
+// it; unlike showsItem, answered at once.
+bool dialogShown(const Session &session, const QString &title);
+
 // Waits until the field of that accessible name is shown and has the
 // keyboard, as a person waits to see the caret in it before typing. An
 // empty name stands for whichever field has the keyboard (one without a

@@ -2,6 +2,8 @@
 #include "journeysteps.h"
 #include "programdriver.h"
 
+#include <algorithm>
+
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -186,6 +188,19 @@ bool keysToCard(Session &session, const QStringList &cards, const QString &name)
     return item && item->name == name;
 }
 
+// A guest's shelf of the books at `paths` (written first, none missing),
+// its newest book, of that accessible name, shown and the pointer at rest.
+void shelfOfBooks(Session &session, WId &window, QSize &size, const QStringList &paths, const QString &newest)
+{
+    QVERIFY2(!paths.contains(QString()), "every book is written");
+    guestWithBooks(session, window, size, paths);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(showsTexts(session, {newest}, 30000));
+    movePointer(window, Points::restingPlace(size));
+    settle(window, 1000);
+}
+
 } // namespace
 
 // A guest's shelf of many books driven from the keyboard alone, then a
@@ -347,20 +362,16 @@ private slots:
             paths << writeBook(m_books, n);
         paths << dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))
               << dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")) << writeBook(m_books, 26);
-        QVERIFY(!paths.contains(QString()));
 
         Session session;
         WId window = 0;
         QSize size;
-        guestWithBooks(session, window, size, paths);
+        shelfOfBooks(session, window, size, paths, QStringLiteral("Shelf Book 26 by Ann Keys"));
         if (QTest::currentTestFailed())
             return;
         auto &[fake, profile, app, seen] = session;
         ScreenReaderListener listener(session);
         QVERIFY(listener.isListening());
-        QVERIFY(showsTexts(session, {QStringLiteral("Shelf Book 26 by Ann Keys")}, 30000));
-        movePointer(window, Points::restingPlace(size));
-        settle(window, 1000);
         const QImage shelf = grab(window);
 
         // The names of the grid's cards as a screen reader reads them: the
@@ -389,6 +400,7 @@ private slots:
         };
         const Way ways[] = {{true, true}, {false, false}, {true, false}, {false, true}};
         bool continueRow = false;
+        QStringList faults;
         for (const Way &way : ways) {
             for (int index = 0; index < 3; ++index) {
                 const QString card = cards.at(index);
@@ -422,17 +434,23 @@ private slots:
                     watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 30000);
                 QVERIFY2(left.ms >= 0, qPrintable(what + QStringLiteral(": the shelf comes back")));
                 continueRow = true;
-                QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == card,
-                                          qPrintable(QStringLiteral("%1: the keyboard is on %2")
-                                                         .arg(what, describe(focusedItem(session)))),
-                                          10000);
-                QVERIFY2(inSight(*focusedItem(session), size),
-                         qPrintable(QStringLiteral("%1: the card is out of sight at %2")
-                                        .arg(what, describe(focusedItem(session)))));
+                // Every way is tried, and what went wrong told at the end.
+                QElapsedTimer waited;
+                waited.start();
+                auto focused = focusedItem(session);
+                while (!(focused && focused->name == card) && waited.elapsed() < 10000) {
+                    QTest::qWait(250);
+                    focused = focusedItem(session);
+                }
+                if (!focused || focused->name != card)
+                    faults << QStringLiteral("%1: the keyboard is on %2").arg(what, describe(focused));
+                else if (!inSight(*focused, size))
+                    faults << QStringLiteral("%1: the card is out of sight at %2").arg(what, describe(focused));
                 seen += app.readAll();
                 QVERIFY2(app.state() == QProcess::Running, seen.right(4000).constData());
             }
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         QVERIFY(listener.eventsHeard() > 0);
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys-books-left"));
     }
@@ -448,20 +466,16 @@ private slots:
         QStringList paths;
         for (int n = 31; n <= 46; ++n)
             paths << writeBook(m_books, n);
-        QVERIFY(!paths.contains(QString()));
 
         Session session;
         WId window = 0;
         QSize size;
-        guestWithBooks(session, window, size, paths);
+        shelfOfBooks(session, window, size, paths, QStringLiteral("Shelf Book 46 by Ann Keys"));
         if (QTest::currentTestFailed())
             return;
         auto &[fake, profile, app, seen] = session;
         ScreenReaderListener listener(session);
         QVERIFY(listener.isListening());
-        QVERIFY(showsTexts(session, {QStringLiteral("Shelf Book 46 by Ann Keys")}, 30000));
-        movePointer(window, Points::restingPlace(size));
-        settle(window, 1000);
         const auto onCard = [&session] {
             const auto item = focusedItem(session);
             return item && item->name.startsWith(QLatin1String("Shelf Book "));
@@ -553,12 +567,6 @@ private slots:
         auto &[fake, profile, app, seen] = session;
         ScreenReaderListener listener(session);
         QVERIFY(listener.isListening());
-        const auto dialogShown = [&session](const QString &title) {
-            const QList<ShownItem> items = shownItems(session);
-            return std::any_of(items.cbegin(), items.cend(), [&title](const ShownItem &item) {
-                return item.role == QLatin1String("dialog") && item.name == title;
-            });
-        };
 
         const QString addBooks = QStringLiteral("Add Books");
         focusWindow(window);
@@ -570,14 +578,11 @@ private slots:
         const QImage box = grab(window);
         pressKeys({QStringLiteral("space")}, 300);
         QVERIFY2(waitForChange(window, box, 0.03, 30000), "space opens the file picker");
-        settle(window, 300);
-        pressKeys({QStringLiteral("ctrl+l")}, 0);
-        QTRY_VERIFY2_WITH_TIMEOUT(fieldText(session, QString()).startsWith(QLatin1Char('/')),
-                                  "the path field has the keyboard", 30000);
-        typeIntoField(session, QString(), book);
-        pressKeys({QStringLiteral("Return")}, 0);
+        chooseInFilePicker(session, window, book);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(showsTexts(session, {QStringLiteral("Shelf Book 51 by Ann Keys")}, 30000));
-        QTRY_VERIFY2_WITH_TIMEOUT(!dialogShown(addBooks), "the Add Books box goes once the book is added", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!dialogShown(session, addBooks), "the Add Books box goes once the book is added", 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == addBooks,
                                   qPrintable(QStringLiteral("after the book came the keyboard is on %1")
                                                  .arg(describe(focusedItem(session)))),
@@ -608,7 +613,7 @@ private slots:
         typeIntoField(session, QStringLiteral("Name"), QStringLiteral("Weekend"));
         pressKeys({QStringLiteral("Return")}, 0);
         QVERIFY2(showsTexts(session, {QStringLiteral("Weekend")}, 10000), "the new shelf's page shows");
-        QTRY_VERIFY2_WITH_TIMEOUT(!dialogShown(create), "the dialog goes", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!dialogShown(session, create), "the dialog goes", 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == QLatin1String("Back"),
                                   qPrintable(QStringLiteral("on the new shelf the keyboard is on %1")
                                                  .arg(describe(focusedItem(session)))),
