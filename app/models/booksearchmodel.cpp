@@ -341,7 +341,6 @@ void BookSearchModel::refreshBooks()
 
 void BookSearchModel::clearBooks()
 {
-    const int oldTotalBooks = m_totalBooks;
     const bool wasFetching = m_isFetching;
     const qint64 oldChain = m_requestChainId;
     m_lastPage = 0;
@@ -351,17 +350,16 @@ void BookSearchModel::clearBooks()
     m_firstPageReplaces = false;
     m_totalKnown = false;
     m_shownLocalIds.clear();
-    m_totalBooks = 0;
     m_requestChainId = 0;
     m_isFetching = false;
+    // The totals go before the rows: a view that sees no rows must not read
+    // the old search's total as the answer that there are none.
+    updateTotals();
     if (!m_shownBooks.isEmpty()) {
         beginRemoveRows({}, 0, rowCount() - 1);
         m_shownBooks = QJsonArray();
         endRemoveRows();
     }
-    if (oldTotalBooks != 0)
-        emit totalBooksChanged();
-    updateTotals();
     if (wasFetching)
         emit isFetchingChanged();
     if (oldChain != 0)
@@ -405,6 +403,11 @@ int BookSearchModel::localIdForRemoteId(int remoteId) const
 {
     const int row = rowForIds(remoteId, -1);
     return row == -1 ? -1 : localIdOf(rowAt(row));
+}
+
+int BookSearchModel::rowForLocalId(int localId) const
+{
+    return localId <= 0 ? -1 : rowForIds(-1, localId);
 }
 
 bool BookSearchModel::updateBook(const QJsonObject &book)

@@ -81,6 +81,9 @@ public:
     Q_INVOKABLE QJsonObject metadataForRemoteId(int remoteId) const;
     Q_INVOKABLE QJsonObject metadataForLocalId(int localId) const;
     Q_INVOKABLE int localIdForRemoteId(int remoteId) const;
+    // The row of the book of that local id, or -1: where a view finds the
+    // card of a book it is asked to give the keyboard to.
+    Q_INVOKABLE int rowForLocalId(int localId) const;
     Q_INVOKABLE bool updateBook(const QJsonObject &book);
 
     int totalBooks() const { return m_totalBooks; }

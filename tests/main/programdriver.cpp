@@ -1209,6 +1209,47 @@ void continueAsGuest(Session &session)
 }
 
 
+void chooseInFilePicker(Session &session, WId window, const QString &path)
+{
+    settle(window, 300);
+    // The path bar turns into a field holding the folder's path, all of it
+    // selected: what is typed replaces it.
+    pressKeys({QStringLiteral("ctrl+l")}, 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(fieldText(session, QString()).startsWith(QLatin1Char('/')),
+                              "the path field has the keyboard", 30000);
+    typeIntoField(session, QString(), path);
+    const QImage files = grab(window);
+    pressKeys({QStringLiteral("Return")}, 0);
+    QVERIFY2(waitForChange(window, files, 0.03, 30000), "the file dialog closes");
+}
+
+bool dialogShown(const Session &session, const QString &title)
+{
+    const QList<ShownItem> items = shownItems(session);
+    return std::any_of(items.cbegin(), items.cend(), [&title](const ShownItem &item) {
+        return item.role == QLatin1String("dialog") && item.name == title;
+    });
+}
+
+namespace {
+
+// Whether the Add Books dialog shows.
+bool addBooksShown(const Session &session)
+{
+    return dialogShown(session, QStringLiteral("Add Books"));
+}
+
+// Whether the window tells of the file by its name in a notice (a refusal).
+bool noticeNames(const Session &session, const QString &fileName)
+{
+    const QList<ShownItem> items = shownItems(session);
+    return std::any_of(items.cbegin(), items.cend(), [&fileName](const ShownItem &item) {
+        return item.role == QLatin1String("alert message") && item.name.contains(fileName);
+    });
+}
+
+} // namespace
+
 void addBooks(Session &session, WId window, const QStringList &paths)
 {
     QProcess &app = session.app;
@@ -1217,31 +1258,37 @@ void addBooks(Session &session, WId window, const QStringList &paths)
     focusWindow(window);
     const QImage shelf = grab(window);
     QVERIFY(!shelf.isNull());
-    click(window, Points::headerAddBooks(shelf.size()));
-    QVERIFY2(waitForChange(window, shelf, 0.05, 30000), "the Add Books dialog opens");
-    settle(window, 300);
-    // Announced as a dialog by its title.
-    QVERIFY2(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Add Books")),
-             "the Add Books dialog is a dialog named by its title");
     for (const QString &path : paths) {
         QVERIFY2(QFileInfo(path).isAbsolute(), qPrintable(path));
+        // The dialog goes once a book chosen in it is added; it stays
+        // beside the notice of a file refused.
+        if (!addBooksShown(session)) {
+            const QImage before = grab(window);
+            click(window, Points::headerAddBooks(shelf.size()));
+            QVERIFY2(waitForChange(window, before, 0.05, 30000), "the Add Books dialog opens");
+            settle(window, 300);
+            // Announced as a dialog by its title.
+            QVERIFY2(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Add Books")),
+                     "the Add Books dialog is a dialog named by its title");
+        }
         const QImage dialog = grab(window);
         click(window, Points::selectFiles(dialog.size()));
         QVERIFY2(waitForChange(window, dialog, 0.03, 30000), "the file dialog opens");
-        settle(window, 300);
-        // The path bar turns into a field holding the folder's path, all
-        // of it selected: what is typed replaces it.
-        pressKeys({QStringLiteral("ctrl+l")}, 0);
-        QTRY_VERIFY2_WITH_TIMEOUT(fieldText(session, QString()).startsWith(QLatin1Char('/')),
-                                  "the path field has the keyboard", 30000);
-        typeIntoField(session, QString(), path);
-        const QImage files = grab(window);
-        pressKeys({QStringLiteral("Return")}, 0);
-        QVERIFY2(waitForChange(window, files, 0.03, 30000), "the file dialog closes");
-        settle(window, 1000);
+        chooseInFilePicker(session, window, path);
+        if (QTest::currentTestFailed())
+            return;
+        // Whether the dialog went is the caller's to check: the next file
+        // opens it again if it has gone.
+        const QString fileName = QFileInfo(path).fileName();
+        QElapsedTimer waited;
+        waited.start();
+        while (addBooksShown(session) && !noticeNames(session, fileName) && waited.elapsed() < 10000)
+            QTest::qWait(200);
+        settle(window, 500);
         seen += app.readAll();
     }
-    pressKeys({QStringLiteral("Escape")}, 0);
+    if (addBooksShown(session))
+        pressKeys({QStringLiteral("Escape")}, 0);
     movePointer(window, Points::restingPlace(shelf.size()));
     settle(window, 300);
     seen += app.readAll();

@@ -172,6 +172,15 @@ bool showsTexts(Session &session, const QStringList &texts, int timeoutMs = 1000
 // accessibility bus names roles: "dialog", "alert message") and that name.
 bool showsItem(Session &session, const QString &role, const QString &name, int timeoutMs = 10000);
 
+// In the file picker just opened: the file's full path typed into its path
+// field (Ctrl+L) and Return, then a wait for the picker to close. Fails the
+// running test when a step does not show.
+void chooseInFilePicker(Session &session, WId window, const QString &path);
+
+// Whether a dialog of that name (its title) shows, as a screen reader finds
+// it; unlike showsItem, answered at once.
+bool dialogShown(const Session &session, const QString &title);
+
 // Waits until the field of that accessible name is shown and has the
 // keyboard, as a person waits to see the caret in it before typing. An
 // empty name stands for whichever field has the keyboard (one without a
@@ -364,10 +373,12 @@ QPoint selectFiles(QSize window);
 // running test if the main window does not come.
 void continueAsGuest(Session &session);
 
-// Adds book files as a person would: "Add Books" in the bookshelf's header,
-// then for each file "Select Files" and the file dialog, whose path field
-// (Ctrl+L) takes the file's full path and Return opens it; Esc closes the
-// Add Books dialog at the end. Each step waits to see the window change. The window must show the bookshelf of a guest.
+// Adds book files as a person would: for each file "Add Books" in the
+// bookshelf's header (unless the dialog still shows), "Select Files" and
+// the file dialog, whose path field (Ctrl+L) takes the file's full path and
+// Return opens it; the dialog goes once the book is added, and stays beside
+// the notice of a file refused, which Esc closes at the end. Each step waits
+// to see the window change. The window must show the bookshelf of a guest.
 // Whether the books arrived is the caller's to check (by a picture).
 void addBooks(Session &session, WId window, const QStringList &paths);
 

@@ -32,6 +32,13 @@ const char *const refusedFiles[] = {
     "pdf/not-a-pdf.pdf",
 };
 
+// Comic files that cannot be read: a zip archive with no pages and a 7-Zip
+// archive, which the program does not read.
+const char *const refusedComics[] = {
+    "comic/empty.cbz",
+    "comic/Captain_Science__001.cb7",
+};
+
 int tileOf(Added added)
 {
     return AddedCount - 1 - int(added);
@@ -164,6 +171,8 @@ private slots:
             QVERIFY2(!copyBook(dataFile(QString::fromLatin1(file))).isEmpty(), file);
         for (const char *file : refusedFiles)
             QVERIFY2(!copyBook(dataFile(QString::fromLatin1(file))).isEmpty(), file);
+        for (const char *file : refusedComics)
+            QVERIFY2(!copyBook(dataFile(QString::fromLatin1(file))).isEmpty(), file);
         // A real EPUB cut in half: its directory, at the end of the archive,
         // is gone.
         const QString cut = m_books.filePath(QStringLiteral("moby-dick-cut.epub"));
@@ -183,10 +192,10 @@ private slots:
         addBooks(session, window, {m_books.filePath(QStringLiteral("moby-dick-cut.epub"))});
         QVERIFY(!QTest::currentTestFailed());
         compareNoticeWithReference(grab(window), QStringLiteral("journey-bad-cut-epub-refused"));
-        QVERIFY(showsTexts(session, {QStringLiteral("“moby-dick-cut.epub” isn't an EPUB or PDF book.")}, 4000));
+        QVERIFY(showsTexts(session, {QStringLiteral("“moby-dick-cut.epub” isn't an EPUB, PDF, CBZ or CBR book.")}, 4000));
         // Told as an alert, as it comes.
         QVERIFY(showsItem(session, QStringLiteral("alert message"),
-                          QStringLiteral("“moby-dick-cut.epub” isn't an EPUB or PDF book."), 1000));
+                          QStringLiteral("“moby-dick-cut.epub” isn't an EPUB, PDF, CBZ or CBR book."), 1000));
         QVERIFY(addedBookCopy(profile, QStringLiteral("moby-dick-cut.epub")).isEmpty());
         // Nothing was added: the shelf is a new guest's.
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
@@ -206,7 +215,7 @@ private slots:
         // still showing there.
         const QStringList notices{QStringLiteral("“truncated.pdf” couldn't be added: its file is damaged."),
                                   QStringLiteral("“repaired-page-tree-loop.pdf” couldn't be added: its file is damaged."),
-                                  QStringLiteral("“not-a-pdf.pdf” isn't an EPUB or PDF book.")};
+                                  QStringLiteral("“not-a-pdf.pdf” isn't an EPUB, PDF, CBZ or CBR book.")};
         const auto noticed = [&] {
             seen += app.readAll();
             QStringList lines;
@@ -216,6 +225,39 @@ private slots:
                                [&lines](const QString &notice) { return lines.contains(notice); });
         };
         QTRY_VERIFY_WITH_TIMEOUT(noticed(), 15000);
+        for (const QString &path : std::as_const(paths))
+            QVERIFY(addedBookCopy(profile, QFileInfo(path).fileName()).isEmpty());
+        compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
+    }
+
+    // Comics that cannot be read are refused as they come in, in words that
+    // name what the program reads, comics among it; a screen reader's
+    // listener hears them as they come.
+    void unreadableComicsAreRefusedWhenAdded()
+    {
+        auto &[fake, profile, app, seen] = session;
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+        QStringList paths;
+        QStringList notices;
+        for (const char *file : refusedComics) {
+            const QString name = QFileInfo(QString::fromLatin1(file)).fileName();
+            paths << m_books.filePath(name);
+            notices << QStringLiteral("“%1” isn't an EPUB, PDF, CBZ or CBR book.").arg(name);
+        }
+        addBooks(session, window, paths);
+        QVERIFY(!QTest::currentTestFailed());
+        const auto noticed = [&] {
+            seen += app.readAll();
+            QStringList lines;
+            for (const ShownItem &item : shownItems(session)) {
+                if (item.role == QLatin1String("alert message"))
+                    lines << item.name.split(u'\n');
+            }
+            return std::all_of(notices.cbegin(), notices.cend(),
+                               [&lines](const QString &notice) { return lines.contains(notice); });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(noticed(), qPrintable(shownTexts(session).join(u'|')), 15000);
         for (const QString &path : std::as_const(paths))
             QVERIFY(addedBookCopy(profile, QFileInfo(path).fileName()).isEmpty());
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));

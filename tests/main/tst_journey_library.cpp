@@ -191,7 +191,7 @@ private slots:
             return;
         compareNoticeWithReference(grab(window), QStringLiteral("journey-not-a-book-message"));
         // The message reads the same to a screen reader.
-        QVERIFY(showsTexts(session, {QStringLiteral("“shopping-list.epub” isn't an EPUB or PDF book.")}, 4000));
+        QVERIFY(showsTexts(session, {QStringLiteral("“shopping-list.epub” isn't an EPUB, PDF, CBZ or CBR book.")}, 4000));
         // Once the message has gone, the shelf is the empty one of a new
         // guest.
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));

@@ -2,6 +2,8 @@
 #include "journeysteps.h"
 #include "programdriver.h"
 
+#include <algorithm>
+
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -145,6 +147,58 @@ int tabTo(Session &session, const QString &name, int presses)
     }
     qWarning().noquote() << "Tab went through" << passed.join(QStringLiteral(", ")) << "and not to" << name;
     return -1;
+}
+
+// The accessibility bus places the items of a book's details (a popup 600
+// wide, centred, 50 below the window's top) from the popup's corner: where
+// they are in the window.
+QRect inDetails(const QRect &place, QSize window)
+{
+    return place.translated((window.width() - 600) / 2, 50);
+}
+
+// The shelf's panel as a person sees it: right of the side column, below
+// the app header, within the window.
+bool inSight(const FocusedItem &item, QSize window)
+{
+    return QRect(248, 64, window.width() - 248, window.height() - 64).contains(item.place);
+}
+
+// Brings the keyboard to the grid's card named `name` from wherever it is:
+// Tab until a card of the grid has it, then the arrows along the row.
+// `cards` are the names of the grid's first cards in their order.
+bool keysToCard(Session &session, const QStringList &cards, const QString &name)
+{
+    int at = -1;
+    for (int i = 0; i < 60 && at < 0; ++i) {
+        const auto item = focusedItem(session);
+        if (item)
+            at = cards.indexOf(item->name);
+        if (at < 0)
+            pressKeys({QStringLiteral("Tab")}, 250);
+    }
+    const int to = cards.indexOf(name);
+    if (at < 0 || to < 0)
+        return false;
+    for (; at < to; ++at)
+        pressKeys({QStringLiteral("Right")}, 250);
+    for (; at > to; --at)
+        pressKeys({QStringLiteral("Left")}, 250);
+    const auto item = focusedItem(session);
+    return item && item->name == name;
+}
+
+// A guest's shelf of the books at `paths` (written first, none missing),
+// its newest book, of that accessible name, shown and the pointer at rest.
+void shelfOfBooks(Session &session, WId &window, QSize &size, const QStringList &paths, const QString &newest)
+{
+    QVERIFY2(!paths.contains(QString()), "every book is written");
+    guestWithBooks(session, window, size, paths);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(showsTexts(session, {newest}, 30000));
+    movePointer(window, Points::restingPlace(size));
+    settle(window, 1000);
 }
 
 } // namespace
@@ -293,6 +347,284 @@ private slots:
         QVERIFY2(tabToRing(window, 60) > 0, "after the resizes Tab still reaches the books");
 
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys"));
+    }
+
+    // An EPUB, a PDF and a comic among other books of a guest's shelf, each
+    // opened by a click and by the keys and left by Back and by Alt+Left,
+    // with a screen reader's listener on the bus: each time the keyboard is
+    // back on the card of the book left, in sight, whatever book the grid's
+    // keys were on before.
+    void booksLeftGiveTheirCardsTheKeyboard()
+    {
+        QVERIFY(m_books.isValid());
+        QStringList paths;
+        for (int n = 21; n <= 25; ++n)
+            paths << writeBook(m_books, n);
+        paths << dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))
+              << dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")) << writeBook(m_books, 26);
+
+        Session session;
+        WId window = 0;
+        QSize size;
+        shelfOfBooks(session, window, size, paths, QStringLiteral("Shelf Book 26 by Ann Keys"));
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+        const QImage shelf = grab(window);
+
+        // The names of the grid's cards as a screen reader reads them: the
+        // EPUB, the PDF and the comic, newest first, then the others.
+        focusWindow(window);
+        QVERIFY2(tabToRing(window, 40) > 0, "Tab reaches the books");
+        // The keyboard starts on a book in sight, wherever it stood in the
+        // grid as books came: from there to the first.
+        for (int i = 0; i < paths.size(); ++i)
+            pressKeys({QStringLiteral("Left")}, 150);
+        QStringList cards;
+        for (int i = 0; i < paths.size(); ++i) {
+            const auto item = focusedItem(session);
+            QVERIFY2(item, "a card has the keyboard");
+            cards << item->name;
+            pressKeys({QStringLiteral("Right")}, 300);
+        }
+        QCOMPARE(cards.at(0), QStringLiteral("Shelf Book 26 by Ann Keys"));
+        QCOMPARE(cards.at(3), QStringLiteral("Shelf Book 25 by Ann Keys"));
+        const QString filler = cards.at(4);
+
+        struct Way
+        {
+            bool byClick;
+            bool byBack;
+        };
+        const Way ways[] = {{true, true}, {false, false}, {true, false}, {false, true}};
+        bool continueRow = false;
+        QStringList faults;
+        for (const Way &way : ways) {
+            for (int index = 0; index < 3; ++index) {
+                const QString card = cards.at(index);
+                const QString what = QStringLiteral("%1 opened by %2 and left by %3")
+                                         .arg(card, way.byClick ? QStringLiteral("a click") : QStringLiteral("Enter"),
+                                              way.byBack ? QStringLiteral("Back") : QStringLiteral("Alt+Left"));
+                focusWindow(window);
+                // The grid's keys were on another book last.
+                QVERIFY2(keysToCard(session, cards, filler), qPrintable(what + QStringLiteral(": keys to a book")));
+                if (way.byClick) {
+                    click(window, Points::shelfTile(index, size, continueRow));
+                    QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), qPrintable(what));
+                    settle(window, 300);
+                    const auto read = focusedItem(session);
+                    QVERIFY(read);
+                    click(window, inDetails(read->place, size).center());
+                } else {
+                    QVERIFY2(keysToCard(session, cards, card), qPrintable(what));
+                    pressKeys({QStringLiteral("Return")}, 300);
+                    QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), qPrintable(what));
+                    pressKeys({QStringLiteral("space")}, 0);
+                }
+                readerComes(app, seen, window);
+                QVERIFY(settle(window, 1500));
+                focusWindow(window);
+                if (way.byBack)
+                    click(window, Points::readerBack());
+                else
+                    pressKeys({QStringLiteral("alt+Left")}, 0);
+                const Seen left =
+                    watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 30000);
+                QVERIFY2(left.ms >= 0, qPrintable(what + QStringLiteral(": the shelf comes back")));
+                continueRow = true;
+                // Every way is tried, and what went wrong told at the end.
+                QElapsedTimer waited;
+                waited.start();
+                auto focused = focusedItem(session);
+                while (!(focused && focused->name == card) && waited.elapsed() < 10000) {
+                    QTest::qWait(250);
+                    focused = focusedItem(session);
+                }
+                if (!focused || focused->name != card)
+                    faults << QStringLiteral("%1: the keyboard is on %2").arg(what, describe(focused));
+                else if (!inSight(*focused, size))
+                    faults << QStringLiteral("%1: the card is out of sight at %2").arg(what, describe(focused));
+                seen += app.readAll();
+                QVERIFY2(app.state() == QProcess::Running, seen.right(4000).constData());
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QVERIFY(listener.eventsHeard() > 0);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys-books-left"));
+    }
+
+    // The grid's keys after the arrows have gone along the books, Add Books
+    // has been opened from the header by the keys and closed by Esc, and
+    // Tab has gone round: the keyboard comes back to one book wearing its
+    // ring, in sight, where Right moves, Enter opens the details, Tab leaves
+    // the grid in one stop and Shift+Tab comes back to a book in sight.
+    void gridKeysAfterAddBooksAndATabRound()
+    {
+        QVERIFY(m_books.isValid());
+        QStringList paths;
+        for (int n = 31; n <= 46; ++n)
+            paths << writeBook(m_books, n);
+
+        Session session;
+        WId window = 0;
+        QSize size;
+        shelfOfBooks(session, window, size, paths, QStringLiteral("Shelf Book 46 by Ann Keys"));
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+        const auto onCard = [&session] {
+            const auto item = focusedItem(session);
+            return item && item->name.startsWith(QLatin1String("Shelf Book "));
+        };
+
+        // Along the books and down a row.
+        focusWindow(window);
+        QVERIFY2(tabToRing(window, 40) > 0, "Tab reaches the books");
+        pressKeys({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Down"),
+                   QStringLiteral("Left")},
+                  300);
+        QVERIFY(onCard());
+
+        // Add Books from the header by the keys, closed by Esc.
+        const QString addBooks = QStringLiteral("Add Books");
+        QVERIFY2(tabTo(session, addBooks, 40) > 0, "Tab reaches the header's Add Books");
+        QImage shown = grab(window);
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(waitForChange(window, shown, 0.05, 10000), "space opens Add Books");
+        settle(window, 500);
+        shown = grab(window);
+        pressKeys({QStringLiteral("Escape")}, 300);
+        QVERIFY2(waitForChange(window, shown, 0.05, 10000), "Escape closes Add Books");
+        settle(window, 500);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == addBooks,
+                                  qPrintable(describe(focusedItem(session))), 5000);
+
+        // Tab round to the books: one book has the keyboard, wears its ring
+        // and is in sight.
+        int presses = 0;
+        while (!onCard() && presses < 40) {
+            pressKeys({QStringLiteral("Tab")}, 250);
+            ++presses;
+        }
+        QVERIFY2(onCard(), "Tab comes round to the books");
+        settle(window, 300);
+        const auto first = focusedItem(session);
+        QVERIFY2(inSight(*first, size), qPrintable(QStringLiteral("out of sight: ") + describe(first)));
+        QVERIFY2(ringShown(grab(window)), qPrintable(QStringLiteral("no ring on ") + describe(first)));
+
+        // Right moves to the next book, its ring with it.
+        const ColourSpot before = ring(grab(window));
+        pressKeys({QStringLiteral("Right")}, 400);
+        const auto next = focusedItem(session);
+        QVERIFY2(next && next->name != first->name && onCard(),
+                 qPrintable(QStringLiteral("Right from %1 left the keyboard on %2").arg(describe(first), describe(next))));
+        const ColourSpot after = ring(grab(window));
+        QVERIFY2(after.count > ringPixels && after.centre != before.centre, "the ring moves with Right");
+
+        // Enter opens the book's details; Escape closes them, the keyboard
+        // back on the book.
+        pressKeys({QStringLiteral("Return")}, 300);
+        QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), "Enter opens the details, Read has the keyboard");
+        pressKeys({QStringLiteral("Escape")}, 800);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == next->name,
+                                  qPrintable(describe(focusedItem(session))), 5000);
+
+        // One Tab leaves the books; Shift+Tab comes back to a book in sight.
+        pressKeys({QStringLiteral("Tab")}, 400);
+        QVERIFY2(!onCard(), qPrintable(QStringLiteral("Tab went on to %1").arg(describe(focusedItem(session)))));
+        pressKeys({QStringLiteral("shift+Tab")}, 400);
+        const auto back = focusedItem(session);
+        QVERIFY2(back && onCard() && inSight(*back, size),
+                 qPrintable(QStringLiteral("Shift+Tab came back to %1").arg(describe(back))));
+        QVERIFY2(ringShown(grab(window)), "the book Shift+Tab came back to wears its ring");
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-tab-round"), window);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys-tab-round"));
+    }
+
+    // From the keyboard alone, with a screen reader's listener on the bus:
+    // a book added through Add Books, Select Files and the file picker,
+    // after which the Add Books box has gone and the keyboard is back on the
+    // header's Add Books; then a shelf made with Create Shelf, which opens
+    // with the keyboard on its page and says how books are put on it.
+    void addBooksAndANewShelfByKeys()
+    {
+        QVERIFY(m_books.isValid());
+        const QString book = writeBook(m_books, 51);
+        QVERIFY(!book.isEmpty());
+        Session session;
+        session.begin();
+        session.start();
+        continueAsGuest(session);
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+
+        const QString addBooks = QStringLiteral("Add Books");
+        focusWindow(window);
+        QVERIFY2(tabTo(session, addBooks, 40) > 0, "Tab reaches the header's Add Books");
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(showsItem(session, QStringLiteral("dialog"), addBooks), "space opens Add Books");
+        settle(window, 300);
+        QVERIFY2(tabTo(session, QStringLiteral("Select Files"), 10) > 0, "Tab reaches Select Files");
+        const QImage box = grab(window);
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(waitForChange(window, box, 0.03, 30000), "space opens the file picker");
+        chooseInFilePicker(session, window, book);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(showsTexts(session, {QStringLiteral("Shelf Book 51 by Ann Keys")}, 30000));
+        QTRY_VERIFY2_WITH_TIMEOUT(!dialogShown(session, addBooks), "the Add Books box goes once the book is added", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == addBooks,
+                                  qPrintable(QStringLiteral("after the book came the keyboard is on %1")
+                                                 .arg(describe(focusedItem(session)))),
+                                  5000);
+        settle(window, 500);
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-book-added"), window);
+
+        // Create Shelf, of the page's top, then the regular shelf's tile of
+        // its dialog (named as the button is), a name and Return.
+        const QString create = QStringLiteral("Create Shelf");
+        QVERIFY2(tabTo(session, create, 40) > 0, "Tab reaches Create Shelf");
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(showsItem(session, QStringLiteral("dialog"), create), "space opens Create Shelf");
+        settle(window, 300);
+        // The dialog itself has the keyboard as it opens; its tile is a
+        // button of the same name.
+        const auto onTile = [&session, &create] {
+            const QList<ShownItem> items = shownItems(session);
+            return std::any_of(items.cbegin(), items.cend(), [&create](const ShownItem &item) {
+                return item.focused && item.name == create && item.role != QLatin1String("dialog");
+            });
+        };
+        for (int presses = 0; !onTile() && presses < 10; ++presses)
+            pressKeys({QStringLiteral("Tab")}, 250);
+        QVERIFY2(onTile(), "Tab reaches the regular shelf's tile");
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY2(waitForFieldFocus(session, QStringLiteral("Name")), "the regular shelf asks for its name");
+        typeIntoField(session, QStringLiteral("Name"), QStringLiteral("Weekend"));
+        pressKeys({QStringLiteral("Return")}, 0);
+        QVERIFY2(showsTexts(session, {QStringLiteral("Weekend")}, 10000), "the new shelf's page shows");
+        QTRY_VERIFY2_WITH_TIMEOUT(!dialogShown(session, create), "the dialog goes", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == QLatin1String("Back"),
+                                  qPrintable(QStringLiteral("on the new shelf the keyboard is on %1")
+                                                 .arg(describe(focusedItem(session)))),
+                                  5000);
+        QVERIFY2(inSight(*focusedItem(session), size), qPrintable(describe(focusedItem(session))));
+        QVERIFY(showsTexts(session, {QStringLiteral("This shelf has no books yet."),
+                                     QStringLiteral("To put a book on it, open the book's details, choose Edit and "
+                                                    "tick this shelf under Shelves.")}));
+        settle(window, 500);
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-new-shelf"), window);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys-new-shelf"));
     }
 };
 

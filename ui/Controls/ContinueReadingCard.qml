@@ -15,6 +15,10 @@ BookItem {
     // Percent read; negative while the book has no reading position.
     required property real readingProgress
 
+    // What of the card takes the keyboard when it is given to the card:
+    // Continue, while the book has a place to continue from.
+    readonly property Item keyboardStop: continueButton.visible ? continueButton : null
+
     implicitWidth: Theme.size.heroCard
     implicitHeight: Theme.size.readingStrip
 

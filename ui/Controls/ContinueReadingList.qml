@@ -17,6 +17,24 @@ Item {
 
     implicitHeight: Theme.size.readingStrip
 
+    // Gives the keyboard to the card of the book of that local id (to what
+    // on it takes the keyboard, its `keyboardStop`), brought into sight;
+    // answers whether the strip holds that book.
+    function focusBook(localId) {
+        const model = list.model
+        const row = model && typeof model.rowForLocalId === "function" ? model.rowForLocalId(localId) : -1
+        if (row < 0)
+            return false
+        list.positionViewAtIndex(row, ListView.Contain)
+        const card = list.itemAtIndex(row)
+        const stop = card ? card.keyboardStop : null
+        if (!stop)
+            return false
+        // Shown as the keyboard's place, as the cards of the shelf show it.
+        stop.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+
     // A card that the keyboard reaches (Tab stops on its Continue) may lie
     // past the strip's ends: it is brought into sight.
     readonly property Item _focused: Window.activeFocusItem

@@ -33,6 +33,22 @@ Item {
     // The keyboard is in the row, on its header or its books.
     readonly property bool keyboardInside: toggle.activeFocus || books.activeFocus
 
+    // Gives the keyboard to the row's card of the book of that local id,
+    // made current and brought into sight; answers whether the open row
+    // holds that book.
+    function focusBook(localId) {
+        const model = books.model
+        const row = expanded && model && typeof model.rowForLocalId === "function" ? model.rowForLocalId(localId) : -1
+        if (row < 0)
+            return false
+        // Placed first: the books taking the keyboard start at the first
+        // one in sight.
+        books.positionViewAtIndex(row, ListView.Contain)
+        books.currentIndex = row
+        books.forceActiveFocus(Qt.OtherFocusReason)
+        return true
+    }
+
     implicitHeight: expanded ? Theme.size.shelfHeader + Theme.size.shelfBooks : Theme.size.shelfHeader
     Behavior on implicitHeight { NumberAnimation { duration: Theme.duration.fast; easing.type: Easing.Linear } }
 

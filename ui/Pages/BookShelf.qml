@@ -335,8 +335,36 @@ Rectangle {
 
     function _showAddedShelf(id) {
         const entry = shelves.find(s => s.id === id && s.hasOwnProperty("local_id"))
-        if (entry)
-            showShelf(entry)
+        if (!entry)
+            return
+        showShelf(entry)
+        // The control that made the shelf has gone with the page it was
+        // on: the keyboard goes to the new shelf's page, once the dialog
+        // that made it has given the keyboard up.
+        _keyboardToShelfPage = true
+        Qt.callLater(_placeKeyboardOnShelfPage)
+    }
+
+    property bool _keyboardToShelfPage: false
+    function _placeKeyboardOnShelfPage() {
+        if (!_keyboardToShelfPage)
+            return
+        const window = root.Window.window
+        if (!window || _inPopup(window.activeFocusItem))
+            return
+        _keyboardToShelfPage = false
+        const view = sectionStack.currentBooksView
+        const top = view ? view.headerItem : null
+        if (top && typeof top.takeKeyboard === "function")
+            top.takeKeyboard()
+    }
+    function _inPopup(item) {
+        const overlay = root.Overlay.overlay
+        for (let it = item; it; it = it.parent) {
+            if (it === overlay)
+                return true
+        }
+        return false
     }
 
     onHomeSortChanged: _updateHomeQuery()
@@ -363,8 +391,11 @@ Rectangle {
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
-            if (root)
-                root._noteKeyboard()
+            if (!root)
+                return
+            root._noteKeyboard()
+            if (root._keyboardToShelfPage)
+                Qt.callLater(root._placeKeyboardOnShelfPage)
         }
     }
 
@@ -385,7 +416,27 @@ Rectangle {
         _keyboardReason = reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
                           || reason === Qt.ShortcutFocusReason ? reason : Qt.OtherFocusReason
     }
+    // A book left gives the keyboard to its card, however the book was
+    // opened (a click on the card gives the keyboard to nothing of it):
+    // where the card was, or where the book shows now when that part of the
+    // page was made anew meanwhile.
+    function _giveKeyboardToBookLeft() {
+        const id = bookActions.readBook
+        if (id <= 0)
+            return false
+        const card = bookActions.readFrom
+        const holders = [card && card.localId === id ? bookActions.holderOf(card) : null, bookActions.readFromHolder,
+                         sectionStack.currentBooksView]
+        for (const holder of holders) {
+            if (holder && typeof holder.focusBook === "function" && holder.visible && _holds(holder)
+                    && holder.focusBook(id))
+                return true
+        }
+        return false
+    }
     function _giveKeyboardBack() {
+        if (_giveKeyboardToBookLeft())
+            return
         const window = root.Window.window
         const item = _keyboardHere
         if (!window || !item || !item.visible || !item.enabled || item.Window.window !== window)
@@ -396,18 +447,39 @@ Rectangle {
         item.forceActiveFocus(_keyboardReason)
     }
 
+    // The shelf area waits for the start page's books and Currently Reading
+    // to come before it first shows: one arriving after the other would
+    // show the shelf empty for a moment, or move what it shows down by the
+    // strip's height. A service slow to answer holds it back a moment only.
+    property bool _booksShown: false
+    readonly property bool _firstAnswers: Views.answered(bookModel) && Views.answered(models.readingBooks)
+    on_FirstAnswersChanged: {
+        if (_firstAnswers)
+            _booksShown = true
+    }
+    Timer {
+        interval: 1500
+        running: !root._booksShown
+        onTriggered: root._booksShown = true
+    }
+
     StackView.onDeactivated: _reading = true
     StackView.onActivated: {
         if (!_reading)
             return
         _reading = false
         _giveKeyboardBack()
+        bookActions.readFrom = null
+        bookActions.readFromHolder = null
+        bookActions.readBook = -1
         models.readingBooks.refreshBooks()
         if (sectionStack)
             sectionStack.refreshHighlights()
     }
 
     Component.onCompleted: {
+        if (_firstAnswers)
+            _booksShown = true
         sorts = Shelf.loadSorts(_lists, _sortFields, value => DataStore.settings.bookshelfSort(value))
         shelvesAndFacets.start()
     }
@@ -454,6 +526,7 @@ Rectangle {
             groupsView: views.groupsView
             booksGrid: views.booksGrid
             view: Views.viewChoice(root.browsing, root.shelves.length, root._hasBooks, root.showsGroups)
+            booksShown: root._booksShown
             actions: bookActions
             section: root.section
             contentType: root.contentType
@@ -654,9 +727,29 @@ Rectangle {
         uploading: root.uploadQueue && root.uploadQueue.uploads ? root.uploadQueue.uploads.current : -1
         progress: root.uploadQueue ? root.uploadQueue.progress : -1
 
-        onFilesChosen: urls => root.uploadQueue.add(urls)
+        // Files chosen here, until the dialog closes: once a book of them
+        // is on the shelf, the dialog has done what it was opened for and
+        // goes, giving the keyboard back to what opened it (left open, the
+        // keyboard stays on Select Files, where a second Enter would choose
+        // again). Files that are all refused keep it open beside the notice.
+        property bool closesWhenAdded: false
+
+        onFilesChosen: urls => {
+            closesWhenAdded = true
+            root.uploadQueue.add(urls)
+        }
+        onClosed: closesWhenAdded = false
         onRetryRequested: localId => root.uploadQueue.retry(localId)
         onRemoveRequested: localId => root.uploadQueue.remove(localId)
+    }
+
+    Connections {
+        target: DataStore
+        enabled: addBooksDialog.closesWhenAdded
+
+        function onBookFileAdded(book) {
+            addBooksDialog.close()
+        }
     }
 
     ShelfDialogs {

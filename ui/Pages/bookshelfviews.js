@@ -84,10 +84,25 @@ function welcomes(state) {
     return !state.browsing && state.contentType !== "article"
 }
 
-// Whether the grid's empty state shows: no books, and either the model has
-// answered without failing or the page is offline.
-function emptyVisible(count, loaded, failed, online) {
-    return count === 0 && ((loaded && !failed) || !online)
+// Whether the grid's empty state shows: no books, in the model's answer to
+// its search (not before it: a shelf that holds books never says it is
+// empty while they load), which did not fail, or the page is offline.
+function emptyVisible(count, answered, failed, online) {
+    return count === 0 && !!answered && (!failed || !online)
+}
+
+// Whether a book model has its answer (a page of its search, an empty one
+// included) or has given up on it: what the shelf waits for before it shows.
+function answered(model) {
+    return !model || model.serverTotal >= 0 || model.failed === true
+}
+
+// A regular shelf browsed as it is, no list, search or filters narrowing
+// it: the books that are not there are only not on it yet.
+function plainShelf(state) {
+    return !!state.browsing && !!state.bookshelf && state.bookshelf.smart !== true
+            && (state.list || "") === "" && (state.searchText || "") === "" && !state.filtered
+            && (state.browsedSmartQuery || "") === ""
 }
 
 // The empty state's lines. `errorLines` is what the page makes of the
@@ -96,6 +111,9 @@ function emptyLines(state, errorLines) {
     if (state.browsing) {
         if (errorLines && errorLines.length > 0)
             return errorLines
+        if (plainShelf(state))
+            return [qsTr("This shelf has no books yet."),
+                    qsTr("To put a book on it, open the book's details, choose Edit and tick this shelf under Shelves.")]
         return [state.contentType === "article" ? qsTr("No articles found.") : qsTr("No content found.")]
     }
     if (state.contentType === "article")

@@ -270,7 +270,7 @@ ApplicationWindow {
 
         onNotAdded: (fileName, reason) => {
             if (reason === "unsupported")
-                notify(root._fill(qsTr("“%1” isn't an EPUB or PDF book."), [fileName]))
+                notify(root._fill(qsTr("“%1” isn't an EPUB, PDF, CBZ or CBR book."), [fileName]))
             else if (reason === "duplicate")
                 notify(root._fill(qsTr("“%1” has been added already."), [fileName]))
             else if (reason === "too large")

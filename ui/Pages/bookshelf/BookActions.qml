@@ -24,6 +24,12 @@ QtObject {
     // borrowed again (its lending id); 0 for none.
     property int returning: 0
     property int borrowing: 0
+    // The card the book read last was opened from, and that book's local
+    // id: leaving the book gives the keyboard back to its card. The card
+    // may go meanwhile (its view made anew); what held it is kept too.
+    property Item readFrom: null
+    property Item readFromHolder: null
+    property int readBook: -1
     // Books asked to be deleted from the library, by remote id: what this
     // computer forgets of each once the service confirms ({ localId,
     // metadata, title }).
@@ -41,6 +47,24 @@ QtObject {
     signal libraryShelvesChanged()
 
     // ---- The actions
+
+    // Reading a book from its card.
+    function read(card, model) {
+        readFrom = card
+        readBook = card.localId
+        readFromHolder = holderOf(card)
+        readRequested(card.localId, model)
+    }
+
+    // The nearest item around a card that can give the keyboard to a
+    // book's card (a row, the grid, Currently Reading), or null.
+    function holderOf(card) {
+        for (let it = card ? card.parent : null; it; it = it.parent) {
+            if (typeof it.focusBook === "function")
+                return it
+        }
+        return null
+    }
 
     // A book not uploaded yet is only on this computer: the upload queue
     // removes it. A book of the library stays on this computer until the

@@ -17,7 +17,7 @@ QtObject {
         function onDeleteBook() { cardActions.actions.deleteBook(cardActions.book) }
         function onDownloadBook() { cardActions.actions.downloadBook(cardActions.book) }
         function onCancelOrRemoveFromDevice() { cardActions.actions.cancelOrRemoveFromDevice(cardActions.book) }
-        function onStartReading() { cardActions.actions.readRequested(cardActions.book.localId, cardActions.model) }
+        function onStartReading() { cardActions.actions.read(cardActions.book, cardActions.model) }
         function onRetryUpload() { cardActions.actions.retryUpload(cardActions.book) }
         function onCancelUpload() { cardActions.actions.cancelUpload(cardActions.book) }
         function onEditBook() { cardActions.actions.editRequested(cardActions.book, cardActions.model) }

@@ -58,6 +58,9 @@ GridView {
     readonly property bool _booksFocus: activeFocus
         && (Window.activeFocusItem === grid || (!!currentItem && Window.activeFocusItem === currentItem))
     readonly property bool loaded: !model || !model.isFetching
+    // The model has its answer to the search: until then no book is known
+    // to be missing.
+    readonly property bool answered: !model || model.serverTotal >= 0
     readonly property real sectionY: headerItem ? headerItem.y - contentY + headerItem.sectionTop : 0
     property bool _atTop: true
     property bool addsBooks: false
@@ -214,11 +217,24 @@ GridView {
 
     delegate: ShelfBook {
         id: card
+
+        required property int index
+
         // The grid is one stop of Tab, at its current book, after the page
         // top; the arrows move through the books. Asked of the grid itself:
         // a card the grid let go of while the window was resized can keep
-        // saying it is current until it goes, and would be a stop too.
-        activeFocusOnTab: GridView.isCurrentItem && grid.currentItem === card
+        // saying it is current until it goes, and would be a stop too. Qt
+        // refuses to take the stop from the card holding the keyboard (as
+        // an arrow makes another book current, the keyboard follows only
+        // after), and would leave it a stop for good: the card keeps it
+        // while it has the keyboard, and gives it up as the keyboard goes.
+        activeFocusOnTab: (GridView.isCurrentItem && grid.currentItem === card) || activeFocus
+        // A book that the keyboard reaches otherwise (a dialog giving it
+        // back) becomes the current one, where the arrows and Enter act.
+        onActiveFocusChanged: {
+            if (activeFocus && grid.currentItem !== card)
+                grid.currentIndex = index
+        }
         isForExport: false
         width: grid.cellWidth
         height: grid.cellHeight - grid.rowGap
@@ -239,7 +255,11 @@ GridView {
 
             readonly property var _state: ({
                 browsing: grid.browsing,
+                list: grid.list,
                 bookshelf: grid.bookshelf,
+                searchText: grid.searchText,
+                filtered: grid.filtered,
+                browsedSmartQuery: grid.browsedSmartQuery,
                 contentType: grid.contentType,
                 guest: grid.guest,
                 online: grid.online
@@ -249,7 +269,7 @@ GridView {
 
             x: grid.columnGap
             width: grid.width - grid.leftMargin - 2 * Theme.spacing.l
-            visible: Views.emptyVisible(grid.count, grid.loaded, grid._failed, grid.online)
+            visible: Views.emptyVisible(grid.count, grid.answered, grid._failed, grid.online)
             lines: Views.emptyLines(_state, grid.smartQueryErrors.length > 0 ? grid.errorLines : null)
 
             Style.Button {
@@ -305,6 +325,23 @@ GridView {
             if (visualFocus)
                 grid._intoSight(y, y + height)
         }
+    }
+
+    // Gives the keyboard to the card of the book of that local id, made the
+    // current book and brought into sight with its ring; answers whether the
+    // grid holds that book.
+    function focusBook(localId) {
+        const row = model && typeof model.rowForLocalId === "function" ? model.rowForLocalId(localId) : -1
+        if (row < 0)
+            return false
+        currentIndex = row
+        positionViewAtIndex(row, GridView.Contain)
+        keyboardNavigation = true
+        if (currentItem)
+            currentItem.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            forceActiveFocus(Qt.OtherFocusReason)
+        return true
     }
 
     // Scrolls as little as it takes for the stretch of content from `top`

@@ -76,6 +76,13 @@ Item {
         search: searchField.implicitWidth
     }, titleRow.spacing)
 
+    // Gives the keyboard to the page top's first control (Back while
+    // something is browsed), shown as the keyboard's place.
+    function takeKeyboard() {
+        const first = backButton.visible ? backButton : createShelfButton
+        first.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     // A view's header lies in the view's content item, which is as wide as
     // the view within its margins.
     width: parent ? parent.width : 0

@@ -27,6 +27,10 @@ StackLayout {
     property Component groupsView: null
     property Component booksGrid: null
     property string view: ""
+    // Whether the shelf area shows what it holds: held back at first until
+    // the books to show have come, so that it never shows the empty shelf
+    // or a page top that moves down as Currently Reading arrives.
+    property bool booksShown: true
 
     property BookActions actions: null
     property string section: "shelf"
@@ -55,6 +59,10 @@ StackLayout {
     readonly property int librariesIndex: 1
     readonly property int storeIndex: 2
     readonly property int settingsIndex: 3
+
+    // The view of books the shelf area shows (the start page's rows, a
+    // smart query's groups or the grid), while it is made.
+    readonly property Item currentBooksView: booksView.item
 
     // The book cards by name, for whoever holds the page but not its ids.
     readonly property var bookDelegates: ({
@@ -202,6 +210,7 @@ StackLayout {
 
                 x: Theme.spacing.l
                 y: booksView.item ? booksView.item.sectionY : 0
+                opacity: pages.booksShown ? 1 : 0
                 width: shelfMain.width - x
                 height: Math.max(0, shelfMain.height - y)
                 clip: true
@@ -219,6 +228,7 @@ StackLayout {
                 objectName: "booksViewLoader"
 
                 anchors.fill: parent
+                opacity: pages.booksShown ? 1 : 0
                 sourceComponent: {
                     switch (pages.view) {
                     case "shelves": return pages.shelvesView

@@ -45,6 +45,19 @@ ListView {
     signal refreshBooks()
     signal localBooksChanged()
 
+    // Gives the keyboard to the card of the book of that local id in the
+    // first open row that holds it; answers whether one does.
+    function focusBook(localId) {
+        for (let i = 0; i < count; ++i) {
+            const shelf = itemAtIndex(i)
+            if (shelf && shelf.focusBook(localId)) {
+                positionViewAtIndex(i, ListView.Contain)
+                return true
+            }
+        }
+        return false
+    }
+
     Accessible.name: qsTr("Shelves")
     Accessible.role: Accessible.List
     // The rows are no list to move through: the arrows belong to the
@@ -95,6 +108,8 @@ ListView {
 
         width: shelvesView.width
         height: row.height
+
+        function focusBook(localId) { return row.focusBook(localId) }
 
         BookshelfModel {
             id: shelfBooks

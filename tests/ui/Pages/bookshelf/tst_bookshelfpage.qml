@@ -717,6 +717,131 @@ TestCase {
         stack.pop()
     }
 
+    // A book left gives the keyboard to the card it was opened from, with its
+    // ring, the card made the grid's current book: also when the book was
+    // opened by a click, which leaves the grid's current book where it was.
+    function test_bookLeftGivesItsCardTheKeyboard() {
+        TestStore.setGuest(true)
+        for (let i = 1; i <= 8; ++i)
+            addBook(i, -1, { path: "/books/" + i + ".epub" })
+        const page = makePage()
+        const stack = createTemporaryObject(stackComponent, testCase)
+        stack.push(page)
+        tryVerify(() => stack.currentItem === page)
+        const grid = findChild(page, "booksView")
+        tryVerify(() => grid && grid.count === 8, 5000)
+        // The keyboard was on the first book last.
+        grid.currentIndex = 0
+        grid.forceActiveFocus(Qt.TabFocusReason)
+        verify(grid.currentItem.activeFocus)
+        const opened = grid.itemAtIndex(5)
+        verify(opened)
+        const id = opened.localId
+        const reading = spy(page, "startReading")
+        // The card's details say Read (their Read button raises the card's
+        // signal); the cover's click gave the grid the keyboard meanwhile.
+        grid.forceActiveFocus(Qt.MouseFocusReason)
+        opened.startReading()
+        compare(reading.count, 1)
+        compare(reading.signalArguments[0][0], id)
+        stack.push(plainPage)
+        tryVerify(() => page._reading, 3000)
+        stack.pop()
+        tryVerify(() => !page._reading, 3000)
+        const focused = page.Window.activeFocusItem
+        verify(focused && focused.localId === id, "the keyboard is on the card of the book left")
+        compare(grid.currentIndex, 5)
+        verify(grid.currentItem.keyboardFocused, "the card wears its ring")
+        TestStore.setGuest(false)
+    }
+
+    // A shelf that holds books never says it is empty, not even as it
+    // starts, and its top does not move down as Currently Reading comes:
+    // the shelf area shows once both have their answers.
+    function test_aShelfWithBooksNeverSaysItIsEmpty() {
+        TestStore.setGuest(true)
+        for (let i = 1; i <= 6; ++i)
+            addBook(i, -1, { path: "/books/" + i + ".epub",
+                             metadata: i === 2 ? { lists: ["currently_reading"] } : {} })
+        let saidEmpty = false
+        let topMoved = false
+        let shownTop = NaN
+        const page = makePage()
+        const loader = findChild(page, "booksViewLoader")
+        const watch = () => {
+            const grid = loader.item
+            if (!grid || loader.opacity === 0)
+                return
+            const empty = findChild(grid, "emptyShelf")
+            if (empty && empty.visible)
+                saidEmpty = true
+            const title = grid.headerItem ? findChild(grid.headerItem, "titleRow") : null
+            if (!title)
+                return
+            const y = title.mapToItem(page, 0, 0).y
+            if (isNaN(shownTop))
+                shownTop = y
+            else if (Math.abs(y - shownTop) > 0.5)
+                topMoved = true
+        }
+        watch()
+        const grid = loader.item
+        const empty = findChild(grid, "emptyShelf")
+        const title = findChild(grid.headerItem, "titleRow")
+        verify(empty && title)
+        empty.visibleChanged.connect(watch)
+        title.yChanged.connect(watch)
+        loader.opacityChanged.connect(watch)
+        grid.countChanged.connect(watch)
+        const strip = findChild(grid.headerItem, "continueReading")
+        tryVerify(() => grid.count === 6 && strip.visible, 5000)
+        wait(200)
+        watch()
+        verify(!saidEmpty, "the shelf said it was empty")
+        verify(!topMoved, "the shelf's top moved as it filled")
+        verify(loader.opacity > 0)
+        TestStore.setGuest(false)
+    }
+
+    // A shelf just made opens with the keyboard on its page, and its empty
+    // state says how books are put on a shelf.
+    function test_newShelfTakesTheKeyboard() {
+        const page = makePage()
+        const dialog = shelfDialog(page, "newShelfDialog")
+        dialog.created("Fresh")
+        tryVerify(() => page.browsing && page.bookshelf && page.bookshelf.name === "Fresh", 5000)
+        const grid = findChild(page, "booksView")
+        const empty = findChild(grid, "emptyShelf")
+        tryVerify(() => empty.visible, 5000)
+        compare(empty.lines, ["This shelf has no books yet.",
+                              "To put a book on it, open the book's details, choose Edit and tick this shelf under Shelves."])
+        tryVerify(() => page.Window.activeFocusItem && page.Window.activeFocusItem.objectName === "backButton", 3000)
+        verify(page.Window.activeFocusItem.visualFocus, "shown as the keyboard's place")
+    }
+
+    // Add Books closes once a book chosen in it is added, and not when
+    // every file chosen is refused.
+    function test_addBooksClosesOnceABookIsAdded() {
+        const page = makePage()
+        const dialog = addBooksDialog(page)
+        dialog.open()
+        tryVerify(() => dialog.opened, 3000)
+        const refused = spy(page.uploadQueue, "notAdded")
+        dialog.filesChosen([Qt.resolvedUrl("../../../data/pdf/not-a-pdf.pdf")])
+        tryCompare(refused, "count", 1, 5000)
+        wait(200)
+        verify(dialog.visible, "a refused file leaves the dialog open")
+        dialog.filesChosen([sampleBook])
+        tryVerify(() => !dialog.visible, 5000)
+        compare(page.uploadQueue.books.length, 1)
+        // Opened again, it stays open until something of it is added.
+        dialog.open()
+        tryVerify(() => dialog.opened, 3000)
+        wait(300)
+        verify(dialog.visible)
+        dialog.close()
+    }
+
     // ---- dialogs, menu and queues
 
     function test_createShelfBrowsesIt() {

@@ -100,20 +100,37 @@ TestCase {
         compare(Views.addsBooks(data.shown, data.total, shelfState(data.state)), data.want)
     }
 
+    // `answered`: the model has its answer to the search. Before it, even
+    // offline, nothing says the shelf is empty: its books may be on their way.
     function test_emptyVisible_data() {
         return [
-            { tag: "loading online", count: 0, loaded: false, failed: false, online: true, want: false },
-            { tag: "answered online", count: 0, loaded: true, failed: false, online: true, want: true },
-            { tag: "failed online", count: 0, loaded: true, failed: true, online: true, want: false },
-            { tag: "loading offline", count: 0, loaded: false, failed: false, online: false, want: true },
-            { tag: "failed offline", count: 0, loaded: true, failed: true, online: false, want: true },
-            { tag: "books", count: 1, loaded: true, failed: false, online: true, want: false },
-            { tag: "books offline", count: 1, loaded: true, failed: false, online: false, want: false }
+            { tag: "loading online", count: 0, answered: false, failed: false, online: true, want: false },
+            { tag: "answered online", count: 0, answered: true, failed: false, online: true, want: true },
+            { tag: "failed online", count: 0, answered: false, failed: true, online: true, want: false },
+            { tag: "loading offline", count: 0, answered: false, failed: false, online: false, want: false },
+            { tag: "answered offline", count: 0, answered: true, failed: false, online: false, want: true },
+            { tag: "answered offline after a failure", count: 0, answered: true, failed: true, online: false, want: true },
+            { tag: "books", count: 1, answered: true, failed: false, online: true, want: false },
+            { tag: "books offline", count: 1, answered: true, failed: false, online: false, want: false }
         ]
     }
 
     function test_emptyVisible(data) {
-        compare(Views.emptyVisible(data.count, data.loaded, data.failed, data.online), data.want)
+        compare(Views.emptyVisible(data.count, data.answered, data.failed, data.online), data.want)
+    }
+
+    function test_answered_data() {
+        return [
+            { tag: "no model", model: null, want: true },
+            { tag: "asked, no answer yet", model: { serverTotal: -1, failed: false }, want: false },
+            { tag: "an empty answer", model: { serverTotal: 0, failed: false }, want: true },
+            { tag: "books", model: { serverTotal: 12, failed: false }, want: true },
+            { tag: "failed", model: { serverTotal: -1, failed: true }, want: true }
+        ]
+    }
+
+    function test_answered(data) {
+        compare(Views.answered(data.model), data.want)
     }
 
     function test_emptyState_data() {
@@ -129,6 +146,24 @@ TestCase {
               lines: ["No articles found."], buttons: none, editText: "Edit Smart Query" },
             { tag: "browsing", state: { browsing: true, guest: true, online: false }, errors: [],
               lines: ["No content found."], buttons: none, editText: "Edit Smart Query" },
+            { tag: "a shelf with no books", state: { browsing: true, bookshelf: { id: -3, name: "New" } }, errors: null,
+              lines: ["This shelf has no books yet.",
+                      "To put a book on it, open the book's details, choose Edit and tick this shelf under Shelves."],
+              buttons: none, editText: "Edit Smart Query" },
+            { tag: "a shelf of the library with no books", state: { browsing: true, bookshelf: { id: 8, name: "Old" } },
+              errors: null,
+              lines: ["This shelf has no books yet.",
+                      "To put a book on it, open the book's details, choose Edit and tick this shelf under Shelves."],
+              buttons: none, editText: "Edit Smart Query" },
+            { tag: "a shelf searched", state: { browsing: true, bookshelf: { id: 8, name: "Old" }, searchText: "x" },
+              errors: null, lines: ["No content found."], buttons: none, editText: "Edit Smart Query" },
+            { tag: "a shelf filtered", state: { browsing: true, bookshelf: { id: 8, name: "Old" }, filtered: true },
+              errors: null, lines: ["No content found."], buttons: none, editText: "Edit Smart Query" },
+            { tag: "a list of a shelf", state: { browsing: true, bookshelf: { id: 8, name: "Old" }, list: "favorites" },
+              errors: null, lines: ["No content found."], buttons: none, editText: "Edit Smart Query" },
+            { tag: "a smart shelf with no books", state: { browsing: true, bookshelf: { id: 4, name: "S", smart: true },
+                                                          browsedSmartQuery: "title:x" },
+              errors: null, lines: ["No content found."], buttons: none, editText: "Update Smart Shelf" },
             { tag: "start page of articles", state: { contentType: "article" }, errors: null,
               lines: ["You have no articles at the moment."], buttons: none, editText: "Edit Smart Query" },
             { tag: "guest", state: { guest: true, online: false }, errors: null,

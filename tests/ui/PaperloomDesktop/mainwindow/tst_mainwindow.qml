@@ -279,11 +279,11 @@ TestCase {
         verify(tip)
         queue.notAdded("a.txt", "unsupported")
         tryVerify(() => tip.visible, 2000)
-        compare(tip.text, "“a.txt” isn't an EPUB or PDF book.")
+        compare(tip.text, "“a.txt” isn't an EPUB, PDF, CBZ or CBR book.")
         compare(tip.timeout, 6000)
         queue.notAdded("b.epub", "duplicate")
         queue.notAdded("c.pdf", "unreadable")
-        compare(tip.text, "“a.txt” isn't an EPUB or PDF book.\n“b.epub” has been added already.\n“c.pdf” couldn't be added.")
+        compare(tip.text, "“a.txt” isn't an EPUB, PDF, CBZ or CBR book.\n“b.epub” has been added already.\n“c.pdf” couldn't be added.")
         compare(tip.timeout, 10000)
         compare(queue.notices.length, 3)
         // Outside names are never read as markup.
@@ -315,13 +315,13 @@ TestCase {
         verify(alert)
         let told = AccessibleProbe.of(alert)
         compare(told.role, Accessible.AlertMessage)
-        compare(told.name, "“broken.epub” isn't an EPUB or PDF book.")
+        compare(told.name, "“broken.epub” isn't an EPUB, PDF, CBZ or CBR book.")
         // Said once: the tip holding the alert does not say it again.
         compare(AccessibleProbe.of(tip).name, "")
         queue.notAdded("notes.txt", "unsupported")
         told = AccessibleProbe.of(alert)
         compare(told.role, Accessible.AlertMessage)
-        compare(told.name, "“broken.epub” isn't an EPUB or PDF book.\n“notes.txt” isn't an EPUB or PDF book.")
+        compare(told.name, "“broken.epub” isn't an EPUB, PDF, CBZ or CBR book.\n“notes.txt” isn't an EPUB, PDF, CBZ or CBR book.")
         compare(tip.timeout, 8000)
         // A tip of an item pointed at is no alert.
         const pointedAt = win.contentItem.children[0]
