@@ -2,7 +2,6 @@
 #include "journeysteps.h"
 #include "programdriver.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -53,11 +52,7 @@ QByteArray coverPicture(int n)
     painter.setFont(font);
     painter.drawText(QRect(0, 220, 300, 120), Qt::AlignCenter, QString::number(n));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return JourneySteps::pngBytes(image);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
