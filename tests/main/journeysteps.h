@@ -8,6 +8,7 @@
 #include "fakeservice.h"
 #include "programdriver.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -118,6 +119,16 @@ inline bool addAccountPaper(FakeService &fake)
     fake.setCollection(QStringLiteral("books"), books);
     fake.setFile(QStringLiteral("books/%1/file").arg(paperId), bytes, "application/pdf");
     return true;
+}
+
+// A picture as the bytes of a PNG file, for the books the journeys write.
+inline QByteArray pngBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // Keeps a picture of the window in the artefacts and answers it.

@@ -398,6 +398,16 @@ void rightClick(WId window, QPoint at)
     xdotool({QStringLiteral("click"), QStringLiteral("3")});
 }
 
+void turnWheel(WId window, QPoint at, int notches)
+{
+    movePointer(window, at);
+    // X reports the wheel as buttons: 4 away from the person, 5 towards.
+    for (int i = 0; i < qAbs(notches); ++i) {
+        xdotool({QStringLiteral("click"), notches > 0 ? QStringLiteral("5") : QStringLiteral("4")});
+        QTest::qWait(50);
+    }
+}
+
 void clickAndSee(WId window, QPoint at, const char *what, double share)
 {
     const QImage before = grab(window);
@@ -1842,9 +1852,9 @@ void openAndWaitForPage(QProcess &app, QByteArray &seen, WId window, int index, 
     focusWindow(window);
 }
 
-void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString &name)
+void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString &name, bool hasSearch)
 {
-    clickAndSee(window, Points::readerContents(true), "the contents panel opens", 0.05);
+    clickAndSee(window, Points::readerContents(hasSearch), "the contents panel opens", 0.05);
     clickAndSee(window, Points::panelBookmarksTab(), "the bookmarks show");
     movePointer(window, Points::restingPlace(grab(window).size()));
     settle(window);

@@ -284,6 +284,10 @@ void clickAndSee(WId window, QPoint at, const char *what, double share = 0.002);
 // rests at `from` first (for what reacts to hovering), the button goes down,
 // the pointer moves to `to` in `steps` steps and the button comes up.
 void drag(WId window, QPoint from, QPoint to, int steps = 12);
+// The mouse wheel turned `notches` notches with the pointer at a point of
+// the window: towards the person (down the page) when positive, away when
+// negative.
+void turnWheel(WId window, QPoint at, int notches);
 
 QImage grab(WId window);
 
@@ -549,11 +553,12 @@ Seen bookOpens(QProcess &app, QByteArray &seen, const QImage &details,
 void openAndWaitForPage(QProcess &app, QByteArray &seen, WId window, int index, bool continueRow, const QRect &area,
                         double ink, int settleMs = 1500);
 
-// In a book's reader (one with search): opens the contents panel on its
-// Bookmarks tab, rests the pointer and compares the window with the committed
-// picture `name`, the line of the first bookmark held to it closely. The
-// panel stays open. Fails the running test on a mismatch.
-void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString &name);
+// In a book's reader (one with search unless `hasSearch` is false): opens
+// the contents panel on its Bookmarks tab, rests the pointer and compares the
+// window with the committed picture `name`, the line of the first bookmark
+// held to it closely. The panel stays open. Fails the running test on a
+// mismatch.
+void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString &name, bool hasSearch = true);
 
 // The window's notice (a tool tip low in the middle of the window) against
 // a committed picture of it; PAPERLOOM_RENEW_REFERENCES=1 renews it.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -55,11 +54,7 @@ QByteArray coverPicture(int n)
     painter.setFont(font);
     painter.drawText(QRect(0, 220, 300, 120), Qt::AlignCenter, QString::number(n));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return JourneySteps::pngBytes(image);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

@@ -331,8 +331,9 @@ void TestBookScripts::bookScriptsDoNotRun()
 // The chapters' scripts reach every chapter frame as one user script that
 // the build joins from the scripts of the reader's resources: every one of
 // them is in it, in the order they build on one another; fixed.js comes in a
-// script of its own for chapters of the fixed form, and the reader page's
-// own script in the page's. All of them run in the reader's world.
+// script of its own for chapters of the fixed form, and the parts of the
+// reader page's own script, in their order, in the page's. All of them run
+// in the reader's world.
 void TestBookScripts::readerScriptsJoined()
 {
     const QString folder = QStringLiteral(":/qt/qml/EpubReader/resources/");
@@ -363,16 +364,31 @@ void TestBookScripts::readerScriptsJoined()
     const QString fixed = read(folder + QStringLiteral("fixed.js"));
     QVERIFY(!all.contains(fixed));
     QVERIFY(sources.value(QStringLiteral("paperloom-chapter-fixed")).contains(fixed));
-    QVERIFY(sources.value(QStringLiteral("paperloom-reader-page")).contains(read(folder + QStringLiteral("reader-page.js"))));
+    // The reader page's own script: each of its parts, in their order.
+    const QString page = sources.value(QStringLiteral("paperloom-reader-page"));
+    const QStringList parts = ReaderPageScripts::pageParts();
+    QVERIFY(parts.size() > 1);
+    from = 0;
+    for (const QString &name : parts) {
+        const QString script = read(folder + name);
+        QVERIFY2(!script.isEmpty(), qPrintable(name));
+        QVERIFY2(!all.contains(script), qPrintable(name + QStringLiteral(" is in the chapters' script")));
+        const qsizetype at = page.indexOf(script, from);
+        QVERIFY2(at >= from, qPrintable(name + QStringLiteral(" is not in its place in the reader page's script")));
+        from = at + script.size();
+    }
     QVERIFY(sources.value(QStringLiteral("paperloom-reader-page")).contains(read(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
     // No script of the reader's resources is left out.
     QDirIterator scripts(folder, {QStringLiteral("*.js")}, QDir::Files, QDirIterator::Subdirectories);
     while (scripts.hasNext()) {
         const QString path = scripts.next();
         const QString name = path.mid(folder.size());
-        if (name == QLatin1String("reader-scripts.js") || name == QLatin1String("fixed.js")
-            || name == QLatin1String("reader-page.js"))
+        if (name == QLatin1String("reader-scripts.js") || name == QLatin1String("fixed.js"))
             continue;
+        if (name.startsWith(QLatin1String("readerpage/"))) {
+            QVERIFY2(parts.contains(name), qPrintable(name + QStringLiteral(" is not joined into the reader page's script")));
+            continue;
+        }
         QVERIFY2(order.contains(name), qPrintable(name + QStringLiteral(" is not joined into the reader's scripts")));
     }
 }

@@ -28,6 +28,35 @@ QString resource(const QString &path)
 
 const QString resources = QStringLiteral(":/qt/qml/EpubReader/resources/");
 
+// The reader page's script, a file a concern below the reader's resources,
+// joined in this order into the one script the page gets: the state the
+// parts share first, then what every part uses, then the parts as the page
+// runs them from its start to its text.
+const QStringList readerPageParts = {
+    QStringLiteral("readerpage/state.js"),
+    QStringLiteral("readerpage/basics.js"),
+    QStringLiteral("readerpage/startup.js"),
+    QStringLiteral("readerpage/chapterholders.js"),
+    QStringLiteral("readerpage/chapterplaces.js"),
+    QStringLiteral("readerpage/layout.js"),
+    QStringLiteral("readerpage/chaptersinview.js"),
+    QStringLiteral("readerpage/fixedspreads.js"),
+    QStringLiteral("readerpage/pageturns.js"),
+    QStringLiteral("readerpage/scrolled.js"),
+    QStringLiteral("readerpage/links.js"),
+    QStringLiteral("readerpage/assistive.js"),
+    QStringLiteral("readerpage/drawn.js"),
+    QStringLiteral("readerpage/pagetext.js")
+};
+
+QString readerPageScript()
+{
+    QString joined;
+    for (const QString &part : readerPageParts)
+        joined += resource(resources + part) + QLatin1Char('\n');
+    return joined;
+}
+
 // A chapter frame: a frame of the reader page itself (whose script marks its
 // window in the reader's world, out of reach of any page script), named as
 // the page names chapter frames, by its own frame element.
@@ -65,7 +94,7 @@ QList<QWebEngineScript> buildScripts()
                        " && /\\/qt\\/qml\\/EpubReader\\/resources\\/root\\.html$/.test(location.pathname)) {\n")
         + resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))
         + QStringLiteral("\nvar chapterFrameSandbox = %1;\n").arg(sandbox)
-        + resource(resources + QStringLiteral("reader-page.js")) + QStringLiteral("\n}\n");
+        + readerPageScript() + QStringLiteral("\n}\n");
 
     // The chapters' scripts, in every frame from the start of its document;
     // they go on only in a chapter frame, and keep their names to themselves
@@ -96,6 +125,11 @@ quint32 ReaderPageScripts::world()
 {
     // Tests take the isolated world out to show that the other layers hold.
     return ReaderLayers::scriptWorld();
+}
+
+QStringList ReaderPageScripts::pageParts()
+{
+    return readerPageParts;
 }
 
 QList<QWebEngineScript> ReaderPageScripts::scripts()

@@ -4,6 +4,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <QtWebEngineCore/QWebEngineScript>
 
@@ -40,6 +41,9 @@ public:
     // The reader's user scripts: the reader page's (in the main frame only)
     // and the chapters' (in every frame; they act only in chapter frames).
     static QList<QWebEngineScript> scripts();
+    // The files of the reader page's own script, below the reader's
+    // resources, in the order they are joined into the page's script.
+    static QStringList pageParts();
 
     // The scripts and the bridge's channel on a page (the test hosts).
     static void installOn(QWebEnginePage *page, QWebChannel *channel);

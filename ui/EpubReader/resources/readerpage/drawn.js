@@ -1,0 +1,167 @@
+// --- What of a chapter is drawn ---------------------------------------------
+
+// The way a chapter is read against the part shown (in the chapter's own
+// client coordinates): pages across, leftward for a book read right to
+// left and for vertical text from the right, or the chapter scrolled down.
+function readingAxisOf(doc, part) {
+    var win = doc.defaultView;
+    var common = win && win.Paperloom && win.Paperloom.Common;
+    var down = common ? common.isVerticalScroll() : false;
+    var backward = !down && (common ? common.isRTL() : false);
+    return {
+        down: down,
+        backward: backward,
+        start: down ? part.y : part.x,
+        end: down ? part.y + part.height : part.x + part.width
+    };
+}
+
+// For a node's boxes: whether any lies before the part, in it, or after it.
+// A node that draws nothing (white space, what is not laid out) has none.
+function placeOfRects(rects, axis) {
+    var place = { before: false, within: false, after: false };
+    for (var i = 0; i < rects.length; ++i) {
+        var r = rects[i];
+        if (r.width === 0 && r.height === 0)
+            continue;
+        var from = axis.down ? r.top : r.left;
+        var to = axis.down ? r.bottom : r.right;
+        // Half a pixel either way: a box that touches an edge of the page
+        // belongs to the page it fills.
+        var early = to <= axis.start + 0.5;
+        var late = from >= axis.end - 0.5;
+        if (axis.backward) {
+            var swap = early;
+            early = late;
+            late = swap;
+        }
+        if (early)
+            place.before = true;
+        else if (late)
+            place.after = true;
+        else
+            place.within = true;
+    }
+    place.none = !place.before && !place.within && !place.after;
+    place.onlyBefore = place.before && !place.within && !place.after;
+    place.onlyAfter = place.after && !place.within && !place.before;
+    return place;
+}
+
+function isText(node) {
+    return node.nodeType === Node.TEXT_NODE || node.nodeType === Node.CDATA_SECTION_NODE;
+}
+
+function placeOfNode(node, search) {
+    var known = search.places.get(node);
+    if (known)
+        return known;
+    var rects = [];
+    if (isText(node)) {
+        if (/\S/.test(node.data)) {
+            search.range.selectNodeContents(node);
+            rects = search.range.getClientRects();
+        }
+    } else if (node.nodeType === Node.ELEMENT_NODE) {
+        rects = node.getClientRects();
+    }
+    var place = placeOfRects(rects, search.axis);
+    search.places.set(node, place);
+    return place;
+}
+
+function placeOfCharacter(text, at, search) {
+    search.range.setStart(text, at);
+    search.range.setEnd(text, at + 1);
+    return placeOfRects(search.range.getClientRects(), search.axis);
+}
+
+// The first of `count` items (children, characters) in the chapter's order
+// that does not lie wholly before the part, found by halving: what lies
+// before the part comes first. An item that draws nothing is passed over
+// for the next one that does. Answers `count` when there is none.
+function firstNotBefore(count, placeAt) {
+    var low = 0;
+    var high = count;
+    var found = count;
+    while (low < high) {
+        var middle = (low + high) >> 1;
+        var at = middle;
+        var place = null;
+        for (; at < high; ++at) {
+            place = placeAt(at);
+            if (!place.none)
+                break;
+        }
+        if (at === high) {
+            high = middle;
+        } else if (place.onlyBefore) {
+            low = at + 1;
+        } else {
+            found = at;
+            high = middle;
+        }
+    }
+    return found;
+}
+
+// The same from the other end: one past the last item that does not lie
+// wholly after the part (0 when there is none).
+function pastLastNotAfter(count, placeAt) {
+    var fromTheEnd = firstNotBefore(count, function (i) {
+        var place = placeAt(count - 1 - i);
+        return { none: place.none, onlyBefore: place.onlyAfter };
+    });
+    return count - fromTheEnd;
+}
+
+function boundaryInText(text, search, first) {
+    var length = text.length;
+    var placeAt = function (i) { return placeOfCharacter(text, i, search); };
+    var offset = first ? firstNotBefore(length, placeAt) : pastLastNotAfter(length, placeAt);
+    // Never between the two halves of a character beyond the basic plane.
+    if (offset > 0 && offset < length) {
+        var code = text.data.charCodeAt(offset);
+        if (code >= 0xdc00 && code <= 0xdfff)
+            offset += first ? -1 : 1;
+    }
+    return offset;
+}
+
+// Where what is drawn begins (`first`) or ends below `container`: down to
+// the child that runs across the part's edge and into its text where the
+// edge cuts it; elsewhere between two children.
+function drawnBoundary(container, search, first, depth) {
+    var children = container.childNodes;
+    var count = children.length;
+    var placeAt = function (i) { return placeOfNode(children[i], search); };
+    var index = first ? firstNotBefore(count, placeAt) : pastLastNotAfter(count, placeAt) - 1;
+    if (first ? index >= count : index < 0)
+        return { node: container, offset: first ? count : 0 };
+    var child = children[index];
+    var place = placeOfNode(child, search);
+    var crosses = first ? place.before : place.after;
+    if (crosses && depth < 200) {
+        if (isText(child))
+            return { node: child, offset: boundaryInText(child, search, first) };
+        if (child.nodeType === Node.ELEMENT_NODE && child.firstChild)
+            return drawnBoundary(child, search, first, depth + 1);
+    }
+    return { node: container, offset: first ? index : index + 1 };
+}
+
+// What of the chapter is drawn in the part shown: from its first drawn
+// character to its last; empty when nothing is drawn there.
+function drawnRange(doc, part) {
+    var root = doc.body || doc.documentElement;
+    var search = { axis: readingAxisOf(doc, part), range: doc.createRange(), places: new Map() };
+    var start = drawnBoundary(root, search, true, 0);
+    var end = drawnBoundary(root, search, false, 0);
+    var range = doc.createRange();
+    range.setStart(start.node, start.offset);
+    var probe = doc.createRange();
+    probe.setStart(end.node, end.offset);
+    if (range.compareBoundaryPoints(Range.START_TO_START, probe) < 0)
+        range.setEnd(end.node, end.offset);
+    return range;
+}

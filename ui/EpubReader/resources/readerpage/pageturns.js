@@ -1,0 +1,180 @@
+// --- Page turns and slides (a reflowable book in pages) --------------------
+
+function slidingContent() {
+    var content = contentDiv();
+    return content && content.classList.contains('paginated-reflowable-layout') ? content : null;
+}
+
+function pageWidth() {
+    return window.innerWidth;
+}
+
+function maxReadingScroll() {
+    var content = slidingContent();
+    return content ? Math.max(content.scrollWidth - content.clientWidth, 0) : 0;
+}
+
+function lastPageScroll() {
+    var width = pageWidth();
+    return Math.floor((maxReadingScroll() + 1) / width) * width;
+}
+
+function setPagesSliding(sliding) {
+    if (sliding === pagesSliding)
+        return;
+    pagesSliding = sliding;
+    if (qtBridge)
+        qtBridge.rootHtmlPagesSliding(sliding);
+}
+
+function followPageSlide() {
+    if (!pageSlide)
+        return;
+    var moved = readingScrollLeft() - pageSlide.written;
+    if (Math.abs(moved) > 1) {
+        pageSlide.page += moved;
+        pageSlide.from += moved;
+        pageSlide.easeFrom += moved;
+        if (pageSlide.target !== null)
+            pageSlide.target += moved;
+        pageSlide.written += moved;
+    }
+}
+
+function putPageSlide(position) {
+    setReadingScrollLeft(position);
+    pageSlide.written = readingScrollLeft();
+}
+
+function cancelFrame() {
+    if (pageSlide && pageSlide.frame) {
+        cancelAnimationFrame(pageSlide.frame);
+        pageSlide.frame = 0;
+    }
+}
+
+function startPageSlide() {
+    var width = pageWidth();
+    if (pageSlide) {
+        followPageSlide();
+        cancelFrame();
+        if (pageSlide.target !== null)
+            pageSlide.page = pageSlide.target;
+    } else {
+        var position = readingScrollLeft();
+        pageSlide = { page: Math.round(position / width) * width, target: null, from: position, written: position,
+                      easeFrom: position, easeStart: 0, duration: 0, frame: 0 };
+    }
+    pageSlide.target = null;
+    pageSlide.frame = 0;
+    pageSlide.from = pageSlide.written;
+    setPagesSliding(true);
+}
+
+function beginPageDrag() {
+    if (slidingContent())
+        startPageSlide();
+}
+
+function dragPage(dx) {
+    if (!slidingContent() || !pageSlide || pageSlide.target !== null)
+        return;
+    followPageSlide();
+    var width = pageWidth();
+    var position = pagesRightToLeft ? pageSlide.from + dx : pageSlide.from - dx;
+    putPageSlide(Math.min(Math.max(position, pageSlide.page - width, 0), pageSlide.page + width, maxReadingScroll()));
+}
+
+function finishPageSlide() {
+    var width = pageWidth();
+    var aim = pageSlide ? (pageSlide.target !== null ? pageSlide.target : pageSlide.page) : readingScrollLeft();
+    var final = Math.min(Math.round(aim / width) * width, lastPageScroll());
+    cancelFrame();
+    pageSlide = null;
+    setReadingScrollLeft(final);
+    reportScroll(false);
+    setPagesSliding(false);
+    resumePageSlide();
+}
+
+function easePageSlide() {
+    if (!slidingContent() || !pageSlide) {
+        pageSlide = null;
+        setPagesSliding(false);
+        return;
+    }
+    pageSlide.frame = 0;
+    followPageSlide();
+    var progress = Math.min(Math.max((pageSlideClock.now() - pageSlide.easeStart) / pageSlide.duration, 0), 1);
+    if (progress >= 1) {
+        finishPageSlide();
+        return;
+    }
+    var eased = 1 - Math.pow(1 - progress, 3);
+    putPageSlide(pageSlide.easeFrom + (pageSlide.target - pageSlide.easeFrom) * eased);
+    pageSlide.frame = requestAnimationFrame(easePageSlide);
+}
+
+function slidePage(pages) {
+    if (!slidingContent())
+        return;
+    if (pageSlide && pageSlide.target !== null) {
+        followPageSlide();
+        finishPageSlide();
+    }
+    startPageSlide();
+    var width = pageWidth();
+    var asked = pageSlide.page + pages * width;
+    pageSlide.target = Math.min(Math.max(asked, 0), lastPageScroll());
+    pendingPages = Math.round((asked - pageSlide.target) / width);
+    pageSlide.easeFrom = pageSlide.written;
+    var share = Math.abs(pageSlide.target - pageSlide.easeFrom) / width;
+    if (share < 0.01) {
+        finishPageSlide();
+        return;
+    }
+    pageSlide.duration = pageSlideDuration * Math.min(Math.max(share, 0.4), 1);
+    pageSlide.easeStart = pageSlideClock.now();
+    pageSlide.frame = requestAnimationFrame(easePageSlide);
+}
+
+function resumePageSlide() {
+    if (pendingPages === 0 || pageSlide)
+        return;
+    if (!slidingContent()) {
+        pendingPages = 0;
+        return;
+    }
+    var width = pageWidth();
+    var position = readingScrollLeft();
+    var reachable = pendingPages > 0 ? lastPageScroll() > position + width / 2 : position > width / 2;
+    if (!reachable)
+        return;
+    var pages = pendingPages;
+    pendingPages = 0;
+    slidePage(pages);
+}
+
+function cancelPageSlide() {
+    pendingPages = 0;
+    cancelFrame();
+    pageSlide = null;
+    setPagesSliding(false);
+}
+
+function scrollToAnotherPage(newScrollX, isReflowableLayoutPaginatedMode, shouldSkipReadingPositionUpdate) {
+    cancelPageSlide();
+    var width = pageWidth();
+    setReadingScrollLeft(Math.round(Number(newScrollX) / width) * width);
+    reportScroll(!!shouldSkipReadingPositionUpdate);
+}
+
+// Answers where the page is scrolled to: its report of the scroll comes
+// only with the next frame, after the answer.
+function scrollOrTurnPage(newScrollX, newScrollY, isReflowableLayoutPaginatedMode) {
+    if (isReflowableLayoutPaginatedMode)
+        scrollToAnotherPage(newScrollX, true, true);
+    else
+        scrollWithoutUpdatingReadingPosition(acrossStartX(newScrollY), newScrollY);
+    return scrollPosition();
+}
