@@ -113,9 +113,16 @@ QtObject {
     function turnWaiting() {
         if (turnAfterLoad === 0 || controller.hasNotReadyChapters())
             return
-        const step = turnAfterLoad
+        turnLater.step = turnAfterLoad
         turnAfterLoad = 0
-        Qt.callLater(turner.turn, step)
+        turnLater.restart()
+    }
+    // The waiting turn is made on the next turn of the event loop by a timer
+    // of the view's own, not Qt.callLater: a view that goes turns nothing.
+    property Timer turnLater: Timer {
+        property int step: 0
+        interval: 0
+        onTriggered: turner.turn(step)
     }
     function canSwipe(side) {
         if (controller.scrollsPerDocument) {
