@@ -304,7 +304,15 @@ FocusScope {
         direction: epubController.isRtl ? "rtl" : "ltr"
         viewportWidth: pageHolder.webView.width
         viewportHeight: pageHolder.webView.height
-        onSpreadsChanged: Qt.callLater(fixedLayout.refreshFixedSpread)
+        onSpreadsChanged: fixedSpreadRefresh.restart()
+    }
+    // On the next turn, once the spreads' bindings settle; a timer of the
+    // view's own rather than Qt.callLater, so a view that goes refreshes
+    // nothing.
+    Timer {
+        id: fixedSpreadRefresh
+        interval: 0
+        onTriggered: fixedLayout.refreshFixedSpread()
     }
 
     ReadingHistory {

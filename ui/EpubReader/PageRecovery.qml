@@ -147,6 +147,13 @@ QtObject {
                        ? { chapterIndex: back, positionInBook: -1, cfi: "" } : kept
         webView.reload()
     }
+    // The place is asked for on the next turn by a timer of the view's own,
+    // not Qt.callLater: a view on its way out asks for nothing.
+    property Timer restoreLater: Timer {
+        property var place: null
+        interval: 0
+        onTriggered: recovery.restoreRequested(place.index, place.position, place.cfi)
+    }
     function recovered() {
         recovering = false
         const target = recoverPlace
@@ -155,7 +162,8 @@ QtObject {
         const position = target ? target.positionInBook : -1
         const cfi = target ? (target.cfi || "") : ""
         recoveredChapter = index
-        Qt.callLater(function () { recovery.restoreRequested(index, position, cfi) })
+        recovery.restoreLater.place = { index: index, position: position, cfi: cfi }
+        recovery.restoreLater.restart()
     }
     function reopen(place) {
         console.log("The book's file changed, reading it again")

@@ -179,7 +179,15 @@ QtObject {
             return
         const step = turnAfterLoad < 0 ? -1 : 1
         turnAfterLoad -= step
-        Qt.callLater(turner.turn, step)
+        turnLater.step = step
+        turnLater.restart()
+    }
+    // The waiting turn is made on the next turn of the event loop by a timer
+    // of the view's own, not Qt.callLater: a view that goes turns nothing.
+    property Timer turnLater: Timer {
+        property int step: 0
+        interval: 0
+        onTriggered: turner.turn(step)
     }
     function canSwipe(side) {
         if (controller.scrollsPerDocument) {

@@ -98,14 +98,23 @@ QtObject {
             return
         const next = queuedLoad
         queuedLoad = null
-        Qt.callLater(function () {
+        pending.queuedLoadLater.next = next
+        pending.queuedLoadLater.restart()
+    }
+    // The queued load runs on the next turn by a timer of the view's own,
+    // not Qt.callLater: a view on its way out loads nothing.
+    property Timer queuedLoadLater: Timer {
+        property var next: null
+        interval: 0
+        onTriggered: {
+            const next = pending.queuedLoadLater.next
             if (next.viaController)
                 pending.controller.ensureChapterVisible(next.index, next.positionInBook, next.cfi, next.fragmentId,
                                                         next.startOffset)
             else
                 pending.loading.unloadAllChaptersAndLoadNeeded(next.index, next.positionInBook, next.cfi,
                                                                next.fragmentId, next.startOffset)
-        })
+        }
     }
     // A place asked for while chapters load is kept and gone to once
     // they are in, rather than lost.

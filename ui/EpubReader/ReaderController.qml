@@ -60,7 +60,14 @@ EpubController {
         loading.updateScreensInChapter()
         places.layoutChanged()
     }
-    onIsTwoColumnsChanged: Qt.callLater(sizing.updateZoomWidthHeightForChapters, false)
+    // On the next turn, after the bindings the change sets off. A timer
+    // rather than Qt.callLater: it goes with the view, so a view on its way
+    // out lays nothing out.
+    onIsTwoColumnsChanged: twoColumnsLayout.restart()
+    property Timer twoColumnsLayout: Timer {
+        interval: 0
+        onTriggered: sizing.updateZoomWidthHeightForChapters(false)
+    }
     onIsVerticalScrollingEnabledChanged: {
         if (viewReady)
             loading.reloadKeepingTextInView()

@@ -181,16 +181,19 @@ FocusScope {
         }
     }
 
-    Repeater {
-        id: books
+    // The book's row in the list it was opened from, copied as it comes and
+    // as its data changes. That list goes on living while the book is read:
+    // the shelf fetches a row again and moves the book just left to the
+    // front, and the filter makes of a move a remove and an insert, of a
+    // fetch a reset. The book below keeps its view through all of that; only
+    // a row that is still gone a turn later (the book deleted) ends it.
+    Instantiator {
+        id: bookRows
         model: root.bookModelByLocalId
 
-        delegate: Item {
-            id: page
-
+        delegate: QtObject {
             required property var model
             required property var bookEntry
-            required property int index
             required property int localId
             required property int remoteId
             required property string path
@@ -199,7 +202,59 @@ FocusScope {
             required property string language
             required property string languageCode
 
-            readonly property string bookTitle: page.model.title !== undefined ? String(page.model.title) : ""
+            readonly property var values: ({
+                model: model, bookEntry: bookEntry, localId: localId, remoteId: remoteId, path: path,
+                contentType: contentType, expires_at: expires_at, language: language,
+                languageCode: languageCode, title: model.title !== undefined ? String(model.title) : ""
+            })
+            onValuesChanged: bookRowState.values = values
+            Component.onCompleted: {
+                bookRowState.values = values
+                bookRowState.open = true
+            }
+        }
+
+        onObjectRemoved: bookRowGone.restart()
+    }
+
+    QtObject {
+        id: bookRowState
+        property var values: ({})
+        property bool open: false
+    }
+
+    Timer {
+        id: bookRowGone
+        interval: 0
+        onTriggered: {
+            if (bookRows.count > 0 || !bookRowState.open)
+                return
+            const page = books.itemAt(0)
+            if (page)
+                page.bookView.closeView()
+            bookRowState.open = false
+        }
+    }
+
+    Repeater {
+        id: books
+        model: bookRowState.open ? 1 : 0
+
+        delegate: Item {
+            id: page
+
+            required property int index
+            readonly property var model: bookRowState.values.model
+            readonly property var bookEntry: bookRowState.values.bookEntry
+            readonly property int localId: bookRowState.values.localId
+            readonly property int remoteId: bookRowState.values.remoteId
+            readonly property string path: bookRowState.values.path
+            readonly property string contentType: bookRowState.values.contentType
+            readonly property string expires_at: bookRowState.values.expires_at
+            readonly property string language: bookRowState.values.language
+            readonly property string languageCode: bookRowState.values.languageCode
+
+            readonly property string bookTitle: bookRowState.values.title
             readonly property var bookmarks: {
                 DataStore.bookmarks.revision
                 return DataStore.bookmarks.bookmarks(page.localId)

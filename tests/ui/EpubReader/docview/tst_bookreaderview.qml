@@ -306,4 +306,30 @@ TestCase {
         waitForRendering(slider)
         verify(slider.handle.x > slider.width / 2)
     }
+
+    // The shelf moves the book to the front of the list it was opened from
+    // and fetches the list again while the book is read: the page keeps its
+    // view, which neither opens the book again nor has work of a view thrown
+    // away run into its parts.
+    function test_e_view_kept_while_the_list_changes() {
+        failOnWarning(/TypeError|ReferenceError/)
+        const opened = open("moby-dick.epub", 807)
+        const view = opened.page.bookView.item
+        const created = createTemporaryObject(spyComponent, testCase,
+                                              { target: opened.page.bookView, signalName: "itemChanged" })
+        const first = Object.assign({}, books.get(0))
+        books.insert(0, Object.assign({}, first, { localId: 808, title: "Another" }))
+        books.move(1, 0, 1)
+        const rows = [Object.assign({}, books.get(0)), Object.assign({}, books.get(1))]
+        books.clear()
+        for (const row of rows.reverse())
+            books.append(row)
+        // The page's own next turns, and the view's.
+        wait(500)
+        compare(findChild(opened.reader, "bookReaderPage_0"), opened.page)
+        compare(opened.page.bookView.item, view)
+        compare(created.count, 0)
+        verify(opened.page.bookView.ready)
+    }
+    Component { id: spyComponent; SignalSpy {} }
 }

@@ -54,6 +54,8 @@ TestCase {
     ListModel { id: colors }
 
     ListModel { id: books }
+    // What the shelf's list becomes once it is fetched again.
+    ListModel { id: refetchedBooks }
 
     SortFilterProxyModel {
         id: oneBook
@@ -124,6 +126,7 @@ TestCase {
         for (const table of ["highlights", "reading_positions", "books"])
             TestStore.sql("DELETE FROM " + table + ";")
         readingPositions.clearReadingPositions()
+        oneBook.sourceModel = books
         books.clear()
     }
 
@@ -157,6 +160,72 @@ TestCase {
         const found = findChild(reader, name)
         verify(found, name)
         return found
+    }
+
+    // ---- the list the book was opened from
+
+    // The shelf goes on changing its list while the book is read (the book
+    // just left moves to the front of the Continue row, the row is fetched
+    // again): the book keeps its page and its view, its data followed in
+    // place. Only the book's row going for good ends the view, closed first.
+    function test_bookKeptWhileItsListChanges_data() {
+        return [
+            { tag: "moved to the front", change: "move" },
+            { tag: "fetched again into the same list", change: "refetch" },
+            { tag: "another list put in place", change: "reset" },
+            { tag: "its title updated", change: "update", title: "A Tale Retold" },
+            { tag: "a book put before it", change: "insert" },
+            { tag: "deleted", change: "remove", gone: true },
+        ]
+    }
+    function test_bookKeptWhileItsListChanges(data) {
+        addBook({ localId: 40, title: "Before" })
+        addBook({ localId: 41, title: "Between" })
+        const opened = open()
+        const created = spy(opened.page.bookView, "itemChanged")
+        // Read as it happens: a view that ends is not there to ask after.
+        let closes = 0
+        opened.view.callsChanged.connect(() => { closes = opened.view.callsOf("closeView").length })
+        const rows = []
+        for (let i = 0; i < books.count; ++i)
+            rows.push(Object.assign({}, books.get(i)))
+        switch (data.change) {
+        case "move":
+            books.move(books.count - 1, 0, 1)
+            break
+        case "refetch":
+            books.clear()
+            for (const row of rows.reverse())
+                books.append(row)
+            break
+        case "reset":
+            refetchedBooks.clear()
+            for (const row of rows)
+                refetchedBooks.append(row)
+            oneBook.sourceModel = refetchedBooks
+            break
+        case "update":
+            books.setProperty(books.count - 1, "title", data.title)
+            break
+        case "insert":
+            books.insert(0, Object.assign({}, rows[0], { localId: 42, title: "Newer" }))
+            break
+        case "remove":
+            books.remove(books.count - 1)
+            break
+        }
+        wait(50)
+        if (data.gone) {
+            tryVerify(() => findChild(opened.reader, "bookReaderPage_0") === null, 1000)
+            compare(closes, 1)
+            return
+        }
+        compare(findChild(opened.reader, "bookReaderPage_0"), opened.page)
+        compare(opened.page.bookView.item, opened.view)
+        compare(created.count, 0)
+        compare(closes, 0)
+        compare(opened.reader.readingLocalId, bookId)
+        compare(opened.view.title, data.title || "A <b>Tale</b>")
     }
 
     // ---- reading position
