@@ -731,11 +731,12 @@ Rectangle {
         // is on the shelf, the dialog has done what it was opened for and
         // goes, giving the keyboard back to what opened it (left open, the
         // keyboard stays on Select Files, where a second Enter would choose
-        // again). Files that are all refused keep it open beside the notice.
+        // again). Files that are all refused keep it open beside the notice;
+        // an account's books stay listed in it while they upload.
         property bool closesWhenAdded: false
 
         onFilesChosen: urls => {
-            closesWhenAdded = true
+            closesWhenAdded = root.guest
             root.uploadQueue.add(urls)
         }
         onClosed: closesWhenAdded = false

@@ -820,8 +820,13 @@ TestCase {
     }
 
     // Add Books closes once a book chosen in it is added, and not when
-    // every file chosen is refused.
-    function test_addBooksClosesOnceABookIsAdded() {
+    // every file chosen is refused; an account's books stay listed in it
+    // while they upload.
+    function test_addBooksClosesOnceABookIsAdded_data() {
+        return [{ tag: "guest", guest: true }, { tag: "account", guest: false }]
+    }
+    function test_addBooksClosesOnceABookIsAdded(data) {
+        TestStore.setGuest(data.guest)
         const page = makePage()
         const dialog = addBooksDialog(page)
         dialog.open()
@@ -831,15 +836,21 @@ TestCase {
         tryCompare(refused, "count", 1, 5000)
         wait(200)
         verify(dialog.visible, "a refused file leaves the dialog open")
+        const added = spy(DataStore, "bookFileAdded")
         dialog.filesChosen([sampleBook])
-        tryVerify(() => !dialog.visible, 5000)
-        compare(page.uploadQueue.books.length, 1)
-        // Opened again, it stays open until something of it is added.
-        dialog.open()
-        tryVerify(() => dialog.opened, 3000)
+        tryCompare(added, "count", 1, 5000)
+        if (data.guest) {
+            tryVerify(() => !dialog.visible, 5000)
+            // Opened again, it stays open until something of it is added.
+            dialog.open()
+            tryVerify(() => dialog.opened, 3000)
+        } else {
+            compare(page.uploadQueue.books.length, 1)
+        }
         wait(300)
         verify(dialog.visible)
         dialog.close()
+        TestStore.setGuest(false)
     }
 
     // ---- dialogs, menu and queues
