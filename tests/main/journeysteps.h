@@ -10,6 +10,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
@@ -277,6 +278,48 @@ inline void leaveForTheShelf(ProgramDriver::Session &session, WId window, const 
         keepPicture(name + QStringLiteral("-not-back"), window);
     QVERIFY2(back.ms >= 0, qPrintable(what));
     QVERIFY2(crashRecords(session.profile).isEmpty(), qPrintable(crashRecords(session.profile).join(u' ')));
+}
+
+// Whether the item lies in the shelf's panel as a person sees it: right of
+// the side column, below the app header, within the window.
+inline bool inSight(const ProgramDriver::FocusedItem &item, QSize window)
+{
+    return QRect(248, 64, window.width() - 248, window.height() - 64).contains(item.place);
+}
+
+// Waits a while for the keyboard to come to the shelf's card of the book
+// whose name holds `title`, in sight; what was wrong, or nothing.
+inline QString keyboardOnCardOf(const ProgramDriver::Session &session, const QString &title, QSize window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    auto focused = ProgramDriver::focusedItem(session);
+    while (!(focused && focused->name.contains(title)) && waited.elapsed() < 10000) {
+        QTest::qWait(250);
+        focused = ProgramDriver::focusedItem(session);
+    }
+    if (!focused)
+        return QStringLiteral("the keyboard is on nothing");
+    if (!focused->name.contains(title))
+        return QStringLiteral("the keyboard is on \"%1\"").arg(focused->name);
+    if (!inSight(*focused, window))
+        return QStringLiteral("the card \"%1\" is out of sight").arg(focused->name);
+    return QString();
+}
+
+// Ctrl+Q from inside a book: the program ends by itself, its output kept
+// under `name`, with status 0 and no crash recorded.
+inline void quitFromInsideABook(ProgramDriver::Session &session, const QString &name)
+{
+    QProcess &app = session.app;
+    ProgramDriver::pressKeys({QStringLiteral("ctrl+q")}, 0);
+    QVERIFY2(app.waitForFinished(60000), "Ctrl+Q ends the program");
+    session.seen += app.readAll();
+    keepOutput(app, session.seen, name);
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    const QStringList records = ProgramDriver::crashRecords(session.profile);
+    QVERIFY2(records.isEmpty(), qPrintable(records.join(u' ')));
 }
 
 // ---- The novel's extracts, where the journeys that mark the novel mark it.

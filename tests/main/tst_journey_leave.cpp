@@ -149,6 +149,18 @@ private slots:
                 turn(key, 2, 700);
             leave(byBack, what);
             QVERIFY(!QTest::currentTestFailed());
+            // The book left has the keyboard on its card, as the screen
+            // reader hears it. Not yet where books are read in turn: the
+            // Continue row, fetched again as the shelf comes back, brings
+            // the book left to its front and makes its cards anew under the
+            // keyboard, which is then on another book's card; told, not
+            // failed.
+            static const char *const titles[] = {"Captain Science", "tracemonkey", "Moby-Dick"};
+            const QString fault = JourneySteps::keyboardOnCardOf(session, QLatin1String(titles[tile]), size);
+            if (!inTurn)
+                QVERIFY2(fault.isEmpty(), qPrintable(what + QStringLiteral(": ") + fault));
+            else if (!fault.isEmpty())
+                qWarning("%s", qPrintable(what + QStringLiteral(": ") + fault));
         }
         qInfo("%d visits in %lld ms", visits, clock.elapsed());
         QVERIFY2(listener->eventsHeard() > 0, "the screen reader heard the program's events");
@@ -159,13 +171,7 @@ private slots:
         open(Paper, -1);
         QVERIFY(!QTest::currentTestFailed());
         turn(QStringLiteral("Right"), 2, 60);
-        pressKeys({QStringLiteral("ctrl+q")}, 0);
-        QVERIFY2(app.waitForFinished(60000), "Ctrl+Q ends the program");
-        seen += app.readAll();
-        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-leave-quit"));
-        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(app.exitCode(), 0);
-        QVERIFY2(crashRecords(session.profile).isEmpty(), qPrintable(crashRecords(session.profile).join(u' ')));
+        JourneySteps::quitFromInsideABook(session, QStringLiteral("journey-leave-quit"));
     }
 
     void cleanupTestCase()

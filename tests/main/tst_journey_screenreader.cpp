@@ -93,13 +93,7 @@ private slots:
         QVERIFY(listener.isListening());
         open(Novel);
         QVERIFY(!QTest::currentTestFailed());
-        pressKeys({QStringLiteral("ctrl+q")}, 0);
-        QVERIFY2(app.waitForFinished(60000), "Ctrl+Q ends the program");
-        seen += app.readAll();
-        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-screenreader-quit"));
-        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(app.exitCode(), 0);
-        QVERIFY2(crashRecords(session.profile).isEmpty(), qPrintable(crashRecords(session.profile).join(u' ')));
+        JourneySteps::quitFromInsideABook(session, QStringLiteral("journey-screenreader-quit"));
     }
 };
 

@@ -152,13 +152,6 @@ QRect inDetails(const QRect &place, QSize window)
     return place.translated((window.width() - 600) / 2, 50);
 }
 
-// The shelf's panel as a person sees it: right of the side column, below
-// the app header, within the window.
-bool inSight(const FocusedItem &item, QSize window)
-{
-    return QRect(248, 64, window.width() - 248, window.height() - 64).contains(item.place);
-}
-
 // Brings the keyboard to the grid's card named `name` from wherever it is:
 // Tab until a card of the grid has it, then the arrows along the row.
 // `cards` are the names of the grid's first cards in their order.
@@ -439,7 +432,7 @@ private slots:
                 }
                 if (!focused || focused->name != card)
                     faults << QStringLiteral("%1: the keyboard is on %2").arg(what, describe(focused));
-                else if (!inSight(*focused, size))
+                else if (!JourneySteps::inSight(*focused, size))
                     faults << QStringLiteral("%1: the card is out of sight at %2").arg(what, describe(focused));
                 seen += app.readAll();
                 QVERIFY2(app.state() == QProcess::Running, seen.right(4000).constData());
@@ -508,7 +501,7 @@ private slots:
         QVERIFY2(onCard(), "Tab comes round to the books");
         settle(window, 300);
         const auto first = focusedItem(session);
-        QVERIFY2(inSight(*first, size), qPrintable(QStringLiteral("out of sight: ") + describe(first)));
+        QVERIFY2(JourneySteps::inSight(*first, size), qPrintable(QStringLiteral("out of sight: ") + describe(first)));
         QVERIFY2(ringShown(grab(window)), qPrintable(QStringLiteral("no ring on ") + describe(first)));
 
         // Right moves to the next book, its ring with it.
@@ -533,7 +526,7 @@ private slots:
         QVERIFY2(!onCard(), qPrintable(QStringLiteral("Tab went on to %1").arg(describe(focusedItem(session)))));
         pressKeys({QStringLiteral("shift+Tab")}, 400);
         const auto back = focusedItem(session);
-        QVERIFY2(back && onCard() && inSight(*back, size),
+        QVERIFY2(back && onCard() && JourneySteps::inSight(*back, size),
                  qPrintable(QStringLiteral("Shift+Tab came back to %1").arg(describe(back))));
         QVERIFY2(ringShown(grab(window)), "the book Shift+Tab came back to wears its ring");
         JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-tab-round"), window);
@@ -613,7 +606,7 @@ private slots:
                                   qPrintable(QStringLiteral("on the new shelf the keyboard is on %1")
                                                  .arg(describe(focusedItem(session)))),
                                   5000);
-        QVERIFY2(inSight(*focusedItem(session), size), qPrintable(describe(focusedItem(session))));
+        QVERIFY2(JourneySteps::inSight(*focusedItem(session), size), qPrintable(describe(focusedItem(session))));
         QVERIFY(showsTexts(session, {QStringLiteral("This shelf has no books yet."),
                                      QStringLiteral("To put a book on it, open the book's details, choose Edit and "
                                                     "tick this shelf under Shelves.")}));

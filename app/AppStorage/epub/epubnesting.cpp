@@ -85,35 +85,28 @@ int xmlDepth(QByteArrayView d, int limit)
     const qsizetype n = d.size();
     std::vector<quint64> open;
     int deepest = 0;
+    // Comments, character data, processing instructions and declarations
+    // run to their own terminator whatever they hold: `i` moves past it, or
+    // -1 where the document ends inside.
+    const auto skipConstruct = [&d](qsizetype i, qsizetype opening, QByteArrayView terminator) {
+        const qsizetype end = d.indexOf(terminator, i + opening);
+        return end < 0 ? -1 : end + terminator.size();
+    };
     for (qsizetype i = d.indexOf('<'); i >= 0 && i + 1 < n; i = d.indexOf('<', i)) {
         const QByteArrayView rest = d.sliced(i);
-        if (rest.startsWith("<!--")) {
-            // A comment runs to "-->", whatever begins it.
-            const qsizetype end = d.indexOf("-->", i + 4);
-            if (end < 0)
-                break;
-            i = end + 3;
-            continue;
-        }
-        if (rest.startsWith("<![CDATA[")) {
-            const qsizetype end = d.indexOf("]]>", i + 9);
-            if (end < 0)
-                break;
-            i = end + 3;
-            continue;
-        }
-        if (rest.startsWith("<?")) {
-            const qsizetype end = d.indexOf("?>", i + 2);
-            if (end < 0)
-                break;
-            i = end + 2;
-            continue;
-        }
-        if (d[i + 1] == '!') {
-            const qsizetype end = d.indexOf('>', i + 2);
-            if (end < 0)
-                break;
-            i = end + 1;
+        qsizetype skipped = 0;
+        if (rest.startsWith("<!--"))
+            skipped = skipConstruct(i, 4, "-->");
+        else if (rest.startsWith("<![CDATA["))
+            skipped = skipConstruct(i, 9, "]]>");
+        else if (rest.startsWith("<?"))
+            skipped = skipConstruct(i, 2, "?>");
+        else if (d[i + 1] == '!')
+            skipped = skipConstruct(i, 2, ">");
+        if (skipped < 0)
+            break;
+        if (skipped > 0) {
+            i = skipped;
             continue;
         }
         const bool endTag = d[i + 1] == '/';
