@@ -313,7 +313,8 @@ TestCase {
         compare(view.argsOf(view.jobs[0], "scrollToAnotherPage"), [5000, true, false])
         verify(c.scrollingInProgress)
         tryCompare(c, "scrollingInProgress", false)
-        // The page shown already (the reading position's page): nothing posted.
+        // The page shown already: nothing posted.
+        c.scrollPositionX = 5000
         c.readingPosition.currentPage = c.readingPosition.calculateReadingPosition(5000, 0).currentPage
         c.ensureChapterVisible(1, (1 + 2600 / 4000) / 10)
         wait(20)
