@@ -1532,11 +1532,15 @@ TestCase {
         // A screen at a time to the last picture, then on to the next document.
         const lastShown = () => share(blue) > (data.low ? 0.12 : 0.5 * filled) && (data.low || colourAt(blue, 0.1))
                                 && controller().scrollPositionX < 1
-        for (let k = 0; k < 40 && !lastShown(); ++k) {
+        // Each press once the one before has scrolled, up to the scroll's
+        // end; there the last picture is drawn (on a busy machine a while
+        // after the scroll).
+        for (let k = 0; k < 40 && !lastShown() && controller().scrollPositionX >= 1; ++k) {
             keyClick(Qt.Key_PageDown)
             wait(100)
+            tryVerify(() => !controller().scrollingInProgress, 10000, "the scroll done")
         }
-        verify(lastShown(), "the last picture: " + share(blue) + " at " + controller().scrollPositionX)
+        tryVerify(lastShown, 15000, "the last picture: " + share(blue) + " at " + controller().scrollPositionX)
         compare(position().chapterIndex, 0)
         tryVerify(() => screensRead().at === screensRead().of - 1, 10000, JSON.stringify(screensRead()))
         for (let k = 0; k < 5 && position().chapterIndex < 1; ++k) {
