@@ -22,8 +22,13 @@ Rectangle {
         // Asked for only once laid out: a 0×0 source size means the full
         // size, which would decode a large logo whole. Bound to the source
         // size rather than to the item's, so the request never goes out
-        // before the size it is to be decoded at.
-        source: sourceSize.width > 0 && sourceSize.height > 0 ? root.source : ""
+        // before the size it is to be decoded at; and set a moment after
+        // it, since the size's own reload, made in the same turn, asked for
+        // the picture a second time while the first was on its way.
+        Binding on source {
+            value: picture.sourceSize.width > 0 && picture.sourceSize.height > 0 ? root.source : ""
+            delayed: true
+        }
         fillMode: Image.PreserveAspectFit
         asynchronous: true
         smooth: true
