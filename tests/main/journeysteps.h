@@ -280,6 +280,15 @@ inline void leaveForTheShelf(ProgramDriver::Session &session, WId window, const 
     QVERIFY2(crashRecords(session.profile).isEmpty(), qPrintable(crashRecords(session.profile).join(u' ')));
 }
 
+// The novel, the paper and the comic of the journeys that read one of each
+// kind, newest last.
+inline QStringList novelPaperAndComic()
+{
+    return {ProgramDriver::dataFile(QStringLiteral("epub/moby-dick.epub")),
+            ProgramDriver::dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
+            ProgramDriver::dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))};
+}
+
 // Whether the item lies in the shelf's panel as a person sees it: right of
 // the side column, below the app header, within the window.
 inline bool inSight(const ProgramDriver::FocusedItem &item, QSize window)

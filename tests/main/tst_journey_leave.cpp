@@ -91,10 +91,7 @@ private slots:
         // the suite's switch that compiles every file from its source at run
         // time would run other code than the reader's.
         qunsetenv("QML_DISABLE_DISK_CACHE");
-        guestWithBooks(session, window, size,
-                       {dataFile(QStringLiteral("epub/moby-dick.epub")),
-                        dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
-                        dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});
+        guestWithBooks(session, window, size, JourneySteps::novelPaperAndComic());
         QVERIFY(settle(window, 1000));
         shelf = grab(window);
         listener = std::make_unique<ScreenReaderListener>(session);

@@ -53,10 +53,7 @@ class JourneyScreenReaderTest : public JourneySteps::Journey
 private slots:
     void initTestCase()
     {
-        guestWithBooks(session, window, size,
-                       {dataFile(QStringLiteral("epub/moby-dick.epub")),
-                        dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
-                        dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});
+        guestWithBooks(session, window, size, JourneySteps::novelPaperAndComic());
         QVERIFY(settle(window, 1000));
         shelf = grab(window);
     }
