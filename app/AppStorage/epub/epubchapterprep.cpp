@@ -110,6 +110,15 @@ QString tooLargeEntryText(const QString &path, const QString &mediaType, qint64 
 }
 
 // A document nested past the reader's bound is neither parsed nor shown.
+// End tags of names no element of the document opens are dropped by every
+// HTML parser, but the engine's walks all its open elements for each one
+// first: three million of them under 250 levels held a renderer for half a
+// minute on an idle machine. The engine is served the document without them.
+QByteArray withoutEndTagsNothingOpened(const QByteArray &document, DocumentSyntax syntax)
+{
+    return syntax == DocumentSyntax::Html ? Private::withoutIgnoredEndTags(document) : document;
+}
+
 bool nestedTooDeeply(const QByteArray &document, DocumentSyntax syntax, const QString &path)
 {
     if (nestingDepth(document, syntax) <= MaxNestingDepth)
@@ -528,7 +537,8 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         if (withParagraphs)
             paragraphs = chapterParagraphs(document, Utils::isXhtmlMimeType(mediaType));
         if (!options.textOnly)
-            page = withEngineCssNamesInDocument(document);
+            page = withEngineCssNamesInDocument(
+                withoutEndTagsNothingOpened(document, documentSyntaxForMediaType(mediaType)));
         break;
     }
     case SpineItemKind::Svg:
@@ -663,7 +673,7 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     if (mediaType == QLatin1String("text/css"))
         bytes = withEngineCssNames(bytes);
     if (document)
-        bytes = withEngineCssNamesInDocument(bytes);
+        bytes = withEngineCssNamesInDocument(withoutEndTagsNothingOpened(bytes, syntax));
     node.content = withScriptPolicy(bytes, syntax, options.scriptNonce);
     node.mimeType = mediaType;
     node.statusCode = 200;

@@ -248,14 +248,13 @@ void TestBookBudget::deeplyNestedChapter_data()
                                                       << qint64(3 << 10) << 30;
     // Within the bound, but each of three million stray end tags was kept
     // by the chapter-text parser as an error with a copy of the 250 levels
-    // open: 6.1 GB for the chapter read. It is read, in tens of MB, and
-    // the program's own reading of it takes a fraction of a second; the
-    // engine's parser still walks the 250 levels for each end tag (some
-    // 30 s of its renderer's time, which the watch over the renderer
-    // bounds in the view), so it is given longer here.
+    // open: 6.1 GB for the chapter read; and the engine's parser walked the
+    // 250 levels for each of them (37 s of its renderer on an idle machine,
+    // over 100 s on two busy processors). It is read in tens of MB and
+    // seconds.
     QTest::newRow("3,000,000 stray end tags inside 250 levels")
         << QByteArray("<span>").repeated(250) + "The stray end tags." + QByteArray("</x>").repeated(3000000)
-        << QByteArray("Deep") << qint64(14 << 10) << 90;
+        << QByteArray("Deep") << qint64(14 << 10) << 30;
 }
 
 // A chapter of a few kilobytes that HTML's parsers nest deeply or read with

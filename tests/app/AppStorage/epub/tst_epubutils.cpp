@@ -73,6 +73,8 @@ private slots:
     void readEntries_data();
     void readEntries();
     void brokenXhtmlFallsBackToHtml();
+    void endTagsNothingOpensLeftOut_data();
+    void endTagsNothingOpensLeftOut();
     void chaptersInOtherEncodings_data();
     void chaptersInOtherEncodings();
     void declaredSizes_data();
@@ -1570,6 +1572,57 @@ void TestEpubUtils::brokenXhtmlFallsBackToHtml()
     const EpubChapterParseNode remote = readEpubArchive(options);
     QCOMPARE(remote.statusCode, 500);
     QVERIFY(remote.error.startsWith("Cannot read EPUB file: "));
+}
+
+void TestEpubUtils::endTagsNothingOpensLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("served");
+    QTest::newRow("stray end tags between words") << QByteArray("<p>One</x> two</x></y> three.</p>")
+                                                  << QByteArray("<p>One two three.</p>");
+    QTest::newRow("a hundred thousand under ten levels")
+        << QByteArray("<span>").repeated(10) + "Deep." + QByteArray("</q1>").repeated(100000)
+        << QByteArray("<span>").repeated(10) + "Deep.";
+    // What some element opens, what the parsers read as text, and what a
+    // table parts, all stay as they are.
+    QTest::newRow("an element of that name opens") << QByteArray("<p>One</x> <x>two</x> three.</x></p>")
+                                                   << QByteArray("<p>One</x> <x>two</x> three.</x></p>");
+    QTest::newRow("inside a text area") << QByteArray("<p><textarea>a</x>b</textarea></p>")
+                                        << QByteArray("<p><textarea>a</x>b</textarea></p>");
+    QTest::newRow("inside a comment") << QByteArray("<p>a<!-- </x> -->b</p>") << QByteArray("<p>a<!-- </x> -->b</p>");
+    QTest::newRow("inside a table's text") << QByteArray("<table>a</x>b<tr><td>c</td></tr></table>")
+                                           << QByteArray("<table>a</x>b<tr><td>c</td></tr></table>");
+    QTest::newRow("names HTML knows") << QByteArray("<p>a</span></em>b</p>") << QByteArray("<p>a</span></em>b</p>");
+}
+
+// The engine walks every open element for each end tag it is given, though
+// it drops those of names no element opens: a chapter of three million such
+// tags under 250 levels held its renderer for half a minute. They are left
+// out of the HTML chapter it is served, and nothing else is.
+void TestEpubUtils::endTagsNothingOpensLeftOut()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, served);
+    auto book = EpubTest::sampleBook();
+    const QByteArray head = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>";
+    book["OEBPS/Text/ch3.html"] = head + body + "</body></html>";
+    const QString file = EpubTest::writeEpub(m_dir, "endtags.epub", book);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    ReadEpubArchiveOptions options;
+    options.bookUrl = QUrl::fromLocalFile(file);
+    options.chapterPath = "OEBPS/Text/ch3.html";
+    options.manifestContents = opf.manifest.value("c3");
+    options.manifest = opf.manifest;
+    options.isSpineItem = true;
+    options.scriptNonce = "abc";
+    const EpubChapterParseNode chapter = readEpubArchive(options);
+    QCOMPARE(chapter.statusCode, 200);
+    QVERIFY2(chapter.content.contains("<body>" + served + "</body>"), chapter.content.right(400).constData());
+    // The same file as a resource of the book (a frame's document).
+    options.isSpineItem = false;
+    const EpubChapterParseNode resource = readEpubArchive(options);
+    QCOMPARE(resource.statusCode, 200);
+    QVERIFY(resource.content.contains("<body>" + served + "</body>"));
 }
 
 void TestEpubUtils::chaptersInOtherEncodings_data()
