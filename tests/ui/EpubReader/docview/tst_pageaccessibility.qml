@@ -561,10 +561,14 @@ TestCase {
         verify(run.finished && run.exitCode === 0 && turns.length === 3,
                "the run apart turned three times: " + JSON.stringify({ finished: run.finished, code: run.exitCode })
                + " " + run.output.substring(run.output.length - 3000))
-        // Generous watchdogs: without the reader's care a turn took seconds
-        // and held the main thread for as long.
+        console.log("turns " + JSON.stringify(turns) + " ms, the main thread held " + JSON.stringify(held) + " ms")
+        // Without the reader's care a turn took seconds and held the main
+        // thread for as long; with it the thread is held for under 100 ms of
+        // a turn of about 0.7 s. What the thread is held for is the fault
+        // looked for; the whole turn, which on two busy processors took 2 s,
+        // is only kept from hanging.
         for (let i = 0; i < turns.length; ++i) {
-            verify(turns[i] < 2000, "turn " + i + " read in " + turns[i] + " ms")
+            verify(turns[i] < 10000, "turn " + i + " read in " + turns[i] + " ms")
             verify(held[i] < 1000, "turn " + i + " held the main thread " + held[i] + " ms")
         }
     }
