@@ -65,7 +65,8 @@ QByteArray scrollBook()
             << RawZip::stored("OPS/package.opf",
                               "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
                               "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-                              "<dc:identifier id=\"id\">scroll-journey</dc:identifier><dc:title>Picture Scroll</dc:title>"
+                              "<dc:identifier id=\"id\">scroll-journey</dc:identifier>"
+                              "<dc:title>Picture Scroll</dc:title>"
                               "<dc:language>ja</dc:language><meta property=\"rendition:flow\">scrolled-doc</meta>"
                               "</metadata><manifest>"
                               "<item id=\"scroll\" href=\"scroll.xhtml\" media-type=\"application/xhtml+xml\"/>"
@@ -214,8 +215,8 @@ private slots:
         QVERIFY2(reads(1, from), "on to the next document");
         settle(window, 1500);
         const QImage next = keepPicture(QStringLiteral("journey-scroll-next"), window);
-        QVERIFY2(findColour(next, between, readingArea(next), 24).count + findColour(next, betweenOther, readingArea(next), 24).count
-                     < 50,
+        const QRect shown = readingArea(next);
+        QVERIFY2(findColour(next, between, shown, 24).count + findColour(next, betweenOther, shown, 24).count < 50,
                  "the scroll has gone");
         // Its one word, set vertically from the right.
         QVERIFY2(inkShare(next, QRect(QPoint(size.width() - 160, 70), QSize(140, 120))) > 0.01,
