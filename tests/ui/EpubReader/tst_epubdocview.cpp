@@ -8,6 +8,7 @@
 
 #include "../../app/AppStorage/rawzip.h"
 #include "../../childrun.h"
+#include "../../grainypicture.h"
 #include "../../onebitpng.h"
 #include "../../samplebooks.h"
 #include "bookschemehandler.h"
@@ -214,28 +215,11 @@ public:
         return bytes;
     }
 
-    // A picture of one colour with grain in it, as a scanned picture has:
-    // packed to as many bytes as such a picture, each pixel within 12 of
-    // the colour in every channel.
+    // A picture of one colour with grain in it (GrainyPicture): "PJPEG"
+    // for a progressive JPEG.
     Q_INVOKABLE QByteArray grainyPicture(int width, int height, const QString &color, const QString &format) const
     {
-        QImage image(width, height, QImage::Format_RGB32);
-        const QColor base(color);
-        quint32 seed = quint32(width * 31 + height) ^ base.rgb();
-        for (int y = 0; y < height; ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const int grain = int((seed >> 24) % 25) - 12;
-                line[x] = qRgb(qBound(0, base.red() + grain, 255), qBound(0, base.green() + grain, 255),
-                               qBound(0, base.blue() + grain, 255));
-            }
-        }
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, format.toLatin1().constData(), 90);
-        return bytes;
+        return GrainyPicture::picture(width, height, QColor(color), format);
     }
 
     // A file of the program's resources (a font of the reader's, say), for a

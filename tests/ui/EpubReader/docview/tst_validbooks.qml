@@ -127,7 +127,7 @@ TestCase {
     // `at`, where given, is the stored place's position in the book; with
     // `unsettled` the view is handed back as soon as its first chapter is
     // measured, with the chapters beside it still loading.
-    function open(path, chapter, language, at, unsettled) {
+    function open(path, chapter, language, at, unsettled, overrides) {
         sharedPanels.settingsOpen = false
         sharedPanels.left = ""
         sharedPanels.right = ""
@@ -138,6 +138,7 @@ TestCase {
             filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: testCase.width,
             height: testCase.height
         }
+        Object.assign(props, overrides || {})
         view = createTemporaryObject(viewComponent, testCase, props)
         verify(view)
         view.forceActiveFocus()
@@ -1423,6 +1424,18 @@ TestCase {
             // panels and footer taking their room).
             Object.assign({ tag: "as books write it, the window made narrower as it opens", fixed: false,
                             flow: "scrolled-doc" }, written, { narrowed: true }),
+            // Photographs of the size scroll books carry, drawn in passes,
+            // with no sizes of their own in the document: each is as wide
+            // as its picture makes it only once the picture is in.
+            Object.assign({ tag: "as books write it, photographs drawn in passes", fixed: false, flow: "scrolled-doc" },
+                          written, { format: "PJPEG", picture: [1000, 1500] }),
+            // The reading area a strip as the book opens (the window
+            // restored from a small size, the reader's parts taking their
+            // room), its height given once the scroll is measured: the
+            // pictures, as tall as the page, were measured as tall as the
+            // strip.
+            Object.assign({ tag: "as books write it, the view given its height as it opens", fixed: false,
+                            flow: "scrolled-doc" }, written, { format: "PJPEG", picture: [1000, 1500], openedLow: 60 }),
         ]
     }
     // How far across a scroll is read, as the footer says it: the screen
@@ -1433,14 +1446,15 @@ TestCase {
     function test_t_picture_scroll_read_across(data) {
         const format = data.format || "PNG"
         const picture = data.picture || [483, 350]
-        const suffix = format === "JPEG" ? ".jpg" : ".png"
+        const jpeg = format === "JPEG" || format === "PJPEG"
+        const suffix = jpeg ? ".jpg" : ".png"
         const written = data.format !== undefined
         let body = ""
         const items = []
         for (let i = 0; i < 22; ++i) {
             const img = "<img id=\"i" + i + "\" src=\"img/p" + i + suffix + "\" alt=\"\"/>"
             body += data.one ? img + "\n" : "<div>" + img + "</div>"
-            items.push({ id: "p" + i, href: "img/p" + i + suffix, type: format === "JPEG" ? "image/jpeg" : "image/png",
+            items.push({ id: "p" + i, href: "img/p" + i + suffix, type: jpeg ? "image/jpeg" : "image/png",
                          spine: false,
                          content: (written ? testTools.grainyPicture : testTools.picture)(
                                       picture[0], picture[1], i === 0 ? "#d22" : i === 21 ? "#22d" : "#2a2", format) })
@@ -1469,8 +1483,16 @@ TestCase {
             testCase.height = data.height
         }
         open(writeBook("picture-scroll-" + data.tag.replace(/[ ,]+/g, "-"), items, meta,
-                       " page-progression-direction=\"rtl\"", "ja"), 0, "ja", 0, !!data.narrowed)
+                       " page-progression-direction=\"rtl\"", "ja"), 0, "ja", 0, !!data.narrowed || !!data.openedLow,
+             data.openedLow ? { height: data.openedLow } : {})
         verify(view.isVerticalScrollingEnabled)
+        if (data.openedLow) {
+            view.height = testCase.height
+            tryVerify(() => child("webView").height > testCase.height - 10, 10000, "given its height")
+            settle()
+            wait(300)
+            settle()
+        }
         const red = [221, 34, 34]
         const blue = [34, 34, 221]
         const share = rgb => colourShare(grabImage(child("webView")), rgb)

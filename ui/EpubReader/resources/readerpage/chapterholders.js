@@ -350,12 +350,20 @@ function updateZoomAndHeightForFrames(options) {
         }
         if (paginated)
             frame.style.height = screenHeight + 'px';
-        else if (common.isVerticalWritingMode())
+        else if (common.isVerticalWritingMode()) {
             // A run across measures no narrower than its frame: measured in
             // a frame of the window's width, a picture scroll made lower
             // (and so narrower) by a lower window ends where its last
-            // picture does, with no blank run past it.
+            // picture does, with no blank run past it. Its lines (its
+            // pictures, as tall as the page) are as tall as the frame: in
+            // one of the window's height, a scroll first measured while the
+            // view was lower (the reader's area not yet at its size as the
+            // book opened) takes the window's height once it has it, instead
+            // of keeping the strip it was measured in.
             frame.style.width = screenWidth + 'px';
+            if (screenHeight > 0)
+                frame.style.height = screenHeight + 'px';
+        }
         var size = common.getContentSize();
         var reportedWidth;
         var across = false;
