@@ -1755,11 +1755,19 @@ TestCase {
                    + controller().scrollPositionY)
             endInView = inView(0, "bottom") === "true"
             label = { at: view.currentScreenInChapter, of: view.screensInChapter }
+            const before = Number(runInPage("window.scrollY"))
             press(true)
-            if (endInView)
+            if (endInView) {
                 wait(500)
-            else
+            } else {
+                // Read again only once this press has scrolled: a press
+                // read against the place before the last one's scroll came
+                // would be judged where the page no longer is.
+                tryVerify(() => position().chapterIndex !== 0
+                                || Math.abs(Number(runInPage("window.scrollY")) - before) >= 1, 10000,
+                          "the press scrolled from " + before)
                 tryVerify(() => !controller().scrollingInProgress, 10000)
+            }
         }
         tryCompare(position(), "chapterIndex", 1, 20000)
         verify(endInView, "turned before the end of the document")
