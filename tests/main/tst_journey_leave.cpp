@@ -22,8 +22,9 @@ using namespace ProgramDriver;
 // in turn: then the book left moves to the front of the Continue row it was
 // opened from while its page goes, and the page makes its view anew (which
 // opens the document again) a moment before it goes itself. The program
-// goes on each time with nothing to report, and Ctrl+Q from inside a book
-// ends it with status 0 and no crash record.
+// goes on each time with nothing to report and the keyboard on the card of
+// the book left, in sight, and Ctrl+Q from inside a book ends it with status
+// 0 and no crash record.
 class JourneyLeaveTest : public JourneySteps::Journey
 {
     Q_OBJECT
@@ -34,6 +35,34 @@ class JourneyLeaveTest : public JourneySteps::Journey
 
     // Tiles of the shelf, newest first.
     enum Tile { Comic, Paper, Novel };
+    // Their books' titles, as the program names them.
+    static QString title(Tile tile)
+    {
+        static const char *const titles[] = {"Captain Science 1 The Beginning; The End",
+                                             "compressed.tracemonkey-pldi-09", "Moby-Dick"};
+        return QLatin1String(titles[tile]);
+    }
+
+    // The card of the Continue row that holds the book of `tile`, counted
+    // from the row's start by where the cards' Continue buttons are, as a
+    // screen reader finds them; -1 when the row does not show the book.
+    int continueCardOf(Tile tile)
+    {
+        const auto place = [this](Tile book) {
+            const auto item = shownItemPlace(session, QStringLiteral("Continue reading ") + title(book));
+            return item ? item->place.center().x() : -1;
+        };
+        const int x = place(tile);
+        if (x < 0)
+            return -1;
+        int card = 0;
+        for (const Tile other : {Comic, Paper, Novel}) {
+            const int otherX = other == tile ? -1 : place(other);
+            if (otherX >= 0 && otherX < x)
+                ++card;
+        }
+        return card;
+    }
 
     // The cover of the Continue row's card `card` above the shelf, in the
     // fresh window: it reads the book it holds. The row holds the books read,
@@ -48,6 +77,13 @@ class JourneyLeaveTest : public JourneySteps::Journey
         focusWindow(window);
         if (card >= 0) {
             settle(window, 300);
+            // The row's order is the one the visits so far made: each book
+            // left comes first once its place is kept.
+            const int holding = continueCardOf(tile);
+            QVERIFY2(holding == card, qPrintable(QStringLiteral("the Continue row's card %1 holds %2 (it is on card %3)")
+                                                     .arg(card)
+                                                     .arg(title(tile))
+                                                     .arg(holding)));
             click(window, continueCover(card));
             const Seen reader = watchWindow(app, seen, [&](const QImage &now) { return !showsShelfFrame(now, shelf); },
                                             30000);
@@ -118,7 +154,11 @@ private slots:
     // in turn each open by the row's last card (the book read longest ago).
     // The Continue row's books are fetched again as the shelf comes back, the
     // book just left coming first: while its page goes, the page's book
-    // moves in the list the page was opened from.
+    // moves in the list the page was opened from. A book comes first only
+    // once its place is kept, which a visit that turns nothing does not do:
+    // read in turn, the books go back and on by turns, back first: after its
+    // visits again the comic, three spreads long, rests on its last spread,
+    // where turns on turn nothing.
     void leavingABookRightAfterItsPagesTurn()
     {
         QFETCH(QList<int>, tiles);
@@ -139,7 +179,8 @@ private slots:
                                      .arg(step + 1);
             open(tile, inTurn ? int(tiles.size()) - 1 : visit > 0 ? 0 : -1);
             QVERIFY2(!QTest::currentTestFailed(), qPrintable(what));
-            const QString key = visit % 4 < 2 ? QStringLiteral("Right") : QStringLiteral("Left");
+            const bool on = inTurn ? visit % 2 == 1 : visit % 4 < 2;
+            const QString key = on ? QStringLiteral("Right") : QStringLiteral("Left");
             if (quick)
                 turn(key, 3, 60);
             else
@@ -147,17 +188,11 @@ private slots:
             leave(byBack, what);
             QVERIFY(!QTest::currentTestFailed());
             // The book left has the keyboard on its card, as the screen
-            // reader hears it. Not yet where books are read in turn: the
-            // Continue row, fetched again as the shelf comes back, brings
-            // the book left to its front and makes its cards anew under the
-            // keyboard, which is then on another book's card; told, not
-            // failed.
-            static const char *const titles[] = {"Captain Science", "tracemonkey", "Moby-Dick"};
-            const QString fault = JourneySteps::keyboardOnCardOf(session, QLatin1String(titles[tile]), size);
-            if (!inTurn)
-                QVERIFY2(fault.isEmpty(), qPrintable(what + QStringLiteral(": ") + fault));
-            else if (!fault.isEmpty())
-                qWarning("%s", qPrintable(what + QStringLiteral(": ") + fault));
+            // reader hears it, also where books are read in turn: there the
+            // Continue row, fetched again as the shelf comes back, brings the
+            // book left to its front while the keyboard is on its card.
+            const QString fault = JourneySteps::keyboardOnCardOf(session, title(tile), size);
+            QVERIFY2(fault.isEmpty(), qPrintable(what + QStringLiteral(": ") + fault));
         }
         qInfo("%d visits in %lld ms", visits, clock.elapsed());
         QVERIFY2(listener->eventsHeard() > 0, "the screen reader heard the program's events");

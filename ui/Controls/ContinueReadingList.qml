@@ -19,7 +19,8 @@ Item {
 
     // Gives the keyboard to the card of the book of that local id (to what
     // on it takes the keyboard, its `keyboardStop`), brought into sight;
-    // answers whether the strip holds that book.
+    // answers whether the strip holds that book. The card is made the list's
+    // current one, which the list keeps as rows move.
     function focusBook(localId) {
         const model = list.model
         const row = model && typeof model.rowForLocalId === "function" ? model.rowForLocalId(localId) : -1
@@ -30,21 +31,56 @@ Item {
         const stop = card ? card.keyboardStop : null
         if (!stop)
             return false
+        list.currentIndex = row
         // Shown as the keyboard's place, as the cards of the shelf show it.
         stop.forceActiveFocus(Qt.TabFocusReason)
         return true
     }
 
-    // A card that the keyboard reaches (Tab stops on its Continue) may lie
-    // past the strip's ends: it is brought into sight.
-    readonly property Item _focused: Window.activeFocusItem
-    on_FocusedChanged: {
-        for (let it = _focused; it; it = it.parent) {
-            if (it.parent === list.contentItem) {
-                list.bringIntoView(it)
+    // The list gives the keyboard to its current card whenever its current
+    // row changes: as rows come in before it or move (the strip fetched
+    // again brings the book read last to the front), and by the arrow keys.
+    // So the card holding the keyboard is kept the current one, and a card
+    // given the keyboard as a whole hands it on to what of it had it last,
+    // or to its keyboard stop; otherwise a fetch would move the keyboard to
+    // another book's card while the person's own card slides away. Heard as
+    // a signal: handing the keyboard on changes it again from within.
+    property Item _keyboardIn: null
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { root._keyboardMoved(root.Window.activeFocusItem) }
+    }
+    function _keyboardMoved(focused) {
+        const card = _cardOf(focused)
+        if (!card)
+            return
+        if (focused === card) {
+            const back = _keyboardIn && _cardOf(_keyboardIn) === card && _keyboardIn.visible ? _keyboardIn
+                                                                                           : card.keyboardStop
+            if (back && back.visible) {
+                back.forceActiveFocus(Qt.TabFocusReason)
                 return
             }
         }
+        _keyboardIn = focused
+        if (list.currentItem !== card) {
+            for (let row = 0; row < list.count; ++row) {
+                if (list.itemAtIndex(row) === card) {
+                    list.currentIndex = row
+                    break
+                }
+            }
+        }
+        // A card that the keyboard reaches (Tab stops on its Continue) may
+        // lie past the strip's ends: it is brought into sight.
+        list.bringIntoView(card)
+    }
+    // The card of the list's that holds the item, or null.
+    function _cardOf(item) {
+        let card = item
+        while (card && card.parent !== list.contentItem)
+            card = card.parent
+        return card
     }
 
     PagedListView {

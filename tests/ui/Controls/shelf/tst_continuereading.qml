@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtTest
 import Controls
 import PaperloomTest
@@ -43,6 +44,50 @@ TestCase {
                 width: 304
                 height: 184
                 activeFocusOnTab: true
+            }
+        }
+    }
+    // Books read, each card with its Continue (the part given the keyboard)
+    // and a second part that Tab stops on, as a card's badge.
+    ListModel {
+        id: readBooks
+        function rowForLocalId(localId) {
+            for (let i = 0; i < count; ++i) {
+                if (get(i).localId === localId)
+                    return i
+            }
+            return -1
+        }
+    }
+    Component {
+        id: readStripComponent
+        ContinueReadingList {
+            x: 24
+            width: 1000
+            model: readBooks
+            delegate: Item {
+                id: readCard
+                required property string name
+                required property int localId
+                required property real progress
+                readonly property Item keyboardStop: continueStop
+                objectName: "card:" + name
+                width: 304
+                height: 184
+                T.AbstractButton {
+                    id: continueStop
+                    objectName: "continue:" + readCard.name
+                    width: 80
+                    height: 24
+                    focusPolicy: Qt.TabFocus
+                }
+                T.AbstractButton {
+                    objectName: "badge:" + readCard.name
+                    y: 40
+                    width: 24
+                    height: 24
+                    focusPolicy: Qt.TabFocus
+                }
             }
         }
     }
@@ -111,6 +156,78 @@ TestCase {
         verify(!inSight(first))
         first.forceActiveFocus(Qt.BacktabFocusReason)
         tryVerify(() => inSight(first), 2000)
+    }
+
+    function fillRead(n) {
+        readBooks.clear()
+        for (let i = 0; i < n; ++i)
+            readBooks.append({ name: "b" + i, localId: i + 1, progress: 10 })
+    }
+
+    // The keyboard given to a card (as to the book just left) or brought to
+    // a part of it by Tab stays on that part of that card while the rows
+    // move under it: as the row is fetched again the book left comes to the
+    // front (in sight there), a book read meanwhile comes before it, another
+    // book moves past it, or its own row changes.
+    function test_keyboardStaysOnItsCardAsRowsMove_data() {
+        return [
+            { tag: "given, moved to the front", by: "focusBook", book: 3, part: "continue", change: "last to front" },
+            { tag: "given, a book read before it", by: "focusBook", book: 3, part: "continue", change: "new at front" },
+            { tag: "given, another book moved past it", by: "focusBook", book: 2, part: "continue",
+              change: "last to front" },
+            { tag: "given, its row changed", by: "focusBook", book: 3, part: "continue", change: "its data" },
+            { tag: "Tab, moved to the front", by: "tab", book: 3, part: "continue", change: "last to front" },
+            { tag: "Tab to its badge, moved to the front", by: "tab", book: 3, part: "badge",
+              change: "last to front" }
+        ]
+    }
+    function test_keyboardStaysOnItsCardAsRowsMove(data) {
+        fillRead(3)
+        const strip = createTemporaryObject(readStripComponent, testCase)
+        const list = findChild(strip, "continueReadingList")
+        tryVerify(() => list.count === 3)
+        const name = "b" + (data.book - 1)
+        if (data.by === "focusBook") {
+            verify(strip.focusBook(data.book))
+        } else {
+            const part = findChild(list.itemAtIndex(data.book - 1), data.part + ":" + name)
+            part.forceActiveFocus(Qt.TabFocusReason)
+        }
+        const focused = () => testCase.Window.activeFocusItem
+        compare(focused().objectName, data.part + ":" + name)
+        if (data.change === "last to front")
+            readBooks.move(2, 0, 1)
+        else if (data.change === "new at front")
+            readBooks.insert(0, { name: "new", localId: 9, progress: 0 })
+        else
+            readBooks.setProperty(data.book - 1, "progress", 20)
+        // Past the moves' and the insertion's slides.
+        wait(Theme.duration.slow * 2 + Theme.duration.normal + 100)
+        compare(focused() ? focused().objectName : "nothing", data.part + ":" + name)
+        verify(focused().visualFocus, "shown as the keyboard's place")
+        if (readBooks.rowForLocalId(data.book) !== 0)
+            return
+        const card = list.itemAtIndex(0)
+        tryVerify(() => card.x - list.contentX >= -0.5 && card.x - list.contentX + card.width <= list.width + 0.5,
+                  2000, "the card is in sight")
+    }
+
+    // The strip's arrow keys take the keyboard from card to card, each
+    // time to the card's Continue.
+    function test_arrowsGoFromContinueToContinue() {
+        fillRead(3)
+        const strip = createTemporaryObject(readStripComponent, testCase)
+        const list = findChild(strip, "continueReadingList")
+        tryVerify(() => list.count === 3)
+        verify(strip.focusBook(1))
+        const focused = () => testCase.Window.activeFocusItem ? testCase.Window.activeFocusItem.objectName : ""
+        keyClick(Qt.Key_Right)
+        compare(focused(), "continue:b1")
+        keyClick(Qt.Key_Right)
+        compare(focused(), "continue:b2")
+        verify(testCase.Window.activeFocusItem.visualFocus)
+        keyClick(Qt.Key_Left)
+        compare(focused(), "continue:b1")
     }
 
     function test_emptyHidesBothArrows() {

@@ -755,6 +755,54 @@ TestCase {
         TestStore.setGuest(false)
     }
 
+    // A book read from the last card of Currently Reading and left gives
+    // the keyboard to that card's Continue, shown as the keyboard's place,
+    // and it stays there as the row, fetched again, brings the book to the
+    // front: the keyboard is not left on the card that was first.
+    function test_bookLeftFromCurrentlyReadingKeepsTheKeyboardAsItComesFirst() {
+        TestStore.setGuest(true)
+        const reading = (day, percentage) => ({
+            lists: ["currently_reading"],
+            last_read_at: "2026-12-0" + day + "T10:00:00.000Z",
+            reading_position: { percentage: percentage, updated_at: "2026-12-0" + day + "T10:00:00.000Z" }
+        })
+        for (let i = 1; i <= 3; ++i)
+            addBook(i, -1, { path: "/books/" + i + ".epub", metadata: reading(4 - i, 10 * i) })
+        const page = makePage()
+        const stack = createTemporaryObject(stackComponent, testCase)
+        stack.push(page)
+        tryVerify(() => stack.currentItem === page)
+        const grid = findChild(page, "booksView")
+        tryVerify(() => grid && grid.headerItem && findChild(grid.headerItem, "continueReading").visible, 5000)
+        const strip = findChild(findChild(grid.headerItem, "continueReading"), "continueReadingList")
+        tryVerify(() => strip.count === 3, 5000)
+        // Past the first filling's fade.
+        wait(500)
+        const last = strip.itemAtIndex(2)
+        compare(last.localId, 3)
+        const started = spy(page, "startReading")
+        mouseClick(findChild(last, "heroCover"))
+        compare(started.count, 1)
+        compare(started.signalArguments[0][0], 3)
+        stack.push(plainPage)
+        tryVerify(() => page._reading, 3000)
+        // Read just now: the row fetched again as the shelf comes back has
+        // it first.
+        TestStore.sql("UPDATE books SET metadata = :m WHERE local_id = 3;",
+                      { ":m": TestStore.json(Object.assign({ id: -1, title: "Book 3", authors: [{ name: "Author" }] },
+                                                           reading(5, 35))) })
+        stack.pop()
+        tryVerify(() => !page._reading, 3000)
+        tryVerify(() => strip.itemAtIndex(0) && strip.itemAtIndex(0).localId === 3, 5000)
+        // Past the cards' slides.
+        wait(1000)
+        const focused = page.Window.activeFocusItem
+        verify(focused, "the keyboard is on something")
+        compare(focused.Accessible.name, "Continue reading Book 3")
+        verify(focused.visualFocus, "shown as the keyboard's place")
+        TestStore.setGuest(false)
+    }
+
     // A shelf that holds books never says it is empty, not even as it
     // starts, and its top does not move down as Currently Reading comes:
     // the shelf area shows once both have their answers.
