@@ -2,17 +2,18 @@
 // program reads chapter text with: the input is a piece of tag soup, and
 // the document is that piece written 300 times over, as a book that nests
 // by repetition is. Whenever the scan lets a document through (no deeper
-// than the bound), the parser's tree is no deeper than the scan said.
+// than the bound), the parser's tree is no deeper than the scan said, nor
+// is its tree of the document less the end tags the scan leaves out for it.
 //
 // An input whose first byte is 1 is read as a list of tags instead, one
 // byte each from the table below, so that runs explore soups of tags that
 // mean something to HTML's tree building rather than of letters.
 
 #include "epubfuzz.h"
+#include "epubutils_p.h"
 
 #include <gumbo.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -38,6 +39,7 @@ const char *const soupTags[] = {
     "<thead>", "</thead>", "<tfoot>", "<code>", "</code>", "<s>", "<u>", "<tt>", "<small>", "<big>", "<strike>",
     "<sub>", "<sup>", "<var>", "<label>", "</label>", "<abbr>", "<q>", "</q>", "<mglyph>", "<malignmark>",
     "<ms>", "<mo>", "<mn>", "</mo>", "<svg/>", "<math/>", "<image>", "<wbr>", "<embed>", "<area>", "<param>",
+    "</>", "</svg >", "</math/>", "</g a=1>", "<p<div>", "</p<div>", "<g\v>", "</g\v>", "<</x>",
 };
 
 // The depth of the parser's tree, counting elements from the html element.
@@ -77,34 +79,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         piece = QByteArray(reinterpret_cast<const char *>(data), qsizetype(std::min(size, MaxPiece)));
     }
-    // A "<" inside a tag's name ("<p<div>"): the web engine reads on, as the
-    // scan does, where the chapter-text parser ends the name and opens two
-    // elements. The scan does not yet follow that parser's reading here,
-    // so such pieces are not compared (a known gap).
-    const QByteArray twice = piece + piece; // a name may run across two repetitions
-    for (qsizetype i = twice.indexOf('<'); i >= 0 && i + 1 < twice.size(); i = twice.indexOf('<', i + 1)) {
-        qsizetype at = i + 1;
-        if (twice[at] == '/')
-            ++at;
-        if (at >= twice.size() || !std::isalpha(static_cast<unsigned char>(twice[at])))
-            continue;
-        while (at < twice.size() && !std::isspace(static_cast<unsigned char>(twice[at])) && twice[at] != '/'
-               && twice[at] != '>' && twice[at] != '<')
-            ++at;
-        if (at < twice.size() && twice[at] == '<')
-            return 0;
-    }
     const QByteArray document = piece.repeated(Repetitions);
     const int scanned = EpubUtils::nestingDepth(document, EpubUtils::DocumentSyntax::Html);
     if (scanned > EpubUtils::MaxNestingDepth)
         return 0; // refused: no parser sees it
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;
-    GumboOutput *output = gumbo_parse_with_options(&options, document.constData(), std::strlen(document.constData()));
-    const int tree = treeDepth(output->document);
-    gumbo_destroy_output(&options, output);
-    if (tree > scanned)
-        std::fprintf(stderr, "the tree is %d deep, the scan said %d\n", tree, scanned);
-    FUZZ_CHECK(tree <= scanned, "the scan counts no shallower than the parser's tree");
+    // What the program parses is the document less the end tags the scan
+    // found it may leave out: the scan bounds that one's tree as well.
+    const QByteArray stripped = EpubUtils::Private::withoutIgnoredEndTags(document);
+    for (const QByteArray *parsed : {&document, &stripped}) {
+        GumboOptions options = kGumboDefaultOptions;
+        options.max_errors = 0;
+        GumboOutput *output = gumbo_parse_with_options(&options, parsed->constData(), std::strlen(parsed->constData()));
+        const int tree = treeDepth(output->document);
+        gumbo_destroy_output(&options, output);
+        if (tree > scanned)
+            std::fprintf(stderr, "the tree%s is %d deep, the scan said %d\n",
+                         parsed == &document ? "" : " of the document less its ignored end tags", tree, scanned);
+        FUZZ_CHECK(tree <= scanned, "the scan counts no shallower than the parser's tree");
+        if (stripped == document)
+            break;
+    }
     return 0;
 }

@@ -225,6 +225,7 @@ struct Element
     bool htmlIntegration = false; // an annotation-xml that holds HTML
     bool unknownToOlder = false;  // a name the older parser has no tag for
     quint64 name = 0;             // the name's hash, for names of no tag of their own
+    quint64 written = 0;          // its start tag's text as the older parser matches end tags to it
     quint64 attributes = 0;       // for telling formatting elements apart
     quint32 id = 0;
     // Its level in the tree, which is not its place in the stack: an
@@ -248,6 +249,15 @@ struct Token
     bool selfClosing = false;
     Tag tag = Other;
     quint64 name = 0;
+    // The older parser matches an end tag in a drawing or a formula to an
+    // open element by neither one's name but by what each tag's text as
+    // written holds: an end tag's is all between its "</" and its ">"
+    // (blanks, attributes and a "/" included), a start tag's runs from its
+    // "<" to a blank or a "/" (a vertical tab is a blank here, though it is
+    // part of the name). And a tag's text begins at the "</>" that were
+    // dropped right before it, as though it were an end tag: no end tag
+    // then matches it, and such an end tag matches nothing.
+    quint64 written = 0;
     quint64 attributes = 0;
     bool unknownToOlder = false;
     bool fontBreaksOut = false;  // a font with color, face or size
@@ -298,6 +308,10 @@ private:
             m_otherCount[e.name] += by;
             if (e.ns == Html && e.unknownToOlder)
                 m_unknownHtmlCount += by;
+        }
+        if (e.ns != Html && e.written != e.name) {
+            m_writtenCount[e.written] += by;
+            m_met |= OlderRules;
         }
         if (by > 0)
             m_openIds.insert(e.id);
@@ -418,6 +432,7 @@ private:
         e.attributes = t.attributes;
         e.htmlIntegration = ns == MathMl && t.tag == T_annotation_xml && t.holdsHtml;
         e.unknownToOlder = t.unknownToOlder;
+        e.written = t.written;
         return e;
     }
     void insert(const Token &t) { push(elementFor(t, Html)); }
@@ -458,6 +473,9 @@ private:
     std::array<int, TagCount> m_tagCount{};
     std::array<int, TagCount> m_htmlCount{};
     QHash<quint64, int> m_otherCount;
+    // Of the elements of drawings and formulas whose text as written is not
+    // their name.
+    QHash<quint64, int> m_writtenCount;
     int m_unknownHtmlCount = 0;
     std::unordered_set<quint32> m_openIds;
     std::vector<Element> m_formatting;
@@ -1060,8 +1078,11 @@ void HtmlDepthScan::bodyStart(const Token &t)
         return;
     }
     if (tag == T_isindex && older()) {
-        // Read as a form holding a label, an input and rules.
+        // Read as a form holding a label, an input and rules, unless a form
+        // is open already.
         m_met |= OlderRules;
+        if (m_formOpen && !onStack(T_template))
+            return;
         closeParagraphInButtonScope();
         m_framesetOk = false;
         leaf(3);
@@ -1885,7 +1906,13 @@ void HtmlDepthScan::foreign(const Token &t)
         m_met |= OlderRules;
     // The nearest open element of its name closes, unless an element of
     // HTML's comes first: then HTML's rules read the end tag.
-    if (t.tag == Other ? m_otherCount.value(t.name) == 0 : m_tagCount[t.tag] == 0) {
+    // (No name holds what an end tag's text holds past its name, nor begins
+    // as a dropped "</>" makes it begin.)
+    if (t.written != t.name)
+        m_met |= OlderRules;
+    const bool unnamed = t.tag == Other ? m_otherCount.value(t.name) == 0 : m_tagCount[t.tag] == 0;
+    const bool unmatched = older() ? m_writtenCount.value(t.written) == 0 && (t.written != t.name || unnamed) : unnamed;
+    if (unmatched) {
         dispatch(t);
         return;
     }
@@ -1895,7 +1922,7 @@ void HtmlDepthScan::foreign(const Token &t)
             dispatch(t);
             return;
         }
-        if (e.tag == t.tag && (t.tag != Other || e.name == t.name)) {
+        if (older() ? e.written == t.written : e.tag == t.tag && (t.tag != Other || e.name == t.name)) {
             while (m_open.size() > i)
                 pop();
             return;
@@ -2121,6 +2148,9 @@ int HtmlDepthScan::run()
         text(blank);
     };
     qsizetype i = 0;
+    // Where the "</>" dropped since the last token begin, which the older
+    // parser takes for the beginning of the next tag's text (-1: none).
+    qsizetype dropped = -1;
     while (i < n && !past()) {
         if (m_rawText != RawText::None) {
             if (m_rawText == RawText::Plaintext) {
@@ -2175,6 +2205,7 @@ int HtmlDepthScan::run()
                     break; // the rest of the document is the comment
                 end = bang < 0 || (plain >= 0 && plain < bang) ? plain + 3 : bang + 4;
             }
+            dropped = -1;
             i = end;
             continue;
         }
@@ -2195,6 +2226,7 @@ int HtmlDepthScan::run()
                     m_variant &= ~unsigned(Quirks);
                 first = false;
             }
+            dropped = -1;
             i = end + 1;
             continue;
         }
@@ -2208,6 +2240,10 @@ int HtmlDepthScan::run()
             if (endTag) {
                 // "</>" is dropped, "</ ..." a bogus comment to its ">".
                 textBetween(i, lt);
+                if (i < lt || d[at] != '>')
+                    dropped = -1;
+                if (d[at] == '>' && dropped < 0)
+                    dropped = lt;
                 end = d[at] == '>' ? at : d.indexOf('>', at);
                 if (end < 0)
                     break;
@@ -2215,10 +2251,14 @@ int HtmlDepthScan::run()
             } else {
                 // A "<" of text.
                 textBetween(i, lt + 1);
+                dropped = -1;
                 i = lt + 1;
             }
             continue;
         }
+        // Where the tag's text begins for the older parser.
+        const qsizetype from = dropped >= 0 && i == lt ? dropped : lt;
+        dropped = -1;
         textBetween(i, lt);
         const bool atStart = first;
         noDoctype();
@@ -2227,7 +2267,11 @@ int HtmlDepthScan::run()
         char lower[16];
         qsizetype length = 0;
         t.name = FnvStart;
+        const qsizetype nameStart = at;
+        qsizetype verticalTab = -1;
         while (at < n && isNameByte(d[at])) {
+            if (d[at] == '\v' && verticalTab < 0)
+                verticalTab = at;
             const char c = lowered(d[at]);
             t.name = hashStep(t.name, c);
             if (length < qsizetype(sizeof lower))
@@ -2249,6 +2293,23 @@ int HtmlDepthScan::run()
         if (end < 0)
             break; // a tag the document never ends is dropped
         i = end + 1;
+        // The tag's text as the older parser matches it (see Token): its
+        // name, unless that text holds more.
+        t.written = t.name;
+        qsizetype writtenFrom = nameStart;
+        qsizetype writtenTo = at;
+        if (from < lt) {
+            writtenFrom = from + 2;
+            writtenTo = end;
+        } else if (endTag)
+            writtenTo = end;
+        else if (verticalTab >= 0)
+            writtenTo = verticalTab;
+        if (writtenFrom != nameStart || writtenTo != at) {
+            t.written = FnvStart;
+            for (qsizetype k = writtenFrom; k < writtenTo; ++k)
+                t.written = hashStep(t.written, lowered(d[k]));
+        }
         if (endTag)
             t.selfClosing = false;
         // Where a table gathers its text, an end tag parts two runs of it,
@@ -2258,8 +2319,12 @@ int HtmlDepthScan::run()
         if (m_stripped && !m_keepAll && t.unknownToOlder) {
             if (!endTag) {
                 m_keepAll = true; // such an element opens: nothing is left out
-            } else if (!atStart && !tableText && t.tag == Other && m_otherCount.value(t.name) == 0) {
-                m_stripped->append(d.sliced(m_copied, lt - m_copied));
+            } else if (!atStart && !tableText && t.tag == Other && m_otherCount.value(t.name) == 0
+                       && m_writtenCount.value(t.written) == 0 && (from == 0 || d[from - 1] != '<')) {
+                // With the "</>" dropped before it, which the next tag's text
+                // would begin with instead; and never where the text before
+                // it and the tag after would join into a tag ("<</x>p>").
+                m_stripped->append(d.sliced(m_copied, from - m_copied));
                 m_copied = i;
                 continue;
             }

@@ -3,6 +3,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtTest/QTest>
 
+#include <sys/resource.h>
+
 class tst_HtmlSanitizer : public QObject
 {
     Q_OBJECT
@@ -13,6 +15,7 @@ private slots:
     void withHeadings_data();
     void withHeadings();
     void deepNestingIsBounded();
+    void parseErrorsAreNotKept();
     void isWebLink_data();
     void isWebLink();
 };
@@ -121,6 +124,28 @@ void tst_HtmlSanitizer::deepNestingIsBounded()
         shallow += QLatin1String("<div>");
     shallow += QLatin1String("deep");
     QVERIFY(HtmlSanitizer::sanitize(shallow).contains(QLatin1String("deep")));
+}
+
+namespace {
+long peakMemoryMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+} // namespace
+
+void tst_HtmlSanitizer::parseErrorsAreNotKept()
+{
+    // Within the input and tag bounds: zero characters deep inside, each a
+    // parse error that the parser's defaults keep with a copy of the 1,500
+    // open elements (about a gigabyte for these).
+    const QString html = QStringLiteral("<div>").repeated(1500) + QString(80000, QChar(u'\0')) + QLatin1String("text");
+    const long before = peakMemoryMb();
+    const QString out = HtmlSanitizer::sanitize(html);
+    QVERIFY(out.contains(QLatin1String("text")));
+    const long grown = peakMemoryMb() - before;
+    QVERIFY2(grown < 64, qPrintable(QStringLiteral("the sanitiser took %1 MB more").arg(grown)));
 }
 
 void tst_HtmlSanitizer::isWebLink_data()

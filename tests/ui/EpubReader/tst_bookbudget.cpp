@@ -246,6 +246,14 @@ void TestBookBudget::deeplyNestedChapter_data()
                                             << 30;
     QTest::newRow("<math><span></math> 30,000 times") << QByteArray("<math><span></math>").repeated(30000) << notice
                                                       << qint64(3 << 10) << 30;
+    // The chapter-text parser closes nothing in a drawing for an end tag
+    // right after a dropped "</>"; and a "<" of text before an end tag the
+    // program leaves out for that parser once made a tag of what followed,
+    // so that it parsed 200,000 levels the scan had read as text.
+    QTest::newRow("<svg><p<div></></svg> 100,000 times")
+        << QByteArray("<svg><p<div></></svg>").repeated(100000) << notice << qint64(8 << 10) << 30;
+    QTest::newRow("<</x>div> 200,000 times") << QByteArray("<</x>div>").repeated(200000) << QByteArray("Deep")
+                                             << qint64(8 << 10) << 30;
     // Within the bound, but each of three million stray end tags was kept
     // by the chapter-text parser as an error with a copy of the 250 levels
     // open: 6.1 GB for the chapter read; and the engine's parser walked the

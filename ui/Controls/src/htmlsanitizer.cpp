@@ -193,17 +193,30 @@ void serialise(const GumboNode *node, QString &out, int depth, bool headings)
         out += QLatin1String("</") + QLatin1String(tag) + u'>';
 }
 
+// The parser's defaults keep every parse error it meets, each with a copy
+// of the elements open at it: a zero character is one, and a description
+// of zero characters inside a thousand elements would take gigabytes.
+// Nothing here reads the errors, so none are kept.
+const GumboOptions &parserOptions()
+{
+    static const GumboOptions options = [] {
+        GumboOptions o = kGumboDefaultOptions;
+        o.max_errors = 0;
+        return o;
+    }();
+    return options;
+}
+
 QString sanitized(const QString &html, bool headings)
 {
     if (html.isEmpty())
         return {};
     const QByteArray utf8 = boundedInput(html);
-    GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(),
-                                                   size_t(utf8.size()));
+    GumboOutput *output = gumbo_parse_with_options(&parserOptions(), utf8.constData(), size_t(utf8.size()));
     QString out;
     if (output) {
         serialise(output->document, out, 0, headings);
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
+        gumbo_destroy_output(&parserOptions(), output);
     }
     return out;
 }

@@ -486,6 +486,15 @@ void TestEpubUtils::nestingDepth_data()
     for (const char *piece : {"<main><p>", "<listing><p>"})
         QTest::newRow(piece) << head + QByteArray(piece).repeated(100) + tail << false << 103;
     QTest::newRow("<math><span></math>") << head + QByteArray("<math><span></math>").repeated(100) + tail << false << 102;
+    // The chapter-text parser matches an end tag in a drawing or a formula
+    // by the tag's text as written, from after its "</" to its ">": a blank
+    // or a "/" there, or a dropped "</>" before it (which that text then
+    // begins with, as does that of a start tag right after one), and it
+    // closes nothing.
+    for (const char *piece : {"<svg></></svg>", "<svg></svg >", "<math></math/>"})
+        QTest::newRow(piece) << head + QByteArray(piece).repeated(100) + tail << false << 102;
+    for (const char *piece : {"<svg><p<div></></svg>", "<svg><g></g a=1></svg >", "<svg></><g></g></></svg>"})
+        QTest::newRow(piece) << head + QByteArray(piece).repeated(100) + tail << false << 202;
     QTest::newRow("formatting elements moved into a block")
         << head + QByteArray("<b><div></b>").repeated(100) + tail << false << 103;
     QTest::newRow("a table in an open paragraph, no doctype")
