@@ -402,21 +402,23 @@ TestCase {
             skip("runs in a process of its own")
         const made = JSON.parse(testTools.apartRow())
         open(made.book, 0)
-        const started = Date.now()
+        blamed.started = Date.now()
         blamed.ends = 0
         child("renderProcessWatch").ended.connect(function (pid, reason) {
             ++blamed.ends
-            console.log("blame ended: " + reason + " at " + (Date.now() - started) + " ms")
+            blamed.told("ended: " + reason)
         })
         if (made.row === "busy-page")
             readBesideDrawingPage()
         else
             readFromTheFirst()
-        console.log("blame done at " + (Date.now() - started) + " ms, refused: " + blamed.refused())
+        blamed.told("done, refused: " + blamed.refused())
     }
     QtObject {
         id: blamed
         property int ends: 0
+        property real started: 0
+        function told(what) { console.log("blame " + what + " at " + (Date.now() - started) + " ms") }
         function book() { return testCase.controller().epubDataModel }
         function refused() { return Object.keys(book().tooLargeChapters).join(",") }
     }
@@ -464,9 +466,11 @@ TestCase {
         }
         compare(controller().readingPosition.chapterIndex, 1, "turned on to the heavy chapter")
         compare(waitForText(1, t => t === notice, 90000, "the notice in place of the heavy chapter"), notice)
+        blamed.told("the notice shown")
         goTo(2)
         verify(waitForText(2, shownAtAll, 60000, "the third chapter shown").indexOf(closingText) !== -1,
                "the third chapter reads")
+        blamed.told("the third chapter shown")
         goTo(0)
         text = waitForText(0, shownAtAll, 60000, "the first chapter shown again")
         verify(text.indexOf(openingText) !== -1, "the first chapter reads again: " + text.substring(0, 200))
