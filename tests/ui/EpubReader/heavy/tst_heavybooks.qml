@@ -240,8 +240,7 @@ TestCase {
         controller().ensureChapterVisible(index, -1, "", "", -1)
         let went = false
         tryVerify(() => went || (went = controller().readingPosition.chapterIndex === index && settled()), 60000,
-                  "went to chapter " + index + ": " + JSON.stringify(controller().loadedChaptersMetaInfo.map(
-                      e => [e.index, e.ready])) + " at " + controller().readingPosition.chapterIndex)
+                  "went to chapter " + index)
     }
 
     // ---- The rows --------------------------------------------------------------
