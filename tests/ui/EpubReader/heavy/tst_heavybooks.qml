@@ -279,8 +279,15 @@ TestCase {
         if (run.exitCode !== 0)
             console.log("the run apart said:\n" + run.output)
         const failures = run.output.split("\n").filter(line => /FAIL!|Loc:|renderwatch|too large/.test(line))
-        if (data.notHeld)
+        // Not held as long as any of what follows fails: the notice may
+        // show and another chapter read, and the program still take
+        // gigabytes.
+        if (data.notHeld) {
             expectFail(data.tag, "the engine's compositor finishes and keeps the ended page's frame")
+            verify(run.finished && run.exitCode === 0 && run.peakMb < 1024 && run.ownPeakMb < 768,
+                   "held: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb,
+                                               ownPeak: run.ownPeakMb }))
+        }
         verify(run.finished && run.exitCode === 0,
                "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
                + "\n" + failures.join("\n") + "\n" + run.output.substring(run.output.length - 2000))
