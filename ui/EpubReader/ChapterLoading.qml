@@ -17,7 +17,7 @@ import "DocViewMath.js" as M
 // `updateScrollingPositionAndCalculateReadingPosition(x, y, skip)` (the
 // page scrolled), `recountPlace()` (the book's figures came in),
 // `updateScreensInChapter()`, `forgetLoads()` (the page
-// went), `tellChaptersHeld()` (the book scheme is told which chapters'
+// went), `heldAlone` (a chapter that keeps the page to itself), `tellChaptersHeld()` (the book scheme is told which chapters'
 // pages are held). `chapterDisplayed()` once a chapter is measured, for the
 // view to end its loading animation; `gaveUp` once a chapter the reader
 // waits for never came, even loaded again.
@@ -39,6 +39,9 @@ QtObject {
     property var itemLayouts: []
     property var declaredPageSizes: ({})
 
+    // A chapter loaded alone, to see what it takes by itself (-1 for
+    // none): nothing is loaded beside it, nor let go, meanwhile.
+    property int heldAlone: -1
     property bool hasPendingLoadOrUnloadChapters: false
     readonly property real viewSize: controller.isReflowableLayoutPaginatedMode
                                      ? controller.zoomAdjustedWidth : controller.zoomAdjustedHeight
@@ -345,7 +348,8 @@ QtObject {
         })
     }
     function loadOrUnloadChapters() {
-        if (controller.isFixedLayoutPaginatedMode)
+        // A chapter shown alone keeps the page to itself.
+        if (controller.isFixedLayoutPaginatedMode || heldAlone >= 0)
             return
         if (controller.scrollingInProgress) {
             hasPendingLoadOrUnloadChapters = true

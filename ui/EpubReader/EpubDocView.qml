@@ -414,6 +414,15 @@ FocusScope {
             readerStyles.applyColors()
             chapterLoading.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, "", -1)
         }
+        // The chapters loaded alone are judged: the rest of the book comes
+        // back around the place read.
+        onTrialsDone: place => {
+            if (!place || place.here)
+                chapterLoading.loadOrUnloadChapters()
+            else
+                chapterLoading.unloadAllChaptersAndLoadNeeded(place.chapterIndex, place.positionInBook, place.cfi,
+                                                              "", -1)
+        }
     }
 
     ReadAloud {
@@ -453,6 +462,7 @@ FocusScope {
         itemLayouts: epubDataModel.spineLayouts
         declaredPageSizes: epubDataModel.declaredSizes
         onChapterDisplayed: pageHolder.readyForDisplay = true
+        heldAlone: pageRecovery.trialChapter
     }
 
     PendingPlace {

@@ -9,7 +9,11 @@ import QtWebEngine
 // is no crash: the chapter at fault becomes the notice that it is too large
 // to show, and the page is loaded again with the rest of the book; only
 // when every chapter it held is such a notice already does the book give
-// up, so nothing loops.
+// up, so nothing loops. What the watch counts is the whole page's, whichever
+// chapter drew it: a chapter it would blame while the page held others
+// beside it is first loaded again alone, and refused only if it goes past
+// the bound alone; one that rests within it alone is readable, and is not
+// blamed again for what the page holds beside it.
 //
 // Interface: `watch` (the page's RenderProcessWatch), `book` (BookData:
 // the chapters shown as too large), `chapters` (the controller's loaded
@@ -18,7 +22,10 @@ import QtWebEngine
 // ready again while `recovering`, `readerMoved(ready)` when the reading
 // position's chapter changes. `pageDropped()` asks the view to forget what
 // the old page had; `restoreRequested(index, positionInBook, cfi)` to show
-// the place again.
+// the place again. `trialChapter` is the chapter loaded alone (-1 for none):
+// no other is loaded beside it meanwhile; `trialsDone(place)` once the
+// chapters tried alone are judged, with the place to go back to (null when
+// the reader went elsewhere meanwhile).
 QtObject {
     id: recovery
 
@@ -41,8 +48,18 @@ QtObject {
     property int pageLosses: 0
     property int recoveredChapter: -1
 
+    // Chapters that rested within the book's bound loaded alone (spine index
+    // -> true), until the file is read afresh.
+    property var clearedChapters: ({})
+    // The chapters still to be loaded alone, one at a time, the first the
+    // one loaded now, and where the reader was when the page was ended.
+    property var trials: []
+    property var trialBack: null
+    readonly property int trialChapter: trials.length > 0 ? trials[0] : -1
+
     signal pageDropped()
     signal restoreRequested(int chapterIndex, real positionInBook, string cfi)
+    signal trialsDone(var place)
 
     function pageGone(status, exitCode, place) {
         const kinds = ["(normal exit)", "(abnormal exit)", "(crashed)", "(killed)"]
@@ -84,11 +101,16 @@ QtObject {
     // decoded as it is first drawn, as the next chapter begins to load
     // beside it). For a page settled and busy: the one read. Failing those,
     // those loading, else every other one the page held.
+    // A chapter that rested within the bound alone is left out, unless the
+    // page held nothing else.
     function chaptersAtFault(ended) {
-        const fresh = chapters.filter(e => !book.shownAsTooLarge(e.index))
+        const shown = chapters.filter(e => !book.shownAsTooLarge(e.index))
+        const uncleared = shown.filter(e => clearedChapters[e.index] !== true)
+        const fresh = uncleared.length > 0 ? uncleared : shown
         const loading = fresh.filter(e => !e.ready).map(e => e.index)
         const read = pendingChapter >= 0 ? pendingChapter : readingPosition.chapterIndex
         const readFresh = read >= 0 && !book.shownAsTooLarge(read)
+                          && (clearedChapters[read] !== true || uncleared.length === 0)
                           && (read === pendingChapter || fresh.some(e => e.index === read))
         const readLoading = loading.indexOf(read) !== -1
         if (ended.reason === "loading" && loading.length > 0)
@@ -97,7 +119,6 @@ QtObject {
             // The one that pulled in the most, when they pulled in apart
             // (a chapter of large style sheets loading beside a plain one);
             // else the one loading when it had kept the renderer busy.
-            const weight = index => book.servedWeight ? Number(book.servedWeight(index)) || 0 : 0
             const heaviest = loading.reduce((a, b) => weight(b) > weight(a) ? b : a)
             const readWeight = readFresh ? weight(read) : 0
             if (weight(heaviest) > 2 * readWeight + servedApart)
@@ -113,6 +134,10 @@ QtObject {
             return loading
         return fresh.map(e => e.index)
     }
+    // What the chapter's page pulled in, as the book scheme counted it.
+    function weight(index) {
+        return book.servedWeight ? Number(book.servedWeight(index)) || 0 : 0
+    }
     // The processor time a chapter loading took before the renderer was
     // ended for memory, past which that chapter is taken to be what filled
     // it (the sample books' chapters load within a third of a second).
@@ -123,7 +148,23 @@ QtObject {
     readonly property real servedApart: 8 * 1024 * 1024
     function endedByWatch(ended, kept) {
         const reason = ended.reason
+        // Nothing else is loaded beside a chapter tried alone (but the other
+        // page of its spread, in a book of fixed pages).
+        if (trialChapter >= 0 && chapters.some(e => e.index === trialChapter)
+                && (pendingChapter < 0 || pendingChapter === trialChapter)) {
+            // Alone, it went past the bound: it is what the page took.
+            const index = trialChapter
+            pageDropped()
+            refuse(index, reason)
+            nextTrial()
+            return
+        }
+        // Not alone (the reader went on meanwhile): judged as any page.
+        trials = []
+        trialBack = null
         const atFault = chaptersAtFault(ended)
+        const others = chapters.filter(e => atFault.indexOf(e.index) === -1 && !book.shownAsTooLarge(e.index)
+                                            && clearedChapters[e.index] !== true)
         pageDropped()
         if (atFault.length === 0) {
             console.warn("The page was ended for what it took (" + reason + ") with nothing left to refuse;"
@@ -133,19 +174,129 @@ QtObject {
             failed = true
             return
         }
-        for (let i = 0; i < atFault.length; ++i) {
-            console.warn("Chapter too large to show, the page was ended for what it took (" + reason + "):",
-                         atFault[i])
-            book.showAsTooLarge(atFault[i])
+        // The page held more than the chapter at fault: what it took may
+        // be another's (a page that keeps drawing, a heavy chapter loading
+        // beside a light one), so each is loaded alone before it is refused.
+        // Not so a chapter that pulled in much itself (style sheets of many
+        // megabytes), nor chapters that rested alone already: together
+        // they are more than the book may take.
+        const light = atFault.every(index => weight(index) <= servedApart)
+        if ((atFault.length > 1 || others.length > 0) && light
+                && atFault.some(index => clearedChapters[index] !== true)) {
+            console.warn("The page was ended for what it took (" + reason + "); loading alone first:",
+                         JSON.stringify(atFault))
+            trialBack = { pendingChapter: pendingChapter, kept: kept }
+            trials = atFault
+            loadTrial()
+            return
         }
-        // Back where the reader was going, or was: the notice in its place,
-        // at its start (a place read in what the chapter held is no place in
-        // the notice).
-        const back = pendingChapter >= 0 ? pendingChapter : kept ? kept.chapterIndex : -1
+        for (let i = 0; i < atFault.length; ++i)
+            refuse(atFault[i], reason)
+        goBack(pendingChapter, kept)
+    }
+    function refuse(index, reason) {
+        console.warn("Chapter too large to show, the page was ended for what it took (" + reason + "):", index)
+        book.showAsTooLarge(index)
+    }
+    // Back where the reader was going, or was: the notice in its place,
+    // at its start (a place read in what the chapter held is no place in
+    // the notice).
+    function goBack(pending, kept) {
+        const back = pending >= 0 ? pending : kept ? kept.chapterIndex : -1
         recovering = true
-        recoverPlace = back >= 0 && (pendingChapter >= 0 || book.shownAsTooLarge(back))
+        recoverPlace = back >= 0 && (pending >= 0 || book.shownAsTooLarge(back))
                        ? { chapterIndex: back, positionInBook: -1, cfi: "" } : kept
         webView.reload()
+    }
+    // The page loaded again with the chapter on trial alone: at the place
+    // read when it is the one the reader was at.
+    function loadTrial() {
+        const index = trialChapter
+        const kept = trialBack.kept
+        const at = trialBack.pendingChapter < 0 && kept && kept.chapterIndex === index
+        trialRest.reset()
+        recovering = true
+        recoverPlace = at ? kept : { chapterIndex: index, positionInBook: -1, cfi: "" }
+        webView.reload()
+    }
+    function nextTrial() {
+        trials = trials.slice(1)
+        if (trialChapter >= 0) {
+            pageDropped()
+            loadTrial()
+            return
+        }
+        const back = trialBack
+        trialBack = null
+        goBack(back.pendingChapter, back.kept)
+    }
+    // The chapter on trial rested within the bound alone: it is readable,
+    // and the next one is tried, or the reader goes back with the rest of
+    // the book around.
+    function trialPassed() {
+        const index = trialChapter
+        console.log("Chapter within the book's bound alone, readable:", index)
+        const cleared = Object.assign({}, clearedChapters)
+        cleared[index] = true
+        clearedChapters = cleared
+        if (trials.length > 1) {
+            nextTrial()
+            return
+        }
+        const back = trialBack
+        trials = []
+        trialBack = null
+        const pending = back.pendingChapter
+        const kept = back.kept
+        if (pending >= 0 && pending !== index)
+            trialsDone({ chapterIndex: pending, positionInBook: -1, cfi: "" })
+        else if (pending < 0 && kept && kept.chapterIndex !== index)
+            trialsDone(book.shownAsTooLarge(kept.chapterIndex)
+                       ? { chapterIndex: kept.chapterIndex, positionInBook: -1, cfi: "" } : kept)
+        else
+            trialsDone({ chapterIndex: index, positionInBook: -1, cfi: "", here: true })
+    }
+    // A chapter on trial passes once it is shown, the page settled, for a
+    // while without keeping a processor busy (the watch's own share); past
+    // the bound alone, the watch ends it first.
+    property int trialRestMs: 3000
+    property Timer trialRest: Timer {
+        property real since: -1
+        property real busyAtStart: 0
+        interval: 250
+        repeat: true
+        running: recovery.trialChapter >= 0
+        onTriggered: {
+            if (recovery.recovering || !recovery.watch)
+                return
+            const index = recovery.trialChapter
+            const held = recovery.chapters
+            if ((recovery.pendingChapter >= 0 && recovery.pendingChapter !== index)
+                    || (held.length > 0 && held.every(e => e.ready) && !held.some(e => e.index === index))) {
+                // The reader went elsewhere meanwhile: nothing is judged.
+                console.log("The reader left the chapter loaded alone:", index)
+                recovery.trials = []
+                recovery.trialBack = null
+                recovery.trialsDone(null)
+                return
+            }
+            const shown = held.some(e => e.index === index && e.ready) && held.every(e => e.ready)
+            if (!shown || !recovery.watch.settled) {
+                since = -1
+                return
+            }
+            const now = Date.now()
+            if (since < 0 || now - since >= recovery.trialRestMs
+                    && (recovery.watch.busyMs - busyAtStart) * 100
+                       >= recovery.watch.busySharePercent * (now - since)) {
+                since = now
+                busyAtStart = recovery.watch.busyMs
+                return
+            }
+            if (now - since >= recovery.trialRestMs)
+                recovery.trialPassed()
+        }
+        function reset() { since = -1 }
     }
     // The place is asked for on the next turn by a timer of the view's own,
     // not Qt.callLater: a view on its way out asks for nothing.
@@ -170,6 +321,9 @@ QtObject {
         const kept = recovering ? recoverPlace : place
         failed = false
         pageLosses = 0
+        clearedChapters = {}
+        trials = []
+        trialBack = null
         pageDropped()
         recovering = true
         recoverPlace = kept

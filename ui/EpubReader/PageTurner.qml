@@ -160,7 +160,9 @@ QtObject {
                 && !(loading.isLoaded(neighbour) && controller.loadedChaptersMetaInfo.find(
                          e => e.index === neighbour).ready)) {
             turnAfterLoad += step < 0 ? -1 : 1
-            if (!loading.isLoaded(neighbour))
+            // A chapter shown alone keeps the page to itself a while
+            // longer: the turn waits for the neighbour loaded after.
+            if (!loading.isLoaded(neighbour) && loading.heldAlone < 0)
                 loading.loadChapterIndexInPaginatedMode(neighbour, 0, "")
             return
         }

@@ -51,6 +51,10 @@ class RenderProcessWatch : public QObject
     // Whether the renderer is watched at all; tests take the watch out
     // (ReaderLayers::ProcessWatch).
     Q_PROPERTY(bool active READ active CONSTANT)
+    // The share of a processor past which a settled page is taken to draw
+    // something endless (BusySharePercent), for the view's own judgement of
+    // a chapter shown alone.
+    Q_PROPERTY(int busySharePercent READ busySharePercent CONSTANT)
     // The last sample, for diagnostics and tests.
     Q_PROPERTY(qint64 residentBytes READ residentBytes NOTIFY sampled)
     Q_PROPERTY(qint64 busyMs READ busyMs NOTIFY sampled)
@@ -105,6 +109,7 @@ public:
     bool readByAssistiveTechnology() const { return m_readByAssistiveTechnology; }
     void setReadByAssistiveTechnology(bool read);
     bool active() const;
+    int busySharePercent() const { return BusySharePercent; }
     qint64 residentBytes() const { return m_residentBytes; }
     qint64 busyMs() const { return m_busyMs; }
 

@@ -18,6 +18,11 @@ import PaperloomTest
 // reader's notice that it is too large to show, and another chapter of the
 // same book still reads, in the same view.
 //
+// Beside them, which chapter is blamed: a chapter that loads within the
+// bound alone is readable, whatever the page held beside it when the watch
+// ended it (a chapter that keeps drawing, ten million SVG instances loading
+// beside a light chapter).
+//
 // The same rows run with the served budget taken out (layersOut.budget):
 // the watch over the web processes holds alone. With the watch taken out
 // (layersOut.watch), the rows of pictures, which the budget counts by the
@@ -274,8 +279,15 @@ TestCase {
         if (run.exitCode !== 0)
             console.log("the run apart said:\n" + run.output)
         const failures = run.output.split("\n").filter(line => /FAIL!|Loc:|renderwatch|too large/.test(line))
-        if (data.notHeld)
+        // Not held as long as any of what follows fails: the notice may
+        // show and another chapter read, and the program still take
+        // gigabytes.
+        if (data.notHeld) {
             expectFail(data.tag, "the engine's compositor finishes and keeps the ended page's frame")
+            verify(run.finished && run.exitCode === 0 && run.peakMb < 1024 && run.ownPeakMb < 768,
+                   "held: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb,
+                                               ownPeak: run.ownPeakMb }))
+        }
         verify(run.finished && run.exitCode === 0,
                "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
                + "\n" + failures.join("\n") + "\n" + run.output.substring(run.output.length - 2000))
@@ -325,4 +337,149 @@ TestCase {
         console.log("heavy other: " + waitForText(other, shownAtAll, 60000, "chapter " + other + " shown"))
     }
     function epubDataModelCount() { return controller().epubDataModel.chaptersCount() }
+
+    // ---- Which chapter is blamed -----------------------------------------------
+
+    // A chapter of text over several pages, as a book's opening chapter is.
+    function longChapter(file, words) {
+        let paragraphs = ""
+        for (let i = 0; i < 60; ++i)
+            paragraphs += "<p>" + words + " Paragraph " + i + " of the opening chapter, long enough to run on"
+                          + " over the width of the page and down it, as the text of a novel does.</p>"
+        return { file: file, content: xhtml("", "<h1>" + words + "</h1>" + paragraphs) }
+    }
+    // A box of text as large as the page whose width never stops changing:
+    // each frame lays its lines out and draws them again for as long as the
+    // chapter is held, shown or beside the one shown, and the renderer's
+    // memory climbs past the book's bound within seconds.
+    function busyChapter() {
+        let lines = ""
+        for (let i = 0; i < 400; ++i)
+            lines += "<p>Line " + i + " of a box that is laid out again at every frame.</p>"
+        const style = "<style>@keyframes breathe { from { width: 60vw } to { width: 90vw } }"
+                      + " #box { height: 80vh; overflow: hidden; animation: breathe 0.4s infinite alternate }</style>"
+        return { file: "busy.xhtml", content: xhtml(style, "<div id=\"box\">" + lines + "</div>") }
+    }
+    readonly property string openingText: "The opening chapter."
+    readonly property string closingText: "The closing chapter."
+    function blameBook(row) {
+        const closing = { file: "closing.xhtml", content: xhtml("", "<p id=\"text\">" + closingText + "</p>") }
+        if (row === "busy-page")
+            return { book: writeBook("busy-page.epub", [busyChapter(), plainChapter, closing], {}) }
+        if (row === "heavy-second")
+            return { book: writeBook("heavy-second.epub", [longChapter("opening.xhtml", openingText),
+                     { file: "heavy.xhtml", content: xhtml("", "<p>Instances.</p>" + svgInstances(7)) }, closing], {}) }
+        return {}
+    }
+    // A chapter is refused only for what it caused: one that loads within
+    // the book's bound alone is shown, whatever the page held beside it
+    // when the watch ended it. Each row in a process of its own, as above.
+    function test_blame_data() {
+        return [
+            // The reader goes on to the plain chapter while the drawing one
+            // beside it fills the renderer and keeps it busy.
+            { tag: "a page that keeps drawing beside a plain chapter loading", row: "busy-page" },
+            // The heavy chapter loads beside the first as the reader nears
+            // the first's end.
+            { tag: "a book whose second chapter is heavy, read from the first", row: "heavy-second" },
+        ]
+    }
+    function test_blame(data) {
+        // The watch decides what is blamed, and the served budget counts
+        // nothing of these books: they run once, with every layer in.
+        if (layersOut.watch || layersOut.budget)
+            skip("runs with every layer in")
+        const made = blameBook(data.row)
+        verify(made.book !== "", "book written")
+        made.row = data.row
+        const run = testTools.runApartWatched("HeavyBooks::test_z_blame_apart", JSON.stringify(made), 180000, 2560)
+        const lines = run.output.split("\n")
+        console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, in", run.ms, "ms;\n"
+                    + lines.filter(line => /blame |past its bound|too large to show|alone/.test(line)).join("\n"))
+        verify(run.finished && run.exitCode === 0,
+               "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
+               + "\n" + lines.filter(line => /FAIL!|Loc:|renderwatch|too large|blame /.test(line)).join("\n")
+               + "\n" + run.output.substring(run.output.length - 3000))
+        verify(run.peakMb < 1536, "peak " + Math.round(run.peakMb) + " MB")
+    }
+    // Run apart by the test above; skipped in the run of every test.
+    function test_z_blame_apart() {
+        if (testTools.apart() !== "HeavyBooks::test_z_blame_apart")
+            skip("runs in a process of its own")
+        const made = JSON.parse(testTools.apartRow())
+        open(made.book, 0)
+        blamed.started = Date.now()
+        blamed.ends = 0
+        child("renderProcessWatch").ended.connect(function (pid, reason) {
+            ++blamed.ends
+            blamed.told("ended: " + reason)
+        })
+        if (made.row === "busy-page")
+            readBesideDrawingPage()
+        else
+            readFromTheFirst()
+        blamed.told("done, refused: " + blamed.refused())
+    }
+    QtObject {
+        id: blamed
+        property int ends: 0
+        property real started: 0
+        function told(what) { console.log("blame " + what + " at " + (Date.now() - started) + " ms") }
+        function book() { return testCase.controller().epubDataModel }
+        function refused() { return Object.keys(book().tooLargeChapters).join(",") }
+    }
+    readonly property var shownAtAll: text => text !== ""
+    // The reader goes on from the drawing chapter to the plain one as soon
+    // as the first shows, and reads it while the first, beside it, goes on
+    // drawing.
+    function readBesideDrawingPage() {
+        waitForText(0, shownAtAll, 60000, "the drawing chapter shown")
+        goTo(1)
+        waitForText(1, shownAtAll, 60000, "the plain chapter shown")
+        // Ended for what the drawing chapter takes; the plain one shows
+        // again, with the rest of the book around it.
+        tryVerify(() => blamed.ends > 0, 60000, "the watch ended the drawing page")
+        tryVerify(() => settled() && controller().loadedChaptersMetaInfo.length > 1, 60000,
+                  "the chapters around the plain one loaded again")
+        const text = waitForText(1, shownAtAll, 60000, "the plain chapter shown on")
+        verify(text.indexOf(plainText) !== -1, "the plain chapter reads: " + text)
+        verify(!blamed.book().shownAsTooLarge(1), "the plain chapter is not refused: " + blamed.refused())
+    }
+    // Read from the first chapter page after page, up to the heavy one that
+    // loads beside it as the reader nears its end: the first shows its text
+    // on every page, the heavy one shows the notice, the third its text,
+    // and the first reads again.
+    function readFromTheFirst() {
+        let text = waitForText(0, shownAtAll, 60000, "the first chapter shown")
+        const next = child("nextChapterButton")
+        for (let turns = 0; turns < 40 && controller().readingPosition.chapterIndex === 0; ++turns) {
+            verify(text.indexOf(openingText) !== -1, "the first chapter reads on page "
+                   + view.currentScreenInChapter + ": " + text.substring(0, 200))
+            const before = view.currentScreenInChapter
+            const turned = () => controller().readingPosition.chapterIndex !== 0
+                                 || view.currentScreenInChapter !== before
+            tryVerify(() => next.enabled && settled(), 60000, "the page turns on")
+            mouseClick(next)
+            // A press the view took no notice of is pressed again: what is
+            // told here is what the page shows once it turned.
+            for (let waited = 0; !turned() && waited < 5000; waited += 100)
+                wait(100)
+            if (!turned() && controller().readingPosition.chapterIndex === 0 && settled())
+                mouseClick(next)
+            tryVerify(turned, 60000, "turned on from page " + before)
+            if (controller().readingPosition.chapterIndex === 0)
+                text = waitForText(0, shownAtAll, 60000, "the first chapter shown on")
+        }
+        compare(controller().readingPosition.chapterIndex, 1, "turned on to the heavy chapter")
+        compare(waitForText(1, t => t === notice, 90000, "the notice in place of the heavy chapter"), notice)
+        blamed.told("the notice shown")
+        goTo(2)
+        verify(waitForText(2, shownAtAll, 60000, "the third chapter shown").indexOf(closingText) !== -1,
+               "the third chapter reads")
+        blamed.told("the third chapter shown")
+        goTo(0)
+        text = waitForText(0, shownAtAll, 60000, "the first chapter shown again")
+        verify(text.indexOf(openingText) !== -1, "the first chapter reads again: " + text.substring(0, 200))
+        verify(!blamed.book().shownAsTooLarge(0), "the first chapter is not refused: " + blamed.refused())
+    }
 }

@@ -2,10 +2,12 @@ import QtQuick
 import QtTest
 import EpubReader
 
-// A page whose renderer the watch ended is no crash: the chapter at fault
-// becomes the notice, the page is loaded again at the chapter the reader was
-// going to, and a page ended again once every chapter it held is a notice
-// already makes the book give up instead of looping.
+// A page whose renderer the watch ended is no crash: the chapter at fault,
+// loaded again alone first when the page held others beside it, becomes the
+// notice if it goes past the bound alone, the page is loaded again at the
+// chapter the reader was going to, one that rests within the bound alone is
+// not blamed again, and a page ended again once every chapter it held is a
+// notice already makes the book give up instead of looping.
 TestCase {
     id: testCase
     name: "PageRecovery"
@@ -22,6 +24,9 @@ TestCase {
     QtObject {
         id: fakeWatch
         property var end: ({})
+        property bool settled: true
+        property real busyMs: 0
+        readonly property int busySharePercent: 50
         function takeEnd() {
             const told = end
             end = ({})
@@ -56,6 +61,8 @@ TestCase {
 
     function recoveryFor(row) {
         fakeWebView.reloads = 0
+        fakeWatch.settled = true
+        fakeWatch.busyMs = 0
         fakePosition.chapterIndex = row.read
         fakeBook.tooLarge = {}
         fakeBook.weights = row.weights || {}
@@ -84,30 +91,153 @@ TestCase {
               loadingMs: 200, read: 0, chapters: [0, 1], loading: [1], atFault: [0], back: 0 },
             { tag: "memory: the chapter loading beside that pulled in far the most, early in its work",
               reason: "memory", loadingMs: 300, read: 0, chapters: [0, 1], loading: [1],
-              weights: { 0: 2000, 1: 16 * 1024 * 1024 }, atFault: [1], back: 0 },
+              weights: { 0: 2000, 1: 16 * 1024 * 1024 }, atFault: [1], back: 0, direct: true },
             { tag: "memory: the one read when it pulled in far the most, late in the other's work",
               reason: "memory", loadingMs: 2500, read: 0, chapters: [0, 1], loading: [1],
-              weights: { 0: 60 * 1024 * 1024, 1: 3000 }, atFault: [0], back: 0 },
+              weights: { 0: 60 * 1024 * 1024, 1: 3000 }, atFault: [0], back: 0, direct: true },
             { tag: "busy when settled: the one read", reason: "busy", read: 1, chapters: [0, 1, 2],
               atFault: [1], back: 1 },
             { tag: "a notice is never at fault again: the others", reason: "busy", read: 1, chapters: [0, 1, 2],
               notices: [1], atFault: [0, 2], back: 1 },
         ]
     }
+    function held(indices) {
+        return indices.map(index => ({ index: index, ready: true }))
+    }
+    function endBy(recovery, reason, loadingMs, read) {
+        fakeWatch.end = { reason: reason, loadingMs: loadingMs === undefined ? -1 : loadingMs }
+        recovery.pageGone(killed, 9, { chapterIndex: read, positionInBook: 0.25, cfi: "" })
+    }
+    // Each chapter at fault is loaded alone first, the others not beside
+    // it; ended again alone, it is refused, and the next is tried or the
+    // reader goes back where it was going. One that pulled in far the most
+    // itself is refused at once.
     function test_endedByTheWatch(data) {
         const recovery = recoveryFor(data)
         let dropped = 0
         recovery.pageDropped.connect(() => ++dropped)
-        fakeWatch.end = { reason: data.reason, loadingMs: data.loadingMs === undefined ? -1 : data.loadingMs }
-        recovery.pageGone(killed, 9, { chapterIndex: data.read, positionInBook: 0.25, cfi: "" })
-        compare(noticesOf(), data.atFault.concat(data.notices || []).filter((v, i, a) => a.indexOf(v) === i).sort())
+        endBy(recovery, data.reason, data.loadingMs, data.read)
+        if (data.direct) {
+            compare(noticesOf(), data.atFault)
+            compare(recovery.trialChapter, -1)
+            compare(fakeWebView.reloads, 1)
+            compare(recovery.recoverPlace.chapterIndex, data.back)
+            return
+        }
+        compare(noticesOf(), (data.notices || []).slice().sort(), "nothing refused before it is tried alone")
+        compare(recovery.trials, data.atFault)
+        compare(recovery.trialChapter, data.atFault[0])
         compare(dropped, 1)
         compare(fakeWebView.reloads, 1)
         verify(!recovery.failed)
         verify(recovery.recovering)
-        compare(recovery.recoverPlace.chapterIndex, data.back)
+        compare(recovery.recoverPlace.chapterIndex, data.atFault[0])
+        // The place read is kept when the chapter tried is the one read.
+        compare(recovery.recoverPlace.positionInBook,
+                data.atFault[0] === data.read && data.pending === undefined ? 0.25 : -1)
+        for (let i = 0; i < data.atFault.length; ++i) {
+            recovery.recovered()
+            compare(recovery.trialChapter, data.atFault[i])
+            recovery.chapters = held([data.atFault[i]])
+            endBy(recovery, data.reason, data.loadingMs, data.atFault[i])
+            verify(fakeBook.shownAsTooLarge(data.atFault[i]), "refused alone: " + data.atFault[i])
+            compare(fakeWebView.reloads, i + 2)
+            compare(recovery.recoverPlace.chapterIndex, i + 1 < data.atFault.length ? data.atFault[i + 1] : data.back)
+        }
+        compare(recovery.trialChapter, -1)
+        compare(noticesOf(), data.atFault.concat(data.notices || []).filter((v, i, a) => a.indexOf(v) === i).sort())
         // No crash was counted: a crash afterwards is still brought back.
         compare(recovery.pageLosses, 0)
+    }
+
+    // A chapter that rests within the bound alone is readable: the reader
+    // goes back with the rest of the book around, and the page ended again
+    // blames the chapter beside it, refused at once.
+    function test_readableAlone_data() {
+        return [
+            { tag: "the light chapter read, a heavy one loading beside it", reason: "memory", loadingMs: 200,
+              read: 0, chapters: [0, 1], loading: [1], tried: 0, then: [0, 1], thenLoading: [1], blamed: 1,
+              back: { chapterIndex: 0, here: true } },
+            { tag: "a plain chapter read beside one that keeps drawing", reason: "busy", read: 1,
+              chapters: [0, 1], tried: 1, then: [0, 1], thenLoading: [], blamed: 0,
+              back: { chapterIndex: 1, here: true } },
+            { tag: "a plain chapter loading beside the one that keeps drawing", reason: "loading", read: 0,
+              chapters: [0, 1], loading: [1], tried: 1, then: [0, 1], thenLoading: [], blamed: 0,
+              back: { chapterIndex: 0, positionInBook: 0.25 } },
+        ]
+    }
+    function test_readableAlone(data) {
+        const recovery = recoveryFor(data)
+        recovery.trialRestMs = 300
+        let done = []
+        recovery.trialsDone.connect(place => done.push(place))
+        endBy(recovery, data.reason, data.loadingMs, data.read)
+        compare(recovery.trialChapter, data.tried)
+        recovery.recovered()
+        // Shown alone, settled, a processor mostly idle.
+        recovery.chapters = held([data.tried])
+        tryVerify(() => done.length === 1, 5000, "judged readable")
+        compare(recovery.trialChapter, -1)
+        compare(noticesOf(), [])
+        verify(recovery.clearedChapters[data.tried] === true)
+        compare(done[0].chapterIndex, data.back.chapterIndex)
+        compare(!!done[0].here, !!data.back.here)
+        if (data.back.positionInBook !== undefined)
+            compare(done[0].positionInBook, data.back.positionInBook)
+        // The rest of the book around it again, and the page ended again.
+        recovery.chapters = data.then.map(index => ({ index: index, ready: data.thenLoading.indexOf(index) === -1 }))
+        endBy(recovery, data.reason, data.loadingMs, data.read)
+        compare(noticesOf(), [data.blamed])
+        compare(recovery.trialChapter, -1)
+        compare(recovery.recoverPlace.chapterIndex, data.read)
+    }
+
+    // Alone, a chapter that keeps a processor busy past the watch's share
+    // is not judged readable: the watch decides.
+    function test_busyAloneIsNotJudged() {
+        const recovery = recoveryFor({ read: 1, chapters: [0, 1] })
+        recovery.trialRestMs = 300
+        let done = 0
+        recovery.trialsDone.connect(() => ++done)
+        endBy(recovery, "busy", -1, 1)
+        recovery.recovered()
+        recovery.chapters = held([1])
+        const started = Date.now()
+        const spin = () => { fakeWatch.busyMs = (Date.now() - started) * 0.9 }
+        for (let waited = 0; waited < 1500; waited += 50) {
+            spin()
+            wait(50)
+        }
+        compare(done, 0)
+        compare(recovery.trialChapter, 1)
+        endBy(recovery, "busy", -1, 1)
+        compare(noticesOf(), [1])
+    }
+
+    // A chapter alone when the page ended is refused at once.
+    function test_aloneAlready() {
+        const recovery = recoveryFor({ read: 0, chapters: [0], loading: [0] })
+        endBy(recovery, "loading", 7000, 0)
+        compare(noticesOf(), [0])
+        compare(recovery.trialChapter, -1)
+        compare(fakeWebView.reloads, 1)
+    }
+
+    // The reader goes elsewhere while a chapter is tried alone: nothing is
+    // judged, and the book loads around the reader as before.
+    function test_readerLeavesTheTrial() {
+        const recovery = recoveryFor({ read: 0, chapters: [0, 1], loading: [1] })
+        let done = []
+        recovery.trialsDone.connect(place => done.push(place))
+        endBy(recovery, "loading", 7000, 0)
+        compare(recovery.trialChapter, 1)
+        recovery.recovered()
+        recovery.chapters = held([3])
+        tryVerify(() => done.length === 1, 5000)
+        compare(done[0], null)
+        compare(recovery.trialChapter, -1)
+        compare(noticesOf(), [])
+        verify(recovery.clearedChapters[1] !== true)
     }
 
     function test_nothingLeftToRefuse() {
