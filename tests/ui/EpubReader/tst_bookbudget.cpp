@@ -256,6 +256,13 @@ void TestBookBudget::deeplyNestedChapter_data()
     QTest::newRow("3,000,000 stray end tags inside 250 levels")
         << QByteArray("<span>").repeated(250) + "The stray end tags." + QByteArray("</x>").repeated(3000000)
         << QByteArray("Deep") << qint64(14 << 10) << 90;
+    // End tags of a name the chapter-text parser knows are read by it, and
+    // ignored only once it has found no such element open: it is the
+    // parser's own keeping of no errors that holds these in tens of MB (kept,
+    // they take gigabytes).
+    QTest::newRow("500,000 stray </div> inside 250 levels")
+        << QByteArray("<span>").repeated(250) + "The stray end tags." + QByteArray("</div>").repeated(500000)
+        << QByteArray("Deep") << qint64(8 << 10) << 90;
 }
 
 // A chapter of a few kilobytes that HTML's parsers nest deeply or read with
