@@ -290,18 +290,23 @@ void TestBookBudget::deeplyNestedChapter()
 
     QProcessEnvironment env;
     env.insert(QStringLiteral("PAPERLOOM_HEAVY_BOOK"), path);
-    const ChildRun::WatchedResult run =
-        ChildRun::runWatched(QStringLiteral("readChaptersAndTell"), env, 150000, qint64(2) << 30);
+    // The bound is on the processor time the program and its web processes
+    // took: on a machine whose processors are busy with other work the
+    // renderer's 40 s of parsing the stray end tags took 70 to 115 s of wall
+    // time. The child is waited for four times the bound.
+    const ChildRun::WatchedResult run = ChildRun::runWatched(QStringLiteral("readChaptersAndTell"), env,
+                                                             std::max(150, 4 * seconds) * 1000, qint64(2) << 30);
     const qint64 grownMb = (run.ownPeakBytes - ChildRun::valueOf(run.output, "opened").toLongLong()) / (1 << 20);
-    qInfo().noquote() << "answered in" << run.ms << "ms; the program grew by" << grownMb
-                      << "MB, its peak with its web processes" << run.peakBytes / (1 << 20) << "MB";
+    qInfo().noquote() << "answered in" << run.ms << "ms," << run.busyMs << "ms of processor time; the program grew by"
+                      << grownMb << "MB, its peak with its web processes" << run.peakBytes / (1 << 20) << "MB";
     if (!run.finished || run.exitCode != 0)
         qInfo().noquote() << "the child said:\n" << run.output.right(6000) << "\n" << run.errors.right(6000);
     QVERIFY2(run.finished, qPrintable(QStringLiteral("still reading after %1 ms").arg(run.ms)));
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(ChildRun::valueOf(run.output, "first"), first);
     QCOMPARE(ChildRun::valueOf(run.output, "second"), QByteArray("The rest of the book."));
-    QVERIFY2(run.ms < seconds * 1000, qPrintable(QStringLiteral("answered after %1 ms").arg(run.ms)));
+    QVERIFY2(run.busyMs < seconds * 1000,
+             qPrintable(QStringLiteral("answered after %1 ms of processor time").arg(run.busyMs)));
     QVERIFY2(grownMb < 100, qPrintable(QStringLiteral("the program grew by %1 MB").arg(grownMb)));
 }
 
