@@ -65,7 +65,7 @@ inline bool turnOffWebEngineSandboxForSuperuser()
 // past the first such bitmap freed and from then on serves them from its
 // per-thread heaps, which it keeps as they fragment: with the processor
 // starved (two cores kept busy), the program grew by 30 to 440 MB while a
-// chapter that the renderer takes a minute to parse loaded, by 13 to 19 MB
+// chapter that the renderer takes a minute to parse loaded, by 11 to 19 MB
 // with the threshold held. Blocks of a mebibyte or more (frames, chapters
 // being read, decoded pictures) are mapped and given back when freed;
 // smaller ones, tiles among them, stay in the heaps. Call before the engine
