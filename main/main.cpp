@@ -83,6 +83,7 @@ int main(int argc, char *argv[])
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
     letAssistiveTechnologyReadPages();
+    giveLargeBlocksBackWhenFreed();
     if (turnOffWebEngineSandboxForSuperuser())
         qWarning("Running as the superuser: the web engine runs without its sandbox");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

@@ -10,6 +10,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QString>
@@ -69,11 +70,14 @@ inline Result runFunction(const QString &function, const QProcessEnvironment &en
 // starts sampled on a thread of its own until it ends: `peakBytes` is the
 // most seen, `ownPeakBytes` the most the child alone held. Past
 // `ceilingBytes` the child is ended: the run has failed, and the machine is
-// not taken to the gigabytes that it once cost.
+// not taken to the gigabytes that it once cost. `busyMs` is the processor
+// time they took, summed over the processes as last seen: what the run cost,
+// which a busy machine does not lengthen as it does the wall time.
 struct WatchedResult : Result
 {
     qint64 peakBytes = 0;
     qint64 ownPeakBytes = 0;
+    qint64 busyMs = 0;
 };
 
 inline WatchedResult runWatched(const QString &function, const QProcessEnvironment &environment, int deadlineMs,
@@ -83,11 +87,21 @@ inline WatchedResult runWatched(const QString &function, const QProcessEnvironme
     std::atomic<bool> ended{false};
     std::atomic<qint64> peak{0};
     std::atomic<qint64> ownPeak{0};
+    // Written by the watcher only, read once it has ended.
+    QHash<qint64, qint64> busy;
     std::thread watcher([&] {
         while (!ended) {
             if (const qint64 pid = childPid) {
-                ownPeak = std::max<qint64>(ownPeak, ProcessTree::ownResidentMemory(pid));
-                peak = std::max<qint64>(peak, ProcessTree::residentMemory(pid));
+                qint64 resident = 0;
+                for (const ProcessTree::ProcessEntry &entry : ProcessTree::processTree(pid)) {
+                    const qint64 own = ProcessTree::ownResidentMemory(entry.pid);
+                    if (entry.pid == pid)
+                        ownPeak = std::max<qint64>(ownPeak, own);
+                    resident += own;
+                    if (const qint64 ms = ProcessTree::ownProcessorMs(entry.pid))
+                        busy.insert(entry.pid, ms);
+                }
+                peak = std::max<qint64>(peak, resident);
                 if (peak > ceilingBytes)
                     ::kill(pid_t(pid), SIGKILL);
             }
@@ -101,6 +115,8 @@ inline WatchedResult runWatched(const QString &function, const QProcessEnvironme
     watcher.join();
     result.peakBytes = peak;
     result.ownPeakBytes = ownPeak;
+    for (const qint64 ms : std::as_const(busy))
+        result.busyMs += ms;
     return result;
 }
 

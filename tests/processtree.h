@@ -11,6 +11,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <unistd.h>
+
 namespace ProcessTree {
 
 // A process: its id and name (the first 15 characters of its program's file
@@ -74,6 +76,26 @@ inline qint64 ownResidentMemory(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
+}
+
+// The processor time the process has taken so far, its own and the
+// kernel's on its behalf, in milliseconds; 0 when it is gone.
+inline qint64 ownProcessorMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "id (name) state parent ...": user and system time are the 12th and
+    // 13th fields after the name, in clock ticks.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    static const qint64 tick = qMax<qint64>(1, ::sysconf(_SC_CLK_TCK));
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / tick;
 }
 
 // The resident memory of the process and of every process below it, in

@@ -146,6 +146,7 @@ int runReaderPageTest(int argc, char **argv)
 {
     BookSchemeHandler::registerScheme();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
+    giveLargeBlocksBackWhenFreed();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngineQuick::initialize();
     QApplication app(argc, argv);

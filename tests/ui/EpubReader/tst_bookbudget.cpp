@@ -263,6 +263,13 @@ void TestBookBudget::deeplyNestedChapter_data()
     QTest::newRow("3,000,000 stray end tags inside 250 levels")
         << QByteArray("<span>").repeated(250) + "The stray end tags." + QByteArray("</x>").repeated(3000000)
         << QByteArray("Deep") << qint64(14 << 10) << 30;
+    // End tags of a name the chapter-text parser knows are read by it, and
+    // ignored only once it has found no such element open: it is the
+    // parser's own keeping of no errors that holds these in tens of MB (kept,
+    // they take gigabytes).
+    QTest::newRow("500,000 stray </div> inside 250 levels")
+        << QByteArray("<span>").repeated(250) + "The stray end tags." + QByteArray("</div>").repeated(500000)
+        << QByteArray("Deep") << qint64(8 << 10) << 90;
 }
 
 // A chapter of a few kilobytes that HTML's parsers nest deeply or read with
@@ -290,18 +297,24 @@ void TestBookBudget::deeplyNestedChapter()
 
     QProcessEnvironment env;
     env.insert(QStringLiteral("PAPERLOOM_HEAVY_BOOK"), path);
-    const ChildRun::WatchedResult run =
-        ChildRun::runWatched(QStringLiteral("readChaptersAndTell"), env, 150000, qint64(2) << 30);
+    // The bound is on the processor time the program and its web processes
+    // took, which a machine busy with other work does not lengthen as it does
+    // the wall time (the renderer's 40 s of parsing three million stray end
+    // tags, when it was given them, took 70 to 115 s). The child is waited
+    // for four times the bound.
+    const ChildRun::WatchedResult run = ChildRun::runWatched(QStringLiteral("readChaptersAndTell"), env,
+                                                             std::max(150, 4 * seconds) * 1000, qint64(2) << 30);
     const qint64 grownMb = (run.ownPeakBytes - ChildRun::valueOf(run.output, "opened").toLongLong()) / (1 << 20);
-    qInfo().noquote() << "answered in" << run.ms << "ms; the program grew by" << grownMb
-                      << "MB, its peak with its web processes" << run.peakBytes / (1 << 20) << "MB";
+    qInfo().noquote() << "answered in" << run.ms << "ms," << run.busyMs << "ms of processor time; the program grew by"
+                      << grownMb << "MB, its peak with its web processes" << run.peakBytes / (1 << 20) << "MB";
     if (!run.finished || run.exitCode != 0)
         qInfo().noquote() << "the child said:\n" << run.output.right(6000) << "\n" << run.errors.right(6000);
     QVERIFY2(run.finished, qPrintable(QStringLiteral("still reading after %1 ms").arg(run.ms)));
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(ChildRun::valueOf(run.output, "first"), first);
     QCOMPARE(ChildRun::valueOf(run.output, "second"), QByteArray("The rest of the book."));
-    QVERIFY2(run.ms < seconds * 1000, qPrintable(QStringLiteral("answered after %1 ms").arg(run.ms)));
+    QVERIFY2(run.busyMs < seconds * 1000,
+             qPrintable(QStringLiteral("answered after %1 ms of processor time").arg(run.busyMs)));
     QVERIFY2(grownMb < 100, qPrintable(QStringLiteral("the program grew by %1 MB").arg(grownMb)));
 }
 

@@ -396,6 +396,7 @@ int main(int argc, char **argv)
     BookSchemeHandler::registerScheme();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
     letAssistiveTechnologyReadPages();
+    giveLargeBlocksBackWhenFreed();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngineQuick::initialize();
     DocViewSetup setup;
