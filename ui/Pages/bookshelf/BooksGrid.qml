@@ -334,6 +334,7 @@ GridView {
         const row = model && typeof model.rowForLocalId === "function" ? model.rowForLocalId(localId) : -1
         if (row < 0)
             return false
+        _givingBook = true
         currentIndex = row
         positionViewAtIndex(row, GridView.Contain)
         keyboardNavigation = true
@@ -341,7 +342,56 @@ GridView {
             currentItem.forceActiveFocus(Qt.OtherFocusReason)
         else
             forceActiveFocus(Qt.OtherFocusReason)
+        _givingBook = false
         return true
+    }
+
+    // The view gives the keyboard to its current book whenever its current
+    // row changes, also as the rows move (the shelf fetched again, sorted by
+    // reading, brings the book just read to the front): the current book
+    // then takes it from the page top's control or the tile that held it,
+    // Continue of a book in Currently Reading among them. That control has
+    // it back. The card holding the keyboard is the current one (above), so
+    // a move shifts the keyboard with its card, brought into sight where it
+    // went; the arrows move from card to card, which is left alone.
+    property Item _keyboardWas: null
+    property int _keyboardWasReason: Qt.OtherFocusReason
+    property int _shownRow: -1
+    property bool _givingBook: false
+    Connections {
+        target: grid.Window.window
+        function onActiveFocusItemChanged() { grid._keyboardMoved(grid.Window.activeFocusItem) }
+    }
+    function _keyboardMoved(focused) {
+        const was = _keyboardWas
+        const wasReason = _keyboardWasReason
+        _keyboardWas = focused
+        _keyboardWasReason = focused && focused.focusReason !== undefined ? focused.focusReason : Qt.OtherFocusReason
+        // The row moved under the current book: its signal is yet to come.
+        const rowMoved = currentIndex !== _shownRow
+        if (!rowMoved || _givingBook || !_isCard(focused) || !was || _isCard(was) || was === grid || !_inGrid(was)
+                || !was.visible || !was.enabled)
+            return
+        was.forceActiveFocus(wasReason)
+    }
+    function _isCard(item) {
+        return !!item && item.parent === contentItem && item !== headerItem && item !== footerItem && item !== addTile
+    }
+    function _inGrid(item) {
+        for (let it = item; it; it = it.parent) {
+            if (it === grid)
+                return true
+        }
+        return false
+    }
+    onCurrentIndexChanged: {
+        _shownRow = currentIndex
+        if (currentItem && currentItem.activeFocus)
+            Qt.callLater(grid._keyboardIntoSight)
+    }
+    function _keyboardIntoSight() {
+        if (currentItem && currentItem.activeFocus)
+            positionViewAtIndex(currentIndex, GridView.Contain)
     }
 
     // Scrolls as little as it takes for the stretch of content from `top`

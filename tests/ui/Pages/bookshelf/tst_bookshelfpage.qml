@@ -803,6 +803,100 @@ TestCase {
         TestStore.setGuest(false)
     }
 
+    // The shelf sorted by when each book was read: the book left comes
+    // first in the grid too, as the grid is fetched again. The keyboard
+    // stays on the card the book was opened from: the Continue of its card
+    // in Currently Reading (not the grid's current book, which the move
+    // shifts a row), or its card in the grid, moved to the front and
+    // brought into sight there; and the grid's arrows go on from it.
+    function test_bookLeftKeepsTheKeyboardAsTheShelfSortedByReadingMoves_data() {
+        return [
+            { tag: "opened from Currently Reading", from: "continue", book: 3 },
+            { tag: "opened from the grid", from: "grid", book: 14 }
+        ]
+    }
+    function test_bookLeftKeepsTheKeyboardAsTheShelfSortedByReadingMoves(data) {
+        TestStore.setGuest(true)
+        DataStore.settings.setBookshelfSort("", "last_read_at-desc")
+        const read = (day, inList) => ({
+            lists: inList ? ["currently_reading"] : [],
+            last_read_at: "2026-11-" + String(day).padStart(2, "0") + "T10:00:00.000Z",
+            reading_position: { percentage: 20, updated_at: "2026-11-" + String(day).padStart(2, "0") + "T10:00:00.000Z" }
+        })
+        // Read in turn, book 1 last; the first three are being read.
+        const books = 16
+        for (let i = 1; i <= books; ++i)
+            addBook(i, -1, { path: "/books/" + i + ".epub", metadata: read(28 - i, i <= 3) })
+        const page = makePage()
+        const stack = createTemporaryObject(stackComponent, testCase)
+        stack.push(page)
+        tryVerify(() => stack.currentItem === page)
+        const grid = findChild(page, "booksView")
+        tryVerify(() => grid && grid.count === books, 5000)
+        tryVerify(() => grid.headerItem && findChild(grid.headerItem, "continueReading").visible, 5000)
+        const strip = findChild(findChild(grid.headerItem, "continueReading"), "continueReadingList")
+        tryVerify(() => strip.count === 3, 5000)
+        // Past the first filling's fade.
+        wait(500)
+        compare(grid.itemAtIndex(0).localId, 1)
+        const started = spy(page, "startReading")
+        if (data.from === "continue") {
+            const last = strip.itemAtIndex(2)
+            compare(last.localId, data.book)
+            mouseClick(findChild(last, "heroCover"))
+        } else {
+            // Scrolled down to it; its cover's click gives the grid the
+            // keyboard.
+            grid.positionViewAtIndex(data.book - 1, GridView.Contain)
+            const card = grid.itemAtIndex(data.book - 1)
+            compare(card.localId, data.book)
+            grid.forceActiveFocus(Qt.MouseFocusReason)
+            card.startReading()
+        }
+        compare(started.count, 1)
+        compare(started.signalArguments[0][0], data.book)
+        stack.push(plainPage)
+        tryVerify(() => page._reading, 3000)
+        const record = Object.assign({ id: -1, title: "Book " + data.book, authors: [{ name: "Author" }] },
+                                     read(29, true))
+        TestStore.sql("UPDATE books SET metadata = :m WHERE local_id = :l;",
+                      { ":l": data.book, ":m": TestStore.json(record) })
+        stack.pop()
+        tryVerify(() => !page._reading, 3000)
+        // The store tells of the book's record changed, as the place kept
+        // for it is written after the leave: the shelf is fetched again.
+        DataStore.bookUpdatedInDb(Object.assign({ local_id: data.book }, record))
+        tryVerify(() => grid.itemAtIndex(0) && grid.itemAtIndex(0).localId === data.book, 5000)
+        if (data.from === "continue")
+            tryVerify(() => strip.itemAtIndex(0) && strip.itemAtIndex(0).localId === data.book, 5000)
+        // Past the cards' slides.
+        wait(1000)
+        const focused = () => page.Window.activeFocusItem
+        verify(focused(), "the keyboard is on something")
+        if (data.from === "continue") {
+            compare(focused().Accessible.name, "Continue reading Book " + data.book)
+            verify(focused().visualFocus, "shown as the keyboard's place")
+            return
+        }
+        compare(focused().localId, data.book, "the keyboard is on the card of the book left")
+        compare(grid.currentIndex, 0)
+        verify(grid.currentItem.keyboardFocused, "the card wears its ring")
+        const inSight = item => item.y >= grid.contentY - 0.5 && item.y + item.height <= grid.contentY + grid.height + 0.5
+        tryVerify(() => inSight(grid.currentItem), 2000, "the card is in sight")
+        // The arrows go on from it.
+        keyClick(Qt.Key_Right)
+        compare(focused().localId, 1)
+        compare(grid.currentIndex, 1)
+        verify(grid.currentItem.keyboardFocused)
+        keyClick(Qt.Key_Left)
+        compare(focused().localId, data.book)
+        keyClick(Qt.Key_Down)
+        compare(grid.currentIndex, grid.columnCount)
+        compare(focused(), grid.currentItem)
+        tryVerify(() => inSight(grid.currentItem), 2000)
+        TestStore.setGuest(false)
+    }
+
     // A shelf that holds books never says it is empty, not even as it
     // starts, and its top does not move down as Currently Reading comes:
     // the shelf area shows once both have their answers.
