@@ -149,8 +149,10 @@ QtObject {
     function endedByWatch(ended, kept) {
         const reason = ended.reason
         // Nothing else is loaded beside a chapter tried alone (but the other
-        // page of its spread, in a book of fixed pages).
-        if (trialChapter >= 0 && chapters.some(e => e.index === trialChapter)
+        // page of its spread, in a book of fixed pages). One that never
+        // reported itself loaded alone is let go by the page, which then
+        // holds nothing: the renderer is still at it, and ended for it.
+        if (trialChapter >= 0 && (chapters.length === 0 || chapters.some(e => e.index === trialChapter))
                 && (pendingChapter < 0 || pendingChapter === trialChapter)) {
             // Alone, it went past the bound: it is what the page took.
             const index = trialChapter

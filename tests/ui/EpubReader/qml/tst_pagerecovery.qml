@@ -240,6 +240,22 @@ TestCase {
         verify(recovery.clearedChapters[1] !== true)
     }
 
+    // A chapter tried alone that never reports itself loaded is let go by
+    // the page; ended then, the renderer was still at that chapter, which
+    // is refused (the book was given up as unshowable).
+    function test_letGoWhileTriedAlone() {
+        const recovery = recoveryFor({ read: 0, chapters: [0, 1], loading: [1] })
+        endBy(recovery, "loading", 7000, 0)
+        compare(recovery.trialChapter, 1)
+        recovery.recovered()
+        recovery.chapters = []
+        endBy(recovery, "busy", -1, 0)
+        verify(!recovery.failed, "the book is not given up")
+        compare(noticesOf(), [1])
+        compare(recovery.trialChapter, -1)
+        compare(recovery.recoverPlace.chapterIndex, 0)
+    }
+
     function test_nothingLeftToRefuse() {
         const recovery = recoveryFor({ read: 1, chapters: [0, 1, 2], notices: [0, 1, 2] })
         fakeWatch.end = { reason: "busy", loadingMs: -1 }
