@@ -1557,10 +1557,18 @@ TestCase {
         // Each press once the one before has scrolled, up to the scroll's
         // end; there the last picture is drawn (on a busy machine a while
         // after the scroll).
+        // The place is judged once the page has told it: on a busy machine
+        // the report comes a while after the scroll, and a press made on the
+        // strength of the place before goes on past the scroll's end.
+        const pageX = () => Number(runInPage("window.scrollX"))
         for (let k = 0; k < 40 && !lastShown() && controller().scrollPositionX >= 1; ++k) {
+            const before = pageX()
             keyClick(Qt.Key_PageDown)
-            wait(100)
-            tryVerify(() => !controller().scrollingInProgress, 10000, "the scroll done")
+            tryVerify(() => position().chapterIndex !== 0 || Math.abs(pageX() - before) >= 1, 10000,
+                      "the press scrolled from " + before)
+            tryVerify(() => !controller().scrollingInProgress
+                            && Math.abs(pageX() - controller().scrollPositionX) < 1, 10000,
+                      "the scroll done and told: " + pageX() + " " + controller().scrollPositionX)
         }
         tryVerify(lastShown, 15000, "the last picture: " + share(blue) + " at " + controller().scrollPositionX)
         compare(position().chapterIndex, 0)
