@@ -1479,6 +1479,20 @@ void TestEpubUtils::documentTypes()
     QCOMPARE(servedMediaType(mediaType), served);
 }
 
+// Options to read one entry of a written book, as the book scheme asks.
+static ReadEpubArchiveOptions entryOptions(const QString &file, const OpfMetadata &opf, const QString &path,
+                                           const QString &manifestId, bool spine)
+{
+    ReadEpubArchiveOptions options;
+    options.bookUrl = QUrl::fromLocalFile(file);
+    options.chapterPath = path;
+    options.manifestContents = opf.manifest.value(manifestId);
+    options.manifest = opf.manifest;
+    options.isSpineItem = spine;
+    options.scriptNonce = "abc";
+    return options;
+}
+
 void TestEpubUtils::readEntries_data()
 {
     QTest::addColumn<QString>("path");
@@ -1510,13 +1524,7 @@ void TestEpubUtils::readEntries()
     const auto book = EpubTest::sampleBook();
     const QString file = EpubTest::writeEpub(m_dir, "entries.epub", book);
     const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
-    ReadEpubArchiveOptions options;
-    options.bookUrl = QUrl::fromLocalFile(file);
-    options.chapterPath = path;
-    options.manifestContents = opf.manifest.value(manifestId);
-    options.manifest = opf.manifest;
-    options.isSpineItem = spine;
-    options.scriptNonce = "abc";
+    ReadEpubArchiveOptions options = entryOptions(file, opf, path, manifestId, spine);
     if (!options.manifestContents.mediaOverlay.isEmpty())
         options.smilPath = opf.manifest.value(options.manifestContents.mediaOverlay).href;
     const EpubChapterParseNode node = readEpubArchive(options);
@@ -1617,13 +1625,7 @@ void TestEpubUtils::endTagsNothingOpensLeftOut()
     book["OEBPS/Text/ch3.html"] = head + body + "</body></html>";
     const QString file = EpubTest::writeEpub(m_dir, "endtags.epub", book);
     const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
-    ReadEpubArchiveOptions options;
-    options.bookUrl = QUrl::fromLocalFile(file);
-    options.chapterPath = "OEBPS/Text/ch3.html";
-    options.manifestContents = opf.manifest.value("c3");
-    options.manifest = opf.manifest;
-    options.isSpineItem = true;
-    options.scriptNonce = "abc";
+    ReadEpubArchiveOptions options = entryOptions(file, opf, "OEBPS/Text/ch3.html", "c3", true);
     const EpubChapterParseNode chapter = readEpubArchive(options);
     QCOMPARE(chapter.statusCode, 200);
     QVERIFY2(chapter.content.contains("<body>" + served + "</body>"), chapter.content.right(400).constData());
