@@ -170,6 +170,33 @@ Item {
             processWatch.pid = renderProcessPid
             if (loadingInfo.status === WebEngineView.LoadStartedStatus)
                 console.log("Loading status: " + loadingInfo.status + "  url: " + url)
+            else if (loadingInfo.status === WebEngineView.LoadSucceededStatus)
+                checkReaderScripts()
+        }
+        // A renderer just started may load the reader page before the
+        // reader's scripts reach it: the page then never comes up, and the
+        // view would wait on it for ever. Handed to the page once more and
+        // loaded again, it has them; twice in a row at most, past that the
+        // page is left to the view's own watch.
+        property int scriptlessLoads: 0
+        function checkReaderScripts() {
+            runJavaScript("window.paperloomReaderPage === true", ReaderScripts.world, result => {
+                // Nothing told (the renderer went meanwhile): its end is
+                // the view's to handle.
+                if (result !== false) {
+                    scriptlessLoads = 0
+                    return
+                }
+                if (scriptlessLoads >= 2) {
+                    console.warn("The reader page came without the reader's scripts again")
+                    return
+                }
+                ++scriptlessLoads
+                console.warn("The reader page came without the reader's scripts, loading it again")
+                userScripts.clear()
+                ReaderScripts.installOnView(webView)
+                reload()
+            })
         }
         onNavigationRequested: request => {
             const target = String(request.url)

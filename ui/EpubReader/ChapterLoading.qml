@@ -51,13 +51,6 @@ QtObject {
 
     // How long a chapter loading in the page has to report itself loaded.
     property int loadTimeout: 20000
-    // ...and the first one loaded into a page brought back after its
-    // renderer ended: this engine may never tell that chapter's document
-    // it is loaded (its report never comes), and the reader would wait out
-    // the whole watchdog for a page that is back within a second. Loaded
-    // again, it reports as any other.
-    property int firstLoadAfterPageEndTimeout: 2000
-    property bool pageJustBack: false
     // A chapter the reader waited for never came, even loaded again: the
     // view says the book can't be shown rather than wait for ever.
     property bool gaveUp: false
@@ -66,6 +59,9 @@ QtObject {
     // load never reported.
     property var loadKinds: ({})
     property var reloaded: ({})
+    // Per spine index: loaded again already because its document came
+    // without the reader's scripts.
+    property var withoutScripts: ({})
 
     // A chapter that never reports itself loaded (its document never came
     // to its frame, or its report was lost, as after the page's process
@@ -129,6 +125,20 @@ QtObject {
         loadWatchdog.stop()
         loadKinds = {}
         reloaded = {}
+        withoutScripts = {}
+    }
+    // The page says a chapter's document came without the reader's scripts
+    // (as the first one after a renderer starts again may): it would never
+    // report itself loaded, and is loaded again at once rather than when
+    // the watchdog gives up on it. Once per chapter: should it come so
+    // again, the watchdog has it.
+    function loadWithoutScriptsAgain(name) {
+        const entry = controller.loadedChaptersMetaInfo.find(e => e.name === name)
+        if (!entry || entry.ready || withoutScripts[entry.index])
+            return
+        console.warn("Chapter came without the reader's scripts, loading it again:", name)
+        withoutScripts[entry.index] = true
+        loadAgain([entry])
     }
 
     function updateScrollingPositionAndCalculateReadingPosition(x, y, skip) {
@@ -253,8 +263,7 @@ QtObject {
         const options = { frameName: name, chapterUrl: url, isFixedLayout: controller.isFixedLayout,
                           isOffscreen: !!isOffscreen }
         loadKinds[index] = { where: whereToLoad, offscreen: !!isOffscreen }
-        loadWatchdog.interval = pageJustBack ? firstLoadAfterPageEndTimeout : loadTimeout
-        pageJustBack = false
+        loadWatchdog.interval = loadTimeout
         loadWatchdog.restart()
         // What the page pulls in from here on is counted as this chapter's.
         book.chapterLoading(url)
@@ -282,6 +291,7 @@ QtObject {
     // A chapter that could not be loaded leaves nothing waiting for it.
     function chapterFailed(name, index) {
         delete reloaded[index]
+        delete withoutScripts[index]
         delete loadKinds[index]
         const entries = controller.loadedChaptersMetaInfo
         const at = entries.findIndex(e => e.name === name)

@@ -378,6 +378,7 @@ FocusScope {
         }
         onPainted: fixedLayout.pagePainted()
         onDocumentLoaded: report => chapterLoading.measureChapter(report)
+        onChapterWithoutScripts: name => chapterLoading.loadWithoutScriptsAgain(name)
         onTextSettingsApplied: chapterSizing.updateZoomWidthHeightForChapters(true)
         onTextSelected: selection => textHighlightMenuLoader.showForSelection(selection)
         onHighlightSelected: report => textHighlightMenuLoader.showForHighlight(report)
@@ -410,7 +411,6 @@ FocusScope {
             chapterLoading.forgetLoads()
             epubController.loadedChaptersMetaInfo = epubController.loadedChaptersMetaInfo.filter(e => e.ready)
             epubController.triggerLoadedChaptersMetaInfoRefresh()
-            chapterLoading.pageJustBack = true
             readerStyles.applyColors()
             chapterLoading.unloadAllChaptersAndLoadNeeded(chapterIndex, positionInBook, cfi, "", -1)
         }

@@ -19,6 +19,7 @@ QtObject {
     signal scrolled(real x, real y, bool skipReadingPosition)
     signal painted()
     signal documentLoaded(var report)
+    signal chapterWithoutScripts(string name)
     signal textSettingsApplied()
     signal textSelected(var selection)
     signal highlightSelected(var report)
@@ -42,6 +43,7 @@ QtObject {
         }
         function rootHtmlPainted() { bridge.painted() }
         function rootHtmlPagesSliding(sliding) { pagesSliding = !!sliding }
+        function rootHtmlChapterWithoutScripts(name) { bridge.chapterWithoutScripts(String(name)) }
         function initChapterProperties() { return bridge.chapterProperties() }
         function didLoadDocument(obj) {
             if (!obj || !obj.name) {

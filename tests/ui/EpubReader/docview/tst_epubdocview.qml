@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtWebEngine
 import Controls
 import PaperloomDesktop
 import EpubReader
@@ -751,6 +752,44 @@ TestCase {
         compare(position().chapterIndex, chapter)
         compare(view.currentScreenInChapter, screen + data.step)
         verify(paperAndInk(view.readingTheme.paper).ink > 0, "the page drawn")
+    }
+
+    // A renderer just started may load the reader page without the
+    // reader's scripts (as the engine did now and then right after one
+    // ended, also when loaded again): the page never comes up by itself.
+    // Handed its scripts once more and loaded again, the book is back where
+    // it was.
+    function test_l_render_process_killed_page_without_scripts() {
+        open("childrens-literature.epub")
+        clickArrow("nextChapterButton")
+        settle()
+        const chapter = position().chapterIndex
+        const screen = view.currentScreenInChapter
+        const webView = child("webView")
+        const pid = webView.renderProcessPid
+        let loads = 0
+        const watch = createTemporaryObject(loadWatchComponent, testCase, { target: webView })
+        watch.loaded.connect(function () { ++loads })
+        webView.userScripts.clear()
+        verify(testTools.kill(pid))
+        tryVerify(() => !view.ready, 5000, "not ready while the page is gone")
+        tryVerify(() => loads >= 2, 20000, "the page without the scripts loaded again")
+        tryVerify(() => view.ready && !controller().hasNotReadyChapters(), 20000, "the page came back")
+        settle()
+        verify(!view.failed)
+        compare(position().chapterIndex, chapter)
+        compare(view.currentScreenInChapter, screen)
+        verify(paperAndInk(view.readingTheme.paper).ink > 0, "the page drawn")
+    }
+    Component {
+        id: loadWatchComponent
+        Connections {
+            signal loaded()
+            function onLoadingChanged(info) {
+                if (info.status === WebEngineView.LoadSucceededStatus)
+                    loaded()
+            }
+        }
     }
 
     // While the page comes back the view is not ready: a script queued then

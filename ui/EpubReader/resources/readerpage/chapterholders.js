@@ -35,6 +35,7 @@ function createChapter(frameName, chapterUrl) {
     frame.style.height = height;
     frame.style.width = width;
     frame.style.visibility = 'hidden';
+    frame.addEventListener('load', function () { checkChapterScripts(frame); });
     frame.src = chapterUrl;
     holder.appendChild(frame);
     holder.chapterFrame = frame;
@@ -42,6 +43,28 @@ function createChapter(frameName, chapterUrl) {
 
     placeInSpreadRow(holder);
     return holder;
+}
+
+// A renderer started again after the last one ended may load the first
+// chapter document it is given without the reader's scripts in it (they
+// reach the new process after that frame began): such a chapter never tells
+// it is loaded. Once its document is in, the view is told, to ask for it
+// again. A frame showing nothing of ours (the engine's error page, out of
+// reach) is left alone.
+function checkChapterScripts(frame) {
+    var win = null;
+    var address = '';
+    try {
+        win = frame.contentWindow;
+        address = win ? String(win.location.href) : '';
+    } catch (e) {
+        return;
+    }
+    if (!win || address === '' || address === 'about:blank' || win.Paperloom)
+        return;
+    console.log('Chapter loaded without the reader\'s scripts: ' + frame.id);
+    if (qtBridge && typeof qtBridge.rootHtmlChapterWithoutScripts === 'function')
+        qtBridge.rootHtmlChapterWithoutScripts(frame.id);
 }
 
 function bodyScrollHeightOf(frame) {
