@@ -278,7 +278,7 @@ TestCase {
                     Math.round(run.ownPeakMb), "MB, in", run.ms, "ms;", "ended by the watch for", said("ended"))
         if (run.exitCode !== 0)
             console.log("the run apart said:\n" + run.output)
-        const failures = run.output.split("\n").filter(line => /FAIL!|Loc:|renderwatch|too large/.test(line))
+        const failures = run.output.split("\n").filter(line => /FAIL!|Loc:|renderwatch|too large|alone|reported itself|scripts/.test(line))
         // Not held as long as any of what follows fails: the notice may
         // show and another chapter read, and the program still take
         // gigabytes.
@@ -296,7 +296,8 @@ TestCase {
         // processor the engine's compositor holds its layers there.
         verify(run.ownPeakMb < 768, "the program's own peak " + Math.round(run.ownPeakMb) + " MB")
         compare(said("shown"), notice)
-        verify(said("other").indexOf(plainText) !== -1, "another chapter reads: " + said("other"))
+        verify(said("other").indexOf(plainText) !== -1, "another chapter reads: " + said("other") + "\n"
+                                                          + failures.join("\n"))
         // Without the served budget, it was the watch that held; without
         // the watch, the budget.
         if (layersOut.budget)
