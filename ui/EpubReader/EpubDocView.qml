@@ -94,7 +94,7 @@ FocusScope {
     // The book's figures are in: the progress counts each chapter by its
     // characters (until then each counts the same).
     readonly property bool statisticsKnown: d.statisticsKnown
-    readonly property bool navigationInProgress: pendingPlace.pendingChapterIndex !== -1
+    readonly property bool navigationInProgress: pendingPlace.pendingChapterIndex !== -1 || pendingPlace.placing
                                                  || (!epubController.isFixedLayout && d.notReadyChapters)
     readonly property bool isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled
     readonly property int currentPage: epubController.readingPosition.currentPage

@@ -283,7 +283,10 @@ QtObject {
                 return
             }
             const shown = held.some(e => e.index === index && e.ready) && held.every(e => e.ready)
-            if (!shown || !recovery.watch.settled) {
+            // Nor while the watch leaves out what the compositor draws (for
+            // a while after a page was ended): drawn there, a chapter that
+            // keeps a processor busy would look at rest.
+            if (!shown || !recovery.watch.settled || !recovery.watch.compositorCounted) {
                 since = -1
                 return
             }

@@ -9,7 +9,8 @@ import "DocViewMath.js" as M
 // and the loaded set never has a gap. Also the reading position tried
 // again while a chapter on screen is still being laid out.
 //
-// Interface: `pendingChapterIndex` (-1: none), `queuedLoad`, `set(...)`,
+// Interface: `pendingChapterIndex` (-1: none), `placing` (a place taken
+// is being gone to), `queuedLoad`, `set(...)`,
 // `clear()`, `take(index)` (the place pending for a chapter, now no longer
 // pending), `queue(...)`, `runQueuedLoad()`, `applyPendingPosition(index,
 // place)`, `show(...)` (go to a place now, or once the chapters are in),
@@ -24,6 +25,9 @@ QtObject {
     property int chaptersCount: 0
 
     property int pendingChapterIndex: -1
+    // A place taken is being gone to: the page is asked where it is, then
+    // scrolled there.
+    property bool placing: false
     property real pendingPositionInBook: 0
     property string pendingCfi: ""
     property string pendingFragmentId: ""
@@ -80,10 +84,12 @@ QtObject {
         clear()
         return place
     }
-    // Forgets the place pending and the one waiting.
+    // Forgets the place pending and the one waiting (and the one being
+    // gone to: what was asked of the page went with it).
     function forget() {
         clear()
         queuedLoad = null
+        placing = false
     }
     function queue(index, positionInBook, cfi, fragmentId, startOffset, viaController) {
         queuedLoad = { index: index, positionInBook: positionInBook, cfi: cfi, fragmentId: fragmentId,
@@ -162,7 +168,11 @@ QtObject {
             return
         }
         const name = start.entry.name
+        // Until the page is there, a turn waits: made while the place is
+        // looked up, the scroll to it would undo it.
+        placing = true
         const go = function (r, atPageStart) {
+            placing = false
             // Measured now: while the place was looked up in the page, a
             // chapter may have been put before this one.
             const now = chapterStart(index) || start
@@ -179,8 +189,10 @@ QtObject {
             const across = !paged && now.entry.width > controller.zoomAdjustedWidth + 1
             if (paged || across || target.y !== controller.scrollPositionY) {
                 controller.scrollingInProgress = true
+                placing = true
                 controller.postJsJob("", "scrollOrTurnPage(" + target.x + ", " + target.y + ", "
                                      + bool(paged) + ");", function (scrolled) {
+                    placing = false
                     controller.scrollingInProgress = false
                     calculateReadingPositionNow(scrolled)
                     runQueuedLoad()

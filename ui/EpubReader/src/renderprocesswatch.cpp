@@ -260,7 +260,7 @@ public slots:
     }
 
 signals:
-    void sampled(qint64 pid, qint64 residentBytes, qint64 busyMs);
+    void sampled(qint64 pid, qint64 residentBytes, qint64 busyMs, bool compositorCounted);
     void ended(qint64 pid, const QString &reason);
 
 private:
@@ -340,7 +340,7 @@ private:
                            || resident - m_lastResident > (qint64(16) << 20);
         m_lastResident = resident;
         m_timer->start(quick ? RenderProcessWatch::QuickSampleMs : RenderProcessWatch::SampleMs);
-        emit sampled(m_pid, resident, busy);
+        emit sampled(m_pid, resident, busy, m_afterEndMs < 0);
 
         // The page's recent samples, whatever it does: how busy it kept a
         // processor just before a chapter began to load.
@@ -562,12 +562,13 @@ QVariantMap RenderProcessWatch::takeEnd()
             {QStringLiteral("loadingMs"), m_shared->endLoadingMs.load()}};
 }
 
-void RenderProcessWatch::onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs)
+void RenderProcessWatch::onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs, bool compositorCounted)
 {
     if (pid != m_pid)
         return;
     m_residentBytes = residentBytes;
     m_busyMs = busyMs;
+    m_compositorCounted = compositorCounted;
     emit sampled();
 }
 

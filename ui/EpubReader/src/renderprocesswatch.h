@@ -58,6 +58,10 @@ class RenderProcessWatch : public QObject
     // The last sample, for diagnostics and tests.
     Q_PROPERTY(qint64 residentBytes READ residentBytes NOTIFY sampled)
     Q_PROPERTY(qint64 busyMs READ busyMs NOTIFY sampled)
+    // Whether busyMs counts what the compositor draws for the page: not for
+    // a while after a page was ended (the compositor then finishes what it
+    // was drawing for the page that went), up to 15 s when it never rests.
+    Q_PROPERTY(bool compositorCounted READ compositorCounted NOTIFY sampled)
 
 public:
     // The memory a renderer (with what this program took on beside it) may
@@ -112,6 +116,7 @@ public:
     int busySharePercent() const { return BusySharePercent; }
     qint64 residentBytes() const { return m_residentBytes; }
     qint64 busyMs() const { return m_busyMs; }
+    bool compositorCounted() const { return m_compositorCounted; }
 
     // Something moved the page (a scroll, a turn): what it takes for that
     // is not the book's doing, and the count of a settled page starts again.
@@ -151,7 +156,7 @@ private:
     };
     static QString endReasonName(int reason);
 
-    void onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs);
+    void onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs, bool compositorCounted);
     void onEnded(qint64 pid, const QString &reason);
 
     qint64 m_pid = 0;
@@ -161,6 +166,7 @@ private:
     bool m_readByAssistiveTechnology = false;
     qint64 m_residentBytes = 0;
     qint64 m_busyMs = 0;
+    bool m_compositorCounted = true;
     std::shared_ptr<Shared> m_shared;
     QThread *m_thread = nullptr;
     RenderProcessSampler *m_sampler = nullptr;

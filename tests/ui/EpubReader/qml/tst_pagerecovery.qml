@@ -26,6 +26,7 @@ TestCase {
         property var end: ({})
         property bool settled: true
         property real busyMs: 0
+        property bool compositorCounted: true
         readonly property int busySharePercent: 50
         function takeEnd() {
             const told = end
@@ -63,6 +64,7 @@ TestCase {
         fakeWebView.reloads = 0
         fakeWatch.settled = true
         fakeWatch.busyMs = 0
+        fakeWatch.compositorCounted = true
         fakePosition.chapterIndex = row.read
         fakeBook.tooLarge = {}
         fakeBook.weights = row.weights || {}
@@ -212,6 +214,24 @@ TestCase {
         compare(recovery.trialChapter, 1)
         endBy(recovery, "busy", -1, 1)
         compare(noticesOf(), [1])
+    }
+
+    // For a while after a page was ended the watch leaves out what the
+    // compositor draws (it finishes the page that went): a chapter drawn
+    // there, tried alone then, is not judged at rest until it counts again.
+    function test_notJudgedWhileTheCompositorIsLeftOut() {
+        const recovery = recoveryFor({ read: 1, chapters: [0, 1] })
+        recovery.trialRestMs = 300
+        let done = 0
+        recovery.trialsDone.connect(() => ++done)
+        endBy(recovery, "busy", -1, 1)
+        recovery.recovered()
+        fakeWatch.compositorCounted = false
+        recovery.chapters = held([1])
+        wait(1200)
+        compare(done, 0, "judged at rest while the compositor was left out")
+        fakeWatch.compositorCounted = true
+        tryVerify(() => done === 1, 5000, "judged once it counts")
     }
 
     // A chapter alone when the page ended is refused at once.

@@ -76,4 +76,36 @@ TestCase {
         verify(!fakeController.scrollingInProgress)
         compare(fakePosition.reckonedAt, [data.expected])
     }
+
+    // A place in a document (a CFI) is looked up in the page before the
+    // scroll to it: all the while, up to the page's answer to the scroll,
+    // the place is being gone to, so a turn made meanwhile (a key held while
+    // the page came back) waits rather than being undone by that scroll.
+    function test_place_being_gone_to_until_the_page_is_there_data() {
+        return [
+            { tag: "found in the page", found: 0.75 },
+            { tag: "not found: by the position in the book", found: undefined },
+        ]
+    }
+    function test_place_being_gone_to_until_the_page_is_there(data) {
+        const pending = createTemporaryObject(pendingComponent, testCase)
+        verify(!pending.placing)
+        pending.applyPendingPosition(0, { positionInBook: 0.25, cfi: "epubcfi(/6/2!/4/2/1:0)", fragmentId: "",
+                                          startOffset: -1 })
+        compare(fakeController.jobs.length, 1)
+        verify(fakeController.jobs[0].script.indexOf("Paperloom.CFI.getPositionForCFI") === 0)
+        verify(pending.placing, "being gone to while the page looks the place up")
+        fakeController.jobs[0].callback(data.found)
+        compare(fakeController.jobs.length, 2)
+        verify(fakeController.jobs[1].script.indexOf("scrollOrTurnPage(") === 0, fakeController.jobs[1].script)
+        verify(pending.placing, "being gone to while the page scrolls there")
+        fakeController.jobs[1].callback({ scrollX: 0, scrollY: 1500 })
+        verify(!pending.placing)
+        // A page that went meanwhile takes what was asked of it along.
+        pending.applyPendingPosition(0, { positionInBook: 0.25, cfi: "epubcfi(/6/2!/4/2/1:0)", fragmentId: "",
+                                          startOffset: -1 })
+        verify(pending.placing)
+        pending.forget()
+        verify(!pending.placing)
+    }
 }
