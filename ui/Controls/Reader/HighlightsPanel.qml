@@ -321,19 +321,26 @@ Item {
                 Layout.fillWidth: true
                 spacing: Theme.spacing.m
 
-                // Placed by a positioner, not a layout: the quote's and the
-                // picture's heights follow their widths, which nested layouts
-                // here left unsettled in new entries. Its rows are as wide as
-                // it is, so its implicit width is its own width: the row is
-                // told to give it the room left (preferred width 0), or the
-                // two kept polishing each other in turn while the panel grew.
-                Column {
+                // The quote with its bar, and the note under them, placed by
+                // bindings rather than by a positioner or layouts: the
+                // quote's, the picture's and the note's heights follow their
+                // widths, and bindings settle each as its width is set. Its
+                // width is only ever the row's to give: it offers none of its
+                // own (a plain item's implicit width, 0), so the row hands it
+                // the room left. A Column here, when the loader made the
+                // panel a little at a time, could be polished before the
+                // layouts round it had set its width, and so took its widest
+                // row's width; the note's icon reaching left of it under the
+                // bar made that row wider than it by half an icon, wider again
+                // on every pass: a polish loop that never let the layouts
+                // have their turn, the window stuck with the list empty.
+                Item {
                     id: quoteColumn
                     Layout.fillWidth: true
                     Layout.preferredWidth: 0
                     Layout.alignment: Qt.AlignTop
                     Layout.preferredHeight: implicitHeight
-                    spacing: Theme.spacing.s
+                    implicitHeight: noteRow.visible ? noteRow.y + noteRow.height : quoteRow.height
 
                     Item {
                         id: quoteRow
@@ -407,17 +414,21 @@ Item {
                         }
                     }
 
-                    RowLayout {
+                    Item {
+                        id: noteRow
                         objectName: "highlightNote"
-                        // Centres the icon under the bar.
-                        x: Theme.size.highlightBar / 2 - Theme.size.icon / 2
-                        width: quoteColumn.width - x
+                        y: quoteRow.height + Theme.spacing.s
+                        width: quoteColumn.width
+                        height: Math.max(noteIcon.height, noteText.height)
                         visible: entry.note !== ""
-                        spacing: Theme.spacing.xs
 
                         ColorImage {
-                            Layout.alignment: Qt.AlignTop
-                            Layout.preferredWidth: Theme.size.icon
+                            id: noteIcon
+                            objectName: "highlightNoteIcon"
+                            // Centred under the bar.
+                            x: Theme.size.highlightBar / 2 - width / 2
+                            width: Theme.size.icon
+                            height: Theme.size.icon
                             source: "qrc:/qt/qml/PaperloomStyle/resources/icons/highlight-note.svg"
                             sourceSize.height: Theme.size.icon
                             fillMode: Image.Pad
@@ -425,8 +436,13 @@ Item {
                         }
 
                         Label {
+                            id: noteText
                             objectName: "highlightNoteText"
-                            Layout.fillWidth: true
+                            x: noteIcon.x + noteIcon.width + Theme.spacing.xs
+                            // Level with the icon's middle while shorter
+                            // than it, from its top when taller.
+                            y: Math.max(0, (noteIcon.height - height) / 2)
+                            width: noteRow.width - x
                             text: entry.note
                             textStyle: Theme.typography.highlightNote
                             color: entry.ThemeScope.color.textMuted

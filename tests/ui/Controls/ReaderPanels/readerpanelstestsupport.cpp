@@ -2,8 +2,9 @@
 // ReaderPanelsTest): the program's DataStore started on a real encrypted
 // database in a temporary folder, as soon as the application exists; tables
 // of contents built from small trees of nodes (TocTrees); highlight rows put
-// into a highlights model and the clipboard's text (HighlightRows); and EPUB
-// books written on the fly (TestBooks).
+// into a highlights model and the clipboard's text (HighlightRows); EPUB
+// books written on the fly (TestBooks); what is logged (LogRecorder); and
+// asynchronous creation a step a frame (Incubation).
 
 #include "AppStorage/database/highlightentry.h"
 #include "AppStorage/pdf/pdfbookmarknode.h"
@@ -13,15 +14,21 @@
 #include "testdatabase.h"
 
 #include "epubtestbooks.h"
+#include "logrecorder.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointF>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlIncubationController>
+#include <QtQuick/QQuickWindow>
 #include <QtQml/qqml.h>
+
+#include <atomic>
 
 namespace {
 
@@ -157,6 +164,68 @@ public:
     }
 };
 
+// Asynchronous creation (an asynchronous Loader, the delegates made inside
+// it) as the busiest machine has it: one step a frame, the step being the
+// least the engine will do before it looks at the time again (an object, or
+// one object's completion), so every frame's polish sees what is made so
+// far, items completed while those round them are not yet. A window's own
+// controller incubates for a share of each frame, and where those shares
+// end depends on how busy the machine is.
+class Incubation : public QObject, public QQmlIncubationController
+{
+    Q_OBJECT
+
+public:
+    explicit Incubation(QQmlEngine *engine) : m_engine(engine) {}
+    ~Incubation() override { restore(); }
+
+    // Until restore(), the engine's asynchronous creation goes a step a
+    // frame of `window`.
+    Q_INVOKABLE void oneStepAFrame(QQuickWindow *window)
+    {
+        if (!window || !m_engine || m_engine->incubationController() == this)
+            return;
+        m_window = window;
+        m_before = m_engine->incubationController();
+        connect(window, &QQuickWindow::afterAnimating, this, &Incubation::step, Qt::DirectConnection);
+        m_engine->setIncubationController(this);
+        window->update();
+    }
+    Q_INVOKABLE void restore()
+    {
+        if (!m_engine || m_engine->incubationController() != this)
+            return;
+        if (m_window)
+            disconnect(m_window, nullptr, this, nullptr);
+        // Whatever is still being made is finished by the window's own.
+        m_engine->setIncubationController(m_before);
+        m_window = nullptr;
+    }
+
+protected:
+    void incubatingObjectCountChanged(int count) override
+    {
+        if (count > 0 && m_window)
+            m_window->update();
+    }
+
+private:
+    // Just before the frame's polish.
+    void step()
+    {
+        if (incubatingObjectCount() == 0)
+            return;
+        std::atomic<bool> goOn(false);
+        incubateWhile(&goOn);
+        if (m_window)
+            m_window->update();
+    }
+
+    QPointer<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    QQmlIncubationController *m_before = nullptr;
+};
+
 namespace {
 
 void registerReaderPanelsTestTypes()
@@ -167,6 +236,10 @@ void registerReaderPanelsTestTypes()
                                             [](QQmlEngine *, QJSEngine *) { return new HighlightRows; });
     qmlRegisterSingletonType<TestBooks>("ReaderPanelsTest", 1, 0, "TestBooks",
                                         [](QQmlEngine *, QJSEngine *) { return new TestBooks; });
+    qmlRegisterSingletonType<LogRecorder>("ReaderPanelsTest", 1, 0, "LogRecorder",
+                                          [](QQmlEngine *, QJSEngine *) { return new LogRecorder; });
+    qmlRegisterSingletonType<Incubation>("ReaderPanelsTest", 1, 0, "Incubation",
+                                         [](QQmlEngine *engine, QJSEngine *) { return new Incubation(engine); });
 }
 Q_CONSTRUCTOR_FUNCTION(registerReaderPanelsTestTypes)
 

@@ -67,6 +67,41 @@ TestCase {
     }
     Component { id: spyComponent; SignalSpy {} }
 
+    // As the reader's side panel makes it: by an asynchronous loader once
+    // the panel is shown, in a frame that need not be laid out yet.
+    Component {
+        id: loadedHostComponent
+        Item {
+            id: loadedHost
+            property alias loader: loader
+            property alias highlights: highlights
+            property bool docked: false
+            TableOfContentsModel {
+                id: toc
+            }
+            BookHighlightsModel {
+                id: highlights
+                localBookId: 1
+            }
+            Loader {
+                id: loader
+                anchors.fill: parent
+                active: false
+                asynchronous: true
+                sourceComponent: HighlightsPanel {
+                    tocModel: toc
+                    highlightsModel: highlights
+                    docked: loadedHost.docked
+                }
+            }
+        }
+    }
+
+    function cleanup() {
+        Incubation.restore()
+        LogRecorder.clear()
+    }
+
     function make(list) {
         const host = createTemporaryObject(hostComponent, testCase)
         verify(host)
@@ -579,5 +614,95 @@ TestCase {
         verify(!time.ToolTip.visible)
         mouseMove(time, 2, 2)
         tryVerify(() => time.ToolTip.visible)
+    }
+
+    // A line of the Arabic book read right to left, highlighted with a
+    // note, in the panel opened after a restart: made asynchronously, a
+    // step a frame as on a busy machine, at the window's width or before
+    // the window is laid out, then given its size. It is laid out in one
+    // go (a polish loop there once froze the window with the panel empty)
+    // and drawn as always: the bar beside the quote, the note's icon
+    // centred under the bar, the buttons on the right.
+    function test_arabicQuoteWithNote_data() {
+        const word = "خليّة"
+        const line = "مكوّنة سوى من خليّة واحدة وتُدعَى «وحيدة الخليّة». معظم الكائنات الحيّة الأخرى، سواء"
+        const paragraph = "سواء كانت نبتة أو حيوانًا أو كائنًا بشريًّا، تتألّف كلّ الموادّ الحيّة على كوكبنا الأرض "
+                          + "من خلايا، باستثناء الفيروسات (سنعود إليها لاحقًا). الكائنات الأكثر بساطة، كالبكتيريا "
+                          + "مثلًا، ليست " + line + " كانت تنتمي إلى عالم الحيوانات أو النباتات، هي نتيجة اندماج "
+                          + "عدد كبير من الخلايا بطريقة معقّدة وشديدة الدقّة."
+        return [
+            { tag: "line, made covering the window", quote: line, made: 1371, width: 1371, docked: false },
+            { tag: "line, made before the window is laid out", quote: line, made: 0, width: 1371, docked: false },
+            { tag: "line, made before the window is laid out, docked", quote: line, made: 0, width: 400, docked: true },
+            { tag: "line, made docked", quote: line, made: 400, width: 400, docked: true },
+            { tag: "word, made covering the window", quote: word, made: 1371, width: 1371, docked: false },
+            { tag: "word, made before the window is laid out", quote: word, made: 0, width: 1371, docked: false },
+            { tag: "paragraph, made before the window is laid out", quote: paragraph, made: 0, width: 1371, docked: false },
+            { tag: "paragraph, made covering, then narrow", quote: paragraph, made: 1371, width: 300, docked: false }
+        ]
+    }
+    function test_arabicQuoteWithNote(data) {
+        const loop = "polish\\(\\) loop|called polish\\(\\) inside updatePolish\\(\\)"
+        failOnWarning(new RegExp(loop))
+        LogRecorder.holdBackRepeatsOf(loop, 20000)
+        const note = "Cells, first of all"
+        const host = createTemporaryObject(loadedHostComponent, testCase,
+                                           { width: data.made, height: data.made > 0 ? 700 : 0, docked: data.docked })
+        HighlightRows.fill(host.highlights, [
+            { localId: 1, addedAt: now - 5 * 60 * 1000, metadata: {
+                chapter_index: 2, start_offset: 120, quote_text: data.quote, note: note, color: "#5fd068",
+                chapter_path: ["Commencer la lecture"] } }
+        ])
+        Incubation.oneStepAFrame(testCase.Window.window)
+        host.loader.active = true
+        tryCompare(host.loader, "status", Loader.Ready, 60000)
+        const list = findChild(host.loader.item, "highlightsList")
+        tryVerify(() => list.count === 1 && list.itemAtIndex(0) !== null, 10000)
+        Incubation.restore()
+        wait(50)
+        host.width = data.width
+        host.height = 700
+        const entry = list.itemAtIndex(0)
+        const quote = findChild(entry, "highlightQuote")
+        const noteText = findChild(entry, "highlightNoteText")
+        tryVerify(() => entry.height > 0 && quote.height > 0 && noteText.height > 0, 2000)
+        wait(100)
+
+        const column = data.docked ? data.width : Math.min(data.width, Theme.size.highlightList + 2 * Theme.spacing.l)
+        compare(entry.width, column - 2 * Theme.spacing.l, "entry.width")
+        verify(quote.visible)
+        compare(quote.text, data.quote, "quote.text")
+        verify(noteText.visible)
+        compare(noteText.text, note, "noteText.text")
+        // Where each is laid out (a label's own transform only draws its
+        // glyphs centred in their lines).
+        const place = item => item.parent.mapToItem(entry, item.x, item.y, item.width, item.height)
+        const bar = place(findChild(entry, "highlightBar"))
+        const icon = place(findChild(entry, "highlightNoteIcon"))
+        const quotePlace = place(quote)
+        const notePlace = place(noteText)
+        const buttons = place(findChild(entry, "highlightNoteButton"))
+        // The bar beside the quote, as tall as it, the quote at least a line.
+        compare(bar.x, 0, "bar.x")
+        compare(bar.y, quotePlace.y, "bar.y")
+        compare(bar.height, quotePlace.height, "bar.height")
+        verify(quotePlace.height >= Theme.typography.highlightQuote.lineHeight, quotePlace.height)
+        compare(quotePlace.x, Theme.size.highlightBar + Theme.spacing.m, "quotePlace.x")
+        // The note under it, its icon centred under the bar.
+        compare(icon.x + icon.width / 2, bar.x + bar.width / 2, "icon.x + icon.width / 2")
+        compare(icon.y, quotePlace.y + quotePlace.height + Theme.spacing.s, "icon.y")
+        verify(notePlace.y >= icon.y, notePlace.y)
+        compare(notePlace.x, icon.x + icon.width + Theme.spacing.xs, "notePlace.x")
+        // The buttons at the right, the quote and the note up to them.
+        compare(buttons.x + buttons.width, entry.width, "buttons.x + buttons.width")
+        compare(quotePlace.x + quotePlace.width, buttons.x - Theme.spacing.m, "quotePlace.x + quotePlace.width")
+        fuzzyCompare(notePlace.x + notePlace.width, buttons.x - Theme.spacing.m, 1, "notePlace.x + notePlace.width")
+        verify(entry.height >= notePlace.y + notePlace.height)
+        // Settled: a while later nothing has moved.
+        const height = entry.height
+        wait(100)
+        compare(entry.height, height, "entry.height")
+        compare(place(quote), quotePlace, "place(quote)")
+        compare(LogRecorder.heldBack(), 0, "polish loop warnings held back")
     }
 }
