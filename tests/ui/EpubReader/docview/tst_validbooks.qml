@@ -985,7 +985,14 @@ TestCase {
                             && view.currentScreenInChapter === view.screensInChapter - 1, 10000,
                       "at the contents page's end: " + view.currentScreenInChapter + " of " + view.screensInChapter)
             keyClick(Qt.Key_Left)
-            tryCompare(position(), "chapterIndex", 2, 10000)
+            // The chapter after may come in only now: the press turns once
+            // it is there, and the page's sliding ends at its start (the
+            // place read may be counted in the next chapter a moment before
+            // the page got there).
+            tryVerify(() => position().chapterIndex === 2 && view.currentScreenInChapter === 0
+                            && !child("jsBridge").pagesSliding, 10000,
+                      "at the next chapter's start: chapter " + position().chapterIndex + ", screen "
+                      + view.currentScreenInChapter)
             settle()
             compare(position().chapterIndex, 2)
             compare(view.currentScreenInChapter, 0)
