@@ -78,6 +78,10 @@ EpubCppController {
             postJsJob(entries[i].name, d.call("Paperloom.MediaOverlay.setPlaybackActive", [narrationPlays]))
     }
     property bool allowTtsSkipToNewReadingPosition: true
+    // A place is being gone to (its chapter loading, or the page being
+    // asked where it is and scrolled there): what the page shows meanwhile
+    // is on the way, and narration does not follow it.
+    property bool goingToPlace: false
     property int ttsChapterIndex: -1
     property bool ttsChapterInView: false
     readonly property var ttsHighlightStyle: ({ backgroundColor: Theme.ttsHighlightColorForCss })
@@ -930,7 +934,7 @@ EpubCppController {
         function followPage() {
             if (!root.narrates)
                 return
-            if (root.hasNotReadyChapters()) {
+            if (root.hasNotReadyChapters() || root.goingToPlace) {
                 pageChangeTimer.restart()
                 return
             }

@@ -335,6 +335,7 @@ FocusScope {
         languageCode: root.languageCode
         mainWebView: pageHolder.webView
         jobQueueEnabled: root.ready
+        goingToPlace: pendingPlace.pendingChapterIndex !== -1 || pendingPlace.placing
         textScale: root.currentZoomPercent / 100
         slidesPages: d.slidesPages
         isRtl: root.readingDirection !== "" ? root.readingDirection === "rtl" : epubDataModel.direction === "rtl"
