@@ -94,7 +94,7 @@ FocusScope {
     // The book's figures are in: the progress counts each chapter by its
     // characters (until then each counts the same).
     readonly property bool statisticsKnown: d.statisticsKnown
-    readonly property bool navigationInProgress: pendingPlace.pendingChapterIndex !== -1 || pendingPlace.placing
+    readonly property bool navigationInProgress: pendingPlace.goingToPlace
                                                  || (!epubController.isFixedLayout && d.notReadyChapters)
     readonly property bool isVerticalScrollingEnabled: epubController.isVerticalScrollingEnabled
     readonly property int currentPage: epubController.readingPosition.currentPage
@@ -335,7 +335,7 @@ FocusScope {
         languageCode: root.languageCode
         mainWebView: pageHolder.webView
         jobQueueEnabled: root.ready
-        goingToPlace: pendingPlace.pendingChapterIndex !== -1 || pendingPlace.placing
+        goingToPlace: pendingPlace.goingToPlace
         textScale: root.currentZoomPercent / 100
         slidesPages: d.slidesPages
         isRtl: root.readingDirection !== "" ? root.readingDirection === "rtl" : epubDataModel.direction === "rtl"

@@ -28,6 +28,8 @@ QtObject {
     // A place taken is being gone to: the page is asked where it is, then
     // scrolled there.
     property bool placing: false
+    // A place is pending or being gone to.
+    readonly property bool goingToPlace: pendingChapterIndex !== -1 || placing
     property real pendingPositionInBook: 0
     property string pendingCfi: ""
     property string pendingFragmentId: ""
