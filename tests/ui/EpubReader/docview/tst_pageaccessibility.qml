@@ -549,7 +549,7 @@ TestCase {
         if (!testTools.runsAlone())
             skip("timed: runs alone, as tst_epubdocview_timed")
         makeBigChapter()
-        const run = testTools.runApart("PageAccessibility::test_z_big_chapter_apart", 240000)
+        const run = testTools.runApartWatched("PageAccessibility::test_z_big_chapter_apart", "read", 240000, 4096)
         const turns = []
         const held = []
         const pattern = /big chapter: turn (\d+) ms, main thread held (\d+) ms/g
@@ -571,17 +571,50 @@ TestCase {
             verify(turns[i] < 10000, "turn " + i + " read in " + turns[i] + " ms")
             verify(held[i] < 1000, "turn " + i + " held the main thread " + held[i] + " ms")
         }
+        // What reading takes in this program beside the renderer (the
+        // engine builds and keeps the chapters' accessibility trees here):
+        // the same turns with no screen reader, the program's own peaks
+        // compared. The renderer's watch leaves the first 256 MiB of the
+        // program's growth uncounted while a screen reader reads; what this
+        // chapter takes must lie well inside that.
+        const unread = testTools.runApartWatched("PageAccessibility::test_z_big_chapter_apart", "unread", 240000,
+                                                 4096)
+        verify(unread.finished && unread.exitCode === 0,
+               "the run apart without a screen reader: " + JSON.stringify({ finished: unread.finished,
+                                                                            code: unread.exitCode })
+               + " " + unread.output.substring(unread.output.length - 3000))
+        const counted = run => {
+            const found = /big chapter: counted (\d+) MB/.exec(run.output)
+            return found ? Number(found[1]) : -1
+        }
+        const readingMb = run.ownPeakMb - unread.ownPeakMb
+        console.log("the program's own peak read by a screen reader " + Math.round(run.ownPeakMb) + " MB, without one "
+                    + Math.round(unread.ownPeakMb) + " MB; with its renderers " + Math.round(run.peakMb) + " and "
+                    + Math.round(unread.peakMb) + " MB; counted by the watch " + counted(run) + " and "
+                    + counted(unread) + " MB")
+        // About 350 MB here (the engine's tree of the chapter, kept in this
+        // program), the watch's count near 530 MB of the 640 allowed while
+        // a screen reader reads: the chapter reads, with a margin.
+        verify(readingMb < 512, "reading took " + Math.round(readingMb) + " MB of the program's own")
+        verify(counted(run) > 0 && counted(run) < 600, "counted by the watch while read: " + counted(run) + " MB")
     }
 
     // Run apart by the test above; skipped in the run of every test.
     function test_z_big_chapter_apart() {
         if (testTools.apart() !== "PageAccessibility::test_z_big_chapter_apart")
             skip("runs in a process of its own")
+        // Turned with no screen reader at all, for what reading costs.
+        const read = testTools.apartRow() !== "unread"
         open(makeBigChapter(), "big-chapter", 1)
-        AccessibleProbe.setActive(true)
+        AccessibleProbe.setActive(read)
+        // What the renderer's watch counts against the book's bound.
+        const watch = findChild(view, "renderProcessWatch")
+        let counted = 0
+        watch.sampled.connect(() => { counted = Math.max(counted, watch.residentBytes) })
         const opening = wordsAtEdge(0, true)
         verify(opening.length > 0, "words on the chapter's first page")
-        verifyTree(nodes => readsWord(nodes, opening[0]), nodes => "read: " + opening[0])
+        if (read)
+            verifyTree(nodes => readsWord(nodes, opening[0]), nodes => "read: " + opening[0])
         settle()
         // Watched from a thread of its own: a QML timer runs on the
         // animation clock and does not see a held thread.
@@ -596,11 +629,13 @@ TestCase {
             tryVerify(() => Math.abs(controller().scrollPositionX - x) > 1, 20000, "turned")
             const shown = wordsAtEdge(0, true)
             verify(shown.length > 0, "words on the page turned to")
-            verifyTree(nodes => readsWord(nodes, shown[0]), nodes => "read: " + shown[0])
+            if (read)
+                verifyTree(nodes => readsWord(nodes, shown[0]), nodes => "read: " + shown[0])
             console.log("big chapter: turn " + (Date.now() - started) + " ms, main thread held "
                         + testTools.mainThreadHeldMs() + " ms")
             settle()
         }
         testTools.watchMainThread(false)
+        console.log("big chapter: counted " + Math.round(counted / 1048576) + " MB")
     }
 }
