@@ -40,9 +40,21 @@ QByteArray svgInstances(int levels)
            + "</defs><use href=\"#g" + QByteArray::number(levels) + "\"/></svg>";
 }
 
-// A book of four chapters: a plain one, four pictures that declare 20,000
-// by 20,000 pixels each (76 KB of file), ten million SVG instances, and a
-// plain one again.
+// A thousand boxes as large as the page, each blended into what lies behind
+// it: the engine's compositor would keep a layer of the page's size for each.
+QByteArray layeredBoxes()
+{
+    QByteArray boxes;
+    for (int i = 0; i < 1000; ++i)
+        boxes += "<div class=\"b\"></div>";
+    return "<style>.b { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; will-change: transform; "
+           "background: rgba(200, 0, 0, 0.02); mix-blend-mode: multiply }</style><p>Layers.</p>"
+           + boxes;
+}
+
+// A book of five chapters: a plain one, four pictures that declare 20,000
+// by 20,000 pixels each (76 KB of file), ten million SVG instances, a
+// thousand blended boxes, and a plain one again.
 QByteArray heavyBook()
 {
     const QByteArray png = OneBitPng::png(20000, 20000);
@@ -55,10 +67,12 @@ QByteArray heavyBook()
         manifest += "<item id=\"p" + QByteArray::number(i) + "\" href=\"" + name + "\" media-type=\"image/png\"/>";
         entries << RawZip::stored("OEBPS/" + name, png);
     }
-    const QList<QByteArray> chapters{"first.xhtml", "pictures.xhtml", "instances.xhtml", "last.xhtml"};
+    const QList<QByteArray> chapters{"first.xhtml", "pictures.xhtml", "instances.xhtml", "layers.xhtml",
+                                     "last.xhtml"};
     entries << RawZip::stored("OEBPS/first.xhtml", xhtml("<p>" + firstText.toUtf8() + "</p>"))
             << RawZip::stored("OEBPS/pictures.xhtml", xhtml("<p>Four pictures.</p>" + pictures))
             << RawZip::stored("OEBPS/instances.xhtml", xhtml("<p>Instances.</p>" + svgInstances(7)))
+            << RawZip::stored("OEBPS/layers.xhtml", xhtml(layeredBoxes()))
             << RawZip::stored("OEBPS/last.xhtml", xhtml("<p>" + lastText.toUtf8() + "</p>"));
     QByteArray spine;
     for (int i = 0; i < chapters.size(); ++i) {
@@ -86,7 +100,8 @@ QByteArray heavyBook()
 // hold gigabytes, read in the running program as a person reads it, with a
 // screen reader listening: the chapter of pictures that declare more pixels
 // than a book may is refused before anything is decoded, the chapter of ten
-// million SVG instances is ended by the watch over the book's renderer, each
+// million SVG instances is ended by the watch over the book's renderer, the
+// chapter of a thousand blended boxes is refused before it is drawn, each
 // shows the reader's notice in its place, and the next chapter reads. The
 // program and its web processes stay within bounds the while.
 class JourneyHeavyBooksTest : public QObject
@@ -155,14 +170,21 @@ private slots:
         // past its bound, and the page comes back where the reader is, the
         // chapter at fault a notice too.
         QVERIFY2(waitForOutput(app, seen, "is past its bound for", 90000), "the watch ends the renderer");
-        QVERIFY(waitForOutput(app, seen, "Chapter too large to show, the page was ended for what it took", 5000));
+        // Loaded again alone first (the chapter of pictures, a notice, was
+        // beside it), then ended again: seconds on a busy machine.
+        QVERIFY(waitForOutput(app, seen, "Chapter too large to show, the page was ended for what it took", 60000));
         QVERIFY2(showsTexts(session, {notice}, 60000), "back at the chapter of pictures, its notice");
         turnTo(2);
         QVERIFY2(showsTexts(session, {notice}, 60000), "the notice in place of the chapter of instances");
         QCOMPARE(app.state(), QProcess::Running);
 
-        // The book reads on.
+        // The blended boxes: counted before they are drawn, and refused.
         turnTo(3);
+        QVERIFY2(showsTexts(session, {notice}, 60000), "the notice in place of the chapter of boxes");
+        QVERIFY(waitForOutput(app, seen, "Chapter refused for the layers it would draw", 30000));
+
+        // The book reads on.
+        turnTo(4);
         QVERIFY2(showsTexts(session, {lastText}, 30000), "the next chapter reads");
         QCOMPARE(app.state(), QProcess::Running);
         QVERIFY(!seen.contains("can't be shown"));

@@ -465,9 +465,12 @@ QtObject {
         })
     }
     // A chapter reports its document: it is measured, its frame sized and
-    // its entry made ready.
+    // its entry made ready. One that draws more boxes over or blended into
+    // what lies behind them than a book may is refused before it is shown.
     function measureChapter(obj) {
         const name = String(obj.name)
+        if (refuseLayered(name, Number(obj.layeredPixels)))
+            return
         const script = controller.isFixedLayout ? "Paperloom.Fixed.getPageSize();"
                                                     : "Paperloom.Common.getContentSize();"
         controller.postJsJob(name, script, function (result) {
@@ -529,6 +532,26 @@ QtObject {
                 controller.narration.placeChapter(chapterIndex, name)
             })
         })
+    }
+    // The surfaces the engine's compositor may keep for a chapter's boxes
+    // drawn over a filter of what lies behind them or blended into it, at
+    // four bytes a pixel: two dozen boxes the size of a 1920 by 1080
+    // window. Books that blend a picture or two into the page use a few; a
+    // thousand such boxes take gigabytes of this program's own memory
+    // (where OpenGL is drawn by the processor), which stay once drawn, so
+    // they are counted in the chapter before its frame is shown.
+    readonly property real maxLayeredBytes: 192 * 1024 * 1024
+    function refuseLayered(name, pixels) {
+        if (!(pixels * 4 > maxLayeredBytes))
+            return false
+        const index = controller.indexForFrameName(name)
+        if (index < 0 || book.shownAsTooLarge(index))
+            return false
+        console.warn("Chapter refused for the layers it would draw (" + Math.round(pixels * 4 / 1048576)
+                     + " MB):", index)
+        book.showAsTooLarge(index)
+        reloadRefused(index)
+        return true
     }
     function updateChaptersMetaInfo(report, size) {
         const index = controller.indexForFrameName(report.name)

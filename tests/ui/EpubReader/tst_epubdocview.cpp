@@ -145,6 +145,11 @@ public:
                 {QStringLiteral("output"), QString::fromUtf8(result.output + result.errors)}};
     }
     Q_INVOKABLE QString apartRow() const { return qEnvironmentVariable("PAPERLOOM_TEST_APART_ROW"); }
+    // The resident memory of this process alone, in MB.
+    Q_INVOKABLE double ownResidentMb() const
+    {
+        return double(ProcessTree::ownResidentMemory(QCoreApplication::applicationPid())) / (1 << 20);
+    }
 
     // Writes a book whose entries may inflate to far more than the test
     // holds: entry path -> text, bytes, or {head, unit, count, tail} (the

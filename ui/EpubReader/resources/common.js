@@ -490,6 +490,72 @@ Paperloom.Common = (function () {
                     error && error.stack ? error.stack : undefined);
     });
 
+    // Whether the chapter's style sheets or style attributes draw a box over
+    // a filter of what lies behind it or blended into it, read without
+    // asking any element's style: most chapters have none.
+    function declaresLayers(style) {
+        return !!style.backdropFilter || !!style.mixBlendMode;
+    }
+    function rulesMentionLayers(rules, depth) {
+        if (!rules || depth > 8)
+            return false;
+        for (let i = 0; i < rules.length; ++i) {
+            const rule = rules[i];
+            if (rule.style && declaresLayers(rule.style))
+                return true;
+            let inner = null;
+            try {
+                inner = rule.cssRules || (rule.styleSheet ? rule.styleSheet.cssRules : null);
+            } catch (e) {
+                inner = null;
+            }
+            if (inner && rulesMentionLayers(inner, depth + 1))
+                return true;
+        }
+        return false;
+    }
+    function mentionsLayers() {
+        if (document.querySelector('[style*="backdrop" i], [style*="blend" i]'))
+            return true;
+        const sheets = document.styleSheets;
+        for (let i = 0; i < sheets.length; ++i) {
+            let rules = null;
+            try {
+                rules = sheets[i].cssRules;
+            } catch (e) {
+                rules = null;
+            }
+            if (rulesMentionLayers(rules, 0))
+                return true;
+        }
+        return false;
+    }
+    // The device pixels of the boxes drawn over a filter of what lies behind
+    // them or blended into it, each counted up to the window's size. The
+    // engine's compositor draws each such box into a surface of its own, in
+    // the program's own process where OpenGL is drawn by the processor, and
+    // keeps it: a thousand boxes of the page's size take gigabytes there.
+    // Told before the chapter is shown (its frame is hidden until then), so
+    // the reader can refuse it before anything of it is drawn.
+    function layeredPixels() {
+        if (!mentionsLayers())
+            return 0;
+        const ratio = window.devicePixelRatio || 1;
+        const windowArea = Math.max(1, window.innerWidth * window.innerHeight);
+        const elements = document.getElementsByTagName('*');
+        let area = 0;
+        for (let i = 0; i < elements.length; ++i) {
+            const style = window.getComputedStyle(elements[i]);
+            const filtered = style.backdropFilter && style.backdropFilter !== 'none';
+            const blended = style.mixBlendMode && style.mixBlendMode !== 'normal';
+            if (!filtered && !blended)
+                continue;
+            const rect = elements[i].getBoundingClientRect();
+            area += Math.min(windowArea, Math.max(0, rect.width) * Math.max(0, rect.height));
+        }
+        return Math.round(area * ratio * ratio);
+    }
+
     Paperloom.whenLoaded(function () {
         const target = bridge();
         if (!target || typeof target.initChapterProperties !== 'function')
@@ -503,7 +569,8 @@ Paperloom.Common = (function () {
                     const current = bridge();
                     if (current && typeof current.didLoadDocument === 'function')
                         current.didLoadDocument({ url: document.URL, isVerticalWritingMode: isVerticalWritingMode(),
-                                                  rightToLeft: !!document.body && isRTL(), name: frameName() });
+                                                  rightToLeft: !!document.body && isRTL(), name: frameName(),
+                                                  layeredPixels: layeredPixels() });
                 });
             });
         });

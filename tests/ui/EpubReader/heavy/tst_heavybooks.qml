@@ -253,16 +253,15 @@ TestCase {
             { tag: "the picture as a style's background", row: "background", counted: true },
             { tag: "chapters of style sheets just under the bound, turned through", row: "styles", counted: false },
             { tag: "an animated blur with stacked shadows", row: "blur", counted: false },
-            // The watch ends their renderer once this program's own memory
-            // has grown past the book's bound, but the compositor of this
-            // engine draws to its end the frame it was handed (gigabytes of
-            // layers) and keeps drawing it over the page that follows, which
-            // then never gets ready: not held yet.
+            // Counted by the chapter before it is shown, and refused then:
+            // once drawn, the compositor of this engine keeps their layers
+            // (gigabytes in this program's own process) however the page
+            // is ended. Neither the watch nor the budget has a part in it.
             { tag: "page-sized boxes over a filter of what lies behind them", row: "backdrop", counted: false,
-              notHeld: true },
-            { tag: "page-sized boxes blended into what lies behind them", row: "blend", counted: false, notHeld: true },
+              layered: true },
+            { tag: "page-sized boxes blended into what lies behind them", row: "blend", counted: false, layered: true },
         ]
-        return layersOut.watch ? rows.filter(row => row.counted) : rows
+        return layersOut.watch ? rows.filter(row => row.counted || row.layered) : rows
     }
     function test_heavy_chapter(data) {
         const made = heavyBook(data.row)
@@ -279,15 +278,6 @@ TestCase {
         if (run.exitCode !== 0)
             console.log("the run apart said:\n" + run.output)
         const failures = run.output.split("\n").filter(line => /FAIL!|Loc:|renderwatch|too large|alone|reported itself|scripts/.test(line))
-        // Not held as long as any of what follows fails: the notice may
-        // show and another chapter read, and the program still take
-        // gigabytes.
-        if (data.notHeld) {
-            expectFail(data.tag, "the engine's compositor finishes and keeps the ended page's frame")
-            verify(run.finished && run.exitCode === 0 && run.peakMb < 1024 && run.ownPeakMb < 768,
-                   "held: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb,
-                                               ownPeak: run.ownPeakMb }))
-        }
         verify(run.finished && run.exitCode === 0,
                "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
                + "\n" + failures.join("\n") + "\n" + run.output.substring(run.output.length - 2000))
@@ -298,6 +288,11 @@ TestCase {
         compare(said("shown"), notice)
         verify(said("other").indexOf(plainText) !== -1, "another chapter reads: " + said("other") + "\n"
                                                           + failures.join("\n"))
+        if (data.layered) {
+            verify(/refused for the layers it would draw/.test(run.output), "the chapter's layers were not counted")
+            compare(said("ended"), "", "nothing was drawn that the watch had to end")
+            return
+        }
         // Without the served budget, it was the watch that held; without
         // the watch, the budget.
         if (layersOut.budget)
@@ -338,6 +333,73 @@ TestCase {
         console.log("heavy other: " + waitForText(other, shownAtAll, 60000, "chapter " + other + " shown"))
     }
     function epubDataModelCount() { return controller().epubDataModel.chaptersCount() }
+
+    // ---- Boxes over or blended into what lies behind them ----------------------
+
+    // Such books one after another in the same program, as a reader tries
+    // them: each chapter of boxes is the notice, the plain chapter beside
+    // it reads, and the program's own memory stays where it was, the last
+    // book closed as after the first (once drawn, what the compositor took
+    // for them stayed until the program ended).
+    function test_layered_books_in_turn() {
+        if (layersOut.watch || layersOut.budget)
+            skip("runs with every layer in")
+        const books = []
+        for (let i = 0; i < 4; ++i) {
+            const kind = i % 2 === 0 ? "backdrop" : "blend"
+            books.push(writeBook(kind + "-" + i + ".epub", [plainChapter, layeredBoxes(kind, 1000)], {}))
+        }
+        const run = testTools.runApartWatched("HeavyBooks::test_z_layered_apart", JSON.stringify(books), 180000, 2560)
+        const lines = run.output.split("\n").filter(line => /layered book|refused for the layers|FAIL!|Loc:/.test(line))
+        console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, of the program alone:",
+                    Math.round(run.ownPeakMb), "MB, in", run.ms, "ms\n" + lines.join("\n"))
+        verify(run.finished && run.exitCode === 0,
+               "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
+               + "\n" + lines.join("\n") + "\n" + run.output.substring(run.output.length - 2000))
+        verify(run.peakMb < 1024, "peak " + Math.round(run.peakMb) + " MB")
+        verify(run.ownPeakMb < 768, "the program's own peak " + Math.round(run.ownPeakMb) + " MB")
+        const closed = /layered books closed: first (\d+) MB, last (\d+) MB/.exec(run.output)
+        verify(closed, "the program's memory after the books were closed")
+        verify(Number(closed[2]) - Number(closed[1]) < 128, closed[0])
+    }
+    // Run apart by the test above; skipped in the run of every test.
+    function test_z_layered_apart() {
+        if (testTools.apart() !== "HeavyBooks::test_z_layered_apart")
+            skip("runs in a process of its own")
+        const books = JSON.parse(testTools.apartRow())
+        let first = -1
+        for (let i = 0; i < books.length; ++i) {
+            open(books[i], 1)
+            waitForText(1, text => text === notice, 60000, "the notice shown in place of book " + i + "'s boxes")
+            goTo(0)
+            const other = waitForText(0, text => text !== "", 60000, "book " + i + "'s plain chapter shown")
+            verify(other.indexOf(plainText) !== -1, "book " + i + "'s plain chapter reads: " + other)
+            console.log("layered book " + i + ": the notice, then the plain chapter")
+            view.destroy()
+            view = null
+            wait(2000)
+            if (first < 0)
+                first = testTools.ownResidentMb()
+        }
+        console.log("layered books closed: first " + Math.round(first) + " MB, last "
+                    + Math.round(testTools.ownResidentMb()) + " MB")
+    }
+
+    // A chapter that blends a few boxes into the page, as picture books do,
+    // reads as usual.
+    function test_few_layered_boxes_read() {
+        const boxes = "<style>.b { width: 90vw; height: 40vh; mix-blend-mode: multiply; background: #fc8 }"
+                      + " .f { width: 90vw; height: 40vh; backdrop-filter: blur(2px) }</style>"
+        const book = writeBook("few-layers.epub", [plainChapter, { file: "few.xhtml", content: xhtml(boxes,
+                               "<p id=\"text\">A few boxes.</p><div class=\"b\"></div><div class=\"f\"></div>"
+                               + "<div class=\"b\"></div><div class=\"f\"></div>") }], {})
+        testTools.startRecording()
+        const from = testTools.logCount()
+        open(book, 1)
+        const shown = waitForText(1, text => text !== "", 30000, "the chapter of a few boxes shown")
+        compare(shown, "A few boxes.")
+        verify(!testTools.logHas("refused for the layers", from), "refused for its layers")
+    }
 
     // ---- Which chapter is blamed -----------------------------------------------
 
