@@ -1,17 +1,21 @@
 // The watch over a book's renderer never signals a process it has not
 // checked to be a web engine renderer of this program: a process id handed
 // to it that names another process (one of this program's own children, or
-// a process that is gone) is not watched, and the process lives on.
+// a process that is gone) is not watched, and the process lives on. It
+// looks at a renderer often while the page may be decoding pictures, and
+// seldom while the page rests.
 
 #include "readerlayers.h"
 #include "renderprocesswatch.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/types.h>
 
@@ -23,8 +27,36 @@ private slots:
     void watchesOnlyRenderersOfThisProgram_data();
     void watchesOnlyRenderersOfThisProgram();
     void watchesARendererWhoseTitleHidesItsArguments();
+    void sampledOftenWhilePicturesMayDecode_data();
+    void sampledOftenWhilePicturesMayDecode();
     void takenOutWatchesNothing();
 };
+
+namespace {
+
+// Starts a stand-in for a renderer of this program: the engine's helper
+// program by its name, titled as a renderer, resting for half a minute.
+bool startStandInRenderer(QProcess &child, const QTemporaryDir &dir)
+{
+    const QString helper = dir.filePath(QStringLiteral("QtWebEngineProcess"));
+    if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), helper)
+        || !QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+        return false;
+    // exec: the helper takes the shell's place, a child of this program.
+    child.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("exec -a \"$1 --type=renderer --lang=en\" \"$1\" 30"),
+                 QStringLiteral("bash"), helper});
+    if (!child.waitForStarted())
+        return false;
+    // Once the shell has made way for the helper.
+    const auto isHelper = [&child] {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(child.processId()));
+        return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QtWebEngineProc";
+    };
+    return QTest::qWaitFor(isHelper, 10000);
+}
+
+} // namespace
 
 void TestRenderProcessWatch::watchesOnlyRenderersOfThisProgram_data()
 {
@@ -83,21 +115,8 @@ void TestRenderProcessWatch::watchesARendererWhoseTitleHidesItsArguments()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString helper = dir.filePath(QStringLiteral("QtWebEngineProcess"));
-    QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), helper));
-    QVERIFY(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     QProcess child;
-    // exec: the helper takes the shell's place, a child of this program.
-    child.start(QStringLiteral("bash"),
-                {QStringLiteral("-c"), QStringLiteral("exec -a \"$1 --type=renderer --lang=en\" \"$1\" 30"),
-                 QStringLiteral("bash"), helper});
-    QVERIFY(child.waitForStarted());
-    // Once the shell has made way for the helper.
-    const auto isHelper = [&child] {
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(child.processId()));
-        return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QtWebEngineProc";
-    };
-    QTRY_VERIFY(isHelper());
+    QVERIFY(startStandInRenderer(child, dir));
 
     RenderProcessWatch watch;
     QSignalSpy sampled(&watch, &RenderProcessWatch::sampled);
@@ -107,6 +126,71 @@ void TestRenderProcessWatch::watchesARendererWhoseTitleHidesItsArguments()
     QVERIFY(watch.residentBytes() > 0);
     QCOMPARE(ended.count(), 0);
     QCOMPARE(child.state(), QProcess::Running);
+    child.kill();
+    child.waitForFinished();
+}
+
+// The engine decodes a page's pictures as a chapter loads and as the page
+// is first drawn, shown or moved, and a picture of 20,000 by 20,000 pixels
+// takes its renderer from a hundred megabytes to past the bound within a
+// quarter of a second: looked at only four times a second then, it was
+// ended at 700 MiB where its bound is 448. The middle of the gaps between
+// samples is judged, so that one late wake of a busy machine does not
+// count.
+void TestRenderProcessWatch::sampledOftenWhilePicturesMayDecode_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("quick");
+    QTest::newRow("the renderer just watched") << QStringLiteral("start") << true;
+    QTest::newRow("a chapter begins loading") << QStringLiteral("loading") << true;
+    QTest::newRow("the page moved") << QStringLiteral("moved") << true;
+    QTest::newRow("the page settled") << QStringLiteral("settled") << true;
+    QTest::newRow("the page shown") << QStringLiteral("shown") << true;
+    QTest::newRow("the page resting") << QStringLiteral("none") << false;
+}
+
+void TestRenderProcessWatch::sampledOftenWhilePicturesMayDecode()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, quick);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    QVERIFY(startStandInRenderer(child, dir));
+
+    RenderProcessWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> times;
+    connect(&watch, &RenderProcessWatch::sampled, &watch, [&] { times << clock.elapsed(); });
+    watch.setPid(child.processId());
+    if (change != QLatin1String("start")) {
+        // Past the while after the start that is looked at closely.
+        QTest::qWait(RenderProcessWatch::QuickAfterChangeMs + 500);
+        times.clear();
+        if (change == QLatin1String("loading"))
+            watch.setLoading(true);
+        else if (change == QLatin1String("moved"))
+            watch.pageMoved();
+        else if (change == QLatin1String("settled"))
+            watch.setSettled(true);
+        else if (change == QLatin1String("shown"))
+            watch.setVisible(true);
+    }
+    const qint64 from = clock.elapsed();
+    QTest::qWait(1500);
+    QVERIFY2(times.size() >= 3, qPrintable(QString::number(times.size())));
+    QList<qint64> gaps{times.first() - from};
+    for (qsizetype i = 1; i < times.size(); ++i)
+        gaps << times.at(i) - times.at(i - 1);
+    std::sort(gaps.begin(), gaps.end());
+    const qint64 middle = gaps.at(gaps.size() / 2);
+    qDebug() << change << "samples" << times.size() << "gaps from" << gaps.first() << "to" << gaps.last()
+             << "middle" << middle;
+    if (quick)
+        QVERIFY2(middle <= 2 * RenderProcessWatch::QuickSampleMs, qPrintable(QString::number(middle)));
+    else
+        QVERIFY2(middle >= RenderProcessWatch::SampleMs * 4 / 5, qPrintable(QString::number(middle)));
     child.kill();
     child.waitForFinished();
 }

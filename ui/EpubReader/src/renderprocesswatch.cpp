@@ -256,7 +256,14 @@ public slots:
         // from here is the book's (lowered to the least seen, as what an
         // earlier page held is given back).
         m_ownBasePages = ownResidentPages();
+        m_quickUntilMs = m_clock.elapsed() + RenderProcessWatch::QuickAfterChangeMs;
         sample();
+    }
+    void hurry()
+    {
+        m_quickUntilMs = m_clock.elapsed() + RenderProcessWatch::QuickAfterChangeMs;
+        if (m_pid > 0 && m_timer->remainingTime() > RenderProcessWatch::QuickSampleMs)
+            m_timer->start(RenderProcessWatch::QuickSampleMs);
     }
 
 signals:
@@ -330,13 +337,15 @@ private:
         const qint64 ownAllowance = m_shared->read.load() ? RenderProcessWatch::OwnGrowthAllowanceRead : 0;
         const qint64 ownGrowth = qMax<qint64>(0, (ownPages - m_ownBasePages) * page - ownAllowance);
         const qint64 resident = stat.residentPages * page + ownGrowth;
-        // Sampled more often near the bound, or while the memory grows fast
-        // (a picture being decoded takes hundreds of megabytes a second).
+        // Sampled more often while the page may be decoding pictures (a
+        // picture of 20,000 by 20,000 pixels takes its renderer from a
+        // hundred megabytes past the bound within a quarter of a second),
+        // near the bound, or while the memory grows fast.
         const bool read = m_shared->read.load();
         const qint64 maxResident = read ? RenderProcessWatch::MaxResidentBytesRead : RenderProcessWatch::MaxResidentBytes;
         const qint64 maxLoadingBusy = read ? RenderProcessWatch::MaxLoadingBusyMsRead
                                            : RenderProcessWatch::MaxLoadingBusyMs;
-        const bool quick = resident > maxResident / 2
+        const bool quick = m_shared->loading.load() || now < m_quickUntilMs || resident > maxResident / 2
                            || resident - m_lastResident > (qint64(16) << 20);
         m_lastResident = resident;
         m_timer->start(quick ? RenderProcessWatch::QuickSampleMs : RenderProcessWatch::SampleMs);
@@ -448,6 +457,7 @@ private:
     qint64 m_afterEndMs = -1;
     qint64 m_lastRiseMs = 0;
     qint64 m_lastSampleMs = 0;
+    qint64 m_quickUntilMs = 0;
     int m_loads = 0;
     int m_moves = 0;
     std::deque<std::pair<qint64, qint64>> m_window;  // (when, busy ms)
@@ -504,6 +514,7 @@ void RenderProcessWatch::setLoading(bool loading)
     if (loading)
         ++m_shared->loads;
     m_shared->loading = loading;
+    hurry();
     emit loadingChanged();
 }
 
@@ -514,6 +525,7 @@ void RenderProcessWatch::setSettled(bool settled)
     m_settled = settled;
     ++m_shared->moves;
     m_shared->settled = settled;
+    hurry();
     emit settledChanged();
 }
 
@@ -523,6 +535,7 @@ void RenderProcessWatch::setVisible(bool visible)
         return;
     m_visible = visible;
     m_shared->visible = visible;
+    hurry();
     emit visibleChanged();
 }
 
@@ -538,6 +551,13 @@ void RenderProcessWatch::setReadByAssistiveTechnology(bool read)
 void RenderProcessWatch::pageMoved()
 {
     ++m_shared->moves;
+    hurry();
+}
+
+void RenderProcessWatch::hurry()
+{
+    if (m_sampler)
+        QMetaObject::invokeMethod(m_sampler, &RenderProcessSampler::hurry, Qt::QueuedConnection);
 }
 
 QString RenderProcessWatch::endReasonName(int reason)

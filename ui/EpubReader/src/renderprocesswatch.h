@@ -96,10 +96,14 @@ public:
     // turn, scroll or chapter loaded starts the count again.
     static constexpr qint64 BusyWindowMs = 10000;
     static constexpr int BusySharePercent = 50;
-    // How often the renderer is sampled, and how often near the bound of
-    // memory or while its memory grows fast.
+    // How often the renderer is sampled while the page rests, and how
+    // often while a chapter loads, for a while after the page began,
+    // loaded, moved or was shown (when the engine decodes its pictures,
+    // taking up to 2.5 GB a second), near the bound of memory or while the
+    // memory grows fast.
     static constexpr int SampleMs = 250;
-    static constexpr int QuickSampleMs = 50;
+    static constexpr int QuickSampleMs = 20;
+    static constexpr int QuickAfterChangeMs = 3000;
 
     explicit RenderProcessWatch(QObject *parent = nullptr);
     ~RenderProcessWatch() override;
@@ -160,6 +164,9 @@ private:
 
     void onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs, bool compositorCounted);
     void onEnded(qint64 pid, const QString &reason);
+    // Something changed that may make the page decode or draw: sampled
+    // quickly from now on for a while.
+    void hurry();
 
     qint64 m_pid = 0;
     bool m_loading = false;
