@@ -838,11 +838,15 @@ TestCase {
 
     function test_shelvesViewRowsAndQueries() {
         fake.setCollection("books", serviceBookList(4))
+        const libraryShelves = spy(serviceFacets, "bookshelvesReady")
+        const localShelves = spy(DataStore, "localShelvesReady")
         // Tall enough for every row to be made while several are open.
         const page = makePage({ page: { height: 2400 } })
         tryCompare(page, "_hasBooks", true, 5000)
-        // The library's own (empty) list of shelves comes first.
-        wait(300)
+        // The library's own (empty) list of shelves and those made on this
+        // computer (none) come first: heard later, they would take the
+        // place of the shelves given here.
+        tryVerify(() => libraryShelves.count > 0 && localShelves.count > 0, 20000)
         page.shelves = [{ id: 5, name: "<b>x</b>" }, { id: 9, name: "Smart", smart: true, smart_query: "tag:a", group_by: "author" },
                         { id: -2, name: "Here", local_id: 3 }]
         tryVerify(() => findChild(page, "shelvesView") !== null)
@@ -882,7 +886,9 @@ TestCase {
         verify(local.parent.books.offline)
         verify(!literal.parent.books.offline)
         tryCompare(literal.parent.books, "totalBooks", 4, 5000)
-        wait(200)
+        // Every open row answered before the change, so that what is asked
+        // after it is what the change asked.
+        tryVerify(() => [literal, smartRow, local].every(row => !row.parent.books.isFetching), 10000)
         fake.clearRequests()
         page.localBooksChanged()
         wait(300)
@@ -1292,8 +1298,10 @@ TestCase {
     function test_settingsColumns(data) {
         ShelfViewsTest.setGuest(data.guest)
         const page = makePage({ offline: data.guest })
-        // Requests of the page's start, and of pages before, arrive first.
-        wait(400)
+        // An account's page asks for the profile as it starts: heard before
+        // the count begins.
+        if (!data.guest)
+            tryVerify(() => fake.requestCount("GET", "users/me/profile") > 0, 10000)
         fake.clearRequests()
         const settings = openSettings(page)
         verify(settings.visible)
@@ -1307,6 +1315,10 @@ TestCase {
         compare(shown(findChild(settings, "settingsFirstColumn")), data.first)
         compare(shown(findChild(settings, "settingsSecondColumn")), data.second)
         compare(settings.columnWidth, (1280 - 72) / 2)
+        // Shown, an account's settings ask for the profile once; a guest's
+        // never.
+        if (!data.guest)
+            tryVerify(() => fake.requestCount("GET", "users/me/profile") > 0, 10000)
         wait(400)
         compare(fake.requestCount("GET", "users/me/profile"), data.guest ? 0 : 1)
     }
