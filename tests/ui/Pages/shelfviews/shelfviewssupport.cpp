@@ -54,6 +54,18 @@ public:
         return !QNetworkInformation::instance();
     }
 
+    // How many of the program's requests are on their way: each one's
+    // answer tells whether the program is online.
+    Q_INVOKABLE int requestsOnTheirWay() const
+    {
+        int count = 0;
+        const auto replies = AppCapabilities::instance()->networkAccessManager()->findChildren<QNetworkReply *>(
+            Qt::FindDirectChildrenOnly);
+        for (const QNetworkReply *reply : replies)
+            count += reply->isRunning() ? 1 : 0;
+        return count;
+    }
+
     // One request of the program to the service, which answers it or is not
     // there (nothing listens where it is). Gives back whether the program
     // counts itself online after it.

@@ -201,6 +201,9 @@ TestCase {
         if (data.unreachable) {
             if (!ShelfViewsTest.reachabilityUntold())
                 skip("this system tells whether the network is there")
+            // The page's own requests answered first: an answer heard while
+            // the service is away would say the program is online.
+            tryVerify(() => ShelfViewsTest.requestsOnTheirWay() === 0, 20000)
             verify(!ShelfViewsTest.requestTheService(false))
         }
         const add = findChild(page, "addBooksButton")
