@@ -590,10 +590,14 @@ TestCase {
                                          + "if(r.bottom<=1||r.top>=innerHeight-1)return 'out';"
                                          + "return r.top>=-1&&r.bottom<=innerHeight+1?'whole':'cut'})()")
         const seen = { 1: [], 2: [] }
+        // A press once the chapters about the window are ready (a page of
+        // fixed layout is held whole once it is fitted to the window), then
+        // judged once the scroll is done and what it brought is ready.
+        const ready = () => !controller().scrollingInProgress && !controller().hasNotReadyChapters()
         for (let k = 0; k < 60 && position().chapterIndex < 3; ++k) {
+            tryVerify(ready, 10000, "ready for press " + k)
             keyClick(Qt.Key_PageDown)
-            tryVerify(() => !controller().scrollingInProgress, 10000)
-            wait(50)
+            tryVerify(ready, 10000, "press " + k + " scrolled")
             for (const index of [1, 2]) {
                 const now = shown(index)
                 if (seen[index][seen[index].length - 1] !== now)
