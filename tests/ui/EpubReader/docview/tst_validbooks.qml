@@ -1776,17 +1776,16 @@ TestCase {
             label = { at: view.currentScreenInChapter, of: view.screensInChapter }
             const before = Number(runInPage("window.scrollY"))
             press(true)
-            if (endInView) {
-                wait(500)
-            } else {
-                // Read again only once this press has scrolled: a press
-                // read against the place before the last one's scroll came
-                // would be judged where the page no longer is.
-                tryVerify(() => position().chapterIndex !== 0
-                                || Math.abs(Number(runInPage("window.scrollY")) - before) >= 1, 10000,
-                          "the press scrolled from " + before)
-                tryVerify(() => !controller().scrollingInProgress, 10000)
-            }
+            // Read again only once this press has scrolled, or gone on to
+            // the next document: a press read against the place before the
+            // last one's scroll came would be judged where the page no
+            // longer is, and one read while the next document comes in
+            // against a page being emptied.
+            tryVerify(() => position().chapterIndex !== 0
+                            || (!view.navigationInProgress
+                                && Math.abs(Number(runInPage("window.scrollY")) - before) >= 1), 20000,
+                      "the press scrolled from " + before)
+            tryVerify(() => !controller().scrollingInProgress, 10000)
         }
         tryCompare(position(), "chapterIndex", 1, 20000)
         verify(endInView, "turned before the end of the document")
