@@ -690,6 +690,19 @@ EpubCppController {
         property var pendingSpeech: null
         property bool followsVoice: false
         property bool narratedOnPage: false
+        // The clip narration itself is turning the page to, and where the
+        // page was when it asked: until that turn is made, a look at the
+        // page for the reader's turns (the wait below running out) finds
+        // the clip not yet in view and must not take that for the reader
+        // having gone elsewhere. Looks put off for it, bounded: a turn that
+        // moves nothing (the clip found on the page already) is given up on.
+        property var turningTo: null
+        property point turnAskedAt: Qt.point(0, 0)
+        property int looksPutOff: 0
+        readonly property int looksPutOffAtMost: 10
+        // The last clip of a chapter whose narration ran to its end: still
+        // in view while the next chapter is waited for, it is not heard again.
+        property var endedAt: null
         readonly property Timer pageChangeTimer: Timer {
             interval: 300
             repeat: false
@@ -798,6 +811,8 @@ EpubCppController {
             waitsForPage = false
             speaksNext = -1
             followsVoice = false
+            endedAt = null
+            turningTo = null
             if (pendingSpeech) {
                 root.ttsController.paragraphsForChapterReady.disconnect(pendingSpeech)
                 pendingSpeech = null
@@ -869,6 +884,8 @@ EpubCppController {
             // stopped at its clip's end does once the stop is reported.
             const ranOut = !MediaStore.isPlaying(root.playerId) && !MediaStore.isPaused(root.playerId)
             MediaStore.stop(root.playerId)
+            turningTo = null
+            endedAt = lastEntry
             if (ranOut && !root.ttsController.isPlaying()) {
                 root.isMediaPlaying = false
                 root._unmarkMedia()
@@ -916,15 +933,43 @@ EpubCppController {
                 root.ensureChapterVisible(entry.chapterIndex, start, "", entry.fragmentId, -1, true)
         }
 
+        function turnAsked(entry) {
+            turningTo = entry
+            turnAskedAt = Qt.point(root.scrollPositionX, root.scrollPositionY)
+            looksPutOff = 0
+        }
+
+        // Narration's own turn to the clip it turned to is still to be made
+        // (asked, worked out, scrolled or loading): the page is looked at
+        // again once it has moved.
+        function turnUnderWay(current) {
+            if (!turningTo || !sameEntry(turningTo, current))
+                return false
+            if (root.goingToPlace || root.scrollingInProgress || root.hasNotReadyChapters())
+                return true
+            if (root.scrollPositionX !== turnAskedAt.x || root.scrollPositionY !== turnAskedAt.y
+                    || looksPutOff >= looksPutOffAtMost)
+                return false
+            looksPutOff += 1
+            return true
+        }
+
         function keepInView(entry, asked) {
             stopWaiting()
+            turnAsked(entry)
             inView(chapters => {
                 const where = place(entry, chapters)
-                if (where === 0 || (where === -1 && !asked))
-                    return
-                if (asked || root.turnPagesAutomatically || root.isVerticalScrollingEnabled) {
+                const latest = sameEntry(turningTo, entry)
+                const turns = where === 1 || (where === -1 && asked)
+                if (turns && (asked || root.turnPagesAutomatically || root.isVerticalScrollingEnabled)) {
+                    if (latest)
+                        turnAsked(entry)
                     show(entry)
-                } else {
+                    return
+                }
+                if (latest)
+                    turningTo = null
+                if (turns) {
                     waitsForPage = true
                     MediaStore.pause(root.playerId)
                 }
@@ -958,10 +1003,17 @@ EpubCppController {
                 }
                 const current = MediaStore.smilEntryForPlayer(root.playerId)
                 if (current.chapterIndex >= 0 && place(current, chapters) === 0) {
-                    if (waitsForPage && speaksNext === -1)
+                    if (sameEntry(turningTo, current))
+                        turningTo = null
+                    if (waitsForPage && speaksNext === -1 && !sameEntry(endedAt, current))
                         requestPlay(current)
                     return
                 }
+                if (turnUnderWay(current)) {
+                    pageChangeTimer.restart()
+                    return
+                }
+                turningTo = null
                 if (entry) {
                     requestPlay(entry)
                 } else if (root.speaks && speakInView(chapters)) {

@@ -2007,11 +2007,17 @@ TestCase {
     // of two pages, and in a flowing book of two documents, two lines each
     // on pages of their own. Play goes on from the first spread (document)
     // to the next, turning to it, and each line heard is marked where it
-    // is, to the last; a fresh profile's settings.
+    // is, to the last; a fresh profile's settings. Also with the page
+    // looked at for a turn of the reader's the moment each line ends, before
+    // narration's own turn to the next line has been made (as when the
+    // page is slow to answer): that turn is not taken for the reader's, and
+    // narration does not go back to the line still shown.
     function test_v_narration_runs_on_across_spreads_and_documents_data() {
         return [
             { tag: "spreads", fixed: true },
             { tag: "flowing documents", fixed: false },
+            { tag: "spreads, looked at as each line ends", fixed: true, looked: true },
+            { tag: "flowing documents, looked at as each line ends", fixed: false, looked: true },
         ]
     }
     function test_v_narration_runs_on_across_spreads_and_documents(data) {
@@ -2056,18 +2062,90 @@ TestCase {
                 seen.push(now)
             return now
         }
+        // The wait after a page change for the reader's turns, run out at
+        // once: the narration's next line is then asked for and its page
+        // not yet turned to. Each line is heard to its end once.
+        const look = () => controller().narration.pageChangeTimer.triggered()
+        const heard = []
+        const hear = (id, entry) => { heard.push(entry.fragmentId) }
+        MediaStore.playerClipEndReached.connect(hear)
+        if (data.looked)
+            MediaStore.playerClipEndReached.connect(look)
+        try {
+            view.startPlayingMedia()
+            tryVerify(() => note() === "t0", 5000, "the first line: " + seen)
+            tryVerify(() => { note(); return seen.indexOf("t3") !== -1 || seen.length > 6 }, 20000,
+                      "on to the last line: " + seen + " at " + position().chapterIndex)
+            // The page turned with it, to the spread (document) of the last line.
+            const spreads = child("fixedSpreads")
+            tryVerify(() => data.fixed ? spreads.spreadIndexOf(position().chapterIndex) === spreads.spreadIndexOf(3)
+                                       : position().chapterIndex === documents - 1, 10000,
+                      "turned to the last line's page: " + position().chapterIndex)
+            compare(seen, ["t0", "t1", "t2", "t3"])
+            // The book's narration ended there: nothing plays any more.
+            tryVerify(() => !view.isMediaPlaying, 10000, "the end of the narration")
+            compare(heard, ["t0", "t1", "t2", "t3"])
+        } finally {
+            MediaStore.playerClipEndReached.disconnect(hear)
+            if (data.looked)
+                MediaStore.playerClipEndReached.disconnect(look)
+        }
+    }
+
+    // The reader turning on while narration plays: narration goes on from
+    // the page turned to. Eight lines narrated six seconds each, each in a
+    // column of its own; a turn on from the first line's page, and the
+    // first line of the page turned to is heard next, the lines between
+    // skipped (heard in turn, they would have turned the page back), and
+    // again from there.
+    function test_v_narration_follows_the_readers_turns() {
+        let body = ""
+        let pars = ""
+        for (let n = 0; n < 8; ++n) {
+            body += "<p id=\"t" + n + "\" style=\"font-size: 40px" + (n > 0
+                    ? "; break-before: column; -webkit-column-break-before: always" : "") + "\">Line " + n + ".</p>"
+            pars += "<par><text src=\"../d0.xhtml#t" + n + "\"/><audio src=\"../audio/a.wav\" clipBegin=\""
+                    + (n * 6) + "s\" clipEnd=\"" + (n * 6 + 6) + "s\"/></par>"
+        }
+        open(writeBook("narration-follows-the-reader", [
+            { id: "d0", href: "d0.xhtml", type: "application/xhtml+xml", mediaOverlay: "s", content: xhtml(body) },
+            { id: "s", href: "smil/all.smil", type: "application/smil+xml", spine: false,
+              content: "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
+                       + pars + "</seq></body></smil>" },
+            { id: "a", href: "audio/a.wav", type: "audio/x-wav", spine: false, content: testTools.silence(48500) },
+        ]))
+        tryVerify(() => controller().hasMediaOverlayForChapter(0), 10000, "the clips")
+        const lines = "(function(){var f=document.getElementById('chapter-frame-0');var d=f.contentDocument;"
+        const marked = lines + "var m=d.getElementsByClassName('plm-media-overlay-active');return m.length?m[0].id:'-'})()"
+        // The first line whose column begins in the window.
+        const firstShown = lines + "for(var n=0;n<8;++n){var x=f.getBoundingClientRect().left+d.getElementById('t'+n).getBoundingClientRect().left;"
+                           + "if(x>=0&&x<innerWidth)return 't'+n}return '-'})()"
+        const seen = []
+        const note = () => {
+            const now = runInPage(marked)
+            if (now !== "-" && seen[seen.length - 1] !== now)
+                seen.push(now)
+            return now
+        }
+        const width = controller().zoomAdjustedWidth
+        const expected = ["t0"]
         view.startPlayingMedia()
-        tryVerify(() => note() === "t0", 5000, "the first line: " + seen)
-        tryVerify(() => { note(); return seen.indexOf("t3") !== -1 }, 20000,
-                  "on to the last line: " + seen + " at " + position().chapterIndex)
-        // The page turned with it, to the spread (document) of the last line.
-        const spreads = child("fixedSpreads")
-        tryVerify(() => data.fixed ? spreads.spreadIndexOf(position().chapterIndex) === spreads.spreadIndexOf(3)
-                                   : position().chapterIndex === documents - 1, 10000,
-                  "turned to the last line's page: " + position().chapterIndex)
-        compare(seen, ["t0", "t1", "t2", "t3"])
-        // The book's narration ended there: nothing plays any more.
-        tryVerify(() => !view.isMediaPlaying, 10000, "the end of the narration")
+        try {
+            tryVerify(() => note() === "t0", 5000, "the first line: " + seen)
+            for (let turn = 1; turn <= 2; ++turn) {
+                keyClick(Qt.Key_Right)
+                tryVerify(() => Math.abs(controller().scrollPositionX - turn * width) < 1, 10000, "turn " + turn)
+                const first = runInPage(firstShown)
+                verify(first !== "-" && expected.indexOf(first) === -1, first)
+                expected.push(first)
+                tryVerify(() => { note(); return seen.indexOf(first) !== -1 }, 5000, "followed to " + first)
+                compare(seen, expected)
+                // It stays on the page turned to.
+                compare(Math.round(controller().scrollPositionX / width), turn)
+            }
+        } finally {
+            view.pausePlayingMedia()
+        }
     }
 
     // An overlay whose last clip runs to the end of its sound: one with no
