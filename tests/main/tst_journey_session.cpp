@@ -108,7 +108,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fake.acceptedCount("POST", QStringLiteral("books/search")) >= 1, 30000);
         QTest::qWait(3000);
         keepOutput(app, seen, QStringLiteral("session-signed-in"));
-        const QString token = lastRequest(fake, "GET", QStringLiteral("users/me")).bearer();
+        // The token the account's search went with: the one the link's
+        // session gave. (Whether this start also asks who the user is
+        // depends on whether the version check answers before the link's
+        // session does; the link's answer names the user already.)
+        QString token;
+        for (const FakeRequest &r : fake.requests()) {
+            if (r.method == "POST" && r.pathString() == QLatin1String("books/search") && r.status >= 200
+                && r.status < 300)
+                token = r.bearer();
+        }
         QVERIFY(!token.isEmpty());
         stop(app);
 
