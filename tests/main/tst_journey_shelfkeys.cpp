@@ -430,14 +430,18 @@ private slots:
                     QTest::qWait(250);
                     focused = focusedItem(session);
                 }
-                if (!focused || focused->name != card)
+                if (!focused || focused->name != card) {
                     faults << QStringLiteral("%1: the keyboard is on %2").arg(what, describe(focused));
+                    JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-left-%1").arg(faults.size()), window);
+                }
                 else if (!JourneySteps::inSight(*focused, size))
                     faults << QStringLiteral("%1: the card is out of sight at %2").arg(what, describe(focused));
                 seen += app.readAll();
                 QVERIFY2(app.state() == QProcess::Running, seen.right(4000).constData());
             }
         }
+        if (!faults.isEmpty())
+            JourneySteps::keepOutput(app, seen, QStringLiteral("journey-shelfkeys-books-left"));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         QVERIFY(listener.eventsHeard() > 0);
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys-books-left"));
@@ -475,7 +479,12 @@ private slots:
         pressKeys({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Down"),
                    QStringLiteral("Left")},
                   300);
-        QVERIFY(onCard());
+        if (!onCard()) {
+            JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-along"), window);
+            JourneySteps::keepOutput(app, seen, QStringLiteral("journey-shelfkeys-along"));
+        }
+        QVERIFY2(onCard(), qPrintable(QStringLiteral("the arrows left the keyboard on %1")
+                                          .arg(describe(focusedItem(session)))));
 
         // Add Books from the header by the keys, closed by Esc.
         const QString addBooks = QStringLiteral("Add Books");
