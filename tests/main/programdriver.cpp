@@ -963,6 +963,15 @@ std::optional<FocusedItem> shownItemPlace(const Session &session, const QString 
     return reader.placeOf(name);
 }
 
+std::optional<FocusedItem> shownControlPlace(const Session &session, const QString &name)
+{
+    if (session.app.state() != QProcess::Running)
+        return std::nullopt;
+    AccessibilityReader reader(session.profile.bus.address);
+    return reader.lastPlace(
+        [&name](const ShownItem &item) { return item.name == name && item.role != QLatin1String("label"); });
+}
+
 QStringList shownTexts(const Session &session)
 {
     QStringList texts;

@@ -155,6 +155,9 @@ std::optional<FocusedItem> focusedItem(const Session &session);
 // with where it is in the program's window, as a person finds a button by
 // what it says; none when nothing shown is so named.
 std::optional<FocusedItem> shownItemPlace(const Session &session, const QString &name);
+// The same, passing over text shown as a label: a card that a person clicks,
+// not the title written under it that reads the same.
+std::optional<FocusedItem> shownControlPlace(const Session &session, const QString &name);
 
 // The names and texts of what the program shows, read as a screen reader
 // reads them: its accessibility tree (over the profile's session bus, the

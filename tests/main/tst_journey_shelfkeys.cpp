@@ -116,6 +116,11 @@ int tabToRing(WId window, int presses)
     return -1;
 }
 
+// A grid card's cover, at the card's right (the grid's column gap is the
+// card's own left inset) and top.
+constexpr int coverWidth = 154;
+constexpr int coverHeight = 220;
+
 QString describe(const std::optional<FocusedItem> &item)
 {
     if (!item)
@@ -387,7 +392,6 @@ private slots:
             bool byBack;
         };
         const Way ways[] = {{true, true}, {false, false}, {true, false}, {false, true}};
-        bool continueRow = false;
         QStringList faults;
         for (const Way &way : ways) {
             for (int index = 0; index < 3; ++index) {
@@ -399,7 +403,24 @@ private slots:
                 // The grid's keys were on another book last.
                 QVERIFY2(keysToCard(session, cards, filler), qPrintable(what + QStringLiteral(": keys to a book")));
                 if (way.byClick) {
-                    click(window, Points::shelfTile(index, size, continueRow));
+                    // Clicked where a person sees the card, once it stays
+                    // there: the Continue row above the grid comes once the
+                    // book left has kept a place (later on a busy machine,
+                    // or not at all when it was left before its first page
+                    // showed), and moves the grid down as it comes.
+                    std::optional<FocusedItem> there;
+                    std::optional<FocusedItem> before;
+                    QElapsedTimer still;
+                    still.start();
+                    do {
+                        before = there;
+                        QTest::qWait(500);
+                        there = shownControlPlace(session, card);
+                    } while (!(there && before && there->place == before->place) && still.elapsed() < 15000);
+                    QVERIFY2(there && before && there->place == before->place,
+                             qPrintable(QStringLiteral("%1: the card stays in one place, last at %2")
+                                            .arg(what, describe(there))));
+                    click(window, QPoint(there->place.right() - coverWidth / 2, there->place.top() + coverHeight / 2));
                     QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), qPrintable(what));
                     settle(window, 300);
                     const auto read = focusedItem(session);
@@ -421,7 +442,6 @@ private slots:
                 const Seen left =
                     watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 30000);
                 QVERIFY2(left.ms >= 0, qPrintable(what + QStringLiteral(": the shelf comes back")));
-                continueRow = true;
                 // Every way is tried, and what went wrong told at the end.
                 QElapsedTimer waited;
                 waited.start();
