@@ -48,10 +48,14 @@ bool startStandInRenderer(QProcess &child, const QTemporaryDir &dir)
                  QStringLiteral("bash"), helper});
     if (!child.waitForStarted())
         return false;
-    // Once the shell has made way for the helper.
+    // Once the shell has made way for the helper, its arguments included:
+    // the kernel names the new program before it lays out its arguments,
+    // and a watch asked in between sees a renderer without its type.
     const auto isHelper = [&child] {
         QFile comm(QStringLiteral("/proc/%1/comm").arg(child.processId()));
-        return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QtWebEngineProc";
+        QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(child.processId()));
+        return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QtWebEngineProc"
+            && arguments.open(QIODevice::ReadOnly) && arguments.readAll().contains("--type=renderer");
     };
     return QTest::qWaitFor(isHelper, 10000);
 }
