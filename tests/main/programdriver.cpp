@@ -1346,6 +1346,11 @@ QPoint shelfTile(int index, QSize window, bool continueRow)
             gridTop + (continueRow ? continueRowHeight : 0) + (index / columns) * rowStep + coverHeight / 2};
 }
 
+QPoint shelfCover(QRect card)
+{
+    return {card.right() - coverWidth / 2, card.top() + coverHeight / 2};
+}
+
 QPoint restingPlace(QSize window)
 {
     // Low in the side column, below its entries.

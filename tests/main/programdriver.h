@@ -404,6 +404,10 @@ namespace Points {
 // column, tiles 154 wide, 24 apart, covers 220 tall, rows 322 apart. Once a
 // book has been opened the "Continue" row above the shelf moves it down.
 QPoint shelfTile(int index, QSize window, bool continueRow = false);
+// The middle of the cover of a shelf card found at `card` (its place as the
+// accessibility bus gives it): the cover stands at the card's right, the
+// grid's column gap being the card's own left inset.
+QPoint shelfCover(QRect card);
 
 // Where the pointer rests between actions, on nothing that reacts to it.
 QPoint restingPlace(QSize window);

@@ -112,12 +112,7 @@ private slots:
         // session gave. (Whether this start also asks who the user is
         // depends on whether the version check answers before the link's
         // session does; the link's answer names the user already.)
-        QString token;
-        for (const FakeRequest &r : fake.requests()) {
-            if (r.method == "POST" && r.pathString() == QLatin1String("books/search") && r.status >= 200
-                && r.status < 300)
-                token = r.bearer();
-        }
+        const QString token = lastRequest(fake, "POST", QStringLiteral("books/search")).bearer();
         QVERIFY(!token.isEmpty());
         stop(app);
 

@@ -116,11 +116,6 @@ int tabToRing(WId window, int presses)
     return -1;
 }
 
-// A grid card's cover, at the card's right (the grid's column gap is the
-// card's own left inset) and top.
-constexpr int coverWidth = 154;
-constexpr int coverHeight = 220;
-
 QString describe(const std::optional<FocusedItem> &item)
 {
     if (!item)
@@ -405,9 +400,8 @@ private slots:
                 if (way.byClick) {
                     // Clicked where a person sees the card, once it stays
                     // there: the Continue row above the grid comes once the
-                    // book left has kept a place (later on a busy machine,
-                    // or not at all when it was left before its first page
-                    // showed), and moves the grid down as it comes.
+                    // book left has kept a place (later on a busy machine),
+                    // and moves the grid down as it comes.
                     std::optional<FocusedItem> there;
                     std::optional<FocusedItem> before;
                     QElapsedTimer still;
@@ -420,7 +414,7 @@ private slots:
                     QVERIFY2(there && before && there->place == before->place,
                              qPrintable(QStringLiteral("%1: the card stays in one place, last at %2")
                                             .arg(what, describe(there))));
-                    click(window, QPoint(there->place.right() - coverWidth / 2, there->place.top() + coverHeight / 2));
+                    click(window, Points::shelfCover(there->place));
                     QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), qPrintable(what));
                     settle(window, 300);
                     const auto read = focusedItem(session);
