@@ -177,7 +177,8 @@ Item {
                 return
             const model = loading.textSelectionModel
             model.setTextSelection(pageIndex, textSelection)
-            if (loading.tableView.waitingHighlightMenu && model.hasAnyTextSelection())
+            const last = loading.tableView.textSelectionAnswered(pageIndex, start, end)
+            if (last && loading.tableView.waitingHighlightMenu && model.hasAnyTextSelection())
                 loading.tableView.textHighlightMenuLoader.requestMenuForNewHighlight()
         }
 

@@ -72,6 +72,7 @@ Item {
                 end = clamp(end)
                 bounds = whole.bounds
             }
+            view.textSelectionAsked(pageIndex, start, end)
             PdfStore.requestTextSelection(view.source, pageIndex, start, end, bounds)
         }
 

@@ -16,8 +16,9 @@ import Themes
 // line; a right click opens the page's menu. A press on the open highlight
 // menu belongs to the menu.
 //
-// Interface: `updateMousePositionInCellAndPdfPage()`, which the table
-// offers under its own name; the rest goes out as the table's signals.
+// Interface: `updateMousePositionInCellAndPdfPage()`, `textSelectionAsked()`
+// and `textSelectionAnswered()`, which the table offers under their own
+// names; the rest goes out as the table's signals.
 Item {
     id: input
 
@@ -25,6 +26,25 @@ Item {
     // cannot name each other.
     required property PdfTableViewCpp view
     required property Item selectionBand
+
+    // The band's last request to the document service, until its answer
+    // comes. On a busy machine the answers of a drag come after its
+    // release, each one replacing the selection (and the rectangles a menu
+    // opened on) of the one before: the menu waits for the last.
+    property var owedSelection: null
+
+    function textSelectionAsked(pageIndex, start, end) {
+        owedSelection = { page: pageIndex, start: Qt.point(start.x, start.y), end: Qt.point(end.x, end.y) }
+    }
+
+    // Whether, with this answer in, none of the band's is owed any longer.
+    function textSelectionAnswered(pageIndex, start, end) {
+        const o = owedSelection
+        if (o && o.page === pageIndex && o.start.x === start.x && o.start.y === start.y
+                && o.end.x === end.x && o.end.y === end.y)
+            owedSelection = null
+        return owedSelection === null
+    }
 
     // Follows the pointer: its place in its row anchors the next zoom, the
     // row's pages say whether it is over text, and the cursor shows it.
@@ -96,7 +116,7 @@ Item {
             return
         }
         pointHandler.isLeftButtonPressedOutsideText = false
-        if (v.textSelectionModel && v.textSelectionModel.hasAnyTextSelection()) {
+        if (v.textSelectionModel && v.textSelectionModel.hasAnyTextSelection() && !owedSelection) {
             v.textHighlightMenuLoader.requestMenuForNewHighlight()
             band.startPointInPageCoord = Qt.point(0, 0)
             band.endPointInPageCoord = Qt.point(0, 0)

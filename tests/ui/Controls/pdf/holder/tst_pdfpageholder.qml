@@ -69,7 +69,8 @@ TestCase {
             if (!testCase.view || !Utils.areUrlsEqual(url, testCase.view.source))
                 return
             textModel.setTextSelection(pageIndex, selection)
-            if (testCase.view.waitingHighlightMenu && textModel.hasAnyTextSelection())
+            const last = testCase.view.textSelectionAnswered(pageIndex, start, end)
+            if (last && testCase.view.waitingHighlightMenu && textModel.hasAnyTextSelection())
                 testCase.view.textHighlightMenuLoader.requestMenuForNewHighlight()
         }
     }
@@ -870,6 +871,57 @@ TestCase {
         compare(record.added_at, record.updated_at)
         fuzzyCompare(record.position_percentage, 0, 1e-9)
         verify(!textModel.hasAnyTextSelection())
+    }
+
+    // A drag whose last answers come after its release, as on a busy
+    // machine: the selection of its first half is in, the rest is dragged
+    // and let go before the service answers. The menu opens on the last
+    // answer and stays open, for the text of the whole drag (a menu opened
+    // at the release went with the rectangles the next answer replaced).
+    function test_menuForADragAnsweredAfterItsRelease() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        tryVerify(() => holderAt(0) !== null)
+        const paper = paperOf(holderAt(0), 0)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
+        const runs = textModel.pageRectsForPage(0).bounds
+        let run = null
+        for (let i = Math.floor(runs.length / 2); i < runs.length && !run; ++i)
+            if (runs[i].width > 200)
+                run = runs[i]
+        verify(run, "a long line")
+        const at = k => paper.pageImage.mapToItem(view, run.x + 2 + (run.width - 4) * k, run.y + run.height / 2)
+        const from = at(0)
+        mouseMove(view, from.x, from.y)
+        tryVerify(() => view.isCursorOverText)
+        let answers = 0
+        const count = () => ++answers
+        PdfStore.textSelectionRectsReady.connect(count)
+        mousePress(view, from.x, from.y)
+        for (let k = 1; k <= 4; ++k)
+            mouseMove(view, at(k / 10).x, from.y)
+        tryVerify(() => textModel.hasAnyTextSelection(), 20000, "the first half selected")
+        const half = textModel.userSelectedText()
+        // The rest, and the release, with no event taken in between.
+        answers = 0
+        for (let k = 5; k <= 10; ++k)
+            mouseMove(view, at(k / 10).x, from.y)
+        mouseRelease(view, at(1).x, from.y)
+        tryVerify(() => answers > 0, 20000, "the rest answered")
+        wait(500)
+        PdfStore.textSelectionRectsReady.disconnect(count)
+        const whole = textModel.userSelectedText()
+        verify(whole.length > half.length, "the whole drag selected: " + JSON.stringify([half, whole]))
+        const loader = view.textHighlightMenuLoader
+        tryVerify(() => loader.item !== null && loader.item.opened, 5000, "the menu opens")
+        wait(500)
+        verify(loader.item !== null && loader.item.opened, "the menu stays open")
+        let created = []
+        view.highlightCreatedRequested.connect(d => created.push(d))
+        const menu = loader.item
+        menu.selectedColor = "#123456"
+        menu.close()
+        compare(created.length, 1)
+        compare(created[0].quote_text, whole)
     }
 
     // A colour picked with the mouse on the open menu: the press lands on the

@@ -69,7 +69,8 @@ TestCase {
             if (!testCase.view || !Utils.areUrlsEqual(url, testCase.view.source))
                 return
             textModel.setTextSelection(pageIndex, selection)
-            if (testCase.view.waitingHighlightMenu && textModel.hasAnyTextSelection())
+            const last = testCase.view.textSelectionAnswered(pageIndex, start, end)
+            if (last && testCase.view.waitingHighlightMenu && textModel.hasAnyTextSelection())
                 testCase.view.textHighlightMenuLoader.requestMenuForNewHighlight()
         }
     }
