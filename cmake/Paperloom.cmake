@@ -80,17 +80,22 @@ set(PAPERLOOM_TEST_LAUNCHER "${CMAKE_SOURCE_DIR}/tests/run-isolated")
 # The common tail of the test helpers, also used directly for tests that run a
 # command: where a test program goes, its labels (DEFAULT_LABEL unless LABELS
 # are given), display or offscreen, environment.
+# Where a test program is built, and how it is linked.
+function(_paperloom_test_program target)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
+    # Most test programs link the program's code statically; with its
+    # debug information each would weigh over 100 MB and the test
+    # programs together some 10 GB. The symbol table stays, so stack
+    # traces still name functions.
+    if(NOT PAPERLOOM_TEST_DEBUG_INFO)
+        target_link_options(${target} PRIVATE "LINKER:--strip-debug")
+    endif()
+endfunction()
+
 function(_paperloom_register_test name)
     cmake_parse_arguments(arg "" "TIMEOUT;DISPLAY;DEFAULT_LABEL" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
     if(TARGET ${name})
-        set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
-        # Most test programs link the program's code statically; with its
-        # debug information each would weigh over 100 MB and the test
-        # programs together some 10 GB. The symbol table stays, so stack
-        # traces still name functions.
-        if(NOT PAPERLOOM_TEST_DEBUG_INFO)
-            target_link_options(${name} PRIVATE "LINKER:--strip-debug")
-        endif()
+        _paperloom_test_program(${name})
     endif()
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 300)

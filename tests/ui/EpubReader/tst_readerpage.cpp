@@ -351,6 +351,11 @@ void TestReaderPage::offsetsOfAFixture()
 
 void TestReaderPage::corpusParagraphOffsets_data()
 {
+    // Every chapter of every sample book: some 20 minutes beside other
+    // tests on two processors, so a test of its own that CTest runs beside
+    // the rest of this one.
+    if (!qEnvironmentVariableIsSet("PAPERLOOM_TEST_CORPUS"))
+        QSKIP("every sample book's sentences: run as tst_readerpage_corpus");
     QTest::addColumn<QString>("book");
     // Without rows the test would run once with nothing to fetch.
     const QStringList books = corpusBooks();

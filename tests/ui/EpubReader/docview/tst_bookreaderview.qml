@@ -284,7 +284,9 @@ TestCase {
         // About a second on a quiet machine (the book's count takes over ten),
         // some seconds on a busy one.
         verify(!view.statisticsKnown, "the whole book was counted before its first page showed")
-        verify(shownAfter < 8000, "the first page took " + shownAfter + " ms")
+        // Timed alone on the machine (tst_epubdocview_timed).
+        if (testTools.runsAlone())
+            verify(shownAfter < 8000, "the first page took " + shownAfter + " ms")
         compare(findChild(view, "epubController").readingPosition.chapterIndex, 1)
 
         // The footer's progress, once the book is counted: its first chapter
