@@ -35,6 +35,25 @@ QStringList corpusBooks()
     return QDir(sampleEpubDir()).entryList({QStringLiteral("*.epub")}, QDir::Files, QDir::Name);
 }
 
+// The functions over every chapter of every sample book run as a test of
+// their own (tst_readerpage_corpus) that CTest runs beside the rest: over
+// 20 minutes for one of them beside three other tests on two processors.
+bool corpusRun()
+{
+    return qEnvironmentVariableIsSet("PAPERLOOM_TEST_CORPUS");
+}
+
+// A row for each sample book.
+void addCorpusRows()
+{
+    QTest::addColumn<QString>("book");
+    // Without rows the test would run once with nothing to fetch.
+    const QStringList books = corpusBooks();
+    QVERIFY(!books.isEmpty());
+    for (const QString &book : books)
+        QTest::newRow(qPrintable(book)) << book;
+}
+
 // The CFI grammar, as a check of what the page writes: "epubcfi(" path
 // [range] ")", with ids as escaped assertion values. Written CFIs carry no
 // parameters, text-location or temporal parts.
@@ -351,17 +370,9 @@ void TestReaderPage::offsetsOfAFixture()
 
 void TestReaderPage::corpusParagraphOffsets_data()
 {
-    // Every chapter of every sample book: some 20 minutes beside other
-    // tests on two processors, so a test of its own that CTest runs beside
-    // the rest of this one.
-    if (!qEnvironmentVariableIsSet("PAPERLOOM_TEST_CORPUS"))
-        QSKIP("every sample book's sentences: run as tst_readerpage_corpus");
-    QTest::addColumn<QString>("book");
-    // Without rows the test would run once with nothing to fetch.
-    const QStringList books = corpusBooks();
-    QVERIFY(!books.isEmpty());
-    for (const QString &book : books)
-        QTest::newRow(qPrintable(book)) << book;
+    if (!corpusRun())
+        QSKIP("every chapter of every sample book: run as tst_readerpage_corpus");
+    addCorpusRows();
 }
 
 // Every sentence the book data gives, at its offsets, reads back from the
@@ -583,12 +594,9 @@ void TestReaderPage::cfiWritten()
 
 void TestReaderPage::cfiRoundTripsOnCorpus_data()
 {
-    QTest::addColumn<QString>("book");
-    // Without rows the test would run once with nothing to fetch.
-    const QStringList books = corpusBooks();
-    QVERIFY(!books.isEmpty());
-    for (const QString &book : books)
-        QTest::newRow(qPrintable(book)) << book;
+    if (!corpusRun())
+        QSKIP("every chapter of every sample book: run as tst_readerpage_corpus");
+    addCorpusRows();
 }
 
 // Random ranges of every chapter: written as CFIs that match the grammar,

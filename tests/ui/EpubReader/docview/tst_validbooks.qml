@@ -124,6 +124,14 @@ TestCase {
         return text
     }
 
+    // Waits until `done()` holds or `ms` have passed, so that the check
+    // after it says what the view was then.
+    function waitFor(done, ms) {
+        const until = Date.now() + ms
+        while (!done() && Date.now() < until)
+            wait(50)
+    }
+
     // `at`, where given, is the stored place's position in the book; with
     // `unsettled` the view is handed back as soon as its first chapter is
     // measured, with the chapters beside it still loading.
@@ -985,18 +993,25 @@ TestCase {
         if (data.stored) {
             // The contents page's last page, as the book was left there.
             open(path, 1, "ja", (1 + 0.999) / 5, true)
-            tryVerify(() => !view.navigationInProgress && view.screensInChapter > 1
-                            && view.currentScreenInChapter === view.screensInChapter - 1, 10000,
-                      "at the contents page's end: " + view.currentScreenInChapter + " of " + view.screensInChapter)
+            // The long chapter after it is loaded beside it meanwhile, and
+            // the view is going to the place until that is in: some nine
+            // seconds with two other programs busy on each of two
+            // processors.
+            const atEnd = () => !view.navigationInProgress && view.screensInChapter > 1
+                                && view.currentScreenInChapter === view.screensInChapter - 1
+            waitFor(atEnd, 30000)
+            verify(atEnd(), "at the contents page's end: screen " + view.currentScreenInChapter + " of "
+                            + view.screensInChapter + ", going there: " + view.navigationInProgress)
             keyClick(Qt.Key_Left)
             // The chapter after may come in only now: the press turns once
             // it is there, and the page's sliding ends at its start (the
             // place read may be counted in the next chapter a moment before
             // the page got there).
-            tryVerify(() => position().chapterIndex === 2 && view.currentScreenInChapter === 0
-                            && !child("jsBridge").pagesSliding, 10000,
-                      "at the next chapter's start: chapter " + position().chapterIndex + ", screen "
-                      + view.currentScreenInChapter)
+            const atNext = () => position().chapterIndex === 2 && view.currentScreenInChapter === 0
+                                 && !child("jsBridge").pagesSliding
+            waitFor(atNext, 30000)
+            verify(atNext(), "at the next chapter's start: chapter " + position().chapterIndex + ", screen "
+                             + view.currentScreenInChapter)
             settle()
             compare(position().chapterIndex, 2)
             compare(view.currentScreenInChapter, 0)
