@@ -285,8 +285,9 @@ PdfTableViewCpp {
     function updateMousePositionInCellAndPdfPage(positionInContentItem) {
         pointerInput.updateMousePositionInCellAndPdfPage(positionInContentItem)
     }
-    // The band's requests for the selection between its ends, and their
-    // answers: true once the last one asked has come.
+    // The band's requests for the selection between its ends (a word's or a
+    // line's without them), and their answers: true once the last one asked
+    // has come.
     function textSelectionAsked(pageIndex, start, end) { pointerInput.textSelectionAsked(pageIndex, start, end) }
     function textSelectionAnswered(pageIndex, start, end) {
         return pointerInput.textSelectionAnswered(pageIndex, start, end)

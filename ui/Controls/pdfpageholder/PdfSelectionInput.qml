@@ -96,6 +96,7 @@ Item {
         function onWordSelectionInitiated(pageIndex, positionInContentItem) {
             if (!wordOrRowAllowed(pageIndex))
                 return
+            input.sheet.tableView.textSelectionAsked(pageIndex)
             PdfStore.requestWordSelection(input.sheet.tableView.source, pageIndex, pointOnPage(positionInContentItem),
                                           input.sheet.textSelectionModel.pageRectsForPage(pageIndex).bounds)
         }
@@ -103,6 +104,7 @@ Item {
         function onRowSelectionInitiated(pageIndex, positionInContentItem) {
             if (!wordOrRowAllowed(pageIndex))
                 return
+            input.sheet.tableView.textSelectionAsked(pageIndex)
             PdfStore.requestRowSelection(input.sheet.tableView.source, pageIndex, pointOnPage(positionInContentItem),
                                          input.sheet.textSelectionModel.pageRectsForPage(pageIndex).bounds)
         }

@@ -33,8 +33,13 @@ Item {
     // opened on) of the one before: the menu waits for the last.
     property var owedSelection: null
 
+    // A word or a line is asked for by a point (`start` and `end` left
+    // out): the service may take it up in place of a band's request still
+    // waiting, whose answer then never comes, so no answer is waited for.
     function textSelectionAsked(pageIndex, start, end) {
-        owedSelection = { page: pageIndex, start: Qt.point(start.x, start.y), end: Qt.point(end.x, end.y) }
+        owedSelection = start && end
+                ? { page: pageIndex, start: Qt.point(start.x, start.y), end: Qt.point(end.x, end.y) }
+                : null
     }
 
     // Whether, with this answer in, none of the band's is owed any longer.

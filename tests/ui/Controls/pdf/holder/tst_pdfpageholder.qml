@@ -924,6 +924,19 @@ TestCase {
         compare(created[0].quote_text, whole)
     }
 
+    // A word asked for while the band's request still waits in the
+    // service: the service takes the band's request up into the word's and
+    // answers only that, on the word's points. The table waits for no other
+    // answer (it did, and the menu never came).
+    function test_wordAskedOverTheBandsWaitingRequest() {
+        makeView(paperUrl, paperData, { renderScale: 1 })
+        view.textSelectionAsked(0, Qt.point(10, 20), Qt.point(300, 20))
+        verify(!view.textSelectionAnswered(0, Qt.point(10, 20), Qt.point(200, 20)), "an earlier request's answer")
+        view.textSelectionAsked(0)
+        verify(view.textSelectionAnswered(0, Qt.point(148, 22), Qt.point(152, 18)), "the word's answer")
+        verify(view.textSelectionAnswered(0, Qt.point(148, 22), Qt.point(152, 18)))
+    }
+
     // A colour picked with the mouse on the open menu: the press lands on the
     // menu, not on a new selection, so the highlight is made of the text the
     // menu was opened for.
