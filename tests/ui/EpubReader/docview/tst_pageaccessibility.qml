@@ -539,6 +539,19 @@ TestCase {
         verifyNotRead(beforeText)
     }
 
+    // Whether a run apart ended well; if not, its lines up to its first
+    // failure (or its last lines) go to the log, which keeps them whole.
+    function endedWell(run, what) {
+        if (run.finished && run.exitCode === 0)
+            return true
+        const lines = run.output.split("\n")
+        let end = lines.findIndex(l => /^(FAIL!|QFATAL)/.test(l))
+        end = end < 0 ? lines.length : end + 2
+        console.log(what + ": the run apart ended " + JSON.stringify({ finished: run.finished, code: run.exitCode })
+                    + ":\n" + lines.slice(Math.max(0, end - 40), end).join("\n"))
+        return false
+    }
+
     // The chapter of 40,000 elements, read with a screen reader: turns and
     // what they show to the screen reader, and how long the program's main
     // thread is held the while, measured in a process of its own.
@@ -558,9 +571,7 @@ TestCase {
             turns.push(Number(found[1]))
             held.push(Number(found[2]))
         }
-        verify(run.finished && run.exitCode === 0 && turns.length === 3,
-               "the run apart turned three times: " + JSON.stringify({ finished: run.finished, code: run.exitCode })
-               + " " + run.output.substring(run.output.length - 3000))
+        verify(endedWell(run, "read") && turns.length === 3, "the run apart turned three times: " + turns.length)
         console.log("turns " + JSON.stringify(turns) + " ms, the main thread held " + JSON.stringify(held) + " ms")
         // Without the reader's care a turn took seconds and held the main
         // thread for as long; with it the thread is held for under 100 ms of
@@ -579,10 +590,7 @@ TestCase {
         // chapter takes must lie well inside that.
         const unread = testTools.runApartWatched("PageAccessibility::test_z_big_chapter_apart", "unread", 240000,
                                                  4096)
-        verify(unread.finished && unread.exitCode === 0,
-               "the run apart without a screen reader: " + JSON.stringify({ finished: unread.finished,
-                                                                            code: unread.exitCode })
-               + " " + unread.output.substring(unread.output.length - 3000))
+        verify(endedWell(unread, "unread"), "the run apart without a screen reader ended well")
         const counted = run => {
             const found = /big chapter: counted (\d+) MB/.exec(run.output)
             return found ? Number(found[1]) : -1

@@ -983,9 +983,12 @@ TestCase {
             seen.push(before)
             keyClick(Qt.Key_Left)
             // Pressed at once, the chapter read may be counted a moment
-            // after the page turned into it: the turn is the scroll.
+            // after the page turned into it: the turn is the scroll. A
+            // press into the long chapter waits for it to come in: some
+            // nine seconds with two other programs busy on each of two
+            // processors.
             tryVerify(() => (!data.quick && position().chapterIndex !== before.chapter)
-                            || Math.abs(controller().scrollPositionX - before.x) > 1, 10000,
+                            || Math.abs(controller().scrollPositionX - before.x) > 1, 30000,
                       "press " + seen.length + " turned from " + JSON.stringify(before) + " after "
                       + JSON.stringify(seen))
             return before
@@ -2231,12 +2234,24 @@ TestCase {
         verify(before[1] !== "rgb(150, 150, 150)", before[1])
         view.startPlayingMedia()
         tryVerify(() => JSON.parse(runInChapter(0, looks))[0], 10000, "playing: " + runInChapter(0, looks))
-        tryVerify(() => JSON.parse(runInChapter(0, looks))[2] === "rgb(0, 0, 0)", 10000,
-                  "the element heard: " + runInChapter(0, looks))
-        const playing = JSON.parse(runInChapter(0, looks))
-        compare(playing[1], "rgb(150, 150, 150)")
-        compare(playing[2], "rgb(0, 0, 0)")
-        compare(playing[3], "rgb(240, 240, 200)")
+        // One look at the whole page while an element is heard: the
+        // narration moves on by half a second a clip, and on a busy machine
+        // it has moved on between two looks. The element heard is black,
+        // every other one grey.
+        const inks = "JSON.stringify([document.documentElement.classList.contains('reading-aloud'),"
+                     + "Array.from(document.querySelectorAll('p[id]')).map(p => getComputedStyle(p).color),"
+                     + "getComputedStyle(document.documentElement).backgroundColor])"
+        let playing = null
+        tryVerify(() => {
+            const now = JSON.parse(runInChapter(0, inks))
+            if (now[0] && now[1].indexOf("rgb(0, 0, 0)") !== -1)
+                playing = now
+            return playing !== null
+        }, 10000, "an element heard: " + runInChapter(0, inks))
+        compare(playing[1].filter(c => c === "rgb(0, 0, 0)").length, 1, JSON.stringify(playing))
+        compare(playing[1].filter(c => c === "rgb(150, 150, 150)").length, playing[1].length - 1,
+                JSON.stringify(playing))
+        compare(playing[2], "rgb(240, 240, 200)")
         // Paused: the page as it was.
         view.pausePlayingMedia()
         tryVerify(() => !JSON.parse(runInChapter(0, looks))[0], 10000, "paused: " + runInChapter(0, looks))
