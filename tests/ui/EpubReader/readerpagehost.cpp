@@ -208,9 +208,10 @@ bool ReaderPageHost::loadPage()
     m_sized.clear();
     QSignalSpy loaded(m_page, &QWebEnginePage::loadFinished);
     m_page->load(QUrl(QStringLiteral("paperloom://reader/%1/qt/qml/EpubReader/resources/root.html").arg(m_localId)));
-    if (!loaded.wait(30000) || !loaded.first().first().toBool())
+    // Long on a busy machine, as the chapters' own waits below.
+    if (!loaded.wait(60000) || !loaded.first().first().toBool())
         return false;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(30000);
     while (m_bridge->count(QStringLiteral("rootHtmlReady")) == 0 && !deadline.hasExpired())
         QTest::qWait(10);
     // The page laid out at the view's size.
@@ -304,13 +305,16 @@ bool ReaderPageHost::loadChapter(int spineIndex, bool offscreen)
     }
     if (answer.toInt() < 0)
         return false;
-    QDeadlineTimer deadline(30000);
+    // A chapter a busy machine lays out slowly: over half a minute beside
+    // three other tests on two processors, after the page had laid out a
+    // whole long book before it.
+    QDeadlineTimer deadline(120000);
     while (!m_sized.contains(name) && !deadline.hasExpired())
         QTest::qWait(10);
     if (!m_sized.contains(name))
         return false;
     // The frame shown and marked ready from the page's next task.
-    deadline = QDeadlineTimer(5000);
+    deadline = QDeadlineTimer(30000);
     while (!run(QStringLiteral("document.getElementById('%1').classList.contains('chapter-ready')").arg(name)).toBool()
            && !deadline.hasExpired())
         QTest::qWait(10);
