@@ -288,6 +288,14 @@ inline QStringList novelPaperAndComic()
             ProgramDriver::dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")),
             ProgramDriver::dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))};
 }
+// Their cards' names on the shelf, by tile, newest first: the comic, the
+// paper, the novel.
+inline QString novelPaperAndComicTitle(int tile)
+{
+    static const char *const titles[] = {"Captain Science 1 The Beginning; The End", "compressed.tracemonkey-pldi-09",
+                                         "Moby-Dick"};
+    return QLatin1String(titles[tile]);
+}
 
 // Whether the item lies in the shelf's panel as a person sees it: right of
 // the side column, below the app header, within the window.

@@ -972,6 +972,22 @@ std::optional<FocusedItem> shownControlPlace(const Session &session, const QStri
         [&name](const ShownItem &item) { return item.name == name && item.role != QLatin1String("label"); });
 }
 
+std::optional<FocusedItem> restingControlPlace(const Session &session, const QString &name, int timeoutMs)
+{
+    std::optional<FocusedItem> there = shownControlPlace(session, name);
+    QElapsedTimer still;
+    still.start();
+    for (;;) {
+        QTest::qWait(500);
+        const std::optional<FocusedItem> now = shownControlPlace(session, name);
+        if (now && there && now->place == there->place)
+            return now;
+        if (still.elapsed() > timeoutMs)
+            return std::nullopt;
+        there = now;
+    }
+}
+
 QStringList shownTexts(const Session &session)
 {
     QStringList texts;
@@ -1703,6 +1719,31 @@ qint64 peerFirstPage(const QString &program, const QStringList &arguments, const
         peer.waitForFinished(5000);
     }
     return ms;
+}
+
+void openShownFromShelf(Session &session, WId window, const QString &title)
+{
+    QVERIFY(window);
+    // The card is named by its book's title, and its author where it has one.
+    QString name;
+    QDeadlineTimer deadline(15000);
+    while (name.isEmpty() && !deadline.hasExpired()) {
+        for (const ShownItem &item : shownItems(session)) {
+            if (item.role != QLatin1String("label")
+                && (item.name == title || item.name.startsWith(title + QLatin1String(" by ")))) {
+                name = item.name;
+            }
+        }
+        if (name.isEmpty())
+            QTest::qWait(200);
+    }
+    QVERIFY2(!name.isEmpty(), qPrintable(QStringLiteral("the shelf shows a card of %1").arg(title)));
+    const std::optional<FocusedItem> card = restingControlPlace(session, name);
+    QVERIFY2(card, qPrintable(QStringLiteral("the card of %1 stays in one place").arg(name)));
+    click(window, Points::shelfCover(card->place));
+    QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")),
+             qPrintable(QStringLiteral("the details of %1: their \"Read\" has the keyboard").arg(title)));
+    pressKeys({QStringLiteral("space")});
 }
 
 void openFromShelf(WId window, int index, bool continueRow, QElapsedTimer *readPressed, QImage *details)

@@ -158,6 +158,10 @@ std::optional<FocusedItem> shownItemPlace(const Session &session, const QString 
 // The same, passing over text shown as a label: a card that a person clicks,
 // not the title written under it that reads the same.
 std::optional<FocusedItem> shownControlPlace(const Session &session, const QString &name);
+// The same once it stays put for half a second (the shelf's grid moves down
+// as the Continue row above it comes, later on a busy machine), waited for
+// up to `timeoutMs`; none when it does not.
+std::optional<FocusedItem> restingControlPlace(const Session &session, const QString &name, int timeoutMs = 15000);
 
 // The names and texts of what the program shows, read as a screen reader
 // reads them: its accessibility tree (over the profile's session bus, the
@@ -495,6 +499,9 @@ QPoint noteDialogUpdate(QSize window, int quoteLines = 1);
 // "Read" is pressed.
 void openFromShelf(WId window, int index, bool continueRow = false, QElapsedTimer *readPressed = nullptr,
                    QImage *details = nullptr);
+// The same for the card named `title`, clicked where the shelf shows it once
+// it stays there, as a person who waits for the shelf to stop moving.
+void openShownFromShelf(Session &session, WId window, const QString &title);
 
 // Starts a peer viewer on the same X server and times it from its start to
 // its first window that shows a page (ink, and a fair part of the window

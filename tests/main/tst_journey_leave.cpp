@@ -36,12 +36,7 @@ class JourneyLeaveTest : public JourneySteps::Journey
     // Tiles of the shelf, newest first.
     enum Tile { Comic, Paper, Novel };
     // Their books' titles, as the program names them.
-    static QString title(Tile tile)
-    {
-        static const char *const titles[] = {"Captain Science 1 The Beginning; The End",
-                                             "compressed.tracemonkey-pldi-09", "Moby-Dick"};
-        return QLatin1String(titles[tile]);
-    }
+    static QString title(Tile tile) { return JourneySteps::novelPaperAndComicTitle(tile); }
 
     // The card of the Continue row that holds the book of `tile`, counted
     // from the row's start by where the cards' Continue buttons are, as a

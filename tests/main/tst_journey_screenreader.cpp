@@ -25,14 +25,14 @@ class JourneyScreenReaderTest : public JourneySteps::Journey
     void open(Tile tile)
     {
         focusWindow(window);
-        // Once a book was read, the Continue row above the shelf moves it down.
-        openFromShelf(window, tile, m_readOnce);
+        // Once a book was read, the Continue row above the shelf moves it
+        // down as it comes: the card is clicked where the shelf shows it.
+        openShownFromShelf(session, window, JourneySteps::novelPaperAndComicTitle(tile));
         if (QTest::currentTestFailed())
             return;
         readerComes(app, seen, window);
         QVERIFY2(settle(window, 1500), "the book comes to rest");
         focusWindow(window);
-        m_readOnce = true;
     }
 
     // Leaves the book by `how` and waits for the shelf; the program still
@@ -47,8 +47,6 @@ class JourneyScreenReaderTest : public JourneySteps::Journey
             return;
         settle(window, 500);
     }
-
-    bool m_readOnce = false;
 
 private slots:
     void initTestCase()

@@ -402,18 +402,9 @@ private slots:
                     // there: the Continue row above the grid comes once the
                     // book left has kept a place (later on a busy machine),
                     // and moves the grid down as it comes.
-                    std::optional<FocusedItem> there;
-                    std::optional<FocusedItem> before;
-                    QElapsedTimer still;
-                    still.start();
-                    do {
-                        before = there;
-                        QTest::qWait(500);
-                        there = shownControlPlace(session, card);
-                    } while (!(there && before && there->place == before->place) && still.elapsed() < 15000);
-                    QVERIFY2(there && before && there->place == before->place,
-                             qPrintable(QStringLiteral("%1: the card stays in one place, last at %2")
-                                            .arg(what, describe(there))));
+                    const std::optional<FocusedItem> there = restingControlPlace(session, card);
+                    QVERIFY2(there, qPrintable(QStringLiteral("%1: the card stays in one place, last at %2")
+                                                   .arg(what, describe(shownControlPlace(session, card)))));
                     click(window, Points::shelfCover(there->place));
                     QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), qPrintable(what));
                     settle(window, 300);
