@@ -54,13 +54,7 @@ QtObject {
                 pending.calculateReadingPositionNow()
                 return
             }
-            // While a chapter is still coming in the tries wait for it: a
-            // long one beside the place read may take longer than the ten
-            // seconds of tries on a busy machine, and the place would stay
-            // unread until the next turn. A load that never ends is ended by
-            // the chapters' own watchdog.
-            if (!controller.hasNotReadyChapters())
-                pending.retryAttempts += 1
+            pending.retryAttempts += 1
             if (pending.retryAttempts < 50)
                 restart()
         }

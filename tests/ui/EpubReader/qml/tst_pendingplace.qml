@@ -20,11 +20,6 @@ TestCase {
         function calculateRatioInChapterFromPositionInBook(index, positionInBook, count) {
             return positionInBook * count - index
         }
-        // Whether the place read can be reckoned at the scroll.
-        property bool reckonable: true
-        function calculateReadingPosition(x, y) {
-            return { chapterIndex: reckonable ? 0 : -1 }
-        }
     }
     QtObject {
         id: fakeController
@@ -39,9 +34,7 @@ TestCase {
         ]
         property var jobs: []
         function onscreenChaptersMetaInfo(entries) { return entries }
-        // A chapter still coming in.
-        property bool loading: false
-        function hasNotReadyChapters() { return loading }
+        function hasNotReadyChapters() { return false }
         function postJsJob(frame, script, callback) {
             jobs = jobs.concat([{ script: script, callback: callback }])
         }
@@ -60,8 +53,6 @@ TestCase {
         fakeController.jobs = []
         fakeController.scrollPositionX = 0
         fakeController.scrollPositionY = 0
-        fakeController.loading = false
-        fakePosition.reckonable = true
     }
 
     function test_place_reckoned_where_the_page_scrolled_to_data() {
@@ -116,38 +107,5 @@ TestCase {
         verify(pending.placing)
         pending.forget()
         verify(!pending.placing)
-    }
-
-    // The place read tried again after the page scrolled while a chapter
-    // was still coming in: a long chapter beside it may take longer than
-    // the ten seconds of tries on a busy machine. The tries wait for it and
-    // the place is reckoned once it is in; with the chapters in, a place
-    // that cannot be reckoned is left after the tries.
-    function test_place_tried_again_until_the_chapters_are_in() {
-        const pending = createTemporaryObject(pendingComponent, testCase)
-        const timer = pending.retryTimer
-        // Fires the timer by hand: whether it was started again.
-        const fire = () => {
-            timer.stop()
-            timer.triggered()
-            return timer.running
-        }
-        fakeController.loading = true
-        pending.retryReadingPosition()
-        verify(timer.running)
-        // 15 seconds of tries.
-        for (let i = 0; i < 75; ++i)
-            verify(fire(), "still trying while the chapter comes in, try " + i)
-        compare(fakePosition.reckonedAt.length, 0)
-        fakeController.loading = false
-        verify(!fire())
-        compare(fakePosition.reckonedAt.length, 1)
-
-        fakePosition.reckonable = false
-        pending.retryReadingPosition()
-        for (let i = 0; i < 49; ++i)
-            verify(fire(), "try " + i)
-        verify(!fire(), "left after fifty tries")
-        compare(fakePosition.reckonedAt.length, 1)
     }
 }
