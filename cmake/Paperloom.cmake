@@ -77,9 +77,6 @@ set(PAPERLOOM_TEST_ENV
 
 set(PAPERLOOM_TEST_LAUNCHER "${CMAKE_SOURCE_DIR}/tests/run-isolated")
 
-# The common tail of the test helpers, also used directly for tests that run a
-# command: where a test program goes, its labels (DEFAULT_LABEL unless LABELS
-# are given), display or offscreen, environment.
 # Where a test program is built, and how it is linked.
 function(_paperloom_test_program target)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
@@ -92,6 +89,9 @@ function(_paperloom_test_program target)
     endif()
 endfunction()
 
+# The common tail of the test helpers, also used directly for tests that run a
+# command: where a test program goes, its labels (DEFAULT_LABEL unless LABELS
+# are given), display or offscreen, environment.
 function(_paperloom_register_test name)
     cmake_parse_arguments(arg "" "TIMEOUT;DISPLAY;DEFAULT_LABEL" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
     if(TARGET ${name})
@@ -125,16 +125,21 @@ function(_paperloom_register_test name)
 endfunction()
 
 # paperloom_add_test(<name> SOURCES ... [LIBRARIES ...] [LABELS ...] [DISPLAY]
-#                    [ENVIRONMENT ...] [TIMEOUT s] [ARGS ...])
+#                    [ENVIRONMENT ...] [TIMEOUT s] [ARGS ...] [BUILD_ONLY])
 # A QtTest executable run by CTest. Labelled "unit" unless other labels given.
+# BUILD_ONLY builds the program alone: the caller registers its runs.
 function(paperloom_add_test name)
-    cmake_parse_arguments(arg "DISPLAY" "TIMEOUT" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT;ARGS" ${ARGN})
+    cmake_parse_arguments(arg "DISPLAY;BUILD_ONLY" "TIMEOUT" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT;ARGS" ${ARGN})
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${arg_LIBRARIES})
     target_compile_definitions(${name} PRIVATE
         PAPERLOOM_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
         PAPERLOOM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         PAPERLOOM_QML_IMPORT_DIR="${PAPERLOOM_QML_IMPORT_DIR}")
+    if(arg_BUILD_ONLY)
+        _paperloom_test_program(${name})
+        return()
+    endif()
     _paperloom_register_test(${name}
         DISPLAY ${arg_DISPLAY} DEFAULT_LABEL unit
         TIMEOUT ${arg_TIMEOUT}
