@@ -10,6 +10,7 @@
 #include "epubstore.h"
 #include "qzip/qzip.h"
 #include "readerchromiumflags.h"
+#include "readerpagescripts.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QRandomGenerator>
@@ -35,9 +36,8 @@ QStringList corpusBooks()
     return QDir(sampleEpubDir()).entryList({QStringLiteral("*.epub")}, QDir::Files, QDir::Name);
 }
 
-// The functions over every chapter of every sample book run as a test of
-// their own (tst_readerpage_corpus) that CTest runs beside the rest: over
-// 20 minutes for one of them beside three other tests on two processors.
+// The function over every chapter of every sample book runs as a test of
+// its own (tst_readerpage_corpus) that CTest runs beside the rest.
 bool corpusRun()
 {
     return qEnvironmentVariableIsSet("PAPERLOOM_TEST_CORPUS");
@@ -172,10 +172,13 @@ private slots:
     void cleanupTestCase();
 
     void pageStartsUp();
+    void softwareRenderers_data();
+    void softwareRenderers();
+    void loadingDotsAsDrawn();
     void offsetsOfAFixture_data();
     void offsetsOfAFixture();
-    void corpusParagraphOffsets_data();
-    void corpusParagraphOffsets();
+    void corpusChapters_data();
+    void corpusChapters();
     void cfiGrammar_data();
     void cfiGrammar();
     void cfiRefusedTextIsReported();
@@ -183,8 +186,6 @@ private slots:
     void cfiIds();
     void cfiWritten_data();
     void cfiWritten();
-    void cfiRoundTripsOnCorpus_data();
-    void cfiRoundTripsOnCorpus();
     void navigationCfisResolve();
 
     void highlightsAndSearchMark();
@@ -216,6 +217,8 @@ private:
     int longestChapter();
     bool openFixture();
     bool openCorpus(const QString &file);
+    int checkSentenceOffsets(int index);
+    int checkCfiRoundTrips(int index, QRandomGenerator &random);
     QVariant chapter(int index, const QString &script) { return m_host->runInChapter(index, script); }
 
     QTemporaryDir m_dir;
@@ -327,6 +330,49 @@ void TestReaderPage::pageStartsUp()
     QCOMPARE(m_host->bridge()->count("error"), 0);
 }
 
+void TestReaderPage::softwareRenderers_data()
+{
+    QTest::addColumn<QByteArray>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("Mesa's llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+    QTest::newRow("Mesa's softpipe") << QByteArray("softpipe") << true;
+    QTest::newRow("SwiftShader") << QByteArray("Google SwiftShader") << true;
+    QTest::newRow("Windows without a driver") << QByteArray("GDI Generic") << true;
+    QTest::newRow("Windows' basic driver") << QByteArray("Microsoft Basic Render Driver") << true;
+    QTest::newRow("Mesa's classic rasterizer") << QByteArray("Software Rasterizer") << true;
+    QTest::newRow("Intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+    QTest::newRow("NVIDIA") << QByteArray("NVIDIA GeForce RTX 3060/PCIe/SSE2") << false;
+    // Mesa names the compiler of a real graphics processor's driver too.
+    QTest::newRow("AMD, compiled by LLVM") << QByteArray("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)") << false;
+    QTest::newRow("a virtual machine's graphics passed through") << QByteArray("virgl (Intel(R) Xe Graphics)") << false;
+}
+
+void TestReaderPage::softwareRenderers()
+{
+    QFETCH(QByteArray, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(ReaderPageScripts::isSoftwareRenderer(renderer), software);
+}
+
+// A chapter coming in shows its loading dots, which grow and shrink
+// smoothly where a graphics processor draws the page, and in steps where
+// the program draws in software.
+void TestReaderPage::loadingDotsAsDrawn()
+{
+    QVERIFY(openFixture());
+    const QVariantList dots = m_host->run(QStringLiteral(
+        "(function(){var h=createChapter('dots-probe','paperloom://reader/0/none.xhtml');"
+        "document.getElementById('content').appendChild(h);"
+        "var d=document.querySelectorAll('#dots-probe-loading-animation .sk-child');"
+        "var out=Array.prototype.map.call(d,function(e){var s=getComputedStyle(e);"
+        "return s.animationName+' '+s.animationDuration+' '+s.animationTimingFunction});"
+        "h.parentNode.removeChild(h);return out})()")).toList();
+    const QString timing = ReaderPageScripts::drawsInSoftware() ? "steps(3)" : "ease-in-out";
+    QCOMPARE(dots.size(), 3);
+    for (const QVariant &dot : dots)
+        QCOMPARE(dot.toString(), "sk-threeBounceDelay 1.4s " + timing);
+}
+
 void TestReaderPage::offsetsOfAFixture_data()
 {
     QTest::addColumn<int>("start");
@@ -368,43 +414,66 @@ void TestReaderPage::offsetsOfAFixture()
     QCOMPARE(answer.at(3).toInt(), end);
 }
 
-void TestReaderPage::corpusParagraphOffsets_data()
+void TestReaderPage::corpusChapters_data()
 {
     if (!corpusRun())
         QSKIP("every chapter of every sample book: run as tst_readerpage_corpus");
     addCorpusRows();
 }
 
-// Every sentence the book data gives, at its offsets, reads back from the
-// laid-out chapter as the same text (white space compared as spaces: the
-// book data reads line breaks as spaces and pads between paragraphs).
-void TestReaderPage::corpusParagraphOffsets()
+// Every chapter of the book laid out once, and read back two ways: its
+// sentences at the book data's offsets, and random ranges written as CFIs.
+void TestReaderPage::corpusChapters()
 {
     QFETCH(QString, book);
     QVERIFY(openCorpus(book));
+    QRandomGenerator random(4242);
     const int chapters = m_host->model()->chaptersCount();
-    int checked = 0;
+    int sentences = 0;
+    int ranges = 0;
     for (int index = 0; index < chapters; ++index) {
         QVERIFY2(m_host->loadChapter(index), qPrintable(QStringLiteral("chapter %1").arg(index)));
-        const QString path = m_host->model()->chapterPathForSpineIndex(index);
-        QVERIFY(m_nodes.contains(path));
-        const ParagraphData data = m_nodes.value(path).paragraphData;
-        const QString plain = data.plainText();
-        const QList<int> starts = data.sentenceOffsets();
-        QVariantList pairs;
-        for (int i = 0; i < starts.size(); ++i) {
-            const int s = starts.at(i);
-            const int e = i + 1 < starts.size() ? starts.at(i + 1) : int(plain.size());
-            pairs.append(QVariant(QVariantList{s, e}));
-        }
-        // In slices, so that no one script runs long on a busy machine.
-        QVariantList texts;
-        for (int from = 0; from < pairs.size(); from += 200) {
-            texts += m_host->runInChapter(index, QStringLiteral(
-                "(function(){return %1.map(function(p){var r=Paperloom.RangeOffsetUtils.createRangeByOffsets(p[0],p[1]);"
-                "return r?r.toString().replace(/\\s/g,' '):null;})})()").arg(jsonText(pairs.mid(from, 200))), 120000)
-                         .toList();
-        }
+        sentences += checkSentenceOffsets(index);
+        if (QTest::currentTestFailed())
+            return;
+        ranges += checkCfiRoundTrips(index, random);
+        if (QTest::currentTestFailed())
+            return;
+        m_host->removeChapter(index);
+    }
+    qInfo() << book << ":" << sentences << "sentences and" << ranges << "ranges in" << chapters << "chapters";
+    QCOMPARE(m_host->bridge()->count("error"), 0);
+}
+
+// Every sentence the book data gives, at its offsets, reads back from the
+// laid-out chapter as the same text (white space compared as spaces: the
+// book data reads line breaks as spaces and pads between paragraphs).
+// Answers how many were checked.
+int TestReaderPage::checkSentenceOffsets(int index)
+{
+    const QString path = m_host->model()->chapterPathForSpineIndex(index);
+    [&] { QVERIFY(m_nodes.contains(path)); }();
+    if (QTest::currentTestFailed())
+        return 0;
+    const ParagraphData data = m_nodes.value(path).paragraphData;
+    const QString plain = data.plainText();
+    const QList<int> starts = data.sentenceOffsets();
+    QVariantList pairs;
+    for (int i = 0; i < starts.size(); ++i) {
+        const int s = starts.at(i);
+        const int e = i + 1 < starts.size() ? starts.at(i + 1) : int(plain.size());
+        pairs.append(QVariant(QVariantList{s, e}));
+    }
+    // In slices, so that no one script runs long on a busy machine.
+    QVariantList texts;
+    for (int from = 0; from < pairs.size(); from += 200) {
+        texts += m_host->runInChapter(index, QStringLiteral(
+            "(function(){return %1.map(function(p){var r=Paperloom.RangeOffsetUtils.createRangeByOffsets(p[0],p[1]);"
+            "return r?r.toString().replace(/\\s/g,' '):null;})})()").arg(jsonText(pairs.mid(from, 200))), 120000)
+                     .toList();
+    }
+    int checked = 0;
+    [&] {
         QCOMPARE(texts.size(), pairs.size());
         for (int i = 0; i < pairs.size(); ++i) {
             const int s = pairs.at(i).toList().at(0).toInt();
@@ -419,10 +488,50 @@ void TestReaderPage::corpusParagraphOffsets()
         }
         // The offsets of the body's whole text end where the page's text ends.
         QVERIFY(chapter(index, "document.body.textContent.length").toInt() >= plain.size());
-        m_host->removeChapter(index);
+    }();
+    return checked;
+}
+
+// Random ranges of the chapter: written as CFIs that match the grammar, read
+// back, and resolved to the same offsets. Answers how many were checked.
+int TestReaderPage::checkCfiRoundTrips(int index, QRandomGenerator &random)
+{
+    chapter(index, QStringLiteral("Paperloom.CFI.setCFIBasePath(%1)")
+                       .arg(jsonText(m_host->model()->cfiPathForChapterIndex(index))));
+    const int length = chapter(index, "document.body.textContent.length").toInt();
+    if (length == 0)
+        return 0;
+    QVariantList pairs;
+    for (int i = 0; i < 20; ++i) {
+        const int a = random.bounded(length + 1);
+        const int b = random.bounded(length + 1);
+        pairs.append(QVariant(QVariantList{std::min(a, b), i % 4 == 0 ? std::min(a, b) : std::max(a, b)}));
     }
-    qInfo() << book << ":" << checked << "sentences in" << chapters << "chapters";
-    QCOMPARE(m_host->bridge()->count("error"), 0);
+    const QVariantList answers = chapter(index, QStringLiteral(
+        "(function(){return %1.map(function(p){var c='';try{"
+        "var r=Paperloom.RangeOffsetUtils.createRangeByOffsets(p[0],p[1]);"
+        "c=Paperloom.CFI.getCFI(r).toString();var back=Paperloom.CFI.getCFI(c).toRange();"
+        "var o=Paperloom.RangeOffsetUtils.findOffsetsByRange(back);return [c,o.startOffset,o.endOffset];"
+        "}catch(e){return [c+' '+e.message,-1,-1];}})})()")
+                                              .arg(jsonText(pairs)))
+                                     .toList();
+    int checked = 0;
+    [&] {
+        QCOMPARE(answers.size(), pairs.size());
+        const QString base = "epubcfi(" + m_host->model()->cfiPathForChapterIndex(index).section('[', 0, 0);
+        for (int i = 0; i < pairs.size(); ++i) {
+            const QVariantList answer = answers.at(i).toList();
+            const QVariantList pair = pairs.at(i).toList();
+            QVERIFY2(matchesCfiGrammar(answer.at(0).toString()), qPrintable(answer.at(0).toString()));
+            QVERIFY(answer.at(0).toString().startsWith(base));
+            QVERIFY2(answer.at(1).toInt() == pair.at(0).toInt() && answer.at(2).toInt() == pair.at(1).toInt(),
+                     qPrintable(QStringLiteral("%1-%2 came back as %3-%4 from %5")
+                                    .arg(pair.at(0).toInt()).arg(pair.at(1).toInt())
+                                    .arg(answer.at(1).toInt()).arg(answer.at(2).toInt()).arg(answer.at(0).toString())));
+            ++checked;
+        }
+    }();
+    return checked;
 }
 
 void TestReaderPage::cfiGrammar_data()
@@ -590,64 +699,6 @@ void TestReaderPage::cfiWritten()
         chapter(index, QStringLiteral("Paperloom.CFI.getCFI(eval(%1)).toString()").arg(jsonText(script))).toString();
     QCOMPARE(written, cfi);
     QVERIFY(matchesCfiGrammar(written));
-}
-
-void TestReaderPage::cfiRoundTripsOnCorpus_data()
-{
-    if (!corpusRun())
-        QSKIP("every chapter of every sample book: run as tst_readerpage_corpus");
-    addCorpusRows();
-}
-
-// Random ranges of every chapter: written as CFIs that match the grammar,
-// read back, and resolved to the same offsets.
-void TestReaderPage::cfiRoundTripsOnCorpus()
-{
-    QFETCH(QString, book);
-    QVERIFY(openCorpus(book));
-    QRandomGenerator random(4242);
-    const int chapters = m_host->model()->chaptersCount();
-    int checked = 0;
-    for (int index = 0; index < chapters; ++index) {
-        QVERIFY(m_host->loadChapter(index));
-        chapter(index, QStringLiteral("Paperloom.CFI.setCFIBasePath(%1)")
-                           .arg(jsonText(m_host->model()->cfiPathForChapterIndex(index))));
-        const int length = chapter(index, "document.body.textContent.length").toInt();
-        if (length == 0) {
-            m_host->removeChapter(index);
-            continue;
-        }
-        QVariantList pairs;
-        for (int i = 0; i < 20; ++i) {
-            const int a = random.bounded(length + 1);
-            const int b = random.bounded(length + 1);
-            pairs.append(QVariant(QVariantList{std::min(a, b), i % 4 == 0 ? std::min(a, b) : std::max(a, b)}));
-        }
-        const QVariantList answers = chapter(index, QStringLiteral(
-            "(function(){return %1.map(function(p){var c='';try{"
-            "var r=Paperloom.RangeOffsetUtils.createRangeByOffsets(p[0],p[1]);"
-            "c=Paperloom.CFI.getCFI(r).toString();var back=Paperloom.CFI.getCFI(c).toRange();"
-            "var o=Paperloom.RangeOffsetUtils.findOffsetsByRange(back);return [c,o.startOffset,o.endOffset];"
-            "}catch(e){return [c+' '+e.message,-1,-1];}})})()")
-                                                  .arg(jsonText(pairs)))
-                                         .toList();
-        QCOMPARE(answers.size(), pairs.size());
-        for (int i = 0; i < pairs.size(); ++i) {
-            const QVariantList answer = answers.at(i).toList();
-            const QVariantList pair = pairs.at(i).toList();
-            QVERIFY2(matchesCfiGrammar(answer.at(0).toString()), qPrintable(answer.at(0).toString()));
-            QVERIFY(answer.at(0).toString().startsWith("epubcfi(" + m_host->model()->cfiPathForChapterIndex(index)
-                                                                         .section('[', 0, 0)));
-            QVERIFY2(answer.at(1).toInt() == pair.at(0).toInt() && answer.at(2).toInt() == pair.at(1).toInt(),
-                     qPrintable(QStringLiteral("%1-%2 came back as %3-%4 from %5")
-                                    .arg(pair.at(0).toInt()).arg(pair.at(1).toInt())
-                                    .arg(answer.at(1).toInt()).arg(answer.at(2).toInt()).arg(answer.at(0).toString())));
-            ++checked;
-        }
-        m_host->removeChapter(index);
-    }
-    qInfo() << book << ":" << checked << "ranges";
-    QCOMPARE(m_host->bridge()->count("error"), 0);
 }
 
 // The navigation of the sample book names places by CFIs, two of them with

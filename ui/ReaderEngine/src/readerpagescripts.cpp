@@ -2,11 +2,17 @@
 
 #include "readerlayers.h"
 
+#include <algorithm>
+
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonValue>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaMethod>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QOffscreenSurface>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineScriptCollection>
 
@@ -94,6 +100,8 @@ QList<QWebEngineScript> buildScripts()
                        " && /\\/qt\\/qml\\/EpubReader\\/resources\\/root\\.html$/.test(location.pathname)) {\n")
         + resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))
         + QStringLiteral("\nvar chapterFrameSandbox = %1;\n").arg(sandbox)
+        + QStringLiteral("var softwareDrawing = %1;\n")
+              .arg(ReaderPageScripts::drawsInSoftware() ? QStringLiteral("true") : QStringLiteral("false"))
         + readerPageScript() + QStringLiteral("\n}\n");
 
     // The chapters' scripts, in every frame from the start of its document;
@@ -125,6 +133,48 @@ quint32 ReaderPageScripts::world()
 {
     // Tests take the isolated world out to show that the other layers hold.
     return ReaderLayers::scriptWorld();
+}
+
+bool ReaderPageScripts::isSoftwareRenderer(const QByteArray &renderer)
+{
+    static const char *const software[] = {"llvmpipe", "softpipe", "swiftshader", "software rasterizer",
+                                           "software renderer", "gdi generic", "basic render driver"};
+    const QByteArray name = renderer.toLower();
+    return std::any_of(std::begin(software), std::end(software),
+                       [&](const char *word) { return name.contains(word); });
+}
+
+bool ReaderPageScripts::drawsInSoftware()
+{
+    // Asked once, of a context of the program's own format: the engine draws
+    // through the same OpenGL. Without any, it draws in software too.
+    static const bool software = [] {
+        if (!qGuiApp)
+            return false;
+        QOpenGLContext *const previous = QOpenGLContext::currentContext();
+        QSurface *const previousSurface = previous ? previous->surface() : nullptr;
+        bool result = true;
+        {
+            QOpenGLContext context;
+            if (const QOpenGLContext *shared = QOpenGLContext::globalShareContext())
+                context.setFormat(shared->format());
+            QOffscreenSurface surface;
+            surface.setFormat(context.format());
+            surface.create();
+            if (context.create() && surface.isValid() && context.makeCurrent(&surface)) {
+                const GLubyte *name = context.functions()->glGetString(GL_RENDERER);
+                result = !name || isSoftwareRenderer(QByteArray(reinterpret_cast<const char *>(name)));
+                qCInfo(lcReaderPageScripts).noquote()
+                    << "Drawn by" << (name ? reinterpret_cast<const char *>(name) : "an unnamed renderer")
+                    << (result ? "(in software)" : "");
+                context.doneCurrent();
+            }
+        }
+        if (previous && previousSurface)
+            previous->makeCurrent(previousSurface);
+        return result;
+    }();
+    return software;
 }
 
 QStringList ReaderPageScripts::pageParts()

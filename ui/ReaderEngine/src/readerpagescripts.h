@@ -45,6 +45,13 @@ public:
     // resources, in the order they are joined into the page's script.
     static QStringList pageParts();
 
+    // Whether the program draws in software (no graphics processor, as on
+    // many virtual machines): the page then keeps what moves on it cheap to
+    // draw. Asked of OpenGL once, from the program's main thread.
+    static bool drawsInSoftware();
+    // Whether an OpenGL renderer of that name draws in software.
+    static bool isSoftwareRenderer(const QByteArray &renderer);
+
     // The scripts and the bridge's channel on a page (the test hosts).
     static void installOn(QWebEnginePage *page, QWebChannel *channel);
     // The scripts on a WebEngineView item, before it loads the page.

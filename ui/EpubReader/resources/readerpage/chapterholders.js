@@ -22,6 +22,10 @@ function createChapter(frameName, chapterUrl) {
         dot.className = className;
         animation.appendChild(dot);
     });
+    // Where the program draws in software (softwareDrawing, set before
+    // this script), the dots move in steps.
+    if (softwareDrawing)
+        animation.classList.add('plm-stepped');
     holder.appendChild(animation);
 
     var frame = document.createElement('iframe');
