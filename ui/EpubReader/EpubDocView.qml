@@ -492,6 +492,7 @@ FocusScope {
 
     PageTurner {
         id: pageTurner
+        objectName: "pageTurner"
         controller: epubController
         fixedSpreads: fixedSpreads
         fixedSlide: fixedSlide
