@@ -600,6 +600,7 @@ QtObject {
         if (controller.isVerticalScrollingEnabled)
             loadOrUnloadChapters()
         pending.runQueuedLoad()
+        pending.settleOwedPlace()
         turner.turnWaiting()
     }
 }

@@ -14,7 +14,8 @@ import "DocViewMath.js" as M
 // `clear()`, `take(index)` (the place pending for a chapter, now no longer
 // pending), `queue(...)`, `runQueuedLoad()`, `applyPendingPosition(index,
 // place)`, `show(...)` (go to a place now, or once the chapters are in),
-// `retryReadingPosition()`, `calculateReadingPositionNow()`.
+// `retryReadingPosition()`, `calculateReadingPositionNow()`,
+// `settleOwedPlace()` (a chapter is in).
 // `placeAsked()` tells the view that the reader went elsewhere.
 QtObject {
     id: pending
@@ -37,6 +38,9 @@ QtObject {
     // A jump asked for while chapters load waits here and runs once they are in.
     property var queuedLoad: null
     property int retryAttempts: 0
+    // The tries ran out while a chapter was still coming in (a long one,
+    // on a busy machine): the place read is reckoned once the chapters are.
+    property bool placeOwed: false
 
     signal placeAsked()
 
@@ -44,20 +48,28 @@ QtObject {
         interval: 200
         repeat: false
         onTriggered: {
-            const controller = pending.controller
-            const position = controller.readingPosition
-            const can = !controller.hasNotReadyChapters() && pending.pendingChapterIndex === -1
-                        && !controller.scrollingInProgress
-                        && position.calculateReadingPosition(controller.scrollPositionX,
-                                                             controller.scrollPositionY).chapterIndex !== -1
-            if (can) {
+            if (pending.canReckon()) {
                 pending.calculateReadingPositionNow()
                 return
             }
             pending.retryAttempts += 1
             if (pending.retryAttempts < 50)
                 restart()
+            else
+                pending.placeOwed = pending.controller.hasNotReadyChapters()
         }
+    }
+    // The place read can be worked out where the page is now.
+    function canReckon() {
+        return !controller.hasNotReadyChapters() && pendingChapterIndex === -1 && !controller.scrollingInProgress
+               && controller.readingPosition.calculateReadingPosition(controller.scrollPositionX,
+                                                                      controller.scrollPositionY).chapterIndex !== -1
+    }
+    // A chapter is in: the place read owed since the tries ran out, if the
+    // chapters are all in now.
+    function settleOwedPlace() {
+        if (placeOwed && canReckon())
+            calculateReadingPositionNow()
     }
 
     function bool(value) { return value ? "true" : "false" }
@@ -139,10 +151,12 @@ QtObject {
         const known = scrolled && isFinite(scrolled.scrollX) && isFinite(scrolled.scrollY)
         const x = known ? scrolled.scrollX : controller.scrollPositionX
         const y = known ? scrolled.scrollY : controller.scrollPositionY
+        placeOwed = false
         controller.readingPosition.calculateAndUpdateReadingPosition(x, y)
     }
     function retryReadingPosition() {
         retryAttempts = 0
+        placeOwed = false
         retryTimer.restart()
     }
     // Where the chapter starts in the page, with its entry: null when it is

@@ -20,6 +20,11 @@ TestCase {
         function calculateRatioInChapterFromPositionInBook(index, positionInBook, count) {
             return positionInBook * count - index
         }
+        // Whether the place read can be worked out at the scroll.
+        property bool reckonable: true
+        function calculateReadingPosition(x, y) {
+            return { chapterIndex: reckonable ? 0 : -1 }
+        }
     }
     QtObject {
         id: fakeController
@@ -34,7 +39,9 @@ TestCase {
         ]
         property var jobs: []
         function onscreenChaptersMetaInfo(entries) { return entries }
-        function hasNotReadyChapters() { return false }
+        // A chapter still coming in.
+        property bool loading: false
+        function hasNotReadyChapters() { return loading }
         function postJsJob(frame, script, callback) {
             jobs = jobs.concat([{ script: script, callback: callback }])
         }
@@ -53,6 +60,8 @@ TestCase {
         fakeController.jobs = []
         fakeController.scrollPositionX = 0
         fakeController.scrollPositionY = 0
+        fakeController.loading = false
+        fakePosition.reckonable = true
     }
 
     function test_place_reckoned_where_the_page_scrolled_to_data() {
@@ -107,5 +116,56 @@ TestCase {
         verify(pending.placing)
         pending.forget()
         verify(!pending.placing)
+    }
+
+    // The place read tried again after the page scrolled while a chapter was
+    // still coming in: a long chapter beside it may take longer than the ten
+    // seconds of tries on a busy machine. Once the tries run out, the place
+    // is owed and worked out as soon as the chapters are in, once.
+    function test_place_owed_after_the_tries_until_the_chapters_are_in() {
+        const pending = createTemporaryObject(pendingComponent, testCase)
+        const timer = pending.retryTimer
+        // Fires the timer by hand: whether it was started again.
+        const fire = () => {
+            timer.stop()
+            timer.triggered()
+            return timer.running
+        }
+        fakeController.loading = true
+        pending.retryReadingPosition()
+        for (let i = 0; i < 49; ++i)
+            verify(fire(), "try " + i)
+        verify(!fire(), "left after fifty tries")
+        compare(fakePosition.reckonedAt.length, 0)
+        // Another chapter in, one still coming: still owed.
+        pending.settleOwedPlace()
+        compare(fakePosition.reckonedAt.length, 0)
+        fakeController.loading = false
+        fakeController.scrollPositionX = 2000
+        pending.settleOwedPlace()
+        compare(fakePosition.reckonedAt, [[2000, 0]])
+        pending.settleOwedPlace()
+        compare(fakePosition.reckonedAt.length, 1, "worked out once")
+
+        // Tries that ran out with the chapters in owe nothing.
+        fakePosition.reckonable = false
+        pending.retryReadingPosition()
+        for (let i = 0; i < 49; ++i)
+            verify(fire(), "try " + i)
+        verify(!fire())
+        fakePosition.reckonable = true
+        pending.settleOwedPlace()
+        compare(fakePosition.reckonedAt.length, 1)
+
+        // A place worked out meanwhile pays what was owed.
+        fakeController.loading = true
+        pending.retryReadingPosition()
+        for (let i = 0; i < 50; ++i)
+            fire()
+        fakeController.loading = false
+        pending.calculateReadingPositionNow()
+        compare(fakePosition.reckonedAt.length, 2)
+        pending.settleOwedPlace()
+        compare(fakePosition.reckonedAt.length, 2)
     }
 }
