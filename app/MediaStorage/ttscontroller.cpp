@@ -7,6 +7,7 @@
 #include <QtCore/qdebug.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -296,9 +297,29 @@ void TtsController::resumePlayer()
 
 // ---------------------------------------------------------------- reading
 
+bool TtsController::holdWaitingSentence()
+{
+    if (!m_waitingForStreamId.isValid())
+        return false;
+    qDebug() << "TTS: paused while waiting for" << m_waitingForStreamId << "- held";
+    m_heldStreamId = m_waitingForStreamId;
+    setWaitingForStreamId(invalidStream);
+    return true;
+}
+
+bool TtsController::playHeldSentence()
+{
+    if (!m_heldStreamId.isValid())
+        return false;
+    const StreamId held = std::exchange(m_heldStreamId, invalidStream);
+    startPlayStream(held);
+    return true;
+}
+
 void TtsController::startPlaying(int chapterIndex, int startOffset, VoiceMetaData voiceMetadata)
 {
     m_emptyChaptersInARow = 0;
+    m_heldStreamId = invalidStream;
     if (!m_voiceMetadata.areVoiceParametersEqual(voiceMetadata)) {
         cancelPendingOn(engineForVoice(m_voiceMetadata));
         m_ttsDataCache.clear();
@@ -443,6 +464,7 @@ void TtsController::clearOldCacheAndPreloadNextSentences(const StreamId &streamI
 
 void TtsController::startPlayStream(const StreamId &streamId)
 {
+    m_heldStreamId = invalidStream;
     setWaitingForStreamId(invalidStream);
     qDebug() << "Stopping current TTS and playing new one. Stream ID:" << streamId << " m_currentStreamId: "
              << m_currentStreamId;
@@ -661,6 +683,7 @@ void TtsController::stopPlayerAndClearCachesAndRequests()
     m_ttsDataCache.clear();
     setWaitingForStreamId(invalidStream);
     m_currentStreamId = invalidStream;
+    m_heldStreamId = invalidStream;
     m_pendingRequests.clear();
     m_issuedRequestIds.clear();
 }

@@ -100,6 +100,14 @@ public:
     Q_INVOKABLE bool isPausedOrPlaying() const;
     Q_INVOKABLE int currentChapterIndex() const;
     Q_INVOKABLE void updateTtsSentenceHighlight();
+    // Pause pressed while the voice waits for its next sentence (the player
+    // is stopped between two): the sentence is held, kept as it comes and
+    // not played when it does. Answers whether one was waited for.
+    Q_INVOKABLE bool holdWaitingSentence();
+    Q_INVOKABLE bool holdsSentence() const { return m_heldStreamId.isValid(); }
+    // Reading on from the held sentence (played, or waited for again);
+    // answers whether one was held.
+    Q_INVOKABLE bool playHeldSentence();
 
     // Native members, public for the reader's native controllers and tests.
     void startPlayStream(const StreamId &streamId);
@@ -110,6 +118,7 @@ public:
     void playNextSentence(const StreamId &streamId, bool isForward);
     StreamId currentStreamId() const { return m_currentStreamId; }
     StreamId waitingForStreamId() const { return m_waitingForStreamId; }
+    StreamId heldStreamId() const { return m_heldStreamId; }
     QList<StreamId> cachedStreamIds() const { return m_ttsDataCache.keys(); }
     const PendingTtsRequests &pendingRequests() const { return m_pendingRequests; }
     VoiceMetaData voiceMetadata() const { return m_voiceMetadata; }
@@ -157,6 +166,7 @@ private:
     VoiceMetaData m_voiceMetadata;
     StreamId m_waitingForStreamId{-1, -1, -1};
     StreamId m_currentStreamId{-1, -1, -1};
+    StreamId m_heldStreamId{-1, -1, -1};
     int m_localBookId = -1;
     QList<int> m_narratedChapters;
     int m_emptyChaptersInARow = 0;

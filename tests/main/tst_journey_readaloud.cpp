@@ -127,6 +127,7 @@ private slots:
         const QImage stopped = grab(window);
         QTest::qWait(3000);
         const QImage stillStopped = keepPicture(QStringLiteral("readaloud-3"), window);
+        keepOutput(app, seen, QStringLiteral("readaloud-3"));
         QVERIFY(differingShare(pageArea(stopped), pageArea(stillStopped)) < 0.0005);
         QVERIFY(spokenTexts(fake).size() <= askedBefore + 1);
         stop(app);

@@ -1179,7 +1179,8 @@ EpubCppController {
         if (isFixedLayout) {
             narration.inView(chapters => {
                 if (chapters[ttsController.currentChapterIndex()]) {
-                    ttsController.resumePlayer()
+                    if (!ttsController.playHeldSentence())
+                        ttsController.resumePlayer()
                 } else {
                     ttsController.stopPlayerAndClearCachesAndRequests()
                     readInView(chapters)
@@ -1192,10 +1193,10 @@ EpubCppController {
             return
         }
         _withPositionBounds(bounds => {
-            if (ttsSentenceInView(bounds))
-                ttsController.resumePlayer()
-            else
+            if (!ttsSentenceInView(bounds))
                 startTtsFromReadingPosition()
+            else if (!ttsController.playHeldSentence())
+                ttsController.resumePlayer()
         })
     }
 

@@ -16,7 +16,7 @@ QtObject {
         const tts = controller.ttsController
         if (controller.narrates)
             controller.narration.play()
-        else if (MediaStore.isPaused(tts.playerId))
+        else if (MediaStore.isPaused(tts.playerId) || tts.holdsSentence())
             controller.unPauseTts()
         else
             controller.startTtsFromReadingPosition()
@@ -33,6 +33,10 @@ QtObject {
                 MediaStore.pause(tts.playerId)
             else if (tts.synthInProgress)
                 tts.stopPlayerAndClearCachesAndRequests()
+        } else {
+            // Between two sentences the voice's player is stopped, waiting
+            // for the next one: that one is held, not played when it comes.
+            tts.holdWaitingSentence()
         }
     }
     function voiceActive() {

@@ -248,6 +248,60 @@ private slots:
         QCOMPARE(other.cachedStreamIds().size(), 1);
     }
 
+    // Pause pressed between two sentences, while the voice waits for the
+    // next one: it is kept as it comes, not played, until reading goes on;
+    // reading started anew lets it go.
+    void pauseBetweenSentencesHolds()
+    {
+        AudioRecorder recorder;
+        m_remote->answerAtOnce = true;
+        TtsController c;
+        c.setLocalBookId(3);
+        c.setParagraphsForChapter(0, paragraphs(fishText));
+        QVERIFY(!c.holdWaitingSentence());
+        c.startPlaying(0, 0, voice());
+        QTRY_COMPARE(c.cachedStreamIds().size(), 5);
+        QTRY_COMPARE(recorder.allBytes(), ScriptedEngine::pcmFor(m_remote->requests.at(0)));
+        // The five made at once play; the sixth is slow to come.
+        for (int played = 1; played <= 4; ++played) {
+            recorder.playAll();
+            QTRY_COMPARE(c.currentStreamId().startOffsetInChapter, m_remote->requests.at(played).startOffsetInChapter);
+        }
+        m_remote->answerAtOnce = false;
+        recorder.playAll();
+        QTRY_VERIFY(c.synthInProgress());
+        const StreamId sixth = c.waitingForStreamId();
+        const QByteArray before = recorder.allBytes();
+
+        QVERIFY(c.holdWaitingSentence());
+        QVERIFY(!c.synthInProgress());
+        QCOMPARE(c.heldStreamId(), sixth);
+        int asked = -1;
+        for (int i = 0; i < m_remote->requests.size(); ++i)
+            if (m_remote->requests.at(i).startOffsetInChapter == sixth.startOffsetInChapter)
+                asked = i;
+        QVERIFY(asked >= 0);
+        m_remote->answer(m_remote->requests.at(asked));
+        QTest::qWait(50);
+        QCOMPARE(recorder.allBytes(), before);
+        QVERIFY(c.cachedStreamIds().contains(sixth));
+        QVERIFY(c.holdsSentence());
+
+        QVERIFY(c.playHeldSentence());
+        QVERIFY(!c.holdsSentence());
+        QCOMPARE(c.currentStreamId(), sixth);
+        QTRY_COMPARE(recorder.allBytes(), before + ScriptedEngine::pcmFor(m_remote->requests.at(asked)));
+        QVERIFY(!c.playHeldSentence());
+
+        // Held, then read from elsewhere: nothing held is played later.
+        recorder.playAll();
+        QTRY_VERIFY(c.synthInProgress());
+        QVERIFY(c.holdWaitingSentence());
+        c.startPlaying(0, 0, voice());
+        QVERIFY(!c.holdsSentence());
+        QVERIFY(!c.playHeldSentence());
+    }
+
     void highlightsFollowPlayback()
     {
         AudioRecorder recorder;

@@ -35,7 +35,7 @@ Item {
     function start() {
         playing = true
         const view = tableView
-        if (MediaStore.isPaused(view.playerId)) {
+        if (MediaStore.isPaused(view.playerId) || view.ttsController.holdsSentence()) {
             view.ttsController.unPauseTts()
             return
         }
@@ -47,6 +47,9 @@ Item {
         playing = false
         tableView.ttsController.cancelPendingStart()
         MediaStore.pause(tableView.playerId)
+        // Between two sentences the player is stopped, waiting for the
+        // next one: that one is held, not played when it comes.
+        tableView.ttsController.holdWaitingSentence()
     }
 
     function previous() {
