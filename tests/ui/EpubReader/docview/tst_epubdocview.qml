@@ -58,6 +58,17 @@ TestCase {
         tryVerify(() => child(name).enabled, 30000, name + " can turn: " + arrowState(name))
         mouseClick(child(name))
     }
+    // A click on the next-page arrow, and the wait until the place read is
+    // on and the view quiet. A turn into a chapter still loading beside
+    // waits for it, and the place read follows the page's report of its
+    // scroll, which comes with a frame after the scroll is done.
+    function clickOn() {
+        const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
+        clickArrow("nextChapterButton")
+        tryVerify(() => position().chapterIndex !== before.chapter || view.currentScreenInChapter !== before.screen,
+                  30000, "turned on from " + JSON.stringify(before))
+        settle()
+    }
     function arrowState(name) {
         const b = child(name), c = controller(), p = c.readingPosition
         return JSON.stringify({ visible: b.visible, enabled: b.enabled, nav: view.navigationInProgress,
@@ -231,11 +242,8 @@ TestCase {
         // slowly the page answers: back at the first layout the first page
         // comes back.
         view.layoutRunInterval = 600000
-        const next = child("nextChapterButton")
-        mouseClick(next)
-        settle()
-        mouseClick(next)
-        settle()
+        clickOn()
+        clickOn()
         const chapter = position().chapterIndex
         const positionInBook = position().pagePositionInBook
         verify(positionInBook > 0)
@@ -687,10 +695,8 @@ TestCase {
 
     function test_l_render_process_killed_comes_back() {
         open("childrens-literature.epub")
-        clickArrow("nextChapterButton")
-        settle()
-        clickArrow("nextChapterButton")
-        settle()
+        clickOn()
+        clickOn()
         const chapter = position().chapterIndex
         const screen = view.currentScreenInChapter
         const pid = child("webView").renderProcessPid
@@ -717,10 +723,8 @@ TestCase {
     function test_l_render_process_killed_back_within_seconds(data) {
         open("childrens-literature.epub")
         // To the long chapter, past the cover and the contents.
-        clickArrow("nextChapterButton")
-        settle()
-        clickArrow("nextChapterButton")
-        settle()
+        clickOn()
+        clickOn()
         compare(position().chapterIndex, 2)
         const next = child("nextChapterButton")
         for (let i = 0; i < data.turns; ++i) {
@@ -765,8 +769,7 @@ TestCase {
     // it was.
     function test_l_render_process_killed_page_without_scripts() {
         open("childrens-literature.epub")
-        clickArrow("nextChapterButton")
-        settle()
+        clickOn()
         const chapter = position().chapterIndex
         const screen = view.currentScreenInChapter
         const webView = child("webView")
@@ -802,8 +805,7 @@ TestCase {
     // shown instead of reloading for ever, and keeps its reading position.
     function test_l_render_process_killed_twice_stops() {
         open("childrens-literature.epub")
-        clickArrow("nextChapterButton")
-        settle()
+        clickOn()
         const chapter = position().chapterIndex
         const at = position().pagePositionInBook
         const saved = createTemporaryObject(spyComponent, testCase, { target: view,
@@ -847,8 +849,7 @@ TestCase {
     }
     function test_l_render_process_killed_report_lost(data) {
         open("childrens-literature.epub")
-        clickArrow("nextChapterButton")
-        settle()
+        clickOn()
         const chapter = position().chapterIndex
         const screen = view.currentScreenInChapter
         const loading = child("chapterLoading")
@@ -1009,8 +1010,7 @@ TestCase {
 
     function test_s_space_turns_only_with_the_focus_in_the_view() {
         open("childrens-literature.epub")
-        clickArrow("nextChapterButton")
-        settle()
+        clickOn()
         const x = controller().scrollPositionX
         elsewhere.forceActiveFocus()
         verify(!view.activeFocus)

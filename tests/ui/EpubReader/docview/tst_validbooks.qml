@@ -1051,6 +1051,9 @@ TestCase {
                     of = view.screensInChapter
             }
         }
+        // The place read follows the page's report of the last scroll, which
+        // comes with a frame after it, and a long chapter's being in.
+        tryVerify(() => position().chapterIndex === last, 30000, JSON.stringify(seen))
         settle()
         compare(position().chapterIndex, last, JSON.stringify(seen))
         // Each press turned a screen on, none twice (the chapters lie
