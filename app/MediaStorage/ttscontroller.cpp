@@ -148,6 +148,7 @@ void TtsController::onPlayerStateChanged(PlayerIdType playerId, MediaStore::Play
     const StreamId s = *eventData->streamId;
     switch (state) {
     case MediaStore::Playing: {
+        m_pauseAsked = false;
         const auto it = m_paragraphsByChapterIndex.constFind(s.chapterIndex);
         if (it == m_paragraphsByChapterIndex.constEnd())
             return;
@@ -163,7 +164,11 @@ void TtsController::onPlayerStateChanged(PlayerIdType playerId, MediaStore::Play
         m_lastHighlightedWordIndex = -1;
         m_wordHighlightTimer.stop();
         clearOldCacheAndPreloadNextSentences(s);
+        // The sentence ended as the reader paused: the pause reached a
+        // player with nothing left to play, and the next one waits.
+        m_holdingOn = std::exchange(m_pauseAsked, false);
         playNextSentence(s, true);
+        m_holdingOn = false;
         break;
     case MediaStore::Stopped:
         clearTtsHighlights(s.chapterIndex);
@@ -297,8 +302,9 @@ void TtsController::resumePlayer()
 
 // ---------------------------------------------------------------- reading
 
-bool TtsController::holdWaitingSentence()
+bool TtsController::holdNextSentence()
 {
+    m_pauseAsked = true;
     if (!m_waitingForStreamId.isValid())
         return false;
     qDebug() << "TTS: paused while waiting for" << m_waitingForStreamId << "- held";
@@ -319,7 +325,8 @@ bool TtsController::playHeldSentence()
 void TtsController::startPlaying(int chapterIndex, int startOffset, VoiceMetaData voiceMetadata)
 {
     m_emptyChaptersInARow = 0;
-    m_heldStreamId = invalidStream;
+    if (!m_holdingOn)
+        m_heldStreamId = invalidStream;
     if (!m_voiceMetadata.areVoiceParametersEqual(voiceMetadata)) {
         cancelPendingOn(engineForVoice(m_voiceMetadata));
         m_ttsDataCache.clear();
@@ -464,8 +471,13 @@ void TtsController::clearOldCacheAndPreloadNextSentences(const StreamId &streamI
 
 void TtsController::startPlayStream(const StreamId &streamId)
 {
-    m_heldStreamId = invalidStream;
     setWaitingForStreamId(invalidStream);
+    if (m_holdingOn) {
+        qDebug() << "TTS: paused as a sentence ended; the next," << streamId << "- held";
+        m_heldStreamId = streamId;
+        return;
+    }
+    m_heldStreamId = invalidStream;
     qDebug() << "Stopping current TTS and playing new one. Stream ID:" << streamId << " m_currentStreamId: "
              << m_currentStreamId;
     if (streamId == m_currentStreamId)
@@ -684,6 +696,7 @@ void TtsController::stopPlayerAndClearCachesAndRequests()
     setWaitingForStreamId(invalidStream);
     m_currentStreamId = invalidStream;
     m_heldStreamId = invalidStream;
+    m_pauseAsked = false;
     m_pendingRequests.clear();
     m_issuedRequestIds.clear();
 }

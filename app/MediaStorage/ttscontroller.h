@@ -100,10 +100,11 @@ public:
     Q_INVOKABLE bool isPausedOrPlaying() const;
     Q_INVOKABLE int currentChapterIndex() const;
     Q_INVOKABLE void updateTtsSentenceHighlight();
-    // Pause pressed while the voice waits for its next sentence (the player
-    // is stopped between two): the sentence is held, kept as it comes and
-    // not played when it does. Answers whether one was waited for.
-    Q_INVOKABLE bool holdWaitingSentence();
+    // Pause pressed. The sentence the voice waits for (the player is
+    // stopped between two), or the next one should the sentence playing end
+    // before the player takes the pause, is held: kept as it comes and not
+    // played when it does. Answers whether one was waited for.
+    Q_INVOKABLE bool holdNextSentence();
     Q_INVOKABLE bool holdsSentence() const { return m_heldStreamId.isValid(); }
     // Reading on from the held sentence (played, or waited for again);
     // answers whether one was held.
@@ -167,6 +168,11 @@ private:
     StreamId m_waitingForStreamId{-1, -1, -1};
     StreamId m_currentStreamId{-1, -1, -1};
     StreamId m_heldStreamId{-1, -1, -1};
+    // A pause was asked for and the player has not played since.
+    bool m_pauseAsked = false;
+    // The sentence after one that ended as the pause was asked for is being
+    // found: it is held, not played.
+    bool m_holdingOn = false;
     int m_localBookId = -1;
     QList<int> m_narratedChapters;
     int m_emptyChaptersInARow = 0;

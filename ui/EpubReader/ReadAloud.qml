@@ -35,8 +35,9 @@ QtObject {
                 tts.stopPlayerAndClearCachesAndRequests()
         } else {
             // Between two sentences the voice's player is stopped, waiting
-            // for the next one: that one is held, not played when it comes.
-            tts.holdWaitingSentence()
+            // for the next one, and a sentence may end as the pause comes:
+            // the next one is held, not played when it comes.
+            tts.holdNextSentence()
         }
     }
     function voiceActive() {

@@ -258,7 +258,7 @@ private slots:
         TtsController c;
         c.setLocalBookId(3);
         c.setParagraphsForChapter(0, paragraphs(fishText));
-        QVERIFY(!c.holdWaitingSentence());
+        QVERIFY(!c.holdNextSentence());
         c.startPlaying(0, 0, voice());
         QTRY_COMPARE(c.cachedStreamIds().size(), 5);
         QTRY_COMPARE(recorder.allBytes(), ScriptedEngine::pcmFor(m_remote->requests.at(0)));
@@ -273,7 +273,7 @@ private slots:
         const StreamId sixth = c.waitingForStreamId();
         const QByteArray before = recorder.allBytes();
 
-        QVERIFY(c.holdWaitingSentence());
+        QVERIFY(c.holdNextSentence());
         QVERIFY(!c.synthInProgress());
         QCOMPARE(c.heldStreamId(), sixth);
         int asked = -1;
@@ -296,10 +296,49 @@ private slots:
         // Held, then read from elsewhere: nothing held is played later.
         recorder.playAll();
         QTRY_VERIFY(c.synthInProgress());
-        QVERIFY(c.holdWaitingSentence());
+        QVERIFY(c.holdNextSentence());
         c.startPlaying(0, 0, voice());
         QVERIFY(!c.holdsSentence());
         QVERIFY(!c.playHeldSentence());
+    }
+
+    // Pause pressed as a sentence ends: the player has nothing left to
+    // pause, and the next sentence waits for play. A pause the player took
+    // and a play after it leave reading to go on as before.
+    void pauseAsASentenceEndsHolds()
+    {
+        AudioRecorder recorder;
+        m_remote->answerAtOnce = true;
+        TtsController c;
+        c.setLocalBookId(4);
+        c.setParagraphsForChapter(0, paragraphs(fishText));
+        c.startPlaying(0, 0, voice());
+        QTRY_COMPARE(c.cachedStreamIds().size(), 5);
+        QTRY_COMPARE(recorder.allBytes(), ScriptedEngine::pcmFor(m_remote->requests.at(0)));
+        MediaStore *store = MediaStore::instance();
+
+        // Paused and played again by the player: the end goes on.
+        QVERIFY(!c.holdNextSentence());
+        store->pause(c.playerId());
+        QTRY_VERIFY(store->isPaused(c.playerId()));
+        store->resume(c.playerId());
+        QTRY_VERIFY(store->isPlaying(c.playerId()));
+        recorder.playAll();
+        QTRY_COMPARE(c.currentStreamId().startOffsetInChapter, m_remote->requests.at(1).startOffsetInChapter);
+        QVERIFY(!c.holdsSentence());
+
+        // The pause asked for as the second sentence ends.
+        QTRY_VERIFY(recorder.allBytes().size() > ScriptedEngine::pcmFor(m_remote->requests.at(0)).size());
+        QVERIFY(!c.holdNextSentence());
+        recorder.playAll();
+        QTRY_VERIFY(c.holdsSentence());
+        QCOMPARE(c.heldStreamId().startOffsetInChapter, m_remote->requests.at(2).startOffsetInChapter);
+        const QByteArray before = recorder.allBytes();
+        QTest::qWait(50);
+        QCOMPARE(recorder.allBytes(), before);
+        QVERIFY(c.playHeldSentence());
+        QTRY_COMPARE(c.currentStreamId().startOffsetInChapter, m_remote->requests.at(2).startOffsetInChapter);
+        QTRY_COMPARE(recorder.allBytes(), before + ScriptedEngine::pcmFor(m_remote->requests.at(2)));
     }
 
     void highlightsFollowPlayback()

@@ -48,8 +48,9 @@ Item {
         tableView.ttsController.cancelPendingStart()
         MediaStore.pause(tableView.playerId)
         // Between two sentences the player is stopped, waiting for the
-        // next one: that one is held, not played when it comes.
-        tableView.ttsController.holdWaitingSentence()
+        // next one, and a sentence may end as the pause comes: the next one
+        // is held, not played when it comes.
+        tableView.ttsController.holdNextSentence()
     }
 
     function previous() {
