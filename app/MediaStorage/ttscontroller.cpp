@@ -294,6 +294,7 @@ void TtsController::updateTtsSentenceHighlight()
 
 void TtsController::resumePlayer()
 {
+    m_pauseAsked = false;
     if (m_playerId.playerId != -1)
         MediaStore::instance()->resume(m_playerId);
     else
@@ -318,6 +319,7 @@ bool TtsController::playHeldSentence()
     if (!m_heldStreamId.isValid())
         return false;
     const StreamId held = std::exchange(m_heldStreamId, invalidStream);
+    m_pauseAsked = false;
     startPlayStream(held);
     return true;
 }
