@@ -65,6 +65,18 @@ private:
         return qobject_cast<TtsVoicePlayer *>(MediaStore::instance()->playerForId(c.playerId()));
     }
 
+    // Reads the fish from the start with a voice that answers at once: the
+    // first five sentences made, the first of them reaching the speaker.
+    void readFishAnsweredAtOnce(TtsController &c, const AudioRecorder &recorder, int localBookId)
+    {
+        m_remote->answerAtOnce = true;
+        c.setLocalBookId(localBookId);
+        c.setParagraphsForChapter(0, paragraphs(fishText));
+        c.startPlaying(0, 0, voice());
+        QTRY_COMPARE(c.cachedStreamIds().size(), 5);
+        QTRY_COMPARE(recorder.allBytes(), ScriptedEngine::pcmFor(m_remote->requests.at(0)));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -254,14 +266,10 @@ private slots:
     void pauseBetweenSentencesHolds()
     {
         AudioRecorder recorder;
-        m_remote->answerAtOnce = true;
         TtsController c;
-        c.setLocalBookId(3);
-        c.setParagraphsForChapter(0, paragraphs(fishText));
         QVERIFY(!c.holdNextSentence());
-        c.startPlaying(0, 0, voice());
-        QTRY_COMPARE(c.cachedStreamIds().size(), 5);
-        QTRY_COMPARE(recorder.allBytes(), ScriptedEngine::pcmFor(m_remote->requests.at(0)));
+        readFishAnsweredAtOnce(c, recorder, 3);
+        QVERIFY(!QTest::currentTestFailed());
         // The five made at once play; the sixth is slow to come.
         for (int played = 1; played <= 4; ++played) {
             recorder.playAll();
@@ -308,13 +316,9 @@ private slots:
     void pauseAsASentenceEndsHolds()
     {
         AudioRecorder recorder;
-        m_remote->answerAtOnce = true;
         TtsController c;
-        c.setLocalBookId(4);
-        c.setParagraphsForChapter(0, paragraphs(fishText));
-        c.startPlaying(0, 0, voice());
-        QTRY_COMPARE(c.cachedStreamIds().size(), 5);
-        QTRY_COMPARE(recorder.allBytes(), ScriptedEngine::pcmFor(m_remote->requests.at(0)));
+        readFishAnsweredAtOnce(c, recorder, 4);
+        QVERIFY(!QTest::currentTestFailed());
         MediaStore *store = MediaStore::instance();
 
         // Paused and played again by the player: the end goes on.
