@@ -295,6 +295,8 @@ void TtsController::updateTtsSentenceHighlight()
 void TtsController::resumePlayer()
 {
     m_pauseAsked = false;
+    if (playHeldSentence())
+        return;
     if (m_playerId.playerId != -1)
         MediaStore::instance()->resume(m_playerId);
     else

@@ -90,6 +90,7 @@ public:
     Q_INVOKABLE void clearParagraphsForChapterIndex(int chapterIndex);
     Q_INVOKABLE bool isCurrentTtsPlaybackInRange(int chapterIndex, int startOffsetInChapter, int endOffsetInChapter);
     Q_INVOKABLE void startPlaying(int chapterIndex, int startOffset, VoiceMetaData voiceMetadata);
+    // Reading on after a pause: the held sentence, if one is, else the player.
     Q_INVOKABLE void resumePlayer();
     Q_INVOKABLE void handleVoiceParametersChanges(VoiceMetaData voiceMetadata);
     Q_INVOKABLE void playPreviousSentence();

@@ -1179,8 +1179,7 @@ EpubCppController {
         if (isFixedLayout) {
             narration.inView(chapters => {
                 if (chapters[ttsController.currentChapterIndex()]) {
-                    if (!ttsController.playHeldSentence())
-                        ttsController.resumePlayer()
+                    ttsController.resumePlayer()
                 } else {
                     ttsController.stopPlayerAndClearCachesAndRequests()
                     readInView(chapters)
@@ -1193,10 +1192,10 @@ EpubCppController {
             return
         }
         _withPositionBounds(bounds => {
-            if (!ttsSentenceInView(bounds))
-                startTtsFromReadingPosition()
-            else if (!ttsController.playHeldSentence())
+            if (ttsSentenceInView(bounds))
                 ttsController.resumePlayer()
+            else
+                startTtsFromReadingPosition()
         })
     }
 

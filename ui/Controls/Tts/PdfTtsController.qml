@@ -160,7 +160,7 @@ TtsController {
         if (!isCurrentTtsPlaybackInRange(currentChapterIndex, startEndOffsets.startOffsetInPlainText,
                                          startEndOffsets.endOffsetInPlainText))
             startTtsFromReadingPosition()
-        else if (!playHeldSentence())
+        else
             resumePlayer()
     }
 
