@@ -1118,6 +1118,9 @@ void TestReaderPage::links()
     QVERIFY(openFixture());
     const int index = fixtureIndex("links.xhtml");
     QVERIFY(m_host->loadChapter(index));
+    // A mark on the chapter's document: gone if a click made the frame load
+    // a document again.
+    chapter(index, "document.documentElement.setAttribute('data-kept', 'yes')");
     const QStringList clicked{"internal", "external", "relative-web", "mail", "phone", "script", "empty", "inside"};
     for (const QString &id : clicked)
         chapter(index, QStringLiteral("document.getElementById(%1).click()").arg(jsonText(id)));
@@ -1144,9 +1147,11 @@ void TestReaderPage::links()
     QCOMPARE(calls.at(4).argument.toMap().value("external").toBool(), true);
     QCOMPARE(calls.at(5).argument.toMap().value("url").toString(), base + "links.xhtml#mixed");
     QCOMPARE(calls.at(5).argument.toMap().value("external").toBool(), false);
-    // javascript: ran nothing, and the chapter never navigated.
+    // javascript: ran nothing, and the chapter never navigated: not even
+    // the empty link, which names the chapter itself, loaded it again.
     QCOMPARE(m_host->bridge()->count("log"), 0);
     QVERIFY(chapter(index, "document.URL").toString().endsWith("links.xhtml"));
+    QCOMPARE(chapter(index, "document.documentElement.getAttribute('data-kept')").toString(), QString("yes"));
     const QStringList kinds = chapter(index, "['', ' ', '#a', 'a.xhtml', '//x.org', 'HTTPS://x', 'http://x', "
                                              "'mailto:a', 'tel:1', 'javascript:x', 'data:x', 'c:/x'].map("
                                              "Paperloom.Links.kindOf)")

@@ -61,18 +61,20 @@ Paperloom.Links = (function () {
         document.addEventListener('click', function (event) {
             if (event.defaultPrevented)
                 return;
-            const bridge = window.qtBridge;
-            if (!bridge || typeof bridge.didClickLink !== 'function')
-                return;
             const link = linkAround(event.target);
             if (!link)
+                return;
+            // Whatever the link is, the frame does not follow it: an empty
+            // one would load the chapter again, without the reader's state.
+            event.preventDefault();
+            const bridge = window.qtBridge;
+            if (!bridge || typeof bridge.didClickLink !== 'function')
                 return;
             const href = link.getAttribute('href') !== null ? link.getAttribute('href')
                                                             : link.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
             const kind = handedToSystem(href) ? 'external' : kindOf(href);
             if (kind === 'ignore')
                 return;
-            event.preventDefault();
             let url;
             try {
                 url = kind === 'internal' ? inBook(href.trim(), document.baseURI)
