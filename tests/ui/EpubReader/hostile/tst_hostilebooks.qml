@@ -517,8 +517,9 @@ TestCase {
 
     // ---- Each hostile chapter ----------------------------------------------------
 
-    // Each row: its chapter, and the tags of the book's scripts in it that
-    // run once nothing of the engine or of the served bytes stops them.
+    // Each row: its chapter, the tags of the book's scripts in it that run
+    // once nothing of the engine or of the served bytes stops them, and
+    // those the reader's own scripts hold back even then.
     function test_a_hostile_chapter_data() {
         return [
             { tag: "script file, XHTML", file: "script-file.xhtml", runs: ["script-file"] },
@@ -534,8 +535,10 @@ TestCase {
             { tag: "XML page made by a style sheet in a frame", file: "frame-xslt.xhtml", runs: ["xslt"] },
             { tag: "inline handler, XHTML", file: "handler.xhtml", runs: ["handler-x"] },
             { tag: "inline handler, HTML", file: "handler.html", runs: ["handler-h"] },
-            { tag: "javascript: link, XHTML", file: "link.xhtml", click: "link", runs: ["link-x"] },
-            { tag: "javascript: link, HTML", file: "link.html", click: "link", runs: ["link-h"] },
+            // A click on a javascript: link is kept from following it by the
+            // reader's own links script, the engine's layers out or not.
+            { tag: "javascript: link, XHTML", file: "link.xhtml", click: "link", runs: [], held: ["link-x"] },
+            { tag: "javascript: link, HTML", file: "link.html", click: "link", runs: [], held: ["link-h"] },
             { tag: "inline SVG script, XHTML", file: "inline-svg.xhtml", runs: ["inline-svg-x"] },
             { tag: "inline SVG script, HTML", file: "inline-svg.html", runs: ["inline-svg-h"] },
             { tag: "XSLT type after another pseudo-attribute", file: "xslt-data-type.xhtml", runs: ["xslt"] },
@@ -635,6 +638,8 @@ TestCase {
             // (and those of the chapters loaded beside it)...
             for (const tag of data.runs)
                 verify(ran.hasOwnProperty(tag), tag + " did not run; what ran: " + Object.keys(ran).join(" "))
+            for (const tag of data.held || [])
+                verify(!ran.hasOwnProperty(tag), tag + " ran")
             for (const tag in ran) {
                 // ...and found the reader only where it is in their world
                 // (the chapter's own functions too, where they came first).
