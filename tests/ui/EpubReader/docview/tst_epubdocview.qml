@@ -325,13 +325,8 @@ TestCase {
         open("moby-dick.epub")
         view.layoutRunInterval = 600000
         // On page by page until well inside a chapter of several pages.
-        for (let turns = 0; turns < 60 && view.currentScreenInChapter < 3; ++turns) {
-            const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
-            clickArrow("nextChapterButton")
-            tryVerify(() => position().chapterIndex !== before.chapter
-                            || view.currentScreenInChapter !== before.screen, 20000, "turned on")
-            settle()
-        }
+        for (let turns = 0; turns < 60 && view.currentScreenInChapter < 3; ++turns)
+            clickOn()
         verify(view.currentScreenInChapter >= 3, "a page deep in a chapter")
         drained()
         const chapter = position().chapterIndex
@@ -1231,13 +1226,8 @@ TestCase {
     function toLastPageOf(chapter) {
         const there = () => loadedIndexes().indexOf(chapter + 1) !== -1 && position().chapterIndex === chapter
                             && view.currentScreenInChapter === view.screensInChapter - 1
-        for (let turns = 0; turns < 40 && !there(); ++turns) {
-            const before = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
-            clickArrow("nextChapterButton")
-            tryVerify(() => position().chapterIndex !== before.chapter
-                            || view.currentScreenInChapter !== before.screen, 20000, "turned on")
-            settle()
-        }
+        for (let turns = 0; turns < 40 && !there(); ++turns)
+            clickOn()
         verify(there(), "on the last page of chapter " + chapter + ", the next loaded: " + loadedIndexes())
         verify(!firstTextShown(chapter + 1), "the next chapter is not shown yet")
     }
