@@ -239,8 +239,11 @@ QHash<QString, QString> parseTagAttributes(const QString &tag)
     return attributes;
 }
 
-QMap<int, QString> chapterParagraphs(const QByteArray &bytes, bool isXhtml)
+// `refused` tells whether the HTML parser refused the chapter (see
+// MaxParsedTreeBytes): the reader shows the notice in its place.
+QMap<int, QString> chapterParagraphs(const QByteArray &bytes, bool isXhtml, bool *refused)
 {
+    *refused = false;
     if (isXhtml) {
         QString error;
         auto paragraphs = Private::extractParagraphsFromXhtml(bytes, &error);
@@ -249,7 +252,7 @@ QMap<int, QString> chapterParagraphs(const QByteArray &bytes, bool isXhtml)
         // What follows an XML error would be lost: read the chapter as HTML.
         qCWarning(lcEpub) << "Chapter is not well-formed XHTML, reading its paragraphs as HTML:" << error;
     }
-    return extractParagraphsFromHtml(bytes);
+    return Private::extractParagraphsFromHtml(bytes, refused);
 }
 
 QString chapterPlainText(const QByteArray &bytes, bool isXhtml)
@@ -260,7 +263,9 @@ QString chapterPlainText(const QByteArray &bytes, bool isXhtml)
         if (error.isEmpty())
             return text;
     }
-    return extractPlainTextFromHtml(bytes);
+    // A chapter the parser refuses reads as one without text: it counts
+    // nothing, as the notice shown in its place holds nothing of it.
+    return Private::extractPlainTextFromHtml(bytes, nullptr);
 }
 
 } // namespace
@@ -534,8 +539,16 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
                 page = noticePage(tooLargeChapterNotice(), options.viewportSize);
             break;
         }
+        bool refused = false;
         if (withParagraphs)
-            paragraphs = chapterParagraphs(document, Utils::isXhtmlMimeType(mediaType));
+            paragraphs = chapterParagraphs(document, Utils::isXhtmlMimeType(mediaType), &refused);
+        if (refused) {
+            qCWarning(lcEpub).noquote() << "Chapter refused by the chapter-text parser, not shown:" << shown.href;
+            mediaType = QStringLiteral("application/xhtml+xml");
+            if (!options.textOnly)
+                page = noticePage(tooLargeChapterNotice(), options.viewportSize);
+            break;
+        }
         if (!options.textOnly)
             page = withEngineCssNamesInDocument(
                 withoutEndTagsNothingOpened(document, documentSyntaxForMediaType(mediaType)));
@@ -548,8 +561,14 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
             break;
         }
         page = svgPage(withEngineCssNamesInDocument(source), fixedPage);
-        if (withParagraphs)
-            paragraphs = chapterParagraphs(page, true);
+        if (withParagraphs) {
+            bool refused = false;
+            paragraphs = chapterParagraphs(page, true, &refused);
+            if (refused) {
+                qCWarning(lcEpub).noquote() << "Drawing refused by the chapter-text parser, not shown:" << shown.href;
+                page = options.textOnly ? QByteArray() : noticePage(tooLargeChapterNotice(), options.viewportSize);
+            }
+        }
         break;
     case SpineItemKind::Picture:
         if (options.textOnly)

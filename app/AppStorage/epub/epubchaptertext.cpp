@@ -1,5 +1,6 @@
 #include "epubutils.h"
 #include "epubutils_p.h"
+#include "gumboarena.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
@@ -138,11 +139,18 @@ struct ParagraphState
 // byte order mark is no text of the document, as HTML decodes it, but the
 // parser would take it for text before the html element and put the head's
 // content into the body.
+//
+// The parser builds and frees its tree in an arena of its own (gumboarena.h),
+// bounded in bytes and processor time, and the tree is measured before
+// anything walks it: a document past MaxNestingDepth, MaxParsedTreeBytes,
+// MaxParsedNodes or MaxParseProcessorMs is refused and reads as one without
+// text, whatever the depth scan said of it.
 class GumboDocument
 {
 public:
     explicit GumboDocument(const QByteArray &bytes)
-        : m_bytes(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes)
+        : m_bytes(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes),
+          m_arena(std::size_t(MaxParsedTreeBytes), MaxParseProcessorMs)
     {
         // The parser's work grows with the square of the depth (this
         // version has no bound of its own on it): a document nested past
@@ -150,38 +158,44 @@ public:
         if (nestingDepth(m_bytes, DocumentSyntax::Html) > MaxNestingDepth) {
             qCWarning(lcEpub) << "Document nests its elements more than" << MaxNestingDepth
                               << "levels deep, its text is not read";
+            m_refused = true;
             return;
         }
         m_bytes = Private::withoutIgnoredEndTags(m_bytes);
-        m_output = gumbo_parse_with_options(&options(), m_bytes.constData(), std::strlen(m_bytes.constData()));
-    }
-    ~GumboDocument()
-    {
-        if (m_output)
-            gumbo_destroy_output(&options(), m_output);
+        GumboOutput *output = m_arena.parse(m_bytes.constData(), std::strlen(m_bytes.constData()));
+        if (!output) {
+            if (m_arena.outcome() == GumboArena::Outcome::TooLong)
+                qCWarning(lcEpub) << "Document took the parser more than" << MaxParseProcessorMs
+                                  << "ms, its text is not read";
+            else
+                qCWarning(lcEpub) << "Document's tree would hold more than" << (MaxParsedTreeBytes >> 20)
+                                  << "MB, its text is not read";
+            m_refused = true;
+            return;
+        }
+        const GumboArena::TreeSize size =
+            GumboArena::measure(output->document, MaxNestingDepth, std::size_t(MaxParsedNodes));
+        if (size.depth > MaxNestingDepth || size.nodes > std::size_t(MaxParsedNodes)) {
+            qCWarning(lcEpub) << "Document's tree goes more than" << MaxNestingDepth << "levels deep or holds more than"
+                              << MaxParsedNodes << "nodes, its text is not read";
+            m_arena.release();
+            m_refused = true;
+            return;
+        }
+        m_output = output;
     }
     GumboDocument(const GumboDocument &) = delete;
     GumboDocument &operator=(const GumboDocument &) = delete;
 
     GumboNode *root() const { return m_output ? m_output->root : nullptr; }
-
-    // The parser's defaults keep every parse error it meets, each with a
-    // copy of the elements open at it (some 2 KB at 250 levels): three
-    // million stray end tags in a 12 KB chapter took 6 GB. Nothing here
-    // reads the errors, so none are kept.
-    static const GumboOptions &options()
-    {
-        static const GumboOptions kept = [] {
-            GumboOptions o = kGumboDefaultOptions;
-            o.max_errors = 0;
-            return o;
-        }();
-        return kept;
-    }
+    // Not parsed, or its tree past the bounds.
+    bool refused() const { return m_refused; }
 
 private:
     QByteArray m_bytes;
+    GumboArena::Arena m_arena;
     GumboOutput *m_output = nullptr;
+    bool m_refused = false;
 };
 
 bool isElement(const GumboNode *node)
@@ -369,9 +383,11 @@ QString extractPlainTextFromXhtml(const QByteArray &chapter, QString *error)
 
 } // namespace Private
 
-QMap<int, QString> extractParagraphsFromHtml(const QByteArray &chapter)
+QMap<int, QString> Private::extractParagraphsFromHtml(const QByteArray &chapter, bool *refused)
 {
     GumboDocument document(chapter);
+    if (refused)
+        *refused = document.refused();
     if (!document.root()) {
         qCWarning(lcEpub) << "Failed to parse HTML";
         return {};
@@ -412,6 +428,11 @@ QMap<int, QString> extractParagraphsFromHtml(const QByteArray &chapter)
     return state.paragraphs;
 }
 
+QMap<int, QString> extractParagraphsFromHtml(const QByteArray &chapter)
+{
+    return Private::extractParagraphsFromHtml(chapter, nullptr);
+}
+
 QMap<int, QString> extractParagraphsFromXhtml(const QByteArray &chapter)
 {
     return Private::extractParagraphsFromXhtml(chapter, nullptr);
@@ -422,10 +443,17 @@ QString extractPlainTextFromXhtml(const QByteArray &chapter)
     return Private::extractPlainTextFromXhtml(chapter, nullptr);
 }
 
-QString extractPlainTextFromHtml(const QByteArray &chapter)
+QString Private::extractPlainTextFromHtml(const QByteArray &chapter, bool *refused)
 {
     GumboDocument document(chapter);
+    if (refused)
+        *refused = document.refused();
     return bodyPlainText(document);
+}
+
+QString extractPlainTextFromHtml(const QByteArray &chapter)
+{
+    return Private::extractPlainTextFromHtml(chapter, nullptr);
 }
 
 QString searchableText(const QByteArray &chapter, bool isXhtml)

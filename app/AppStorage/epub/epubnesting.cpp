@@ -1,5 +1,6 @@
 #include "epubutils.h"
 #include "epubutils_p.h"
+#include "readerlayers.h"
 
 #include <QtCore/QHash>
 
@@ -2356,6 +2357,8 @@ QByteArray Private::withoutIgnoredEndTags(const QByteArray &document)
 
 int nestingDepth(QByteArrayView d, DocumentSyntax syntax, int limit)
 {
+    if (!ReaderLayers::holds(ReaderLayers::DepthScan))
+        return 0;
     if (syntax == DocumentSyntax::Xml)
         return std::min(xmlDepth(d, limit), limit + 1);
     // Read as the newer rules, then as each other reading the document met.

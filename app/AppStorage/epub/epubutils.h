@@ -410,6 +410,23 @@ QByteArray servedContentType(const QString &mediaType);
 inline constexpr int MaxNestingDepth = 256;
 int nestingDepth(QByteArrayView document, DocumentSyntax syntax, int limit = MaxNestingDepth);
 
+// What one parse of a chapter by the chapter-text parser may build, checked
+// on what it builds whatever the scan above said (a scan fooled by a form it
+// did not read as HTML does has let 300,000 levels through): the parser
+// allocates through an arena that counts the bytes and the processor time
+// of the parse and abandons it past either, and the tree it built is walked
+// for its depth (MaxNestingDepth) and its nodes before anything reads it. A
+// chapter past any of them reads as one without text and is shown as the
+// reader's notice that it is too large to show. The parser's tree costs
+// about twice the markup of real text (the sample books: 2.1 times) and many
+// times that of soups of tags (31 MiB of links under 240 levels made 2.6
+// GB), so real chapters of some 15 MB of markup still parse within this, and
+// no chapter makes any path that parses one (the statistics, a chapter's
+// preparation, its sentences, the search) hold more than this beside it.
+inline constexpr qint64 MaxParsedTreeBytes = qint64(32) << 20;
+inline constexpr qint64 MaxParsedNodes = qint64(1) << 20;
+inline constexpr long MaxParseProcessorMs = 5000;
+
 // The size a picture declares in its header (PNG, JPEG, GIF, WebP, BMP,
 // AVIF, icons), read from its first bytes alone; empty where they do not
 // tell it (epubpicturesize.cpp). For an icon, the largest of its pictures.

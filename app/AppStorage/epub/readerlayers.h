@@ -29,6 +29,11 @@ public:
         // The watch over what each book's web processes take (memory and
         // busy time), which ends a renderer past the book's bound.
         ProcessWatch = 0x20,
+        // The depth scan that refuses a document nested past the bound
+        // before any parser sees it; taken out, every document scans as
+        // shallow, and what the chapter-text parser bounds of its own
+        // work (its arena, the tree it measures) is left to hold alone.
+        DepthScan = 0x40,
     };
 
     static bool holds(Layer layer) { return !(s_takenOut & layer); }

@@ -1,5 +1,7 @@
 #include "htmlsanitizer.h"
 
+#include "gumboarena.h"
+
 #include <QtCore/QList>
 
 #include <gumbo.h>
@@ -193,31 +195,24 @@ void serialise(const GumboNode *node, QString &out, int depth, bool headings)
         out += QLatin1String("</") + QLatin1String(tag) + u'>';
 }
 
-// The parser's defaults keep every parse error it meets, each with a copy
-// of the elements open at it: a zero character is one, and a description
-// of zero characters inside a thousand elements would take gigabytes.
-// Nothing here reads the errors, so none are kept.
-const GumboOptions &parserOptions()
-{
-    static const GumboOptions options = [] {
-        GumboOptions o = kGumboDefaultOptions;
-        o.max_errors = 0;
-        return o;
-    }();
-    return options;
-}
+// What one description may make the parser build, and for how long: far
+// more than any real one needs (a description of the largest input is some
+// hundreds of kilobytes of tree). The parser builds and frees its tree in an
+// arena that bounds both and frees it without recursing through it
+// (gumboarena.h); a description past them shows nothing.
+constexpr std::size_t kMaxTreeBytes = std::size_t(16) << 20;
+constexpr long kMaxParseMs = 2000;
 
 QString sanitized(const QString &html, bool headings)
 {
     if (html.isEmpty())
         return {};
     const QByteArray utf8 = boundedInput(html);
-    GumboOutput *output = gumbo_parse_with_options(&parserOptions(), utf8.constData(), size_t(utf8.size()));
+    GumboArena::Arena arena(kMaxTreeBytes, kMaxParseMs);
+    const GumboOutput *output = arena.parse(utf8.constData(), size_t(utf8.size()));
     QString out;
-    if (output) {
+    if (output)
         serialise(output->document, out, 0, headings);
-        gumbo_destroy_output(&parserOptions(), output);
-    }
     return out;
 }
 
