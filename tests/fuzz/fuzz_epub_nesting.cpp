@@ -1,5 +1,6 @@
 // libFuzzer target over the depth scan, against the HTML parser the
-// program reads chapter text with: the input is a piece of tag soup, and
+// program reads chapter text with (the scan must never count shallower than
+// the tree that parser builds): the input is a piece of tag soup, and
 // the document is that piece written 300 times over, as a book that nests
 // by repetition is. Whenever the scan lets a document through (no deeper
 // than the bound), the parser's tree is no deeper than the scan said, nor
@@ -11,6 +12,7 @@
 
 #include "epubfuzz.h"
 #include "epubutils_p.h"
+#include "gumboarena.h"
 
 #include <gumbo.h>
 
@@ -40,6 +42,13 @@ const char *const soupTags[] = {
     "<sub>", "<sup>", "<var>", "<label>", "</label>", "<abbr>", "<q>", "</q>", "<mglyph>", "<malignmark>",
     "<ms>", "<mo>", "<mn>", "</mo>", "<svg/>", "<math/>", "<image>", "<wbr>", "<embed>", "<area>", "<param>",
     "</>", "</svg >", "</math/>", "</g a=1>", "<p<div>", "</p<div>", "<g\v>", "</g\v>", "<</x>",
+    // Markup declarations, each of which the tokenizer reads to an end of
+    // its own: CDATA (a section in a drawing or a formula, a bogus comment
+    // elsewhere), comments in every form HTML closes them, doctypes,
+    // processing instructions and other bogus comments.
+    "<![CDATA[", "]]>", "<![CDATA[>", "<![CDATA[x]]>", "<![cdata[", "<!--", "-->", "<!-->", "<!--->", "--!>",
+    "<!-- x --!>", "<!---->", "<!-", "<!doctype html>", "<!DOCTYPE x PUBLIC \"a>b\">", "<!DOCTYPE>", "<!>",
+    "<!x>", "<?", "<?x>", "<?x ?>", "</ ", "</ x>", "</3>", "</-->", ">",
 };
 
 // The depth of the parser's tree, counting elements from the html element.
@@ -87,11 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // found it may leave out: the scan bounds that one's tree as well.
     const QByteArray stripped = EpubUtils::Private::withoutIgnoredEndTags(document);
     for (const QByteArray *parsed : {&document, &stripped}) {
-        GumboOptions options = kGumboDefaultOptions;
-        options.max_errors = 0;
-        GumboOutput *output = gumbo_parse_with_options(&options, parsed->constData(), std::strlen(parsed->constData()));
+        // Built and freed in an arena, as the program parses: a tree the
+        // scan let through far deeper than it said is a finding of its
+        // depth, not an overflow of the parser's recursive free.
+        GumboArena::Arena arena(std::size_t(128) << 20, 60000);
+        const GumboOutput *output = arena.parse(parsed->constData(), std::strlen(parsed->constData()));
+        if (!output)
+            return 0; // a tree past what the program would build: refused there
         const int tree = treeDepth(output->document);
-        gumbo_destroy_output(&options, output);
         if (tree > scanned)
             std::fprintf(stderr, "the tree%s is %d deep, the scan said %d\n",
                          parsed == &document ? "" : " of the document less its ignored end tags", tree, scanned);

@@ -17,7 +17,8 @@
 // answers the deepest: a level too many costs nothing, a level hidden from
 // it is the whole attack. Hand-written shortcuts over HTML were fooled again
 // and again (a comment that HTML closes at once, a quote in an attribute's
-// name, a title inside a drawing, "<p><div>", "<math><span></math>"), each
+// name, a title inside a drawing, "<p><div>", "<math><span></math>", a
+// CDATA section inside a drawing read only to its first ">"), each
 // time by a rule of HTML's tree building the scan did not follow, so the
 // HTML scan follows those rules themselves: the insertion modes, the scopes,
 // what each start and end tag closes, the formatting elements HTML opens
@@ -2211,10 +2212,25 @@ int HtmlDepthScan::run()
             continue;
         }
         if (next == '!' || next == '?') {
-            // A doctype, a bogus comment, and CDATA too (a section in a
-            // drawing runs to "]]>", which holds this ">", so the scan reads
-            // no less of it than the parser does).
             textBetween(i, lt);
+            if (rest.startsWith("<![CDATA[") && top().ns != Html) {
+                // In a drawing or a formula (the current node not HTML's),
+                // a CDATA section runs to "]]>" whatever it holds: what
+                // looks like tags inside is text. Read to its first ">"
+                // instead, "<svg><![CDATA[><p>]]>" closed the drawing at
+                // the "<p>" here, where the parsers nest one drawing in
+                // the last again and again (300,000 levels in 16 KB).
+                end = d.indexOf("]]>", lt + 9);
+                if (end < 0)
+                    break; // the rest of the document is the section
+                dropped = -1;
+                i = end + 3;
+                continue;
+            }
+            // A doctype, a processing instruction or any other bogus
+            // comment ("<!" or "<?" that no comment or CDATA section of a
+            // drawing begins, CDATA in HTML's own content too), each to its
+            // first ">", which a doctype's quotes do not hold either.
             end = d.indexOf('>', lt + 2);
             if (end < 0)
                 break;

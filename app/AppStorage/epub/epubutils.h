@@ -399,8 +399,8 @@ QByteArray servedContentType(const QString &mediaType);
 // of `syntax` builds it (in XML, an element is a level until its own end
 // tag; in HTML, by HTML's tree building, in both versions of it that the
 // program's parsers follow, with the html, head and body elements HTML
-// makes itself; HTML's comments, bogus comments, attribute names and text
-// elements read as its tokenizer reads them), never fewer than the parser
+// makes itself; HTML's comments, bogus comments, CDATA sections, attribute
+// names and text elements read as its tokenizer reads them), never fewer than the parser
 // makes, counted up to `limit` + 1 at most (epubnesting.cpp). The HTML parser's work grows with the square of the
 // depth and the engine's layout with it: 200,000 levels packed into a few
 // kilobytes kept the chapter-text parser busy for minutes. Real chapters

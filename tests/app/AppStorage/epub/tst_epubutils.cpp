@@ -445,7 +445,21 @@ void TestEpubUtils::nestingDepth_data()
         << head + "<math><style>" + deep + tail << false << 102;
     QTest::newRow("CDATA outside a drawing ends at >")
         << head + "<![CDATA[>" + deep + tail << false << 102;
-    QTest::newRow("CDATA in a drawing read no further than its first >") << head + "<svg><![CDATA[>" + deep + "]]></svg>" + tail << false << 102;
+    // In a drawing or a formula a CDATA section runs to "]]>": what looks
+    // like tags in it is its text, and a tag that would close the drawing
+    // closes nothing.
+    QTest::newRow("CDATA in a drawing runs to ]]>") << head + "<svg><![CDATA[>" + deep + "]]></svg>" + tail << false << 3;
+    QTest::newRow("CDATA in a drawing hides a paragraph")
+        << head + QByteArray("<svg><![CDATA[><p>]]>").repeated(100) + tail << false << 102;
+    QTest::newRow("CDATA in a formula hides a paragraph")
+        << head + QByteArray("<math><![CDATA[><p>]]>").repeated(100) + tail << false << 102;
+    QTest::newRow("CDATA in a formula's text element hides a paragraph")
+        << head + QByteArray("<math><mi><![CDATA[><p>]]>").repeated(100) + tail << false << 202;
+    QTest::newRow("CDATA never ended in a drawing") << head + "<svg><![CDATA[>" + deep << false << 3;
+    // HTML's own content, in a drawing too, reads it as a bogus comment.
+    QTest::newRow("CDATA in HTML inside a drawing ends at >")
+        << head + "<svg><foreignObject><div><![CDATA[>" + deep + "]]>" + tail << false << 105;
+    QTest::newRow("CDATA written in lower case is a bogus comment") << head + "<svg><![cdata[>" + deep + tail << false << 102;
     QTest::newRow("a processing instruction in HTML ends at >") << head + "<?x>" + deep + tail << false << 102;
     QTest::newRow("an end tag without a name ends at >") << head + "</ x>" + deep + tail << false << 102;
     QTest::newRow("void elements nest in a drawing")
