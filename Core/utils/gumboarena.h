@@ -76,7 +76,7 @@ public:
         release();
         m_outcome = Outcome::Parsed;
         m_allocations = 0;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &m_started);
+        m_startedMs = threadCpuMs();
         // No object with a destructor may live in this function: the jump
         // from abandon() lands here over gumbo's frames.
         if (setjmp(m_abandon) != 0) {
@@ -117,12 +117,19 @@ private:
         std::longjmp(m_abandon, 1);
     }
 
-    long cpuMs() const
+    // The processor time of the parsing thread: a busy machine does not
+    // lengthen it as it does the wall time.
+    static long threadCpuMs()
     {
+#ifdef CLOCK_THREAD_CPUTIME_ID
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return long(now.tv_sec - m_started.tv_sec) * 1000 + (now.tv_nsec - m_started.tv_nsec) / 1000000;
+        return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#else
+        return long(std::clock() / (CLOCKS_PER_SEC / 1000));
+#endif
     }
+    long cpuMs() const { return threadCpuMs() - m_startedMs; }
 
     static void *allocate(void *userdata, std::size_t size)
     {
@@ -172,7 +179,7 @@ private:
     std::size_t m_live = 0;
     std::size_t m_peak = 0;
     unsigned m_allocations = 0;
-    timespec m_started{};
+    long m_startedMs = 0;
     Outcome m_outcome = Outcome::Parsed;
     std::jmp_buf m_abandon;
 };

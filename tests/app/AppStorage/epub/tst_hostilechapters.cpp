@@ -139,6 +139,8 @@ private slots:
         const QList<std::tuple<const char *, QByteArray, qint64>> books{
             {"CDATA in a drawing hiding a paragraph, 300,000 times", "<svg><![CDATA[><p>]]>", 300000},
             {"CDATA in a drawing hiding a paragraph, 1,000,000 times", "<svg><![CDATA[><p>]]>", 1000000},
+            // A tree within the parser's bytes, past its depth.
+            {"CDATA in a drawing hiding a paragraph, 20,000 times", "<svg><![CDATA[><p>]]>", 20000},
             // The other forms the fuzz target found (findings/epub_nesting).
             {"CDATA in a drawing hiding its end tag", "<svg><![CDATA[></svg>]]>", 300000},
             {"CDATA in a drawing's description", "<svg><desc><![CDATA[></svg>]]>", 300000},
@@ -180,8 +182,11 @@ private slots:
         QVERIFY(QFileInfo(book).size() < 256 * 1024);
         const Opened opened = openInChild(book);
         const qint64 grownMb = (opened.peakKb - opened.baselineKb) >> 10;
-        qInfo().noquote() << "answered in" << opened.run.ms << "ms, peak" << (opened.run.peakBytes >> 20)
-                          << "MB sampled," << (opened.peakKb >> 10) << "MB told, grown by" << grownMb << "MB";
+        qInfo().noquote() << "answered in" << opened.run.ms << "ms (the first page in"
+                          << ChildRun::valueOf(opened.run.output, "first-page-ms") << "ms, the statistics in"
+                          << ChildRun::valueOf(opened.run.output, "statistics-ms") << "ms more), peak"
+                          << (opened.run.peakBytes >> 20) << "MB sampled," << (opened.peakKb >> 10)
+                          << "MB told, grown by" << grownMb << "MB";
         checkRefusedAndRestRead(opened);
         QVERIFY(opened.baselineKb > 0 && opened.peakKb > 0);
         // The chapter's 31 MiB of markup, the parser's bound of 32 MiB, and
@@ -219,13 +224,19 @@ private slots:
             std::fflush(stdout);
         };
         // The first page, while the statistics are counted.
+        QElapsedTimer firstPage;
+        firstPage.start();
         model.requestData(model.chapterPathForSpineIndex(0));
         tell(model.chapterPathForSpineIndex(0));
+        std::printf("first-page-ms %lld\n", static_cast<long long>(firstPage.elapsed()));
+        QElapsedTimer statistics;
+        statistics.start();
         QVERIFY(QTest::qWaitFor([&] { return counted; }, 180000));
         QByteArray counts;
         for (const quint64 count : model.characterCountsPerChapter())
             counts += QByteArray::number(count) + ' ';
-        std::printf("counts %s\n", counts.trimmed().constData());
+        std::printf("counts %s\nstatistics-ms %lld\n", counts.trimmed().constData(),
+                    static_cast<long long>(statistics.elapsed()));
         for (int i = 1; i < model.chaptersCount(); ++i) {
             model.requestData(model.chapterPathForSpineIndex(i));
             tell(model.chapterPathForSpineIndex(i));
