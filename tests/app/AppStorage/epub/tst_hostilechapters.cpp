@@ -191,7 +191,7 @@ private slots:
         QVERIFY(opened.baselineKb > 0 && opened.peakKb > 0);
         // The chapter's 31 MiB of markup, the parser's bound of 32 MiB, and
         // what the page beside them takes.
-        QVERIFY2(grownMb < 120, qPrintable(QStringLiteral("grew by %1 MB").arg(grownMb)));
+        QVERIFY2(grownMb < 100, qPrintable(QStringLiteral("grew by %1 MB").arg(grownMb)));
     }
 
     // The child's part of the cases above; skipped in an ordinary run.
