@@ -96,9 +96,10 @@ QtObject {
         }
         const button = pageButtonOn(side)
         if (controller.isVerticalScrollingEnabled) {
-            // Across a chapter wider than the window by the arrow step,
-            // else a screen on or back.
-            scrollReading(stepTowards(side), "line", "screen")
+            // A screen on or back: across a chapter wider than the window
+            // (a picture scroll, text set vertically), the way it reads, as
+            // the same keys turn a page in every other book; else down.
+            scrollReading(stepTowards(side), "screen", "screen")
             return
         }
         if (controller.isFixedLayout) {

@@ -1556,6 +1556,10 @@ TestCase {
             { tag: "flowing, lower than the window", fixed: false, low: true },
             Object.assign({ tag: "as books write it, a document at a time", fixed: false, flow: "scrolled-doc" },
                           written),
+            // Read across by the arrow alone, as pages are turned in every
+            // other book: a screen a press, the footer's place rising.
+            Object.assign({ tag: "as books write it, a document at a time, read by the arrow", fixed: false,
+                            flow: "scrolled-doc" }, written, { format: "PJPEG", picture: [1000, 1500], arrow: true }),
             Object.assign({}, written, { tag: "as books write it, scrolled on, each picture a block", fixed: false,
                                          one: false, tall: true }),
             Object.assign({ tag: "as books write it, pictures inline", fixed: false, flow: "scrolled-doc" },
@@ -1680,10 +1684,13 @@ TestCase {
         // The footer counts the screens across, from the first.
         tryVerify(() => screensRead().of > 5, 10000, JSON.stringify(screensRead()))
         compare(screensRead().at, 0)
-        // Across by the arrow, the way it reads (left, here), and back.
+        // Across by the arrow, the way it reads (left, here), a screen, as
+        // it turns a page in every other book; and back.
         const x = controller().scrollPositionX
+        const screen = controller().zoomAdjustedWidth
         keyClick(Qt.Key_Left)
-        tryVerify(() => controller().scrollPositionX < x - 10, 10000, "scrolled on: " + controller().scrollPositionX)
+        tryVerify(() => Math.abs(x - controller().scrollPositionX - screen) < 2, 10000,
+                  "scrolled on a screen of " + screen + ": " + x + " to " + controller().scrollPositionX)
         compare(position().chapterIndex, 0)
         keyClick(Qt.Key_Right)
         // Back to the start, but for the page's rounding at its zoom.
@@ -1710,15 +1717,30 @@ TestCase {
         // the report comes a while after the scroll, and a press made on the
         // strength of the place before goes on past the scroll's end.
         const pageX = () => Number(runInPage("window.scrollX"))
+        // By the arrow, the footer follows each press: a screen on, and
+        // the place further into the book.
+        const footer = () => ({ at: view.currentScreenInChapter, of: view.screensInChapter, page: view.currentPage,
+                                percent: position().readingProgressInPercent })
+        const presses = []
         for (let k = 0; k < 40 && !lastShown() && controller().scrollPositionX >= 1; ++k) {
             const before = pageX()
-            keyClick(Qt.Key_PageDown)
+            const told = footer()
+            keyClick(data.arrow ? Qt.Key_Left : Qt.Key_PageDown)
             tryVerify(() => position().chapterIndex !== 0 || Math.abs(pageX() - before) >= 1, 10000,
                       "the press scrolled from " + before)
             tryVerify(() => !controller().scrollingInProgress
                             && Math.abs(pageX() - controller().scrollPositionX) < 1, 10000,
                       "the scroll done and told: " + pageX() + " " + controller().scrollPositionX)
+            if (!data.arrow)
+                continue
+            compare(position().chapterIndex, 0)
+            tryVerify(() => footer().at === told.at + 1 && footer().page > told.page, 10000,
+                      "press " + (k + 1) + ": " + JSON.stringify(told) + " to " + JSON.stringify(footer()))
+            presses.push(footer())
         }
+        if (data.arrow)
+            verify(presses.length >= 5 && presses[presses.length - 1].at === presses[0].of - 1,
+                   "read across to its end by the arrow: " + JSON.stringify(presses))
         tryVerify(lastShown, 15000, "the last picture: " + share(blue) + " at " + controller().scrollPositionX)
         compare(position().chapterIndex, 0)
         tryVerify(() => screensRead().at === screensRead().of - 1, 10000, JSON.stringify(screensRead()))
