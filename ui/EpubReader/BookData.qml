@@ -20,7 +20,9 @@ import "DocViewMath.js" as M
 // once the web engine took more for a chapter than a book may, and
 // `shownAsTooLarge(index)` for either refusal (the book scheme serves the
 // chapter's page as the book's notice from then on, until the file is read
-// afresh); `servedWeight(index)`, what a chapter's page pulled in.
+// afresh); `servedWeight(index)`, what a chapter's page pulled in;
+// `answerDelay` (for tests: a chapter's answer held back, as a long chapter
+// comes on a busy machine).
 EpubDataModel {
     id: book
 
@@ -56,6 +58,12 @@ EpubDataModel {
     // (spine index -> true): refused by the book scheme's count, or the web
     // engine took past the book's bound for them.
     property var tooLargeChapters: ({})
+
+    // For tests: how long the book scheme's answer for a chapter of the
+    // spine is held back once it is read (a function of the spine index
+    // answering milliseconds), as a long chapter comes on a busy machine;
+    // null answers each at once.
+    property var answerDelay: null
 
     signal described()
     signal chapterRead(int index, var chapterData)
@@ -143,6 +151,17 @@ EpubDataModel {
 
     Component.onDestruction: EpubStore.bookSchemeHandler.setNoticePage(book.localId, "")
 
+    property Component heldAnswer: Component {
+        Timer {
+            property var answer
+            running: true
+            onTriggered: {
+                answer()
+                destroy()
+            }
+        }
+    }
+
     property Connections schemeRequests: Connections {
         target: EpubStore.bookSchemeHandler
         function onDataRequested(localBookId, url, chapterPath) {
@@ -156,9 +175,16 @@ EpubDataModel {
                     return
                 book.chapterReady.disconnect(handler)
                 const index = asResource ? -1 : book.spineIndexForChapterPath(chapterPath)
-                if (index !== -1)
-                    book.chapterRead(index, chapterData)
-                EpubStore.bookSchemeHandler.setChapterData(localBookId, url, chapterData)
+                const answer = function () {
+                    if (index !== -1)
+                        book.chapterRead(index, chapterData)
+                    EpubStore.bookSchemeHandler.setChapterData(localBookId, url, chapterData)
+                }
+                const delay = index !== -1 && typeof book.answerDelay === "function" ? book.answerDelay(index) : 0
+                if (delay > 0)
+                    heldAnswer.createObject(book, { interval: delay, answer: answer })
+                else
+                    answer()
             }
             book.chapterReady.connect(handler)
             // Counted against the book's budget before it is read.

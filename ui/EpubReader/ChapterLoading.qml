@@ -2,6 +2,7 @@ import QtQuick
 import EpubReader
 
 import "DocViewMath.js" as M
+import "ReadingMath.js" as ReadingMath
 
 // Chapter loading and unloading: the record of the chapters in the page
 // (the controller's meta info), loading a chapter into its frame, measuring
@@ -205,10 +206,7 @@ QtObject {
         for (let i = 0; i < entries.length; ++i) {
             const size = paged ? entries[i].width : entries[i].height
             if (p + 1 < start + size) {
-                // As the page laid it out last (until then, by its size).
-                const across = entries[i].readsAcross !== undefined ? entries[i].readsAcross
-                                                                    : entries[i].width > width + 1
-                if (scrolled && across) {
+                if (scrolled && ReadingMath.readsAcross(entries[i], width)) {
                     const room = Math.max(0, entries[i].width - width)
                     const x = Math.max(0, Math.min(room, controller.scrollPositionX))
                     const rtl = entries[i].readsRightToLeft !== undefined ? entries[i].readsRightToLeft : controller.isRtl

@@ -258,6 +258,7 @@ FocusScope {
 
     BookData {
         id: epubDataModel
+        objectName: "bookData"
         // Read-aloud asks for a chapter's text when it reads there.
         pagesWithParagraphs: false
         source: Utils.toLocalFile(root.source)

@@ -113,6 +113,14 @@ QtObject {
         if (found.waiting)
             console.log("Stopping calculateReadingPosition. Waiting for chapter to fully load: "
                         + JSON.stringify(found.waitingEntry))
+        // Scrolled, a chapter read across (a picture scroll, text set
+        // vertically) is read as far as the window has gone across it, the
+        // way it reads, not down it: its screens across are its pages.
+        if (found.success && axis === "height" && !isFixedLayoutPaginatedMode) {
+            const entry = onscreenChaptersMetaInfo.find(e => e.index === found.chapterIndex)
+            if (entry && ReadingMath.readsAcross(entry, zoomAdjustedWidth))
+                found.ratio = ReadingMath.shareAcross(entry, currentScrollPositionX, zoomAdjustedWidth)
+        }
         return found
     }
 

@@ -96,9 +96,10 @@ QtObject {
         }
         const button = pageButtonOn(side)
         if (controller.isVerticalScrollingEnabled) {
-            // Across a chapter wider than the window by the arrow step,
-            // else a screen on or back.
-            scrollReading(stepTowards(side), "line", "screen")
+            // A screen on or back: across a chapter wider than the window
+            // (a picture scroll, text set vertically), the way it reads, as
+            // the same keys turn a page in every other book; else down.
+            scrollReading(stepTowards(side), "screen", "screen")
             return
         }
         if (controller.isFixedLayout) {
@@ -151,8 +152,10 @@ QtObject {
         const w = controller.zoomAdjustedWidth
         const x = controller.scrollPositionX
         // A turn past the pages loaded waits for the chapter that way,
-        // loading it first where it is not asked for yet.
-        const chapter = controller.readingPosition.chapterIndex
+        // loading it first where it is not asked for yet. The chapter is
+        // the one the page is at: the place read is counted only once the
+        // chapters beside it are in, and may still be the one before.
+        const chapter = chapterAt(x)
         const beyond = step > 0 ? x + w >= controller.totalWidthOfLoadedOnScreenChapters - 1
                                 : x < 1
         const neighbour = chapter + (step > 0 ? 1 : -1)
@@ -172,11 +175,25 @@ QtObject {
         }
         controller.calculateAndScrollToNewViewPageInReflowablePaginatedMode(Math.max(0, x + step * w))
     }
+    // The chapter whose pages lie at the scroll position across the pages.
+    function chapterAt(x) {
+        const entries = controller.onscreenChaptersMetaInfo(controller.loadedChaptersMetaInfo)
+        let start = 0
+        for (let i = 0; i < entries.length; ++i) {
+            start += entries[i].width
+            if (x + 1 < start)
+                return entries[i].index
+        }
+        return controller.readingPosition.chapterIndex
+    }
     // The next turn waiting, once nothing is being gone to or loaded and
     // the last scroll is done; the others follow it as the page reports
-    // each scroll.
+    // each scroll. One at a time: asked again before the one taken is made
+    // (the chapter came in and the page reported in one go), it waits for
+    // that one's scroll, rather than taking a second that only one turn
+    // would make.
     function turnWaiting() {
-        if (turnAfterLoad === 0 || navigationInProgress || controller.hasNotReadyChapters()
+        if (turnAfterLoad === 0 || turnLater.running || navigationInProgress || controller.hasNotReadyChapters()
                 || controller.scrollingInProgress)
             return
         const step = turnAfterLoad < 0 ? -1 : 1
@@ -189,7 +206,31 @@ QtObject {
     property Timer turnLater: Timer {
         property int step: 0
         interval: 0
-        onTriggered: turner.turn(step)
+        onTriggered: {
+            turner.quietTicks = 0
+            turner.turn(step)
+        }
+    }
+    // A turn still waiting once the page has been quiet a while (the page
+    // told its scroll while a chapter was being let go, and nothing told
+    // after): taken then, so that no press waits for ever. Quiet for longer
+    // than a page takes to slide, so that the turn before has been told.
+    property int quietTicks: 0
+    readonly property Timer waitingTurnTimer: Timer {
+        interval: 100
+        repeat: true
+        running: turner.turnAfterLoad !== 0 && !turner.holding
+        onTriggered: {
+            if (turner.turnLater.running || turner.navigationInProgress || turner.controller.scrollingInProgress
+                    || turner.controller.hasNotReadyChapters()) {
+                turner.quietTicks = 0
+                return
+            }
+            if (++turner.quietTicks < 4)
+                return
+            turner.quietTicks = 0
+            turner.turnWaiting()
+        }
     }
     function canSwipe(side) {
         if (controller.scrollsPerDocument) {

@@ -64,6 +64,27 @@ function chapterAtScrollPosition(entries, curScrollPos, widthOrHeight) {
     return result
 }
 
+// Scrolled, whether a chapter is read across rather than down: as the page
+// laid it out last (text set vertically wider than the window, a picture
+// scroll), or until then by its size.
+function readsAcross(entry, viewWidth) {
+    if (entry.readsAcross !== undefined)
+        return entry.readsAcross === true
+    return entry.width > viewWidth + 1
+}
+
+// Scrolled, the share of a chapter read across that lies before the
+// window's edge it is read from (its right edge where the chapter reads
+// right to left): the place in it, as its screens across count it.
+function shareAcross(entry, scrollX, viewWidth) {
+    var width = Number(entry.width)
+    if (!(width > 0))
+        return 0
+    var room = Math.max(0, width - viewWidth)
+    var x = Math.max(0, Math.min(room, scrollX))
+    return (entry.readsRightToLeft === true ? room - x : x) / width
+}
+
 // Characters per chapter as numbers, whatever list type they came as.
 function toNumbers(counts) {
     var out = []

@@ -30,6 +30,10 @@ TestCase {
 
     property int nextLocalId: 900
     property var view: null
+    // How long the book scheme's answer for a chapter is held back (a
+    // function of the spine index answering milliseconds), for the view
+    // opened next.
+    property var answerDelay: null
 
     function init() {
         DataStore.settings.updateEpubSettingsWithEntries({ "scrolling_view": false, "scale": 1,
@@ -39,6 +43,7 @@ TestCase {
     }
     function cleanup() {
         view = null
+        answerDelay = null
         // A row in a window of the program's size gives the next its own.
         testCase.width = 1000
         testCase.height = 700
@@ -103,9 +108,12 @@ TestCase {
             if (item.content !== undefined)
                 entries["OPS/" + item.href] = item.content
         }
-        manifest += "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
-        entries["OPS/nav.xhtml"] = xhtml("<nav xmlns:epub=\"http://www.idpf.org/2007/ops\" epub:type=\"toc\"><ol>"
-                                         + nav + "</ol></nav>")
+        // The book's own navigation document where one of its items is it.
+        if (!items.some(item => /(^| )nav( |$)/.test(item.manifestProperties || ""))) {
+            manifest += "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
+            entries["OPS/nav.xhtml"] = xhtml("<nav xmlns:epub=\"http://www.idpf.org/2007/ops\" epub:type=\"toc\"><ol>"
+                                             + nav + "</ol></nav>")
+        }
         entries["OPS/package.opf"] = "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
             + "version=\"3.0\" unique-identifier=\"uid\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
             + "<dc:identifier id=\"uid\">urn:uuid:" + name + "</dc:identifier><dc:title>" + name + "</dc:title>"
@@ -149,6 +157,8 @@ TestCase {
         Object.assign(props, overrides || {})
         view = createTemporaryObject(viewComponent, testCase, props)
         verify(view)
+        if (answerDelay)
+            child("bookData").answerDelay = answerDelay
         view.forceActiveFocus()
         view.applyReadingPosition({ "chapter_index": chapter || 0, "page_position_in_book": at || 0,
                                     "percentage": 100 * (at || 0), "updated_at": new Date().toISOString() })
@@ -949,6 +959,16 @@ TestCase {
             // having a word), and read at once to its end.
             { tag: "contents page gone to from the table of contents", twoColumns: false, animation: "none",
               contents: true, quick: true, heavy: true },
+            // As such books are made: the contents page is the book's
+            // navigation document itself, a screen long; pressed at the
+            // pace a person reads, without waiting for the page, while the
+            // chapter after the contents page takes seconds to come.
+            { tag: "the navigation document as the contents page, pressed as a person reads",
+              twoColumns: false, animation: "none", navigation: true, heldBack: 6000,
+              paced: [3000, 1500, 500, 4000, 2000, 1000] },
+            { tag: "the navigation document as the contents page, pressed quickly, two pages, sliding",
+              twoColumns: true, animation: "slide", navigation: true, heldBack: 5000,
+              paced: [1500, 500, 700, 500, 2500, 1000] },
         ]
     }
     function test_f_vertical_book_turned_a_press_at_a_time(data) {
@@ -963,17 +983,33 @@ TestCase {
             for (let k = 0; k < (data.entries ? data.entries / 6 : 12); ++k)
                 contents += "<li><a href=\"c" + i + ".xhtml\">第" + (i + 1) + "章　その" + (k + 1) + "の見出しです</a></li>"
         contents += "</ol>"
+        if (data.navigation) {
+            // The navigation document: the contents, and the book's
+            // landmarks hidden.
+            contents = "<nav epub:type=\"toc\" id=\"toc\"><h1>目次</h1><ol>"
+            for (let i = 0; i < 3; ++i)
+                contents += "<li><a href=\"c" + i + ".xhtml\">第" + (i + 1) + "章</a></li>"
+            contents += "</ol></nav><nav epub:type=\"landmarks\" hidden=\"hidden\"><ol><li><a epub:type=\"bodymatter\" "
+                        + "href=\"c0.xhtml\">本文</a></li></ol></nav>"
+        }
         const items = [
             { id: "cover", href: "cover.xhtml", type: "application/xhtml+xml",
               content: xhtml("<p>表紙</p>", head, " xml:lang=\"ja\"") },
             { id: "toc", href: "toc.xhtml", type: "application/xhtml+xml", linear: "no",
-              content: xhtml(contents, data.across ? "" : head, " xml:lang=\"ja\"") },
+              manifestProperties: data.navigation ? "nav" : undefined,
+              content: xhtml(contents, data.across ? "" : head, " xml:lang=\"ja\""
+                             + (data.navigation ? " xmlns:epub=\"http://www.idpf.org/2007/ops\"" : "")) },
         ]
         for (let i = 0; i < 3; ++i)
             items.push({ id: "c" + i, href: "c" + i + ".xhtml", type: "application/xhtml+xml",
-                         content: xhtml(verticalText(data.heavy && i === 0 ? 900 : 12), head, " xml:lang=\"ja\"") })
+                         content: xhtml(verticalText(data.heavy && i === 0 ? 900 : data.navigation && i === 0 ? 120 : 12),
+                                        head, " xml:lang=\"ja\"") })
         const path = writeBook("vertical-contents-" + data.tag.replace(/[ ,']+/g, "-"), items, "",
                                " page-progression-direction=\"rtl\"", "ja")
+        if (data.paced) {
+            turnedAtPace(path, data.paced, data.heldBack)
+            return
+        }
         // A press, and the wait until it turned (to another chapter, or
         // across): answers the place before it.
         const seen = []
@@ -1069,6 +1105,87 @@ TestCase {
         // The contents page was read on every one of its screens, once.
         const screens = seen.filter(s => s.chapter === 1)
         verify(screens.length > 0 && screens.length === (of !== -1 ? of : screens[0].of), JSON.stringify(seen))
+    }
+
+    // Opens the book at its cover and presses on once after each of the
+    // waits (ms), whatever the page is doing, the book scheme holding back
+    // the chapter after the contents page `heldBack` ms each time it is
+    // asked for: each press turns once, in order, none lost or merged.
+    function turnedAtPace(path, waits, heldBack) {
+        let pressed = false
+        answerDelay = index => pressed && index === 2 ? heldBack : 0
+        open(path, 0, "ja")
+        verify(view.isRtl)
+        // Every place the view showed, in order: chapter and screen.
+        const shown = []
+        const screens = {}
+        // The chapter the page is scrolled to: the place read is counted a
+        // moment after the page turned, and only then is a place noted.
+        const chapterAtScroll = () => {
+            const entries = controller().onscreenChaptersMetaInfo(controller().loadedChaptersMetaInfo)
+            let start = 0
+            for (let i = 0; i < entries.length; ++i) {
+                if (!entries[i].ready)
+                    return -1
+                if (controller().scrollPositionX + 1 < start + entries[i].width)
+                    return entries[i].index
+                start += entries[i].width
+            }
+            return -1
+        }
+        // A place counts once it holds a moment (while a chapter is let go,
+        // the chapters are counted without it a moment before the page
+        // tells its scroll without it).
+        let seenLast = null
+        const note = () => {
+            const at = { chapter: position().chapterIndex, screen: view.currentScreenInChapter }
+            const candidate = seenLast
+            seenLast = at
+            if (at.screen < 0 || chapterAtScroll() !== at.chapter || controller().scrollingInProgress
+                    || !candidate || candidate.chapter !== at.chapter || candidate.screen !== at.screen)
+                return
+            if (view.screensInChapter > 0)
+                screens[at.chapter] = view.screensInChapter
+            const last = shown[shown.length - 1]
+            if (!last || last.chapter !== at.chapter || last.screen !== at.screen)
+                shown.push(at)
+        }
+        note()
+        note()
+        verify(shown.length === 1 && shown[0].chapter === 0 && shown[0].screen === 0, JSON.stringify(shown))
+        for (let k = 0; k < waits.length; ++k) {
+            pressed = true
+            keyClick(Qt.Key_Left)
+            const until = Date.now() + waits[k]
+            while (Date.now() < until) {
+                wait(50)
+                note()
+            }
+        }
+        // The turns held for the chapter are made once it is in.
+        const still = () => !view.navigationInProgress && !controller().hasNotReadyChapters()
+                            && !controller().scrollingInProgress && child("pageTurner").turnAfterLoad === 0
+                            && !child("jsBridge").pagesSliding
+        waitFor(() => { note(); return still() }, 4 * heldBack + 20000)
+        settle()
+        note()
+        note()
+        // The screens in reading order from the cover, as many as presses.
+        const order = place => {
+            let n = place.screen
+            for (let i = 0; i < place.chapter; ++i)
+                n += screens[i] || 1
+            return n
+        }
+        verify(screens[1] > 0, "the contents page was shown: " + JSON.stringify(shown))
+        const reached = shown[shown.length - 1]
+        compare(order(reached), waits.length, "turned " + waits.length + " times: " + JSON.stringify(shown)
+                                              + " of " + JSON.stringify(screens))
+        verify(reached.chapter === 2, JSON.stringify(shown))
+        // Never back, never past where the presses lead.
+        for (let i = 1; i < shown.length; ++i)
+            verify(order(shown[i]) >= order(shown[i - 1]) && order(shown[i]) <= waits.length,
+                   "in order: " + JSON.stringify(shown))
     }
 
     // The pictures of a vertical book's cover and of its author: the logo
@@ -1439,6 +1556,10 @@ TestCase {
             { tag: "flowing, lower than the window", fixed: false, low: true },
             Object.assign({ tag: "as books write it, a document at a time", fixed: false, flow: "scrolled-doc" },
                           written),
+            // Read across by the arrow alone, as pages are turned in every
+            // other book: a screen a press, the footer's place rising.
+            Object.assign({ tag: "as books write it, a document at a time, read by the arrow", fixed: false,
+                            flow: "scrolled-doc" }, written, { format: "PJPEG", picture: [1000, 1500], arrow: true }),
             Object.assign({}, written, { tag: "as books write it, scrolled on, each picture a block", fixed: false,
                                          one: false, tall: true }),
             Object.assign({ tag: "as books write it, pictures inline", fixed: false, flow: "scrolled-doc" },
@@ -1563,10 +1684,13 @@ TestCase {
         // The footer counts the screens across, from the first.
         tryVerify(() => screensRead().of > 5, 10000, JSON.stringify(screensRead()))
         compare(screensRead().at, 0)
-        // Across by the arrow, the way it reads (left, here), and back.
+        // Across by the arrow, the way it reads (left, here), a screen, as
+        // it turns a page in every other book; and back.
         const x = controller().scrollPositionX
+        const screen = controller().zoomAdjustedWidth
         keyClick(Qt.Key_Left)
-        tryVerify(() => controller().scrollPositionX < x - 10, 10000, "scrolled on: " + controller().scrollPositionX)
+        tryVerify(() => Math.abs(x - controller().scrollPositionX - screen) < 2, 10000,
+                  "scrolled on a screen of " + screen + ": " + x + " to " + controller().scrollPositionX)
         compare(position().chapterIndex, 0)
         keyClick(Qt.Key_Right)
         // Back to the start, but for the page's rounding at its zoom.
@@ -1593,15 +1717,30 @@ TestCase {
         // the report comes a while after the scroll, and a press made on the
         // strength of the place before goes on past the scroll's end.
         const pageX = () => Number(runInPage("window.scrollX"))
+        // By the arrow, the footer follows each press: a screen on, and
+        // the place further into the book.
+        const footer = () => ({ at: view.currentScreenInChapter, of: view.screensInChapter, page: view.currentPage,
+                                percent: position().readingProgressInPercent })
+        const presses = []
         for (let k = 0; k < 40 && !lastShown() && controller().scrollPositionX >= 1; ++k) {
             const before = pageX()
-            keyClick(Qt.Key_PageDown)
+            const told = footer()
+            keyClick(data.arrow ? Qt.Key_Left : Qt.Key_PageDown)
             tryVerify(() => position().chapterIndex !== 0 || Math.abs(pageX() - before) >= 1, 10000,
                       "the press scrolled from " + before)
             tryVerify(() => !controller().scrollingInProgress
                             && Math.abs(pageX() - controller().scrollPositionX) < 1, 10000,
                       "the scroll done and told: " + pageX() + " " + controller().scrollPositionX)
+            if (!data.arrow)
+                continue
+            compare(position().chapterIndex, 0)
+            tryVerify(() => footer().at === told.at + 1 && footer().page > told.page, 10000,
+                      "press " + (k + 1) + ": " + JSON.stringify(told) + " to " + JSON.stringify(footer()))
+            presses.push(footer())
         }
+        if (data.arrow)
+            verify(presses.length >= 5 && presses[presses.length - 1].at === presses[0].of - 1,
+                   "read across to its end by the arrow: " + JSON.stringify(presses))
         tryVerify(lastShown, 15000, "the last picture: " + share(blue) + " at " + controller().scrollPositionX)
         compare(position().chapterIndex, 0)
         tryVerify(() => screensRead().at === screensRead().of - 1, 10000, JSON.stringify(screensRead()))
