@@ -1,6 +1,7 @@
 #include "utils.h"
 
 #include "code128.h"
+#include "colornames.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatetime.h>
@@ -122,6 +123,11 @@ bool Utils::compareHsvForHighlights(const QColor &left, const QColor &right) con
 QString Utils::hexColor(const QColor &color) const
 {
     return color.name(QColor::HexRgb);
+}
+
+QString Utils::colorName(const QColor &color) const
+{
+    return ColorNames::nearestName(color);
 }
 
 QStringList Utils::keySequences(int standardKey, const QStringList &more) const

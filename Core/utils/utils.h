@@ -43,6 +43,9 @@ public:
     Q_INVOKABLE QStringList defaultHighlightColors() const;
     Q_INVOKABLE bool compareHsvForHighlights(const QColor &left, const QColor &right) const;
     Q_INVOKABLE QString hexColor(const QColor &color) const;
+    // The plain name a person gives the colour ("Yellow"), for screen
+    // readers and tool tips; empty for an invalid colour.
+    Q_INVOKABLE QString colorName(const QColor &color) const;
     // The desktop's own bindings of a standard key (a QKeySequence::StandardKey)
     // followed by further sequences, each sequence once: a Shortcut given the
     // same sequence twice reports every press as ambiguous and never fires.

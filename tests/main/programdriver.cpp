@@ -853,15 +853,42 @@ private:
 };
 
 // What hears the events: every signal of the event interfaces on the bus.
+// The object each focus event names is read at once, as a screen reader
+// reads it to say where the keyboard went: its name and role.
 class ScreenReaderEars : public QObject
 {
     Q_OBJECT
 
 public:
     int heard = 0;
+    QDBusConnection *bus = nullptr;
+    QList<ShownItem> focuses;
 
 public slots:
-    void hear(const QDBusMessage &) { ++heard; }
+    void hear(const QDBusMessage &message)
+    {
+        ++heard;
+        if (!bus || message.interface() != QLatin1String("org.a11y.atspi.Event.Focus"))
+            return;
+        const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
+        QDBusMessage name = QDBusMessage::createMethodCall(message.service(), message.path(),
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Get"));
+        name.setArguments({accessible, QStringLiteral("Name")});
+        const QDBusMessage role = QDBusMessage::createMethodCall(message.service(), message.path(), accessible,
+                                                                 QStringLiteral("GetRoleName"));
+        ShownItem item;
+        item.focused = true;
+        item.name = bus->call(name, QDBus::Block, AccessibilityBus::callTimeoutMs)
+                        .arguments()
+                        .value(0)
+                        .value<QDBusVariant>()
+                        .variant()
+                        .toString()
+                        .trimmed();
+        item.role = bus->call(role, QDBus::Block, AccessibilityBus::callTimeoutMs).arguments().value(0).toString();
+        focuses.append(item);
+    }
 };
 
 } // namespace
@@ -903,6 +930,7 @@ ScreenReaderListener::ScreenReaderListener(const Session &session)
     QDBusConnection &bus = m_ears->connection.bus();
     if (!bus.isConnected())
         return;
+    m_ears->ears.bus = &bus;
     for (const QString &interface : eventInterfaces)
         bus.connect(QString(), QString(), interface, QString(), &m_ears->ears, SLOT(hear(QDBusMessage)));
     bool all = true;
@@ -937,6 +965,11 @@ bool ScreenReaderListener::isListening() const
 int ScreenReaderListener::eventsHeard() const
 {
     return m_ears->ears.heard;
+}
+
+QList<ShownItem> ScreenReaderListener::focusesHeard() const
+{
+    return m_ears->ears.focuses;
 }
 
 QList<ShownItem> shownItems(const Session &session)

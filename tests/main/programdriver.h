@@ -132,6 +132,10 @@ public:
     bool isListening() const;
     // The events heard so far.
     int eventsHeard() const;
+    // What each focus event heard so far told of, in order: the item the
+    // program said has the keyboard, its name and role read as the event
+    // came, as a screen reader reads them to say where the keyboard went.
+    QList<ShownItem> focusesHeard() const;
 
 private:
     struct Ears;

@@ -1,6 +1,9 @@
 #include "accessibleprobe.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -76,6 +79,44 @@ QVariantList AccessibleProbe::windowTree(QQuickItem *item, int limit) const
 void AccessibleProbe::setActive(bool active) const
 {
     QAccessible::setActive(active);
+}
+
+namespace {
+
+QVariantList &recordedFocusEvents()
+{
+    static QVariantList events;
+    return events;
+}
+
+void recordFocusEvent(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus)
+        return;
+    QAccessibleInterface *iface = event->accessibleInterface();
+    recordedFocusEvents().append(QVariantMap{
+        {QStringLiteral("name"), iface ? iface->text(QAccessible::Name) : QString()},
+        {QStringLiteral("role"), iface ? int(iface->role()) : -1},
+    });
+}
+
+} // namespace
+
+void AccessibleProbe::recordFocusEvents(bool on) const
+{
+    recordedFocusEvents().clear();
+    // Qt sends nothing while no assistive technology is there: the
+    // platform's accessibility is made active for as long, as a screen
+    // reader's coming makes it, and the events kept instead of sent.
+    QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration();
+    if (QPlatformAccessibility *accessibility = platform ? platform->accessibility() : nullptr)
+        accessibility->setActive(on);
+    QAccessible::installUpdateHandler(on ? recordFocusEvent : nullptr);
+}
+
+QVariantList AccessibleProbe::focusEvents() const
+{
+    return recordedFocusEvents();
 }
 
 void AccessibleProbe::registerType()

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs.quickimpl as DialogsImpl
 import QtQuick.Layouts
 import SortFilterProxyModel
+import Core
 import Themes
 
 // A colour chooser 200 wide: up to ten earlier colours, the saturation and
@@ -62,6 +63,10 @@ ColumnLayout {
                 height: 24
                 radius: 11
                 color: model.color
+
+                // Named as the highlight menu names its colours.
+                Accessible.role: Accessible.Button
+                Accessible.name: Utils.colorName(swatch.model.color)
 
                 MouseArea {
                     anchors.fill: parent

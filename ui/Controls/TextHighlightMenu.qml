@@ -235,8 +235,20 @@ Menu {
                         Layout.fillHeight: true
                         Layout.preferredWidth: 1
 
-                        // A button to screen readers, named by its place in
-                        // the row (its colour as the description).
+                        // The colour's plain name, as a person says it; a
+                        // later swatch of a name already given in the row
+                        // is told apart by its count ("Yellow 2").
+                        readonly property string colorName: {
+                            const name = Utils.colorName(cell.model.color)
+                            let same = 0
+                            for (let row = 0; row < cell.index && row < miniColorsModel.count; ++row) {
+                                if (Utils.colorName(miniColorsModel.get(row, "color")) === name)
+                                    ++same
+                            }
+                            return same > 0 ? qsTr("%1 %2").arg(name).arg(same + 1) : name
+                        }
+
+                        // A button to screen readers, named by its colour.
                         T.AbstractButton {
                             objectName: "highlightMenuColor:" + String(cell.model.color)
                             readonly property color color: cell.model.color
@@ -246,10 +258,9 @@ Menu {
                             padding: 0
                             focusPolicy: Qt.NoFocus
                             hoverEnabled: true
-                            text: qsTr("Highlight colour %1").arg(cell.index + 1)
+                            text: cell.colorName
                             Accessible.role: Accessible.Button
                             Accessible.name: text
-                            Accessible.description: String(cell.model.color)
                             ToolTip.text: text
                             ToolTip.delay: Theme.duration.slow
                             ToolTip.visible: hovered

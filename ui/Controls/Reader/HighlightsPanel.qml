@@ -168,6 +168,17 @@ Item {
             function onActiveFocusItemChanged() { highlightsList.focusIntoSight() }
         }
 
+        // Up and Down go from anywhere in an entry to the entry before or
+        // after it, whose Tab stop takes the keys, and so is announced.
+        function focusEntryAt(row) {
+            if (row < 0 || row >= count)
+                return
+            positionViewAtIndex(row, ListView.Contain)
+            const item = itemAtIndex(row)
+            if (item)
+                item.focusGo()
+        }
+
         delegate: ColumnLayout {
             id: entry
             objectName: "highlight"
@@ -208,8 +219,21 @@ Item {
                 noteDialog.active = true
             }
 
+            function focusGo() {
+                goButton.forceActiveFocus(Qt.TabFocusReason)
+            }
+
             width: highlightsList.width - highlightsList.leftMargin - highlightsList.rightMargin
             spacing: Theme.spacing.xs
+
+            Keys.onUpPressed: event => {
+                event.accepted = true
+                highlightsList.focusEntryAt(index - 1)
+            }
+            Keys.onDownPressed: event => {
+                event.accepted = true
+                highlightsList.focusEntryAt(index + 1)
+            }
 
             // Tab goes through the list's items in their order, and the list
             // makes entries as they scroll into view, those above last when

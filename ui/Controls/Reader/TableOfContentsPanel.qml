@@ -248,6 +248,41 @@ Item {
                         positionViewAtRow(currentRow, TableView.Contain)
                 }
 
+                // The view keeps the keys and moves only its current entry,
+                // which tells a screen reader nothing: the entry the keys
+                // are on is announced as the focused one, when the keys
+                // move to it and when the tree takes the keys (after the
+                // tree's own announcement). An entry not made yet (scrolled
+                // to) is announced as it comes.
+                property bool announcePending: false
+                property bool announceOnFocus: false
+                function announceCurrent() {
+                    announceOnFocus = false
+                    const row = activeFocus && selectionModel ? rowAtIndex(selectionModel.currentIndex) : -1
+                    const item = row >= 0 ? itemAtCell(Qt.point(0, row)) : null
+                    announcePending = row >= 0 && !item
+                    if (item)
+                        AccessibleFocus.moveTo(item)
+                }
+                // Unless the keys moved first.
+                function announceTakingTheKeys() {
+                    if (announceOnFocus)
+                        announceCurrent()
+                }
+                onActiveFocusChanged: {
+                    announceOnFocus = activeFocus
+                    if (activeFocus)
+                        Qt.callLater(announceTakingTheKeys)
+                    else
+                        announcePending = false
+                }
+                Connections {
+                    target: tocTreeView.selectionModel
+                    function onCurrentChanged() {
+                        tocTreeView.announceCurrent()
+                    }
+                }
+
                 Keys.onPressed: event => {
                     const row = d.rowForKey(event.key)
                     if (row === undefined)
@@ -302,9 +337,12 @@ Item {
                     implicitHeight: gapAbove + title.implicitHeight
 
                     // Selected: the entry of the place read. Focused: the
-                    // entry the keys are on while the tree has them.
+                    // entry the keys are on while the tree has them. Its
+                    // name is what it shows: the title, and the page where
+                    // one is shown.
                     Accessible.role: Accessible.TreeItem
-                    Accessible.name: title.text
+                    Accessible.name: pageNumber.visible ? qsTr("%1, page %2").arg(title.text).arg(pageNumber.text)
+                                                        : title.text
                     Accessible.selected: entry.selected
                     Accessible.focused: entry.current && tocTreeView.activeFocus
 
@@ -366,6 +404,19 @@ Item {
                         visible: entry.current && tocTreeView.activeFocus
                     }
 
+                    // Made, or taken from the pool, for the entry the keys
+                    // just moved to out of sight.
+                    function announceIfAwaited() {
+                        const selection = tocTreeView.selectionModel
+                        if (!tocTreeView.announcePending || !selection
+                                || entry.row !== tocTreeView.rowAtIndex(selection.currentIndex))
+                            return
+                        tocTreeView.announcePending = false
+                        AccessibleFocus.moveTo(entry)
+                    }
+                    Component.onCompleted: announceIfAwaited()
+                    TableView.onReused: announceIfAwaited()
+
                     HoverHandler {
                         id: hover
                         cursorShape: Qt.PointingHandCursor
@@ -405,6 +456,18 @@ Item {
 
             ScrollBar.vertical: ScrollBar {}
 
+            // Up and Down go from a row to the title of the row before or
+            // after it, which takes the keys, and so is announced, as the
+            // Tab key gives them.
+            function focusTitleAt(row) {
+                if (row < 0 || row >= count)
+                    return
+                positionViewAtIndex(row, ListView.Contain)
+                const item = itemAtIndex(row)
+                if (item)
+                    item.focusTitle()
+            }
+
             Label {
                 objectName: "bookmarksEmpty"
                 parent: bookmarkList
@@ -426,6 +489,20 @@ Item {
                 objectName: "bookmark" + index
                 width: Math.min(bookmarkList.width - 2 * root.gutter, Theme.size.bookmarkListWidth)
                 spacing: Theme.spacing.xs
+
+                function focusTitle() {
+                    titleButton.forceActiveFocus(Qt.TabFocusReason)
+                }
+
+                // From the title or the cross.
+                Keys.onUpPressed: event => {
+                    event.accepted = true
+                    bookmarkList.focusTitleAt(index - 1)
+                }
+                Keys.onDownPressed: event => {
+                    event.accepted = true
+                    bookmarkList.focusTitleAt(index + 1)
+                }
 
                 HoverHandler {
                     id: rowHover

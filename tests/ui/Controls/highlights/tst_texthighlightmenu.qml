@@ -66,20 +66,43 @@ TestCase {
         compare(menu.implicitHeight, 60)
     }
 
-    // The colour dots are buttons to a screen reader, named by their place in
-    // the row; every icon of the menu names itself in a tooltip.
-    function test_dotsAndIconsNamed() {
+    // The colour dots are buttons to a screen reader, each named by its
+    // colour as a person names it, in the row's (hue) order; a second dot
+    // of a name is told apart by its count. The tooltip says the same.
+    function test_dotsNamedByTheirColours_data() {
+        return [
+            { tag: "the default colours", colours: ["#fed000", "#79cf76", "#ff4954"],
+              names: ["Yellow", "Green", "Red"] },
+            { tag: "the account's own", colours: ["#2196f3", "#ff9800", "#9c27b0"],
+              names: ["Orange", "Blue", "Purple"] },
+            { tag: "two yellows", colours: ["#79cf76", "#ffeb3b", "#fed000"],
+              names: ["Yellow", "Yellow 2", "Green"] }
+        ]
+    }
+    function test_dotsNamedByTheirColours(data) {
+        fill(data.colours.map((color, i) => ({ color: color, timestamp: i + 1 })))
+        const menu = open()
+        tryVerify(() => shownSwatches(menu).length === data.colours.length)
+        const shown = shownSwatches(menu)
+        const names = shown.map(color => findChild(menu.contentItem, "highlightMenuColor:" + color).Accessible.name)
+        compare(names, data.names)
+        for (const color of shown) {
+            const dot = findChild(menu.contentItem, "highlightMenuColor:" + color)
+            compare(dot.Accessible.role, Accessible.Button)
+            compare(dot.Accessible.description, "", "no colour code read out")
+        }
+        const dot = findChild(menu.contentItem, "highlightMenuColor:" + shown[0])
+        mouseMove(dot, dot.width / 2, dot.height / 2)
+        tryVerify(() => dot.ToolTip.visible && dot.ToolTip.text === data.names[0], 2000)
+    }
+
+    // Every icon of the menu names itself in a tooltip.
+    function test_iconsNamed() {
         fill([{ color: "#0000ff", timestamp: 1 }, { color: "#ff0000", timestamp: 2 },
               { color: "#00ff00", timestamp: 3 }])
         const menu = open()
         tryVerify(() => shownSwatches(menu).length === 3)
         const shown = shownSwatches(menu)
-        for (let i = 0; i < shown.length; ++i) {
-            const dot = findChild(menu.contentItem, "highlightMenuColor:" + shown[i])
-            compare(dot.Accessible.role, Accessible.Button)
-            compare(dot.Accessible.name, "Highlight colour " + (i + 1))
-            compare(dot.Accessible.description, shown[i])
-        }
         const search = findChild(menu.contentItem, "searchMenuItem")
         compare(search.ToolTip.text, "Search")
         compare(findChild(menu.contentItem, "colorWheelMenuItem").ToolTip.text, "Color picker")
@@ -88,7 +111,7 @@ TestCase {
         tryVerify(() => search.ToolTip.visible, 2000)
         const dot = findChild(menu.contentItem, "highlightMenuColor:" + shown[0])
         mouseMove(dot, dot.width / 2, dot.height / 2)
-        tryVerify(() => dot.ToolTip.visible && dot.ToolTip.text === "Highlight colour 1", 2000)
+        tryVerify(() => dot.ToolTip.visible && dot.ToolTip.text === "Red", 2000)
         verify(!search.ToolTip.visible)
 
         menu.setHighlightEditingMode()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import PaperloomTest
 import Controls
 import PaperloomDesktop
 import Themes
@@ -241,5 +242,50 @@ TestCase {
         keyClick(Qt.Key_Space)
         compare(list.count, 0)
         compare(store.bookmarks(book).length, 0)
+    }
+
+    // Up and Down go from row to row, the keys on the title of the row
+    // reached, as Tab gives them (with its ring), so that a screen reader
+    // hears each bookmark; from the cross too; the ends stay put. A row
+    // scrolled out of sight is brought into it.
+    function test_upAndDownGoFromRowToRow() {
+        const book = openBook()
+        for (let i = 0; i < 30; ++i)
+            store.add(book, { title: "Mark " + i, page_position_in_book: i / 100 })
+        const panel = make(book)
+        const list = findChild(panel, "bookmarkList")
+        tryCompare(list, "count", 30)
+        const titleAt = index => findChild(rowAt(list, index), "bookmarkTitle")
+        const keyed = () => {
+            const item = testCase.Window.activeFocusItem
+            return item && item.objectName === "bookmarkTitle" ? item.text : ""
+        }
+        titleAt(0).forceActiveFocus(Qt.TabFocusReason)
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            keyClick(Qt.Key_Up)
+            compare(keyed(), "Mark 0")
+            keyClick(Qt.Key_Down)
+            compare(keyed(), "Mark 1")
+            verify(titleAt(1).visualFocus)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Up)
+            compare(keyed(), "Mark 1")
+            // What a screen reader hears of it: each title reached.
+            compare(AccessibleProbe.focusEvents().map(e => e.name),
+                    ["Mark 1", "Mark 2", "Mark 1"])
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
+        keyClick(Qt.Key_Tab)
+        verify(findChild(rowAt(list, 1), "bookmarkDelete").activeFocus)
+        keyClick(Qt.Key_Down)
+        compare(keyed(), "Mark 2")
+        for (let i = 0; i < 40; ++i)
+            keyClick(Qt.Key_Down)
+        compare(keyed(), "Mark 29")
+        const last = titleAt(29)
+        const box = last.mapToItem(list, 0, 0, last.width, last.height)
+        verify(box.y >= 0 && box.y + box.height <= list.height, "in sight: " + box.y)
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtTest
+import PaperloomTest
 import Controls
 import PaperloomDesktop
 import Themes
@@ -399,6 +400,59 @@ TestCase {
         // From the last entry's menu button, up again.
         const last = host.Window.activeFocusItem
         walk(Qt.Key_Backtab, last, down.slice(0, 15).reverse())
+    }
+
+    // Up and Down go from anywhere in an entry (its Tab stop, a tag, an
+    // action button) to the Tab stop of the entry before or after it, as
+    // Tab gives the keys, so that a screen reader hears each highlight by
+    // its chapter and quote; the ends stay put; a long list scrolls to the
+    // entry reached.
+    function test_upAndDownGoFromEntryToEntry() {
+        const list = []
+        for (let i = 0; i < 16; ++i)
+            list.push({ localId: 100 + i, addedAt: now - i * day, metadata: {
+                chapter_index: i, start_offset: 0, quote_text: "Quote " + i, tags: i === 1 ? ["t"] : [] } })
+        const host = make(list)
+        host.anchors.fill = undefined
+        host.width = 600
+        host.height = 300
+        const view = listOf(host)
+        tryVerify(() => view.count === 16)
+        const keyed = () => {
+            const item = host.Window.activeFocusItem
+            verify(item && item.objectName === "highlightGo", item ? item.objectName : "nothing")
+            verify(item.visualFocus)
+            const place = item.mapToItem(view, 0, 0)
+            verify(place.y >= 0 && place.y + item.height <= view.height, "in sight: " + place.y)
+            return entryOf(item).localId
+        }
+        findChild(entryFor(host, 100), "highlightGo").forceActiveFocus(Qt.TabFocusReason)
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            keyClick(Qt.Key_Up)
+            compare(keyed(), 100)
+            keyClick(Qt.Key_Down)
+            compare(keyed(), 101)
+            // A screen reader hears the highlight reached, by its quote.
+            const heard = AccessibleProbe.focusEvents().map(e => e.name)
+            compare(heard.length, 1, JSON.stringify(heard))
+            verify(heard[0].endsWith("Quote 1"), heard[0])
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
+        // From the entry's tag and from its menu button.
+        keyClick(Qt.Key_Tab)
+        compare(host.Window.activeFocusItem.objectName, "highlightTag:t")
+        keyClick(Qt.Key_Down)
+        compare(keyed(), 102)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        compare(host.Window.activeFocusItem.objectName, "highlightMenuButton")
+        keyClick(Qt.Key_Up)
+        compare(keyed(), 101)
+        for (let i = 0; i < 20; ++i)
+            keyClick(Qt.Key_Down)
+        compare(keyed(), 115)
     }
 
     function test_keyGoesToTheHighlight_data() {

@@ -245,7 +245,8 @@ TestCase {
         const title = findChild(entryAt(host, 0), "tocTitle")
         compare(title.text, markup)
         compare(title.textFormat, Text.PlainText)
-        compare(entryAt(host, 0).Accessible.name, markup)
+        // Read as it shows: the title, and its page.
+        compare(entryAt(host, 0).Accessible.name, markup + ", page 1")
     }
 
     function test_showEntryMarksOpensAndCentres() {
@@ -563,6 +564,70 @@ TestCase {
         // Without the keyboard, no entry is focused.
         host.panel.forceActiveFocus()
         compare(focusedTitles(), [])
+    }
+
+    // What a screen reader hears while the keys move through the tree: the
+    // entry they reach is told as the focused object each time, named by its
+    // title and, where it shows one, its page; so is the entry they are on
+    // as the tree takes them, after the tree itself.
+    function test_entriesReachedAreAnnounced() {
+        const host = make(pagedToc)
+        const tree = treeOf(host)
+        const heard = () => AccessibleProbe.focusEvents().filter(e => e.role === Accessible.TreeItem).map(e => e.name)
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            host.panel.showEntry(indexOf(host.toc, "Five"))
+            wait(0)
+            compare(heard(), [], "nothing while the tree has no keys")
+            tree.forceActiveFocus(Qt.TabFocusReason)
+            tryVerify(() => heard().length > 0, 2000, "the entry the keys are on, as the tree takes them")
+            compare(heard(), ["Five, page 6"])
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Up)
+            compare(heard(), ["Five, page 6", "Five one, page 6", "Five two, page 8", "Five one, page 6"])
+            keyClick(Qt.Key_End)
+            keyClick(Qt.Key_Home)
+            compare(heard().slice(4), ["Lower, page 21", "Cover, page 3"])
+            // Opening and closing an entry keeps the keys where they are.
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Left)
+            keyClick(Qt.Key_Right)
+            compare(heard().slice(6), ["Five, page 6"])
+            host.panel.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            compare(heard().length, 7, "nothing once the keys are elsewhere")
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
+    }
+
+    // An entry without a page (every EPUB entry) is heard by its title
+    // alone; one the keys reach out of sight is heard once it is made, once.
+    function test_entriesOutOfSightAnnounced() {
+        const entries = [{ title: "Opening" }]
+        for (let i = 1; i <= 120; ++i)
+            entries.push({ title: "Chapter " + i, pageIndex: i })
+        const host = make(entries)
+        const tree = treeOf(host)
+        const heard = () => AccessibleProbe.focusEvents().filter(e => e.role === Accessible.TreeItem).map(e => e.name)
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            tree.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Down)
+            compare(heard(), ["Opening"])
+            keyClick(Qt.Key_End)
+            tryVerify(() => heard().length === 2, 2000, JSON.stringify(heard()))
+            compare(heard()[1], "Chapter 120, page 121")
+            keyClick(Qt.Key_PageUp)
+            tryVerify(() => heard().length === 3, 2000, JSON.stringify(heard()))
+            verify(heard()[2].startsWith("Chapter "), heard()[2])
+            verify(heard()[2] !== heard()[1])
+            wait(100)
+            compare(heard().length, 3, "each entry once: " + JSON.stringify(heard()))
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
     }
 
     // The reader moved on while the keys were elsewhere in the tree: the
