@@ -142,8 +142,9 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 
 // What a finished request to the service tells of the network: reached (the
 // service answered, whatever it said), not reached (no connection could be
-// made or it was lost before an answer), or nothing (a request cancelled
-// here or timed out by the program's own limit, a failed TLS handshake).
+// made, it was lost before an answer, or no answer came within the
+// request's time-out), or nothing (a request cancelled here, a failed TLS
+// handshake).
 // Requests elsewhere (covers on other hosts, the speech service, the update
 // feed) tell nothing: a host of theirs that is down is not the network.
 std::optional<bool> networkReachedBy(const QNetworkReply *reply, const QUrl &service)
@@ -153,6 +154,10 @@ std::optional<bool> networkReachedBy(const QNetworkReply *reply, const QUrl &ser
         return std::nullopt;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0)
         return true;
+    // A service that takes the connection and answers nothing is as out of
+    // reach as one that refuses it.
+    if (reply->property(AppCapabilities::unansweredProperty).toBool())
+        return false;
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:

@@ -46,6 +46,12 @@ public:
     static AppCapabilities *instance();
     static AppCapabilities *create(QQmlEngine *, QJSEngine *);
 
+    // Set (true) by a client of the service on a reply that it gives up for
+    // want of an answer, before it aborts it: such a reply tells that the
+    // service was not reached, where a reply aborted for any other reason
+    // (the user cancelled, the program no longer needs it) tells nothing.
+    static constexpr const char *unansweredProperty = "paperloomUnanswered";
+
     QNetworkAccessManager *networkAccessManager() const;
     // The addresses are read from the platform settings store ("service/apiUrl",
     // "service/webUrl", "updates/feedUrl") over the build's defaults.

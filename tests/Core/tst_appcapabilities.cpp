@@ -1,6 +1,7 @@
 #include "fakeservice.h"
 
 #include <appcapabilities.h>
+#include <restservice.h>
 #include <wincred.h>
 
 #include <QtCore/qcryptographichash.h>
@@ -58,8 +59,12 @@ private:
     // outcome named: "answered", "refused" (the service says no),
     // "unreachable" (nothing listens), "dropped" (the connection closes
     // without an answer), "cancelled" (given up here before an answer); or
-    // "unreachable elsewhere", a request to another address.
+    // "unreachable elsewhere", a request to another address. Through the
+    // service's client with its time-out: "unanswered" (the service takes
+    // the connection and answers nothing within it) and "called off" (the
+    // caller cancels it before its time-out).
     void request(const QString &outcome);
+    void requestThroughTheClient(const QString &outcome);
     FakeService m_service;
     WinCred::FakeCredentialStore m_store;
 };
@@ -80,6 +85,8 @@ void TstAppCapabilities::initTestCase()
     m_service.refuse("GET", QStringLiteral("refused"), 503, QStringLiteral("unavailable"));
     m_service.fail("GET", QStringLiteral("dropped"));
     m_service.delay("GET", QStringLiteral("cancelled"), 5000);
+    m_service.hold("GET", QStringLiteral("unanswered"));
+    m_service.hold("GET", QStringLiteral("called off"));
 }
 
 void TstAppCapabilities::cleanup()
@@ -194,8 +201,41 @@ void TstAppCapabilities::previewIdAndPaths()
     QCOMPARE(AppCapabilities::generateRandomKey(0).size(), 0);
 }
 
+void TstAppCapabilities::requestThroughTheClient(const QString &outcome)
+{
+    QSettings().setValue(QStringLiteral("service/apiUrl"), m_service.url().toString());
+    RestService client;
+    client.setNetworkAccessManager(caps()->networkAccessManager());
+    client.setUrl(m_service.url());
+    client.setTimeout(300);
+    ApiRequest asked;
+    asked.verb = "GET";
+    asked.path = QStringList{outcome};
+    bool ended = false;
+    ApiReply answer;
+    const quint64 handle = client.send(asked, nullptr, [&](const ApiReply &reply) {
+        ended = true;
+        answer = reply;
+    });
+    if (outcome == QLatin1String("called off")) {
+        QTRY_COMPARE(m_service.requestCount("GET", outcome) > 0, true);
+        client.cancel(handle);
+        // Past the time-out it would have had.
+        QTest::qWait(600);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        QVERIFY(answer.timedOut);
+        QVERIFY(answer.offline);
+    }
+    QSettings().remove(QStringLiteral("service/apiUrl"));
+}
+
 void TstAppCapabilities::request(const QString &outcome)
 {
+    if (outcome == QLatin1String("unanswered") || outcome == QLatin1String("called off")) {
+        requestThroughTheClient(outcome);
+        return;
+    }
     // The service is where the request goes, unless it goes elsewhere.
     QUrl service = m_service.url(QStringLiteral("api"));
     QUrl url = m_service.url(outcome);
@@ -222,8 +262,9 @@ void TstAppCapabilities::request(const QString &outcome)
 // Without a reachability backend the program's own requests to the service
 // tell whether the network is there: online while the service answers them,
 // whatever it says, offline once one fails for want of a connection, until
-// one is answered again; a request given up here, or one to another address,
-// tells nothing.
+// one is answered again; so does one that the service takes and answers
+// nothing within its time-out; a request given up here, or one to another
+// address, tells nothing.
 void TstAppCapabilities::withoutReachabilityBackendRequestsTell_data()
 {
     QTest::addColumn<QStringList>("outcomes");
@@ -243,6 +284,12 @@ void TstAppCapabilities::withoutReachabilityBackendRequestsTell_data()
         << QStringList{"unreachable", "refused"} << QList<bool>{false, true} << 2;
     QTest::newRow("elsewhere tells nothing")
         << QStringList{"unreachable elsewhere"} << QList<bool>{true} << 0;
+    QTest::newRow("answered, then no answer within the time-out")
+        << QStringList{"answered", "unanswered"} << QList<bool>{true, false} << 1;
+    QTest::newRow("back online once answered after no answer")
+        << QStringList{"unanswered", "answered"} << QList<bool>{false, true} << 2;
+    QTest::newRow("called off by the caller tells nothing")
+        << QStringList{"called off", "unreachable", "called off"} << QList<bool>{true, false, false} << 1;
     QTest::newRow("cancelled tells nothing")
         << QStringList{"unreachable", "cancelled", "answered", "cancelled"} << QList<bool>{false, false, true, true}
         << 2;

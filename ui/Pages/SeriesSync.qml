@@ -21,6 +21,13 @@ QtObject {
     property var _sending: null
     readonly property int _userId: DataStore.settings.userId
     property var _readyHandler: null
+    // The ids of the series made on this computer that the database has
+    // listed so far, and whether it has listed any yet: a series that comes
+    // later was made during the session (by a book added from this computer
+    // in a series the user had not, say) and goes at once, since its books'
+    // uploads wait for it; those listed first go with the session's sync.
+    property var _madeHere: ({})
+    property bool _listed: false
 
     signal added(int id)
     signal linked(int id, int remoteId)
@@ -106,6 +113,28 @@ QtObject {
             library.create(_userId, _sending.id, _sending)
     }
 
+    // Takes the database's list; a series made here since the last list is
+    // sent now.
+    function _takeList(list) {
+        const known = _madeHere
+        const now = {}
+        let fresh = false
+        for (let i = 0; i < list.length; ++i) {
+            const id = Number(list[i].id)
+            if (!(id < 0))
+                continue
+            now[String(id)] = true
+            if (!known.hasOwnProperty(String(id)))
+                fresh = true
+        }
+        _madeHere = now
+        const first = !_listed
+        _listed = true
+        series = list
+        if (fresh && !first)
+            push()
+    }
+
     function _moment(askedAt) {
         const parsed = Date.parse(askedAt)
         if (!isNaN(parsed))
@@ -155,6 +184,8 @@ QtObject {
 
         function onUserIdChanged() {
             root.series = []
+            root._madeHere = {}
+            root._listed = false
             root._doing = ""
             root._next = ""
             root._queue = []
@@ -169,7 +200,7 @@ QtObject {
 
         function onSeriesReady(userId, series) {
             if (userId === root._userId)
-                root.series = series
+                root._takeList(series)
         }
 
         function onSeriesAdded(userId, id) {

@@ -695,9 +695,22 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
     if (path == QLatin1String("uploads") && m == "POST") {
         const QJsonObject body = request.json().toObject();
         const QJsonObject book = keptPictures(body.value(QLatin1String("book")).toObject());
+        // The account holds the book already when it was made from this
+        // upload (sent again after its answer was lost), or from the same
+        // file added on another computer: the same title, kind and size.
+        // Another edition of a book (a comic as CBR beside its CBZ) is a
+        // book of its own.
+        const auto sameFile = [&book](const QJsonObject &held) {
+            const QString token = book.value(QLatin1String("creation_token")).toString();
+            if (!token.isEmpty() && held.value(QLatin1String("creation_token")).toString() == token)
+                return true;
+            return !book.value(QLatin1String("title")).toString().isEmpty()
+                && held.value(QLatin1String("title")) == book.value(QLatin1String("title"))
+                && held.value(QLatin1String("format")) == book.value(QLatin1String("format"))
+                && held.value(QLatin1String("download_size")) == book.value(QLatin1String("download_size"));
+        };
         for (const QJsonValue &v : m_collections.value(QStringLiteral("books"))) {
-            if (!book.value(QLatin1String("title")).toString().isEmpty()
-                && v.toObject().value(QLatin1String("title")) == book.value(QLatin1String("title")))
+            if (sameFile(v.toObject()))
                 return FakeResponse::json(QJsonObject{ { QStringLiteral("duplicate"), true }, { QStringLiteral("book"), v } });
         }
         const QString id = QString::number(++m_nextId);

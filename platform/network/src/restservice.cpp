@@ -1,5 +1,6 @@
 #include "restservice.h"
 
+#include "appcapabilities.h"
 #include "networklog.h"
 #include "urlpolicy.h"
 
@@ -99,6 +100,14 @@ public:
         connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
             if (m_request.onUploadProgress && total > 0)
                 m_request.onUploadProgress(sent, total);
+        });
+        // The request's time-out ends it as a cancel would: told apart
+        // here, since this call cancels only after letting go of the reply,
+        // and marked on it before its end is announced, so that whoever
+        // follows the service's reach hears of an unanswered service.
+        connect(m_reply, &QNetworkReply::errorOccurred, this, [this](QNetworkReply::NetworkError error) {
+            if (error == QNetworkReply::OperationCanceledError && !m_cancelled && !m_tooLarge && !m_writeFailed)
+                m_reply->setProperty(AppCapabilities::unansweredProperty, true);
         });
         connect(m_reply, &QNetworkReply::finished, this, [this] { finished(); });
     }

@@ -1012,6 +1012,43 @@ private slots:
         QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE user_id = 2;").toInt(), 0);
     }
 
+    // Books added at once while online, a comic in series the account
+    // doesn't have yet among them (as its metadata names them): the series
+    // are made on the service at once and every book uploads, each once,
+    // the comic in the service's series, with no sync run to wait for.
+    void uploadsOfBooksAddedTogetherWithNewSeries()
+    {
+        auto series = makeQueue("SeriesSync", "library", seriesApi);
+        auto queue = makeQueue("UploadQueue", "uploads", uploadsApi);
+        QSignalSpy uploaded(queue.get(), SIGNAL(uploaded(QVariant, int)));
+        const QString comic = filesDir.filePath(QStringLiteral("Captain_Science__001.cbz"));
+        QFile::remove(comic);
+        QVERIFY(QFile::copy(QStringLiteral(PAPERLOOM_SOURCE_DIR "/tests/data/samples/comic/Captain_Science__001.cbz"),
+                            comic));
+        call(queue.get(), "add", {QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(writeBook("Zeta")),
+                                                                    QUrl::fromLocalFile(comic),
+                                                                    QUrl::fromLocalFile(writeBook("Eta"))})});
+        QTRY_COMPARE_WITH_TIMEOUT(uploaded.count(), 3, 20000);
+        QVERIFY(settle());
+        QTRY_COMPARE(arrayOf(queue.get(), "books").size(), 0);
+        // The comic names two series, its own and its alternate one.
+        QCOMPARE(sent("POST", "series").size(), 2);
+        QCOMPARE(sent("POST", "uploads").size(), 3);
+        QCOMPARE(sent("PUT", "uploads/*/file").size(), 3);
+        QMap<QString, int> made;
+        for (const QJsonValue &entry : fx->fake().collection("series"))
+            made.insert(entry.toObject().value("title").toString(), entry.toObject().value("id").toInt());
+        QCOMPARE(made.keys(), (QStringList{"Captain Science", "Captain Science Alternate"}));
+        QMap<QString, int> inSeries;
+        for (const FakeRequest &post : sent("POST", "uploads")) {
+            const QJsonObject book = post.json().toObject().value("book").toObject();
+            for (const QJsonValue &entry : book.value("series").toArray())
+                inSeries.insert(entry.toObject().value("title").toString(), entry.toObject().value("id").toInt());
+        }
+        QCOMPARE(inSeries, made);
+        QVERIFY(idle(series.get(), "_doing", QString()));
+    }
+
     void uploadCallsGrowLinearly_data()
     {
         QTest::addColumn<bool>("burst");

@@ -1,0 +1,297 @@
+#include "fakeservice.h"
+#include "journeysteps.h"
+#include "programdriver.h"
+
+#include <algorithm>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+using namespace ProgramDriver;
+using namespace JourneySteps;
+
+namespace {
+
+// The comic as its metadata names it (series, number and title), and its
+// card as a screen reader reads it.
+const QString comicTitle = QStringLiteral("Captain Science 1 The Beginning; The End");
+const QString comicCard = comicTitle + QStringLiteral(" by Youthful Adventure Stories");
+
+// An account whose library holds two books of its own, none of the files
+// the journeys add; answers its id.
+int seedEmptyishAccount(FakeService &fake)
+{
+    const int userId = fake.addUser(email, password).value(QLatin1String("id")).toInt();
+    fake.setCollection(QStringLiteral("books"),
+                       QJsonArray{bookRecord(2002, QStringLiteral("The Salt Road"), QStringLiteral("Ann Lee")),
+                                  bookRecord(2003, QStringLiteral("Paper Lanterns"), QStringLiteral("Ann Lee"))});
+    return userId;
+}
+
+// The requests to `method` `pattern` that the service answered 2xx.
+QList<FakeRequest> answered(const FakeService &fake, const QByteArray &method, const QString &pattern)
+{
+    QList<FakeRequest> out;
+    for (const FakeRequest &r : fake.requests()) {
+        if (r.method == method && FakeService::matches(pattern, r.path) && r.status >= 200 && r.status < 300)
+            out << r;
+    }
+    return out;
+}
+
+// The titles the announcements of the uploads named, one per POST.
+QStringList announcedTitles(const FakeService &fake)
+{
+    QStringList titles;
+    for (const FakeRequest &r : fake.requests()) {
+        if (r.method == "POST" && r.pathString() == QLatin1String("uploads"))
+            titles << r.json().toObject().value(QLatin1String("book")).toObject().value(QLatin1String("title")).toString();
+    }
+    return titles;
+}
+
+// How many of the shown items are named `name` (cards of books alike).
+int shownNamed(const Session &session, const QString &name)
+{
+    const QStringList texts = shownTexts(session);
+    return int(std::count(texts.cbegin(), texts.cend(), name));
+}
+
+// Whether a card still tells of an upload not done: its badge's name
+// ("Upload pending, upload details", "Not uploaded, upload details").
+QStringList uploadBadges(const Session &session)
+{
+    QStringList badges;
+    for (const QString &text : shownTexts(session)) {
+        if (text.endsWith(QLatin1String(", upload details")) && !text.startsWith(QLatin1String("Uploading")))
+            badges << text;
+    }
+    return badges;
+}
+
+// Adds every file of `folder` at once, as a person who picks them all in
+// Add Books' file picker (or drops them together on the shelf): the picker
+// goes to the folder (its path typed in the location field and Return),
+// Down goes to its files, Ctrl+A picks every one and Return takes them; the dialog, which lists an
+// account's uploads, is closed by Escape.
+void addAllAtOnce(Session &session, WId window, const QString &folder)
+{
+    const QImage shelf = grab(window);
+    click(window, Points::headerAddBooks(shelf.size(), false));
+    QVERIFY2(waitForChange(window, shelf, 0.05, 30000), "the Add Books dialog opens");
+    settle(window, 300);
+    QVERIFY(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Add Books")));
+    const QImage dialog = grab(window);
+    click(window, Points::selectFiles(dialog.size()));
+    QVERIFY2(waitForChange(window, dialog, 0.03, 30000), "the file picker opens");
+    settle(window, 300);
+    pressKeys({QStringLiteral("ctrl+l")}, 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(fieldText(session, QString()).startsWith(QLatin1Char('/')),
+                              "the location field has the keyboard", 30000);
+    typeIntoField(session, QString(), folder);
+    pressKeys({QStringLiteral("Return")}, 0);
+    // The folder's files are listed by name.
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QVERIFY2(showsTexts(session, names, 20000), "the picker lists the folder's files");
+    settle(window, 300);
+    const QImage listed = grab(window);
+    // Down takes the keyboard from the location field to the files.
+    pressKeys({QStringLiteral("Down"), QStringLiteral("ctrl+a")}, 300);
+    pressKeys({QStringLiteral("Return")}, 0);
+    QVERIFY2(waitForChange(window, listed, 0.03, 30000), "the file picker closes");
+    settle(window, 500);
+    if (dialogShown(session, QStringLiteral("Add Books")))
+        pressKeys({QStringLiteral("Escape")}, 0);
+    movePointer(window, Points::restingPlace(shelf.size()));
+    settle(window, 300);
+}
+
+// A folder of copies of test files, as a person keeps the books to add.
+bool copyInto(const QTemporaryDir &folder, const QStringList &files)
+{
+    for (const QString &file : files) {
+        const QString target = folder.filePath(QFileInfo(file).fileName());
+        QFile::remove(target);
+        if (!QFile::copy(dataFile(file), target))
+            return false;
+    }
+    return true;
+}
+
+// Waits until every one of `titles` is uploaded: announced and its file
+// sent, each once, answered 2xx.
+bool allUploaded(Session &session, int uploads, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        session.seen += session.app.readAll();
+        if (answered(session.fake, "PUT", QStringLiteral("uploads/*/file")).size() >= uploads)
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+} // namespace
+
+// What an account sends of the books added from this computer, and what the
+// bookshelf says while the service does not answer: books added together
+// are each uploaded once in the session, whatever their kinds (a comic in a
+// series the account has not, among them), a comic's other edition comes as
+// a card of its own, and a service that takes the requests and answers none
+// marks the shelf offline once they time out, until it answers again.
+class UploadsJourneyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void booksAddedTogetherAllUpload_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("together");
+        QTest::addColumn<int>("comicCards");
+        // Whether the account has the comic's two series already.
+        QTest::addColumn<bool>("seriesHeld");
+        // A comic in a series new to the account, beside a novel, the
+        // paper and a fixed-layout book.
+        QTest::newRow("four books of three kinds")
+            << QStringList()
+            << QStringList{QStringLiteral("epub/moby-dick.epub"), QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf"),
+                           QStringLiteral("comic/Captain_Science__001.cbz"), QStringLiteral("epub/page-blanche.epub")}
+            << 1 << false;
+        // The comic's CBZ uploaded first, in the account's series; its CBR
+        // edition then comes with three EPUBs.
+        QTest::newRow("a comic's other edition")
+            << QStringList{QStringLiteral("comic/Captain_Science__001.cbz")}
+            << QStringList{QStringLiteral("comic/Captain_Science__001-cix-cbi.cbr"), QStringLiteral("epub/moby-dick.epub"),
+                           QStringLiteral("epub/page-blanche.epub"), QStringLiteral("zip/childrens-literature.epub")}
+            << 2 << true;
+    }
+
+    void booksAddedTogetherAllUpload()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, together);
+        QFETCH(int, comicCards);
+        QFETCH(bool, seriesHeld);
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        const int userId = seedEmptyishAccount(fake);
+        QVERIFY(userId > 0);
+        if (seriesHeld) {
+            fake.setCollection(QStringLiteral("series"),
+                               QJsonArray{QJsonObject{{QStringLiteral("id"), 701},
+                                                      {QStringLiteral("title"), QStringLiteral("Captain Science")}},
+                                          QJsonObject{{QStringLiteral("id"), 702},
+                                                      {QStringLiteral("title"),
+                                                       QStringLiteral("Captain Science Alternate")}}});
+        }
+        session.startWithSignInLink(userId);
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        const WId window = waitForVisibleWindow();
+        QVERIFY(window);
+        QVERIFY2(showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000), "the account's shelf shows");
+        // The session's sync has run (the account's series listed).
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("series")) >= 1, 30000);
+        settle(window, 1000);
+
+        if (!before.isEmpty()) {
+            QTemporaryDir first(profile.home.filePath(QStringLiteral("books-first-XXXXXX")));
+            QVERIFY(copyInto(first, before));
+            addAllAtOnce(session, window, first.path());
+            QVERIFY(!QTest::currentTestFailed());
+            const bool up = allUploaded(session, int(before.size()), 60000);
+            keepPicture(QStringLiteral("uploads-first"), window);
+            keepOutput(app, seen, QStringLiteral("uploads-first"));
+            QVERIFY2(up, qPrintable(announcedTitles(fake).join(u'|')));
+        }
+        const int earlier = int(answered(fake, "PUT", QStringLiteral("uploads/*/file")).size());
+
+        QTemporaryDir books(profile.home.filePath(QStringLiteral("books-XXXXXX")));
+        QVERIFY(copyInto(books, together));
+        addAllAtOnce(session, window, books.path());
+        QVERIFY(!QTest::currentTestFailed());
+        // Each is uploaded once, its file sent, within the time a busy
+        // machine takes.
+        const bool up = allUploaded(session, earlier + int(together.size()), 60000);
+        QTest::qWait(3000);
+        keepPicture(QStringLiteral("uploads-together"), window);
+        keepOutput(app, seen, QStringLiteral("uploads-together"));
+        const QStringList titles = announcedTitles(fake);
+        QVERIFY2(up, qPrintable(titles.join(u'|')));
+        QCOMPARE(int(titles.size()), int(before.size() + together.size()));
+        QCOMPARE(int(answered(fake, "POST", QStringLiteral("uploads")).size()), int(titles.size()));
+        QCOMPARE(int(answered(fake, "PUT", QStringLiteral("uploads/*/file")).size()), int(titles.size()));
+        QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), 2 + int(titles.size()));
+        // The comic's series (its own and its alternate one) are the
+        // account's.
+        QCOMPARE(int(fake.collection(QStringLiteral("series")).size()), 2);
+
+        // The cards: every book is the account's, none says its upload
+        // waits or failed, and each edition of the comic is a card.
+        QTRY_VERIFY2_WITH_TIMEOUT(uploadBadges(session).isEmpty(), qPrintable(uploadBadges(session).join(u'|')), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownNamed(session, comicCard), comicCards, 20000);
+        keepPicture(QStringLiteral("uploads-cards"), window);
+        endJourney(app, seen, QStringLiteral("uploads-end"));
+    }
+
+    // A service that takes the connections and answers nothing: Refresh
+    // Shelf's requests time out, and the header says "Offline" as it does
+    // when the service refuses them; the service answering again, the next
+    // refresh takes the mark away.
+    void hangingServiceIsOffline()
+    {
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        const int userId = seedEmptyishAccount(fake);
+        QVERIFY(userId > 0);
+        session.startWithSignInLink(userId);
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        const WId window = waitForVisibleWindow();
+        QVERIFY(window);
+        QVERIFY2(showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000), "the account's shelf shows");
+        settle(window, 2000);
+        QVERIFY(!shownTexts(session).contains(QStringLiteral("Offline")));
+
+        fake.hold(QByteArray(), QStringLiteral("**"));
+        QElapsedTimer refreshed;
+        std::optional<FocusedItem> refresh;
+        QTRY_VERIFY_WITH_TIMEOUT((refresh = shownItemPlace(session, QStringLiteral("Refresh Shelf"))).has_value(), 10000);
+        click(window, refresh->place.center());
+        refreshed.start();
+        // The requests' time-out is the service's 30 s; the mark comes by
+        // then, with some room for a busy machine.
+        bool marked = false;
+        while (!(marked = shownTexts(session).contains(QStringLiteral("Offline"))) && refreshed.elapsed() < 50000) {
+            seen += app.readAll();
+            QTest::qWait(500);
+        }
+        qInfo() << "offline after" << refreshed.elapsed() << "ms";
+        keepPicture(QStringLiteral("uploads-hanging-offline"), window);
+        keepOutput(app, seen, QStringLiteral("uploads-hanging-offline"));
+        QVERIFY2(marked, "the header says Offline once the requests time out");
+        QVERIFY(fake.heldCount() > 0);
+
+        // It answers again.
+        fake.clearOverrides();
+        fake.release();
+        QTRY_VERIFY_WITH_TIMEOUT((refresh = shownItemPlace(session, QStringLiteral("Refresh Shelf"))).has_value(), 10000);
+        click(window, refresh->place.center());
+        QTRY_VERIFY_WITH_TIMEOUT(!shownTexts(session).contains(QStringLiteral("Offline")), 30000);
+        QVERIFY2(showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000), "the account's books are back");
+        keepPicture(QStringLiteral("uploads-hanging-back"), window);
+        endJourney(app, seen, QStringLiteral("uploads-hanging-end"));
+    }
+};
+
+QTEST_MAIN(UploadsJourneyTest)
+#include "tst_journey_uploads.moc"
