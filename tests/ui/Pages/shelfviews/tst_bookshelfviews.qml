@@ -768,6 +768,45 @@ TestCase {
         compare(findChild(grid(page).contentItem, "addBooksTile").visible, false)
     }
 
+    // What an empty shelf says is read: each of its lines, as drawn in its
+    // thin strokes, stands out by 4.5:1 from the shelf over half of its
+    // ink, in the light and the dark appearance.
+    function test_emptyShelfReads_data() {
+        return [{ tag: "light", appearance: "light" }, { tag: "dark", appearance: "dark" }]
+    }
+    function test_emptyShelfReads(data) {
+        Theme.appearance = data.appearance
+        const page = makePage()
+        page.showShelf({ id: 4, name: "Weekend" })
+        const lines = ["This shelf has no books yet.",
+                       "To put a book on it, open the book's details, choose Edit and tick this shelf under Shelves."]
+        let empty = null
+        tryVerify(() => grid(page) !== null && (empty = findChild(grid(page), "emptyShelf")) !== null && empty.visible
+                  && JSON.stringify(empty.lines) === JSON.stringify(lines), 5000)
+        const shown = []
+        const walk = it => {
+            for (let i = 0; i < it.children.length; ++i) {
+                if (it.children[i].objectName === "emptyStateLine")
+                    shown.push(it.children[i])
+                walk(it.children[i])
+            }
+        }
+        tryVerify(() => { shown.length = 0; walk(empty); return shown.length === lines.length })
+        waitForRendering(page)
+        const low = []
+        const grounds = [String(Theme.color.surface), String(Theme.color.background)]
+        for (const line of shown) {
+            const drawn = DrawnContrast.measure(line)
+            const onShelf = grounds.some(g => DrawnContrast.ratio(drawn.ground, g) < 1.05)
+            if (drawn.ink < 100 || !onShelf || drawn.median < 4.5)
+                low.push("\"" + line.text + "\" in " + line.color + " on " + drawn.ground + ": median "
+                         + drawn.median.toFixed(2) + ", darkest " + drawn.darkest.toFixed(2) + " over " + drawn.ink
+                         + " ink pixels")
+        }
+        Theme.appearance = "light"
+        verify(low.length === 0, low.join("; "))
+    }
+
     function test_emptyHiddenWhileLoadingAndOnFailure() {
         fake.delay("POST", "books/search", 600)
         const page = makePage()
