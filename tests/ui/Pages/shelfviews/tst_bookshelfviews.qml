@@ -1254,6 +1254,65 @@ TestCase {
         compare(OpenedUrls.list, [])
     }
 
+    // A drop of files that are all refused changes nothing on the shelf:
+    // the keyboard stays where it was, on a book further on, on the page
+    // top's search or on the tile after the books, and so does the grid's
+    // current book; also as the files come from another program's window,
+    // which has the keyboard meanwhile.
+    Component {
+        id: otherWindowComponent
+        // A window of its own, not one over the test's.
+        Window { width: 200; height: 100; visible: true; transientParent: null; TextInput { focus: true } }
+    }
+    function test_refusedDropLeavesTheKeyboard_data() {
+        return [
+            { tag: "on the third book", at: "book" },
+            { tag: "on the search", at: "search" },
+            { tag: "on the add tile", at: "tile" }
+        ]
+    }
+    function test_refusedDropLeavesTheKeyboard(data) {
+        fake.setCollection("books", serviceBookList(6))
+        const page = makePage()
+        waitForGrid(page, 6)
+        const view = grid(page)
+        const tile = findChild(view.contentItem, "addBooksTile")
+        tryCompare(tile, "visible", true)
+        let holder = null
+        if (data.at === "book") {
+            view.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Right)
+            compare(view.currentIndex, 2)
+            holder = view.currentItem
+        } else {
+            holder = data.at === "search" ? findChild(page, "bookshelfSearch") : tile
+            holder.forceActiveFocus(Qt.TabFocusReason)
+        }
+        const focused = testCase.Window.activeFocusItem
+        verify(focused === holder || holder.activeFocus, "the keyboard on " + holder)
+        const current = view.currentIndex
+        const refusals = spy(page.uploadQueue, "notAdded")
+        const text = Qt.resolvedUrl("../../../data/SOURCES.md").toString()
+        const area = findChild(page, "bookDropArea")
+        // The files come from another program's window, which has the
+        // keyboard while they are dragged; the shelf's window has it again
+        // after.
+        const other = createTemporaryObject(otherWindowComponent, testCase)
+        other.requestActivate()
+        tryVerify(() => other.active, 5000)
+        compare(ShelfViewsTest.drag(area, 300, 300, [text, "file:///dev/zero"], "", true), "entered,dropped")
+        tryCompare(refusals, "count", 2, 10000)
+        other.close()
+        testCase.Window.window.requestActivate()
+        tryVerify(() => testCase.Window.window.active, 5000)
+        // A moment more for the turns after the window's return.
+        wait(300)
+        compare(testCase.Window.activeFocusItem, focused,
+                "the keyboard went to " + testCase.Window.activeFocusItem + " from " + focused)
+        compare(view.currentIndex, current)
+    }
+
     // A book file and a text file dropped together: both go to the store,
     // which adds the book and refuses the text with a notice naming it.
     function test_dropBookAndText() {
