@@ -48,8 +48,11 @@ QtObject {
     // on the surface or the background, and the accent icon on the soft
     // accent fill of a small button (at rest and under the pointer). Where
     // the colour itself stands out it is kept, else it is taken darker (or
-    // lighter) until it does.
-    readonly property color iconMuted: Contrast.standingOut(textMuted, [surface, background], 3)
+    // lighter) until it does. The muted icon is an outline of thin strokes
+    // (the ribbon of no bookmark), which blend with the paper over most of
+    // their pixels: its colour is taken to 6:1 for what is drawn of it to
+    // stand out by 3:1.
+    readonly property color iconMuted: Contrast.standingOut(textMuted, [surface, background], 6)
     readonly property color iconAccent: Contrast.standingOut(accent, [surface, background], 3)
     readonly property color iconOnAccentSoft: Contrast.standingOut(accent, [Contrast.over(accentSoft, surface),
                                                                             Contrast.over(accentHover, surface)], 3)
@@ -57,8 +60,13 @@ QtObject {
     readonly property color iconDanger: Contrast.standingOut(danger, [surface, background], 3)
     // Text a person must read stands out by 4.5:1 from what it lies on: the
     // muted and the green texts where they are read (a card's authors and
-    // its Continue), kept where they do, else taken darker (or lighter).
-    readonly property color textMutedReadable: Contrast.standingOut(textMuted, [surface, background], 4.5)
+    // its Continue, a highlight's note), kept where they do, else taken
+    // darker (or lighter). Strokes of text at its usual sizes and weights
+    // cover only part of most pixels they cross, so what is drawn of a
+    // colour stands out by about half as much as the colour itself: the
+    // muted text is taken to 11:1 (or black or white, where the paper allows
+    // no more) for half of its pixels to read by 4.5:1.
+    readonly property color textMutedReadable: Contrast.standingOut(textMuted, [surface, background], 11)
     // The green of a short label drawn in thin strokes: the strokes blend
     // with the ground over most of their pixels, so the colour itself is
     // taken to 7:1 for what is drawn of it to read by 4.5:1.
@@ -66,7 +74,9 @@ QtObject {
     readonly property color textOnAccent: "#ffffff"
     readonly property color textMuted: "#85889f"
     readonly property color textSubtle: "#9ea1c0"
-    readonly property color textFaint: "#a2a9ad"
+    // The text of empty states (and their icon): faint, but read, as the
+    // muted text above.
+    readonly property color textFaint: Contrast.standingOut("#a2a9ad", [surface, background], 11)
     readonly property color tint: Qt.rgba(158 / 255, 161 / 255, 192 / 255, 0.1)
     readonly property color fieldFill: Qt.alpha(textMuted, 0.1)
     readonly property color border: Qt.alpha(textMuted, 0.2)

@@ -6,6 +6,7 @@ import PaperloomStyle
 import Controls
 import Core
 import Themes
+import "texts.js" as Texts
 
 // One of the user's highlights on the highlights page: the book's cover,
 // title, authors and how long ago it was made; under a line the tags, the
@@ -195,7 +196,9 @@ Item {
                         visible: !root.isAreaHighlight
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignTop
-                        text: root.quoteText
+                        // One paragraph, however the book's source broke
+                        // its lines.
+                        text: Texts.flowing(root.quoteText)
                         textFormat: Text.PlainText
                         textStyle: Theme.typography.highlightQuote
                         color: root.ThemeScope.color.text
@@ -262,7 +265,7 @@ Item {
                         text: root.note
                         textFormat: Text.PlainText
                         textStyle: Theme.typography.highlightNote
-                        color: root.ThemeScope.color.textMuted
+                        color: root.ThemeScope.color.textMutedReadable
                         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
 
                         HoverHandler { cursorShape: Qt.PointingHandCursor }

@@ -126,12 +126,23 @@ T.Popup {
     // the frame began to close (a page its button opened, the reader of the
     // book it showed): that keeps it, rather than the keyboard going back to
     // a page that is being covered.
+    // It goes back as the keyboard reached it: one reached from the
+    // keyboard shows its focus ring again, as it does when the frame was
+    // worked by keys (a file chosen with Enter in the picker it opened);
+    // after a click it shows none.
     property Item _focusBefore: null
+    property bool _byKeys: false
+
+    function _keyboardLike(item) {
+        const reason = item && item.focusReason !== undefined ? item.focusReason : Qt.OtherFocusReason
+        return reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason || reason === Qt.ShortcutFocusReason
+    }
 
     onAboutToShow: {
         const window = root.parent ? root.parent.Window.window : null
         const item = window ? window.activeFocusItem : null
         _focusBefore = item && !_isInside(item) ? item : null
+        _byKeys = _keyboardLike(_focusBefore)
     }
     onAboutToHide: {
         const window = root.parent ? root.parent.Window.window : null
@@ -141,11 +152,22 @@ T.Popup {
         if (taken)
             _focusBefore = null
     }
+    // Keys moved the keyboard inside the frame while it was open (the
+    // popup lets go of the keyboard before it says it hides).
+    readonly property Connections _keysInside: Connections {
+        target: root.parent ? root.parent.Window.window : null
+        enabled: root.visible
+        function onActiveFocusItemChanged() {
+            const item = root.parent ? root.parent.Window.activeFocusItem : null
+            if (item && root._isInside(item) && root._keyboardLike(item))
+                root._byKeys = true
+        }
+    }
     onClosed: {
         const item = _focusBefore
         _focusBefore = null
         if (item && item.visible && item.enabled && item.Window.window)
-            item.forceActiveFocus(Qt.PopupFocusReason)
+            item.forceActiveFocus(_byKeys ? Qt.TabFocusReason : Qt.PopupFocusReason)
     }
 
     // Depth-first through the content's items, to the few levels where

@@ -5,6 +5,7 @@ import QtQuick.Templates as T
 import PaperloomStyle
 import Controls
 import Themes
+import "texts.js" as Texts
 
 // Writes or changes the note of one highlight: the caller fills in the
 // highlight's colour, its quote (text, or the picture of an area), the note
@@ -131,7 +132,8 @@ Loader {
                 Layout.alignment: Qt.AlignTop
                 Layout.fillWidth: true
                 visible: !quoteImage.visible
-                text: root.quoteText
+                // One paragraph, however the book's source broke its lines.
+                text: Texts.flowing(root.quoteText)
                 textFormat: Text.PlainText
                 textStyle: Theme.typography.highlightQuote
                 color: root.ThemeScope.color.text

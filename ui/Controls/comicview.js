@@ -303,8 +303,9 @@ function positionRecord(page, pageCount, date) {
     }
 }
 
-function bookmarkPlace(page, pageCount) {
+function bookmarkPlace(title, page, pageCount) {
     return {
+        "title": title,
         "chapter_index": page,
         "page_position_in_chapter": 0,
         "page_position_in_book": page / Math.max(1, pageCount),

@@ -279,6 +279,8 @@ ApplicationWindow {
                 notify(root._fill(qsTr("“%1” couldn't be added: its file is damaged."), [fileName]))
             else if (reason === "locked")
                 notify(root._fill(qsTr("“%1” couldn't be added: it is locked with a password."), [fileName]))
+            else if (reason === "no pages")
+                notify(root._fill(qsTr("“%1” couldn't be added: it has no pages."), [fileName]))
             else
                 notify(root._fill(qsTr("“%1” couldn't be added."), [fileName]))
         }

@@ -390,7 +390,9 @@ Info readComic(const QString &path, Format format)
     const ComicArchive::Contents contents = ComicArchive::read(path);
     if (!contents.error.isEmpty() || contents.pages.isEmpty()) {
         qCWarning(lcBookFile).noquote() << "BookFile: can't read the comic" << path << contents.error;
-        return Info();
+        Info refused;
+        refused.noPages = contents.error.isEmpty();
+        return refused;
     }
     Info info;
     info.format = format;
@@ -507,6 +509,29 @@ Format detectFormat(const QString &path)
     if (head.contains("%PDF-"))
         return Pdf;
     return Unknown;
+}
+
+bool isComicZipWithoutPages(const QString &path)
+{
+    if (!isRegularFile(path) || QFileInfo(path).suffix().compare(QLatin1StringView("cbz"), Qt::CaseInsensitive) != 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.peek(4);
+    file.close();
+    // An archive of no entries is its end record alone.
+    if (head == QByteArrayView("PK\x05\x06", 4))
+        return true;
+    if (head != QByteArrayView("PK\x03\x04", 4))
+        return false;
+    const Helpers::QZipReader zip(path, QIODevice::ReadOnly);
+    if (!zip.isReadable() || !rootfilePath(zip).isEmpty())
+        return false;
+    const QList<Helpers::QZipReader::FileInfo> entries = zip.fileInfoList();
+    return std::none_of(entries.cbegin(), entries.cend(), [](const auto &entry) {
+        return entry.isFile && ComicArchive::isPagePath(entry.path);
+    });
 }
 
 Info read(const QString &path)

@@ -46,6 +46,9 @@ struct Info
     // format is Unknown then.
     bool damaged = false;
     bool locked = false;
+    // The file is a comic archive that holds no page to show (a RAR of
+    // other files only); the format is Unknown then.
+    bool noPages = false;
 };
 
 // Bounds that every reader of an untrusted file keeps to.
@@ -76,6 +79,11 @@ QImage decodeBoundedPicture(const QString &path);
 bool isRegularFile(const QString &path);
 
 Format detectFormat(const QString &path);
+// A file named as a comic zip (".cbz") that is a zip archive, no EPUB, and
+// holds no page: empty, or only of files that are no pictures. Told Unknown
+// by detectFormat, as any other zip without pages; this tells it apart from
+// a file of another kind, so that it is refused for having no pages.
+bool isComicZipWithoutPages(const QString &path);
 Info read(const QString &path);
 // The same for a file whose format the caller has told from its content
 // already (detectFormat), so that it is not told again.

@@ -171,7 +171,10 @@ StartedImport beginImport(int userId, const QUrl &url)
 
     started.detected = BookFile::detectFormat(localPath);
     if (started.detected == BookFile::Unknown) {
-        result.reason = QStringLiteral("unsupported");
+        // A comic with nothing in it is a comic still: told so, not told
+        // that it is no kind of book the program reads.
+        result.reason = BookFile::isComicZipWithoutPages(localPath) ? QStringLiteral("no pages")
+                                                                    : QStringLiteral("unsupported");
         return started;
     }
 
@@ -215,6 +218,7 @@ ImportedBook finishImport(StartedImport started)
         result.reason = info.tooLarge ? QStringLiteral("too large")
                       : info.locked   ? QStringLiteral("locked")
                       : info.damaged  ? QStringLiteral("damaged")
+                      : info.noPages  ? QStringLiteral("no pages")
                                       : QStringLiteral("unsupported");
         return result;
     }

@@ -8,6 +8,7 @@ import Controls
 import Core
 import SortFilterProxyModel
 import Themes
+import "../texts.js" as Texts
 
 // The highlights of the open book, in the reader's side panel: sorted by
 // place in the book or by date, narrowed to chosen tags. The panel keeps only
@@ -399,7 +400,9 @@ Item {
                                 objectName: "highlightQuote"
                                 width: quoteBox.width
                                 visible: !entry.isAreaHighlight
-                                text: entry.quoteText
+                                // One paragraph, however the book's source
+                                // broke its lines (Copy takes it as it is).
+                                text: Texts.flowing(entry.quoteText)
                                 textStyle: Theme.typography.highlightQuote
                                 color: entry.ThemeScope.color.text
                                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -469,7 +472,8 @@ Item {
                             width: noteRow.width - x
                             text: entry.note
                             textStyle: Theme.typography.highlightNote
-                            color: entry.ThemeScope.color.textMuted
+                            // Read, on every reading theme's paper.
+                            color: entry.ThemeScope.color.textMutedReadable
                             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
 
                             HoverHandler {

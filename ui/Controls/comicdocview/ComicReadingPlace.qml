@@ -84,8 +84,10 @@ Item {
         goToPage(to === null || to === undefined ? -1 : to)
     }
 
+    // A comic's pages have no chapters to name a bookmark by: it is named
+    // by its page, so that the bookmarks of one book tell apart.
     function bookmarkHere() {
-        return Comic.bookmarkPlace(page, book.pageCount)
+        return Comic.bookmarkPlace(qsTr("Page %1").arg(page + 1), page, book.pageCount)
     }
     function bookmarkInView(bookmark) {
         const marked = Comic.bookmarkPage(bookmark)

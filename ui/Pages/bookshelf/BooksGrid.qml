@@ -148,8 +148,12 @@ GridView {
             _currentIntoView()
         }
     }
+    // Not while the window itself lets go of the keyboard (another
+    // program's window took it, as one does that books are dragged
+    // from): the page top's control or the tile that had it must have it
+    // back when the window does.
     onActiveFocusChanged: {
-        if (!activeFocus && currentItem)
+        if (!activeFocus && currentItem && Window.window && Window.window.active && Window.activeFocusItem !== null)
             currentItem.focus = true
     }
 

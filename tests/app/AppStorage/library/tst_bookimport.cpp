@@ -443,32 +443,54 @@ void tst_BookImport::importRefused_data()
 {
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("reason");
 
     const QString notes = tmp.filePath("notes.epub");
     BookTest::writeFile(notes, "Shopping: bread, milk.\n");
-    QTest::newRow("text named .epub") << QUrl::fromLocalFile(notes) << "notes.epub";
-    QTest::newRow("web address") << QUrl("https://example.com/Book.epub") << QString();
-    QTest::newRow("missing file") << QUrl::fromLocalFile(tmp.filePath("gone.epub")) << "gone.epub";
+    QTest::newRow("text named .epub") << QUrl::fromLocalFile(notes) << "notes.epub" << "unsupported";
+    QTest::newRow("web address") << QUrl("https://example.com/Book.epub") << QString() << "unsupported";
+    QTest::newRow("missing file") << QUrl::fromLocalFile(tmp.filePath("gone.epub")) << "gone.epub" << "unsupported";
     const QString folder = tmp.filePath("folder.epub");
     QDir().mkpath(folder);
-    QTest::newRow("folder") << QUrl::fromLocalFile(folder) << "folder.epub";
+    QTest::newRow("folder") << QUrl::fromLocalFile(folder) << "folder.epub" << "unsupported";
     const QString fifo = tmp.filePath("pipe.pdf");
     ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
-    QTest::newRow("pipe") << QUrl::fromLocalFile(fifo) << "pipe.pdf";
+    QTest::newRow("pipe") << QUrl::fromLocalFile(fifo) << "pipe.pdf" << "unsupported";
     QTest::newRow("tar comic") << QUrl::fromLocalFile(dataFile("comic/Captain_Science__001-cix.cbt"))
-                               << "Captain_Science__001-cix.cbt";
-    QTest::newRow("empty zip comic") << QUrl::fromLocalFile(dataFile("comic/empty.cbz")) << "empty.cbz";
+                               << "Captain_Science__001-cix.cbt" << "unsupported";
+    // A comic zip with nothing to show is a comic still, refused for having
+    // no pages: an archive of no entries, and one of a comic's metadata and
+    // notes with its pictures left out, in a folder as archivers write it.
+    QTest::newRow("empty zip comic") << QUrl::fromLocalFile(dataFile("comic/empty.cbz")) << "empty.cbz"
+                                     << "no pages";
+    const QByteArray comicInfo = "<?xml version=\"1.0\"?>\n<ComicInfo><Title>Issue 1</Title><PageCount>0</PageCount>"
+                                 "</ComicInfo>\n";
+    const QString textOnly = tmp.filePath("Issue 1.CBZ");
+    {
+        Helpers::QZipWriter writer(textOnly);
+        writer.addDirectory(QStringLiteral("Issue 1"));
+        writer.addFile(QStringLiteral("Issue 1/ComicInfo.xml"), comicInfo);
+        writer.addFile(QStringLiteral("Issue 1/notes.txt"), "Scanned at 300 dpi.\n");
+        writer.addFile(QStringLiteral("Issue 1/Thumbs.db"), QByteArray(512, '\0'));
+        writer.close();
+    }
+    QTest::newRow("comic zip of no pictures") << QUrl::fromLocalFile(textOnly) << "Issue 1.CBZ" << "no pages";
+    // The same archive under another name is no comic: nothing tells it is.
+    const QString plainZip = tmp.filePath("Issue 1.zip");
+    QFile::copy(textOnly, plainZip);
+    QTest::newRow("zip of no pictures") << QUrl::fromLocalFile(plainZip) << "Issue 1.zip" << "unsupported";
 }
 
 void tst_BookImport::importRefused()
 {
     QFETCH(QUrl, url);
     QFETCH(QString, fileName);
+    QFETCH(QString, reason);
     QElapsedTimer timer;
     timer.start();
     const ImportedBook imported = BookImport::importBook(4, url);
     QVERIFY(timer.elapsed() < 5000);
-    QCOMPARE(imported.reason, QStringLiteral("unsupported"));
+    QCOMPARE(imported.reason, reason);
     QCOMPARE(imported.fileName, fileName);
     QCOMPARE(imported.path, QString());
     QVERIFY(imported.book.isEmpty());
@@ -478,7 +500,7 @@ void tst_BookImport::importRefused()
 void tst_BookImport::importComicWithoutPages()
 {
     // A RAR is taken as a comic by its signature; without pages the reading
-    // refuses it and the copy goes again.
+    // refuses it for having none, and the copy goes again.
     const QString source = tmp.filePath("notes.txt");
     QVERIFY(BookTest::writeFile(source, "no pictures here"));
     const QString archive = tmp.filePath("Notes.rar");
@@ -486,7 +508,7 @@ void tst_BookImport::importComicWithoutPages()
     QVERIFY2(ArchiveTest::ziptool({"rar4", archive, "notes.txt=" + source}, &error), qPrintable(error));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BookFile: can't read the comic .*/Notes.cbr"));
     const ImportedBook imported = BookImport::importBook(5, QUrl::fromLocalFile(archive));
-    QCOMPARE(imported.reason, QStringLiteral("unsupported"));
+    QCOMPARE(imported.reason, QStringLiteral("no pages"));
     QCOMPARE(imported.fileName, QStringLiteral("Notes.rar"));
     QCOMPARE(imported.path, addedDir(5) + "/Notes.cbr");
     QCOMPARE(addedFiles(5), QStringList());
@@ -597,8 +619,6 @@ void tst_BookImport::importSamples_data()
                          << QString() << noSeries << false;
     QTest::newRow("cb7") << "comic/Captain_Science__001.cb7" << QString() << QString() << QStringList() << QString()
                          << noSeries << false;
-    QTest::newRow("empty cbz") << "comic/empty.cbz" << QString() << QString() << QStringList() << QString()
-                               << noSeries << false;
 }
 
 void tst_BookImport::importSamples()

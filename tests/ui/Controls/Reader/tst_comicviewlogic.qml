@@ -362,8 +362,9 @@ TestCase {
     }
 
     function test_bookmarkPlace() {
-        const place = Comic.bookmarkPlace(3, 8)
-        compare(Object.keys(place), ["chapter_index", "page_position_in_chapter", "page_position_in_book", "page"])
+        const place = Comic.bookmarkPlace("Page 4", 3, 8)
+        compare(Object.keys(place), ["title", "chapter_index", "page_position_in_chapter", "page_position_in_book", "page"])
+        compare(place.title, "Page 4")
         compare(place.page, 4)
         compare(place["page_position_in_book"], 3 / 8)
     }

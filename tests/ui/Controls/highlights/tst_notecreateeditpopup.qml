@@ -105,6 +105,19 @@ TestCase {
         compare(text.textFormat, Text.PlainText)
     }
 
+    // A quote chosen across lines of the book's source keeps the source's
+    // line breaks and indentation: the box draws it as one paragraph, one
+    // line where a line holds it, and the bar beside it as tall as that.
+    function test_quoteFlowsAsOneParagraph() {
+        const t = make({ quoteText: "It was the best of times,\n          it was the worst of times." })
+        const text = findChild(t.dialog.contentItem, "noteQuoteText")
+        compare(text.text, "It was the best of times, it was the worst of times.")
+        compare(text.lineCount, 1)
+        compare(findChild(t.dialog.contentItem, "noteQuoteBar").Layout.preferredHeight, text.height)
+        // The note keeps the quote it was given.
+        compare(t.popup.quoteText, "It was the best of times,\n          it was the worst of times.")
+    }
+
     function test_reopenStartsFresh() {
         const t = make({ note: "first" })
         keyClick(Qt.Key_Z)

@@ -285,6 +285,64 @@ TestCase {
         tryVerify(() => page.page.activeFocus)
     }
 
+    // A button that opens the frame, and one inside it.
+    Component {
+        id: openerComponent
+        Item {
+            property alias opener: opener
+            property alias inner: inner
+            property alias modal: modal
+            anchors.fill: parent
+            Button { id: opener; text: "Add Books"; onClicked: modal.open() }
+            Modal {
+                id: modal
+                Button { id: inner; text: "Select Files" }
+            }
+        }
+    }
+
+    // The keyboard goes back as it came: to a button reached from the
+    // keyboard with its focus ring, whatever closed the frame (the books
+    // chosen in it added, Escape); also when the frame was worked by keys
+    // after a click opened it. After a click and no keys, no ring.
+    function test_keyboardGoesBackAsItCame_data() {
+        return [
+            { tag: "reached by Tab, closed as its work is done", opened: "keys", inside: false, how: "code", ring: true },
+            { tag: "reached by Tab, closed by Escape", opened: "keys", inside: false, how: "escape", ring: true },
+            { tag: "reached by Shift+Tab, worked by keys, closed as its work is done", opened: "backtab", inside: true,
+              how: "code", ring: true },
+            { tag: "clicked, worked by keys, closed as its work is done", opened: "click", inside: true, how: "code",
+              ring: true },
+            { tag: "clicked, closed by its button", opened: "click", inside: false, how: "button", ring: false },
+            { tag: "clicked, closed by Escape", opened: "click", inside: false, how: "escape", ring: false }
+        ]
+    }
+    function test_keyboardGoesBackAsItCame(data) {
+        const page = createTemporaryObject(openerComponent, testCase)
+        const modal = page.modal
+        if (data.opened === "click") {
+            mouseClick(page.opener)
+        } else {
+            page.opener.forceActiveFocus(data.opened === "backtab" ? Qt.BacktabFocusReason : Qt.TabFocusReason)
+            verify(page.opener.visualFocus)
+            keyClick(Qt.Key_Space)
+        }
+        tryCompare(modal, "opened", true)
+        if (data.inside) {
+            page.inner.forceActiveFocus(Qt.TabFocusReason)
+            verify(page.inner.visualFocus)
+        }
+        if (data.how === "escape")
+            keyClick(Qt.Key_Escape)
+        else if (data.how === "button")
+            mouseClick(closeButtonOf(modal))
+        else
+            modal.close()
+        tryCompare(modal, "visible", false)
+        tryVerify(() => page.opener.activeFocus)
+        compare(page.opener.visualFocus, data.ring)
+    }
+
     function test_closePolicyOfTheCaller() {
         const page = openWithFocus()
         const modal = page.modal

@@ -944,6 +944,32 @@ TestCase {
                + ", darkest " + drawn.darkest.toFixed(2) + " over " + drawn.ink + " ink pixels")
     }
 
+    // The ribbon of no bookmark, an outline, is found as drawn too: half of
+    // its ink stands out by 3:1 from the footer in every reading scheme,
+    // though its thin strokes blend its colour with the paper.
+    function test_unsetBookmarkAsDrawnInEveryScheme_data() {
+        return Theme.readingThemes.map(t => ({ tag: t.name, scheme: t.name }))
+    }
+    function test_unsetBookmarkAsDrawnInEveryScheme(data) {
+        const opened = open()
+        const theme = Theme.readingTheme(data.scheme, {})
+        opened.view.readingTheme = theme
+        opened.view.ready = true
+        const button = child(opened.reader, "bookmarkButton")
+        tryVerify(() => button.visible)
+        verify(!button.active)
+        const footer = child(opened.reader, "readerFooter")
+        const footerPaper = over(footer.background.color, 1, Qt.darker(theme.paper, 1.0))
+        const icon = child(opened.reader, "bookmarkIcon")
+        tryCompare(icon, "status", Image.Ready)
+        waitForRendering(icon)
+        const drawn = DrawnContrast.measure(icon)
+        verify(drawn.ink > 20, "the ribbon is drawn: " + JSON.stringify(drawn))
+        verify(contrast(drawn.ground, footerPaper) < 1.05, "the ribbon lies on the footer: " + drawn.ground)
+        verify(drawn.median >= 3, "the unset ribbon in " + icon.color + " as drawn on " + footerPaper + ": median "
+               + drawn.median.toFixed(2) + ", darkest " + drawn.darkest.toFixed(2) + " over " + drawn.ink + " ink pixels")
+    }
+
     // The stand-in view draws nothing, like the margin the EPUB view keeps
     // round its page: what shows there, and in the footer's band while the
     // settings sheet has put the footer away, is the page's own paper.

@@ -768,6 +768,45 @@ TestCase {
         compare(findChild(grid(page).contentItem, "addBooksTile").visible, false)
     }
 
+    // What an empty shelf says is read: each of its lines, as drawn in its
+    // thin strokes, stands out by 4.5:1 from the shelf over half of its
+    // ink, in the light and the dark appearance.
+    function test_emptyShelfReads_data() {
+        return [{ tag: "light", appearance: "light" }, { tag: "dark", appearance: "dark" }]
+    }
+    function test_emptyShelfReads(data) {
+        Theme.appearance = data.appearance
+        const page = makePage()
+        page.showShelf({ id: 4, name: "Weekend" })
+        const lines = ["This shelf has no books yet.",
+                       "To put a book on it, open the book's details, choose Edit and tick this shelf under Shelves."]
+        let empty = null
+        tryVerify(() => grid(page) !== null && (empty = findChild(grid(page), "emptyShelf")) !== null && empty.visible
+                  && JSON.stringify(empty.lines) === JSON.stringify(lines), 5000)
+        const shown = []
+        const walk = it => {
+            for (let i = 0; i < it.children.length; ++i) {
+                if (it.children[i].objectName === "emptyStateLine")
+                    shown.push(it.children[i])
+                walk(it.children[i])
+            }
+        }
+        tryVerify(() => { shown.length = 0; walk(empty); return shown.length === lines.length })
+        waitForRendering(page)
+        const low = []
+        const grounds = [String(Theme.color.surface), String(Theme.color.background)]
+        for (const line of shown) {
+            const drawn = DrawnContrast.measure(line)
+            const onShelf = grounds.some(g => DrawnContrast.ratio(drawn.ground, g) < 1.05)
+            if (drawn.ink < 100 || !onShelf || drawn.median < 4.5)
+                low.push("\"" + line.text + "\" in " + line.color + " on " + drawn.ground + ": median "
+                         + drawn.median.toFixed(2) + ", darkest " + drawn.darkest.toFixed(2) + " over " + drawn.ink
+                         + " ink pixels")
+        }
+        Theme.appearance = "light"
+        verify(low.length === 0, low.join("; "))
+    }
+
     function test_emptyHiddenWhileLoadingAndOnFailure() {
         fake.delay("POST", "books/search", 600)
         const page = makePage()
@@ -1213,6 +1252,65 @@ TestCase {
         compare(TestStore.sql("SELECT COUNT(*) FROM books;")[0][0], booksBefore)
         compare(fake.requestCount("POST", "**"), 0)
         compare(OpenedUrls.list, [])
+    }
+
+    // A drop of files that are all refused changes nothing on the shelf:
+    // the keyboard stays where it was, on a book further on, on the page
+    // top's search or on the tile after the books, and so does the grid's
+    // current book; also as the files come from another program's window,
+    // which has the keyboard meanwhile.
+    Component {
+        id: otherWindowComponent
+        // A window of its own, not one over the test's.
+        Window { width: 200; height: 100; visible: true; transientParent: null; TextInput { focus: true } }
+    }
+    function test_refusedDropLeavesTheKeyboard_data() {
+        return [
+            { tag: "on the third book", at: "book" },
+            { tag: "on the search", at: "search" },
+            { tag: "on the add tile", at: "tile" }
+        ]
+    }
+    function test_refusedDropLeavesTheKeyboard(data) {
+        fake.setCollection("books", serviceBookList(6))
+        const page = makePage()
+        waitForGrid(page, 6)
+        const view = grid(page)
+        const tile = findChild(view.contentItem, "addBooksTile")
+        tryCompare(tile, "visible", true)
+        let holder = null
+        if (data.at === "book") {
+            view.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Right)
+            compare(view.currentIndex, 2)
+            holder = view.currentItem
+        } else {
+            holder = data.at === "search" ? findChild(page, "bookshelfSearch") : tile
+            holder.forceActiveFocus(Qt.TabFocusReason)
+        }
+        const focused = testCase.Window.activeFocusItem
+        verify(focused === holder || holder.activeFocus, "the keyboard on " + holder)
+        const current = view.currentIndex
+        const refusals = spy(page.uploadQueue, "notAdded")
+        const text = Qt.resolvedUrl("../../../data/SOURCES.md").toString()
+        const area = findChild(page, "bookDropArea")
+        // The files come from another program's window, which has the
+        // keyboard while they are dragged; the shelf's window has it again
+        // after.
+        const other = createTemporaryObject(otherWindowComponent, testCase)
+        other.requestActivate()
+        tryVerify(() => other.active, 5000)
+        compare(ShelfViewsTest.drag(area, 300, 300, [text, "file:///dev/zero"], "", true), "entered,dropped")
+        tryCompare(refusals, "count", 2, 10000)
+        other.close()
+        testCase.Window.window.requestActivate()
+        tryVerify(() => testCase.Window.window.active, 5000)
+        // A moment more for the turns after the window's return.
+        wait(300)
+        compare(testCase.Window.activeFocusItem, focused,
+                "the keyboard went to " + testCase.Window.activeFocusItem + " from " + focused)
+        compare(view.currentIndex, current)
     }
 
     // A book file and a text file dropped together: both go to the store,

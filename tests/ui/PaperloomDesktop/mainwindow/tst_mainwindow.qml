@@ -386,6 +386,10 @@ TestCase {
               text: "“truncated.pdf” couldn't be added: its file is damaged." },
             { tag: "PDF locked with a password", source: "uploadQueue", signal: "notAdded",
               args: ["locked.pdf", "locked"], text: "“locked.pdf” couldn't be added: it is locked with a password." },
+            // A comic with nothing to show is one still: never told it is
+            // no book of a kind the program reads.
+            { tag: "comic without pages", source: "uploadQueue", signal: "notAdded", args: ["empty.cbz", "no pages"],
+              text: "“empty.cbz” couldn't be added: it has no pages." },
             { tag: "series rename", source: "seriesSync", signal: "renameRefused",
               args: ["Saga %1", "Taken."],
               text: "Paperloom didn't rename the series to “Saga %1”. Taken." },

@@ -193,8 +193,10 @@ TestCase {
         tryVerify(() => progress.count > 0)
         compare(progress.signalArguments[progress.count - 1][0], 1)
 
+        // A comic's bookmark is named by its page, not by the book: the
+        // bookmarks of one comic tell apart in the list.
         const bookmark = loader.bookmarkHere()
-        compare(bookmark.title, "A Book")
+        compare(bookmark.title, "Page 1")
         compare(bookmark.page, 1)
         compare(loader.bookmarkInView(bookmark), true)
 
@@ -203,6 +205,9 @@ TestCase {
         tryVerify(() => progress.count > before)
         verify(loader.item.currentPage > 1)
         compare(progress.signalArguments[progress.count - 1][0], loader.item.currentPage)
+        const later = loader.bookmarkHere()
+        compare(later.title, "Page " + loader.item.currentPage)
+        compare(later.page, loader.item.currentPage)
         compare(loader.backEnabled, true)
 
         const deleted = spy(loader, "highlightDeleteRequested")

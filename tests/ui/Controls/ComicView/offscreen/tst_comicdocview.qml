@@ -536,7 +536,7 @@ TestCase {
         compare(view.currentPage, 2)
         verify(view.bookmarkInView({ "chapter_index": 1 }))
         verify(!view.bookmarkInView({ page: 3 }))
-        compare(view.bookmarkHere(), { "chapter_index": 1, "page_position_in_chapter": 0,
+        compare(view.bookmarkHere(), { "title": "Page 2", "chapter_index": 1, "page_position_in_chapter": 0,
                                        "page_position_in_book": 1 / 6, "page": 2 })
     }
 

@@ -7,6 +7,7 @@ import Controls
 import PaperloomDesktop
 import Themes
 import ReaderPanelsTest
+import PaperloomTest
 import Core
 
 // The highlights panel over a real highlights model and table of contents:
@@ -67,6 +68,40 @@ TestCase {
         }
     }
     Component { id: spyComponent; SignalSpy {} }
+
+    // The panel as the reader shows it: in the colours of a reading theme,
+    // on its paper.
+    Component {
+        id: paperHostComponent
+        Rectangle {
+            id: paperHost
+            property var readingTheme: Theme.readingTheme("white", {})
+            property alias panel: panel
+            property alias highlights: highlights
+            anchors.fill: parent
+            ThemeScope.color: Colors {
+                dark: paperHost.readingTheme.dark
+                text: paperHost.readingTheme.text
+                link: paperHost.readingTheme.link
+                surface: paperHost.readingTheme.paper
+                background: paperHost.readingTheme.paper
+            }
+            color: ThemeScope.color.surface
+            TableOfContentsModel {
+                id: toc
+            }
+            BookHighlightsModel {
+                id: highlights
+                localBookId: 1
+            }
+            HighlightsPanel {
+                id: panel
+                anchors.fill: parent
+                tocModel: toc
+                highlightsModel: highlights
+            }
+        }
+    }
 
     // As the reader's side panel makes it: by an asynchronous loader once
     // the panel is shown, in a frame that need not be laid out yet.
@@ -758,5 +793,61 @@ TestCase {
         compare(entry.height, height, "entry.height")
         compare(place(quote), quotePlace, "place(quote)")
         compare(LogRecorder.heldBack(), 0, "polish loop warnings held back")
+    }
+
+    // A note is read: its text, as drawn in its thin strokes on the paper
+    // of every reading theme, stands out by 4.5:1 over half of its ink.
+    function test_noteReadsOnEveryPaper_data() {
+        return Theme.readingThemes.map(t => ({ tag: t.name, scheme: t.name }))
+    }
+    function test_noteReadsOnEveryPaper(data) {
+        const theme = Theme.readingTheme(data.scheme, {})
+        const host = createTemporaryObject(paperHostComponent, testCase, { readingTheme: theme })
+        HighlightRows.fill(host.highlights, [
+            { localId: 1, addedAt: now, metadata: { chapter_index: 0, quote_text: "The sea was calm.",
+                note: "Remember this for the essay on whales", color: "#5fd068" } }
+        ])
+        const list = findChild(host.panel, "highlightsList")
+        tryVerify(() => list.count === 1 && list.itemAtIndex(0) !== null, 5000)
+        const note = findChild(list.itemAtIndex(0), "highlightNoteText")
+        tryVerify(() => note.visible && note.width > 0 && note.height > 0)
+        waitForRendering(host)
+        const drawn = DrawnContrast.measure(note)
+        const paper = Qt.darker(theme.paper, 1.0)
+        verify(drawn.ink > 100, "the note draws its text: " + JSON.stringify(drawn))
+        verify(DrawnContrast.ratio(drawn.ground, paper) < 1.05, "the note lies on the paper " + paper + ": " + drawn.ground)
+        verify(drawn.median >= 4.5, "the note as drawn on " + paper + " in " + note.color + ": median "
+               + drawn.median.toFixed(2) + ", darkest " + drawn.darkest.toFixed(2) + " over " + drawn.ink + " ink pixels")
+    }
+
+    // A quote chosen across lines of the book's source comes with the
+    // source's line breaks and indentation: it is drawn as one paragraph,
+    // one line where one line holds it, wrapped where the room ends and
+    // never broken or pushed right where the source broke its line. Copy
+    // still gives the quote as it came.
+    function test_quoteFlowsAsOneParagraph() {
+        const source = "Call me Ishmael. Some years ago\u2014never mind how long\n        precisely\u2014having"
+                       + " little\r\n\t\tor no money"
+        const longer = source + ", I thought I would sail about a little and see the watery part of the world. "
+                     + "It is a way I have\n      of driving off the spleen and regulating the circulation."
+        const host = make([
+            { localId: 1, addedAt: now, metadata: { chapter_index: 0, start_offset: 0, quote_text: source, color: "#ff0000" } },
+            { localId: 2, addedAt: now, metadata: { chapter_index: 0, start_offset: 1, quote_text: longer, color: "#ff0000" } }
+        ])
+        const shortQuote = findChild(entryFor(host, 1), "highlightQuote")
+        const longQuote = findChild(entryFor(host, 2), "highlightQuote")
+        compare(shortQuote.text, "Call me Ishmael. Some years ago\u2014never mind how long precisely\u2014having little or no "
+                + "money")
+        compare(shortQuote.lineCount, 1)
+        verify(longQuote.lineCount >= 2, longQuote.lineCount)
+        // Wrapped by the room alone.
+        verify(longQuote.text.indexOf("\n") < 0 && longQuote.text.indexOf("  ") < 0, longQuote.text)
+        const lineHeight = Theme.typography.highlightQuote.lineHeight
+        compare(longQuote.height, longQuote.lineCount * lineHeight)
+        // Copy gives the quote as the book gave it.
+        HighlightRows.setClipboardText("before")
+        const menu = openMenu(entryFor(host, 1))
+        mouseClick(findChild(menu.contentItem, "highlightCopy"))
+        compare(HighlightRows.clipboardText(), source)
     }
 }
