@@ -145,10 +145,8 @@ class JourneyPanelsHeardTest : public JourneySteps::Journey
     // Makes a bookmark of the page shown, by the ribbon.
     void bookmarkThePage()
     {
-        const QImage before = grab(window);
         click(window, Points::readerBookmark(size));
         settle(window, 1200);
-        Q_UNUSED(before);
     }
 
     // Return on the entry the keys are on goes to it.

@@ -571,8 +571,17 @@ private slots:
         QVERIFY(listener.isListening());
 
         const QString addBooks = QStringLiteral("Add Books");
+        // The accent in the header before the keyboard is on anything.
+        const QRect header(0, 0, size.width(), 70);
+        settle(window, 300);
+        const int headerAccent = findColour(grab(window), ringColour, header, 5).count;
         focusWindow(window);
         QVERIFY2(tabTo(session, addBooks, 40) > 0, "Tab reaches the header's Add Books");
+        settle(window, 300);
+        const int ringed = findColour(grab(window), ringColour, header, 5).count;
+        QVERIFY2(ringed > headerAccent + 300,
+                 qPrintable(QStringLiteral("Add Books wears its ring: %1 accent pixels, %2 before")
+                                .arg(ringed).arg(headerAccent)));
         pressKeys({QStringLiteral("space")}, 300);
         QVERIFY2(showsItem(session, QStringLiteral("dialog"), addBooks), "space opens Add Books");
         settle(window, 300);
@@ -590,6 +599,12 @@ private slots:
                                                  .arg(describe(focusedItem(session)))),
                                   5000);
         settle(window, 500);
+        // Given back from the keyboard, it wears its ring at once, before
+        // any other key.
+        const int back = findColour(grab(window), ringColour, header, 5).count;
+        QVERIFY2(back > headerAccent + 300,
+                 qPrintable(QStringLiteral("Add Books wears its ring again: %1 accent pixels, %2 without it")
+                                .arg(back).arg(headerAccent)));
         JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-book-added"), window);
 
         // Create Shelf, of the page's top, then the regular shelf's tile of

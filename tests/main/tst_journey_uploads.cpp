@@ -124,15 +124,27 @@ bool copyInto(const QTemporaryDir &folder, const QStringList &files)
     return true;
 }
 
-// Waits until every one of `titles` is uploaded: announced and its file
-// sent, each once, answered 2xx.
-bool allUploaded(Session &session, int uploads, int timeoutMs)
+// The lines of the window's notices showing now, as a screen reader hears
+// them (alerts, one notice a line).
+QStringList alertLines(const Session &session)
+{
+    QStringList lines;
+    for (const ShownItem &item : shownItems(session)) {
+        if (item.role == QLatin1String("alert message"))
+            lines << item.name.split(u'\n');
+    }
+    return lines;
+}
+
+// Waits until `files` files have been sent to the service, each answered
+// 2xx.
+bool filesSent(Session &session, int files, int timeoutMs)
 {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < timeoutMs) {
         session.seen += session.app.readAll();
-        if (answered(session.fake, "PUT", QStringLiteral("uploads/*/file")).size() >= uploads)
+        if (answered(session.fake, "PUT", QStringLiteral("uploads/*/file")).size() >= files)
             return true;
         QTest::qWait(200);
     }
@@ -156,31 +168,45 @@ private slots:
     {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("together");
-        QTest::addColumn<int>("comicCards");
-        // Whether the account has the comic's two series already.
+        // Whether the account has the comic's two series already, and its
+        // CBZ (uploaded from another computer).
         QTest::addColumn<bool>("seriesHeld");
-        // A comic in a series new to the account, beside a novel, the
-        // paper and a fixed-layout book.
+        QTest::addColumn<bool>("comicHeld");
+        QTest::addColumn<int>("comicCards");
+        // What the window tells of the books added, if anything.
+        QTest::addColumn<QString>("notice");
+        // A comic in series new to the account, beside a novel, the paper
+        // and a fixed-layout book.
         QTest::newRow("four books of three kinds")
             << QStringList()
             << QStringList{QStringLiteral("epub/moby-dick.epub"), QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf"),
                            QStringLiteral("comic/Captain_Science__001.cbz"), QStringLiteral("epub/page-blanche.epub")}
-            << 1 << false;
+            << false << false << 1 << QString();
         // The comic's CBZ uploaded first, in the account's series; its CBR
-        // edition then comes with three EPUBs.
+        // edition then comes with three EPUBs, a book of its own.
         QTest::newRow("a comic's other edition")
             << QStringList{QStringLiteral("comic/Captain_Science__001.cbz")}
             << QStringList{QStringLiteral("comic/Captain_Science__001-cix-cbi.cbr"), QStringLiteral("epub/moby-dick.epub"),
                            QStringLiteral("epub/page-blanche.epub"), QStringLiteral("zip/childrens-literature.epub")}
-            << 2 << true;
+            << true << false << 2 << QString();
+        // The same CBZ as the account's, with three EPUBs: it is the
+        // account's book, not sent again, and the window says so.
+        QTest::newRow("a comic the account holds")
+            << QStringList()
+            << QStringList{QStringLiteral("comic/Captain_Science__001.cbz"), QStringLiteral("epub/moby-dick.epub"),
+                           QStringLiteral("epub/page-blanche.epub"), QStringLiteral("zip/childrens-literature.epub")}
+            << true << true << 1
+            << QStringLiteral("“%1” is in your library already, so it wasn't uploaded again.").arg(comicTitle);
     }
 
     void booksAddedTogetherAllUpload()
     {
         QFETCH(QStringList, before);
         QFETCH(QStringList, together);
-        QFETCH(int, comicCards);
         QFETCH(bool, seriesHeld);
+        QFETCH(bool, comicHeld);
+        QFETCH(int, comicCards);
+        QFETCH(QString, notice);
         Session session;
         session.begin();
         auto &[fake, profile, app, seen] = session;
@@ -202,13 +228,29 @@ private slots:
         // The session's sync has run (the account's series listed).
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("series")) >= 1, 30000);
         settle(window, 1000);
+        if (comicHeld) {
+            // The comic uploaded from another computer meanwhile, as the
+            // service keeps it.
+            QJsonArray held = fake.collection(QStringLiteral("books"));
+            held.append(QJsonObject{{QStringLiteral("id"), 2010},
+                                    {QStringLiteral("title"), comicTitle},
+                                    {QStringLiteral("authors"),
+                                     QJsonArray{QJsonObject{{QStringLiteral("name"),
+                                                             QStringLiteral("Youthful Adventure Stories")}}}},
+                                    {QStringLiteral("format"), QStringLiteral("unknown")},
+                                    {QStringLiteral("download_size"),
+                                     QFileInfo(dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))).size()},
+                                    {QStringLiteral("added_at"), QStringLiteral("2026-01-01T10:00:00.000Z")}});
+            fake.setCollection(QStringLiteral("books"), held);
+        }
+        const int heldBooks = int(fake.collection(QStringLiteral("books")).size());
 
         if (!before.isEmpty()) {
             QTemporaryDir first(profile.home.filePath(QStringLiteral("books-first-XXXXXX")));
             QVERIFY(copyInto(first, before));
             addAllAtOnce(session, window, first.path());
             QVERIFY(!QTest::currentTestFailed());
-            const bool up = allUploaded(session, int(before.size()), 60000);
+            const bool up = filesSent(session, int(before.size()), 60000);
             keepPicture(QStringLiteral("uploads-first"), window);
             keepOutput(app, seen, QStringLiteral("uploads-first"));
             QVERIFY2(up, qPrintable(announcedTitles(fake).join(u'|')));
@@ -219,9 +261,20 @@ private slots:
         QVERIFY(copyInto(books, together));
         addAllAtOnce(session, window, books.path());
         QVERIFY(!QTest::currentTestFailed());
-        // Each is uploaded once, its file sent, within the time a busy
-        // machine takes.
-        const bool up = allUploaded(session, earlier + int(together.size()), 60000);
+        // Each is uploaded once, its file sent (but the account's own),
+        // within the time a busy machine takes; what the window says
+        // meanwhile is heard.
+        const int files = int(together.size()) - (comicHeld ? 1 : 0);
+        QStringList told;
+        QElapsedTimer waited;
+        waited.start();
+        bool up = false;
+        while (waited.elapsed() < 60000 && !(up && (notice.isEmpty() || told.contains(notice)))) {
+            seen += app.readAll();
+            up = int(answered(fake, "PUT", QStringLiteral("uploads/*/file")).size()) >= earlier + files;
+            told << alertLines(session);
+            QTest::qWait(200);
+        }
         QTest::qWait(3000);
         keepPicture(QStringLiteral("uploads-together"), window);
         keepOutput(app, seen, QStringLiteral("uploads-together"));
@@ -229,11 +282,13 @@ private slots:
         QVERIFY2(up, qPrintable(titles.join(u'|')));
         QCOMPARE(int(titles.size()), int(before.size() + together.size()));
         QCOMPARE(int(answered(fake, "POST", QStringLiteral("uploads")).size()), int(titles.size()));
-        QCOMPARE(int(answered(fake, "PUT", QStringLiteral("uploads/*/file")).size()), int(titles.size()));
-        QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), 2 + int(titles.size()));
+        QCOMPARE(int(answered(fake, "PUT", QStringLiteral("uploads/*/file")).size()), earlier + files);
+        QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), heldBooks + earlier + files);
         // The comic's series (its own and its alternate one) are the
         // account's.
         QCOMPARE(int(fake.collection(QStringLiteral("series")).size()), 2);
+        if (!notice.isEmpty())
+            QVERIFY2(told.contains(notice), qPrintable(told.join(u'|')));
 
         // The cards: every book is the account's, none says its upload
         // waits or failed, and each edition of the comic is a card.
@@ -281,13 +336,21 @@ private slots:
         QVERIFY2(marked, "the header says Offline once the requests time out");
         QVERIFY(fake.heldCount() > 0);
 
-        // It answers again.
+        // It answers again: the next refresh is answered, and the mark
+        // goes. (Out of reach, the shelf waits only a moment for the
+        // service's first books before it shows this computer's again: a
+        // person on a busy machine may refresh once more to see them.)
         fake.clearOverrides();
         fake.release();
-        QTRY_VERIFY_WITH_TIMEOUT((refresh = shownItemPlace(session, QStringLiteral("Refresh Shelf"))).has_value(), 10000);
-        click(window, refresh->place.center());
+        bool back = false;
+        for (int attempt = 0; attempt < 3 && !back; ++attempt) {
+            QTRY_VERIFY_WITH_TIMEOUT((refresh = shownItemPlace(session, QStringLiteral("Refresh Shelf"))).has_value(),
+                                     10000);
+            click(window, refresh->place.center());
+            back = showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 15000);
+        }
+        QVERIFY2(back, "the account's books are back");
         QTRY_VERIFY_WITH_TIMEOUT(!shownTexts(session).contains(QStringLiteral("Offline")), 30000);
-        QVERIFY2(showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000), "the account's books are back");
         keepPicture(QStringLiteral("uploads-hanging-back"), window);
         endJourney(app, seen, QStringLiteral("uploads-hanging-end"));
     }

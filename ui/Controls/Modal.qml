@@ -166,8 +166,14 @@ T.Popup {
     onClosed: {
         const item = _focusBefore
         _focusBefore = null
-        if (item && item.visible && item.enabled && item.Window.window)
-            item.forceActiveFocus(_byKeys ? Qt.TabFocusReason : Qt.PopupFocusReason)
+        if (!item || !item.visible || !item.enabled || !item.Window.window)
+            return
+        item.forceActiveFocus(_byKeys ? Qt.TabFocusReason : Qt.PopupFocusReason)
+        // An application window gives the keyboard back to its content
+        // itself as a popup closes, as a popup's: the control has it again
+        // before this, and keeps that reason unless told.
+        if (_byKeys && item.activeFocus && item.focusReason !== undefined && !_keyboardLike(item))
+            item.focusReason = Qt.TabFocusReason
     }
 
     // Depth-first through the content's items, to the few levels where

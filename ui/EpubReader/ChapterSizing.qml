@@ -50,6 +50,8 @@ QtObject {
     property int placeGeneration: 0
     property bool postponeLogged: false
     property real appliedZoomFactor: 0
+    // Layouts made again because the page did not have the view's size yet.
+    property int windowWaits: 0
 
     signal relayoutStarting()
     signal flowingPagesToResize()
@@ -240,6 +242,19 @@ QtObject {
             releaseHeldPlace()
             return
         }
+        // The page laid the chapters out in a window of another size than
+        // the view's: its new size had not reached it yet. Put back now, a
+        // chapter read across from its right end would be put where that
+        // end was in the old window, a little off it in the new one (the
+        // page's scroll counts from the left). Laid out again once the size
+        // is there, within some two seconds.
+        if (M.pageWindowBehind(result, controller.zoomAdjustedWidth, controller.zoomAdjustedHeight)
+                && windowWaits < 20) {
+            ++windowWaits
+            layoutTimer.restart()
+            return
+        }
+        windowWaits = 0
         const entries = controller.loadedChaptersMetaInfo
         let changed = false
         // The page answers with one { name, height, width, across,
@@ -291,6 +306,16 @@ QtObject {
         const position = controller.readingPosition
         const cfi = position.cfi
         const name = position.chapterName
+        // Scrolled, a chapter read across (a picture scroll) is put back at
+        // the share across it the place read is: its CFI names no more than
+        // its document when no text is at the window's edge, whose share is
+        // measured against the chapter's size as it was before the change,
+        // and put the scroll a little way off its start each time.
+        const entry = controller.loadedChaptersMetaInfo.find(e => e.index === position.chapterIndex)
+        if (entry && M.readsAcross(entry, controller.isReflowableLayoutPaginatedMode)) {
+            putBackAt(undefined)
+            return
+        }
         if (cfi !== "" && name !== "") {
             controller.scrollingInProgress = true
             controller.postJsJob(name, "Paperloom.CFI.getPositionForCFI(" + JSON.stringify(cfi) + ");",

@@ -237,6 +237,15 @@ function restoredScroll(entries, chapterIndex, positionInBook, chaptersCount, vi
     return s
 }
 
+// Whether the page's answer to a layout of its chapters says it was laid
+// out in a window of another size than the view's (by more than a pixel and
+// a half either way): the view's new size had not reached the page yet.
+function pageWindowBehind(result, viewWidth, viewHeight) {
+    if (!result || typeof result.windowWidth !== "number" || typeof result.windowHeight !== "number")
+        return false
+    return Math.abs(result.windowWidth - viewWidth) > 1.5 || Math.abs(result.windowHeight - viewHeight) > 1.5
+}
+
 // The share across the chapter at which the view is put back, for a
 // scrolled chapter read across (see restoredScroll), or -1 for any other.
 function restoredShareAcross(entries, chapterIndex, positionInBook, chaptersCount, viewWidth, paginatedReflowable,

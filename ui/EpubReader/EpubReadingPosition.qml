@@ -105,7 +105,10 @@ QtObject {
         return ReadingMath.positionInBookForProgressValue(progress, pageCount, chapterWeights(), isFixedLayout)
     }
 
-    function _chapterAt(currentScrollPositionX, currentScrollPositionY) {
+    // `windowWidth`, where given, is the width of the page's window as the
+    // page had it at that scroll (it takes the view's new size a while after
+    // the view has it); else the view's.
+    function _chapterAt(currentScrollPositionX, currentScrollPositionY, windowWidth) {
         const axis = _axis()
         const found = ReadingMath.chapterAtScrollPosition(onscreenChaptersMetaInfo,
                                                           axis === "width" ? currentScrollPositionX
@@ -118,14 +121,15 @@ QtObject {
         // way it reads, not down it: its screens across are its pages.
         if (found.success && axis === "height" && !isFixedLayoutPaginatedMode) {
             const entry = onscreenChaptersMetaInfo.find(e => e.index === found.chapterIndex)
-            if (entry && ReadingMath.readsAcross(entry, zoomAdjustedWidth))
-                found.ratio = ReadingMath.shareAcross(entry, currentScrollPositionX, zoomAdjustedWidth)
+            const width = windowWidth > 0 ? windowWidth : zoomAdjustedWidth
+            if (entry && ReadingMath.readsAcross(entry, width))
+                found.ratio = ReadingMath.shareAcross(entry, currentScrollPositionX, width)
         }
         return found
     }
 
-    function calculateReadingPosition(currentScrollPositionX, currentScrollPositionY) {
-        const found = _chapterAt(currentScrollPositionX, currentScrollPositionY)
+    function calculateReadingPosition(currentScrollPositionX, currentScrollPositionY, windowWidth) {
+        const found = _chapterAt(currentScrollPositionX, currentScrollPositionY, windowWidth)
         if (!found.success) {
             if (found.waiting)
                 console.log("calculateReadingPosition: a chapter shown is still loading, returning")
@@ -161,8 +165,8 @@ QtObject {
                                                               _chaptersCount())
     }
 
-    function calculateAndUpdateReadingPosition(currentScrollPositionX, currentScrollPositionY) {
-        const position = calculateReadingPosition(currentScrollPositionX, currentScrollPositionY)
+    function calculateAndUpdateReadingPosition(currentScrollPositionX, currentScrollPositionY, windowWidth) {
+        const position = calculateReadingPosition(currentScrollPositionX, currentScrollPositionY, windowWidth)
         if (position.chapterIndex === -1) {
             root.readingPositionDeferred()
             return

@@ -145,14 +145,15 @@ QtObject {
         }
         controller.ensureChapterVisible(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
     }
-    // At the page's scroll, or at `scrolled` ({ scrollX, scrollY }), where
-    // the page answers it has just scrolled to before it reports it.
+    // At the page's scroll, or at `scrolled` ({ scrollX, scrollY, and the
+    // page's window width }), where the page answers it has just scrolled
+    // to before it reports it.
     function calculateReadingPositionNow(scrolled) {
         const known = scrolled && isFinite(scrolled.scrollX) && isFinite(scrolled.scrollY)
         const x = known ? scrolled.scrollX : controller.scrollPositionX
         const y = known ? scrolled.scrollY : controller.scrollPositionY
         placeOwed = false
-        controller.readingPosition.calculateAndUpdateReadingPosition(x, y)
+        controller.readingPosition.calculateAndUpdateReadingPosition(x, y, known ? Number(scrolled.width) : 0)
     }
     function retryReadingPosition() {
         retryAttempts = 0

@@ -378,6 +378,11 @@ private:
     bool onStack(Tag t) const { return m_htmlCount[t] > 0; }
     int indexOf(quint32 id) const
     {
+        // An element no longer open is told at once: looking for it through
+        // the whole stack, once for each of ten million links under 240
+        // levels, kept the scan of one chapter busy for seconds.
+        if (!isOpen(id))
+            return -1;
         for (int j = int(m_open.size()) - 1; j >= 0; --j) {
             if (m_open[size_t(j)].id == id)
                 return j;

@@ -301,12 +301,32 @@ TestCase {
         }
     }
 
+    // The same in an application window of its own, as the program's main
+    // window is: it gives the keyboard back to its content itself as a
+    // popup closes.
+    Component {
+        id: openerWindowComponent
+        ApplicationWindow {
+            property alias opener: opener
+            property alias inner: inner
+            property alias modal: modal
+            width: 800
+            height: 600
+            visible: true
+            Button { id: opener; text: "Add Books"; onClicked: modal.open() }
+            Modal {
+                id: modal
+                Button { id: inner; text: "Select Files" }
+            }
+        }
+    }
+
     // The keyboard goes back as it came: to a button reached from the
     // keyboard with its focus ring, whatever closed the frame (the books
     // chosen in it added, Escape); also when the frame was worked by keys
     // after a click opened it. After a click and no keys, no ring.
     function test_keyboardGoesBackAsItCame_data() {
-        return [
+        const rows = [
             { tag: "reached by Tab, closed as its work is done", opened: "keys", inside: false, how: "code", ring: true },
             { tag: "reached by Tab, closed by Escape", opened: "keys", inside: false, how: "escape", ring: true },
             { tag: "reached by Shift+Tab, worked by keys, closed as its work is done", opened: "backtab", inside: true,
@@ -316,9 +336,16 @@ TestCase {
             { tag: "clicked, closed by its button", opened: "click", inside: false, how: "button", ring: false },
             { tag: "clicked, closed by Escape", opened: "click", inside: false, how: "escape", ring: false }
         ]
+        return rows.concat(rows.map(r => Object.assign({}, r, { tag: r.tag + ", in an application window",
+                                                                    window: true })))
     }
     function test_keyboardGoesBackAsItCame(data) {
-        const page = createTemporaryObject(openerComponent, testCase)
+        const page = createTemporaryObject(data.window ? openerWindowComponent : openerComponent, testCase)
+        if (data.window) {
+            page.requestActivate()
+            // Its content has the keyboard once the window is active.
+            tryVerify(() => page.active && page.activeFocusItem !== null)
+        }
         const modal = page.modal
         if (data.opened === "click") {
             mouseClick(page.opener)

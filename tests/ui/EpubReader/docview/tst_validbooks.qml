@@ -1767,6 +1767,78 @@ TestCase {
         tryVerify(() => runInPage(endInView) === "true", 10000, "the next document shown after a wheel's scroll")
     }
 
+    // The picture scroll as scroll books write it, opened for the first
+    // time by four views at once, three times over, the machine busy with
+    // all of them: every one shows the scroll's start, the first of its
+    // screens, never its end.
+    function test_t_picture_scroll_opens_at_its_start_however_busy() {
+        const items = []
+        let body = ""
+        for (let i = 0; i < 22; ++i) {
+            body += "<img src=\"img/p" + i + ".jpg\" alt=\"\"/>\n"
+            items.push({ id: "p" + i, href: "img/p" + i + ".jpg", type: "image/jpeg", spine: false,
+                         content: testTools.grainyPicture(1000, 1500, i === 0 ? "#d22" : i === 21 ? "#22d" : "#2a2",
+                                                          "PJPEG") })
+        }
+        const head = "<style>html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; } body { margin: 0; }"
+                     + " img { display: block; height: 100%; margin: 0; }</style>"
+        items.unshift({ id: "scroll", href: "scroll.xhtml", type: "application/xhtml+xml",
+                        content: xhtml("<div class=\"scroll\">" + body + "</div>", head) })
+        items.push({ id: "end", href: "end.xhtml", type: "application/xhtml+xml",
+                     content: xhtml("<p>終わり</p>", "<style>html { writing-mode: vertical-rl; }</style>") })
+        const path = writeBook("picture-scroll-opened-at-once", items,
+                               "<meta property=\"rendition:flow\">scrolled-doc</meta>",
+                               " page-progression-direction=\"rtl\"", "ja")
+        testCase.width = 1375
+        testCase.height = 700
+        DataStore.settings.updateEpubSettingsWithEntries({ "scale_mode": "Page_Fit" }, true)
+        const opened = []
+        for (let round = 0; round < 3; ++round) {
+            const views = []
+            for (let k = 0; k < 4; ++k) {
+                const v = viewComponent.createObject(testCase, {
+                    source: path, remoteId: -1, localId: nextLocalId++, title: "book", languageCode: "ja", index: 0,
+                    highlightsModel: createTemporaryObject(highlightsComponent, testCase, { lists: {} }),
+                    highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
+                    filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: testCase.width,
+                    height: testCase.height })
+                verify(v)
+                v.applyReadingPosition({ "chapter_index": 0, "page_position_in_book": 0, "percentage": 0,
+                                         "updated_at": new Date().toISOString() })
+                views.push(v)
+            }
+            // The reader's parts take their room as the book opens, each
+            // view at its own moment: a view lower, then narrower.
+            for (let k = 0; k < views.length; ++k) {
+                view = views[k]
+                tryVerify(() => view.ready, 60000, "view ready")
+                if (k % 2 === 1)
+                    view.height = testCase.height - 60
+                tryVerify(() => child("pageHolder").readyForDisplay, 60000, "first chapter measured")
+                if (k % 2 === 0)
+                    view.width = testCase.width - 40
+            }
+            for (let k = 0; k < views.length; ++k) {
+                view = views[k]
+                settle()
+                verify(view.isVerticalScrollingEnabled)
+                // Where the page is across, and where the scroll starts.
+                const across = JSON.parse(runInPage("(function(){var h=holderAt(window.scrollY);var a=acrossOf(h);"
+                                                    + "return JSON.stringify({x:window.scrollX,start:a?a.start:-1,"
+                                                    + "end:a?a.left:-1})})()"))
+                opened.push({ round: round, view: k, at: view.currentScreenInChapter, of: view.screensInChapter,
+                              x: across.x, start: across.start, end: across.end })
+            }
+            for (let k = 0; k < views.length; ++k)
+                views[k].destroy()
+            view = null
+            wait(100)
+        }
+        const wrong = opened.filter(o => o.start < 0 || Math.abs(o.x - o.start) > 2 || o.at !== 0 || !(o.of > 5))
+        compare(wrong.length, 0, "opened elsewhere than at the start: " + JSON.stringify(wrong) + " of "
+                                 + JSON.stringify(opened))
+    }
+
     // Text set vertically, scrolled: one run across, read from its right
     // end; none of its paragraphs is set apart as on a page of its own.
     function test_t_vertical_text_scrolled_in_one_run() {

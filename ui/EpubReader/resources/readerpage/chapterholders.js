@@ -418,5 +418,9 @@ function updateZoomAndHeightForFrames(options) {
         result.totalHeight += size.height;
     });
     noteViewSeen(true);
+    // The window's size as the page has it now: the view's new size reaches
+    // the page a while after the view lays the chapters out for it.
+    result.windowWidth = window.innerWidth;
+    result.windowHeight = window.innerHeight;
     return result;
 }

@@ -169,12 +169,15 @@ function scrollToAnotherPage(newScrollX, isReflowableLayoutPaginatedMode, should
     reportScroll(!!shouldSkipReadingPositionUpdate);
 }
 
-// Answers where the page is scrolled to: its report of the scroll comes
-// only with the next frame, after the answer.
+// Answers where the page is scrolled to, and how wide its window was for
+// it (the view's new size reaches the page a while after the view has it):
+// its report of the scroll comes only with the next frame, after the answer.
 function scrollOrTurnPage(newScrollX, newScrollY, isReflowableLayoutPaginatedMode) {
     if (isReflowableLayoutPaginatedMode)
         scrollToAnotherPage(newScrollX, true, true);
     else
         scrollWithoutUpdatingReadingPosition(acrossStartX(newScrollY), newScrollY);
-    return scrollPosition();
+    var position = scrollPosition();
+    position.width = window.innerWidth;
+    return position;
 }
