@@ -43,6 +43,8 @@ QUrl jobUrl(const PdfBackend::Job &job)
         return static_cast<const PdfBackend::JobRequestPageParagraphData &>(job).url;
     case PdfBackend::RequestTextSelection:
         return static_cast<const PdfBackend::JobRequestTextSelection &>(job).url;
+    case PdfBackend::RequestPageLines:
+        return static_cast<const PdfBackend::JobRequestPageLines &>(job).url;
     default:
         return {};
     }
@@ -50,7 +52,8 @@ QUrl jobUrl(const PdfBackend::Job &job)
 
 // A queued job as a short word: "t3" a tile, "p5@100" a page shown with its
 // stamp, "a5@100" a page drawn ahead,
-// "d2" page data, "v2" page data for a page a view shows, "s" a text
+// "d2" page data, "v2" page data for a page a view shows, "l2" the lines of
+// a page a view shows, "s" a text
 // selection, "h" a highlight selection, "o" an open, "c" a close; "x:" before
 // a job of the other document.
 QString describeOne(const PdfBackend::Job &job);
@@ -80,6 +83,8 @@ QString describeOne(const PdfBackend::Job &job)
     }
     case PdfBackend::ReadFileInfo:
         return QStringLiteral("i");
+    case PdfBackend::RequestPageLines:
+        return QStringLiteral("l%1").arg(static_cast<const PdfBackend::JobRequestPageLines &>(job).pageIndex);
     case PdfBackend::RequestTextSelection: {
         const auto &selection = static_cast<const PdfBackend::JobRequestTextSelection &>(job);
         return selection.selectionType == PdfBackend::Highlight ? QStringLiteral("h") : QStringLiteral("s");
@@ -121,6 +126,8 @@ void post(PdfBackend &backend, const QStringList &words, const QUrl &paper)
             (void)backend.readFileInfo(paperPath, QSize(10, 10));
         } else if (word == QLatin1String("s")) {
             backend.requestTextSelection(url, 0, QPointF(1, 1), QPointF(2, 2), {}, PdfBackend::Text);
+        } else if (word.startsWith(QLatin1Char('l'))) {
+            backend.requestPageLines(url, word.mid(1).toInt());
         } else if (word.startsWith(QLatin1Char('d')) || word.startsWith(QLatin1Char('v'))) {
             backend.requestPageData(url, QStringLiteral("en"), word.mid(1).toInt(), word.startsWith(QLatin1Char('v')));
         } else {
@@ -245,6 +252,7 @@ private Q_SLOTS:
     void pageOnPaperComesOpaque();
     void freedMemoryHandedBackOnceIdle();
     void cancelPageDataOfAPageDrawn();
+    void pageLinesOfAShownPage();
     void selectionMerges_data();
     void selectionMerges();
     void wordAndRowBoxes();
@@ -323,6 +331,10 @@ void TestPdfBackend::cancelPages_data()
         << QStringList{"p5@10", "v5", "v6", "d5"} << 5 << 10LL << QStringList{"v6", "d5"};
     QTest::newRow("a shown page's data whatever the stamp")
         << QStringList{"p5@90", "v5"} << 5 << 80LL << QStringList{"p5@90"};
+    // Nor its lines for a screen reader; another page's wait, and a second
+    // request for a page adds nothing.
+    QTest::newRow("a shown page's lines with it")
+        << QStringList{"p5@10", "l5", "l6", "l6", "v6"} << 5 << 10LL << QStringList{"l6", "v6"};
 }
 
 void TestPdfBackend::cancelPages()
@@ -337,7 +349,7 @@ void TestPdfBackend::cancelPages()
     backend.cancelPageRequest(paperUrl(), page, timestamp);
     // Another document's page stays, ahead of the tiles and the page data.
     const auto firstData = std::find_if(expected.begin(), expected.end(), [](const QString &word) {
-        return word.startsWith(QLatin1Char('d')) || word.startsWith(QLatin1Char('v'))
+        return word.startsWith(QLatin1Char('d')) || word.startsWith(QLatin1Char('v')) || word.startsWith(QLatin1Char('l'))
             || word.startsWith(QLatin1Char('t')) || word.startsWith(QLatin1Char('a'));
     });
     expected.insert(firstData, QStringLiteral("p%1@0").arg(page));
@@ -532,9 +544,39 @@ void TestPdfBackend::pageOnPaperComesOpaque()
 void TestPdfBackend::cancelPageDataOfAPageDrawn()
 {
     PdfBackend backend;
-    post(backend, {"p5@10", "v5", "v6", "d5", "x:v5", "s"}, paperUrl());
+    post(backend, {"p5@10", "v5", "l5", "v6", "d5", "x:v5", "x:l5", "s"}, paperUrl());
     backend.cancelPageData(paperUrl(), 5);
-    QCOMPARE(queue(backend), (QStringList{"p5@10", "v6", "d5", "x:v5", "s"}));
+    QCOMPARE(queue(backend), (QStringList{"p5@10", "v6", "d5", "x:v5", "x:l5", "s"}));
+}
+
+// The lines of a page shown, for a screen reader: the paper's first page
+// from its title on, each line with its place. Asked again once the
+// document closed (the view went meanwhile), the lines are not answered,
+// and nobody is told of an error.
+void TestPdfBackend::pageLinesOfAShownPage()
+{
+    PdfBackend backend;
+    QSignalSpy lines(&backend, &PdfBackend::pageLinesReady);
+    QSignalSpy errors(&backend, &PdfBackend::error);
+    QVERIFY(openOn(backend, paperUrl()));
+    backend.requestPageLines(paperUrl(), 0);
+    QVERIFY(caught(lines));
+    QCOMPARE(lines.at(0).at(1).toInt(), 0);
+    const QVariantList page = lines.at(0).at(2).toList();
+    QVERIFY(page.size() > 60);
+    const QVariantMap title = page.first().toMap();
+    QCOMPARE(title.value("text").toString(), QStringLiteral("Trace-based Just-in-Time Type Specialization for Dynamic"));
+    const QRectF place = title.value("rect").toRectF();
+    QVERIFY2(place.top() > 60 && place.bottom() < 100 && place.width() > 400, qPrintable(QDebug::toString(place)));
+
+    backend.closeDocument(paperUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(backend.queuedJobs().isEmpty(), workerTimeoutMs);
+    backend.requestPageLines(paperUrl(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(backend.queuedJobs().isEmpty(), workerTimeoutMs);
+    QTest::qWait(100);
+    backend.stopThread();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(errors.size(), 0);
 }
 
 void TestPdfBackend::selectionMerges_data()
