@@ -3,6 +3,7 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QtTest>
 
 using namespace ProgramDriver;
@@ -95,6 +96,11 @@ private slots:
         QVERIFY(listener.isListening());
         open(Paper);
         QVERIFY(!QTest::currentTestFailed());
+        // A step that fails still leaves the paper for the next visit.
+        auto leaveOnFailure = qScopeGuard([this] {
+            if (QTest::currentTestFailed())
+                leave(QStringLiteral("Back"), "Back from the paper shows the shelf");
+        });
 
         const QString pageOne = QStringLiteral("Page 1");
         const QString title = QStringLiteral("Trace-based Just-in-Time Type Specialization for Dynamic");
@@ -134,6 +140,7 @@ private slots:
         QVERIFY2(!shown.contains(lastLine) && !shown.contains(pageOne), "the first page's lines go with the page");
         QVERIFY2(shown.contains(pageTwo), "the second page is read");
 
+        leaveOnFailure.dismiss();
         leave(QStringLiteral("Back"), "Back from the paper shows the shelf");
         QVERIFY(!QTest::currentTestFailed());
     }
