@@ -824,11 +824,28 @@ TestCase {
         return found
     }
 
-    function test_newHighlightFromWordSelection() {
+    // The same with a screen reader there: the lines laid over the page
+    // for it take no pointer.
+    function test_newHighlightFromWordSelection_data() {
+        return [{ tag: "alone", screenReader: false }, { tag: "with a screen reader", screenReader: true }]
+    }
+
+    function test_newHighlightFromWordSelection(data) {
+        PdfStoreStarter.setScreenReader(data.screenReader)
+        try {
+            newHighlightFromWordSelection(data.screenReader)
+        } finally {
+            PdfStoreStarter.setScreenReader(false)
+        }
+    }
+
+    function newHighlightFromWordSelection(screenReader) {
         makeView(paperUrl, paperData, { renderScale: 1 })
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
         tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
+        if (screenReader)
+            tryVerify(() => pageTextOf(paper).visible, 60000, "the page's lines came")
         const runs = textModel.pageRectsForPage(0).bounds
         const first = runs[Math.floor(runs.length / 2)]
         // A click on the first text line: the press clears the selection
