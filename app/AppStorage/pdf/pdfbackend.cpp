@@ -1124,6 +1124,8 @@ void PdfBackend::pageLines(WorkerState &state, const std::shared_ptr<Job> &queue
     // call (tens of milliseconds): between them, any other job waiting (the
     // next page's image) goes first, and this page goes on afterwards from
     // the answers it has.
+    QElapsedTimer timer;
+    timer.start();
     bool interrupted = false;
     const QList<PdfPageLines::Line> lines = PdfPageLines::linesOf(
         document->getAllText(job.pageIndex), [&](QPointF from, QPointF to) {
@@ -1143,6 +1145,8 @@ void PdfBackend::pageLines(WorkerState &state, const std::shared_ptr<Job> &queue
         requeuePageData(queued);
         return;
     }
+    qCDebug(lcPdfBackendPages) << "the lines of page" << job.pageIndex << "took" << timer.elapsed() << "ms,"
+                               << job.asked.size() << "of them asked for their own text";
     Q_EMIT pageLinesReady(job.url, job.pageIndex, PdfPageLines::toVariant(lines));
 }
 

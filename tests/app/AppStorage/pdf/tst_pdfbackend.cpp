@@ -1,4 +1,5 @@
 #include "AppStorage/pdf/pdfbackend.h"
+#include "AppStorage/pdf/pdfpagelines.h"
 #include "freedmemory.h"
 #include "models/textsearch.h"
 
@@ -253,6 +254,7 @@ private Q_SLOTS:
     void freedMemoryHandedBackOnceIdle();
     void cancelPageDataOfAPageDrawn();
     void pageLinesOfAShownPage();
+    void pageLinesYieldToRenders();
     void selectionMerges_data();
     void selectionMerges();
     void wordAndRowBoxes();
@@ -1390,6 +1392,54 @@ void TestPdfBackend::pageDataYieldsToRenders()
     }
     QCOMPARE(sentences.size(), 1);
     QVERIFY(sentences.at(0).at(2).value<PdfHelpers::PdfPageData>() == whole);
+    QCOMPARE(Leafwork::Testing::pageTextLoads(), wholeLoads);
+}
+
+// A page whose lines ask for their own text (the paper's page of figures,
+// some forty text calls) lets a page asked for meanwhile be drawn first, and
+// then answers the lines one uninterrupted run finds, at no more cost.
+void TestPdfBackend::pageLinesYieldToRenders()
+{
+    constexpr int page = 5;
+    PdfDocument reference;
+    QCOMPARE(reference.load(paperPath), PdfDocument::Error::None);
+    Leafwork::Testing::resetPageTextLoads();
+    const QVariantList whole = PdfPageLines::toVariant(PdfPageLines::linesOf(
+        reference.getAllText(page),
+        [&](QPointF from, QPointF to) { return reference.getSelection(page, from, to).text(); }));
+    const quint64 wholeLoads = Leafwork::Testing::pageTextLoads();
+    QVERIFY(wholeLoads > 20);
+
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    QStringList order;
+    std::mutex orderMutex;
+    const auto note = [&](const QString &what) {
+        std::lock_guard lock(orderMutex);
+        order.append(what);
+    };
+    connect(&backend, &PdfBackend::pageRendered, &backend,
+            [&](const QUrl &, int pageIndex) { note(QStringLiteral("page%1").arg(pageIndex)); }, Qt::DirectConnection);
+    connect(&backend, &PdfBackend::pageLinesReady, &backend,
+            [&](const QUrl &, int pageIndex) { note(QStringLiteral("lines%1").arg(pageIndex)); },
+            Qt::DirectConnection);
+    QSignalSpy lines(&backend, &PdfBackend::pageLinesReady);
+
+    Leafwork::Testing::resetPageTextLoads();
+    backend.requestPageLines(paperUrl(), page);
+    // The page is asked for once the job has loaded the page's text and
+    // asked for a first line's own.
+    QDeadlineTimer deadline(workerTimeoutMs);
+    while (Leafwork::Testing::pageTextLoads() < 2 && !deadline.hasExpired())
+        QThread::usleep(200);
+    backend.requestPage(paperUrl(), 0, QSize(60, 80), 7);
+    QVERIFY(caught(lines));
+    backend.stopThread();
+    {
+        std::lock_guard lock(orderMutex);
+        QCOMPARE(order, (QStringList{"page0", "lines5"}));
+    }
+    QCOMPARE(lines.at(0).at(2).toList(), whole);
     QCOMPARE(Leafwork::Testing::pageTextLoads(), wholeLoads);
 }
 
