@@ -147,6 +147,16 @@ struct PdfBackend::WorkerState
     QMap<QUrl, QHash<QString, QHash<int, PdfHelpers::PdfPageData>>> sentenceCache;
     // Pages whose sentences are partly done, left to let renders pass.
     QMap<QUrl, QHash<QString, QHash<int, PdfHelpers::PdfPageData>>> sentenceDrafts;
+    // The lines of the pages last shown to a screen reader, by document,
+    // newest last: a page scrolled away from and back to costs nothing
+    // again.
+    struct PageLines
+    {
+        int pageIndex = 0;
+        QVariantList lines;
+    };
+    QMap<QUrl, QList<PageLines>> lineCache;
+    static constexpr qsizetype lineCachePages = 16;
     // The last pages rendered, newest last: a view that passes a page and
     // comes back to it, or a holder reused for a page whose render was
     // already under way, asks again before the first answer has come.
@@ -501,6 +511,7 @@ void PdfBackend::closeDocumentJob(WorkerState &state, const JobCloseDoc &job)
     state.recentPages.removeIf([&job](const WorkerState::RecentPage &recent) { return recent.url == job.url; });
     state.sentenceCache.remove(job.url);
     state.sentenceDrafts.remove(job.url);
+    state.lineCache.remove(job.url);
     document->close();
 }
 
@@ -1120,6 +1131,17 @@ void PdfBackend::pageLines(WorkerState &state, const std::shared_ptr<Job> &queue
     const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
     if (!document)
         return;
+    QList<WorkerState::PageLines> &kept = state.lineCache[job.url];
+    const auto known = std::find_if(kept.cbegin(), kept.cend(), [&job](const WorkerState::PageLines &page) {
+        return page.pageIndex == job.pageIndex;
+    });
+    if (known != kept.cend()) {
+        const WorkerState::PageLines page = *known;
+        kept.erase(known);
+        kept.append(page);
+        Q_EMIT pageLinesReady(job.url, job.pageIndex, page.lines);
+        return;
+    }
     // Each drawn line the library's text cannot be paired with costs a text
     // call (tens of milliseconds): between them, any other job waiting (the
     // next page's image) goes first, and this page goes on afterwards from
@@ -1147,7 +1169,10 @@ void PdfBackend::pageLines(WorkerState &state, const std::shared_ptr<Job> &queue
     }
     qCDebug(lcPdfBackendPages) << "the lines of page" << job.pageIndex << "took" << timer.elapsed() << "ms,"
                                << job.asked.size() << "of them asked for their own text";
-    Q_EMIT pageLinesReady(job.url, job.pageIndex, PdfPageLines::toVariant(lines));
+    kept.append({job.pageIndex, PdfPageLines::toVariant(lines)});
+    if (kept.size() > WorkerState::lineCachePages)
+        kept.removeFirst();
+    Q_EMIT pageLinesReady(job.url, job.pageIndex, kept.constLast().lines);
 }
 
 void PdfBackend::offsetForLocation(WorkerState &state, const JobRequestOffsetForLocation &job)

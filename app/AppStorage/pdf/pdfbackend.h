@@ -255,8 +255,9 @@ public:
     // The lines of the text of a page a view shows, each with its place
     // (pageLinesReady), for a screen reader. A page whose lines need text
     // calls of their own lets any other job waiting go first between
-    // them. Dropped as a shown page's data are; a second request while one
-    // waits adds nothing.
+    // them. The lines of the last pages answered are kept with their
+    // document. Dropped as a shown page's data are; a second request while
+    // one waits adds nothing.
     void requestPageLines(const QUrl &url, int pageIndex);
 
     void requestTableOfContents(const QUrl &url);

@@ -552,9 +552,9 @@ void TestPdfBackend::cancelPageDataOfAPageDrawn()
 }
 
 // The lines of a page shown, for a screen reader: the paper's first page
-// from its title on, each line with its place. Asked again once the
-// document closed (the view went meanwhile), the lines are not answered,
-// and nobody is told of an error.
+// from its title on, each line with its place; the page shown again costs
+// no text call. Asked again once the document closed (the view went
+// meanwhile), the lines are not answered, and nobody is told of an error.
 void TestPdfBackend::pageLinesOfAShownPage()
 {
     PdfBackend backend;
@@ -571,13 +571,19 @@ void TestPdfBackend::pageLinesOfAShownPage()
     const QRectF place = title.value("rect").toRectF();
     QVERIFY2(place.top() > 60 && place.bottom() < 100 && place.width() > 400, qPrintable(QDebug::toString(place)));
 
+    Leafwork::Testing::resetPageTextLoads();
+    backend.requestPageLines(paperUrl(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 2, workerTimeoutMs);
+    QCOMPARE(lines.at(1).at(2).toList(), page);
+    QCOMPARE(Leafwork::Testing::pageTextLoads(), quint64(0));
+
     backend.closeDocument(paperUrl());
     QTRY_VERIFY_WITH_TIMEOUT(backend.queuedJobs().isEmpty(), workerTimeoutMs);
     backend.requestPageLines(paperUrl(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(backend.queuedJobs().isEmpty(), workerTimeoutMs);
     QTest::qWait(100);
     backend.stopThread();
-    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.size(), 2);
     QCOMPARE(errors.size(), 0);
 }
 
