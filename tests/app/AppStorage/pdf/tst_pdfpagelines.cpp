@@ -29,6 +29,7 @@ struct Answer
 
 Q_DECLARE_METATYPE(QList<Line>)
 Q_DECLARE_METATYPE(QList<Answer>)
+Q_DECLARE_METATYPE(QList<QPointF>)
 
 // A page's lines as a screen reader reads them, from the library's text of
 // the page and its runs of glyphs.
@@ -122,16 +123,52 @@ private slots:
         QCOMPARE(calls, asked);
     }
 
-    // A page written in two columns, the left one first, with a raised
-    // mark after its first word: through the library, its lines come
-    // column by column, each with its words and its place as drawn.
+    // A page written through Qt's own PDF writer, read back through the
+    // library: its lines come in the order written (a column to its foot
+    // before the next; a timetable's rows, a cell at a time, in a small
+    // condensed face), each with its words and its place as drawn.
+    void linesOfAWrittenPage_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixels");
+        // Each written line: its text and the point its baseline starts at.
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<QPointF>>("starts");
+
+        QStringList texts{QStringLiteral("The left column begins here"), QStringLiteral("and carries on below it"),
+                          QStringLiteral("to its foot"), QStringLiteral("The right column comes next"),
+                          QStringLiteral("beside the left one"), QStringLiteral("and ends the page")};
+        QList<QPointF> starts;
+        for (const qreal x : {50.0, 320.0}) {
+            for (int l = 0; l < 3; ++l)
+                starts << QPointF(x, 100 + 16 * l);
+        }
+        QTest::newRow("two columns") << QStringLiteral("Liberation Sans") << 12 << texts << starts;
+
+        texts.clear();
+        starts.clear();
+        const QStringList names{QStringLiteral("Anna Berg"), QStringLiteral("Carl Dahl"), QStringLiteral("Eva Fors"),
+                                QStringLiteral("Gustav Holm")};
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                texts << QStringLiteral("%1 %2:%3")
+                             .arg(names.at((row + column) % 4))
+                             .arg(10 + row)
+                             .arg(column * 15, 2, 10, QLatin1Char('0'));
+                starts << QPointF(40 + 130 * column, 80 + 10 * row);
+            }
+        }
+        QTest::newRow("a timetable row by row") << QStringLiteral("Liberation Sans Narrow") << 7 << texts << starts;
+    }
+
     void linesOfAWrittenPage()
     {
-        const QString path = m_temp.filePath(QStringLiteral("columns.pdf"));
-        const QStringList left{QStringLiteral("The left column begins here"),
-                               QStringLiteral("and carries on below it"), QStringLiteral("to its foot")};
-        const QStringList right{QStringLiteral("The right column comes next"),
-                                QStringLiteral("beside the left one"), QStringLiteral("and ends the page")};
+        QFETCH(QString, family);
+        QFETCH(int, pixels);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<QPointF>, starts);
+
+        const QString path = m_temp.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
         {
             QPdfWriter writer(path);
             writer.setPageSize(QPageSize(QPageSize::A4));
@@ -141,29 +178,26 @@ private slots:
             writer.setResolution(1200);
             writer.setPageMargins(QMarginsF(0, 0, 0, 0));
             QPainter painter(&writer);
-            QFont font(QStringLiteral("Liberation Sans"));
-            font.setPixelSize(qRound(12 * dots));
+            QFont font(family);
+            font.setPixelSize(qRound(pixels * dots));
             painter.setFont(font);
-            for (qsizetype l = 0; l < left.size(); ++l)
-                painter.drawText(QPointF(50, 100 + 16 * l) * dots, left.at(l));
-            for (qsizetype l = 0; l < right.size(); ++l)
-                painter.drawText(QPointF(320, 100 + 16 * l) * dots, right.at(l));
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                painter.drawText(starts.at(i) * dots, texts.at(i));
         }
         PdfDocument document;
         QCOMPARE(document.load(path), PdfDocument::Error::None);
         const QList<Line> lines = PdfPageLines::linesOf(document.getAllText(0), [&](QPointF from, QPointF to) {
             return document.getSelection(0, from, to).text();
         });
-        QStringList texts;
+        QStringList read;
         for (const Line &line : lines)
-            texts << line.text;
-        QCOMPARE(texts, left + right);
+            read << line.text;
+        QCOMPARE(read, texts);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QRectF &rect = lines.at(i).rect;
-            const qreal x = i < left.size() ? 50 : 320;
-            const qreal baseline = 100 + 16 * (i % left.size());
-            QVERIFY2(std::abs(rect.left() - x) < 3 && rect.top() < baseline && rect.bottom() > baseline - 4
-                         && rect.bottom() < baseline + 4,
+            const QPointF start = starts.at(i);
+            QVERIFY2(std::abs(rect.left() - start.x()) < 2 && rect.top() < start.y()
+                         && rect.bottom() > start.y() - pixels / 3.0 && rect.bottom() < start.y() + pixels / 3.0,
                      qPrintable(QStringLiteral("line %1 at %2,%3 %4x%5")
                                     .arg(i)
                                     .arg(rect.x())
