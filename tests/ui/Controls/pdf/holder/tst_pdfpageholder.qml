@@ -1135,6 +1135,9 @@ TestCase {
             const at = names.indexOf(title)
             verify(page >= 0 && at > page && names.indexOf("Languages") > at
                    && names.indexOf(lastLine) > names.indexOf("Languages"), names.slice(0, 8).join(" | "))
+            // A section for the page, static text for its lines.
+            compare(nodes[page].role, Accessible.Section)
+            compare(nodes[at].role, Accessible.StaticText)
             // Placed on the sheet as drawn: the title across the page's top,
             // the last line low in its right half.
             const corner = sheet.mapToGlobal(0, 0)
