@@ -1165,4 +1165,30 @@ TestCase {
             PdfStoreStarter.setScreenReader(false)
         }
     }
+
+    // Two pages side by side: the left page's lines, then the right one's,
+    // each page's inside its own section, each line over its own page.
+    function test_screenReaderReadsASpreadPageByPage() {
+        makeView(paperUrl, paperData, { isTwoColumns: true, renderScale: 0.5 })
+        tryVerify(() => holderAt(0) !== null)
+        PdfStoreStarter.setScreenReader(true)
+        try {
+            const left = paperOf(holderAt(0), 0)
+            const right = paperOf(holderAt(0), 1)
+            compare(left.pageIndex, 0)
+            compare(right.pageIndex, 1)
+            tryVerify(() => pageTextOf(left).visible && pageTextOf(right).visible, 60000, "both pages' lines came")
+            const nodes = PdfStoreStarter.accessibleIn(view)
+            const names = nodes.map(node => node.name)
+            const lastOfFirst = names.indexOf("or that the same types will occur in subsequent loop iterations.")
+            const firstOfNext = names.indexOf("Hence, recording and compiling a trace speculates that the path and")
+            verify(names.indexOf("Page 1") < lastOfFirst && lastOfFirst < names.indexOf("Page 2")
+                   && names.indexOf("Page 2") < firstOfNext, names.filter(name => name.startsWith("Page")).join(","))
+            const rightCorner = right.mapToGlobal(0, 0)
+            verify(nodes[lastOfFirst].rect.x < rightCorner.x)
+            verify(nodes[firstOfNext].rect.x >= rightCorner.x)
+        } finally {
+            PdfStoreStarter.setScreenReader(false)
+        }
+    }
 }
