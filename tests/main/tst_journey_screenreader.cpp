@@ -1,7 +1,9 @@
 #include "journeysteps.h"
 #include "programdriver.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QtTest>
 
 using namespace ProgramDriver;
@@ -80,6 +82,67 @@ private slots:
         // The program told the listener what went on.
         QTest::qWait(200);
         QVERIFY2(listener.eventsHeard() > 0, "the screen reader heard the program's events");
+    }
+
+    // The guest opens the paper with the screen reader listening: the view
+    // holds the first page, named by its number, and its lines as drawn in
+    // reading order, the title at its top. Page Down brings the page's foot
+    // into view, with the last line of its right column, and the top of the
+    // second page with that page's first line; Page Down again leaves the
+    // first page, whose lines go with it.
+    void readingThePaperPageByPageWhileAScreenReaderListens()
+    {
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+        open(Paper);
+        QVERIFY(!QTest::currentTestFailed());
+        // A step that fails still leaves the paper for the next visit.
+        auto leaveOnFailure = qScopeGuard([this] {
+            if (QTest::currentTestFailed())
+                leave(QStringLiteral("Back"), "Back from the paper shows the shelf");
+        });
+
+        const QString pageOne = QStringLiteral("Page 1");
+        const QString title = QStringLiteral("Trace-based Just-in-Time Type Specialization for Dynamic");
+        const QString second = QStringLiteral("Languages");
+        QVERIFY2(showsTexts(session, {pageOne, title, second}, 60000), "the first page's lines are read");
+        QStringList shown = shownTexts(session);
+        QVERIFY2(shown.indexOf(pageOne) < shown.indexOf(title) && shown.indexOf(title) < shown.indexOf(second),
+                 "the page holds its lines in reading order");
+        const std::optional<FocusedItem> titlePlace = shownItemPlace(session, title);
+        QVERIFY(titlePlace);
+        const std::optional<FocusedItem> secondPlace = shownItemPlace(session, second);
+        QVERIFY(secondPlace);
+        // Placed where they are drawn: the title across the page, the rest
+        // of it centred below.
+        QVERIFY2(titlePlace->place.width() > 3 * secondPlace->place.width()
+                     && secondPlace->place.top() >= titlePlace->place.bottom() - 2
+                     && secondPlace->place.left() > titlePlace->place.left(),
+                 "the lines are placed where they are drawn");
+
+        focusWindow(window);
+        pressKeys({QStringLiteral("Page_Down")});
+        const QString lastLine = QStringLiteral("or that the same types will occur in subsequent loop iterations.");
+        const QString pageTwo = QStringLiteral("Page 2");
+        const QString nextFirst = QStringLiteral("Hence, recording and compiling a trace speculates that the path and");
+        QVERIFY2(showsTexts(session, {lastLine, pageTwo, nextFirst}, 60000),
+                 "the first page's last line and the second page's first are read");
+        shown = shownTexts(session);
+        QVERIFY2(shown.indexOf(lastLine) < shown.indexOf(pageTwo) && shown.indexOf(pageTwo) < shown.indexOf(nextFirst),
+                 "the second page follows the first");
+        QVERIFY2(!shown.contains(title), "the title scrolled out of view is not read");
+
+        pressKeys({QStringLiteral("Page_Down")});
+        QDeadlineTimer deadline(30000);
+        while (shownTexts(session).contains(lastLine) && !deadline.hasExpired())
+            QTest::qWait(200);
+        shown = shownTexts(session);
+        QVERIFY2(!shown.contains(lastLine) && !shown.contains(pageOne), "the first page's lines go with the page");
+        QVERIFY2(shown.contains(pageTwo), "the second page is read");
+
+        leaveOnFailure.dismiss();
+        leave(QStringLiteral("Back"), "Back from the paper shows the shelf");
+        QVERIFY(!QTest::currentTestFailed());
     }
 
     void quittingFromInsideABookWhileAScreenReaderListens()

@@ -1,6 +1,7 @@
 #include "pdfbackend.h"
 
 #include "freedmemory.h"
+#include "pdfpagelines.h"
 
 #include <pdfbookmarkmodel.h>
 
@@ -30,6 +31,21 @@ Q_LOGGING_CATEGORY(lcPdfBackend, "paperloom.pdfbackend")
 Q_LOGGING_CATEGORY(lcPdfBackendPages, "paperloom.pdfbackend.pages", QtInfoMsg)
 
 namespace {
+
+// The jobs that read a page's text for a view (its rectangles and sentences,
+// or its lines for a screen reader): each costs far more than a render, and
+// they wait at the end of the queue.
+bool isPageText(const PdfBackend::Job &job)
+{
+    return job.type == PdfBackend::RequestPageParagraphData || job.type == PdfBackend::RequestPageLines;
+}
+
+QUrl pageTextUrl(const PdfBackend::Job &job)
+{
+    if (job.type == PdfBackend::RequestPageLines)
+        return static_cast<const PdfBackend::JobRequestPageLines &>(job).url;
+    return static_cast<const PdfBackend::JobRequestPageParagraphData &>(job).url;
+}
 
 // How long stopping waits for a job in progress before giving up on it; a
 // page of a pathological file must not hang the program's exit.
@@ -131,6 +147,16 @@ struct PdfBackend::WorkerState
     QMap<QUrl, QHash<QString, QHash<int, PdfHelpers::PdfPageData>>> sentenceCache;
     // Pages whose sentences are partly done, left to let renders pass.
     QMap<QUrl, QHash<QString, QHash<int, PdfHelpers::PdfPageData>>> sentenceDrafts;
+    // The lines of the pages last shown to a screen reader, by document,
+    // newest last: a page scrolled away from and back to costs nothing
+    // again.
+    struct PageLines
+    {
+        int pageIndex = 0;
+        QVariantList lines;
+    };
+    QMap<QUrl, QList<PageLines>> lineCache;
+    static constexpr qsizetype lineCachePages = 16;
     // The last pages rendered, newest last: a view that passes a page and
     // comes back to it, or a holder reused for a page whose render was
     // already under way, asks again before the first answer has come.
@@ -292,6 +318,9 @@ void PdfBackend::process(WorkerState &state, const std::shared_ptr<Job> &job)
     case RequestPageParagraphData:
         pageParagraphData(state, job);
         break;
+    case RequestPageLines:
+        pageLines(state, job);
+        break;
     case RequestOffsetForLocation:
         offsetForLocation(state, static_cast<const JobRequestOffsetForLocation &>(*job));
         break;
@@ -329,6 +358,8 @@ void PdfBackend::closeDocument(const QUrl &url)
     // every open behind it, for seconds a page. Read-aloud's requests stay and
     // are answered before the close.
     dropQueued([&url](const Job &job) {
+        if (job.type == RequestPageLines)
+            return static_cast<const JobRequestPageLines &>(job).url == url;
         return job.type == RequestPageParagraphData
             && static_cast<const JobRequestPageParagraphData &>(job).shownPage
             && static_cast<const JobRequestPageParagraphData &>(job).url == url;
@@ -346,9 +377,7 @@ void PdfBackend::insertAheadOfPageData(std::shared_ptr<Job> job, const QUrl &not
             // The import's questions about book files wait too: it asks
             // about a few books ahead, and a reader waits for this.
             const bool passed = previous.type == ReadFileInfo
-                || (previous.type == RequestPageParagraphData
-                    && (notPast.isEmpty()
-                        || static_cast<const JobRequestPageParagraphData &>(previous).url != notPast));
+                || (isPageText(previous) && (notPast.isEmpty() || pageTextUrl(previous) != notPast));
             if (!passed)
                 break;
             --at;
@@ -482,6 +511,7 @@ void PdfBackend::closeDocumentJob(WorkerState &state, const JobCloseDoc &job)
     state.recentPages.removeIf([&job](const WorkerState::RecentPage &recent) { return recent.url == job.url; });
     state.sentenceCache.remove(job.url);
     state.sentenceDrafts.remove(job.url);
+    state.lineCache.remove(job.url);
     document->close();
 }
 
@@ -555,7 +585,7 @@ void PdfBackend::requestPage(const QUrl &url, int pageIndex, const QSize &imageS
         auto at = m_jobs.end();
         while (at != m_jobs.begin()) {
             const Job &previous = **std::prev(at);
-            const bool passed = previous.type == RequestPageParagraphData || previous.type == RenderTile
+            const bool passed = isPageText(previous) || previous.type == RenderTile
                 || previous.type == ReadFileInfo
                 || (previous.type == RenderPage && static_cast<const JobRenderPage &>(previous).ahead);
             if (!passed)
@@ -617,6 +647,10 @@ void PdfBackend::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong tim
             const auto &data = static_cast<const JobRequestPageParagraphData &>(job);
             return data.shownPage && data.url == url && data.pageIndex == pageIndex;
         }
+        if (job.type == RequestPageLines) {
+            const auto &lines = static_cast<const JobRequestPageLines &>(job);
+            return lines.url == url && lines.pageIndex == pageIndex;
+        }
         if (job.type != RenderPage)
             return false;
         const auto &page = static_cast<const JobRenderPage &>(job);
@@ -627,6 +661,10 @@ void PdfBackend::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong tim
 void PdfBackend::cancelPageData(const QUrl &url, int pageIndex)
 {
     dropQueued([&](const Job &job) {
+        if (job.type == RequestPageLines) {
+            const auto &lines = static_cast<const JobRequestPageLines &>(job);
+            return lines.url == url && lines.pageIndex == pageIndex;
+        }
         if (job.type != RequestPageParagraphData)
             return false;
         const auto &data = static_cast<const JobRequestPageParagraphData &>(job);
@@ -843,6 +881,21 @@ void PdfBackend::requestPageRects(const QUrl &url, int pageIndex)
     });
 }
 
+void PdfBackend::requestPageLines(const QUrl &url, int pageIndex)
+{
+    auto job = std::make_shared<JobRequestPageLines>();
+    job->url = url;
+    job->pageIndex = pageIndex;
+    appendUnlessTakenUp(std::move(job), [&](const std::deque<std::shared_ptr<Job>> &jobs) {
+        return std::any_of(jobs.cbegin(), jobs.cend(), [&](const std::shared_ptr<Job> &queued) {
+            if (queued->type != RequestPageLines)
+                return false;
+            const auto &lines = static_cast<const JobRequestPageLines &>(*queued);
+            return lines.pageIndex == pageIndex && lines.url == url;
+        });
+    });
+}
+
 void PdfBackend::requestPageData(const QUrl &url, const QString &localeName, int pageIndex, bool shownPage)
 {
     auto job = std::make_shared<JobRequestPageParagraphData>();
@@ -872,20 +925,20 @@ bool PdfBackend::urgentJobWaiting(const QUrl &url) const
     // Page data waits its turn, and a close of the document waits for the
     // page (requeuePageData would put it back in front of the close).
     const Job &front = *m_jobs.front();
-    return front.type != RequestPageParagraphData
+    return !isPageText(front)
         && !(front.type == CloseDoc && static_cast<const JobCloseDoc &>(front).url == url);
 }
 
 void PdfBackend::requeuePageData(std::shared_ptr<Job> job)
 {
-    const QUrl url = static_cast<const JobRequestPageParagraphData &>(*job).url;
+    const QUrl url = pageTextUrl(*job);
     {
         // Behind the jobs that were waiting ahead of the page data, but
         // before a close of its own document, which would leave it nothing
         // to finish on.
         std::lock_guard lock(m_mutex);
         const auto at = std::find_if(m_jobs.begin(), m_jobs.end(), [&url](const std::shared_ptr<Job> &queued) {
-            return queued->type == RequestPageParagraphData
+            return isPageText(*queued)
                 || (queued->type == CloseDoc && static_cast<const JobCloseDoc &>(*queued).url == url);
         });
         m_jobs.insert(at, std::move(job));
@@ -1067,6 +1120,59 @@ void PdfBackend::pageParagraphData(WorkerState &state, const std::shared_ptr<Job
     }
     qCDebug(lcPdfBackendPages) << "extracting sentences took " << timer.elapsed() << "ms";
     Q_EMIT pageSentencesDataReady(job.url, job.pageIndex, *cached);
+}
+
+void PdfBackend::pageLines(WorkerState &state, const std::shared_ptr<Job> &queued)
+{
+    auto &job = static_cast<JobRequestPageLines &>(*queued);
+    // A document closed meanwhile: the view that asked has gone too, and
+    // nobody is told of an error for it.
+    int code = -1;
+    const QSharedPointer<PdfDocument> document = state.ready(job.url, &code);
+    if (!document)
+        return;
+    QList<WorkerState::PageLines> &kept = state.lineCache[job.url];
+    const auto known = std::find_if(kept.cbegin(), kept.cend(), [&job](const WorkerState::PageLines &page) {
+        return page.pageIndex == job.pageIndex;
+    });
+    if (known != kept.cend()) {
+        const WorkerState::PageLines page = *known;
+        kept.erase(known);
+        kept.append(page);
+        Q_EMIT pageLinesReady(job.url, job.pageIndex, page.lines);
+        return;
+    }
+    // Each drawn line the library's text cannot be paired with costs a text
+    // call (tens of milliseconds): between them, any other job waiting (the
+    // next page's image) goes first, and this page goes on afterwards from
+    // the answers it has.
+    QElapsedTimer timer;
+    timer.start();
+    bool interrupted = false;
+    const QList<PdfPageLines::Line> lines = PdfPageLines::linesOf(
+        document->getAllText(job.pageIndex), [&](QPointF from, QPointF to) {
+            const QString key = QStringLiteral("%1 %2 %3 %4").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y());
+            const auto known = job.asked.constFind(key);
+            if (known != job.asked.cend())
+                return *known;
+            if (interrupted || urgentJobWaiting(job.url)) {
+                interrupted = true;
+                return QString();
+            }
+            const QString text = document->getSelection(job.pageIndex, from, to).text();
+            job.asked.insert(key, text);
+            return text;
+        });
+    if (interrupted) {
+        requeuePageData(queued);
+        return;
+    }
+    qCDebug(lcPdfBackendPages) << "the lines of page" << job.pageIndex << "took" << timer.elapsed() << "ms,"
+                               << job.asked.size() << "of them asked for their own text";
+    kept.append({job.pageIndex, PdfPageLines::toVariant(lines)});
+    if (kept.size() > WorkerState::lineCachePages)
+        kept.removeFirst();
+    Q_EMIT pageLinesReady(job.url, job.pageIndex, kept.constLast().lines);
 }
 
 void PdfBackend::offsetForLocation(WorkerState &state, const JobRequestOffsetForLocation &job)

@@ -51,6 +51,7 @@ public:
         RequestRectsForPlainTextOffsets = 10,
         Search = 11,
         ReadFileInfo = 12,
+        RequestPageLines = 13,
     };
 
     enum TextSelectionType { Text = 0, Highlight = 1, Word = 2, Row = 3 };
@@ -133,6 +134,19 @@ public:
         // Set once the page's rectangles went out: a job put back in the
         // queue to let renders pass does not send them again.
         bool rectsSent = false;
+    };
+
+    // The lines of a page a view shows, for a screen reader. Dropped as a
+    // shown page's data are.
+    struct JobRequestPageLines : Job
+    {
+        JobRequestPageLines() : Job(RequestPageLines) {}
+        QUrl url;
+        int pageIndex = 0;
+        // The texts of drawn lines already asked of the library, by the
+        // points asked about: a job put back in the queue to let renders
+        // pass asks nothing twice.
+        QHash<QString, QString> asked;
     };
 
     struct JobRequestOffsetForLocation : Job
@@ -238,6 +252,13 @@ public:
     // Dropped as a shown page's data are; a shown page's data request
     // waiting for the page serves it too.
     void requestPageRects(const QUrl &url, int pageIndex);
+    // The lines of the text of a page a view shows, each with its place
+    // (pageLinesReady), for a screen reader. A page whose lines need text
+    // calls of their own lets any other job waiting go first between
+    // them. The lines of the last pages answered are kept with their
+    // document. Dropped as a shown page's data are; a second request while
+    // one waits adds nothing.
+    void requestPageLines(const QUrl &url, int pageIndex);
 
     void requestTableOfContents(const QUrl &url);
     // One batch of hits of an already folded query, from startPage on; the
@@ -283,6 +304,8 @@ Q_SIGNALS:
     void tileRendered(QUrl url, int pageIndex, int tileId, QImage image);
     void pageRectsReady(QUrl url, int pageIndex, PdfSelection customSelectionData);
     void pageSentencesDataReady(QUrl url, int pageIndex, PdfHelpers::PdfPageData sentencesSelectionData);
+    // Maps of "text" and "rect" (page points), in reading order.
+    void pageLinesReady(QUrl url, int pageIndex, QVariantList lines);
     void tableOfContentsReady(QUrl url, QSharedPointer<PdfBookmarkNode> toc);
     void textSelectionRectsReady(QUrl url, int pageIndex, QPointF start, QPointF end,
                                  PdfSelection customSelectionData);
@@ -314,6 +337,7 @@ private:
     void renderTile(WorkerState &state, const JobRenderTile &job);
     void textSelection(WorkerState &state, const JobRequestTextSelection &job);
     void pageParagraphData(WorkerState &state, const std::shared_ptr<Job> &job);
+    void pageLines(WorkerState &state, const std::shared_ptr<Job> &job);
     // Appends a job to the queue unless `takenUp`, looking at the waiting
     // jobs under the queue's lock, finds one that already serves it (and may
     // bring that one up to date).

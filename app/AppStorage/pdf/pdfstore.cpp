@@ -50,6 +50,7 @@ PdfStore::PdfStore(QObject *parent)
             [this](const QUrl &url, int pageIndex, const PdfSelection &selection) {
                 Q_EMIT pageRectsReady(url, pageIndex, selection);
             });
+    connect(m_backend, &PdfBackend::pageLinesReady, this, &PdfStore::pageLinesReady);
     connect(m_backend, &PdfBackend::pageSentencesDataReady, this,
             [this](const QUrl &url, int pageIndex, const PdfHelpers::PdfPageData &data) {
                 Q_EMIT pageSentencesDataReady(url, pageIndex, data);
@@ -225,6 +226,12 @@ void PdfStore::requestPageRects(const QUrl &url, int pageIndex)
 {
     ++m_counts.pageRects;
     m_backend->requestPageRects(url, pageIndex);
+}
+
+void PdfStore::requestPageLines(const QUrl &url, int pageIndex)
+{
+    ++m_counts.pageLines;
+    m_backend->requestPageLines(url, pageIndex);
 }
 
 void PdfStore::cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp)

@@ -81,6 +81,7 @@ public:
         quint64 tiles = 0;
         quint64 pageData = 0;
         quint64 pageRects = 0;
+        quint64 pageLines = 0;
         quint64 pageCancels = 0;
         quint64 tileCancels = 0;
         quint64 pageDataCancels = 0;
@@ -115,6 +116,9 @@ public:
     // The text rectangles of a page a view shows, without its sentences
     // (pageRectsReady alone); passing the page drops the request.
     Q_INVOKABLE void requestPageRects(const QUrl &url, int pageIndex);
+    // The lines of a page a view shows, for a screen reader (pageLinesReady);
+    // passing the page drops the request.
+    Q_INVOKABLE void requestPageLines(const QUrl &url, int pageIndex);
     Q_INVOKABLE void cancelPageRequest(const QUrl &url, int pageIndex, qlonglong timestamp);
     // A page passed whose image had come: its shown page's data still wait.
     Q_INVOKABLE void cancelPageData(const QUrl &url, int pageIndex);
@@ -139,6 +143,8 @@ Q_SIGNALS:
     void tileRendered(QUrl url, int pageIndex, int tileId, QImage image);
     void pageRectsReady(QUrl url, int pageIndex, PdfSelection customSelectionData);
     void pageSentencesDataReady(QUrl url, int pageIndex, PdfHelpers::PdfPageData sentencesSelectionData);
+    // Maps of "text" and "rect" (page points), in reading order.
+    void pageLinesReady(QUrl url, int pageIndex, QVariantList lines);
     void tableOfContentsReady(QUrl url, QSharedPointer<PdfBookmarkNode> toc);
     void textSelectionRectsReady(QUrl url, int pageIndex, QPointF start, QPointF end,
                                  PdfSelection customSelectionData);

@@ -283,7 +283,7 @@ private slots:
         }
         const double x = controller->scrollPositionX();
         QCOMPARE(x, 2.0 * m_host->viewWidth);
-        call(position, "calculateAndUpdateReadingPosition", {x, 0});
+        call(position, "calculateAndUpdateReadingPosition", {x, 0, QVariant()});
         QVERIFY(settle(controller));
         QTRY_VERIFY(!position->property("cfi").toString().isEmpty());
         const QString cfi = position->property("cfi").toString();
@@ -335,7 +335,7 @@ private slots:
             QVERIFY(settle(controller));
             const double x = m_host->run("readingScrollLeft()").toDouble();
             controller->setScrollPositionX(x);
-            const QVariantMap r = call(position, "calculateReadingPosition", {x, 0}).toMap();
+            const QVariantMap r = call(position, "calculateReadingPosition", {x, 0, QVariant()}).toMap();
             QCOMPARE(r.value("chapterIndex").toInt(), index);
             QVERIFY(r.value("pagePositionInBook").toDouble() > last);
             last = r.value("pagePositionInBook").toDouble();

@@ -231,6 +231,15 @@ Rectangle {
         sheet: paper
     }
 
+    // --- What a screen reader reads of the page ---------------------
+
+    PdfPageText {
+        anchors.fill: parent
+        holder: paper.holder
+        sheet: paper
+        image: pdfPageImage
+    }
+
     // --- Text selection input --------------------------------------
 
     PdfSelectionInput {

@@ -1,4 +1,5 @@
 #include "AppStorage/pdf/pdfbackend.h"
+#include "AppStorage/pdf/pdfpagelines.h"
 #include "freedmemory.h"
 #include "models/textsearch.h"
 
@@ -43,6 +44,8 @@ QUrl jobUrl(const PdfBackend::Job &job)
         return static_cast<const PdfBackend::JobRequestPageParagraphData &>(job).url;
     case PdfBackend::RequestTextSelection:
         return static_cast<const PdfBackend::JobRequestTextSelection &>(job).url;
+    case PdfBackend::RequestPageLines:
+        return static_cast<const PdfBackend::JobRequestPageLines &>(job).url;
     default:
         return {};
     }
@@ -50,7 +53,8 @@ QUrl jobUrl(const PdfBackend::Job &job)
 
 // A queued job as a short word: "t3" a tile, "p5@100" a page shown with its
 // stamp, "a5@100" a page drawn ahead,
-// "d2" page data, "v2" page data for a page a view shows, "s" a text
+// "d2" page data, "v2" page data for a page a view shows, "l2" the lines of
+// a page a view shows, "s" a text
 // selection, "h" a highlight selection, "o" an open, "c" a close; "x:" before
 // a job of the other document.
 QString describeOne(const PdfBackend::Job &job);
@@ -80,6 +84,8 @@ QString describeOne(const PdfBackend::Job &job)
     }
     case PdfBackend::ReadFileInfo:
         return QStringLiteral("i");
+    case PdfBackend::RequestPageLines:
+        return QStringLiteral("l%1").arg(static_cast<const PdfBackend::JobRequestPageLines &>(job).pageIndex);
     case PdfBackend::RequestTextSelection: {
         const auto &selection = static_cast<const PdfBackend::JobRequestTextSelection &>(job);
         return selection.selectionType == PdfBackend::Highlight ? QStringLiteral("h") : QStringLiteral("s");
@@ -121,6 +127,8 @@ void post(PdfBackend &backend, const QStringList &words, const QUrl &paper)
             (void)backend.readFileInfo(paperPath, QSize(10, 10));
         } else if (word == QLatin1String("s")) {
             backend.requestTextSelection(url, 0, QPointF(1, 1), QPointF(2, 2), {}, PdfBackend::Text);
+        } else if (word.startsWith(QLatin1Char('l'))) {
+            backend.requestPageLines(url, word.mid(1).toInt());
         } else if (word.startsWith(QLatin1Char('d')) || word.startsWith(QLatin1Char('v'))) {
             backend.requestPageData(url, QStringLiteral("en"), word.mid(1).toInt(), word.startsWith(QLatin1Char('v')));
         } else {
@@ -245,6 +253,8 @@ private Q_SLOTS:
     void pageOnPaperComesOpaque();
     void freedMemoryHandedBackOnceIdle();
     void cancelPageDataOfAPageDrawn();
+    void pageLinesOfAShownPage();
+    void pageLinesYieldToRenders();
     void selectionMerges_data();
     void selectionMerges();
     void wordAndRowBoxes();
@@ -323,6 +333,10 @@ void TestPdfBackend::cancelPages_data()
         << QStringList{"p5@10", "v5", "v6", "d5"} << 5 << 10LL << QStringList{"v6", "d5"};
     QTest::newRow("a shown page's data whatever the stamp")
         << QStringList{"p5@90", "v5"} << 5 << 80LL << QStringList{"p5@90"};
+    // Nor its lines for a screen reader; another page's wait, and a second
+    // request for a page adds nothing.
+    QTest::newRow("a shown page's lines with it")
+        << QStringList{"p5@10", "l5", "l6", "l6", "v6"} << 5 << 10LL << QStringList{"l6", "v6"};
 }
 
 void TestPdfBackend::cancelPages()
@@ -337,7 +351,7 @@ void TestPdfBackend::cancelPages()
     backend.cancelPageRequest(paperUrl(), page, timestamp);
     // Another document's page stays, ahead of the tiles and the page data.
     const auto firstData = std::find_if(expected.begin(), expected.end(), [](const QString &word) {
-        return word.startsWith(QLatin1Char('d')) || word.startsWith(QLatin1Char('v'))
+        return word.startsWith(QLatin1Char('d')) || word.startsWith(QLatin1Char('v')) || word.startsWith(QLatin1Char('l'))
             || word.startsWith(QLatin1Char('t')) || word.startsWith(QLatin1Char('a'));
     });
     expected.insert(firstData, QStringLiteral("p%1@0").arg(page));
@@ -532,9 +546,45 @@ void TestPdfBackend::pageOnPaperComesOpaque()
 void TestPdfBackend::cancelPageDataOfAPageDrawn()
 {
     PdfBackend backend;
-    post(backend, {"p5@10", "v5", "v6", "d5", "x:v5", "s"}, paperUrl());
+    post(backend, {"p5@10", "v5", "l5", "v6", "d5", "x:v5", "x:l5", "s"}, paperUrl());
     backend.cancelPageData(paperUrl(), 5);
-    QCOMPARE(queue(backend), (QStringList{"p5@10", "v6", "d5", "x:v5", "s"}));
+    QCOMPARE(queue(backend), (QStringList{"p5@10", "v6", "d5", "x:v5", "x:l5", "s"}));
+}
+
+// The lines of a page shown, for a screen reader: the paper's first page
+// from its title on, each line with its place; the page shown again costs
+// no text call. Asked again once the document closed (the view went
+// meanwhile), the lines are not answered, and nobody is told of an error.
+void TestPdfBackend::pageLinesOfAShownPage()
+{
+    PdfBackend backend;
+    QSignalSpy lines(&backend, &PdfBackend::pageLinesReady);
+    QSignalSpy errors(&backend, &PdfBackend::error);
+    QVERIFY(openOn(backend, paperUrl()));
+    backend.requestPageLines(paperUrl(), 0);
+    QVERIFY(caught(lines));
+    QCOMPARE(lines.at(0).at(1).toInt(), 0);
+    const QVariantList page = lines.at(0).at(2).toList();
+    QVERIFY(page.size() > 60);
+    const QVariantMap title = page.first().toMap();
+    QCOMPARE(title.value("text").toString(), QStringLiteral("Trace-based Just-in-Time Type Specialization for Dynamic"));
+    const QRectF place = title.value("rect").toRectF();
+    QVERIFY2(place.top() > 60 && place.bottom() < 100 && place.width() > 400, qPrintable(QDebug::toString(place)));
+
+    Leafwork::Testing::resetPageTextLoads();
+    backend.requestPageLines(paperUrl(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 2, workerTimeoutMs);
+    QCOMPARE(lines.at(1).at(2).toList(), page);
+    QCOMPARE(Leafwork::Testing::pageTextLoads(), quint64(0));
+
+    backend.closeDocument(paperUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(backend.queuedJobs().isEmpty(), workerTimeoutMs);
+    backend.requestPageLines(paperUrl(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(backend.queuedJobs().isEmpty(), workerTimeoutMs);
+    QTest::qWait(100);
+    backend.stopThread();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(errors.size(), 0);
 }
 
 void TestPdfBackend::selectionMerges_data()
@@ -1348,6 +1398,54 @@ void TestPdfBackend::pageDataYieldsToRenders()
     }
     QCOMPARE(sentences.size(), 1);
     QVERIFY(sentences.at(0).at(2).value<PdfHelpers::PdfPageData>() == whole);
+    QCOMPARE(Leafwork::Testing::pageTextLoads(), wholeLoads);
+}
+
+// A page whose lines ask for their own text (the paper's page of figures,
+// some forty text calls) lets a page asked for meanwhile be drawn first, and
+// then answers the lines one uninterrupted run finds, at no more cost.
+void TestPdfBackend::pageLinesYieldToRenders()
+{
+    constexpr int page = 5;
+    PdfDocument reference;
+    QCOMPARE(reference.load(paperPath), PdfDocument::Error::None);
+    Leafwork::Testing::resetPageTextLoads();
+    const QVariantList whole = PdfPageLines::toVariant(PdfPageLines::linesOf(
+        reference.getAllText(page),
+        [&](QPointF from, QPointF to) { return reference.getSelection(page, from, to).text(); }));
+    const quint64 wholeLoads = Leafwork::Testing::pageTextLoads();
+    QVERIFY(wholeLoads > 20);
+
+    PdfBackend backend;
+    QVERIFY(openOn(backend, paperUrl()));
+    QStringList order;
+    std::mutex orderMutex;
+    const auto note = [&](const QString &what) {
+        std::lock_guard lock(orderMutex);
+        order.append(what);
+    };
+    connect(&backend, &PdfBackend::pageRendered, &backend,
+            [&](const QUrl &, int pageIndex) { note(QStringLiteral("page%1").arg(pageIndex)); }, Qt::DirectConnection);
+    connect(&backend, &PdfBackend::pageLinesReady, &backend,
+            [&](const QUrl &, int pageIndex) { note(QStringLiteral("lines%1").arg(pageIndex)); },
+            Qt::DirectConnection);
+    QSignalSpy lines(&backend, &PdfBackend::pageLinesReady);
+
+    Leafwork::Testing::resetPageTextLoads();
+    backend.requestPageLines(paperUrl(), page);
+    // The page is asked for once the job has loaded the page's text and
+    // asked for a first line's own.
+    QDeadlineTimer deadline(workerTimeoutMs);
+    while (Leafwork::Testing::pageTextLoads() < 2 && !deadline.hasExpired())
+        QThread::usleep(200);
+    backend.requestPage(paperUrl(), 0, QSize(60, 80), 7);
+    QVERIFY(caught(lines));
+    backend.stopThread();
+    {
+        std::lock_guard lock(orderMutex);
+        QCOMPARE(order, (QStringList{"page0", "lines5"}));
+    }
+    QCOMPARE(lines.at(0).at(2).toList(), whole);
     QCOMPARE(Leafwork::Testing::pageTextLoads(), wholeLoads);
 }
 

@@ -6,7 +6,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
 #include <QtQml/qqml.h>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <functional>
 
 namespace {
 
@@ -66,6 +71,36 @@ public:
         return pages;
     }
 
+    // Switches Qt's accessibility on or off as a screen reader's coming and
+    // going does (what the views follow; no bridge is there offscreen).
+    Q_INVOKABLE void setScreenReader(bool active) { QAccessible::setActive(active); }
+
+    // What a screen reader finds in an item's window: every accessible
+    // object, in the tree's order, with its role's number, its name and
+    // its rectangle on the screen; invisible ones are left out with what
+    // they hold.
+    Q_INVOKABLE QVariantList accessibleIn(QQuickItem *item) const
+    {
+        QVariantList found;
+        QAccessibleInterface *top = item && item->window() ? QAccessible::queryAccessibleInterface(item->window())
+                                                           : nullptr;
+        if (!top)
+            return found;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+            for (int i = 0; i < node->childCount() && depth < 64; ++i) {
+                QAccessibleInterface *child = node->child(i);
+                if (!child || child->state().invisible)
+                    continue;
+                found.append(QVariantMap{{QStringLiteral("role"), int(child->role())},
+                                         {QStringLiteral("name"), child->text(QAccessible::Name)},
+                                         {QStringLiteral("rect"), QRectF(child->rect())}});
+                walk(child, depth + 1);
+            }
+        };
+        walk(top, 0);
+        return found;
+    }
+
     // What the views asked of the store so far: page data (sentences
     // included) and text rectangles alone.
     Q_INVOKABLE QVariantMap requestCounts(QObject *store) const
@@ -76,6 +111,7 @@ public:
         const PdfStore::RequestCounts counts = pdfStore->requestCounts();
         return {{QStringLiteral("pageData"), double(counts.pageData)},
                 {QStringLiteral("pageRects"), double(counts.pageRects)},
+                {QStringLiteral("pageLines"), double(counts.pageLines)},
                 {QStringLiteral("pages"), double(counts.pages)},
                 {QStringLiteral("cachedPages"), double(counts.cachedPages)}};
     }

@@ -824,11 +824,28 @@ TestCase {
         return found
     }
 
-    function test_newHighlightFromWordSelection() {
+    // The same with a screen reader there: the lines laid over the page
+    // for it take no pointer.
+    function test_newHighlightFromWordSelection_data() {
+        return [{ tag: "alone", screenReader: false }, { tag: "with a screen reader", screenReader: true }]
+    }
+
+    function test_newHighlightFromWordSelection(data) {
+        PdfStoreStarter.setScreenReader(data.screenReader)
+        try {
+            newHighlightFromWordSelection(data.screenReader)
+        } finally {
+            PdfStoreStarter.setScreenReader(false)
+        }
+    }
+
+    function newHighlightFromWordSelection(screenReader) {
         makeView(paperUrl, paperData, { renderScale: 1 })
         tryVerify(() => holderAt(0) !== null)
         const paper = paperOf(holderAt(0), 0)
         tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
+        if (screenReader)
+            tryVerify(() => pageTextOf(paper).visible, 60000, "the page's lines came")
         const runs = textModel.pageRectsForPage(0).bounds
         const first = runs[Math.floor(runs.length / 2)]
         // A click on the first text line: the press clears the selection
@@ -1059,5 +1076,119 @@ TestCase {
         paper.pinchEnded(Qt.point(100, 100), 2)
         fuzzyCompare(view.renderScale, scale * 2, 1e-9)
         compare(view.zoomMode, 0)
+    }
+
+    // --- What a screen reader reads ------------------------------------------
+
+    SignalSpy { id: linesSpy; target: PdfStore; signalName: "pageLinesReady" }
+
+    function pageTextOf(paper) {
+        for (let i = 0; i < paper.children.length; ++i) {
+            if (paper.children[i].objectName === "pageText")
+                return paper.children[i]
+        }
+        return null
+    }
+
+    // The pages of the rows the table holds now.
+    function pagesHeld() {
+        const pages = []
+        for (let row = 0; row < view.rows; ++row) {
+            const holder = holderAt(row)
+            if (!holder)
+                continue
+            for (let slot = 0; slot < 2; ++slot) {
+                const paper = paperOf(holder, slot)
+                if (paper && paper.visible && paper.pageIndex >= 0)
+                    pages.push(paper.pageIndex)
+            }
+        }
+        return pages
+    }
+
+    // Without a screen reader no page asks for its lines. With one, each
+    // page shown holds its lines in reading order, named by their words and
+    // placed where they are drawn, inside an object named by the page's
+    // number; a jump ten pages on asks for the lines of the pages shown
+    // there, and for none of the pages passed.
+    function test_screenReaderReadsThePagesShown() {
+        const before = PdfStoreStarter.requestCounts(PdfStore)
+        makeView(paperUrl, paperData, { zoomMode: 3 })
+        tryVerify(() => holderAt(0) !== null)
+        tryVerify(() => textModel.areRectsReadyForPage(0), 60000)
+        wait(300)
+        compare(PdfStoreStarter.requestCounts(PdfStore).pageLines, before.pageLines)
+        compare(pageTextOf(paperOf(holderAt(0), 0)).visible, false)
+
+        linesSpy.clear()
+        PdfStoreStarter.setScreenReader(true)
+        try {
+            const sheet = paperOf(holderAt(0), 0)
+            const first = pageTextOf(sheet)
+            tryVerify(() => first.visible, 60000, "the first page's lines come")
+            const shownFirst = pagesHeld()
+            const title = "Trace-based Just-in-Time Type Specialization for Dynamic"
+            const lastLine = "or that the same types will occur in subsequent loop iterations."
+            const nodes = PdfStoreStarter.accessibleIn(view)
+            const names = nodes.map(node => node.name)
+            const page = names.indexOf("Page 1")
+            const at = names.indexOf(title)
+            verify(page >= 0 && at > page && names.indexOf("Languages") > at
+                   && names.indexOf(lastLine) > names.indexOf("Languages"), names.slice(0, 8).join(" | "))
+            // A section for the page, static text for its lines.
+            compare(nodes[page].role, Accessible.Section)
+            compare(nodes[at].role, Accessible.StaticText)
+            // Placed on the sheet as drawn: the title across the page's top,
+            // the last line low in its right half.
+            const corner = sheet.mapToGlobal(0, 0)
+            const titleRect = nodes[at].rect
+            verify(titleRect.y > corner.y && titleRect.y < corner.y + sheet.height * 0.15, JSON.stringify(titleRect))
+            verify(titleRect.width > sheet.width * 0.6)
+            const lastRect = nodes[names.indexOf(lastLine)].rect
+            verify(lastRect.x > corner.x + sheet.width / 2 && lastRect.y > corner.y + sheet.height * 0.85,
+                   JSON.stringify(lastRect))
+
+            view.positionViewAtCell(Qt.point(0, 10), TableView.AlignTop)
+            tryVerify(() => holderAt(10) !== null && pageTextOf(paperOf(holderAt(10), 0)).visible, 60000,
+                      "the lines of the page jumped to come")
+            const shownThen = pagesHeld()
+            wait(500)
+            const shown = shownFirst.concat(shownThen)
+            for (let i = 0; i < linesSpy.count; ++i)
+                verify(shown.indexOf(linesSpy.signalArguments[i][1]) >= 0,
+                       "page " + linesSpy.signalArguments[i][1] + " was not shown: " + shown.join(","))
+            const asked = PdfStoreStarter.requestCounts(PdfStore).pageLines - before.pageLines
+            verify(asked <= shown.length, asked + " asked for " + shown.join(","))
+            // The first page's lines went with its row.
+            verify(PdfStoreStarter.accessibleIn(view).map(node => node.name).indexOf(title) < 0)
+        } finally {
+            PdfStoreStarter.setScreenReader(false)
+        }
+    }
+
+    // Two pages side by side: the left page's lines, then the right one's,
+    // each page's inside its own section, each line over its own page.
+    function test_screenReaderReadsASpreadPageByPage() {
+        makeView(paperUrl, paperData, { isTwoColumns: true, renderScale: 0.5 })
+        tryVerify(() => holderAt(0) !== null)
+        PdfStoreStarter.setScreenReader(true)
+        try {
+            const left = paperOf(holderAt(0), 0)
+            const right = paperOf(holderAt(0), 1)
+            compare(left.pageIndex, 0)
+            compare(right.pageIndex, 1)
+            tryVerify(() => pageTextOf(left).visible && pageTextOf(right).visible, 60000, "both pages' lines came")
+            const nodes = PdfStoreStarter.accessibleIn(view)
+            const names = nodes.map(node => node.name)
+            const lastOfFirst = names.indexOf("or that the same types will occur in subsequent loop iterations.")
+            const firstOfNext = names.indexOf("Hence, recording and compiling a trace speculates that the path and")
+            verify(names.indexOf("Page 1") < lastOfFirst && lastOfFirst < names.indexOf("Page 2")
+                   && names.indexOf("Page 2") < firstOfNext, names.filter(name => name.startsWith("Page")).join(","))
+            const rightCorner = right.mapToGlobal(0, 0)
+            verify(nodes[lastOfFirst].rect.x < rightCorner.x)
+            verify(nodes[firstOfNext].rect.x >= rightCorner.x)
+        } finally {
+            PdfStoreStarter.setScreenReader(false)
+        }
     }
 }

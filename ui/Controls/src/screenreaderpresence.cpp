@@ -1,0 +1,23 @@
+#include "screenreaderpresence.h"
+
+ScreenReaderPresence::ScreenReaderPresence(QObject *parent)
+    : QObject(parent)
+    , m_active(QAccessible::isActive())
+{
+    QAccessible::installActivationObserver(this);
+}
+
+ScreenReaderPresence::~ScreenReaderPresence()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+void ScreenReaderPresence::accessibilityActiveChanged(bool active)
+{
+    // Told by whoever switches accessibility, which need not be the
+    // platform's bridge (QAccessible::isActive() asks only that).
+    if (active == m_active)
+        return;
+    m_active = active;
+    emit activeChanged();
+}
