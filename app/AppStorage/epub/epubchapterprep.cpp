@@ -265,7 +265,7 @@ QString chapterPlainText(const QByteArray &bytes, bool isXhtml)
     }
     // A chapter the parser refuses reads as one without text: it counts
     // nothing, as the notice shown in its place holds nothing of it.
-    return Private::extractPlainTextFromHtml(bytes, nullptr);
+    return extractPlainTextFromHtml(bytes);
 }
 
 } // namespace
