@@ -265,7 +265,7 @@ QString chapterPlainText(const QByteArray &bytes, bool isXhtml)
     }
     // A chapter the parser refuses reads as one without text: it counts
     // nothing, as the notice shown in its place holds nothing of it.
-    return Private::extractPlainTextFromHtml(bytes, nullptr);
+    return extractPlainTextFromHtml(bytes);
 }
 
 } // namespace
@@ -890,7 +890,8 @@ BookStatisticsData getBookStatistics(QUrl source, QMap<QString, ManifestContents
         const DocumentSyntax syntax = isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html;
         const QByteArray document = Private::documentAsUtf8(bytes, syntax);
         // What the reader shows of a chapter nested too deeply is a notice.
-        const quint64 count = nestingDepth(document, syntax) > MaxNestingDepth
+        // (The HTML parser scans what it reads itself, and refuses it so.)
+        const quint64 count = syntax == DocumentSyntax::Xml && nestingDepth(document, syntax) > MaxNestingDepth
                                   ? 0 : quint64(chapterPlainText(document, isXhtml).size());
         data.characterCounts.append(count);
         data.totalCharacters += count;

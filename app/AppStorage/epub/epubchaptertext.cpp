@@ -443,17 +443,10 @@ QString extractPlainTextFromXhtml(const QByteArray &chapter)
     return Private::extractPlainTextFromXhtml(chapter, nullptr);
 }
 
-QString Private::extractPlainTextFromHtml(const QByteArray &chapter, bool *refused)
-{
-    GumboDocument document(chapter);
-    if (refused)
-        *refused = document.refused();
-    return bodyPlainText(document);
-}
-
 QString extractPlainTextFromHtml(const QByteArray &chapter)
 {
-    return Private::extractPlainTextFromHtml(chapter, nullptr);
+    GumboDocument document(chapter);
+    return bodyPlainText(document);
 }
 
 QString searchableText(const QByteArray &chapter, bool isXhtml)

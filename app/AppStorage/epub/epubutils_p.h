@@ -77,11 +77,10 @@ inline QString readTextIncludingChildren(QXmlStreamReader &xml, QString *firstIm
 // it got through the document).
 QMap<int, QString> extractParagraphsFromXhtml(const QByteArray &chapter, QString *error);
 QString extractPlainTextFromXhtml(const QByteArray &chapter, QString *error);
-// As the public extractors, also telling whether the chapter was refused
+// As the public extractor, also telling whether the chapter was refused
 // (nested too deeply, or its tree past MaxParsedTreeBytes, MaxParsedNodes or
 // MaxParseProcessorMs): it then reads as one without text, and the reader
 // shows the notice in its place.
 QMap<int, QString> extractParagraphsFromHtml(const QByteArray &chapter, bool *refused);
-QString extractPlainTextFromHtml(const QByteArray &chapter, bool *refused);
 
 } // namespace EpubUtils::Private
