@@ -25,7 +25,7 @@ const QString comicCard = comicTitle + QStringLiteral(" by Youthful Adventure St
 
 // An account whose library holds two books of its own, none of the files
 // the journeys add; answers its id.
-int seedEmptyishAccount(FakeService &fake)
+int seedTwoBookAccount(FakeService &fake)
 {
     const int userId = fake.addUser(email, password).value(QLatin1String("id")).toInt();
     fake.setCollection(QStringLiteral("books"),
@@ -63,13 +63,14 @@ int shownNamed(const Session &session, const QString &name)
     return int(std::count(texts.cbegin(), texts.cend(), name));
 }
 
-// Whether a card still tells of an upload not done: its badge's name
-// ("Upload pending, upload details", "Not uploaded, upload details").
+// The upload badges the cards show, by name ("Upload pending, upload
+// details", "Not uploaded, upload details"): a card shows one while its
+// book is not the account's.
 QStringList uploadBadges(const Session &session)
 {
     QStringList badges;
     for (const QString &text : shownTexts(session)) {
-        if (text.endsWith(QLatin1String(", upload details")) && !text.startsWith(QLatin1String("Uploading")))
+        if (text.endsWith(QLatin1String(", upload details")))
             badges << text;
     }
     return badges;
@@ -210,7 +211,7 @@ private slots:
         Session session;
         session.begin();
         auto &[fake, profile, app, seen] = session;
-        const int userId = seedEmptyishAccount(fake);
+        const int userId = seedTwoBookAccount(fake);
         QVERIFY(userId > 0);
         if (seriesHeld) {
             fake.setCollection(QStringLiteral("series"),
@@ -307,7 +308,7 @@ private slots:
         Session session;
         session.begin();
         auto &[fake, profile, app, seen] = session;
-        const int userId = seedEmptyishAccount(fake);
+        const int userId = seedTwoBookAccount(fake);
         QVERIFY(userId > 0);
         session.startWithSignInLink(userId);
         QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());

@@ -704,10 +704,14 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
             const QString token = book.value(QLatin1String("creation_token")).toString();
             if (!token.isEmpty() && held.value(QLatin1String("creation_token")).toString() == token)
                 return true;
+            // A record seeded by a test may give its file's size as "size".
+            const QJsonValue heldSize = held.contains(QLatin1String("download_size"))
+                ? held.value(QLatin1String("download_size"))
+                : held.value(QLatin1String("size"));
             return !book.value(QLatin1String("title")).toString().isEmpty()
                 && held.value(QLatin1String("title")) == book.value(QLatin1String("title"))
                 && held.value(QLatin1String("format")) == book.value(QLatin1String("format"))
-                && held.value(QLatin1String("download_size")) == book.value(QLatin1String("download_size"));
+                && heldSize.toDouble(-1) == book.value(QLatin1String("download_size")).toDouble(-2);
         };
         for (const QJsonValue &v : m_collections.value(QStringLiteral("books"))) {
             if (sameFile(v.toObject()))

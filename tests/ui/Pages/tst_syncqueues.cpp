@@ -9,6 +9,7 @@
 #include "pagesnetworktest.h"
 #include "qzip/qzip.h"
 #include "restservice.h"
+#include "../../samplebooks.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -1023,8 +1024,7 @@ private slots:
         QSignalSpy uploaded(queue.get(), SIGNAL(uploaded(QVariant, int)));
         const QString comic = filesDir.filePath(QStringLiteral("Captain_Science__001.cbz"));
         QFile::remove(comic);
-        QVERIFY(QFile::copy(QStringLiteral(PAPERLOOM_SOURCE_DIR "/tests/data/samples/comic/Captain_Science__001.cbz"),
-                            comic));
+        QVERIFY(QFile::copy(SampleBooks::path(QStringLiteral("comic/Captain_Science__001.cbz")), comic));
         call(queue.get(), "add", {QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(writeBook("Zeta")),
                                                                     QUrl::fromLocalFile(comic),
                                                                     QUrl::fromLocalFile(writeBook("Eta"))})});
