@@ -230,9 +230,10 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
     }
 
-    // Comics that cannot be read are refused as they come in, in words that
-    // name what the program reads, comics among it; a screen reader's
-    // listener hears them as they come.
+    // Comics that cannot be read are refused as they come in: one of a kind
+    // the program does not read in words that name what it reads, comics
+    // among it, and an empty comic zip for having no pages; a screen
+    // reader's listener hears them as they come.
     void unreadableComicsAreRefusedWhenAdded()
     {
         auto &[fake, profile, app, seen] = session;
@@ -243,7 +244,9 @@ private slots:
         for (const char *file : refusedComics) {
             const QString name = QFileInfo(QString::fromLatin1(file)).fileName();
             paths << m_books.filePath(name);
-            notices << QStringLiteral("“%1” isn't an EPUB, PDF, CBZ or CBR book.").arg(name);
+            notices << (name.endsWith(QLatin1String(".cbz")) ? QStringLiteral("“%1” couldn't be added: it has no pages.")
+                                                              : QStringLiteral("“%1” isn't an EPUB, PDF, CBZ or CBR book."))
+                               .arg(name);
         }
         addBooks(session, window, paths);
         QVERIFY(!QTest::currentTestFailed());
