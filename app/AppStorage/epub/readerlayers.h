@@ -29,6 +29,9 @@ public:
         // The watch over what each book's web processes take (memory and
         // busy time), which ends a renderer past the book's bound.
         ProcessWatch = 0x20,
+        // What makes the engine's compositor draw boxes into surfaces of
+        // their own, left out of the styles a book serves.
+        SurfaceStyles = 0x40,
     };
 
     static bool holds(Layer layer) { return !(s_takenOut & layer); }
