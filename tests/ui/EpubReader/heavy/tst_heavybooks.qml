@@ -61,7 +61,8 @@ TestCase {
         let itemrefs = ""
         const entries = {}
         for (let i = 0; i < spine.length; ++i) {
-            manifest += "<item id=\"c" + i + "\" href=\"" + spine[i].file + "\" media-type=\"application/xhtml+xml\"/>"
+            manifest += "<item id=\"c" + i + "\" href=\"" + spine[i].file + "\" media-type=\""
+                        + (spine[i].type || "application/xhtml+xml") + "\"/>"
             itemrefs += "<itemref idref=\"c" + i + "\"/>"
             entries["OEBPS/" + spine[i].file] = spine[i].content
         }
@@ -261,7 +262,12 @@ TestCase {
               layered: true },
             { tag: "page-sized boxes blended into what lies behind them", row: "blend", counted: false, layered: true },
         ]
-        return layersOut.watch ? rows.filter(row => row.counted || row.layered) : rows
+        // With the book's surface styles left out, the boxes are plain
+        // boxes and their chapter reads: the count before it is drawn holds
+        // alone once that layer is out.
+        if (layersOut.surfaces)
+            return rows.filter(row => row.layered)
+        return layersOut.watch ? rows.filter(row => row.counted) : rows.filter(row => !row.layered)
     }
     function test_heavy_chapter(data) {
         const made = heavyBook(data.row)
@@ -342,8 +348,8 @@ TestCase {
     // book closed as after the first (once drawn, what the compositor took
     // for them stayed until the program ended).
     function test_layered_books_in_turn() {
-        if (layersOut.watch || layersOut.budget)
-            skip("runs with every layer in")
+        if (!layersOut.surfaces)
+            skip("runs with the book's surface styles served (their rows below read with them left out)")
         const books = []
         for (let i = 0; i < 4; ++i) {
             const kind = i % 2 === 0 ? "backdrop" : "blend"
@@ -382,6 +388,111 @@ TestCase {
                 first = testTools.ownResidentMb()
         }
         console.log("layered books closed: first " + Math.round(first) + " MB, last "
+                    + Math.round(testTools.ownResidentMb()) + " MB")
+    }
+
+    // ---- Surfaces made where no element shows them ---------------------------
+
+    // Page-sized boxes that the engine's compositor would draw into surfaces
+    // of their own, each made where a count over the chapter's elements
+    // never sees it: by a pseudo-element, under will-change, in a
+    // declarative shadow root, or given its filter (or its size) by an
+    // animation once the chapter is shown. With the book's styles served
+    // without what makes such surfaces, each chapter reads as plain boxes,
+    // the program's own process stays small, and what it held is back 5 s
+    // after the book is closed.
+    readonly property string boxesText: "Boxes."
+    function surfaceChapter(row, count) {
+        const box = "position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; "
+        const filter = "backdrop-filter: brightness(0.99)"
+        let style = ""
+        let boxes = ""
+        let type = "application/xhtml+xml"
+        let file = "boxes.xhtml"
+        for (let i = 0; i < count; ++i)
+            boxes += "<p class=\"b\"></p>"
+        if (row === "before" || row === "after") {
+            style = ".b::" + row + " { content: ''; " + box + filter + " }"
+        } else if (row === "will-change") {
+            style = ".b { " + box + "will-change: filter; filter: brightness(0.99) }"
+        } else if (row === "delayed") {
+            style = "@keyframes late { 0%, 99% { backdrop-filter: none } 100% { " + filter + " } }"
+                    + " .b { " + box + "animation: late 1.5s forwards }"
+        } else if (row === "growing") {
+            style = "@keyframes grow { to { width: 95vw; height: 95vh } }"
+                    + " .b { position: absolute; top: 0; left: 0; width: 1px; height: 1px; " + filter
+                    + "; animation: grow 0.5s 1.5s forwards }"
+        } else if (row === "shadow") {
+            // Declarative shadow roots are HTML's, not XHTML's.
+            type = "text/html"
+            file = "boxes.html"
+            boxes = ""
+            for (let i = 0; i < count; ++i)
+                boxes += "<div><template shadowroot=\"open\"><style>.b { " + box + filter
+                         + " }</style><p class=\"b\"></p></template></div>"
+            return { file: file, type: type, content: "<!DOCTYPE html><html><head><title>t</title></head><body><p>"
+                                                       + boxesText + "</p>" + boxes + "</body></html>" }
+        }
+        return { file: file, type: type, content: xhtml("<style>" + style + "</style>", "<p>" + boxesText + "</p>" + boxes) }
+    }
+    function test_surface_books_data() {
+        return [
+            { tag: "boxes of ::before over a filter", row: "before" },
+            { tag: "boxes of ::after over a filter", row: "after" },
+            { tag: "boxes filtered under will-change", row: "will-change" },
+            { tag: "boxes over a filter in declarative shadow roots", row: "shadow" },
+            { tag: "boxes given their filter by an animation after the chapter shows", row: "delayed" },
+            { tag: "boxes over a filter grown from 1 by 1 pixel by an animation", row: "growing" },
+        ]
+    }
+    function test_surface_books(data) {
+        if (layersOut.watch || layersOut.budget || layersOut.surfaces)
+            skip("runs with every layer in")
+        const book = writeBook(data.row + ".epub", [plainChapter, surfaceChapter(data.row, 1000)], {})
+        verify(book !== "", "book written")
+        // Past 2.5 GB the run is ended: these books once took it to 2.9.
+        const run = testTools.runApartWatched("HeavyBooks::test_z_surface_apart", JSON.stringify({ book: book }),
+                                              180000, 2560)
+        const lines = run.output.split("\n").filter(line => /surface book|renderwatch|FAIL!|Loc:/.test(line))
+        console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, of the program alone:",
+                    Math.round(run.ownPeakMb), "MB, in", run.ms, "ms\n" + lines.join("\n"))
+        verify(run.finished && run.exitCode === 0,
+               "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
+               + "\n" + lines.join("\n") + "\n" + run.output.substring(run.output.length - 2000))
+        // Under the book's bound (448 MiB, the renderer and what this
+        // program takes on together), the program's own process included.
+        verify(run.ownPeakMb < 768, "the program's own peak " + Math.round(run.ownPeakMb) + " MB")
+        verify(run.peakMb < 1024, "peak " + Math.round(run.peakMb) + " MB")
+        const closed = /surface book: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
+        verify(closed, "the program's memory around the book")
+        verify(Number(closed[2]) - Number(closed[1]) < 448, closed[0])
+        verify(Number(closed[3]) - Number(closed[1]) < 128, closed[0])
+        verify(!/past its bound/.test(run.output), "the watch had to end the page")
+    }
+    // Run apart by the test above; skipped in the run of every test.
+    function test_z_surface_apart() {
+        if (testTools.apart() !== "HeavyBooks::test_z_surface_apart")
+            skip("runs in a process of its own")
+        const made = JSON.parse(testTools.apartRow())
+        // The program with a book open and closed, as before this one.
+        open(made.book, 0)
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain chapter shown")
+        view.destroy()
+        view = null
+        wait(2000)
+        const before = testTools.ownResidentMb()
+        open(made.book, 1)
+        const text = waitForText(1, text => text !== "", 60000, "the chapter of boxes shown")
+        verify(text.indexOf(boxesText) !== -1, "the chapter of boxes reads: " + text)
+        // The animations have run their 1.5 s, and the boxes been drawn.
+        wait(3000)
+        verify(waitForText(1, text => text !== "", 60000, "still shown").indexOf(boxesText) !== -1,
+               "the chapter of boxes still reads")
+        const shown = testTools.ownResidentMb()
+        view.destroy()
+        view = null
+        wait(5000)
+        console.log("surface book: before " + Math.round(before) + " MB, shown " + Math.round(shown) + " MB, closed "
                     + Math.round(testTools.ownResidentMb()) + " MB")
     }
 
