@@ -111,14 +111,20 @@ TestCase {
             boxes += "<div class=\"b\"></div>"
         return { file: "heavy.xhtml", content: xhtml(style, "<p>Layers.</p>" + boxes) }
     }
-    // A blur animated over a box of stacked shadows, as large as the page.
+    // A box of stacked shadows as large as the page, their blur animated
+    // (a filter is no longer served: the shadows are drawn again at every
+    // frame instead).
     function blurChapter() {
-        let shadows = []
-        for (let i = 1; i <= 24; ++i)
-            shadows.push("0 0 " + (i * 8) + "px " + (i * 2) + "px rgba(" + (i * 10) + ", 0, 0, 0.5)")
-        const style = "<style>@keyframes pulse { from { filter: blur(4px) } to { filter: blur(40px) } }"
+        const shadows = function (scale) {
+            let list = []
+            for (let i = 1; i <= 24; ++i)
+                list.push("0 0 " + (i * 8 * scale) + "px " + (i * 2) + "px rgba(" + (i * 10) + ", 0, 0, 0.5)")
+            return list.join(", ")
+        }
+        const style = "<style>@keyframes pulse { from { box-shadow: " + shadows(1) + " } to { box-shadow: "
+                      + shadows(3) + " } }"
                       + " #blur { width: 90vw; height: 80vh; margin: 5vh auto; background: #36c;"
-                      + " box-shadow: " + shadows.join(", ") + "; animation: pulse 0.5s infinite alternate }</style>"
+                      + " animation: pulse 0.5s infinite alternate }</style>"
         return { file: "heavy.xhtml", content: xhtml(style, "<p>A blur.</p><div id=\"blur\"></div>") }
     }
 
@@ -494,6 +500,84 @@ TestCase {
         wait(5000)
         console.log("surface book: before " + Math.round(before) + " MB, shown " + Math.round(shown) + " MB, closed "
                     + Math.round(testTools.ownResidentMb()) + " MB")
+    }
+
+    // ---- A plain book beside, and after, one the watch ends ---------------------
+
+    // What this program takes on is charged to the page that made it take
+    // it on: a plain book resting beside one whose boxes the compositor
+    // draws into gigabytes (their styles served as they are) is not ended,
+    // and its chapter reads on; a plain book opened right after that one
+    // was ended and closed inherits neither its memory nor the compositor's
+    // time, and reads.
+    function test_plain_books_beside_and_after() {
+        if (!layersOut.surfaces)
+            skip("needs a book that makes this program grow: its surface styles served as they are")
+        const books = {
+            plain: writeBook("plain-beside.epub", [plainChapter], {}),
+            heavy: writeBook("boxes-beside.epub", [surfaceChapter("before", 300)], {}),
+            next: writeBook("plain-after.epub", [{ file: "next.xhtml", content: xhtml("", "<p>" + closingText + "</p>") }],
+                            {})
+        }
+        const run = testTools.runApartWatched("HeavyBooks::test_z_plain_apart", JSON.stringify(books), 180000, 2560)
+        const lines = run.output.split("\n").filter(line => /plain book|past its bound|FAIL!|Loc:/.test(line))
+        console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, of the program alone:",
+                    Math.round(run.ownPeakMb), "MB, in", run.ms, "ms\n" + lines.join("\n"))
+        verify(run.finished && run.exitCode === 0,
+               "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
+               + "\n" + lines.join("\n") + "\n" + run.output.substring(run.output.length - 2000))
+    }
+    Component {
+        id: bookViewComponent
+        EpubDocView {}
+    }
+    // A view of its own for `book`, beside the test's own, and its watch's ends.
+    function openBeside(book, localId) {
+        const other = createTemporaryObject(bookViewComponent, testCase, {
+            source: book, remoteId: -1, localId: localId, title: "beside", languageCode: "en", index: 0,
+            highlightsModel: createTemporaryObject(highlightsComponent, testCase, { lists: {} }),
+            highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
+            filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: testCase.width,
+            height: testCase.height
+        })
+        verify(other)
+        other.applyReadingPosition({ "chapter_index": 0, "page_position_in_book": -1, "percentage": 0,
+                                     "updated_at": new Date().toISOString() })
+        const watch = findChild(other, "renderProcessWatch")
+        verify(watch, "the other view's watch")
+        const ends = []
+        watch.ended.connect(function (pid, reason) { ends.push(reason) })
+        return { view: other, ends: ends }
+    }
+    // Run apart by the test above; skipped in the run of every test.
+    function test_z_plain_apart() {
+        if (testTools.apart() !== "HeavyBooks::test_z_plain_apart")
+            skip("runs in a process of its own")
+        const books = JSON.parse(testTools.apartRow())
+        open(books.plain, 0)
+        const plainEnds = []
+        child("renderProcessWatch").ended.connect(function (pid, reason) { plainEnds.push(reason) })
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain book shown")
+        // The plain book rests, past the while after it was shown.
+        wait(4000) // past the watch's close look after a change (3 s)
+        const heavy = openBeside(books.heavy, 702)
+        tryVerify(() => heavy.ends.length > 0, 90000, "the watch ended the book of boxes beside the plain one")
+        console.log("plain book beside: the book of boxes ended for " + heavy.ends.join(", "))
+        wait(3000)
+        compare(plainEnds.join(", "), "", "the plain book beside was ended")
+        verify(!controller().epubDataModel.shownAsTooLarge(0), "the plain book's chapter is refused")
+        verify(waitForText(0, text => text !== "", 60000, "the plain book still shown").indexOf(plainText) !== -1,
+               "the plain book reads on")
+        // Closed, and a plain book opened at once.
+        heavy.view.destroy()
+        const next = openBeside(books.next, 703)
+        const nextModel = () => findChild(next.view, "epubController").epubDataModel
+        tryVerify(() => next.view.ready, 30000, "the next book ready")
+        wait(5000)
+        compare(next.ends.join(", "), "", "the plain book opened after was ended")
+        verify(!nextModel().shownAsTooLarge(0), "the plain book opened after is refused")
+        compare(plainEnds.join(", "), "", "the plain book beside was ended")
+        console.log("plain book after: read, not ended")
     }
 
     // A chapter that blends a few boxes into the page, as picture books do,
