@@ -560,6 +560,7 @@ TestCase {
         waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain book shown")
         // The plain book rests, past the while after it was shown.
         wait(4000) // past the watch's close look after a change (3 s)
+        const before = testTools.ownResidentMb()
         const heavy = openBeside(books.heavy, 702)
         tryVerify(() => heavy.ends.length > 0, 90000, "the watch ended the book of boxes beside the plain one")
         console.log("plain book beside: the book of boxes ended for " + heavy.ends.join(", "))
@@ -568,6 +569,7 @@ TestCase {
         verify(!controller().epubDataModel.shownAsTooLarge(0), "the plain book's chapter is refused")
         verify(waitForText(0, text => text !== "", 60000, "the plain book still shown").indexOf(plainText) !== -1,
                "the plain book reads on")
+        const ended = testTools.ownResidentMb()
         // Closed, and a plain book opened at once.
         heavy.view.destroy()
         const next = openBeside(books.next, 703)
@@ -578,6 +580,11 @@ TestCase {
         verify(!nextModel().shownAsTooLarge(0), "the plain book opened after is refused")
         compare(plainEnds.join(", "), "", "the plain book beside was ended")
         console.log("plain book after: read, not ended")
+        // What the compositor drew for the boxes stays (over 700 MB of it):
+        // this engine lets go of it on no call of its own, with the book
+        // closed or any page drawn afresh; a book's styles no longer make it.
+        console.log("plain book memory: before " + Math.round(before) + " MB, the book beside ended "
+                    + Math.round(ended) + " MB, closed 5 s " + Math.round(testTools.ownResidentMb()) + " MB")
     }
 
     // A chapter that blends a few boxes into the page, as picture books do,
