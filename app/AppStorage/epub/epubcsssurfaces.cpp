@@ -907,8 +907,10 @@ void decodeText(Decoded &out, const QByteArray &d, qsizetype from, qsizetype to,
 {
     qsizetype k = from;
     while (k < to) {
-        const qsizetype amp = d.indexOf('&', k);
-        if (amp < 0 || amp >= to) {
+        // Looked for in the text alone, not on to the document's end.
+        const qsizetype found = QByteArrayView(d).sliced(k, to - k).indexOf('&');
+        const qsizetype amp = found < 0 ? -1 : k + found;
+        if (amp < 0) {
             out.literal(k, to - k, d);
             return;
         }
@@ -1034,6 +1036,7 @@ public:
         : d(document), n(document.size()), html(syntax == DocumentSyntax::Html)
     {
         dropUnknown = !html && d.contains("<!ENTITY");
+        m_styleBudget = 8 * qint64(n) + (qint64(1) << 20);
     }
 
     QList<Range> removals()
@@ -1054,6 +1057,17 @@ private:
     bool html;
     bool dropUnknown = false;
     QList<Range> out;
+    QHash<QByteArray, std::pair<qsizetype, qsizetype>> m_rawTextEnds;
+    // What reading style elements' text may take in all, a few times the
+    // document: style elements inside style elements, each read to its
+    // end, would take it far more often.
+    qint64 m_styleBudget = 0;
+
+public:
+    // Whether the document asked more reading than any real one does.
+    bool exhausted() const { return m_styleBudget < 0; }
+
+private:
 
     qsizetype after(const char *what, qsizetype from) const
     {
@@ -1071,8 +1085,12 @@ private:
                 return lt + 5;
             if (startsAt(d, lt, "<!--->"))
                 return lt + 6;
+            // The first of "-->" and "--!>", each looked for no further
+            // than the other was found.
             const qsizetype a = d.indexOf("-->", lt + 4);
-            const qsizetype b = d.indexOf("--!>", lt + 4);
+            const qsizetype bEnd = a < 0 ? n : qMin(n, a + 4);
+            const qsizetype found = QByteArrayView(d).sliced(lt + 4, bEnd - lt - 4).indexOf("--!>");
+            const qsizetype b = found < 0 ? -1 : lt + 4 + found;
             if (a < 0 && b < 0)
                 return n;
             return (b < 0 || (a >= 0 && a < b)) ? a + 3 : b + 4;
@@ -1155,28 +1173,28 @@ private:
         }
     }
 
-    qsizetype rawTextEnd(qsizetype from, const QByteArray &name) const
+    // Where the text of an element `name` that HTML reads as text ends: its
+    // end tag, in any case. The last answer for each name is kept, so that
+    // the elements of one name inside another's text are read once.
+    qsizetype rawTextEnd(qsizetype from, const QByteArray &name)
     {
         if (name == "plaintext")
             return n;
-        const QByteArray close = "</" + name;
-        qsizetype k = from;
-        while (true) {
-            const qsizetype found = QByteArrayView(d).sliced(k).indexOf(QByteArrayView(close));
-            qsizetype at = found < 0 ? -1 : k + found;
-            // Written in capitals.
-            if (at < 0) {
-                const QByteArray lower = lowerAscii(d.mid(k));
-                const qsizetype low = lower.indexOf(close);
-                at = low < 0 ? -1 : k + low;
+        const auto cached = m_rawTextEnds.constFind(name);
+        if (cached != m_rawTextEnds.constEnd() && cached->first <= from && from <= cached->second)
+            return cached->second;
+        qsizetype end = n;
+        for (qsizetype at = d.indexOf("</", from); at >= 0; at = d.indexOf("</", at + 2)) {
+            const qsizetype next = at + 2 + name.size();
+            if (next > n || QByteArrayView(d).sliced(at + 2, name.size()).compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (next == n || isMarkupSpace(d.at(next)) || d.at(next) == '/' || d.at(next) == '>') {
+                end = at;
+                break;
             }
-            if (at < 0)
-                return n;
-            const qsizetype next = at + close.size();
-            if (next >= n || isMarkupSpace(d.at(next)) || d.at(next) == '/' || d.at(next) == '>')
-                return at;
-            k = at + 1;
         }
+        m_rawTextEnds.insert(name, {from, end});
+        return end;
     }
 
     // An XML doctype's internal subset: attribute defaults (a style for every
@@ -1270,9 +1288,12 @@ private:
     // it does.
     void styleElement(qsizetype from)
     {
+        if (m_styleBudget < 0)
+            return;
         if (html) {
             // As HTML's text: to its end tag, read as it stands.
             const qsizetype end = rawTextEnd(from, "style");
+            m_styleBudget -= end - from;
             const QByteArray css = d.mid(from, end - from);
             for (const auto &[begin, to] : cssRemovals(css, Block::Rules))
                 out.append({from + begin, from + to});
@@ -1284,7 +1305,8 @@ private:
         const ReferenceRules rules{html, false, dropUnknown};
         qsizetype k = from;
         int depth = 0;
-        while (k < n) {
+        while (k < n && m_styleBudget >= 0) {
+            const qsizetype loopStart = k;
             const qsizetype lt = d.indexOf('<', k);
             const qsizetype textEnd = lt < 0 ? n : lt;
             if (depth == 0)
@@ -1319,6 +1341,7 @@ private:
                     text.literal(lt, 1, d);
                 k = lt + 1;
             }
+            m_styleBudget -= qMax<qsizetype>(1, k - loopStart);
         }
         out += text.rawRanges(cssRemovals(text.text, Block::Rules));
         if (dropUnknown)
@@ -1346,7 +1369,10 @@ QByteArray withoutSurfaceStylesInDocument(const QByteArray &document, DocumentSy
     // reference or a tag across what went): read again until nothing goes.
     QByteArray result = document;
     for (int pass = 0; pass < 16; ++pass) {
-        const QList<Range> ranges = DocumentFilter(result, syntax).removals();
+        DocumentFilter filter(result, syntax);
+        const QList<Range> ranges = filter.removals();
+        if (filter.exhausted())
+            return QByteArray();
         if (ranges.isEmpty())
             return result;
         result = withRangesOut(result, ranges);

@@ -9,6 +9,8 @@
 #include "AppStorage/epub/epubutils.h"
 #include "AppStorage/epub/readerlayers.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRandomGenerator>
 #include <QtTest/QtTest>
 
 using namespace EpubUtils;
@@ -26,6 +28,9 @@ private slots:
     void documents();
     void bookServedUnchanged();
     void bookServedFiltered();
+    void soupsLeaveNothingToTakeOut();
+    void manyStylesReadAtOnce_data();
+    void manyStylesReadAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -344,6 +349,68 @@ void TestEpubSurfaceStyles::bookServedFiltered()
     QVERIFY(filtered["OEBPS/c.xhtml"].contains("style=\"color: #336; \""));
     QVERIFY(filtered["OEBPS/c.xhtml"].contains("<p>Some text: filter, mask and blend.</p>"));
     QVERIFY(filtered["OEBPS/c.xhtml"].contains("filter=\"url(#f)\""));
+}
+
+// Soups of the pieces CSS and markup are made of: what is served has
+// nothing left to take out when it is read again (what went did not join
+// the rest into a new declaration), in a style sheet and in a document, and
+// each is read at once.
+void TestEpubSurfaceStyles::soupsLeaveNothingToTakeOut()
+{
+    const QList<QByteArray> pieces{
+        "p", "{", "}", "(", ")", "[", "]", ";", ":", " ", "\n", "filter", "fil", "ter", "\\74 ", "\\66 ",
+        "blur(2px)", "/*", "*/", "\"", "'", "url(", "@media x", "@keyframes k", "@import ", "data:x", "--x",
+        "will-change", "-webkit-", "mask", "transform", "rotateX(1deg)", "<!--", "-->", "<![CDATA[", "]]>",
+        "<style>", "</style>", "<div style=\"", "<p style='", "\">", "'>", "&#116;", "&#x66;", "&bsol;", "&amp;",
+        "&colon;", "&semi;", "<svg>", "</svg>", "<template shadowroot=\"open\">", "<b>", "</b>", "<script>",
+        "</script>", "<?x?>", "<!DOCTYPE html [", "<!ENTITY e \"filter\">", "]>", "&e;", "\\", "!important",
+    };
+    QRandomGenerator random(128);
+    QElapsedTimer clock;
+    clock.start();
+    for (int soup = 0; soup < 3000; ++soup) {
+        QByteArray text;
+        const int length = 1 + int(random.bounded(60));
+        for (int i = 0; i < length; ++i)
+            text += pieces.at(random.bounded(pieces.size()));
+        const QByteArray css = withoutSurfaceStyles(text);
+        QVERIFY2(withoutSurfaceStyles(css) == css, text.constData());
+        for (const DocumentSyntax syntax : {DocumentSyntax::Html, DocumentSyntax::Xml}) {
+            const QByteArray document = withoutSurfaceStylesInDocument(text, syntax);
+            QVERIFY2(withoutSurfaceStylesInDocument(document, syntax) == document, text.constData());
+        }
+    }
+    qDebug() << "3000 soups in" << clock.elapsed() << "ms";
+}
+
+// Documents of megabytes made of what each reading starts again on (style
+// elements without an end, comments, tags that never close) are read at
+// once, not once for each of their pieces.
+void TestEpubSurfaceStyles::manyStylesReadAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<bool>("html");
+    QTest::newRow("style elements without an end") << QByteArray("<style>p{color:red}") << true;
+    QTest::newRow("style elements in XML without an end") << QByteArray("<style>p{filter:x}") << false;
+    QTest::newRow("style elements in capitals") << QByteArray("<STYLE>a") << true;
+    QTest::newRow("comments") << QByteArray("<!-- a -->") << true;
+    QTest::newRow("scripts") << QByteArray("<script><style>") << true;
+    QTest::newRow("tags never closed") << QByteArray("<a<b") << true;
+    QTest::newRow("attributes") << QByteArray("<p style=\"filter:x\">") << false;
+}
+
+void TestEpubSurfaceStyles::manyStylesReadAtOnce()
+{
+    QFETCH(QByteArray, piece);
+    QFETCH(bool, html);
+    const QByteArray document = piece.repeated(qsizetype(4 << 20) / piece.size());
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray served =
+        withoutSurfaceStylesInDocument(document, html ? DocumentSyntax::Html : DocumentSyntax::Xml);
+    // Read once for each piece, this took minutes, past the test's time.
+    qDebug() << document.size() << "bytes in" << clock.elapsed() << "ms," << served.size() << "served";
+    QCOMPARE(withoutSurfaceStylesInDocument(served, html ? DocumentSyntax::Html : DocumentSyntax::Xml), served);
 }
 
 QTEST_GUILESS_MAIN(TestEpubSurfaceStyles)
