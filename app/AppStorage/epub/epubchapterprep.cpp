@@ -708,7 +708,7 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     else if (isStyleSheetAsServed(mediaType))
         bytes = servedStyles(bytes, DocumentSyntax::None);
     if (document && bytes.isEmpty()) {
-        node.error = QStringLiteral("Document made only of styles the reader leaves out: ") + path;
+        node.error = QStringLiteral("Document whose styles are past what the reader reads: ") + path;
         node.statusCode = 413;
         return node;
     }

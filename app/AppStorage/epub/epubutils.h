@@ -384,7 +384,8 @@ QByteArray withEngineCssNamesInDocument(const QByteArray &document);
 // elements and attributes of a document, with its declarative shadow roots
 // and the style sheets of data: addresses (epubcsssurfaces.cpp). CSS that
 // names none of it comes back as it is. A document that keeps making such
-// declarations out of what was left comes back empty.
+// declarations out of what was left, or whose style elements would take
+// reading many times over, comes back empty.
 QByteArray withoutSurfaceStyles(const QByteArray &css);
 QByteArray withoutSurfaceStylesInDeclarations(const QByteArray &declarations);
 enum class DocumentSyntax { None, Html, Xml };
