@@ -101,8 +101,9 @@ QByteArray heavyBook()
 // screen reader listening: the chapter of pictures that declare more pixels
 // than a book may is refused before anything is decoded, the chapter of ten
 // million SVG instances is ended by the watch over the book's renderer, the
-// chapter of a thousand blended boxes is refused before it is drawn, each
-// shows the reader's notice in its place, and the next chapter reads. The
+// chapter of a thousand blended boxes is served without their blending and
+// reads as plain boxes; each refused one shows the reader's notice in its
+// place, and the next chapter reads. The
 // program and its web processes stay within bounds the while.
 class JourneyHeavyBooksTest : public QObject
 {
@@ -178,10 +179,11 @@ private slots:
         QVERIFY2(showsTexts(session, {notice}, 60000), "the notice in place of the chapter of instances");
         QCOMPARE(app.state(), QProcess::Running);
 
-        // The blended boxes: counted before they are drawn, and refused.
+        // The blended boxes: served without their blending, they are plain
+        // boxes, and the chapter reads.
         turnTo(3);
-        QVERIFY2(showsTexts(session, {notice}, 60000), "the notice in place of the chapter of boxes");
-        QVERIFY(waitForOutput(app, seen, "Chapter refused for the layers it would draw", 30000));
+        QVERIFY2(showsTexts(session, {QStringLiteral("Layers.")}, 60000), "the chapter of boxes reads");
+        QVERIFY(!seen.contains("Chapter refused for the layers it would draw"));
 
         // The book reads on.
         turnTo(4);

@@ -2,6 +2,7 @@
 #include "epubutils.h"
 #include "epubutils_p.h"
 #include "qzip/qzip.h"
+#include "readerlayers.h"
 #include "utils.h"
 
 #include <QtCore/QElapsedTimer>
@@ -90,6 +91,31 @@ QString tooLargeText(const QString &path, qint64 size)
 qint64 entryBound(const QString &mediaType)
 {
     return bareMediaType(mediaType) == QLatin1String("text/css") ? MaxChapterMarkupSize : MaxResourceSize;
+}
+
+// Whether the engine may read an entry served under `mediaType` as a style
+// sheet: a document in quirks mode takes a style sheet of its own origin
+// whatever its type says, so every entry but pictures, sounds, films and
+// fonts (whose bytes are no CSS to filter) is.
+bool isStyleSheetAsServed(const QString &mediaType)
+{
+    const QString type = bareMediaType(mediaType);
+    for (const char *binary : {"image/", "audio/", "video/", "font/"}) {
+        if (type.startsWith(QLatin1String(binary)))
+            return false;
+    }
+    return !type.contains(QLatin1String("font")) && !type.contains(QLatin1String("opentype"))
+           && !type.contains(QLatin1String("woff"));
+}
+
+// A book's styles as they are served: without what makes the engine's
+// compositor draw boxes into surfaces of their own. Empty when a document
+// is made of nothing else.
+QByteArray servedStyles(const QByteArray &bytes, DocumentSyntax syntax)
+{
+    if (!ReaderLayers::holds(ReaderLayers::SurfaceStyles))
+        return bytes;
+    return syntax == DocumentSyntax::None ? withoutSurfaceStyles(bytes) : withoutSurfaceStylesInDocument(bytes, syntax);
 }
 
 QString tooLargeEntryText(const QString &path, const QString &mediaType, qint64 size)
@@ -549,9 +575,13 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
                 page = noticePage(tooLargeChapterNotice(), options.viewportSize);
             break;
         }
-        if (!options.textOnly)
-            page = withEngineCssNamesInDocument(
-                withoutEndTagsNothingOpened(document, documentSyntaxForMediaType(mediaType)));
+        if (!options.textOnly) {
+            page = servedStyles(withEngineCssNamesInDocument(
+                                    withoutEndTagsNothingOpened(document, documentSyntaxForMediaType(mediaType))),
+                                documentSyntaxForMediaType(mediaType));
+            if (page.isEmpty())
+                page = noticePage(tooLargeChapterNotice(), options.viewportSize);
+        }
         break;
     }
     case SpineItemKind::Svg:
@@ -560,7 +590,8 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
                 page = noticePage(tooLargeChapterNotice(), options.viewportSize);
             break;
         }
-        page = svgPage(withEngineCssNamesInDocument(source), fixedPage);
+        page = servedStyles(withEngineCssNamesInDocument(source), DocumentSyntax::Xml);
+        page = page.isEmpty() ? noticePage(tooLargeChapterNotice(), options.viewportSize) : svgPage(page, fixedPage);
         if (withParagraphs) {
             bool refused = false;
             paragraphs = chapterParagraphs(page, true, &refused);
@@ -692,7 +723,14 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     if (mediaType == QLatin1String("text/css"))
         bytes = withEngineCssNames(bytes);
     if (document)
-        bytes = withEngineCssNamesInDocument(withoutEndTagsNothingOpened(bytes, syntax));
+        bytes = servedStyles(withEngineCssNamesInDocument(withoutEndTagsNothingOpened(bytes, syntax)), syntax);
+    else if (isStyleSheetAsServed(mediaType))
+        bytes = servedStyles(bytes, DocumentSyntax::None);
+    if (document && bytes.isEmpty()) {
+        node.error = QStringLiteral("Document whose styles are past what the reader reads: ") + path;
+        node.statusCode = 413;
+        return node;
+    }
     node.content = withScriptPolicy(bytes, syntax, options.scriptNonce);
     node.mimeType = mediaType;
     node.statusCode = 200;

@@ -378,6 +378,19 @@ QString tooLargeChapterNotice();
 QByteArray withEngineCssNames(const QByteArray &css);
 QByteArray withEngineCssNamesInDocument(const QByteArray &document);
 
+// What makes the engine draw a box into a surface of its own (filters,
+// blending, isolation, will-change, 3D transforms, masks and clip paths)
+// left out of a style sheet, a style attribute's declarations, and the style
+// elements and attributes of a document, with its declarative shadow roots
+// and the style sheets of data: addresses (epubcsssurfaces.cpp). CSS that
+// names none of it comes back as it is. A document that keeps making such
+// declarations out of what was left, or whose style elements would take
+// reading many times over, comes back empty.
+QByteArray withoutSurfaceStyles(const QByteArray &css);
+QByteArray withoutSurfaceStylesInDeclarations(const QByteArray &declarations);
+enum class DocumentSyntax { None, Html, Xml };
+QByteArray withoutSurfaceStylesInDocument(const QByteArray &document, DocumentSyntax syntax);
+
 // Font obfuscation (epubfontobfuscation.cpp).
 QMap<QString, FontObfuscation> parseEncryption(const QByteArray &encryptionXml);
 QByteArray fontObfuscationKey(FontObfuscation method, const QString &uniqueIdentifier, const QStringList &identifiers);
@@ -386,7 +399,6 @@ QByteArray deobfuscatedFont(const QByteArray &font, FontObfuscation method, cons
 // Script policy of the documents a book serves: how the web engine parses a
 // media type, the type a document is served under, and the document with the
 // policy placed before anything of the book that could run.
-enum class DocumentSyntax { None, Html, Xml };
 DocumentSyntax documentSyntaxForMediaType(const QString &mediaType);
 DocumentSyntax guessDocumentSyntax(const QByteArray &document);
 QString servedMediaType(const QString &mediaType);

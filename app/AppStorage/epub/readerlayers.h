@@ -34,6 +34,9 @@ public:
         // shallow, and what the chapter-text parser bounds of its own
         // work (its arena, the tree it measures) is left to hold alone.
         DepthScan = 0x40,
+        // What makes the engine's compositor draw boxes into surfaces of
+        // their own, left out of the styles a book serves.
+        SurfaceStyles = 0x80,
     };
 
     static bool holds(Layer layer) { return !(s_takenOut & layer); }

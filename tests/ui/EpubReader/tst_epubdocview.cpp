@@ -381,7 +381,8 @@ public slots:
                         {QStringLiteral("world"), !ReaderLayers::holds(ReaderLayers::IsolatedWorld)},
                         {QStringLiteral("switches"), !ReaderLayers::holds(ReaderLayers::EngineSwitches)},
                         {QStringLiteral("budget"), !ReaderLayers::holds(ReaderLayers::ServedBudget)},
-                        {QStringLiteral("watch"), !ReaderLayers::holds(ReaderLayers::ProcessWatch)}});
+                        {QStringLiteral("watch"), !ReaderLayers::holds(ReaderLayers::ProcessWatch)},
+                        {QStringLiteral("surfaces"), !ReaderLayers::holds(ReaderLayers::SurfaceStyles)}});
         // As start-up does: the book scheme served by the EPUB store's handler.
         EpubStore::instance()->bookSchemeHandler()->installOn(QWebEngineProfile::defaultProfile());
     }

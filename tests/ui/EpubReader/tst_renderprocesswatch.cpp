@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <sys/types.h>
 
 class TestRenderProcessWatch : public QObject
@@ -30,6 +33,8 @@ private slots:
     void sampledOftenWhilePicturesMayDecode_data();
     void sampledOftenWhilePicturesMayDecode();
     void takenOutWatchesNothing();
+    void thisProgramsGrowthChargedToItsPage_data();
+    void thisProgramsGrowthChargedToItsPage();
 };
 
 namespace {
@@ -59,6 +64,61 @@ bool startStandInRenderer(QProcess &child, const QTemporaryDir &dir)
     };
     return QTest::qWaitFor(isHelper, 10000);
 }
+
+// This program taking on memory as the engine's compositor does for a page
+// (or a book's statistics beside it): `mib` MiB, touched, in steps of 32 MiB
+// a tenth of a second apart. Held until the holder goes.
+class Growth
+{
+public:
+    void grow(int mib)
+    {
+        for (int done = 0; done < mib; done += 32) {
+            auto block = std::make_unique<char[]>(size_t(32) << 20);
+            std::memset(block.get(), 1, size_t(32) << 20);
+            m_blocks.push_back(std::move(block));
+            QTest::qWait(100);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+};
+
+// A watch over a stand-in renderer as the view sets one up: shown, and
+// either loading a chapter or settled and rested past the while after a
+// change that is looked at closely.
+struct WatchedPage
+{
+    QTemporaryDir dir;
+    QProcess child;
+    RenderProcessWatch watch;
+    QString endedFor;
+
+    // `counted`: once what the program does is counted again.
+    bool start(bool loading, bool counted = true)
+    {
+        if (!dir.isValid() || !startStandInRenderer(child, dir))
+            return false;
+        QObject::connect(&watch, &RenderProcessWatch::ended, &watch,
+                         [this](qint64, const QString &reason) { endedFor = reason; });
+        QSignalSpy sampled(&watch, &RenderProcessWatch::sampled);
+        watch.setVisible(true);
+        watch.setLoading(loading);
+        watch.setSettled(!loading);
+        watch.setPid(child.processId());
+        // Once what the program does is counted again: after a page goes
+        // (the tests before this one closed theirs), nothing is counted
+        // until the program has stopped growing for a while.
+        return QTest::qWaitFor([&] { return sampled.count() > 0 && (!counted || watch.compositorCounted()); }, 20000);
+    }
+    void rest() { QTest::qWait(RenderProcessWatch::QuickAfterChangeMs + 500); }
+    ~WatchedPage()
+    {
+        child.kill();
+        child.waitForFinished();
+    }
+};
 
 } // namespace
 
@@ -209,6 +269,73 @@ void TestRenderProcessWatch::takenOutWatchesNothing()
     watch.setPid(QCoreApplication::applicationPid());
     QTest::qWait(600);
     QCOMPARE(sampled.count(), 0);
+}
+
+// What this program takes on is charged to the page that made it take it
+// on: a page loading when it grew, not a plain page resting beside it,
+// not a page resting while something else of the program (a book's
+// statistics) grows, and not a page that begins just after another was
+// ended, while the compositor still finishes what it drew for that one.
+void TestRenderProcessWatch::thisProgramsGrowthChargedToItsPage_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::newRow("a page loading alone is charged") << QStringLiteral("alone");
+    QTest::newRow("a plain page resting beside one loading") << QStringLiteral("beside");
+    QTest::newRow("a plain page resting while the program grows") << QStringLiteral("resting");
+    QTest::newRow("a plain page loading right after another was ended") << QStringLiteral("after");
+}
+
+void TestRenderProcessWatch::thisProgramsGrowthChargedToItsPage()
+{
+    QFETCH(QString, row);
+    if (row != QLatin1String("resting"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("past its bound for memory")));
+    const int past = int(RenderProcessWatch::MaxResidentBytes >> 20) + 96;
+    Growth growth;
+    if (row == QLatin1String("alone")) {
+        WatchedPage heavy;
+        QVERIFY(heavy.start(true));
+        growth.grow(past);
+        QTRY_COMPARE_WITH_TIMEOUT(heavy.endedFor, QStringLiteral("memory"), 10000);
+        return;
+    }
+    if (row == QLatin1String("beside")) {
+        WatchedPage plain;
+        QVERIFY(plain.start(false));
+        plain.rest();
+        WatchedPage heavy;
+        QVERIFY(heavy.start(true));
+        growth.grow(past);
+        QTRY_COMPARE_WITH_TIMEOUT(heavy.endedFor, QStringLiteral("memory"), 10000);
+        QTest::qWait(1000);
+        QCOMPARE(plain.endedFor, QString());
+        QCOMPARE(plain.child.state(), QProcess::Running);
+        return;
+    }
+    if (row == QLatin1String("resting")) {
+        WatchedPage plain;
+        QVERIFY(plain.start(false));
+        plain.rest();
+        growth.grow(past);
+        QTest::qWait(1500);
+        QCOMPARE(plain.endedFor, QString());
+        QCOMPARE(plain.child.state(), QProcess::Running);
+        QVERIFY2(plain.watch.residentBytes() < (qint64(64) << 20), qPrintable(QString::number(plain.watch.residentBytes())));
+        return;
+    }
+    // The page that was ended goes on growing the program for a while (the
+    // compositor finishing its frame) as the next book's page loads.
+    auto heavy = std::make_unique<WatchedPage>();
+    QVERIFY(heavy->start(true));
+    growth.grow(past);
+    QTRY_COMPARE_WITH_TIMEOUT(heavy->endedFor, QStringLiteral("memory"), 10000);
+    heavy.reset();
+    WatchedPage next;
+    QVERIFY(next.start(true, false));
+    growth.grow(past);
+    QTest::qWait(1500);
+    QCOMPARE(next.endedFor, QString());
+    QCOMPARE(next.child.state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestRenderProcessWatch)

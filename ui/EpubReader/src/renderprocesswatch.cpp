@@ -6,6 +6,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
@@ -173,6 +175,182 @@ qint64 ownResidentPages()
     return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
 }
 
+// What this program takes on is shared by every page it shows and by what
+// else it does (a book's statistics, the library), and so is its display
+// compositor thread's time: each book's watch is charged only its page's
+// part. This program's growth goes to the pages in play when it grew (a
+// chapter loading, a page just begun, moved or shown, one that is not
+// settled or that the compositor is busy drawing), shared among them by
+// what their renderers did meanwhile; growth while no page is in play (the
+// statistics reading beside a resting page) is nobody's. The compositor's
+// time goes to the pages on the screen, in equal parts. After a renderer
+// is ended or a book is closed the compositor still finishes what it was
+// drawing for that page, so neither counts against any page until this
+// program has stopped growing and the compositor rests: a book opened
+// right after inherits none of it.
+class OwnLedger
+{
+public:
+    struct Share
+    {
+        qint64 ownPages = 0;        // this program's growth charged to the page
+        qint64 compositorTicks = 0; // the compositor's time charged to it
+        bool counted = true;        // false while a page that went is being finished
+    };
+
+    static OwnLedger &instance()
+    {
+        static OwnLedger ledger;
+        return ledger;
+    }
+
+    void join(const void *page)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pages[page] = Page{};
+        catchUp();
+    }
+    void leave(const void *page)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pages.remove(page);
+    }
+    // A page went (ended, or its book closed).
+    void pageWent()
+    {
+        QMutexLocker lock(&m_mutex);
+        catchUp();
+        m_afterEndMs = m_lastRiseMs = m_clock.elapsed();
+    }
+
+    // A sample of `page`: whether it is in play and on the screen, and its
+    // renderer's busy ticks; what it is charged.
+    Share sample(const void *page, bool inPlay, bool visible, qint64 rendererTicks)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto found = m_pages.find(page);
+        if (found == m_pages.end())
+            return {};
+        Page &self = *found;
+        self.inPlay = inPlay;
+        self.visible = visible;
+        if (self.lastRendererTicks >= 0)
+            self.recentTicks += qMax<qint64>(0, rendererTicks - self.lastRendererTicks);
+        self.lastRendererTicks = rendererTicks;
+        catchUp();
+        return {self.ownPages, self.compositorTicks / Parts, m_afterEndMs < 0};
+    }
+
+    static qint64 tick()
+    {
+        static const qint64 value = qMax<qint64>(1, ::sysconf(_SC_CLK_TCK));
+        return value;
+    }
+
+private:
+    OwnLedger() { m_clock.start(); }
+
+    struct Page
+    {
+        bool inPlay = false;
+        bool visible = false;
+        qint64 lastRendererTicks = -1;
+        qint64 recentTicks = 0; // since the last growth was shared
+        qint64 ownPages = 0;
+        qint64 compositorTicks = 0; // in Parts of a tick
+    };
+    static constexpr qint64 Parts = 1000;
+    static constexpr qint64 AfterEndQuietMs = 1000;
+    static constexpr qint64 AfterEndLongestMs = 15000;
+    // The compositor busy for more than this share of the time draws for
+    // the pages on the screen: a resting page it draws is in play.
+    static constexpr int DrawingPercent = 25;
+
+    // What this program and its compositor did since the last look, shared
+    // out.
+    void catchUp()
+    {
+        const qint64 now = m_clock.elapsed();
+        const qint64 own = ownResidentPages();
+        const qint64 compositor = m_compositor.busyTicks();
+        if (m_lastOwnPages < 0) {
+            m_lastOwnPages = own;
+            m_lastCompositorTicks = compositor;
+            m_lastMs = now;
+            return;
+        }
+        const qint64 growth = own - m_lastOwnPages;
+        const qint64 drawn = qMax<qint64>(0, compositor - m_lastCompositorTicks);
+        const qint64 interval = qMax<qint64>(1, now - m_lastMs);
+        m_lastOwnPages = own;
+        m_lastCompositorTicks = compositor;
+        m_lastMs = now;
+        const bool drawing = drawn * 1000 / tick() * 100 > DrawingPercent * interval;
+        if (m_afterEndMs >= 0) {
+            if (growth > 0 || drawn * 1000 / tick() * 2 > interval)
+                m_lastRiseMs = now;
+            if (now - m_lastRiseMs >= AfterEndQuietMs || now - m_afterEndMs >= AfterEndLongestMs)
+                m_afterEndMs = -1;
+            giveBack(growth);
+            for (Page &page : m_pages)
+                page.recentTicks = 0;
+            return;
+        }
+        // The compositor's time, to the pages on the screen.
+        int onScreen = 0;
+        for (const Page &page : std::as_const(m_pages))
+            onScreen += page.visible ? 1 : 0;
+        if (onScreen > 0) {
+            for (Page &page : m_pages) {
+                if (page.visible)
+                    page.compositorTicks += drawn * Parts / onScreen;
+            }
+        }
+        if (growth <= 0) {
+            giveBack(growth);
+            return;
+        }
+        // This program's growth, to the pages in play, by their renderers' work.
+        qint64 weights = 0;
+        for (const Page &page : std::as_const(m_pages)) {
+            if (page.visible && (page.inPlay || drawing))
+                weights += 1 + page.recentTicks;
+        }
+        if (weights > 0) {
+            for (Page &page : m_pages) {
+                if (page.visible && (page.inPlay || drawing))
+                    page.ownPages += growth * (1 + page.recentTicks) / weights;
+            }
+        }
+        for (Page &page : m_pages)
+            page.recentTicks = 0;
+    }
+    // What this program gave back lowers what each page was charged, in
+    // proportion.
+    void giveBack(qint64 growth)
+    {
+        if (growth >= 0)
+            return;
+        qint64 charged = 0;
+        for (const Page &page : std::as_const(m_pages))
+            charged += page.ownPages;
+        if (charged <= 0)
+            return;
+        for (Page &page : m_pages)
+            page.ownPages = qMax<qint64>(0, page.ownPages + growth * page.ownPages / charged);
+    }
+
+    QMutex m_mutex;
+    QElapsedTimer m_clock;
+    QHash<const void *, Page> m_pages;
+    CompositorThread m_compositor;
+    qint64 m_lastOwnPages = -1;
+    qint64 m_lastCompositorTicks = 0;
+    qint64 m_lastMs = 0;
+    qint64 m_afterEndMs = -1;
+    qint64 m_lastRiseMs = 0;
+};
+
 // What the heaps of this program freed, given back to the system a few
 // times over the seconds after a page went: the engine's compositor lets go
 // of a page's layers as it hears the page is gone, and the C library keeps
@@ -249,13 +427,10 @@ public slots:
         m_pid = pid;
         m_handle = handle;
         m_startTicks = stat.startTicks;
-        m_lastCompositorTicks = m_compositor.busyTicks();
-        m_compositorTicks = 0;
         m_lastResident = 0;
-        // What this program holds as the page begins: what it takes on
-        // from here is the book's (lowered to the least seen, as what an
-        // earlier page held is given back).
-        m_ownBasePages = ownResidentPages();
+        // What this program takes on from here is shared out among the
+        // pages it shows (OwnLedger).
+        OwnLedger::instance().join(this);
         m_quickUntilMs = m_clock.elapsed() + RenderProcessWatch::QuickAfterChangeMs;
         sample();
     }
@@ -277,6 +452,8 @@ private:
             m_timer->stop();
         if (m_handle >= 0)
             ::close(m_handle);
+        if (m_pid > 0)
+            OwnLedger::instance().leave(this);
         m_handle = -1;
         m_pid = 0;
         m_loadStartMs = -1;
@@ -297,45 +474,29 @@ private:
         static const qint64 tick = qMax<qint64>(1, ::sysconf(_SC_CLK_TCK));
         static const qint64 page = qMax<qint64>(1, ::sysconf(_SC_PAGESIZE));
         const qint64 now = m_clock.elapsed();
-        const qint64 ownPages = ownResidentPages();
-        const qint64 compositor = m_compositor.busyTicks();
-        const qint64 compositorDelta = qMax<qint64>(0, compositor - m_lastCompositorTicks);
-        m_lastCompositorTicks = compositor;
         const qint64 lastSampleMs = m_lastSampleMs;
         m_lastSampleMs = now;
-        if (m_afterEndMs >= 0) {
-            // A page ended for what it took: the compositor finishes the
-            // frame it was drawing for it (a frame handed to it is drawn to
-            // the end, for seconds), and what that takes, memory and time,
-            // is no doing of the page that follows. It counts again once
-            // this program has stopped growing and the compositor resting
-            // for a while.
-            if (ownPages > m_ownBasePages || compositorDelta * 1000 / tick * 2 > now - lastSampleMs) {
-                m_ownBasePages = qMax(m_ownBasePages, ownPages);
-                m_lastRiseMs = now;
-            }
-            if (now - m_lastRiseMs >= AfterEndQuietMs || now - m_afterEndMs >= AfterEndLongestMs)
-                m_afterEndMs = -1;
-        } else {
-            // What the compositor draws for the page counts while the page
-            // is on the screen (a page out of sight is not drawn).
-            if (m_shared->visible.load())
-                m_compositorTicks += compositorDelta;
-            if (ownPages > 0 && ownPages < m_ownBasePages)
-                m_ownBasePages = ownPages;
-        }
-        const qint64 busy = (stat.busyTicks + m_compositorTicks) * 1000 / tick;
-        // The renderer's memory, and what this program took on while the
-        // page is shown: where OpenGL is drawn by the processor, the
-        // engine's display compositor and GPU work run in this process and
-        // keep a layer for each filtered or blended box of the page there
-        // (a thousand boxes of the page's size take gigabytes while the
-        // renderer holds a hundred megabytes).
+        Q_UNUSED(lastSampleMs)
+        // In play: a chapter loading, the page just begun, moved or shown,
+        // or not settled. What this program took on meanwhile and what the
+        // compositor drew for it are the page's share (OwnLedger).
+        const bool inPlay = m_shared->loading.load() || now < m_quickUntilMs || !m_shared->settled.load();
+        const OwnLedger::Share share =
+            OwnLedger::instance().sample(this, inPlay, m_shared->visible.load(), stat.busyTicks);
+        const qint64 busy = (stat.busyTicks + share.compositorTicks) * 1000 / tick;
+        // What the renderer itself spent: a chapter loading is its work (its
+        // frame is hidden until it is measured, so the compositor draws
+        // nothing of it meanwhile).
+        const qint64 rendererBusy = stat.busyTicks * 1000 / tick;
+        // The renderer's memory, and what this program took on for the
+        // page: where OpenGL is drawn by the processor, the engine's
+        // display compositor and GPU work run in this process and keep a
+        // layer for each filtered or blended box of the page there.
         // While a screen reader reads, the engine hands this program the
         // accessibility tree of every node of the chapters held (built and
         // kept here): that much of its growth is the reading's.
         const qint64 ownAllowance = m_shared->read.load() ? RenderProcessWatch::OwnGrowthAllowanceRead : 0;
-        const qint64 ownGrowth = qMax<qint64>(0, (ownPages - m_ownBasePages) * page - ownAllowance);
+        const qint64 ownGrowth = qMax<qint64>(0, share.ownPages * page - ownAllowance);
         const qint64 resident = stat.residentPages * page + ownGrowth;
         // Sampled more often while the page may be decoding pictures (a
         // picture of 20,000 by 20,000 pixels takes its renderer from a
@@ -349,11 +510,11 @@ private:
                            || resident - m_lastResident > (qint64(16) << 20);
         m_lastResident = resident;
         m_timer->start(quick ? RenderProcessWatch::QuickSampleMs : RenderProcessWatch::SampleMs);
-        emit sampled(m_pid, resident, busy, m_afterEndMs < 0);
+        emit sampled(m_pid, resident, busy, share.counted);
 
         // The page's recent samples, whatever it does: how busy it kept a
         // processor just before a chapter began to load.
-        m_recent.push_back({now, busy});
+        m_recent.push_back({now, rendererBusy});
         while (m_recent.size() > 2 && now - m_recent[1].first >= RecentMs)
             m_recent.pop_front();
         // A chapter loading: the time since it began, less what the page
@@ -364,17 +525,18 @@ private:
         if (!m_shared->loading.load()) {
             m_loadStartMs = -1;
         } else if (m_loadStartMs < 0 || loads != m_loads) {
-            m_loadStartMs = busy;
+            m_loadStartMs = rendererBusy;
             m_loadStartClockMs = now;
             const auto &first = m_recent.front();
             m_pagePermille = now - first.first >= RecentMs / 2
-                                 ? qBound(qint64(0), (busy - first.second) * 1000 / (now - first.first), qint64(4000))
+                                 ? qBound(qint64(0), (rendererBusy - first.second) * 1000 / (now - first.first),
+                                          qint64(4000))
                                  : 0;
         }
         m_loads = loads;
         const qint64 loadingBusy = m_loadStartMs < 0
                                        ? -1
-                                       : qMax<qint64>(0, busy - m_loadStartMs
+                                       : qMax<qint64>(0, rendererBusy - m_loadStartMs
                                                              - m_pagePermille * (now - m_loadStartClockMs) / 1000);
         // A settled page: its samples since it settled, the count starting
         // again with each move.
@@ -424,7 +586,8 @@ private:
             signalled = again.valid && again.startTicks == m_startTicks && ::kill(pid_t(pid), SIGKILL) == 0;
         }
         release();
-        m_afterEndMs = m_lastRiseMs = m_clock.elapsed();
+        if (signalled)
+            OwnLedger::instance().pageWent();
         if (!signalled) {
             m_shared->endedPid = 0;
             return;
@@ -445,17 +608,7 @@ private:
     static constexpr qint64 RecentMs = 1500;
     qint64 m_pagePermille = 0;
     std::deque<std::pair<qint64, qint64>> m_recent;  // (when, busy ms)
-    CompositorThread m_compositor;
-    qint64 m_lastCompositorTicks = 0;
-    qint64 m_compositorTicks = 0;
     qint64 m_lastResident = 0;
-    qint64 m_ownBasePages = 0;
-    // Since when a page the watch ended is still being finished by the
-    // compositor (-1: none), and when this program last grew meanwhile.
-    static constexpr qint64 AfterEndQuietMs = 1000;
-    static constexpr qint64 AfterEndLongestMs = 15000;
-    qint64 m_afterEndMs = -1;
-    qint64 m_lastRiseMs = 0;
     qint64 m_lastSampleMs = 0;
     qint64 m_quickUntilMs = 0;
     int m_loads = 0;
@@ -485,7 +638,10 @@ RenderProcessWatch::~RenderProcessWatch()
     if (m_thread) {
         m_thread->quit();
         m_thread->wait();
-        // The book is closed: what its page held in this program goes back.
+        // The book is closed: the compositor finishes what it drew for it,
+        // which is no other page's doing, and what its page held in this
+        // program goes back.
+        OwnLedger::instance().pageWent();
         handBackFreedMemoryLater();
     }
 }

@@ -20,13 +20,20 @@ class RenderProcessSampler;
 // what is actually taken, whatever the bytes. Past a bound the renderer is
 // ended, and the view shows a notice in place of the chapter at fault.
 //
-// What is the book's: its renderer's memory and what this program's own
-// process took on since the page began (the engine's display compositor
-// and GPU work run here, drawing in software, and keep a layer for each
-// filtered or blended box of the page), and the processor time of its
-// renderer and of this program's display compositor thread, where the
-// engine draws a page's filters and shadows frame after frame while the
-// renderer idles. Decoded pictures, style and layout are the renderer's.
+// What is the book's: its renderer's memory and its share of what this
+// program's own process took on (the engine's display compositor and GPU
+// work run here, drawing in software, and keep a layer for each filtered or
+// blended box of a page), and the processor time of its renderer and its
+// share of this program's display compositor thread, where the engine draws
+// a page's filters and shadows frame after frame while the renderer idles.
+// This program and its compositor serve every book open and more (a book's
+// statistics), so each page is charged only what grew while it was in play
+// (loading, just begun, moved or shown, not settled, or drawn), shared
+// among such pages by their renderers' work, and the compositor's time in
+// equal parts among the pages shown; after a page is ended or its book
+// closed, nothing is charged to any page until the compositor has finished
+// with it. A chapter loading is charged its renderer's time alone.
+// Decoded pictures, style and layout are the renderer's.
 //
 // The view hands in the renderer's process id (the web view's
 // renderProcessPid), whether a chapter is loading (not yet ready), whether

@@ -61,7 +61,8 @@ TestCase {
         let itemrefs = ""
         const entries = {}
         for (let i = 0; i < spine.length; ++i) {
-            manifest += "<item id=\"c" + i + "\" href=\"" + spine[i].file + "\" media-type=\"application/xhtml+xml\"/>"
+            manifest += "<item id=\"c" + i + "\" href=\"" + spine[i].file + "\" media-type=\""
+                        + (spine[i].type || "application/xhtml+xml") + "\"/>"
             itemrefs += "<itemref idref=\"c" + i + "\"/>"
             entries["OEBPS/" + spine[i].file] = spine[i].content
         }
@@ -110,14 +111,20 @@ TestCase {
             boxes += "<div class=\"b\"></div>"
         return { file: "heavy.xhtml", content: xhtml(style, "<p>Layers.</p>" + boxes) }
     }
-    // A blur animated over a box of stacked shadows, as large as the page.
+    // A box of stacked shadows as large as the page, their blur animated
+    // (a filter is no longer served: the shadows are drawn again at every
+    // frame instead).
     function blurChapter() {
-        let shadows = []
-        for (let i = 1; i <= 24; ++i)
-            shadows.push("0 0 " + (i * 8) + "px " + (i * 2) + "px rgba(" + (i * 10) + ", 0, 0, 0.5)")
-        const style = "<style>@keyframes pulse { from { filter: blur(4px) } to { filter: blur(40px) } }"
+        const shadows = function (scale) {
+            let list = []
+            for (let i = 1; i <= 24; ++i)
+                list.push("0 0 " + (i * 8 * scale) + "px " + (i * 2) + "px rgba(" + (i * 10) + ", 0, 0, 0.5)")
+            return list.join(", ")
+        }
+        const style = "<style>@keyframes pulse { from { box-shadow: " + shadows(1) + " } to { box-shadow: "
+                      + shadows(3) + " } }"
                       + " #blur { width: 90vw; height: 80vh; margin: 5vh auto; background: #36c;"
-                      + " box-shadow: " + shadows.join(", ") + "; animation: pulse 0.5s infinite alternate }</style>"
+                      + " animation: pulse 0.5s infinite alternate }</style>"
         return { file: "heavy.xhtml", content: xhtml(style, "<p>A blur.</p><div id=\"blur\"></div>") }
     }
 
@@ -261,7 +268,12 @@ TestCase {
               layered: true },
             { tag: "page-sized boxes blended into what lies behind them", row: "blend", counted: false, layered: true },
         ]
-        return layersOut.watch ? rows.filter(row => row.counted || row.layered) : rows
+        // With the book's surface styles left out, the boxes are plain
+        // boxes and their chapter reads: the count before it is drawn holds
+        // alone once that layer is out.
+        if (layersOut.surfaces)
+            return rows.filter(row => row.layered)
+        return layersOut.watch ? rows.filter(row => row.counted) : rows.filter(row => !row.layered)
     }
     function test_heavy_chapter(data) {
         const made = heavyBook(data.row)
@@ -342,8 +354,8 @@ TestCase {
     // book closed as after the first (once drawn, what the compositor took
     // for them stayed until the program ended).
     function test_layered_books_in_turn() {
-        if (layersOut.watch || layersOut.budget)
-            skip("runs with every layer in")
+        if (!layersOut.surfaces)
+            skip("runs with the book's surface styles served (their rows below read with them left out)")
         const books = []
         for (let i = 0; i < 4; ++i) {
             const kind = i % 2 === 0 ? "backdrop" : "blend"
@@ -383,6 +395,196 @@ TestCase {
         }
         console.log("layered books closed: first " + Math.round(first) + " MB, last "
                     + Math.round(testTools.ownResidentMb()) + " MB")
+    }
+
+    // ---- Surfaces made where no element shows them ---------------------------
+
+    // Page-sized boxes that the engine's compositor would draw into surfaces
+    // of their own, each made where a count over the chapter's elements
+    // never sees it: by a pseudo-element, under will-change, in a
+    // declarative shadow root, or given its filter (or its size) by an
+    // animation once the chapter is shown. With the book's styles served
+    // without what makes such surfaces, each chapter reads as plain boxes,
+    // the program's own process stays small, and what it held is back 5 s
+    // after the book is closed.
+    readonly property string boxesText: "Boxes."
+    function surfaceChapter(row, count) {
+        const box = "position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; "
+        const filter = "backdrop-filter: brightness(0.99)"
+        let style = ""
+        let boxes = ""
+        let type = "application/xhtml+xml"
+        let file = "boxes.xhtml"
+        for (let i = 0; i < count; ++i)
+            boxes += "<p class=\"b\"></p>"
+        if (row === "before" || row === "after") {
+            style = ".b::" + row + " { content: ''; " + box + filter + " }"
+        } else if (row === "will-change") {
+            style = ".b { " + box + "will-change: filter; filter: brightness(0.99) }"
+        } else if (row === "delayed") {
+            style = "@keyframes late { 0%, 99% { backdrop-filter: none } 100% { " + filter + " } }"
+                    + " .b { " + box + "animation: late 1.5s forwards }"
+        } else if (row === "growing") {
+            style = "@keyframes grow { to { width: 95vw; height: 95vh } }"
+                    + " .b { position: absolute; top: 0; left: 0; width: 1px; height: 1px; " + filter
+                    + "; animation: grow 0.5s 1.5s forwards }"
+        } else if (row === "shadow") {
+            // Declarative shadow roots are HTML's, not XHTML's.
+            type = "text/html"
+            file = "boxes.html"
+            boxes = ""
+            for (let i = 0; i < count; ++i)
+                boxes += "<div><template shadowroot=\"open\"><style>.b { " + box + filter
+                         + " }</style><p class=\"b\"></p></template></div>"
+            return { file: file, type: type, content: "<!DOCTYPE html><html><head><title>t</title></head><body><p>"
+                                                       + boxesText + "</p>" + boxes + "</body></html>" }
+        }
+        return { file: file, type: type, content: xhtml("<style>" + style + "</style>", "<p>" + boxesText + "</p>" + boxes) }
+    }
+    function test_surface_books_data() {
+        return [
+            { tag: "boxes of ::before over a filter", row: "before" },
+            { tag: "boxes of ::after over a filter", row: "after" },
+            { tag: "boxes filtered under will-change", row: "will-change" },
+            { tag: "boxes over a filter in declarative shadow roots", row: "shadow" },
+            { tag: "boxes given their filter by an animation after the chapter shows", row: "delayed" },
+            { tag: "boxes over a filter grown from 1 by 1 pixel by an animation", row: "growing" },
+        ]
+    }
+    function test_surface_books(data) {
+        if (layersOut.watch || layersOut.budget || layersOut.surfaces)
+            skip("runs with every layer in")
+        const book = writeBook(data.row + ".epub", [plainChapter, surfaceChapter(data.row, 1000)], {})
+        verify(book !== "", "book written")
+        // Past 2.5 GB the run is ended: these books once took it to 2.9.
+        const run = testTools.runApartWatched("HeavyBooks::test_z_surface_apart", JSON.stringify({ book: book }),
+                                              180000, 2560)
+        const lines = run.output.split("\n").filter(line => /surface book|renderwatch|FAIL!|Loc:/.test(line))
+        console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, of the program alone:",
+                    Math.round(run.ownPeakMb), "MB, in", run.ms, "ms\n" + lines.join("\n"))
+        verify(run.finished && run.exitCode === 0,
+               "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
+               + "\n" + lines.join("\n") + "\n" + run.output.substring(run.output.length - 2000))
+        // Under the book's bound (448 MiB, the renderer and what this
+        // program takes on together), the program's own process included.
+        verify(run.ownPeakMb < 768, "the program's own peak " + Math.round(run.ownPeakMb) + " MB")
+        verify(run.peakMb < 1024, "peak " + Math.round(run.peakMb) + " MB")
+        const closed = /surface book: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
+        verify(closed, "the program's memory around the book")
+        verify(Number(closed[2]) - Number(closed[1]) < 448, closed[0])
+        verify(Number(closed[3]) - Number(closed[1]) < 128, closed[0])
+        verify(!/past its bound/.test(run.output), "the watch had to end the page")
+    }
+    // Run apart by the test above; skipped in the run of every test.
+    function test_z_surface_apart() {
+        if (testTools.apart() !== "HeavyBooks::test_z_surface_apart")
+            skip("runs in a process of its own")
+        const made = JSON.parse(testTools.apartRow())
+        // The program with a book open and closed, as before this one.
+        open(made.book, 0)
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain chapter shown")
+        view.destroy()
+        view = null
+        wait(2000)
+        const before = testTools.ownResidentMb()
+        open(made.book, 1)
+        const text = waitForText(1, text => text !== "", 60000, "the chapter of boxes shown")
+        verify(text.indexOf(boxesText) !== -1, "the chapter of boxes reads: " + text)
+        // The animations have run their 1.5 s, and the boxes been drawn.
+        wait(3000)
+        verify(waitForText(1, text => text !== "", 60000, "still shown").indexOf(boxesText) !== -1,
+               "the chapter of boxes still reads")
+        const shown = testTools.ownResidentMb()
+        view.destroy()
+        view = null
+        wait(5000)
+        console.log("surface book: before " + Math.round(before) + " MB, shown " + Math.round(shown) + " MB, closed "
+                    + Math.round(testTools.ownResidentMb()) + " MB")
+    }
+
+    // ---- A plain book beside, and after, one the watch ends ---------------------
+
+    // What this program takes on is charged to the page that made it take
+    // it on: a plain book resting beside one whose boxes the compositor
+    // draws into gigabytes (their styles served as they are) is not ended,
+    // and its chapter reads on; a plain book opened right after that one
+    // was ended and closed inherits neither its memory nor the compositor's
+    // time, and reads.
+    function test_plain_books_beside_and_after() {
+        if (!layersOut.surfaces)
+            skip("needs a book that makes this program grow: its surface styles served as they are")
+        const books = {
+            plain: writeBook("plain-beside.epub", [plainChapter], {}),
+            heavy: writeBook("boxes-beside.epub", [surfaceChapter("before", 300)], {}),
+            next: writeBook("plain-after.epub", [{ file: "next.xhtml", content: xhtml("", "<p>" + closingText + "</p>") }],
+                            {})
+        }
+        const run = testTools.runApartWatched("HeavyBooks::test_z_plain_apart", JSON.stringify(books), 180000, 2560)
+        const lines = run.output.split("\n").filter(line => /plain book|past its bound|FAIL!|Loc:/.test(line))
+        console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, of the program alone:",
+                    Math.round(run.ownPeakMb), "MB, in", run.ms, "ms\n" + lines.join("\n"))
+        verify(run.finished && run.exitCode === 0,
+               "the run apart: " + JSON.stringify({ finished: run.finished, code: run.exitCode, peak: run.peakMb })
+               + "\n" + lines.join("\n") + "\n" + run.output.substring(run.output.length - 2000))
+    }
+    Component {
+        id: bookViewComponent
+        EpubDocView {}
+    }
+    // A view of its own for `book`, beside the test's own, and its watch's ends.
+    function openBeside(book, localId) {
+        const other = createTemporaryObject(bookViewComponent, testCase, {
+            source: book, remoteId: -1, localId: localId, title: "beside", languageCode: "en", index: 0,
+            highlightsModel: createTemporaryObject(highlightsComponent, testCase, { lists: {} }),
+            highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
+            filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: testCase.width,
+            height: testCase.height
+        })
+        verify(other)
+        other.applyReadingPosition({ "chapter_index": 0, "page_position_in_book": -1, "percentage": 0,
+                                     "updated_at": new Date().toISOString() })
+        const watch = findChild(other, "renderProcessWatch")
+        verify(watch, "the other view's watch")
+        const ends = []
+        watch.ended.connect(function (pid, reason) { ends.push(reason) })
+        return { view: other, ends: ends }
+    }
+    // Run apart by the test above; skipped in the run of every test.
+    function test_z_plain_apart() {
+        if (testTools.apart() !== "HeavyBooks::test_z_plain_apart")
+            skip("runs in a process of its own")
+        const books = JSON.parse(testTools.apartRow())
+        open(books.plain, 0)
+        const plainEnds = []
+        child("renderProcessWatch").ended.connect(function (pid, reason) { plainEnds.push(reason) })
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain book shown")
+        // The plain book rests, past the while after it was shown.
+        wait(4000) // past the watch's close look after a change (3 s)
+        const before = testTools.ownResidentMb()
+        const heavy = openBeside(books.heavy, 702)
+        tryVerify(() => heavy.ends.length > 0, 90000, "the watch ended the book of boxes beside the plain one")
+        console.log("plain book beside: the book of boxes ended for " + heavy.ends.join(", "))
+        wait(3000)
+        compare(plainEnds.join(", "), "", "the plain book beside was ended")
+        verify(!controller().epubDataModel.shownAsTooLarge(0), "the plain book's chapter is refused")
+        verify(waitForText(0, text => text !== "", 60000, "the plain book still shown").indexOf(plainText) !== -1,
+               "the plain book reads on")
+        const ended = testTools.ownResidentMb()
+        // Closed, and a plain book opened at once.
+        heavy.view.destroy()
+        const next = openBeside(books.next, 703)
+        const nextModel = () => findChild(next.view, "epubController").epubDataModel
+        tryVerify(() => next.view.ready, 30000, "the next book ready")
+        wait(5000)
+        compare(next.ends.join(", "), "", "the plain book opened after was ended")
+        verify(!nextModel().shownAsTooLarge(0), "the plain book opened after is refused")
+        compare(plainEnds.join(", "), "", "the plain book beside was ended")
+        console.log("plain book after: read, not ended")
+        // What the compositor drew for the boxes stays (over 700 MB of it):
+        // this engine lets go of it on no call of its own, with the book
+        // closed or any page drawn afresh; a book's styles no longer make it.
+        console.log("plain book memory: before " + Math.round(before) + " MB, the book beside ended "
+                    + Math.round(ended) + " MB, closed 5 s " + Math.round(testTools.ownResidentMb()) + " MB")
     }
 
     // A chapter that blends a few boxes into the page, as picture books do,
