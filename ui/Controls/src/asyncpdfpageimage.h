@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtCore/QElapsedTimer>
-#include <optional>
 #include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtCore/QSize>
@@ -10,6 +9,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QSGTransformNode>
 #include <QtQuick/private/qquickimage_p.h>
+
+#include <optional>
 
 class QQuickWindow;
 class QSGSimpleTextureNode;
