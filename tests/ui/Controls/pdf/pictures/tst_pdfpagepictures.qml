@@ -151,6 +151,10 @@ TestCase {
               size: Qt.size(1375, 790), zoomMode: 3, fromFoot: false },
             { tag: "timetable page 1, 1000x700, fit to width, its foot", doc: "timetable", page: 0,
               size: Qt.size(1000, 700), zoomMode: 3, fromFoot: true },
+            // Just under the whole-page image's cap: the image alone, at its
+            // own size, no tiles.
+            { tag: "timetable page 2, 1211x760, fit to width, its foot", doc: "timetable", page: 1,
+              size: Qt.size(1211, 760), zoomMode: 3, fromFoot: true },
             { tag: "timetable page 2, 1300x760, zoom 1.27, its foot", doc: "timetable", page: 1,
               size: Qt.size(1300, 760), zoomMode: 0, renderScale: 1.27, fromFoot: true },
             { tag: "timetable page 2, 1300x760, zoom 1.44, its foot", doc: "timetable", page: 1,
