@@ -16,6 +16,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -144,22 +145,9 @@ public:
         if (key != m_referenceKey) {
             m_referenceKey = key;
             m_exact = onPaper(document->render(page, pixelSize), paper);
-            // Fitted as the image item fits it: its aspect kept, centred.
-            const QImage small = onPaper(document->render(page, capped), paper);
-            m_preview = QImage(pixelSize, QImage::Format_RGB32);
-            m_preview.fill(paper.isValid() && paper.alpha() == 255 ? paper : QColor(Qt::white));
-            const qreal scale = std::min(qreal(pixelSize.width()) / small.width(),
-                                         qreal(pixelSize.height()) / small.height());
-            const QSizeF fitted = QSizeF(small.size()) * scale;
-            QPainter painter(&m_preview);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF(QPointF((pixelSize.width() - fitted.width()) / 2,
-                                             (pixelSize.height() - fitted.height()) / 2),
-                                     fitted),
-                              small);
+            m_small = onPaper(document->render(page, capped), paper);
         }
         const QImage &exact = m_exact;
-        const QImage &preview = m_preview;
 
         // Where the page's pixels are in the grab: the item's top-left to the
         // nearest device pixel, and the part of it inside the viewport.
@@ -187,7 +175,26 @@ public:
             return Grey::of(out);
         };
         const Grey exactGrey = cut(exact);
-        const Grey previewGrey = cut(preview);
+        // The preview as the graphics card draws it: the whole-page image
+        // fitted to the item (its aspect kept, centred), where the item lies
+        // between pixels, each screen pixel sampled at its centre between
+        // the image's four nearest pixels.
+        // Where exactly the item lays its picture between pixels is its own
+        // arithmetic: the preview is tried a quarter of a pixel apart
+        // around where it should be.
+        const QString previewKey = QStringLiteral("%1 %2 %3 %4 %5 %6").arg(m_referenceKey).arg(origin.x()).arg(origin.y())
+                                       .arg(around.x()).arg(around.y()).arg(around.width() * 100000 + around.height());
+        if (previewKey != m_previewKey) {
+            m_previewKey = previewKey;
+            m_previews.clear();
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const QPointF at2 = (origin + QPointF(dx, dy) * 0.25) / dpr;
+                    m_previews.append(Grey::of(drawnAsFitted(m_small, itemSize, at2, dpr, around.translated(at), paper)));
+                }
+            }
+        }
+        const QImage preview = drawnAsFitted(m_small, itemSize, origin / dpr, dpr, around.translated(at), paper);
 
         int blocks = 0, exactBlocks = 0, previewBlocks = 0, blended = 0, shifted = 0;
         double worstScore = -1;
@@ -207,12 +214,10 @@ public:
                 ++blocks;
                 const double toExact = meanDifference(shown, exactGrey, block, kShift, kShift);
                 // The preview is a magnified, filtered picture laid between
-                // pixels: it may lie a pixel either way of the reference.
-                double toPreview = meanDifference(shown, previewGrey, block, kShift, kShift);
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx)
-                        toPreview = std::min(toPreview, meanDifference(shown, previewGrey, block, kShift + dx, kShift + dy));
-                }
+                // pixels.
+                double toPreview = 1e9;
+                for (const Grey &previewGrey : std::as_const(m_previews))
+                    toPreview = std::min(toPreview, meanDifference(shown, previewGrey, block, kShift, kShift));
                 double bestShift = toExact;
                 QPoint bestAt;
                 for (int dy = -kShift; dy <= kShift; ++dy) {
@@ -231,10 +236,10 @@ public:
                 // as much ink as it has.
                 const double allowed = 2 + 0.2 * ink;
                 const bool isExact = toExact <= allowed;
-                // The preview is magnified and filtered besides, and the
-                // reference made of it here is not the renderer's to the
-                // pixel: a looser bound, still under a glyph's ink.
-                const bool isPreview = !isExact && toPreview <= 2 + 0.5 * ink;
+                // The preview as drawn here is the renderer's within a
+                // level or two: the bound is well under half a glyph's ink,
+                // which a sharp picture laid half through over it adds.
+                const bool isPreview = !isExact && toPreview <= 2 + 0.1 * ink;
                 // QtPdf's sharp drawing, whole, put a pixel or two off.
                 const bool isShifted = !isExact && !bestAt.isNull() && bestShift <= 2 + 0.05 * ink && bestShift < 0.5 * toPreview;
                 if (isExact)
@@ -267,7 +272,7 @@ public:
         if (!savePrefix.isEmpty()) {
             grabbed.copy(pageInGrab).save(savePrefix + QStringLiteral("-shown.png"));
             exact.copy(inPage).save(savePrefix + QStringLiteral("-qtpdf.png"));
-            preview.copy(inPage).save(savePrefix + QStringLiteral("-preview.png"));
+            preview.save(savePrefix + QStringLiteral("-preview.png"));
         }
         answer.insert(QStringLiteral("blocks"), blocks);
         answer.insert(QStringLiteral("exact"), exactBlocks);
@@ -290,6 +295,52 @@ private:
         return out;
     }
 
+    // The screen pixels of `pixels` (device pixels of the window) of an image
+    // fitted into an item of `itemSize` at `itemAt` (logical, in the scene),
+    // sampled bilinearly at each pixel's centre as a texture is.
+    static QImage drawnAsFitted(const QImage &image, const QSizeF &itemSize, const QPointF &itemAt, qreal dpr,
+                                const QRect &pixels, const QColor &paper)
+    {
+        QImage out(pixels.size(), QImage::Format_RGB32);
+        out.fill(paper.isValid() && paper.alpha() == 255 ? paper : QColor(Qt::white));
+        if (image.isNull())
+            return out;
+        const QImage source = image.convertToFormat(QImage::Format_RGB32);
+        const qreal scale = std::min(itemSize.width() / source.width(), itemSize.height() / source.height());
+        const QSizeF fitted = QSizeF(source.size()) * scale;
+        const QPointF corner((itemSize.width() - fitted.width()) / 2, (itemSize.height() - fitted.height()) / 2);
+        const auto texel = [&source](int x, int y) {
+            x = std::clamp(x, 0, source.width() - 1);
+            y = std::clamp(y, 0, source.height() - 1);
+            return reinterpret_cast<const QRgb *>(source.constScanLine(y))[x];
+        };
+        for (int y = 0; y < pixels.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+            const qreal itemY = (pixels.top() + y + 0.5) / dpr - itemAt.y() - corner.y();
+            if (itemY < 0 || itemY >= fitted.height())
+                continue;
+            const qreal ty = itemY / fitted.height() * source.height() - 0.5;
+            const int y0 = int(std::floor(ty));
+            const qreal fy = ty - y0;
+            for (int x = 0; x < pixels.width(); ++x) {
+                const qreal itemX = (pixels.left() + x + 0.5) / dpr - itemAt.x() - corner.x();
+                if (itemX < 0 || itemX >= fitted.width())
+                    continue;
+                const qreal tx = itemX / fitted.width() * source.width() - 0.5;
+                const int x0 = int(std::floor(tx));
+                const qreal fx = tx - x0;
+                const QRgb a = texel(x0, y0), b = texel(x0 + 1, y0), c = texel(x0, y0 + 1), d = texel(x0 + 1, y0 + 1);
+                const auto mix = [&](int (*channel)(QRgb)) {
+                    const qreal top = channel(a) * (1 - fx) + channel(b) * fx;
+                    const qreal bottom = channel(c) * (1 - fx) + channel(d) * fx;
+                    return qBound(0, int(std::lround(top * (1 - fy) + bottom * fy)), 255);
+                };
+                line[x] = qRgb(mix(qRed), mix(qGreen), mix(qBlue));
+            }
+        }
+        return out;
+    }
+
     QPdfDocument *documentAt(const QUrl &url)
     {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
@@ -307,7 +358,9 @@ private:
     // compared frame after frame.
     QString m_referenceKey;
     QImage m_exact;
-    QImage m_preview;
+    QImage m_small;
+    QString m_previewKey;
+    QList<Grey> m_previews;
 };
 
 void registerPagePicture()
