@@ -248,10 +248,12 @@ TestCase {
         // the pixel grid again, its tiles and its image alike.
         v.contentY += data.fromFoot ? -0.37 : 0.37
         let moved = null
-        tryVerify(() => {
+        const movedBy = Date.now() + 20000
+        do {
+            wait(20)
             moved = PagePicture.compare(paper.pageImage, v, url, data.page, paper.color)
-            return moved.error === undefined && moved.exact === moved.blocks
-        }, 20000, "moved by a fraction: " + (moved ? describe(moved) : "none"))
+        } while ((moved.error !== undefined || moved.exact !== moved.blocks) && Date.now() < movedBy)
+        verify(moved.error === undefined && moved.exact === moved.blocks, "moved by a fraction: " + describe(moved))
 
         for (let i = 0; i < frames.length; ++i) {
             const frame = frames[i]
