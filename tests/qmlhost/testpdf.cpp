@@ -52,6 +52,54 @@ QUrl TestPdf::write(const QString &path, const QVariantList &pageSizes)
     return QUrl::fromLocalFile(path);
 }
 
+QUrl TestPdf::writeTimetable(const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return {};
+    static const char *const names[] = {"Aurelia Quartet", "The Lindqvist Trio", "Marrow & Vane", "Ostinato",
+                                        "Kestrel Brass Band", "Nine Lanterns", "Hollow Pines", "Sabine Okafor",
+                                        "Duo Ferreira", "Cinder Choir", "Tomas Halvorsen", "Glass Harbour"};
+    QFont heading(QStringLiteral("DejaVu Sans Condensed"));
+    heading.setPixelSize(11);
+    heading.setBold(true);
+    QFont small(QStringLiteral("DejaVu Sans Condensed"));
+    small.setPixelSize(7);
+    const QSizeF page = writer.pageLayout().fullRect(QPageLayout::Point).size();
+    const qreal margin = 28;
+    const qreal columnWidth = (page.width() - 2 * margin) / 4;
+    const qreal rowHeight = 9.5;
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        if (sheet > 0)
+            writer.newPage();
+        painter.setFont(heading);
+        painter.drawText(QPointF(margin, margin), QStringLiteral("Day %1 \u2014 stages and times").arg(sheet + 1));
+        painter.setFont(small);
+        int n = sheet * 7;
+        for (int column = 0; column < 4; ++column) {
+            const qreal x = margin + column * columnWidth;
+            painter.drawText(QPointF(x, margin + 16), QStringLiteral("Stage %1").arg(QChar(u'A' + column)));
+            int minutes = 10 * 60 + column * 5;
+            for (qreal y = margin + 28; y < page.height() - margin; y += rowHeight, ++n) {
+                const int end = minutes + 35 + (n % 4) * 5;
+                painter.drawText(QPointF(x, y), QString::fromLatin1(names[n % 12]));
+                painter.drawText(QPointF(x + columnWidth * 0.58, y),
+                                 QStringLiteral("%1:%2\u2013%3:%4")
+                                     .arg(minutes / 60 % 24, 2, 10, QLatin1Char('0'))
+                                     .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+                                     .arg(end / 60 % 24, 2, 10, QLatin1Char('0'))
+                                     .arg(end % 60, 2, 10, QLatin1Char('0')));
+                minutes = end + 10;
+            }
+        }
+    }
+    painter.end();
+    return QUrl::fromLocalFile(path);
+}
+
 QString TestPdf::temporaryPath(const QString &name) const
 {
     return m_folder.isValid() ? m_folder.filePath(name) : QString();

@@ -18,6 +18,12 @@ public:
     // an empty URL when the file cannot be written.
     Q_INVOKABLE QUrl write(const QString &path, const QVariantList &pageSizes);
 
+    // A festival's timetable on two A4 pages: on each, four columns of rows
+    // of names and times, small, in a condensed face, from the top margin
+    // to the foot. Answers the file's URL, or an empty URL when the file
+    // cannot be written.
+    Q_INVOKABLE QUrl writeTimetable(const QString &path);
+
     // A path for `name` in a folder of this run's own, removed when the
     // runner ends: where a test writes its documents, or names one that is
     // not there.

@@ -170,6 +170,7 @@ AsyncPdfPageImage::AsyncPdfPageImage(QQuickItem *parent)
 {
     connect(this, &AsyncPdfPageImage::pageIndexChanged, this, &AsyncPdfPageImage::load);
     followAncestorOpacity();
+    followWindowFrames();
 }
 
 void AsyncPdfPageImage::followAncestorOpacity()
@@ -325,6 +326,8 @@ void AsyncPdfPageImage::itemChange(ItemChange change, const ItemChangeData &valu
         update();
     if (change == ItemParentHasChanged || change == ItemSceneChange)
         followAncestorOpacity();
+    if (change == ItemSceneChange)
+        followWindowFrames();
 }
 
 void AsyncPdfPageImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -343,7 +346,7 @@ void AsyncPdfPageImage::updatePolish()
         load();
 }
 
-QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node) const
+QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node)
 {
     // The page's image is the item's size rounded to whole pixels (or
     // smaller, capped), so fitted into the item it is scaled by a fraction
@@ -352,13 +355,15 @@ QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node) const
     // seven times less work in a frame that scrolls it). An image within a
     // device pixel of the item's size is drawn at its own size instead, the
     // rest of a pixel left over or cut off at the page's far edges.
+    m_snappedFrom.reset();
     auto *image = dynamic_cast<QSGInternalImageNode *>(node);
     if (!image || !window())
         return node;
-    const QQuickPixmap &pix = imagePrivate(const_cast<AsyncPdfPageImage *>(this))->pix;
+    const QQuickPixmap &pix = imagePrivate(this)->pix;
     const QSize pixels(pix.width(), pix.height());
     const qreal ratio = window()->effectiveDevicePixelRatio();
     QRectF own = ownPixelsRect(size(), pixels, ratio);
+    qreal drawnRatio = ratio;
     const QSGRendererInterface *renderer = window()->rendererInterface();
     if (own.isNull() && ratio > 1 && renderer && renderer->graphicsApi() == QSGRendererInterface::Software) {
         // At a device-pixel ratio above 1 the page's image has the item's
@@ -370,9 +375,24 @@ QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node) const
         // ratio 1 shows it, in a plain scaled copy. A graphics card filters
         // at no cost and keeps the smoother picture.
         own = ownPixelsRect(size(), pixels, 1);
+        drawnRatio = 1;
     }
     if (own.isNull())
         return node;
+    // The page lies where the layout put it, most often between device
+    // pixels (a page centred in its row, rows of fractional heights, a
+    // scroll by a fraction): drawn there, each pixel of the picture would
+    // be shared between two screen pixels, the page drawn twice over a
+    // pixel apart. It is drawn on the nearest whole pixel instead, as its
+    // tiles are, and kept there as the page moves (keepOnPixelGrid). Under
+    // a pinch's scale no grid lines up with the picture's pixels anyway.
+    const QPointF p0 = mapToScene(QPointF(0, 0));
+    const QPointF p1 = mapToScene(QPointF(1, 1));
+    if (qFuzzyCompare(p1.x() - p0.x(), 1.0) && qFuzzyCompare(p1.y() - p0.y(), 1.0)) {
+        m_snappedFrom = devicePixelSnap(p0, drawnRatio);
+        m_snapRatio = drawnRatio;
+        own.translate(*m_snappedFrom);
+    }
     // A copy at its own size has nothing to filter; asked to filter anyway,
     // the software renderer leaves its plain copy for one that goes a row
     // at a time, split over threads.
@@ -381,6 +401,32 @@ QSGNode *AsyncPdfPageImage::drawnOnePixelToOne(QSGNode *node) const
     image->setInnerTargetRect(own);
     image->update();
     return node;
+}
+
+QPointF AsyncPdfPageImage::devicePixelSnap(const QPointF &scenePosition, qreal ratio)
+{
+    if (ratio <= 0)
+        return {};
+    return QPointF((std::round(scenePosition.x() * ratio) - scenePosition.x() * ratio) / ratio,
+                   (std::round(scenePosition.y() * ratio) - scenePosition.y() * ratio) / ratio);
+}
+
+void AsyncPdfPageImage::followWindowFrames()
+{
+    disconnect(m_frameConnection);
+    if (QQuickWindow *w = window())
+        m_frameConnection = connect(w, &QQuickWindow::afterAnimating, this, &AsyncPdfPageImage::keepOnPixelGrid);
+}
+
+void AsyncPdfPageImage::keepOnPixelGrid()
+{
+    // Emitted on the GUI thread before the frame's items are synchronised:
+    // an update asked for here is drawn in this very frame.
+    if (!m_snappedFrom || !isVisible())
+        return;
+    const QPointF snap = devicePixelSnap(mapToScene(QPointF(0, 0)), m_snapRatio);
+    if (std::abs(snap.x() - m_snappedFrom->x()) > 1e-6 || std::abs(snap.y() - m_snappedFrom->y()) > 1e-6)
+        update();
 }
 
 QRectF AsyncPdfPageImage::ownPixelsRect(const QSizeF &itemSize, const QSize &imagePixels, qreal ratio)
@@ -415,6 +461,7 @@ QSGNode *AsyncPdfPageImage::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
         }
         return drawnOnePixelToOne(QQuickImage::updatePaintNode(oldNode, data));
     }
+    m_snappedFrom.reset();
     if (m_pageIndex < 0 || m_pooled || !canBeSeen() || !window()) {
         pace->leave(this);
         m_showsSpinner = false;

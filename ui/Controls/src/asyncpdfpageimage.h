@@ -10,6 +10,8 @@
 #include <QtQuick/QSGTransformNode>
 #include <QtQuick/private/qquickimage_p.h>
 
+#include <optional>
+
 class QQuickWindow;
 class QSGSimpleTextureNode;
 class QSGTexture;
@@ -141,6 +143,11 @@ public:
     // is within a device pixel of the item's size either way; a null
     // rectangle otherwise (the image is fitted to the item).
     static QRectF ownPixelsRect(const QSizeF &itemSize, const QSize &imagePixels, qreal ratio);
+    // How far the item's top-left at `scenePosition` is moved to lie on a
+    // whole device pixel at that ratio (each coordinate within half a device
+    // pixel): a picture drawn at its own size off the pixel grid is filtered
+    // across neighbouring pixels, every glyph laid twice over a pixel apart.
+    static QPointF devicePixelSnap(const QPointF &scenePosition, qreal ratio);
 
 Q_SIGNALS:
     void requestPage(int pageNumber, QSize imageSize, qlonglong timestamp);
@@ -163,10 +170,20 @@ private:
     void setStatusAnnounced(QQuickImageBase::Status status);
     // Draws the image of the node at its own pixel size where that is
     // within a device pixel of the item's.
-    QSGNode *drawnOnePixelToOne(QSGNode *node) const;
+    QSGNode *drawnOnePixelToOne(QSGNode *node);
     // Whether the item and every ancestor would be seen (none at opacity 0).
     bool canBeSeen() const;
     void followAncestorOpacity();
+    void followWindowFrames();
+    // Once a frame: the picture drawn at its own size is put on the pixel
+    // grid again when a scroll moved the page by a fraction of a pixel.
+    void keepOnPixelGrid();
+    // How far the picture drawn at its own size was moved onto the pixel
+    // grid in the last paint-node update, at which ratio; none while the
+    // picture is fitted to the item instead, or not drawn.
+    std::optional<QPointF> m_snappedFrom;
+    qreal m_snapRatio = 1;
+    QMetaObject::Connection m_frameConnection;
 
     qlonglong m_timestamp = 0;
     QSize m_requestedSize;

@@ -317,6 +317,11 @@ void PdfPageTiles::itemChange(ItemChange change, const ItemChangeData &value)
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange || change == ItemVisibleHasChanged || change == ItemDevicePixelRatioHasChanged)
         polish();
+    if (change == ItemSceneChange) {
+        disconnect(m_frameConnection);
+        if (value.window)
+            m_frameConnection = connect(value.window, &QQuickWindow::afterAnimating, this, &PdfPageTiles::keepOnPixelGrid);
+    }
 }
 
 void PdfPageTiles::cancelPendingTiles(const TileSet &set)
@@ -462,6 +467,31 @@ void PdfPageTiles::updatePolish()
         m_previousTiles.reset();
 }
 
+QPointF PdfPageTiles::pixelGridOffset(qreal dpr) const
+{
+    // Tiles are drawn on whole device pixels: between them, each pixel of
+    // a tile would be shared between two on screen. Under a pinch's scale
+    // no grid lines up with them anyway.
+    const QPointF p0 = mapToScene(QPointF(0, 0));
+    const QPointF p1 = mapToScene(QPointF(1, 1));
+    if (!qFuzzyCompare(p1.x() - p0.x(), 1.0) || !qFuzzyCompare(p1.y() - p0.y(), 1.0))
+        return {};
+    return QPointF((std::round(p0.x() * dpr) - p0.x() * dpr) / dpr, (std::round(p0.y() * dpr) - p0.y() * dpr) / dpr);
+}
+
+void PdfPageTiles::keepOnPixelGrid()
+{
+    // Before the frame's items are synchronised: the tiles of a page that
+    // moved by a fraction of a pixel (its row laid out anew, the view
+    // scrolled) are put back on the grid in this very frame.
+    QQuickWindow *win = window();
+    if (!win || (m_currentTiles.tiles.isEmpty() && m_previousTiles.tiles.isEmpty()))
+        return;
+    const QPointF offset = pixelGridOffset(win->effectiveDevicePixelRatio());
+    if (std::abs(offset.x() - m_drawnOffset.x()) > 1e-6 || std::abs(offset.y() - m_drawnOffset.y()) > 1e-6)
+        update();
+}
+
 QVector4D PdfPageTiles::readingFilterVector(const QVariantMap &filter)
 {
     const auto value = [&filter](const char *key, float fallback) {
@@ -486,13 +516,8 @@ QSGNode *PdfPageTiles::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     const qreal dpr = win->effectiveDevicePixelRatio();
     const QSize currentPixelSize = (size() * dpr).toSize();
 
-    QPointF pixelOffset;
-    const QPointF p0 = mapToScene(QPointF(0, 0));
-    const QPointF p1 = mapToScene(QPointF(1, 1));
-    if (qFuzzyCompare(p1.x() - p0.x(), 1.0) && qFuzzyCompare(p1.y() - p0.y(), 1.0)) {
-        pixelOffset = QPointF((std::round(p0.x() * dpr) - p0.x() * dpr) / dpr,
-                              (std::round(p0.y() * dpr) - p0.y() * dpr) / dpr);
-    }
+    const QPointF pixelOffset = pixelGridOffset(dpr);
+    m_drawnOffset = pixelOffset;
     const QVector4D filterVector = readingFilterVector(m_filter);
 
     while (QSGNode *child = root->firstChild())

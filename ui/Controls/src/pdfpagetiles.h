@@ -126,6 +126,9 @@ private:
     void changePixelSize(const QSize &pixelSize);
     void cancelPendingTiles(const TileSet &set);
     static bool isComplete(const TileSet &set, const QRect &range);
+    // How far the item's top-left is from the nearest device pixel.
+    QPointF pixelGridOffset(qreal dpr) const;
+    void keepOnPixelGrid();
 
     int m_pageIndex = -1;
     QPointer<QQuickItem> m_viewport;
@@ -144,6 +147,10 @@ private:
     TileSet m_previousTiles;
     QRect m_visibleTiles;
     QList<QMetaObject::Connection> m_viewportConnections;
+    // The offset the tiles were last drawn with, and the window's frames
+    // it is checked against.
+    QPointF m_drawnOffset;
+    QMetaObject::Connection m_frameConnection;
 
     static qint64 s_lastTileId;
 };
