@@ -546,6 +546,13 @@ bool waitForChange(WId window, const QImage &before, double share, int timeoutMs
 
 namespace {
 
+// The text of a property read by org.freedesktop.DBus.Properties.Get (a
+// variant in the reply), trimmed.
+QString propertyText(const QDBusMessage &reply)
+{
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toString().trimmed();
+}
+
 // An object of the accessibility tree: the bus name of the program that
 // holds it and its path there.
 struct Accessible
@@ -663,13 +670,7 @@ public:
                     continue;
                 item.focused = state & stateFocused;
                 answers.name.waitForFinished();
-                item.name = answers.name.reply()
-                                .arguments()
-                                .value(0)
-                                .value<QDBusVariant>()
-                                .variant()
-                                .toString()
-                                .trimmed();
+                item.name = propertyText(answers.name.reply());
                 answers.role.waitForFinished();
                 const QString role = answers.role.reply().arguments().value(0).toString();
                 item.role = role;
@@ -879,13 +880,7 @@ public slots:
                                                                  QStringLiteral("GetRoleName"));
         ShownItem item;
         item.focused = true;
-        item.name = bus->call(name, QDBus::Block, AccessibilityBus::callTimeoutMs)
-                        .arguments()
-                        .value(0)
-                        .value<QDBusVariant>()
-                        .variant()
-                        .toString()
-                        .trimmed();
+        item.name = propertyText(bus->call(name, QDBus::Block, AccessibilityBus::callTimeoutMs));
         item.role = bus->call(role, QDBus::Block, AccessibilityBus::callTimeoutMs).arguments().value(0).toString();
         focuses.append(item);
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Controls
 import EpubReader
 
 // What a screen reader is told of the reader page: the page is named after

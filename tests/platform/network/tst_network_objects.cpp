@@ -112,9 +112,14 @@ void TestNetworkObjects::uploadNamesTheBookByItsToken()
 void TestNetworkObjects::uploadDuplicate()
 {
     UploadFixture f;
-    f.fake().setCollection(QStringLiteral("books"), { QJsonObject{ { "id", 70 }, { "title", "Dup" } } });
+    // The account holds this very file (the same title, kind and size),
+    // added from another computer.
+    f.fake().setCollection(QStringLiteral("books"), { QJsonObject{ { "id", 70 }, { "title", "Dup" }, { "format", "pdf" },
+                                                                   { "download_size", 4 } } });
     QSignalSpy uploaded(f.uploads, SIGNAL(uploaded(int,QVariant,bool,QVariant)));
-    f.invoke(f.uploads, QStringLiteral("upload"), { 6, QJsonObject{ { "title", "Dup" }, { "path", f.bookFile("d.pdf", "%PDF") } } });
+    f.invoke(f.uploads, QStringLiteral("upload"),
+             { 6, QJsonObject{ { "title", "Dup" }, { "format", "pdf" }, { "download_size", 4 },
+                               { "path", f.bookFile("d.pdf", "%PDF") } } });
     QVERIFY(uploaded.wait(3000));
     QCOMPARE(uploaded.first().at(2).toBool(), true);
     QCOMPARE(toJson(uploaded.first().at(1)).toObject().value("id").toInt(), 70);

@@ -23,7 +23,7 @@ Item {
 
     readonly property var tableView: pageText.holder.tableView
     readonly property int pageIndex: pageText.sheet.pageIndex
-    readonly property bool wanted: ScreenReaderPresence.active && pageIndex >= 0 && !pageText.image.pooled
+    readonly property bool wanted: AssistiveTechnology.active && pageIndex >= 0 && !pageText.image.pooled
                                    && tableView !== null
     // The page's lines ({text, rect} in page points), for `linesPage`.
     property var lines: []

@@ -592,6 +592,9 @@ TestCase {
     function test_emptyTabsSayWhy(data) {
         // The service's voices, none of them left by the picker's filter.
         noRemoteVoices.setVoices(data.others ? [{ "identifier": "de.1", "lang": "de", "name": "Lena" }] : [])
+        // The voice list asked for as the engines were registered may still
+        // be on its way on a busy machine; the Local tab tells that apart.
+        tryVerify(() => !LocalTtsModelsController.voiceListFetching, 30000, "the voice list is in")
         const picker = createTemporaryObject(emptyPickerComponent, testCase,
                                              { guest: data.guest, remoteVoicesFailed: data.failed,
                                                remoteVoicesReceived: data.received })
@@ -670,6 +673,7 @@ TestCase {
         LocalTtsModelsController.removeProviderLocalFiles("supertonic")
         const model = LocalTtsModelsController.metaDataModel
         tryVerify(() => providerIndex() !== null && model.rowCount(providerIndex()) === 0, 5000, "no voices listed")
+        tryVerify(() => !LocalTtsModelsController.voiceListFetching, 30000, "the voice list is in")
         const picker = createTemporaryObject(bookPickerComponent, testCase)
         picker.open()
         tryVerify(() => picker.isOpened, 3000)

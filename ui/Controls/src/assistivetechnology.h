@@ -8,8 +8,9 @@
 // program now: Qt's accessibility is active, as the desktop's accessibility
 // bus says, and follows it when it changes. The web engine builds a page's
 // accessibility tree exactly then (see letAssistiveTechnologyReadPages), and
-// the reader tells its page only then what is not shown, so that nothing of
-// the book's pages changes for anyone else.
+// the EPUB reader tells its page only then what is not shown, and the PDF
+// pages build what a screen reader reads of their text only then, so that
+// nothing of the books' pages changes or costs anything for anyone else.
 class AssistiveTechnology : public QObject, public QAccessible::ActivationObserver
 {
     Q_OBJECT
