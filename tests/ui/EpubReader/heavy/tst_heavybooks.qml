@@ -45,6 +45,24 @@ TestCase {
     }
 
     property var view: null
+    // A line for each run apart, told again once every test has run: a
+    // suite's log keeps the end of a long test's output, where the middle,
+    // which says what a failed row saw, may be cut.
+    property var runsApart: []
+    function runApart(name, row) {
+        const run = testTools.runApartWatched(name, row, 180000, 2560)
+        const told = /FAIL!|Loc:|plain book beside|books closed/
+        const seen = run.output.split("\n").filter(line => told.test(line)).map(line => line.substring(0, 240))
+        runsApart.push(name + ": " + JSON.stringify({ finished: run.finished, code: run.exitCode,
+                                                       peak: Math.round(run.peakMb), own: Math.round(run.ownPeakMb),
+                                                       ms: run.ms })
+                       + (seen.length > 0 ? "\n    " + seen.slice(0, 3).join("\n    ") : ""))
+        return run
+    }
+    function cleanupTestCase() {
+        if (testTools.apart() === "" && runsApart.length > 0)
+            console.log("runs apart, in order:\n" + runsApart.join("\n"))
+    }
     readonly property string notice: "This chapter is too large to show."
     readonly property string plainText: "The rest of the book."
 
@@ -280,7 +298,7 @@ TestCase {
         verify(made.book !== "", "book written")
         // Past 2.5 GB the run is ended: it has failed, and the machine is
         // not taken to the gigabytes these books once cost.
-        const run = testTools.runApartWatched("HeavyBooks::test_z_heavy_apart", JSON.stringify(made), 180000, 2560)
+        const run = runApart("HeavyBooks::test_z_heavy_apart", JSON.stringify(made))
         const said = function (key) {
             const found = new RegExp("heavy " + key + ": (.*)$", "m").exec(run.output)
             return found ? found[1] : ""
@@ -361,7 +379,7 @@ TestCase {
             const kind = i % 2 === 0 ? "backdrop" : "blend"
             books.push(writeBook(kind + "-" + i + ".epub", [plainChapter, layeredBoxes(kind, 1000)], {}))
         }
-        const run = testTools.runApartWatched("HeavyBooks::test_z_layered_apart", JSON.stringify(books), 180000, 2560)
+        const run = runApart("HeavyBooks::test_z_layered_apart", JSON.stringify(books))
         const lines = run.output.split("\n").filter(line => /layered book|refused for the layers|FAIL!|Loc:/.test(line))
         console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, of the program alone:",
                     Math.round(run.ownPeakMb), "MB, in", run.ms, "ms\n" + lines.join("\n"))
@@ -457,8 +475,7 @@ TestCase {
         const book = writeBook(data.row + ".epub", [plainChapter, surfaceChapter(data.row, 1000)], {})
         verify(book !== "", "book written")
         // Past 2.5 GB the run is ended: these books once took it to 2.9.
-        const run = testTools.runApartWatched("HeavyBooks::test_z_surface_apart", JSON.stringify({ book: book }),
-                                              180000, 2560)
+        const run = runApart("HeavyBooks::test_z_surface_apart", JSON.stringify({ book: book }))
         const lines = run.output.split("\n").filter(line => /surface book|renderwatch|FAIL!|Loc:/.test(line))
         console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, of the program alone:",
                     Math.round(run.ownPeakMb), "MB, in", run.ms, "ms\n" + lines.join("\n"))
@@ -519,7 +536,7 @@ TestCase {
             next: writeBook("plain-after.epub", [{ file: "next.xhtml", content: xhtml("", "<p>" + closingText + "</p>") }],
                             {})
         }
-        const run = testTools.runApartWatched("HeavyBooks::test_z_plain_apart", JSON.stringify(books), 180000, 2560)
+        const run = runApart("HeavyBooks::test_z_plain_apart", JSON.stringify(books))
         const lines = run.output.split("\n").filter(line => /plain book|past its bound|FAIL!|Loc:/.test(line))
         console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, of the program alone:",
                     Math.round(run.ownPeakMb), "MB, in", run.ms, "ms\n" + lines.join("\n"))
@@ -657,7 +674,7 @@ TestCase {
         const made = blameBook(data.row)
         verify(made.book !== "", "book written")
         made.row = data.row
-        const run = testTools.runApartWatched("HeavyBooks::test_z_blame_apart", JSON.stringify(made), 180000, 2560)
+        const run = runApart("HeavyBooks::test_z_blame_apart", JSON.stringify(made))
         const lines = run.output.split("\n")
         console.log("peak of the program and its web processes:", Math.round(run.peakMb), "MB, in", run.ms, "ms;\n"
                     + lines.filter(line => /blame |past its bound|too large to show|alone/.test(line)).join("\n"))
