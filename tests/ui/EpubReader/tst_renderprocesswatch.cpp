@@ -16,10 +16,13 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
+#include <pthread.h>
 #include <sys/types.h>
 
 class TestRenderProcessWatch : public QObject
@@ -83,6 +86,31 @@ public:
 
 private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
+};
+
+// The engine's display compositor thread of this program drawing without
+// a pause, as it does for a page of filtered boxes: a thread under its name
+// that keeps a processor busy until the holder goes.
+class BusyCompositor
+{
+public:
+    BusyCompositor()
+        : m_thread([this] {
+              pthread_setname_np(pthread_self(), "VizCompositorTh");
+              while (!m_stop.load(std::memory_order_relaxed)) {
+              }
+          })
+    {
+    }
+    ~BusyCompositor()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 // A watch over a stand-in renderer as the view sets one up: shown, and
@@ -281,6 +309,10 @@ void TestRenderProcessWatch::thisProgramsGrowthChargedToItsPage_data()
     QTest::addColumn<QString>("row");
     QTest::newRow("a page loading alone is charged") << QStringLiteral("alone");
     QTest::newRow("a plain page resting beside one loading") << QStringLiteral("beside");
+    // The compositor draws for every page on the screen, the resting one
+    // too; what it took on while the other loaded is the other's.
+    QTest::newRow("a plain page resting beside one loading while the compositor draws")
+        << QStringLiteral("beside drawn");
     QTest::newRow("a plain page resting while the program grows") << QStringLiteral("resting");
     QTest::newRow("a plain page loading right after another was ended") << QStringLiteral("after");
 }
@@ -299,10 +331,13 @@ void TestRenderProcessWatch::thisProgramsGrowthChargedToItsPage()
         QTRY_COMPARE_WITH_TIMEOUT(heavy.endedFor, QStringLiteral("memory"), 10000);
         return;
     }
-    if (row == QLatin1String("beside")) {
+    if (row.startsWith(QLatin1String("beside"))) {
         WatchedPage plain;
         QVERIFY(plain.start(false));
         plain.rest();
+        std::unique_ptr<BusyCompositor> compositor;
+        if (row.endsWith(QLatin1String("drawn")))
+            compositor = std::make_unique<BusyCompositor>();
         WatchedPage heavy;
         QVERIFY(heavy.start(true));
         growth.grow(past);

@@ -311,16 +311,30 @@ private:
             return;
         }
         // This program's growth, to the pages in play, by their renderers' work.
+        // A page that rests while the compositor is busy shares it only by
+        // what its renderer did: the compositor draws for every page on the
+        // screen, and a resting page whose renderer did nothing did not make
+        // it grow while another was being read in. Only when no page on the
+        // screen is in play or working is the growth the resting pages'
+        // alike (a page that made surfaces and settled).
+        const auto weight = [drawing](const Page &page, bool alike) -> qint64 {
+            if (!page.visible)
+                return 0;
+            if (page.inPlay)
+                return 1 + page.recentTicks;
+            return drawing ? (alike ? 1 : page.recentTicks) : 0;
+        };
         qint64 weights = 0;
-        for (const Page &page : std::as_const(m_pages)) {
-            if (page.visible && (page.inPlay || drawing))
-                weights += 1 + page.recentTicks;
+        for (const Page &page : std::as_const(m_pages))
+            weights += weight(page, false);
+        const bool alike = weights == 0;
+        if (alike) {
+            for (const Page &page : std::as_const(m_pages))
+                weights += weight(page, true);
         }
         if (weights > 0) {
-            for (Page &page : m_pages) {
-                if (page.visible && (page.inPlay || drawing))
-                    page.ownPages += growth * (1 + page.recentTicks) / weights;
-            }
+            for (Page &page : m_pages)
+                page.ownPages += growth * weight(page, alike) / weights;
         }
         for (Page &page : m_pages)
             page.recentTicks = 0;

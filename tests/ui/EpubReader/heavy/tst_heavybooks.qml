@@ -573,16 +573,27 @@ TestCase {
         const books = JSON.parse(testTools.apartRow())
         open(books.plain, 0)
         const plainEnds = []
-        child("renderProcessWatch").ended.connect(function (pid, reason) { plainEnds.push(reason) })
+        const plainWatch = child("renderProcessWatch")
+        plainWatch.ended.connect(function (pid, reason) { plainEnds.push(reason) })
+        // What the plain page is counted as holding, its renderer and its
+        // share of this program's growth, at most while the other is read.
+        let plainMostMb = 0
+        plainWatch.sampled.connect(function () {
+            plainMostMb = Math.max(plainMostMb, plainWatch.residentBytes / 1048576)
+        })
         waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain book shown")
         // The plain book rests, past the while after it was shown.
         wait(4000) // past the watch's close look after a change (3 s)
         const before = testTools.ownResidentMb()
         const heavy = openBeside(books.heavy, 702)
         tryVerify(() => heavy.ends.length > 0, 90000, "the watch ended the book of boxes beside the plain one")
-        console.log("plain book beside: the book of boxes ended for " + heavy.ends.join(", "))
+        console.log("plain book beside: the book of boxes ended for " + heavy.ends.join(", ")
+                    + "; the plain page counted at most " + Math.round(plainMostMb) + " MB")
         wait(3000)
         compare(plainEnds.join(", "), "", "the plain book beside was ended")
+        // Its own renderer and little more: near the bound, a busier
+        // machine would end it.
+        verify(plainMostMb < 256, "the plain page was counted " + Math.round(plainMostMb) + " MB")
         verify(!controller().epubDataModel.shownAsTooLarge(0), "the plain book's chapter is refused")
         verify(waitForText(0, text => text !== "", 60000, "the plain book still shown").indexOf(plainText) !== -1,
                "the plain book reads on")
