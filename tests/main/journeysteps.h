@@ -132,6 +132,20 @@ inline QByteArray pngBytes(const QImage &image)
     return bytes;
 }
 
+// Clicks the shown item of that accessible name (a button, a tab, a menu
+// entry) in its middle, once it is shown; fails the running test, naming
+// it, when it does not show within ten seconds.
+inline void clickItem(ProgramDriver::Session &session, WId window, const QString &name)
+{
+    std::optional<ProgramDriver::FocusedItem> place;
+    QTRY_VERIFY2_WITH_TIMEOUT((place = ProgramDriver::shownItemPlace(session, name)).has_value(),
+                              qPrintable(QStringLiteral("\"%1\" is shown").arg(name)), 10000);
+    ProgramDriver::click(window, place->place.center());
+}
+
+// An EPUB's search hit gone to is marked in this colour on the white paper.
+inline const QColor searchMark = QColor(191, 215, 255);
+
 // Keeps a picture of the window in the artefacts and answers it.
 inline QImage keepPicture(const QString &name, WId window = 0)
 {

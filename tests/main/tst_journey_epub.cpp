@@ -27,9 +27,6 @@ bool sameAs(const QImage &now, const QImage &before)
     return ProgramDriver::sameAs(now, before, pageArea(now));
 }
 
-// The search hit gone to is marked in this colour on the white paper.
-const QColor searchMark(191, 215, 255);
-
 // The colour of the page's paper: the commonest colour of a strip of the
 // page's margin below the header.
 QRgb paperColour(const QImage &window)
@@ -243,7 +240,7 @@ private slots:
         pointerAway();
         compareWithReference(app, seen, QStringLiteral("journey-epub-search-hit"));
         const QImage hit = grab(window);
-        QVERIFY2(findColour(hit, searchMark, pageArea(hit), 4).count > 300, "the hit is marked");
+        QVERIFY2(findColour(hit, JourneySteps::searchMark, pageArea(hit), 4).count > 300, "the hit is marked");
     }
 
     // The big "A" of the settings sheet makes the text larger: the page
@@ -271,7 +268,7 @@ private slots:
         compareWithReference(app, seen, QStringLiteral("journey-epub-larger-text"));
         const QImage grown = grab(window);
         QVERIFY2(!sameAs(grown, before), "the page is not as it was");
-        QVERIFY2(findColour(grown, searchMark, pageArea(grown), 4).count > 300, "the hit is on the page shown");
+        QVERIFY2(findColour(grown, JourneySteps::searchMark, pageArea(grown), 4).count > 300, "the hit is on the page shown");
 
         click(window, Points::readerSettings(size));
         settle(window, 1000);

@@ -67,14 +67,6 @@ bool showsOffline(const Session &session)
     return shownTexts(session).contains(QStringLiteral("Offline"));
 }
 
-// Clicks the shown item of that accessible name in the middle.
-void clickItem(Session &session, WId window, const QString &name)
-{
-    std::optional<FocusedItem> place;
-    QTRY_VERIFY_WITH_TIMEOUT((place = shownItemPlace(session, name)).has_value(), 10000);
-    click(window, place->place.center());
-}
-
 } // namespace
 
 // A signed-in account's next start: the program asks the service for the
