@@ -356,9 +356,8 @@ private slots:
     {
         const int sent = fake().requestCount("POST", QStringLiteral("highlights"));
         // The menu asks the service for the account's colours afresh as it
-        // opens; their answer is held until it has closed. (Taken while it
-        // is open, the colours are put in again under the menu's swatches,
-        // which then read a row that is not there yet: a TypeError.)
+        // opens; their answer is held until it has closed, so that the
+        // swatches the pointer aims at stay where they were drawn.
         fake().hold("GET", QStringLiteral("highlight-colors"));
         JourneySteps::markTheSentenceGreen(app, seen, window, size);
         fake().release();

@@ -238,11 +238,18 @@ Menu {
                         // The colour's plain name, as a person says it; a
                         // later swatch of a name already given in the row
                         // is told apart by its count ("Yellow 2").
+                        // The colours may be put in again while the menu
+                        // is open (the service's answer): a swatch on its way
+                        // out has no row, and the rows before it may not be
+                        // filled yet.
                         readonly property string colorName: {
+                            if (!cell.model || cell.model.color === undefined)
+                                return ""
                             const name = Utils.colorName(cell.model.color)
                             let same = 0
                             for (let row = 0; row < cell.index && row < miniColorsModel.count; ++row) {
-                                if (Utils.colorName(miniColorsModel.get(row, "color")) === name)
+                                const before = miniColorsModel.get(row, "color")
+                                if (before !== undefined && Utils.colorName(before) === name)
                                     ++same
                             }
                             return same > 0 ? qsTr("%1 %2").arg(name).arg(same + 1) : name

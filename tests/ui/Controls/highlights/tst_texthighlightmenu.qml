@@ -96,6 +96,23 @@ TestCase {
         tryVerify(() => dot.ToolTip.visible && dot.ToolTip.text === data.names[0], 2000)
     }
 
+    // The account's colours arrive while the menu is open and are put in
+    // again: the dots are named anew, with nothing read of a row that is
+    // not there.
+    function test_coloursPutInAgainWhileOpen() {
+        fill([{ color: "#fed000", timestamp: 1 }, { color: "#79cf76", timestamp: 2 }])
+        const menu = open()
+        tryVerify(() => shownSwatches(menu).length === 2)
+        failOnWarning(/TypeError|ReferenceError|incompatible|Could not convert/)
+        fill([{ color: "#ff4954", timestamp: 3 }, { color: "#ffeb3b", timestamp: 4 },
+              { color: "#fed000", timestamp: 5 }, { color: "#2196f3", timestamp: 6 }])
+        tryVerify(() => shownSwatches(menu).length === 4)
+        wait(50)
+        const names = shownSwatches(menu).map(color => findChild(menu.contentItem, "highlightMenuColor:" + color)
+                                                       .Accessible.name)
+        compare(names.slice().sort(), ["Blue", "Red", "Yellow", "Yellow 2"])
+    }
+
     // Every icon of the menu names itself in a tooltip.
     function test_iconsNamed() {
         fill([{ color: "#0000ff", timestamp: 1 }, { color: "#ff0000", timestamp: 2 },
