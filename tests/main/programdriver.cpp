@@ -1590,11 +1590,11 @@ QPoint pdfSettingsAuto(QSize window)
 }
 
 namespace {
-// BookReader.qml's footer: the pagination column starts right of the
-// read-aloud and options buttons (measured on the drawn footer: 120 in)
-// and ends 57 short of the window's right edge; the slider's handle (16)
-// stays within the track, whose middle line lies 44 above the window's
-// bottom; the history labels' line 25 above it.
+// The reader page's footer (bookreader/ReaderFooter.qml): the pagination
+// column starts right of the read-aloud and options buttons (measured on
+// the drawn footer: 120 in) and ends 57 short of the window's right edge;
+// the slider's handle (16) stays within the track, whose middle line lies
+// 44 above the window's bottom; the history labels' line 25 above it.
 constexpr int paginationLeft = 120;
 constexpr int paginationRightInset = 57;
 constexpr int sliderHandle = 16;
@@ -1642,7 +1642,8 @@ QPoint readerVerticalScrolling(QSize window)
 QPoint readerHighlights(QSize window)
 {
     // The settings button's left neighbour, Theme.spacing.l and a
-    // Theme.size.toolButton further left (BookReader.qml's rightGroup).
+    // Theme.size.toolButton further left (the rightGroup of the reader's
+    // header, bookreader/ReaderHeader.qml).
     return readerSettings(window) - QPoint(24 + 32, 0);
 }
 
