@@ -1,0 +1,242 @@
+import QtQuick
+
+import "../ReadingMath.js" as ReadingMath
+
+// The chapters loaded in the page and the places brought into view: the
+// record of loaded chapters (those on screen, whether all are ready, the
+// record told again), a place in a chapter scrolled to (by its CFI, its
+// fragment, its offset or its share of the book; a chapter not loaded is
+// asked for, and a reading turn between fixed spreads reported as such),
+// turns and slides of pages, the page dragged by a swipe, key steps over
+// fixed pages, chapters let go, and the navigation labels of a chapter.
+//
+// Interface: the controller's functions of the same names, which forward
+// here; `unloadAllChaptersAndLoadNeededRequested(...)`,
+// `readingTurnRequested(...)` and `chaptersRemoved()`, which the controller
+// passes on as its own.
+QtObject {
+    id: chapters
+
+    // The controller this part works for: its layout, its record of the
+    // loaded chapters (`loadedChaptersMetaInfo`), `scrollingInProgress`,
+    // and the queue of the page's scripts.
+    required property var controller
+    // The helpers the controller's parts share (scriptCall, entryFor, ...).
+    required property var helpers
+
+    // The page dragged by a swipe: the latest offset asked for, and whether
+    // one is on its way to the page.
+    property real dragDx: NaN
+    property bool dragSending: false
+
+    signal unloadAllChaptersAndLoadNeededRequested(int chapterIndex, real positionInBook, string cfi,
+                                                   string fragmentId, int startOffset)
+    signal readingTurnRequested(int chapterIndex, real positionInBook, string cfi, string fragmentId,
+                                int startOffset)
+    signal chaptersRemoved()
+
+    function onscreenChaptersMetaInfo(entries) {
+        const list = entries === undefined ? controller.loadedChaptersMetaInfo : entries
+        if (!controller.isFixedLayoutPaginatedMode)
+            return list
+        return list.filter(entry => entry.isOffscreen !== true)
+    }
+
+    function hasNotReadyChapters() {
+        return controller.loadedChaptersMetaInfo.some(entry => !entry.ready)
+    }
+
+    function triggerLoadedChaptersMetaInfoRefresh() {
+        const entries = controller.loadedChaptersMetaInfo
+        controller.loadedChaptersMetaInfo = []
+        controller.loadedChaptersMetaInfo = entries
+    }
+
+    function ensureChapterVisible(chapterIndex, positionInBook, cfi, fragmentId, startOffset, followsReading) {
+        cfi = cfi === undefined || cfi === null ? "" : cfi
+        fragmentId = fragmentId === undefined || fragmentId === null ? "" : fragmentId
+        startOffset = startOffset === undefined ? -1 : startOffset
+        followsReading = !!followsReading
+        if (controller.spreadRowPages && controller.spreadRowPages[chapterIndex] !== undefined
+                && controller.spreadRowPages[chapterIndex] !== chapterIndex) {
+            chapterIndex = controller.spreadRowPages[chapterIndex]
+            positionInBook = -1
+            cfi = ""
+            fragmentId = ""
+            startOffset = -1
+        }
+        if (controller.isFixedLayoutPaginatedMode)
+            ensureChapterVisibleInFixedLayoutPaginatedMode(chapterIndex, positionInBook, cfi, fragmentId,
+                                                           startOffset, followsReading)
+        else
+            ensureChapterVisibleInVerticalScrollingAndReflowablePaginatedMode(chapterIndex, positionInBook, cfi,
+                                                                              fragmentId, startOffset,
+                                                                              followsReading)
+    }
+
+    // The fraction of a chapter's size where a place lies, from the page.
+    function _findRatio(entry, positionInBook, cfi, fragmentId, startOffset, done) {
+        if (cfi !== "") {
+            controller.postJsJob(entry.name, helpers.call("Paperloom.CFI.getPositionForCFI", [cfi]),
+                                 r => done(helpers.number(r)))
+        } else if (fragmentId !== "") {
+            controller.postJsJob("", helpers.call("findPositionOfFragmentId", [entry.name, fragmentId]),
+                                 r => done(helpers.number(r)))
+        } else if (startOffset !== -1) {
+            controller.postJsJob("", helpers.call("findPositionOfOffset", [entry.name, startOffset]),
+                                 r => done(helpers.number(r)))
+        } else {
+            done(positionInBook > 0
+                 ? controller.readingPosition.calculateRatioInChapterFromPositionInBook(
+                       entry.index, positionInBook, helpers.chaptersCount())
+                 : 0)
+        }
+    }
+
+    function ensureChapterVisibleInFixedLayoutPaginatedMode(chapterIndex, positionInBook, cfi, fragmentId,
+                                                            startOffset, followsReading) {
+        const entry = helpers.entryFor(chapterIndex)
+        if (!entry || entry.isOffscreen) {
+            if (followsReading)
+                readingTurnRequested(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
+            else
+                unloadAllChaptersAndLoadNeededRequested(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
+            return
+        }
+        _findRatio(entry, positionInBook, cfi, fragmentId, startOffset, ratio => {
+            calculateAndScrollToPositionInChapter(controller.scrollPositionX, ratio * entry.height, chapterIndex)
+        })
+    }
+
+    function ensureChapterVisibleInVerticalScrollingAndReflowablePaginatedMode(chapterIndex, positionInBook, cfi,
+                                                                               fragmentId, startOffset,
+                                                                               followsReading) {
+        const sizeField = controller.isReflowableLayoutPaginatedMode ? "width" : "height"
+        let chapterStart = 0
+        let target = null
+        const entries = controller.loadedChaptersMetaInfo
+        for (let i = 0; i < entries.length; ++i) {
+            const entry = entries[i]
+            if (!entry.ready) {
+                console.log("Chapter was not loaded yet. Postpone scrolling, chapterIndex:", entry.index)
+                return
+            }
+            if (entry.index < chapterIndex)
+                chapterStart += entry[sizeField] ? entry[sizeField] : 0
+            if (entry.index === chapterIndex) {
+                target = entry
+                break
+            }
+        }
+        if (!target) {
+            unloadAllChaptersAndLoadNeededRequested(chapterIndex, positionInBook, cfi, fragmentId, startOffset)
+            return
+        }
+        const size = target[sizeField] ? target[sizeField] : 0
+        _findRatio(target, positionInBook, cfi, fragmentId, startOffset, ratio => {
+            const along = chapterStart + ratio * size
+            if (controller.isReflowableLayoutPaginatedMode)
+                calculateAndScrollToPositionInChapter(along, controller.scrollPositionY, chapterIndex, followsReading)
+            else
+                calculateAndScrollToPositionInChapter(controller.scrollPositionX, along, chapterIndex, followsReading)
+        })
+    }
+
+    function calculateAndScrollToPositionInChapter(chapterX, chapterY, chapterIndex, followsReading) {
+        chapterX = Math.round(chapterX)
+        chapterY = Math.round(chapterY)
+        if (controller.isReflowableLayoutPaginatedMode) {
+            const x = ReadingMath.pageStart(chapterX, controller.zoomAdjustedWidth)
+            // Only the page shown is not gone to again: two pages may count
+            // as one page of the book (a cover of a few characters and the
+            // page after it), and going from one to the other is a jump.
+            if (x === ReadingMath.pageStart(controller.scrollPositionX, controller.zoomAdjustedWidth))
+                return
+            if (followsReading && controller.slidesPages
+                    && ReadingMath.isOnePageAway(x, controller.scrollPositionX, controller.zoomAdjustedWidth)) {
+                slidePages(x > controller.scrollPositionX ? 1 : -1)
+                return
+            }
+            controller.scrollingInProgress = true
+            controller.postJsJob("", helpers.call("scrollToAnotherPage", [x, true, false]),
+                                 () => { controller.scrollingInProgress = false })
+            return
+        }
+        controller.scrollingInProgress = true
+        controller.postJsJob("", helpers.call("scroll", [chapterX, chapterY]),
+                             () => { controller.scrollingInProgress = false })
+    }
+
+    function calculateAndScrollToNewViewPageInReflowablePaginatedMode(newScrollX) {
+        controller.scrollingInProgress = true
+        controller.postJsJob("", helpers.call("scrollToAnotherPage",
+                                              [newScrollX, controller.isReflowableLayoutPaginatedMode, false]),
+                             () => { controller.scrollingInProgress = false })
+    }
+
+    function slidePages(pages) {
+        dragDx = NaN
+        controller.postJsJob("", helpers.call("slidePage", [pages]))
+    }
+
+    function beginPageDrag() {
+        dragDx = NaN
+        controller.postJsJob("", helpers.call("beginPageDrag"))
+    }
+
+    function dragPages(dx) {
+        dragDx = dx
+        if (dragSending)
+            return
+        dragSending = true
+        controller.postJsJob("", helpers.call("dragPage", [dx]), () => {
+            dragSending = false
+            if (!isNaN(dragDx) && dragDx !== dx)
+                dragPages(dragDx)
+        })
+    }
+
+    function scrollStep(stepX) {
+        if (!controller.isFixedLayout)
+            return
+        controller.scrollingInProgress = true
+        controller.postJsJob("", helpers.call("scroll", [controller.scrollPositionX + stepX,
+                                                         controller.scrollPositionY]),
+                             () => { controller.scrollingInProgress = false })
+    }
+
+    function removeChaptersByName(frameNames) {
+        if (!frameNames || frameNames.length === 0) {
+            console.log("removeChaptersByName: frameNames is empty, cannot remove frames")
+            return
+        }
+        if (hasNotReadyChapters()) {
+            console.log("Chapter was not loaded yet. Dont remove chapters")
+            return
+        }
+        controller.scrollingInProgress = true
+        let script = ""
+        const names = []
+        for (let i = 0; i < frameNames.length; ++i) {
+            const name = String(frameNames[i])
+            names.push(name)
+            const index = controller.indexForFrameName(name)
+            if (index !== -1)
+                controller.ttsController.clearParagraphsForChapterIndex(index)
+            script += helpers.call("removeFrame", [name, controller.isReflowableLayoutPaginatedMode])
+        }
+        controller.loadedChaptersMetaInfo = controller.loadedChaptersMetaInfo.filter(
+                    entry => names.indexOf(entry.name) === -1)
+        chaptersRemoved()
+        triggerLoadedChaptersMetaInfoRefresh()
+        controller.postJsJob("", script, () => { controller.scrollingInProgress = false })
+    }
+
+    function setNavigationLabels(frameName, chapterIndex) {
+        const labels = controller.tocModel ? controller.tocModel.navigationLabelsForChapterIndex(chapterIndex) : []
+        const fragments = []
+        for (let i = 0; i < labels.length; ++i)
+            fragments.push(labels[i].fragment)
+        controller.postJsJob(frameName, helpers.call("Paperloom.Navigation.setNavigationLabels", [fragments]))
+    }
+}
