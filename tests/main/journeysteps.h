@@ -45,6 +45,24 @@ protected:
     QByteArray &seen = session.seen;
     WId window = 0;
     QSize size;
+
+    // In a reader, the pointer off the controls, so that no hover colour is
+    // in the picture.
+    void restInTheReader()
+    {
+        ProgramDriver::movePointer(window, ProgramDriver::Points::readerRestingPlace(size));
+        ProgramDriver::settle(window, 500);
+    }
+    // The reader's window at `to`, once it is drawn at that size and has
+    // settled for `settleMs`.
+    void resizeTheReaderTo(QSize to, int settleMs)
+    {
+        ProgramDriver::resizeWindow(window, to);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramDriver::grab(window).size(), to, 10000);
+        size = to;
+        ProgramDriver::settle(window, settleMs);
+        restInTheReader();
+    }
 };
 
 // The opening of a guest's journey: the program started on a fresh profile,

@@ -93,12 +93,7 @@ class JourneyComicTest : public JourneySteps::Journey
     // The book between the reader's header and footer, clear of the arrows.
     QRect bookArea() const { return QRect(QPoint(48, 72), size - QSize(96, 162)); }
 
-    // Off the controls, so that no hover colour is in the picture.
-    void rest()
-    {
-        movePointer(window, Points::readerRestingPlace(size));
-        settle(window, 500);
-    }
+    void rest() { restInTheReader(); }
 
     void keys(const QStringList &pressed)
     {
@@ -141,14 +136,7 @@ class JourneyComicTest : public JourneySteps::Journey
     // label before it, so the row starts at the footer's left edge.
     QPoint historyBack() const { return {37, size.height() - 26}; }
 
-    void resizeTo(QSize to)
-    {
-        resizeWindow(window, to);
-        QTRY_COMPARE_WITH_TIMEOUT(grab(window).size(), to, 10000);
-        size = to;
-        settle(window, 1500);
-        rest();
-    }
+    void resizeTo(QSize to) { resizeTheReaderTo(to, 1500); }
 
 private slots:
     void initTestCase()

@@ -87,12 +87,7 @@ class JourneyEpubReaderTest : public JourneySteps::Journey
     // page-turn arrows at its edges.
     QRect pageArea() const { return QRect(QPoint(48, 72), size - QSize(96, 162)); }
 
-    // Off the controls, so that no hover colour is in the picture.
-    void rest()
-    {
-        movePointer(window, Points::readerRestingPlace(size));
-        settle(window, 500);
-    }
+    void rest() { restInTheReader(); }
 
     void see(const QString &what)
     {
@@ -253,14 +248,7 @@ class JourneyEpubReaderTest : public JourneySteps::Journey
                  "Escape leaves full screen: the footer's play button and options are back");
     }
 
-    void resizeTo(QSize to)
-    {
-        resizeWindow(window, to);
-        QTRY_COMPARE_WITH_TIMEOUT(grab(window).size(), to, 10000);
-        size = to;
-        settle(window, 2000);
-        rest();
-    }
+    void resizeTo(QSize to) { resizeTheReaderTo(to, 2000); }
 
 private slots:
     void initTestCase()
@@ -495,7 +483,15 @@ private slots:
                  qPrintable(QStringLiteral("read aloud asks for the chosen voice %1: %2")
                                 .arg(chosenVoice, QString::fromUtf8(QJsonDocument(request).toJson()))));
         QTest::qWait(1500);
+        // Pressed again, the voice pauses: reading on, it would keep its
+        // sentence in view and bring the page back from any turn.
+        const qsizetype playing = seen.size();
         click(window, Points::readerReadAloud(size));
+        const auto pausedSince = [&] {
+            seen += app.readAll();
+            return seen.indexOf("player paused:", playing) >= 0;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(pausedSince(), "read aloud pauses when its button is pressed again", 15000);
         settle(window, 2000);
         rest();
     }
