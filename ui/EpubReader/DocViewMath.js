@@ -602,6 +602,17 @@ function isPictureRequest(url) {
     return query !== -1 && text.substring(query + 1).split("&").indexOf("paperloom-picture") !== -1
 }
 
+// A request the engine made for a style sheet (the query the request guard
+// gives it, under which the book's model serves the entry as a sheet).
+function isStyleSheetRequest(url) {
+    var text = String(url)
+    var hash = text.indexOf("#")
+    if (hash !== -1)
+        text = text.substring(0, hash)
+    var query = text.indexOf("?")
+    return query !== -1 && text.substring(query + 1) === "paperloom-style"
+}
+
 // ---- Search ------------------------------------------------------------------
 
 function searchText(text) {
