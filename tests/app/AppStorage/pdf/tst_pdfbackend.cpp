@@ -1406,7 +1406,7 @@ void TestPdfBackend::pageDataYieldsToRenders()
 // then answers the lines one uninterrupted run finds, at no more cost.
 void TestPdfBackend::pageLinesYieldToRenders()
 {
-    constexpr int page = 5;
+    constexpr int page = 6;
     PdfDocument reference;
     QCOMPARE(reference.load(paperPath), PdfDocument::Error::None);
     Leafwork::Testing::resetPageTextLoads();
@@ -1443,7 +1443,7 @@ void TestPdfBackend::pageLinesYieldToRenders()
     backend.stopThread();
     {
         std::lock_guard lock(orderMutex);
-        QCOMPARE(order, (QStringList{"page0", "lines5"}));
+        QCOMPARE(order, (QStringList{QStringLiteral("page0"), QStringLiteral("lines%1").arg(page)}));
     }
     QCOMPARE(lines.at(0).at(2).toList(), whole);
     QCOMPARE(Leafwork::Testing::pageTextLoads(), wholeLoads);
