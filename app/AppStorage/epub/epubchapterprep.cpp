@@ -584,13 +584,15 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         }
         break;
     }
-    case SpineItemKind::Svg:
-        if (nestedTooDeeply(source, DocumentSyntax::Xml, shown.href)) {
+    case SpineItemKind::Svg: {
+        // Its styles are guarded as the engine reads them: decoded first.
+        const QByteArray drawing = Private::documentAsUtf8(source, DocumentSyntax::Xml);
+        if (nestedTooDeeply(drawing, DocumentSyntax::Xml, shown.href)) {
             if (!options.textOnly)
                 page = noticePage(tooLargeChapterNotice(), options.viewportSize);
             break;
         }
-        page = servedStyles(withEngineCssNamesInDocument(source), DocumentSyntax::Xml);
+        page = servedStyles(withEngineCssNamesInDocument(drawing), DocumentSyntax::Xml);
         page = page.isEmpty() ? noticePage(tooLargeChapterNotice(), options.viewportSize) : svgPage(page, fixedPage);
         if (withParagraphs) {
             bool refused = false;
@@ -601,6 +603,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
             }
         }
         break;
+    }
     case SpineItemKind::Picture:
         if (options.textOnly)
             break;

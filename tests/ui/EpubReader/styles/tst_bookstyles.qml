@@ -315,6 +315,46 @@ TestCase {
         verify(Number(closed[3]) - Number(closed[1]) < 128, closed[0])
         verify(!/past its bound/.test(run.output), "the watch had to end the page")
     }
+    // A book that uses none of what the guard holds back (static opacity, a
+    // 2D rotation with hidden overflow, an SVG filter, shadows, rounded
+    // corners) is drawn as it would be without the reader's guard: the
+    // guard is there, the reader's check added nothing to the book's
+    // elements, and the chapter's pixels are the same with the guard's
+    // sheet turned off.
+    function test_plain_book_drawn_as_before() {
+        const content = xhtml("<style>.o { opacity: 0.6; background: #c33; width: 200px; height: 80px }\n"
+                              + ".r { transform: rotate(4deg); overflow: hidden; width: 220px; height: 60px;"
+                              + " border-radius: 12px; box-shadow: 4px 4px 6px #555; background: linear-gradient(#36c, #fff) }"
+                              + "</style>",
+                              "<p id=\"text\">" + plainText + "</p><div class=\"o\"><p>Dim.</p></div>"
+                              + "<div class=\"r\"><p>Turned, and a long line cut off by the hidden overflow of its box.</p></div>"
+                              + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"120\"><defs>"
+                              + "<filter id=\"f\"><feGaussianBlur stdDeviation=\"3\"/></filter></defs>"
+                              + "<g filter=\"url(#f)\"><rect width=\"150\" height=\"90\" fill=\"#393\"/></g></svg>")
+        const book = writeBook("plain-drawn.epub", [{ file: "plain.xhtml", content: content }], [])
+        verify(book !== "", "book written")
+        open(book, 0, testCase.width, testCase.height)
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain chapter shown")
+        const inChapter = function (script) {
+            return runInPage("(function(){var f=document.getElementById('chapter-frame-0');"
+                             + "try{return f.contentWindow.eval(" + JSON.stringify(script) + ")}catch(e){return 'error: '+e}})()")
+        }
+        const guard = "(function(){var found=null;for(var i=0;i<document.styleSheets.length;++i){"
+                      + "var rules=document.styleSheets[i].cssRules;for(var k=0;k<rules.length;++k){var r=rules[k];"
+                      + "if(r.styleSheet&&/Paperloom-guard\\.css$/.test(r.href))found=r.styleSheet}}return found})()"
+        compare(inChapter("(function(){var g=" + guard + ";return g?g.cssRules.length:0})()") > 0, true,
+                "the reader's guard is in the chapter's cascade")
+        compare(inChapter("document.querySelectorAll('.o[style], .r[style], svg[style], g[style], rect[style], p[style]').length"),
+                0, "the reader's check left the book's elements as they were")
+        wait(500)
+        const guarded = grabImage(child("webView"))
+        compare(inChapter("(function(){" + guard + ".disabled=true;return true})()"), true, "guard turned off")
+        wait(500)
+        const unguarded = grabImage(child("webView"))
+        inChapter("(function(){" + guard + ".disabled=false;return true})()")
+        verify(guarded.equals(unguarded), "the chapter is drawn as it is without the guard")
+    }
+
     // Run apart by the test above; skipped in the run of every test.
     function test_z_form_apart() {
         if (testTools.apart() !== "BookStyles::test_z_form_apart")
