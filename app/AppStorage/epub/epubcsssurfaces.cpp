@@ -1121,6 +1121,17 @@ private:
     // Markup at `lt`; where the scan goes on.
     qsizetype markup(qsizetype lt)
     {
+        // Most markup is a start tag: told by the character after "<".
+        const char next = lt + 1 < n ? d.at(lt + 1) : '\0';
+        if (next != '!' && next != '?' && next != '/')
+            return startTag(lt, next);
+        if (next == '/') {
+            if (lt + 2 < n && isAsciiLetter(d.at(lt + 2))) {
+                const StartTag tag = readTag(d, lt);
+                return tag.end < 0 ? n : tag.end;
+            }
+            return after(">", lt + 2);
+        }
         if (startsAt(d, lt, "<!--")) {
             if (!html)
                 return after("-->", lt + 4);
@@ -1155,15 +1166,13 @@ private:
             return doctype(lt);
         if (startsAt(d, lt, "<!"))
             return after(">", lt + 2); // HTML: also a CDATA section, which inside a drawing ends later: the scan goes on inside
-        if (lt + 1 < n && d.at(lt + 1) == '/') {
-            if (lt + 2 < n && isAsciiLetter(d.at(lt + 2))) {
-                const StartTag tag = readTag(d, lt);
-                return tag.end < 0 ? n : tag.end;
-            }
-            return after(">", lt + 2);
-        }
-        if (lt + 1 >= n || !(isAsciiLetter(d.at(lt + 1)) || (!html && static_cast<unsigned char>(d.at(lt + 1)) >= 0x80)
-                             || (!html && (d.at(lt + 1) == '_' || d.at(lt + 1) == ':'))))
+        return lt + 1;
+    }
+
+    qsizetype startTag(qsizetype lt, char next)
+    {
+        if (lt + 1 >= n || !(isAsciiLetter(next) || (!html && static_cast<unsigned char>(next) >= 0x80)
+                             || (!html && (next == '_' || next == ':'))))
             return lt + 1;
         const StartTag tag = readTag(d, lt);
         attributes(tag);

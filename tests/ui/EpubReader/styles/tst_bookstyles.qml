@@ -313,7 +313,12 @@ TestCase {
         const closed = /styles book: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
         verify(closed, "the program's memory around the book")
         verify(Number(closed[3]) - Number(closed[1]) < 128, closed[0])
-        verify(!/past its bound/.test(run.output), "the watch had to end the page")
+        // The watch never had to end the page for its memory. (Three hundred
+        // page-sized drawings under a blur keep a processor busy painting them
+        // once, compositor or not: the watch may end that page for its time.)
+        verify(!/past its bound for memory/.test(run.output), "the watch had to end the page for its memory")
+        if (data.form !== "svg-filter")
+            verify(!/past its bound/.test(run.output), "the watch had to end the page")
     }
     // A book that uses none of what the guard holds back (static opacity, a
     // 2D rotation with hidden overflow, an SVG filter, shadows, rounded
