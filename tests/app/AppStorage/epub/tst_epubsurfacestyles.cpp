@@ -415,7 +415,7 @@ void TestEpubSurfaceStyles::sheetsReadAsTheEngineDecodes_data()
     QTest::newRow("UTF-16 LE behind its mark") << encoded(rule, "UTF-16LE") << rule;
     QTest::newRow("UTF-16 BE behind its mark") << encoded(rule, "UTF-16BE") << rule;
     // To a reading in UTF-8 the backslash escapes the semicolon, and the
-    // filter's declaration is part of a longer one that means nothing.
+    // filter's declaration is inside a longer one that means nothing.
     QTest::newRow("gbk") << QByteArray("@charset \"gbk\";\n" + boxes + "x\x81\\; backdrop-filter: blur(2px) }")
                          << QStringLiteral("\n") + QString::fromUtf8(boxes) + QStringLiteral("x\u4E57; backdrop-filter: blur(2px) }");
     QTest::newRow("shift_jis") << QByteArray("@charset \"shift_jis\";\n" + boxes + "x\x81\\; backdrop-filter: blur(2px) }")
