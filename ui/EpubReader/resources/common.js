@@ -612,7 +612,10 @@ Paperloom.Common = (function () {
         }
         return fixes;
     }
-    const guardPseudos = ['::before', '::after', '::marker'];
+    // The first letter has no rule in the guard (one would cut every
+    // block's first letter into a box of its own): what a book gives it is
+    // only checked.
+    const guardPseudos = ['::before', '::after', '::marker', '::first-letter'];
     // Fixes what the elements of the chapter (or those of `roots`) still
     // draw apart; the count of pseudo-elements that still do.
     function guardSurfaces(roots, shallow) {
@@ -628,7 +631,8 @@ Paperloom.Common = (function () {
             for (let p = 0; p < guardPseudos.length; ++p) {
                 const pseudo = window.getComputedStyle(element, guardPseudos[p]);
                 if (pseudo.content !== 'none' && pseudo.content !== 'normal'
-                        || (guardPseudos[p] === '::marker' && style.display === 'list-item')) {
+                        || (guardPseudos[p] === '::marker' && style.display === 'list-item')
+                        || guardPseudos[p] === '::first-letter') {
                     if (surfaceFixes(pseudo, element, false).length > 0)
                         ++left;
                 }
