@@ -1,6 +1,7 @@
 #include "leafworktesting.h"
 #include "pdfbookmarkmodel.h"
 #include "pdfdocument.h"
+#include "pdfstructureprocess.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
@@ -13,6 +14,7 @@
 
 #include "../../childrun.h"
 
+#include <csignal>
 #include <cstdio>
 
 using Status = PdfDocument::Status;
@@ -173,6 +175,9 @@ private Q_SLOTS:
     void openAndTellPages();
     void damagedCrossReferences_data();
     void damagedCrossReferences();
+    void structureCheckedInItsOwnProcess();
+    void checkPastItsBound_data();
+    void checkPastItsBound();
     void plainText_data();
     void plainText();
     void searchText_data();
@@ -821,6 +826,71 @@ void TestLeafwork::openAndTellPages()
     if (doc.pageCount() > 0)
         std::printf("rendered %d\n", int(!doc.render(0, QSize(40, 60)).isNull()));
     std::fflush(stdout);
+}
+
+void TestLeafwork::structureCheckedInItsOwnProcess()
+{
+    // The check runs once a load, in a process of its own, and its answer
+    // (the outline with it) is what the document reads.
+    Leafwork::Testing::resetStructureChecks();
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile("three_level_outline.pdf")), Error::None);
+    QCOMPARE(Leafwork::Testing::structureChecks(), quint64(1));
+    const Leafwork::Testing::StructureCheckRun run = Leafwork::Testing::lastStructureCheck();
+    QVERIFY(run.answered);
+    QCOMPARE(run.signal, 0);
+    QVERIFY(run.peakKb > 0 && run.peakKb < 64 * 1024);
+    QVERIFY(run.processorMs >= 0 && run.processorMs <= Leafwork::kStructureCheckProcessorMs);
+    PdfBookmarkModel model;
+    model.setDocument(&doc);
+    QVERIFY(model.rowCount() > 0);
+}
+
+void TestLeafwork::checkPastItsBound_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("processorMs");   // 0: the check's own bound
+    QTest::addColumn<qint64>("memory");      // 0: the check's own bound
+    QTest::addColumn<int>("signal");         // what ends it, 0 for an exit of its own
+    // qpdf builds millions of objects from this file's object stream: the
+    // check runs out of its address space.
+    QTest::newRow("967 bytes, past its memory") << dataFile("objstm-deflated-twice-typo.pdf") << 0 << qint64(0) << 0;
+    // The same file held to less processor time than it takes there.
+    QTest::newRow("967 bytes, past its processor time")
+        << dataFile("objstm-deflated-twice-typo.pdf") << 150 << qint64(0) << SIGPROF;
+    // A sound file under limits it cannot meet.
+    QTest::newRow("a sound file, past its memory") << dataFile("basicapi.pdf") << 0 << qint64(1) << 0;
+}
+
+void TestLeafwork::checkPastItsBound()
+{
+    QFETCH(QString, file);
+    QFETCH(int, processorMs);
+    QFETCH(qint64, memory);
+    QFETCH(int, signal);
+    Leafwork::Testing::Faults faults;
+    faults.structureCheckProcessorMs = processorMs;
+    faults.structureCheckMemory = memory;
+    Leafwork::Testing::setFaults(faults);
+    Leafwork::Testing::resetStructureChecks();
+    PdfDocument doc;
+    QSignalSpy statuses(&doc, &PdfDocument::statusChanged);
+    QCOMPARE(doc.load(file), Error::InvalidFileFormat);
+    QCOMPARE(doc.status(), Status::Error);
+    QCOMPARE(doc.pageCount(), 0);
+    // Refused as damaged, after one check: not run again.
+    QCOMPARE(Leafwork::Testing::structureChecks(), quint64(1));
+    const Leafwork::Testing::StructureCheckRun run = Leafwork::Testing::lastStructureCheck();
+    QVERIFY(!run.answered);
+    QCOMPARE(run.signal, signal);
+    if (signal == 0)
+        QVERIFY(run.exitCode != 0);
+    const int bound = processorMs > 0 ? processorMs : Leafwork::kStructureCheckProcessorMs;
+    // As the system counts it, up to a tick of its clock past the bound.
+    QVERIFY2(run.processorMs <= bound + 100, qPrintable(QString::number(run.processorMs)));
+    // The document can be asked again, and it is checked again then, once.
+    QCOMPARE(doc.load(file), Error::InvalidFileFormat);
+    QCOMPARE(Leafwork::Testing::structureChecks(), quint64(2));
 }
 
 void TestLeafwork::damagedCrossReferences_data()
