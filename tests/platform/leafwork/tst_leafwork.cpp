@@ -27,6 +27,11 @@ QString dataFile(const char *name)
     return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/") + QLatin1String(name);
 }
 
+QString hostileFile(const char *name)
+{
+    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/hostile/") + QLatin1String(name);
+}
+
 const char *kPaper = "compressed.tracemonkey-pldi-09.pdf";
 
 // A PDF file of the given objects, numbered from 1 (the first is the
@@ -854,10 +859,10 @@ void TestLeafwork::checkPastItsBound_data()
     QTest::addColumn<int>("signal");         // what ends it, 0 for an exit of its own
     // qpdf builds millions of objects from this file's object stream: the
     // check runs out of its address space.
-    QTest::newRow("967 bytes, past its memory") << dataFile("objstm-deflated-twice-typo.pdf") << 0 << qint64(0) << 0;
+    QTest::newRow("967 bytes, past its memory") << hostileFile("objstm-deflated-twice-typo.pdf") << 0 << qint64(0) << 0;
     // The same file held to less processor time than it takes there.
     QTest::newRow("967 bytes, past its processor time")
-        << dataFile("objstm-deflated-twice-typo.pdf") << 150 << qint64(0) << SIGPROF;
+        << hostileFile("objstm-deflated-twice-typo.pdf") << 150 << qint64(0) << SIGPROF;
     // A sound file under limits it cannot meet.
     QTest::newRow("a sound file, past its memory") << dataFile("basicapi.pdf") << 0 << qint64(1) << 0;
 }

@@ -562,7 +562,7 @@ void TestPdfMemory::hostileFile_data()
     // one byte long), and every other form the findings hold. Whatever
     // their answer, it costs the program nothing much.
     QTest::newRow("967 bytes, an object stream deflated twice over, its /Type misspelt")
-        << Make([] { return fileBytes(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/objstm-deflated-twice-typo.pdf")); })
+        << Make([] { return fileBytes(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/hostile/objstm-deflated-twice-typo.pdf")); })
         << "refused" << "";
     const QFileInfoList findings =
         QDir(QStringLiteral(PAPERLOOM_PDF_FINDINGS_DIR)).entryInfoList(QDir::Files, QDir::Name);
