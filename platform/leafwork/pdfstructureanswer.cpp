@@ -5,7 +5,7 @@
 namespace Leafwork {
 namespace {
 
-constexpr char kStart[] = "paperloom structure 1\n";
+constexpr char kStart[] = "paperloom structure 2\n";
 constexpr char kEnd[] = "\nend of structure\n";
 
 // Numbers in a fixed width and order; texts and lists carry their length.
@@ -97,10 +97,12 @@ private:
 
 } // namespace
 
-QByteArray encodeStructureAnswer(const DocumentStructure &structure, qint64 peakKb)
+QByteArray encodeStructureAnswer(const StructureAnswer &answer)
 {
+    const DocumentStructure &structure = answer.structure;
     QByteArray bytes(kStart);
     Writer out(bytes);
+    out.number<quint64>(answer.request);
     out.number<qint32>(qint32(structure.verdict));
     out.text(structure.problem);
     out.number<qint32>(structure.pageCount);
@@ -117,7 +119,10 @@ QByteArray encodeStructureAnswer(const DocumentStructure &structure, qint64 peak
     }
     out.list(structure.topLevel);
     out.bytes(structure.reachablePagesOnly);
-    out.number<qint64>(peakKb);
+    out.number<qint64>(answer.peakKb);
+    out.number<qint64>(answer.processorMs);
+    out.number<qint64>(answer.processTotalMs);
+    out.number<quint8>(answer.closing ? 1 : 0);
     bytes += kEnd;
     return bytes;
 }
@@ -131,6 +136,7 @@ std::optional<StructureAnswer> decodeStructureAnswer(QByteArrayView bytes)
     Reader in(bytes.sliced(start.size(), bytes.size() - start.size() - end.size()));
     StructureAnswer answer;
     DocumentStructure &s = answer.structure;
+    answer.request = in.number<quint64>();
     const qint32 verdict = in.number<qint32>();
     s.problem = in.text();
     s.pageCount = in.number<qint32>();
@@ -155,6 +161,9 @@ std::optional<StructureAnswer> decodeStructureAnswer(QByteArrayView bytes)
     s.topLevel = in.list();
     s.reachablePagesOnly = in.bytes();
     answer.peakKb = in.number<qint64>();
+    answer.processorMs = in.number<qint64>();
+    answer.processTotalMs = in.number<qint64>();
+    answer.closing = in.number<quint8>() != 0;
     if (!in.ok() || !in.atEnd())
         return std::nullopt;
     // The outline is walked by index: every index must name an entry, each

@@ -13,13 +13,17 @@
 // as no answer at all rather than as a partial structure.
 namespace Leafwork {
 
-QByteArray encodeStructureAnswer(const DocumentStructure &structure, qint64 peakKb);
-
 struct StructureAnswer
 {
     DocumentStructure structure;
-    qint64 peakKb = -1;  // the check's own peak resident memory, as it measured it
+    quint64 request = 0;     // the request it answers (0 for the one check of a helper started for it)
+    qint64 peakKb = -1;      // the check's own peak resident memory, as it measured it
+    qint64 processorMs = -1; // the processor time the check took, as the system counts it of its process
+    qint64 processTotalMs = -1; // all its process has taken so far
+    bool closing = false;    // its process ends after this answer
 };
+
+QByteArray encodeStructureAnswer(const StructureAnswer &answer);
 
 // Nothing for bytes that are not one whole answer.
 std::optional<StructureAnswer> decodeStructureAnswer(QByteArrayView bytes);

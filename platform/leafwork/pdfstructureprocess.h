@@ -24,6 +24,11 @@ constexpr qint64 kStructureCheckMemory = qint64(768) << 20;
 // A check that has not ended by then is waiting, not working (a file that
 // never ends, a machine that does not schedule it): it is ended too.
 constexpr int kStructureCheckWallMs = 30000;
+// Files up to this size are checked by helpers that stay, each check a
+// request to one of them (a process start costs more than the check of a
+// book); a larger file gets a helper of its own, whose address space grows
+// by the file it maps. Helpers that stay have room for the largest of them.
+constexpr qint64 kStructureCheckServedFile = qint64(64) << 20;
 
 DocumentStructure checkDocumentStructure(const QString &fileName);
 

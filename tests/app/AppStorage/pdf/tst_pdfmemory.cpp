@@ -635,7 +635,7 @@ void TestPdfMemory::hostileFile()
     QVERIFY2(childPeakKb < PeakMemoryBoundKb, qPrintable(QStringLiteral("peak %1 MB").arg(childPeakKb / 1024)));
     // The system counts the checks' processes with the child: each is held
     // to its address space, the file it maps with it.
-    QVERIFY2(run.maxRssKb < (Leafwork::kStructureCheckMemory + fileSize) / 1024,
+    QVERIFY2(run.maxRssKb < (Leafwork::kStructureCheckMemory + Leafwork::kStructureCheckServedFile + fileSize) / 1024,
              qPrintable(QStringLiteral("peak %1 MB").arg(run.maxRssKb / 1024)));
     QVERIFY2(childPeakKb - childStartKb < OwnGrowthBoundKb,
              qPrintable(QStringLiteral("grown by %1 MB").arg((childPeakKb - childStartKb) / 1024)));
