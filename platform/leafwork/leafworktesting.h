@@ -2,6 +2,8 @@
 
 #include "leafwork_global.h"
 
+#include <QtCore/QList>
+
 // Faults that tests can switch on to see how callers cope with a failing PDF
 // library. They hold for every PdfDocument of the process until cleared.
 namespace Leafwork::Testing {
@@ -50,6 +52,10 @@ struct StructureCheckRun
     bool answered = false;  // it gave one whole answer
 };
 LEAFWORK_EXPORT quint64 structureChecks();
+// The checks' processes started (a process answers check after check), and
+// the ids of those that wait for the next.
+LEAFWORK_EXPORT quint64 structureCheckProcesses();
+LEAFWORK_EXPORT QList<qint64> idleStructureCheckProcesses();
 LEAFWORK_EXPORT StructureCheckRun lastStructureCheck();
 LEAFWORK_EXPORT void resetStructureChecks();
 

@@ -32,6 +32,7 @@ namespace Leafwork {
 namespace Testing {
 namespace {
 std::atomic<quint64> checksStarted{0};
+std::atomic<quint64> processesStarted{0};
 QMutex lastCheckMutex;
 StructureCheckRun lastCheck;
 } // namespace
@@ -47,9 +48,15 @@ StructureCheckRun lastStructureCheck()
     return lastCheck;
 }
 
+quint64 structureCheckProcesses()
+{
+    return processesStarted.load(std::memory_order_relaxed);
+}
+
 void resetStructureChecks()
 {
     checksStarted.store(0, std::memory_order_relaxed);
+    processesStarted.store(0, std::memory_order_relaxed);
     QMutexLocker lock(&lastCheckMutex);
     lastCheck = StructureCheckRun();
 }
@@ -143,6 +150,7 @@ bool start(QList<QByteArray> arguments, Helper &helper)
         return false;
     }
     helper.fd = sockets[0];
+    Testing::processesStarted.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -228,6 +236,26 @@ public:
         return servers;
     }
 
+    // The idle ones read the end of their input and end; none outlives the
+    // program.
+    ~Servers()
+    {
+        for (Helper &helper : m_idle) {
+            int status = 0;
+            rusage usage{};
+            finish(helper, false, status, usage);
+        }
+    }
+
+    QList<qint64> idle()
+    {
+        QMutexLocker lock(&m_mutex);
+        QList<qint64> pids;
+        for (const Helper &helper : std::as_const(m_idle))
+            pids << helper.pid;
+        return pids;
+    }
+
     // An idle helper, started when none is idle; waits while every one is
     // at work.
     bool take(Helper &helper)
@@ -280,12 +308,12 @@ struct Outcome
 std::atomic<quint64> nextRequest{1};
 
 // One check by a helper that stays. A helper that was gone before it was
-// asked (ended since its last answer) is replaced once: the check had not
-// started.
+// asked (ended since its last answer, as every idle one may have been) is
+// replaced: the check had not started.
 bool checkServed(const QString &fileName, Outcome &outcome)
 {
     const QByteArray name = QFile::encodeName(fileName);
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < kMaxServers + 2; ++attempt) {
         Helper helper;
         if (!Servers::instance().take(helper))
             return false;
@@ -353,6 +381,11 @@ bool checkAlone(const QString &fileName, int processorMs, qint64 memory, Outcome
 }
 
 } // namespace
+
+QList<qint64> Testing::idleStructureCheckProcesses()
+{
+    return Servers::instance().idle();
+}
 
 DocumentStructure checkDocumentStructure(const QString &fileName)
 {

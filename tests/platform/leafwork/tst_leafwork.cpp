@@ -15,6 +15,8 @@
 #include "../../childrun.h"
 
 #include <csignal>
+
+#include <sys/wait.h>
 #include <cstdio>
 
 using Status = PdfDocument::Status;
@@ -181,6 +183,8 @@ private Q_SLOTS:
     void damagedCrossReferences_data();
     void damagedCrossReferences();
     void structureCheckedInItsOwnProcess();
+    void checksShareTheirProcess();
+    void checkProcessGoneWhileIdle();
     void checkPastItsBound_data();
     void checkPastItsBound();
     void plainText_data();
@@ -851,6 +855,51 @@ void TestLeafwork::structureCheckedInItsOwnProcess()
     QVERIFY(model.rowCount() > 0);
 }
 
+void TestLeafwork::checksShareTheirProcess()
+{
+    // A process started for one check answers the next ones: loads cost no
+    // process start each.
+    Leafwork::Testing::resetStructureChecks();
+    const char *files[] = {kPaper, "three_level_outline.pdf", "basicapi.pdf", kPaper};
+    for (const char *file : files) {
+        PdfDocument doc;
+        QCOMPARE(doc.load(dataFile(file)), Error::None);
+        QVERIFY(Leafwork::Testing::lastStructureCheck().answered);
+    }
+    QCOMPARE(Leafwork::Testing::structureChecks(), quint64(std::size(files)));
+    QVERIFY2(Leafwork::Testing::structureCheckProcesses() <= 1,
+             qPrintable(QString::number(Leafwork::Testing::structureCheckProcesses())));
+    QVERIFY(!Leafwork::Testing::idleStructureCheckProcesses().isEmpty());
+}
+
+void TestLeafwork::checkProcessGoneWhileIdle()
+{
+    // A process that was ended while it waited for the next check (by no
+    // check of ours) has not started that check: another takes it, and
+    // the file reads.
+    {
+        PdfDocument doc;
+        QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    }
+    const QList<qint64> idle = Leafwork::Testing::idleStructureCheckProcesses();
+    QVERIFY(!idle.isEmpty());
+    for (qint64 pid : idle)
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    // Dead, not yet reaped: the next check finds it so.
+    for (qint64 pid : idle) {
+        siginfo_t info{};
+        QCOMPARE(waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);
+    }
+    Leafwork::Testing::resetStructureChecks();
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile("three_level_outline.pdf")), Error::None);
+    QVERIFY(doc.pageCount() > 0);
+    QCOMPARE(Leafwork::Testing::structureChecks(), quint64(1));
+    QCOMPARE(Leafwork::Testing::structureCheckProcesses(), quint64(1));
+    for (qint64 pid : Leafwork::Testing::idleStructureCheckProcesses())
+        QVERIFY(!idle.contains(pid));
+}
+
 void TestLeafwork::checkPastItsBound_data()
 {
     QTest::addColumn<QString>("file");
@@ -896,6 +945,11 @@ void TestLeafwork::checkPastItsBound()
     // The document can be asked again, and it is checked again then, once.
     QCOMPARE(doc.load(file), Error::InvalidFileFormat);
     QCOMPARE(Leafwork::Testing::structureChecks(), quint64(2));
+    // The check that ended leaves none behind it that cannot answer.
+    Leafwork::Testing::setFaults({});
+    PdfDocument sound;
+    QCOMPARE(sound.load(dataFile("three_level_outline.pdf")), Error::None);
+    QVERIFY(Leafwork::Testing::lastStructureCheck().answered);
 }
 
 void TestLeafwork::damagedCrossReferences_data()
