@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <malloc.h>
+
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -153,7 +155,13 @@ bool check(const QString &fileName, long processorMs, quint64 request, bool serv
     answer.processorMs = answer.processTotalMs - startedMs;
     answer.peakKb = peakKb();
     answer.closing = !serving || answer.peakKb > kServeGrowthKb;
-    return writeAnswer(answer) && !(serving && answer.closing);
+    if (!writeAnswer(answer) || (serving && answer.closing))
+        return false;
+    // What the check took of the heap goes back to the system while the
+    // process waits for the next one.
+    if (serving)
+        malloc_trim(0);
+    return true;
 }
 
 bool readExactly(char *into, size_t size)
