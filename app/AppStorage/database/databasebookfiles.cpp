@@ -330,6 +330,10 @@ void DataBase::addBookFile(int userId, const QString &fileName, const QString &p
     const bool namesSeries = !series.isEmpty();
     if (namesSeries)
         metadata.insert(QStringLiteral("series"), withStoredSeries(userId, series));
+    if (!transaction.holds()) {
+        fail(QStringLiteral("the series rows could not be written"));
+        return;
+    }
 
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:userId, :path, :metadata) RETURNING %5;")

@@ -11,6 +11,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void dataStoreAddsBookFiles();
     void dataStoreRefusesADamagedPdfOfADrop();
     void booksBeingAddedAreStoredWhenTheDatabaseCloses();
+    void aFullLibraryKeepsEveryBookItShows();
 
 private:
     QString sample(const QString &relative);
@@ -859,6 +861,83 @@ void tst_BookImport::booksBeingAddedAreStoredWhenTheDatabaseCloses()
     const QStringList left = addedFiles(15);
     QCOMPARE(left.filter(QRegularExpression("\\.(epub|pdf)$")), (QStringList{"Closing First.epub",
              "Closing Second.epub", "Closing Third.epub", "Closing paper.pdf"}));
+    store.closeDatabase();
+}
+
+void tst_BookImport::aFullLibraryKeepsEveryBookItShows()
+{
+    // A drop of many books on a library that runs out of room partway (its
+    // database held to a few pages more than it has, which fails writes as
+    // a full disk does): every book answered as added is in the library
+    // after a restart, with its copy and cover, and every other one is told
+    // as not added and leaves nothing behind. Books of different sizes, so
+    // that a small one after a refused large one still fits, and a series
+    // each, whose rows come first.
+    QTemporaryDir dbDir;
+    const int user = 31;
+    QList<QUrl> files;
+    QStringList fileNames;
+    for (int i = 0; i < 24; ++i) {
+        const QByteArray title = "Full " + QByteArray::number(i);
+        const QByteArray summary = QByteArray("<dc:description>")
+            + QByteArray(i % 3 == 0 ? 9000 : 700, char('a' + i % 26)) + "</dc:description>";
+        const QString name = QStringLiteral("Full %1.epub").arg(i);
+        fileNames << name;
+        files << QUrl::fromLocalFile(BookTest::writeBook(
+            tmp, name,
+            BookTest::package("<dc:title>" + title + "</dc:title>" + summary
+                                  + "<meta name=\"calibre:series\" content=\"Saga " + QByteArray::number(i) + "\"/>",
+                              "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+            {{"OEBPS/c.png", BookTest::picture(40 + i, 60)}}));
+    }
+    QSet<QString> shown;
+    QSet<QString> told;
+    {
+        DataStore store;
+        QStringList stored;
+        QStringList refused;
+        QVERIFY(openRecordingAnswers(store, dbDir.path(), stored, refused));
+        const QList<QVariantList> pages = StoreSql::sql(&store, "PRAGMA page_count;");
+        QVERIFY(!pages.isEmpty());
+        StoreSql::sql(&store, QStringLiteral("PRAGMA max_page_count = %1;").arg(pages.first().value(0).toInt() + 14));
+        QTest::failOnWarning(QRegularExpression("Refused to remove|Kept a file the program did not make"));
+        store.addBookFiles(user, files);
+        QTRY_COMPARE_WITH_TIMEOUT(stored.size() + refused.size(), 24, 60000);
+        for (const QString &line : std::as_const(stored))
+            shown.insert(line.section(QLatin1Char(' '), -1));
+        for (const QString &line : std::as_const(refused)) {
+            QVERIFY2(line.endsWith(" failed"), qPrintable(line));
+            told.insert(line.section(QLatin1Char(' '), 0, -2));
+        }
+        // Some of each, or the drop did not reach the edge of the room.
+        QVERIFY2(!shown.isEmpty() && !told.isEmpty(), qPrintable(stored.join(", ")));
+        // The library goes on after the refusals: what it is asked next is
+        // written too, once there is room again.
+        StoreSql::sql(&store, "PRAGMA max_page_count = 1000000;");
+        store.closeDatabase();
+    }
+    QCOMPARE(shown.size() + told.size(), 24);
+    QCOMPARE(shown + told, QSet<QString>(fileNames.cbegin(), fileNames.cend()));
+
+    DataStore store;
+    store.openDatabase(dbDir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 10000);
+    QSet<QString> kept;
+    QStringList named;
+    for (const QVariantList &row : StoreSql::sql(
+             &store, QStringLiteral("SELECT path, metadata FROM books WHERE user_id = %1;").arg(user))) {
+        const QString path = row.value(0).toString();
+        QVERIFY2(QFileInfo(path).isFile() && QFileInfo(path).size() > 0, qPrintable(path));
+        kept.insert(QFileInfo(path).fileName());
+        named << QFileInfo(path).fileName();
+        const QJsonObject book = QJsonDocument::fromJson(row.value(1).toByteArray()).object();
+        const QString cover = QUrl(book["cover"]["url"].toString()).toLocalFile();
+        QVERIFY2(QFileInfo(cover).isFile(), qPrintable(cover));
+        named << QFileInfo(cover).fileName();
+    }
+    QCOMPARE(kept, shown);
+    named.sort();
+    QCOMPARE(addedFiles(user), named);
     store.closeDatabase();
 }
 
