@@ -1,0 +1,395 @@
+// How an import of many books ends when it does not end well: a step that
+// fails (the copy, the cover, the row), a process killed partway, a process
+// asked to end by SIGTERM. After each, at the next start, a book's row and
+// its files are kept together or neither is, no file is left that no row
+// names, and every book the program answered as added is there.
+
+#include "AppStorage/database/databasebackend.h"
+#include "AppStorage/datastore.h"
+#include "AppStorage/library/bookfile.h"
+#include "AppStorage/pdf/pdfstore.h"
+#include "booktestfiles.h"
+#include "quitsignals.h"
+#include "storesql.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+#include <signal.h>
+
+namespace {
+
+constexpr int BookCount = 12;
+
+QString dataRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+QString addedDir(int userId)
+{
+    return QStringLiteral("%1/books/%2/added").arg(dataRoot()).arg(userId);
+}
+
+// Every file below the account's added-books folder, marks included, by
+// its path relative to the folder.
+QStringList filesBelow(int userId)
+{
+    QStringList found;
+    const QDir root(addedDir(userId));
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << root.relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+struct Kept
+{
+    QStringList copies;   // the copies' names, one per row
+    QStringList named;    // every file the rows name (copies and covers), sorted
+    QStringList problems; // rows without their files
+};
+
+// The account's books as the database holds them after a start.
+Kept keptBooks(DataStore &store, int userId)
+{
+    Kept kept;
+    for (const QVariantList &row : StoreSql::sql(
+             &store, QStringLiteral("SELECT path, metadata FROM books WHERE user_id = %1;").arg(userId))) {
+        const QString path = row.value(0).toString();
+        const QFileInfo copy(path);
+        if (!copy.isFile() || copy.size() == 0)
+            kept.problems << "no copy: " + path;
+        kept.copies << copy.fileName();
+        kept.named << QDir(addedDir(userId)).relativeFilePath(path);
+        const QJsonObject book = QJsonDocument::fromJson(row.value(1).toByteArray()).object();
+        const QString cover = QUrl(book["cover"]["url"].toString()).toLocalFile();
+        if (!cover.isEmpty()) {
+            if (!QFileInfo(cover).isFile() || QFileInfo(cover).size() == 0)
+                kept.problems << "no cover: " + cover;
+            kept.named << QDir(addedDir(userId)).relativeFilePath(cover);
+        }
+    }
+    kept.copies.sort();
+    kept.named.sort();
+    return kept;
+}
+
+QStringList linesStarting(const QByteArray &output, const QByteArray &word)
+{
+    QStringList found;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith(word + ' '))
+            found << QString::fromUtf8(line.mid(word.size() + 1));
+    }
+    return found;
+}
+
+} // namespace
+
+class tst_ImportEnds : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void aFailedStepKeepsRowAndFilesTogether_data();
+    void aFailedStepKeepsRowAndFilesTogether();
+    void aKilledImportLeavesNothingNoRowNames_data();
+    void aKilledImportLeavesNothingNoRowNames();
+    void sigtermDuringAnImportEndsAsQuitDoes_data();
+    void sigtermDuringAnImportEndsAsQuitDoes();
+    // The child's part of the cases above; skipped in an ordinary run.
+    void addAndTell();
+
+private:
+    bool child() const { return !qEnvironmentVariableIsEmpty("PAPERLOOM_ENDS_DB"); }
+    void checkAfterRestart(const QString &dbFolder, int userId, const QStringList &answeredAdded);
+
+    QTemporaryDir tmp;
+    QList<QUrl> books;
+    QStringList bookNames;
+};
+
+void tst_ImportEnds::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    PdfStore::instance()->init();
+    if (child())
+        return;
+    QVERIFY(tmp.isValid());
+    // Books of some size, so that a drop takes a while: each with a cover,
+    // a series and a part of its own that does not compress.
+    QRandomGenerator random(137);
+    for (int i = 0; i < BookCount; ++i) {
+        QByteArray noise(600 * 1024 + i * 4096, Qt::Uninitialized);
+        for (char &byte : noise)
+            byte = char(random.generate());
+        const QString name = QStringLiteral("Ends %1.epub").arg(i);
+        const QByteArray title = "Ends " + QByteArray::number(i);
+        books << QUrl::fromLocalFile(BookTest::writeBook(
+            tmp, name,
+            BookTest::package("<dc:title>" + title + "</dc:title><meta name=\"calibre:series\" content=\"Ends\"/>",
+                              "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+            {{"OEBPS/c.png", BookTest::picture(30 + i, 50)}, {"OEBPS/noise.bin", noise}}));
+        bookNames << name;
+    }
+}
+
+void tst_ImportEnds::cleanupTestCase()
+{
+    PdfStore::instance()->shutdown();
+}
+
+// At the next start: every row has its copy and cover, every file in the
+// folder is named by a row and no mark is left, every book answered as
+// added is there; and the same books added again are each added once more
+// at most, under their own names (never "Ends 3 (2).epub" beside a
+// leftover).
+void tst_ImportEnds::checkAfterRestart(const QString &dbFolder, int userId, const QStringList &answeredAdded)
+{
+    DataStore store;
+    store.openDatabase(dbFolder);
+    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 30000);
+    Kept kept = keptBooks(store, userId);
+    QVERIFY2(kept.problems.isEmpty(), qPrintable(kept.problems.join('\n')));
+    QCOMPARE(filesBelow(userId), kept.named);
+    for (const QString &name : answeredAdded)
+        QVERIFY2(kept.copies.contains(name), qPrintable(name + " was answered as added and is not kept"));
+
+    QStringList added;
+    QStringList told;
+    connect(&store, &DataStore::bookFileAdded, this,
+            [&added](const QJsonObject &book) { added << QFileInfo(book["path"].toString()).fileName(); });
+    connect(&store, &DataStore::bookFileNotAdded, this,
+            [&told](const QString &fileName, const QString &reason) { told << fileName + " " + reason; });
+    store.addBookFiles(userId, books);
+    QTRY_COMPARE_WITH_TIMEOUT(added.size() + told.size(), BookCount, 60000);
+    for (const QString &line : std::as_const(told))
+        QVERIFY2(line.endsWith(" duplicate"), qPrintable(line));
+    kept = keptBooks(store, userId);
+    QVERIFY2(kept.problems.isEmpty(), qPrintable(kept.problems.join('\n')));
+    QStringList all = bookNames;
+    all.sort();
+    QCOMPARE(kept.copies, all);
+    QCOMPARE(filesBelow(userId), kept.named);
+    store.closeDatabase();
+}
+
+void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("userId");
+    QTest::newRow("the copy") << "copy" << 41;
+    QTest::newRow("the cover") << "cover" << 42;
+    QTest::newRow("the row") << "row" << 43;
+}
+
+void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
+{
+    if (child())
+        QSKIP("the child's run");
+    QFETCH(QString, step);
+    QFETCH(int, userId);
+    QTemporaryDir dbDir;
+    const QUrl book = books.at(3);
+    const QString name = bookNames.at(3);
+    QStringList added;
+    QStringList told;
+    {
+        DataStore store;
+        store.openDatabase(dbDir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 30000);
+        connect(&store, &DataStore::bookFileAdded, this,
+                [&added](const QJsonObject &book) { added << QFileInfo(book["path"].toString()).fileName(); });
+        connect(&store, &DataStore::bookFileNotAdded, this,
+                [&told](const QString &fileName, const QString &reason) { told << fileName + " " + reason; });
+        QString inTheWay;
+        if (step == "copy") {
+            // The folder for the copies cannot be made: a file is in its way.
+            QVERIFY(QDir().mkpath(QFileInfo(addedDir(userId)).absolutePath()));
+            inTheWay = addedDir(userId);
+            QVERIFY(BookTest::writeFile(inTheWay, "in the way"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not copy a book added from this computer:"));
+        } else if (step == "cover") {
+            // The cover's name is taken by a folder: it cannot be written.
+            const QString digest = BookFile::digest(book.toLocalFile()).left(12);
+            inTheWay = addedDir(userId) + "/" + name + "." + digest + ".jpg";
+            QVERIFY(QDir().mkpath(inTheWay));
+        } else {
+            // The library is full: the row cannot be written.
+            const QList<QVariantList> pages = StoreSql::sql(&store, "PRAGMA page_count;");
+            QVERIFY(!pages.isEmpty());
+            StoreSql::sql(&store, QStringLiteral("PRAGMA max_page_count = %1;").arg(pages.first().value(0).toInt()));
+        }
+        store.addBookFiles(userId, {book});
+        QTRY_COMPARE_WITH_TIMEOUT(added.size() + told.size(), 1, 30000);
+        if (step == "cover") {
+            QCOMPARE(added, QStringList{name});
+            const Kept kept = keptBooks(store, userId);
+            QCOMPARE(kept.copies, QStringList{name});
+            QCOMPARE(kept.named, QStringList{name});
+            QVERIFY(QDir().rmdir(inTheWay));
+        } else {
+            QCOMPARE(told, QStringList{name + " failed"});
+            QVERIFY(keptBooks(store, userId).copies.isEmpty());
+            if (!inTheWay.isEmpty())
+                QVERIFY(QFile::remove(inTheWay));
+        }
+        // What the failure left now, before any restart.
+        QCOMPARE(filesBelow(userId), keptBooks(store, userId).named);
+        StoreSql::sql(&store, "PRAGMA max_page_count = 1000000;");
+        store.closeDatabase();
+    }
+    checkAfterRestart(dbDir.path(), userId, added);
+}
+
+void tst_ImportEnds::aKilledImportLeavesNothingNoRowNames_data()
+{
+    QTest::addColumn<int>("userId");
+    QTest::addColumn<int>("afterAdded");
+    QTest::addColumn<int>("thenMs");
+    // Killed as the drop begins (the first copies being made), a moment
+    // later, and after one, three and eight books were answered as added:
+    // copies, covers and rows at every stage.
+    QTest::newRow("as the drop begins") << 51 << 0 << 0;
+    QTest::newRow("the first copies made") << 52 << 0 << 30;
+    QTest::newRow("one added") << 53 << 1 << 0;
+    QTest::newRow("three added") << 54 << 3 << 0;
+    QTest::newRow("three added, the next under way") << 55 << 3 << 15;
+    QTest::newRow("eight added") << 56 << 8 << 0;
+}
+
+void tst_ImportEnds::aKilledImportLeavesNothingNoRowNames()
+{
+    if (child())
+        QSKIP("the child's run");
+    QFETCH(int, userId);
+    QFETCH(int, afterAdded);
+    QFETCH(int, thenMs);
+    QTemporaryDir dbDir;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PAPERLOOM_ENDS_DB", dbDir.path());
+    env.insert("PAPERLOOM_ENDS_USER", QString::number(userId));
+    QStringList paths;
+    for (const QUrl &url : std::as_const(books))
+        paths << url.toLocalFile();
+    env.insert("PAPERLOOM_ENDS_FILES", paths.join('\n'));
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {"addAndTell"});
+    QVERIFY(process.waitForStarted(30000));
+    QByteArray output;
+    const auto reached = [&] {
+        return output.contains("\nbegun\n") && linesStarting(output, "added").size() >= afterAdded;
+    };
+    while (!reached() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAllStandardOutput();
+    }
+    QVERIFY2(reached(), output.constData());
+    if (thenMs > 0)
+        QThread::msleep(thenMs);
+    ::kill(pid_t(process.processId()), SIGKILL);
+    QVERIFY(process.waitForFinished(30000));
+    output += process.readAllStandardOutput();
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    checkAfterRestart(dbDir.path(), userId, linesStarting(output, "added"));
+}
+
+void tst_ImportEnds::sigtermDuringAnImportEndsAsQuitDoes_data()
+{
+    QTest::addColumn<int>("userId");
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("afterAdded");
+    QTest::newRow("SIGTERM as the drop begins") << 61 << int(SIGTERM) << 0;
+    QTest::newRow("SIGTERM, two added") << 62 << int(SIGTERM) << 2;
+    QTest::newRow("SIGHUP, one added") << 63 << int(SIGHUP) << 1;
+}
+
+void tst_ImportEnds::sigtermDuringAnImportEndsAsQuitDoes()
+{
+    if (child())
+        QSKIP("the child's run");
+    QFETCH(int, userId);
+    QFETCH(int, signalNumber);
+    QFETCH(int, afterAdded);
+    QTemporaryDir dbDir;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PAPERLOOM_ENDS_DB", dbDir.path());
+    env.insert("PAPERLOOM_ENDS_USER", QString::number(userId));
+    QStringList paths;
+    for (const QUrl &url : std::as_const(books))
+        paths << url.toLocalFile();
+    env.insert("PAPERLOOM_ENDS_FILES", paths.join('\n'));
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {"addAndTell"});
+    QVERIFY(process.waitForStarted(30000));
+    QByteArray output;
+    const auto reached = [&] {
+        return output.contains("\nbegun\n") && linesStarting(output, "added").size() >= afterAdded;
+    };
+    while (!reached() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAllStandardOutput();
+    }
+    QVERIFY2(reached(), output.constData());
+    ::kill(pid_t(process.processId()), signalNumber);
+    // It ends of its own accord, as after Quit: the books on their way in
+    // finished and stored, the library closed.
+    QVERIFY(process.waitForFinished(120000));
+    output += process.readAllStandardOutput();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(output.contains("\nclosed 0\n"), output.constData());
+    const QStringList added = linesStarting(output, "added");
+    QVERIFY(added.size() >= afterAdded);
+    checkAfterRestart(dbDir.path(), userId, added);
+}
+
+void tst_ImportEnds::addAndTell()
+{
+    if (!child())
+        QSKIP("run by the cases above in a process of their own");
+    const int userId = qEnvironmentVariableIntValue("PAPERLOOM_ENDS_USER");
+    QList<QUrl> files;
+    for (const QString &path : qEnvironmentVariable("PAPERLOOM_ENDS_FILES").split('\n', Qt::SkipEmptyParts))
+        files << QUrl::fromLocalFile(path);
+    DataStore store;
+    store.openDatabase(qEnvironmentVariable("PAPERLOOM_ENDS_DB"));
+    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 30000);
+    connect(&store, &DataStore::bookFileAdded, this, [](const QJsonObject &book) {
+        std::printf("added %s\n", QFileInfo(book["path"].toString()).fileName().toUtf8().constData());
+        std::fflush(stdout);
+    });
+    connect(&store, &DataStore::bookFileNotAdded, this, [](const QString &fileName, const QString &reason) {
+        std::printf("told %s %s\n", fileName.toUtf8().constData(), reason.toUtf8().constData());
+        std::fflush(stdout);
+    });
+    // As the program's start-up does: a signal to end is its Quit.
+    QVERIFY(Startup::quitOnSignals(&store, [] { QCoreApplication::quit(); }));
+    store.addBookFiles(userId, files);
+    std::printf("\nbegun\n");
+    std::fflush(stdout);
+    const int code = QCoreApplication::exec();
+    // What the program does after its event loop.
+    store.finishBooksInProgress();
+    store.closeDatabase();
+    std::printf("\nclosed %d\n", code);
+    std::fflush(stdout);
+}
+
+QTEST_MAIN(tst_ImportEnds)
+#include "tst_importends.moc"
