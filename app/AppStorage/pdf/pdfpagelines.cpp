@@ -20,6 +20,9 @@ struct Drawn
     QRectF rect;
     QRectF firstRun;
     QRectF lastRun;
+    // The line's first and last runs in the library's list.
+    qsizetype first = 0;
+    qsizetype last = 0;
     // A run of another size or raised or lowered against the line's first
     // (a mark, an index): where the library may end its line inside the
     // drawn one.
@@ -27,37 +30,50 @@ struct Drawn
 };
 
 // Whether two boxes stand on one row: they share at least half the height
-// of the lower one (a raised mark shares all of its own with its line).
+// of the lower one (a raised mark shares all of its own with its line), or
+// one lies within the other's height and a third of it more each way (a
+// comma or a period the library boxes glyph by glyph, which reaches below
+// the letters beside it).
 bool sameRow(const QRectF &a, const QRectF &b)
 {
     const qreal shared = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
-    return shared >= 0.5 * std::min(a.height(), b.height());
+    if (shared >= 0.5 * std::min(a.height(), b.height()))
+        return true;
+    const auto within = [](const QRectF &inner, const QRectF &outer) {
+        const qreal margin = outer.height() / 3;
+        return inner.top() >= outer.top() - margin && inner.bottom() <= outer.bottom() + margin;
+    };
+    return within(a, b) || within(b, a);
 }
 
 // The runs gathered into drawn lines. A run carries on its line when it
 // stands on the line's row, starting where the line's last run ends or
-// after it, closer than a gap between columns (one and a half times the
-// line's height; the space between words is a fraction of it).
+// after it, however far (the next cell of a table's row, drawn after the
+// one before it); the library's order keeps a column's lines apart from
+// the lines of the column beside it, which it gives after the column's
+// foot.
 QList<Drawn> drawnLines(const QList<QRectF> &runs)
 {
     QList<Drawn> lines;
-    for (const QRectF &run : runs) {
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const QRectF &run = runs.at(i);
         if (run.width() <= 0 || run.height() <= 0)
             continue;
         if (!lines.isEmpty()) {
             Drawn &line = lines.last();
             const qreal height = std::max(line.firstRun.height(), run.height());
             const qreal gap = run.left() - line.lastRun.right();
-            if (sameRow(line.rect, run) && gap >= -0.5 * height && gap <= 1.5 * height) {
+            if (sameRow(line.rect, run) && gap >= -0.5 * height) {
                 line.rect = line.rect.united(run);
                 line.lastRun = run;
+                line.last = i;
                 const qreal first = line.firstRun.height();
                 line.uneven = line.uneven || std::abs(run.height() - first) > 0.2 * height
                     || std::abs(run.center().y() - line.firstRun.center().y()) > 0.2 * height;
                 continue;
             }
         }
-        lines.append({run, run, run, false});
+        lines.append({run, run, run, i, i, false});
     }
     return lines;
 }
@@ -213,12 +229,45 @@ QPointF insideEnd(const QRectF &run)
     return QPointF(run.right() - std::min<qreal>(1.0, run.width() / 4), run.center().y());
 }
 
+// Where each run's glyph stands in the page's text, when the library gave
+// a run per glyph (a writer that places each glyph on its own): as many
+// runs as characters that are not blanks, which follow each other in the
+// same order. Empty otherwise.
+QList<qsizetype> glyphPlaces(const QString &text, qsizetype runs)
+{
+    if (nonBlank(text) != runs)
+        return {};
+    QList<qsizetype> places;
+    places.reserve(runs);
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (!text.at(at).isSpace())
+            places.append(at);
+    }
+    return places;
+}
+
 } // namespace
 
 QList<Line> linesOf(const PdfSelection &page, const TextBetween &textBetween)
 {
     const QList<Drawn> drawn = drawnLines(page.bounds());
-    Stream stream(page.text());
+    const QString pageText = page.text();
+    // A run per glyph: each drawn line is the text from its first glyph to
+    // its last, wherever the library ended its own lines (it may give a
+    // raised mark at a row's end to the next row).
+    const QList<qsizetype> places = glyphPlaces(pageText, page.bounds().size());
+    if (!places.isEmpty()) {
+        QList<Line> lines;
+        lines.reserve(drawn.size());
+        for (const Drawn &line : drawn) {
+            const qsizetype from = places.at(line.first);
+            const QString said = spoken(pageText.mid(from, places.at(line.last) - from + 1));
+            if (!said.isEmpty())
+                lines.append({said, line.rect});
+        }
+        return lines;
+    }
+    Stream stream(pageText);
     // Line for line: each drawn line is the library's next line.
     const bool agree = stream.lineCount() == drawn.size();
     QList<Line> lines;

@@ -283,6 +283,94 @@ private slots:
                  1);
     }
 
+    // What a person sets is there when the program starts again on the same
+    // library: the account's choices kept in the global settings (language,
+    // appearance, update channel, the voice and its speed, the panels, the
+    // sorts, the shelf's content, per book the audio, direction and scrolling,
+    // the avatar and smart shelves of the account), each reader's settings as
+    // the views change them, and a preset saved while the service has not yet
+    // answered, still waiting to be sent.
+    void settingsKeptOverARestart()
+    {
+        QTemporaryDir dir;
+        const QVariantMap panels{{"contents", true}, {"width", 320}};
+        QString presetKey;
+        QJsonObject pdfBefore, epubBefore, fixedBefore, comicBefore;
+        {
+            Store first = open(dir.path());
+            QVERIFY(first);
+            Settings *s = first->settings();
+            first->storeUserMetadata(9, QStringLiteral("tok-9"), {{"name", "Ann"}});
+            s->setToken(QStringLiteral("tok-9"));
+            s->setUserId(9);
+            first->requestReaderSettings(9);
+            QVERIFY(settle(first.get()));
+            s->setLanguage(QStringLiteral("de"));
+            s->setAppearance(QStringLiteral("dark"));
+            s->setUpdateChannel(QStringLiteral("beta"));
+            s->setTtsSpeed(1.25);
+            s->setTtsVoiceIdentifierForLanguage(QStringLiteral("voice-7"), QStringLiteral("de"),
+                                                QStringLiteral("Local"));
+            s->setReaderPanels(panels);
+            s->setBookshelfSort(QStringLiteral("all"), QStringLiteral("title"));
+            s->setBookshelfContentType(QStringLiteral("article"));
+            s->setAudioSource(3, QStringLiteral("tts"));
+            s->setReadingDirection(3, QStringLiteral("rtl"));
+            s->setScrollingMode(3, QStringLiteral("scrolled"));
+            s->setAvatarUrl(QStringLiteral("https://example.org/ann.png"));
+            s->setSmartShelvesAllowed(9, false);
+            s->updatePdfZoomMode(Settings::Fill_Width);
+            s->updateScrollingModePdf(false);
+            s->updateEpubZoomSetting(1.3, false);
+            s->updateEpubColorScheme(QStringLiteral("sepia"), false);
+            s->updateEpubColumnMode(true, true);
+            s->updateComicZoomMode(Settings::Page_Fit);
+            presetKey = s->saveReaderPreset(QStringLiteral("Evening"), QString(), s->combinedEpubReflowableSettings());
+            QVERIFY(!presetKey.isEmpty());
+            pdfBefore = s->pdfSettings();
+            epubBefore = s->epubReflowableSettings();
+            fixedBefore = s->epubFixedLayoutSettings();
+            comicBefore = s->comicSettings();
+            QVERIFY(!pdfBefore.isEmpty() && !epubBefore.isEmpty() && !fixedBefore.isEmpty() && !comicBefore.isEmpty());
+            QVERIFY(settle(first.get()));
+        }
+
+        Store store = open(dir.path());
+        QVERIFY(store);
+        Settings *s = store->settings();
+        QCOMPARE(s->token(), QStringLiteral("tok-9"));
+        s->setUserId(9);
+        store->requestReaderSettings(9);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(s->language(), QStringLiteral("de"));
+        QCOMPARE(s->appearance(), QStringLiteral("dark"));
+        QCOMPARE(s->updateChannel(), QStringLiteral("beta"));
+        QCOMPARE(s->ttsSpeed(), 1.25);
+        QCOMPARE(s->ttsVoiceIdentifierForLanguage(QStringLiteral("de")), QStringLiteral("voice-7"));
+        QCOMPARE(s->ttsProviderNameForLanguage(QStringLiteral("de")), QStringLiteral("Local"));
+        QCOMPARE(s->readerPanels(), panels);
+        QCOMPARE(s->bookshelfSort(QStringLiteral("all")), QStringLiteral("title"));
+        QCOMPARE(s->bookshelfContentType(), QStringLiteral("article"));
+        QCOMPARE(s->audioSource(3), QStringLiteral("tts"));
+        QCOMPARE(s->readingDirection(3), QStringLiteral("rtl"));
+        QCOMPARE(s->scrollingMode(3), QStringLiteral("scrolled"));
+        QCOMPARE(s->avatarUrl(), QStringLiteral("https://example.org/ann.png"));
+        QVERIFY(!s->smartShelvesAllowed());
+        QCOMPARE(s->pdfSettings(), pdfBefore);
+        QCOMPARE(s->epubReflowableSettings(), epubBefore);
+        QCOMPARE(s->epubFixedLayoutSettings(), fixedBefore);
+        QCOMPARE(s->comicSettings(), comicBefore);
+        QCOMPARE(s->combinedPdfSettings().value("scale_mode").toString(), Settings::zoomTypeName(Settings::Fill_Width));
+        QCOMPARE(s->combinedEpubReflowableSettings().value("color_scheme").toString(), QStringLiteral("sepia"));
+        QCOMPARE(s->combinedEpubFixedSettings().value("two_columns").toBool(), true);
+        const QJsonArray presets = s->readerPresets();
+        QCOMPARE(presets.size(), 1);
+        QCOMPARE(s->readerPresetKey(presets.at(0).toObject()), presetKey);
+        QCOMPARE(presets.at(0).toObject().value("name").toString(), QStringLiteral("Evening"));
+        QCOMPARE(presets.at(0).toObject().value("pending").toString(), QStringLiteral("create"));
+        QCOMPARE(presets.at(0).toObject().value("color_scheme").toString(), QStringLiteral("sepia"));
+    }
+
     // ---- answers that the store only passes on
 
     void answersArePassedOn()

@@ -32,6 +32,7 @@ Paperloom.Vertical = (function () {
     }
 
     function clear() {
+        laidOutFor = null;
         const style = document.getElementById(sheetId);
         if (style)
             style.textContent = '';
@@ -57,8 +58,13 @@ Paperloom.Vertical = (function () {
             + 'shape-margin: 0 !important; shape-outside: polygon(' + points.join(', ') + ') !important;';
     }
 
+    // How many times the marks' rules were written since the chapter came:
+    // each makes the engine lay the chapter out again.
+    let rulesWritten = 0;
+
     // `centring`: the room before the text that centres it on its page, or 0.
     function writeRules(moves, leftward, centring) {
+        ++rulesWritten;
         const rules = moves.map(function (move, i) {
             if (move.gaps)
                 return '[' + linesMark + '="' + i + '"]::before { ' + gapRule(move.gaps, leftward) + ' }';
@@ -69,14 +75,26 @@ Paperloom.Vertical = (function () {
         sheet().textContent = rules.join('\n');
     }
 
-    // The nearest block of the body that holds `node`, or null.
+    // The paragraph of the body whose lines hold `node`: the nearest block
+    // above every inline box around it, or null. A block inside an inline
+    // box lays out no lines of the page: this engine makes the reading of
+    // a ruby (`rt`) a block inside the ruby, which stands in its line and
+    // moves with it, never by a margin of its own.
     function blockOf(node, body) {
+        let found = null;
         for (let element = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
              element && element !== body; element = element.parentElement) {
-            if (blockDisplays.indexOf(getComputedStyle(element).display) >= 0)
-                return element;
+            const display = getComputedStyle(element).display;
+            if (blockDisplays.indexOf(display) >= 0) {
+                if (!found)
+                    found = element;
+            } else if (display !== 'contents' && display !== 'none') {
+                // An inline box (a ruby, a span): what it holds stands in
+                // the lines of a block further out.
+                found = null;
+            }
         }
-        return null;
+        return found;
     }
 
     // What the lines are made of, in reading order: text and pictures.
@@ -144,15 +162,31 @@ Paperloom.Vertical = (function () {
 
     // Moves on the lines that would cross the edge of a page `page` pixels
     // wide (the reading area, or half of it in two pages).
+    // What the lines' places depend on: the page's width, the chapter's
+    // height, the reader's settings on its root, its fonts and pictures.
+    // The frame's own width is not among them (the lines run across from
+    // the chapter's start, however wide the frame is made once measured).
+    let laidOutFor = null;
+    function inputs(page) {
+        const root = document.documentElement;
+        let pictures = 0;
+        for (const image of Array.from(document.images)) {
+            if (image.complete)
+                ++pictures;
+        }
+        const fonts = document.fonts ? document.fonts.status + ':' + document.fonts.size : '';
+        return [page, root.clientHeight, root.getAttribute('style') || '', fonts, pictures].join('|');
+    }
+
     function paginate(page) {
-        clear();
         const root = document.documentElement;
         const body = document.body;
-        if (!body || !(page > 0))
+        const mode = body && page > 0 ? getComputedStyle(root).writingMode : '';
+        if (mode !== 'vertical-rl' && mode !== 'vertical-lr') {
+            laidOutFor = null;
+            clear();
             return;
-        const mode = getComputedStyle(root).writingMode;
-        if (mode !== 'vertical-rl' && mode !== 'vertical-lr')
-            return;
+        }
         const leftward = mode === 'vertical-rl';
         // Distances along the reading direction from the chapter's start.
         const start = function () {
@@ -208,6 +242,14 @@ Paperloom.Vertical = (function () {
             return along(block.getBoundingClientRect(), origin).from + (parseFloat(style['border' + side + 'Width']) || 0)
                 + (parseFloat(style['padding' + side]) || 0);
         };
+        // Measured again for the same page (the frame made as wide as the
+        // chapter once measured): the lines moved for it stay where they
+        // are as long as none crosses an edge.
+        const sameInputs = inputs(page);
+        if (laidOutFor === sameInputs && !crossesAnEdge(lineItems(body), start(), along, edgeCrossed))
+            return;
+        laidOutFor = null;
+        clear();
         const centring = centre(page, along, start());
         if (centring > 0)
             writeRules([], leftward, centring);
@@ -270,6 +312,10 @@ Paperloom.Vertical = (function () {
         const items = lineItems(body);
         for (let i = 0; i < items.length; ++i) {
             let origin = start();
+            // The block moved last for this item and where it started: a
+            // move the layout did not follow is not made again.
+            let moved = null;
+            let movedFrom = 0;
             for (let tries = 0; tries < 200; ++tries) {
                 const spans = rectsOf(items[i]).map(function (rect) { return along(rect, origin); });
                 let edge = 0;
@@ -302,6 +348,10 @@ Paperloom.Vertical = (function () {
                 // crosses an edge wherever it starts: it is left to run on.
                 if (blockSpan.to - blockSpan.from >= page - 2 * inset || blockSpan.from >= target - slack)
                     break;
+                if (moved === block && !(blockSpan.from > movedFrom + slack))
+                    break;
+                moved = block;
+                movedFrom = blockSpan.from;
                 const move = moveOf(block, mark, function () {
                     return { margin: parseFloat(leftward ? getComputedStyle(block).marginRight
                                                          : getComputedStyle(block).marginLeft) || 0 };
@@ -311,7 +361,19 @@ Paperloom.Vertical = (function () {
                 origin = start();
             }
         }
+        laidOutFor = inputs(page);
     }
 
-    return { paginate: paginate, clear: clear };
+    // Whether a line of these items crosses the edge between two pages.
+    function crossesAnEdge(items, origin, along, edgeCrossed) {
+        for (const item of items) {
+            for (const rect of rectsOf(item)) {
+                if (edgeCrossed(along(rect, origin)))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    return { paginate: paginate, clear: clear, rulesWritten: function () { return rulesWritten; } };
 })();

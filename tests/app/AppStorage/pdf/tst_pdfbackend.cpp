@@ -284,6 +284,9 @@ private Q_SLOTS:
     void searchRectsAsOneSelectionEach();
     void extensionRects_data();
     void extensionRects();
+
+    void everyJobOfAReaderAnswered_data();
+    void everyJobOfAReaderAnswered();
 };
 
 void TestPdfBackend::tilesJumpAhead_data()
@@ -1406,7 +1409,7 @@ void TestPdfBackend::pageDataYieldsToRenders()
 // then answers the lines one uninterrupted run finds, at no more cost.
 void TestPdfBackend::pageLinesYieldToRenders()
 {
-    constexpr int page = 5;
+    constexpr int page = 6;
     PdfDocument reference;
     QCOMPARE(reference.load(paperPath), PdfDocument::Error::None);
     Leafwork::Testing::resetPageTextLoads();
@@ -1443,10 +1446,125 @@ void TestPdfBackend::pageLinesYieldToRenders()
     backend.stopThread();
     {
         std::lock_guard lock(orderMutex);
-        QCOMPARE(order, (QStringList{"page0", "lines5"}));
+        QCOMPARE(order, (QStringList{QStringLiteral("page0"), QStringLiteral("lines%1").arg(page)}));
     }
     QCOMPARE(lines.at(0).at(2).toList(), whole);
     QCOMPARE(Leafwork::Testing::pageTextLoads(), wholeLoads);
+}
+
+void TestPdfBackend::everyJobOfAReaderAnswered_data()
+{
+    QTest::addColumn<bool>("screenReader");
+    QTest::newRow("without a screen reader") << false;
+    QTest::newRow("with a screen reader") << true;
+}
+
+// Everything a reader of the paper asks of one worker, in the order a person
+// makes it happen: the file's first page for the shelf, the document opened,
+// a page shown and its tiles, its text for highlights and read-aloud, a
+// selection and a highlight, the place under the pointer and a sentence's
+// rectangles, the contents, a search and, while a screen reader reads the
+// program, the page's lines. Each is answered once, with what it asked for;
+// nothing else comes, and no error. The lines come only when asked: without
+// a screen reader no view asks for them.
+void TestPdfBackend::everyJobOfAReaderAnswered()
+{
+    QFETCH(bool, screenReader);
+    PdfBackend backend;
+    QSignalSpy loading(&backend, &PdfBackend::documentLoading);
+    QSignalSpy ready(&backend, &PdfBackend::documentReady);
+    QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
+    QSignalSpy tiles(&backend, &PdfBackend::tileRendered);
+    QSignalSpy rects(&backend, &PdfBackend::pageRectsReady);
+    QSignalSpy sentences(&backend, &PdfBackend::pageSentencesDataReady);
+    QSignalSpy lines(&backend, &PdfBackend::pageLinesReady);
+    QSignalSpy toc(&backend, &PdfBackend::tableOfContentsReady);
+    QSignalSpy selections(&backend, &PdfBackend::textSelectionRectsReady);
+    QSignalSpy highlights(&backend, &PdfBackend::textSelectionHighlightReady);
+    QSignalSpy offsets(&backend, &PdfBackend::offsetForLocationReady);
+    QSignalSpy offsetRects(&backend, &PdfBackend::rectsForPlainTextOffsetsReady);
+    QSignalSpy searches(&backend, &PdfBackend::searchResultsReady);
+    QSignalSpy errors(&backend, &PdfBackend::error);
+    backend.startThread();
+
+    const PdfFileInfo info = backend.readFileInfo(paperPath, QSize(100, 130)).result();
+    QVERIFY(!info.unopenable);
+    QCOMPARE(info.cover.width(), 100);
+    QVERIFY(info.cover.height() > 120 && info.cover.height() <= 130);
+
+    backend.requestDocument(paperUrl());
+    QVERIFY(caught(ready));
+    QCOMPARE(ready.at(0).at(2).toInt(), 2);
+    QCOMPARE(ready.at(0).at(1).toMap().value("pageCount").toInt(), 14);
+
+    backend.requestPage(paperUrl(), 1, QSize(306, 396), 11);
+    backend.requestTile(paperUrl(), 1, QSize(1224, 1584), QRect(256, 256, 256, 256), 21);
+    backend.requestPageData(paperUrl(), QStringLiteral("en"), 1, true);
+    if (screenReader)
+        backend.requestPageLines(paperUrl(), 1);
+    QVERIFY(caught(sentences));
+    if (screenReader)
+        QVERIFY(caught(lines));
+    QCOMPARE(rendered.size(), 1);
+    QCOMPARE(rendered.at(0).at(1).toInt(), 1);
+    QCOMPARE(rendered.at(0).at(3).value<QImage>().size(), QSize(306, 396));
+    QCOMPARE(tiles.size(), 1);
+    QCOMPARE(tiles.at(0).at(2).toInt(), 21);
+    QCOMPARE(tiles.at(0).at(3).value<QImage>().size(), QSize(256, 256));
+    QCOMPARE(rects.size(), 1);
+    QVERIFY(rects.at(0).at(2).value<PdfSelection>().isValid());
+    const auto pageData = sentences.at(0).at(2).value<PdfHelpers::PdfPageData>();
+    QVERIFY(pageData.paragraphData().plainText().contains(QStringLiteral("trace")));
+    if (screenReader) {
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).at(1).toInt(), 1);
+        const QVariantList pageLines = lines.at(0).at(2).toList();
+        QVERIFY(pageLines.size() > 60);
+        QVERIFY(!pageLines.first().toMap().value("text").toString().isEmpty());
+        QVERIFY(pageLines.first().toMap().value("rect").toRectF().isValid());
+    }
+
+    const QList<QRectF> rows = rects.at(0).at(2).value<PdfSelection>().bounds();
+    backend.requestTextSelection(paperUrl(), 1, QPointF(60, 100), QPointF(300, 140), rows, PdfBackend::Text);
+    QVERIFY(caught(selections));
+    QVERIFY(!selections.at(0).at(4).value<PdfSelection>().text().isEmpty());
+    backend.requestHighlightSelection(paperUrl(), 1, 5, QPointF(60, 100), QPointF(300, 140), rows);
+    QVERIFY(caught(highlights));
+    QCOMPARE(highlights.at(0).at(2).toInt(), 5);
+    QVERIFY(!highlights.at(0).at(5).value<PdfSelection>().text().isEmpty());
+    backend.requestOffsetForLocation(paperUrl(), 1, QPointF(100, 120));
+    QVERIFY(caught(offsets));
+    QVERIFY(offsets.at(0).at(3).toInt() >= 0);
+    backend.requestRectsForPlainTextOffsets(paperUrl(), 1, {{0, 20}}, pageData);
+    QVERIFY(caught(offsetRects));
+    using OffsetRects = QMap<std::pair<int, int>, QList<QRectF>>;
+    QVERIFY(!offsetRects.at(0).at(2).value<OffsetRects>().value({0, 20}).isEmpty());
+
+    backend.requestTableOfContents(paperUrl());
+    QVERIFY(caught(toc));
+    QVERIFY(toc.at(0).at(1).value<QSharedPointer<PdfBookmarkNode>>());
+    // Page 7 names SpiderMonkey six times: the batch holds the whole page.
+    const Batch batch = searchOnce(backend, QStringLiteral("SpiderMonkey"), 7, 1);
+    QCOMPARE(batch.nextPage, 8);
+    QVERIFY(batch.hits.size() >= 6);
+
+    backend.closeDocument(paperUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(backend.queuedJobs().isEmpty(), workerTimeoutMs);
+    QTest::qWait(100);
+    backend.stopThread();
+    QCOMPARE(loading.size(), 1);
+    QCOMPARE(ready.size(), 1);
+    QCOMPARE(rendered.size(), 1);
+    QCOMPARE(tiles.size(), 1);
+    QCOMPARE(rects.size(), 1);
+    QCOMPARE(sentences.size(), 1);
+    QCOMPARE(lines.size(), screenReader ? 1 : 0);
+    QCOMPARE(selections.size(), 1);
+    QCOMPARE(highlights.size(), 1);
+    QCOMPARE(offsets.size(), 1);
+    QCOMPARE(offsetRects.size(), 1);
+    QCOMPARE(toc.size(), 1);
+    QCOMPARE(errors.size(), 0);
 }
 
 QTEST_MAIN(TestPdfBackend)

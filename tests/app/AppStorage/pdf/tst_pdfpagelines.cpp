@@ -3,7 +3,10 @@
 #include <leafworktesting.h>
 #include <pdfdocument.h>
 
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QFont>
 #include <QtGui/QPageSize>
 #include <QtGui/QPainter>
@@ -30,6 +33,7 @@ struct Answer
 Q_DECLARE_METATYPE(QList<Line>)
 Q_DECLARE_METATYPE(QList<Answer>)
 Q_DECLARE_METATYPE(QList<QPointF>)
+Q_DECLARE_METATYPE(QList<QStringList>)
 
 // A page's lines as a screen reader reads them, from the library's text of
 // the page and its runs of glyphs.
@@ -89,16 +93,25 @@ private slots:
                            {QStringLiteral("End"), {50, 124, 30, 10}}}
             << 0;
         // A table written row by row: the library runs one row's cells into
-        // one line; the cells stay lines of their own, each at its place.
+        // one line, and the row is one line, across its cells.
         QTest::newRow("cells of one row")
             << QStringLiteral("Monday 10:00 Tuesday 11:00\r\nWednesday 12:00")
             << QList<QRectF>{{50, 100, 80, 10}, {300, 100, 90, 10}, {50, 112, 100, 10}}
             << QList<Answer>{{{40, 95, 100, 20}, QStringLiteral("Monday 10:00")},
                              {{290, 95, 110, 20}, QStringLiteral("Tuesday 11:00")}}
-            << QList<Line>{{QStringLiteral("Monday 10:00"), {50, 100, 80, 10}},
-                           {QStringLiteral("Tuesday 11:00"), {300, 100, 90, 10}},
+            << QList<Line>{{QStringLiteral("Monday 10:00 Tuesday 11:00"), {50, 100, 340, 10}},
                            {QStringLiteral("Wednesday 12:00"), {50, 112, 100, 10}}}
-            << 2;
+            << 0;
+        // Runs a glyph each (a writer that places every glyph on its own):
+        // each glyph's character is known, and a raised mark at a row's end
+        // that the library gives to the next row stays with its own.
+        QTest::newRow("a run per glyph, a mark the library gives to the next row")
+            << QStringLiteral("ab c\r\n* de")
+            << QList<QRectF>{{50, 100, 5, 10}, {56, 100, 5, 10}, {70, 100, 5, 10}, {76, 97, 3, 4},
+                             {50, 120, 5, 10}, {56, 120, 5, 10}}
+            << QList<Answer>{}
+            << QList<Line>{{QStringLiteral("ab c *"), {50, 97, 29, 13}}, {QStringLiteral("de"), {50, 120, 11, 10}}}
+            << 0;
     }
 
     void linesOfAPage()
@@ -125,8 +138,7 @@ private slots:
 
     // A page written through Qt's own PDF writer, read back through the
     // library: its lines come in the order written (a column to its foot
-    // before the next; a timetable's rows, a cell at a time, in a small
-    // condensed face), each with its words and its place as drawn.
+    // before the next), each with its words and its place as drawn.
     void linesOfAWrittenPage_data()
     {
         QTest::addColumn<QString>("family");
@@ -145,20 +157,6 @@ private slots:
         }
         QTest::newRow("two columns") << QStringLiteral("Liberation Sans") << 12 << texts << starts;
 
-        texts.clear();
-        starts.clear();
-        const QStringList names{QStringLiteral("Anna Berg"), QStringLiteral("Carl Dahl"), QStringLiteral("Eva Fors"),
-                                QStringLiteral("Gustav Holm")};
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 4; ++column) {
-                texts << QStringLiteral("%1 %2:%3")
-                             .arg(names.at((row + column) % 4))
-                             .arg(10 + row)
-                             .arg(column * 15, 2, 10, QLatin1Char('0'));
-                starts << QPointF(40 + 130 * column, 80 + 10 * row);
-            }
-        }
-        QTest::newRow("a timetable row by row") << QStringLiteral("Liberation Sans Narrow") << 7 << texts << starts;
     }
 
     void linesOfAWrittenPage()
@@ -207,10 +205,182 @@ private slots:
         }
     }
 
+    // A page laid out as a table (a tide table: a day of one digit, times,
+    // a height with a space in it, a wind, a note some rows leave empty),
+    // each cell drawn on its own, a row at a time, between a line of prose
+    // above and one below, read back through the library: each row is one
+    // line, its cells in the order drawn, as `pdftotext -layout` reads the
+    // page, and each line lies over its own row's words. A raised mark
+    // after a note, or a header in another face, makes the library end its
+    // line inside the row; the row stays one line.
+    void linesOfATable_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<qreal>("rowStep");
+        QTest::addColumn<bool>("raisedMark");
+        QTest::addColumn<bool>("boldHeader");
+        QTest::addColumn<QList<QStringList>>("table");
+        QTest::addColumn<QList<qreal>>("columns");
+
+        const QList<QStringList> tides{
+            {QStringLiteral("Day"), QStringLiteral("High"), QStringLiteral("Low"), QStringLiteral("Height"),
+             QStringLiteral("Wind"), QStringLiteral("Note")},
+            {QStringLiteral("1"), QStringLiteral("01:00"), QStringLiteral("10:00"), QStringLiteral("2.0 m"),
+             QStringLiteral("NW"), QStringLiteral("spring")},
+            {QStringLiteral("2"), QStringLiteral("01:48"), QStringLiteral("10:47"), QStringLiteral("1.9 m"),
+             QStringLiteral("W"), QString()},
+            {QStringLiteral("3"), QStringLiteral("02:36"), QStringLiteral("11:35"), QStringLiteral("1.7 m"),
+             QStringLiteral("SW"), QStringLiteral("neap soon")},
+            {QStringLiteral("4"), QStringLiteral("03:25"), QStringLiteral("12:22"), QStringLiteral("1.5 m"),
+             QStringLiteral("S"), QString()},
+            {QStringLiteral("10"), QStringLiteral("04:13"), QStringLiteral("13:10"), QStringLiteral("1.4 m"),
+             QStringLiteral("SE"), QStringLiteral("neap")},
+            {QStringLiteral("11"), QStringLiteral("05:02"), QStringLiteral("13:58"), QStringLiteral("1.3 m"),
+             QStringLiteral("E"), QStringLiteral("calm")}};
+        const QList<qreal> tideColumns{50, 90, 150, 210, 270, 320};
+        QTest::newRow("plain face") << QStringLiteral("Liberation Sans") << 10 << 16.0 << false << false << tides
+                                    << tideColumns;
+        QTest::newRow("small condensed face, rows close")
+            << QStringLiteral("Liberation Sans Narrow") << 7 << 10.0 << false << false << tides << tideColumns;
+        QTest::newRow("serif face, header in bold")
+            << QStringLiteral("Liberation Serif") << 9 << 13.0 << false << true << tides << tideColumns;
+        QTest::newRow("a raised mark after a note")
+            << QStringLiteral("Liberation Sans") << 10 << 16.0 << true << false << tides << tideColumns;
+
+        // A timetable of names and times, four cells a row, in a small
+        // condensed face.
+        const QStringList names{QStringLiteral("Anna Berg"), QStringLiteral("Carl Dahl"), QStringLiteral("Eva Fors"),
+                                QStringLiteral("Gustav Holm")};
+        QList<QStringList> timetable{{QStringLiteral("Who"), QStringLiteral("First"), QStringLiteral("Second"),
+                                      QStringLiteral("Third")}};
+        for (int row = 0; row < 4; ++row) {
+            QStringList cells;
+            for (int column = 0; column < 4; ++column)
+                cells << QStringLiteral("%1 %2:%3")
+                             .arg(names.at((row + column) % 4))
+                             .arg(10 + row)
+                             .arg(column * 15, 2, 10, QLatin1Char('0'));
+            timetable << cells;
+        }
+        QTest::newRow("a timetable of names") << QStringLiteral("Liberation Sans Narrow") << 7 << 10.0 << false << false
+                                              << timetable << QList<qreal>{40, 170, 300, 430};
+    }
+
+    void linesOfATable()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixels);
+        QFETCH(qreal, rowStep);
+        QFETCH(bool, raisedMark);
+        QFETCH(bool, boldHeader);
+        QFETCH(QList<QStringList>, table);
+        QFETCH(QList<qreal>, columns);
+
+        const QString above = QStringLiteral("Tides at the harbour mouth, the first days of the month");
+        const QString below = QStringLiteral("Times are local; heights above chart datum.");
+        const qreal top = 100;
+
+        // Where each row is drawn: its baseline, its left and its right end
+        // (page points).
+        struct Row
+        {
+            qreal baseline;
+            qreal left;
+            qreal right;
+        };
+        QList<Row> rows;
+        const QString path = m_temp.filePath(QStringLiteral("table-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '-'));
+        {
+            QPdfWriter writer(path);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            constexpr qreal dots = 1200.0 / 72;
+            writer.setResolution(1200);
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&writer);
+            QFont font(family);
+            font.setPixelSize(qRound(pixels * dots));
+            QFont bold = font;
+            bold.setBold(true);
+            QFont mark = font;
+            mark.setPixelSize(qRound(pixels * 0.6 * dots));
+            const auto draw = [&](const QFont &face, QPointF at, const QString &text) {
+                painter.setFont(face);
+                painter.drawText(at * dots, text);
+                return at.x() + QFontMetricsF(face, &writer).horizontalAdvance(text) / dots;
+            };
+            const qreal aboveRight = draw(font, QPointF(50, top - 2 * rowStep), above);
+            rows.append({top - 2 * rowStep, 50, aboveRight});
+            for (qsizetype r = 0; r < table.size(); ++r) {
+                const qreal baseline = top + rowStep * r;
+                Row row{baseline, columns.first(), 0};
+                for (qsizetype c = 0; c < columns.size(); ++c) {
+                    if (table.at(r).at(c).isEmpty())
+                        continue;
+                    row.right = draw(r == 0 && boldHeader ? bold : font, QPointF(columns.at(c), baseline),
+                                     table.at(r).at(c));
+                    if (raisedMark && r == 1 && c == columns.size() - 1)
+                        row.right = draw(mark, QPointF(row.right + 0.5, baseline - pixels * 0.4), QStringLiteral("*"));
+                }
+                rows.append(row);
+            }
+            const qreal belowBaseline = top + rowStep * (table.size() + 1);
+            rows.append({belowBaseline, 50, draw(font, QPointF(50, belowBaseline), below)});
+        }
+
+        // The page's rows as `pdftotext -layout` reads them, blanks run
+        // together.
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is needed as the reference");
+        QProcess reference;
+        reference.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        QVERIFY(reference.waitForFinished(30000));
+        QCOMPARE(reference.exitCode(), 0);
+        QStringList expected;
+        for (const QString &line : QString::fromUtf8(reference.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const QString simple = line.simplified();
+            if (!simple.isEmpty())
+                expected << simple;
+        }
+        QCOMPARE(expected.size(), rows.size());
+        // The reference reads a row whole.
+        QCOMPARE(expected.at(2), table.at(1).join(QLatin1Char(' ')).simplified() + (raisedMark ? " *" : ""));
+
+        PdfDocument document;
+        QCOMPARE(document.load(path), PdfDocument::Error::None);
+        const QList<Line> lines = PdfPageLines::linesOf(document.getAllText(0), [&](QPointF from, QPointF to) {
+            return document.getSelection(0, from, to).text();
+        });
+        QStringList read;
+        for (const Line &line : lines)
+            read << line.text;
+        QCOMPARE(read, expected);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QRectF &rect = lines.at(i).rect;
+            const Row &row = rows.at(i);
+            QVERIFY2(std::abs(rect.left() - row.left) < 2 && std::abs(rect.right() - row.right) < 2
+                         && rect.top() < row.baseline - pixels / 2.0 && rect.bottom() > row.baseline - pixels / 3.0
+                         && rect.bottom() < row.baseline + pixels / 3.0,
+                     qPrintable(QStringLiteral("line %1 (%2) at %3,%4 %5x%6, drawn from %7 to %8 on %9")
+                                    .arg(i)
+                                    .arg(lines.at(i).text)
+                                    .arg(rect.x())
+                                    .arg(rect.y())
+                                    .arg(rect.width())
+                                    .arg(rect.height())
+                                    .arg(row.left)
+                                    .arg(row.right)
+                                    .arg(row.baseline)));
+        }
+    }
+
     // The paper: its first page's lines from the title at the top to the
     // right column's last line at the foot, its authors (raised marks after
     // each name) one line each; a page of running text costs its one text
-    // load and nothing more.
+    // load and nothing more. The table of its eighth page (tags, types and
+    // what they stand for, above the right column) is read a row at a time,
+    // each row over its own cells, while the left column beside it keeps
+    // its lines.
     void linesOfThePaper()
     {
         PdfDocument document;
@@ -237,6 +407,30 @@ private slots:
         const QList<Line> third = linesOfPage(2);
         QCOMPARE(Leafwork::Testing::pageTextLoads(), quint64(1));
         QVERIFY(third.size() > 60);
+
+        const QList<Line> eighth = linesOfPage(7);
+        const QStringList rows{QStringLiteral("Tag JS Type Description"),
+                               QStringLiteral("xx1 number 31-bit integer representation"),
+                               QStringLiteral("000 object pointer to JSObject handle"),
+                               QStringLiteral("010 number pointer to double handle"),
+                               QStringLiteral("100 string pointer to JSString handle"),
+                               QStringLiteral("110 boolean enumeration for null, undefined, true, false")};
+        const auto header = std::find_if(eighth.cbegin(), eighth.cend(),
+                                         [&rows](const Line &line) { return line.text == rows.first(); });
+        QVERIFY(header != eighth.cend());
+        QVERIFY(eighth.cend() - header >= rows.size());
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const Line &row = *(header + r);
+            QCOMPARE(row.text, rows.at(r));
+            // From the tag column to the description, each row
+            // below the one before.
+            QVERIFY2(row.rect.left() > 320 && row.rect.left() < 330 && row.rect.right() > 430
+                         && row.rect.top() > 70 + 9 * r && row.rect.bottom() < 84 + 10 * r,
+                     qPrintable(QDebug::toString(row.rect)));
+        }
+        QCOMPARE(eighth.first().text, QStringLiteral("5.1 Optimizations"));
+        QCOMPARE(eighth.at(1).text, QStringLiteral("Because traces are in SSA form and have no join points or φ-"));
+        QVERIFY(eighth.at(1).rect.right() < 300);
     }
 };
 

@@ -43,6 +43,7 @@ TestCase {
     }
     function cleanup() {
         view = null
+        spinning = false
         answerDelay = null
         // A row in a window of the program's size gives the next its own.
         testCase.width = 1000
@@ -1767,10 +1768,38 @@ TestCase {
         tryVerify(() => runInPage(endInView) === "true", 10000, "the next document shown after a wheel's scroll")
     }
 
+    // Threads that keep the processors this test runs on busy while it
+    // runs: each spins a quarter of a second at a time, again and again
+    // until `spinning` is false.
+    property bool spinning: false
+    Repeater {
+        id: spinners
+        model: 4
+        delegate: Item {
+            property alias worker: spinner
+            WorkerScript {
+                id: spinner
+                source: "spinner.js"
+                onMessage: if (testCase.spinning) sendMessage({ ms: 250 })
+            }
+        }
+    }
+    function spin(on) {
+        spinning = on
+        if (!on)
+            return
+        for (let i = 0; i < spinners.count; ++i) {
+            const worker = spinners.itemAt(i).worker
+            tryVerify(() => worker.ready, 10000, "spinner ready")
+            worker.sendMessage({ ms: 250 })
+        }
+    }
+
     // The picture scroll as scroll books write it, opened for the first
     // time by four views at once, three times over, the machine busy with
-    // all of them: every one shows the scroll's start, the first of its
-    // screens, never its end.
+    // all of them and with threads spinning on its processors, the views'
+    // sizes changing as they open: every one shows the scroll's start, the
+    // first of its screens, never its end.
     function test_t_picture_scroll_opens_at_its_start_however_busy() {
         const items = []
         let body = ""
@@ -1793,6 +1822,7 @@ TestCase {
         testCase.height = 700
         DataStore.settings.updateEpubSettingsWithEntries({ "scale_mode": "Page_Fit" }, true)
         const opened = []
+        spin(true)
         for (let round = 0; round < 3; ++round) {
             const views = []
             for (let k = 0; k < 4; ++k) {
@@ -1806,6 +1836,9 @@ TestCase {
                 v.applyReadingPosition({ "chapter_index": 0, "page_position_in_book": 0, "percentage": 0,
                                          "updated_at": new Date().toISOString() })
                 views.push(v)
+                // The window still settling on its size as the book opens.
+                if (k % 2 === round % 2)
+                    v.width = testCase.width - 20 * (k + 1)
             }
             // The reader's parts take their room as the book opens, each
             // view at its own moment: a view lower, then narrower.
@@ -1834,6 +1867,7 @@ TestCase {
             view = null
             wait(100)
         }
+        spin(false)
         const wrong = opened.filter(o => o.start < 0 || Math.abs(o.x - o.start) > 2 || o.at !== 0 || !(o.of > 5))
         compare(wrong.length, 0, "opened elsewhere than at the start: " + JSON.stringify(wrong) + " of "
                                  + JSON.stringify(opened))

@@ -345,6 +345,22 @@ function updateZoomAndHeightForFrames(options) {
     var result = { totalHeight: 0, updatedFramesHeights: [] };
     if (options.isFixedLayout)
         return result;
+    // Scrolled, in a chapter read across: how far the window is from the
+    // end it is read from, kept as a share of the run. Laying the frames out
+    // makes them as wide as the window for a moment, and the page's scroll,
+    // counted from the left, is cut back to what that leaves: without this
+    // the window would stay where that cut put it (at the end of a run read
+    // from its right), whatever size the layout settles on.
+    var keptAcross = null;
+    if (!paginated) {
+        var inView = holderAt(window.scrollY);
+        var before = acrossOf(inView);
+        if (before) {
+            var run = before.right - before.left;
+            var fromStart = before.rtl ? before.right - window.scrollX : window.scrollX - before.left;
+            keptAcross = { holder: inView, share: run > 0 && fromStart > 0.5 ? Math.min(1, fromStart / run) : 0 };
+        }
+    }
 
     frameNames.forEach(function (name) {
         var frame = document.getElementById(name);
@@ -417,6 +433,13 @@ function updateZoomAndHeightForFrames(options) {
                                            rightToLeft: runsRightToLeft(holder) });
         result.totalHeight += size.height;
     });
+    if (keptAcross) {
+        var after = acrossOf(keptAcross.holder);
+        if (after) {
+            var along = keptAcross.share * (after.right - after.left);
+            scrollWithoutUpdatingReadingPosition(after.rtl ? after.right - along : after.left + along, window.scrollY);
+        }
+    }
     noteViewSeen(true);
     // The window's size as the page has it now: the view's new size reaches
     // the page a while after the view lays the chapters out for it.

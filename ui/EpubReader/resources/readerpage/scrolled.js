@@ -219,3 +219,28 @@ function scrollByWheel(options) {
     }
     return scrollByKey({ step: step, across: 'none', down: 'line', line: distance });
 }
+
+// Scrolled, whether the window stands at the start of the chapter read
+// across that is in view (a picture scroll opened at its start), as of the
+// page's last scroll. The window's new size reaches the page on its own
+// time, after the chapters were laid out for it: the page's scroll counts
+// from the left, so a run read from its right end would be left short of
+// its start by the change. At its start before the change, it is at its
+// start after it, whatever order the layouts and the size came in.
+var atRunStart = false;
+function noteRunStart() {
+    var across = scrolled ? acrossOf(holderAt(window.scrollY)) : null;
+    atRunStart = !!across && Math.abs(window.scrollX - across.start) < 1;
+}
+function keepRunStart() {
+    if (!scrolled || !atRunStart)
+        return;
+    var across = acrossOf(holderAt(window.scrollY));
+    if (across && Math.abs(window.scrollX - across.start) >= 1) {
+        scrollWithoutUpdatingReadingPosition(across.start, window.scrollY);
+        // The view counts its screens from the scroll it is told.
+        reportScroll(true);
+    }
+}
+window.addEventListener('scroll', noteRunStart, { passive: true });
+window.addEventListener('resize', keepRunStart);

@@ -1529,4 +1529,93 @@ TestCase {
         tryCompare(view, "currentPage", 0)
         compare(view.pageLabel, "Section 1.1")
     }
+
+    // --- The place after a resize and a zoom ----------------------------------
+
+    // The page that fills the view: the one under most of its height at
+    // its middle column.
+    function pageFillingView(view) {
+        const table = view.tableView
+        const counts = {}
+        for (let k = 1; k < 20; ++k) {
+            const x = table.contentX + table.width / 2
+            const y = table.contentY + table.height * k / 20
+            const holder = table.itemAtCell(table.cellAtPosition(Qt.point(x, y)))
+            if (!holder)
+                continue
+            const page = table.getPageIndexAtCoordinate(x, y)
+            counts[page] = (counts[page] || 0) + 1
+        }
+        let best = -1
+        for (const page in counts) {
+            if (best < 0 || counts[page] > counts[best])
+                best = Number(page)
+        }
+        return best
+    }
+
+    // Scrolled through the paper at a zoom a few steps larger, then the
+    // window resized: the footer names the page that fills the view, and a
+    // zoom afterwards keeps that page in view.
+    function test_placeFollowsResizeAndZoom_data() {
+        return [
+            { tag: "+3, 1001 x 733", steps: 3, into: 1.35, width: 1001, height: 733 },
+            { tag: "+3, narrower than two pages", steps: 3, into: 1.35, width: 760, height: 600 },
+            { tag: "+3, taller", steps: 3, into: 1.2, width: 1000, height: 1100 },
+            { tag: "+1, 1001 x 733", steps: 1, into: 2.6, width: 1001, height: 733 },
+            { tag: "fitted, 1001 x 733", steps: 0, into: 1.35, width: 1001, height: 733 },
+            { tag: "fitted, narrow", steps: 0, into: 3.3, width: 640, height: 900 },
+            // From a window of one page a row to one of two, and back.
+            { tag: "+3, from 760 x 600 to 1001 x 733", steps: 3, into: 1.35, from: [760, 600], width: 1001,
+              height: 733 },
+            { tag: "fitted, from 760 x 600 to 1001 x 733", steps: 0, into: 1.35, from: [760, 600], width: 1001,
+              height: 733 },
+            { tag: "paged, +3, 1001 x 733", steps: 3, into: 0.35, width: 1001, height: 733, paged: true },
+            { tag: "paged, +3, from 760 x 600 to 1001 x 733", steps: 3, into: 0.35, from: [760, 600], width: 1001,
+              height: 733, paged: true },
+            { tag: "paged, +3, dragged to 1001 x 733", steps: 3, into: 0.35, from: [700, 500], width: 1001,
+              height: 733, paged: true, dragged: true },
+            // A window dragged larger a step at a time.
+            { tag: "+3, dragged to 1001 x 733", steps: 3, into: 1.35, from: [700, 500], width: 1001, height: 733,
+              dragged: true },
+        ]
+    }
+    function test_placeFollowsResizeAndZoom(data) {
+        DataStore.settings.pdfSettings = { scrolling_view: !data.paged, page_animation: "none" }
+        const view = openView(paperUrl, data.from ? { width: data.from[0], height: data.from[1] } : {})
+        view.forceActiveFocus()
+        const table = view.tableView
+        waitForRendering(view)
+        for (let i = 0; i < data.steps; ++i)
+            view.zoomIn()
+        waitForRendering(view)
+        // Into the document by the wheel's own path, as a reader scrolls.
+        const pageHeight = () => table.itemAtCell(Qt.point(0, 0)) ? table.itemAtCell(Qt.point(0, 0)).height : 0
+        tryVerify(() => pageHeight() > 0)
+        table.contentY = Math.min(table.contentHeight - table.height, data.into * pageHeight())
+        tryVerify(() => pageFillingView(view) >= 0, 3000, "rows laid out where the view went")
+        table.updateCurrentPosition()
+        tryVerify(() => view.currentPage === pageFillingView(view), 3000,
+                  "before the resize: page " + (view.currentPage + 1) + " of " + (pageFillingView(view) + 1))
+        if (data.dragged) {
+            for (let k = 1; k <= 10; ++k) {
+                view.width = data.from[0] + (data.width - data.from[0]) * k / 10
+                view.height = data.from[1] + (data.height - data.from[1]) * k / 10
+                wait(k % 3 === 0 ? 20 : 0)
+            }
+        }
+        view.width = data.width
+        view.height = data.height
+        waitForRendering(view)
+        tryVerify(() => view.currentPage === pageFillingView(view), 3000,
+                  "after the resize the footer reads page " + (view.currentPage + 1) + " while page "
+                  + (pageFillingView(view) + 1) + " fills the view")
+        const shown = pageFillingView(view)
+        view.zoomOut()
+        waitForRendering(view)
+        tryVerify(() => view.currentPage === pageFillingView(view), 3000,
+                  "after zooming out the footer reads page " + (view.currentPage + 1) + " while page "
+                  + (pageFillingView(view) + 1) + " fills the view")
+        compare(pageFillingView(view), shown, "the page shown before zooming out")
+    }
 }
