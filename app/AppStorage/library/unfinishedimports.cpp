@@ -4,7 +4,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 
 Q_LOGGING_CATEGORY(lcUnfinishedImports, "paperloom.bookimport")
 
@@ -13,6 +15,17 @@ namespace UnfinishedImports {
 namespace {
 
 const QString MarksFolder = QStringLiteral(".unfinished");
+
+// The marks this process made and still holds: its own imports under way,
+// which a sweep leaves alone.
+QMutex ownMarksMutex;
+QSet<QString> ownMarks;
+
+bool ownMark(const QString &markPath)
+{
+    QMutexLocker lock(&ownMarksMutex);
+    return ownMarks.contains(markPath);
+}
 
 // A regular file itself (a link is never followed nor taken for one) whose
 // canonical path lies directly in the folder's canonical path.
@@ -53,6 +66,8 @@ bool mark(const QString &copyPath)
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     file.close();
+    QMutexLocker lock(&ownMarksMutex);
+    ownMarks.insert(QFileInfo(path).canonicalFilePath());
     return true;
 }
 
@@ -68,8 +83,11 @@ void unmark(const QString &copyPath)
         return;
     const QString path = markOf(copyPath);
     const QString marks = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-    if (!marks.isEmpty())
-        removeIn(path, marks);
+    if (marks.isEmpty())
+        return;
+    removeIn(path, marks);
+    QMutexLocker lock(&ownMarksMutex);
+    ownMarks.remove(marks + QLatin1Char('/') + QFileInfo(path).fileName());
 }
 
 int sweep(const QString &booksFolder, const std::function<bool(const QString &)> &namedByARow, bool keepFiles)
@@ -91,6 +109,9 @@ int sweep(const QString &booksFolder, const std::function<bool(const QString &)>
         const QDir addedDir(added);
         for (const QString &name : QDir(marks).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             const QString copy = addedDir.filePath(name);
+            // An import of this process is under way with it.
+            if (ownMark(QDir(marks).filePath(name)))
+                continue;
             if (!keepFiles && !namedByARow(copy)) {
                 const QString coverPattern = QStringLiteral("^%1\\.[0-9a-f]{12}\\.jpg$")
                                                  .arg(QRegularExpression::escape(name));

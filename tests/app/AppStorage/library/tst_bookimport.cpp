@@ -904,7 +904,8 @@ void tst_BookImport::aFullLibraryKeepsEveryBookItShows()
         store.addBookFiles(user, files);
         QTRY_COMPARE_WITH_TIMEOUT(stored.size() + refused.size(), 24, 60000);
         for (const QString &line : std::as_const(stored))
-            shown.insert(line.section(QLatin1Char(' '), -1));
+            // "<title> <format> <file name>"; the names are "Full <n>.epub".
+            shown.insert(line.section(QLatin1Char(' '), -2));
         for (const QString &line : std::as_const(refused)) {
             QVERIFY2(line.endsWith(" failed"), qPrintable(line));
             told.insert(line.section(QLatin1Char(' '), 0, -2));

@@ -7,6 +7,7 @@
 #include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
 #include "AppStorage/library/bookfile.h"
+#include "AppStorage/library/unfinishedimports.h"
 #include "AppStorage/pdf/pdfstore.h"
 #include "booktestfiles.h"
 #include "quitsignals.h"
@@ -18,6 +19,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -26,6 +28,7 @@
 #include <cstdio>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -105,6 +108,8 @@ class tst_ImportEnds : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void theSweepRemovesOnlyMarkedCopiesNoRowNames_data();
+    void theSweepRemovesOnlyMarkedCopiesNoRowNames();
     void aFailedStepKeepsRowAndFilesTogether_data();
     void aFailedStepKeepsRowAndFilesTogether();
     void aKilledImportLeavesNothingNoRowNames_data();
@@ -115,6 +120,12 @@ private Q_SLOTS:
     void addAndTell();
 
 private:
+    // Starts a child that adds every book to the library in `dbFolder` for
+    // `userId`, saying each answer on its output.
+    void startDrop(QProcess &process, const QString &dbFolder, int userId);
+    // Waits until the child began the drop and said `afterAdded` books were
+    // added; false when it ended first.
+    bool dropReached(QProcess &process, QByteArray &output, int afterAdded);
     bool child() const { return !qEnvironmentVariableIsEmpty("PAPERLOOM_ENDS_DB"); }
     void checkAfterRestart(const QString &dbFolder, int userId, const QStringList &answeredAdded);
 
@@ -131,7 +142,8 @@ void tst_ImportEnds::initTestCase()
         return;
     QVERIFY(tmp.isValid());
     // Books of some size, so that a drop takes a while: each with a cover,
-    // a series and a part of its own that does not compress.
+    // a series, a part of its own that does not compress and a description
+    // that no page the library has free can take.
     QRandomGenerator random(137);
     for (int i = 0; i < BookCount; ++i) {
         QByteArray noise(600 * 1024 + i * 4096, Qt::Uninitialized);
@@ -141,7 +153,8 @@ void tst_ImportEnds::initTestCase()
         const QByteArray title = "Ends " + QByteArray::number(i);
         books << QUrl::fromLocalFile(BookTest::writeBook(
             tmp, name,
-            BookTest::package("<dc:title>" + title + "</dc:title><meta name=\"calibre:series\" content=\"Ends\"/>",
+            BookTest::package("<dc:title>" + title + "</dc:title><dc:description>" + QByteArray(6000, 'd')
+                                  + "</dc:description><meta name=\"calibre:series\" content=\"Ends\"/>",
                               "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
             {{"OEBPS/c.png", BookTest::picture(30 + i, 50)}, {"OEBPS/noise.bin", noise}}));
         bookNames << name;
@@ -188,11 +201,89 @@ void tst_ImportEnds::checkAfterRestart(const QString &dbFolder, int userId, cons
     store.closeDatabase();
 }
 
+void tst_ImportEnds::startDrop(QProcess &process, const QString &dbFolder, int userId)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PAPERLOOM_ENDS_DB", dbFolder);
+    env.insert("PAPERLOOM_ENDS_USER", QString::number(userId));
+    QStringList paths;
+    for (const QUrl &url : std::as_const(books))
+        paths << url.toLocalFile();
+    env.insert("PAPERLOOM_ENDS_FILES", paths.join('\n'));
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {"addAndTell"});
+}
+
+bool tst_ImportEnds::dropReached(QProcess &process, QByteArray &output, int afterAdded)
+{
+    if (!process.waitForStarted(30000))
+        return false;
+    const auto reached = [&] {
+        return output.contains("\nbegun\n") && linesStarting(output, "added").size() >= afterAdded;
+    };
+    while (!reached() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAllStandardOutput();
+    }
+    return reached();
+}
+
+void tst_ImportEnds::theSweepRemovesOnlyMarkedCopiesNoRowNames_data()
+{
+    QTest::addColumn<bool>("keepFiles");
+    QTest::newRow("the library at hand") << false;
+    QTest::newRow("a library set aside") << true;
+}
+
+void tst_ImportEnds::theSweepRemovesOnlyMarkedCopiesNoRowNames()
+{
+    if (child())
+        QSKIP("the child's run");
+    QFETCH(bool, keepFiles);
+    // What dead imports left: marked copies, one of them with its cover,
+    // one named by a row, one a link out of the folder; beside them a copy
+    // no mark names and an import of this process under way.
+    QTemporaryDir root;
+    const QString added = root.filePath("books/7/added");
+    const QString marks = added + "/.unfinished";
+    QVERIFY(QDir().mkpath(marks));
+    const QString outside = root.filePath("outside.epub");
+    QVERIFY(BookTest::writeFile(outside, "theirs"));
+    for (const char *name : {"Dead.epub", "Dead.epub.0123456789ab.jpg", "Kept.epub", "Unmarked.epub", "Alive.epub"})
+        QVERIFY(BookTest::writeFile(added + "/" + name, name));
+    QVERIFY(QFile::link(outside, added + "/Link.epub"));
+    for (const char *name : {"Dead.epub", "Kept.epub", "Link.epub"})
+        QVERIFY(BookTest::writeFile(marks + "/" + name, {}));
+    QVERIFY(UnfinishedImports::mark(added + "/Alive.epub"));
+
+    QStringList asked;
+    const int removed = UnfinishedImports::sweep(root.filePath("books"), [&asked](const QString &copy) {
+        asked << QFileInfo(copy).fileName();
+        return QFileInfo(copy).fileName() == "Kept.epub";
+    }, keepFiles);
+
+    QStringList left = QDir(added).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    QStringList wanted = {"Alive.epub", "Kept.epub", "Link.epub", "Unmarked.epub"};
+    if (keepFiles)
+        wanted << "Dead.epub" << "Dead.epub.0123456789ab.jpg";
+    wanted.sort();
+    QCOMPARE(left, wanted);
+    QCOMPARE(removed, keepFiles ? 0 : 1);
+    QVERIFY(QFileInfo(outside).isFile());
+    // The marks of dead imports go; the one under way stays with it.
+    QCOMPARE(QDir(marks).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"Alive.epub"});
+    UnfinishedImports::unmark(added + "/Alive.epub");
+    QVERIFY(QDir(marks).isEmpty());
+    if (!keepFiles)
+        QVERIFY(!asked.contains("Alive.epub"));
+}
+
 void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether_data()
 {
     QTest::addColumn<QString>("step");
     QTest::addColumn<int>("userId");
     QTest::newRow("the copy") << "copy" << 41;
+    QTest::newRow("the copy, the disk full midway") << "copy midway" << 44;
     QTest::newRow("the cover") << "cover" << 42;
     QTest::newRow("the row") << "row" << 43;
 }
@@ -217,7 +308,20 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
         connect(&store, &DataStore::bookFileNotAdded, this,
                 [&told](const QString &fileName, const QString &reason) { told << fileName + " " + reason; });
         QString inTheWay;
-        if (step == "copy") {
+        // Files of this process may grow no larger than this while the book
+        // is added: its copy then fails partway, as on a full disk.
+        struct rlimit sizes = {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &sizes) == 0);
+        const struct rlimit unbounded = sizes;
+        const auto sizesAgain = qScopeGuard([&unbounded] { ::setrlimit(RLIMIT_FSIZE, &unbounded); });
+        if (step == "copy midway") {
+            const qint64 library = QFileInfo(dbDir.path() + "/settings.db").size();
+            QVERIFY(library > 0 && library < 300 * 1024);
+            ::signal(SIGXFSZ, SIG_IGN);
+            sizes.rlim_cur = 400 * 1024;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &sizes) == 0);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not copy a book added from this computer:"));
+        } else if (step == "copy") {
             // The folder for the copies cannot be made: a file is in its way.
             QVERIFY(QDir().mkpath(QFileInfo(addedDir(userId)).absolutePath()));
             inTheWay = addedDir(userId);
@@ -236,6 +340,7 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
         }
         store.addBookFiles(userId, {book});
         QTRY_COMPARE_WITH_TIMEOUT(added.size() + told.size(), 1, 30000);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &unbounded) == 0);
         if (step == "cover") {
             QCOMPARE(added, QStringList{name});
             const Kept kept = keptBooks(store, userId);
@@ -281,25 +386,9 @@ void tst_ImportEnds::aKilledImportLeavesNothingNoRowNames()
     QFETCH(int, thenMs);
     QTemporaryDir dbDir;
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PAPERLOOM_ENDS_DB", dbDir.path());
-    env.insert("PAPERLOOM_ENDS_USER", QString::number(userId));
-    QStringList paths;
-    for (const QUrl &url : std::as_const(books))
-        paths << url.toLocalFile();
-    env.insert("PAPERLOOM_ENDS_FILES", paths.join('\n'));
-    process.setProcessEnvironment(env);
-    process.start(QCoreApplication::applicationFilePath(), {"addAndTell"});
-    QVERIFY(process.waitForStarted(30000));
     QByteArray output;
-    const auto reached = [&] {
-        return output.contains("\nbegun\n") && linesStarting(output, "added").size() >= afterAdded;
-    };
-    while (!reached() && process.state() == QProcess::Running) {
-        process.waitForReadyRead(1000);
-        output += process.readAllStandardOutput();
-    }
-    QVERIFY2(reached(), output.constData());
+    startDrop(process, dbDir.path(), userId);
+    QVERIFY2(dropReached(process, output, afterAdded), output.constData());
     if (thenMs > 0)
         QThread::msleep(thenMs);
     ::kill(pid_t(process.processId()), SIGKILL);
@@ -328,25 +417,9 @@ void tst_ImportEnds::sigtermDuringAnImportEndsAsQuitDoes()
     QFETCH(int, afterAdded);
     QTemporaryDir dbDir;
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PAPERLOOM_ENDS_DB", dbDir.path());
-    env.insert("PAPERLOOM_ENDS_USER", QString::number(userId));
-    QStringList paths;
-    for (const QUrl &url : std::as_const(books))
-        paths << url.toLocalFile();
-    env.insert("PAPERLOOM_ENDS_FILES", paths.join('\n'));
-    process.setProcessEnvironment(env);
-    process.start(QCoreApplication::applicationFilePath(), {"addAndTell"});
-    QVERIFY(process.waitForStarted(30000));
     QByteArray output;
-    const auto reached = [&] {
-        return output.contains("\nbegun\n") && linesStarting(output, "added").size() >= afterAdded;
-    };
-    while (!reached() && process.state() == QProcess::Running) {
-        process.waitForReadyRead(1000);
-        output += process.readAllStandardOutput();
-    }
-    QVERIFY2(reached(), output.constData());
+    startDrop(process, dbDir.path(), userId);
+    QVERIFY2(dropReached(process, output, afterAdded), output.constData());
     ::kill(pid_t(process.processId()), signalNumber);
     // It ends of its own accord, as after Quit: the books on their way in
     // finished and stored, the library closed.
