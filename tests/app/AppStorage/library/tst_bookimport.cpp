@@ -4,6 +4,7 @@
 #include "AppStorage/datastore.h"
 #include "AppStorage/pdf/pdfstore.h"
 #include "booktestfiles.h"
+#include "fulldisk.h"
 #include "storesql.h"
 
 #include "../../../Core/utils/archivetesthelpers.h"
@@ -127,6 +128,7 @@ private Q_SLOTS:
     void dataStoreAddsBookFiles();
     void dataStoreRefusesADamagedPdfOfADrop();
     void booksBeingAddedAreStoredWhenTheDatabaseCloses();
+    void aFullLibraryKeepsEveryBookItShows_data();
     void aFullLibraryKeepsEveryBookItShows();
 
 private:
@@ -140,6 +142,7 @@ private:
 void tst_BookImport::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    FullDisk::install();
     QVERIFY(tmp.isValid());
     PdfStore::instance()->init();
 }
@@ -864,15 +867,25 @@ void tst_BookImport::booksBeingAddedAreStoredWhenTheDatabaseCloses()
     store.closeDatabase();
 }
 
+void tst_BookImport::aFullLibraryKeepsEveryBookItShows_data()
+{
+    QTest::addColumn<bool>("diskFills");
+    // The database held to a few pages more than it has: its statements
+    // fail, and SQLite may undo the whole transaction on its own. The disk
+    // beneath it filling: the commits fail.
+    QTest::newRow("the library held to its size") << false;
+    QTest::newRow("the disk fills") << true;
+}
+
 void tst_BookImport::aFullLibraryKeepsEveryBookItShows()
 {
-    // A drop of many books on a library that runs out of room partway (its
-    // database held to a few pages more than it has, which fails writes as
-    // a full disk does): every book answered as added is in the library
-    // after a restart, with its copy and cover, and every other one is told
-    // as not added and leaves nothing behind. Books of different sizes, so
-    // that a small one after a refused large one still fits, and a series
-    // each, whose rows come first.
+    // A drop of many books on a library that runs out of room partway:
+    // every book answered as added is in the library after a restart, with
+    // its copy and cover, and every other one is told as not added and
+    // leaves nothing behind. Books of different sizes, so that a small one
+    // after a refused large one may still fit, and a series each, whose
+    // rows come first.
+    QFETCH(bool, diskFills);
     QTemporaryDir dbDir;
     const int user = 31;
     QList<QUrl> files;
@@ -896,10 +909,21 @@ void tst_BookImport::aFullLibraryKeepsEveryBookItShows()
         DataStore store;
         QStringList stored;
         QStringList refused;
+        // The library's file, watched from its opening on.
+        const QString library = dbDir.filePath("settings.db");
+        FullDisk::file = QFile::encodeName(library);
         QVERIFY(openRecordingAnswers(store, dbDir.path(), stored, refused));
-        const QList<QVariantList> pages = StoreSql::sql(&store, "PRAGMA page_count;");
-        QVERIFY(!pages.isEmpty());
-        StoreSql::sql(&store, QStringLiteral("PRAGMA max_page_count = %1;").arg(pages.first().value(0).toInt() + 14));
+        const auto roomAgain = qScopeGuard([] { FullDisk::size = -1; });
+        if (diskFills) {
+            FullDisk::size = QFileInfo(library).size() + 40 * 1024;
+        } else {
+            // No free page left over from the library's making.
+            StoreSql::sql(&store, "VACUUM;");
+            const QList<QVariantList> pages = StoreSql::sql(&store, "PRAGMA page_count;");
+            QVERIFY(!pages.isEmpty());
+            StoreSql::sql(&store,
+                          QStringLiteral("PRAGMA max_page_count = %1;").arg(pages.first().value(0).toInt() + 14));
+        }
         QTest::failOnWarning(QRegularExpression("Refused to remove|Kept a file the program did not make"));
         store.addBookFiles(user, files);
         QTRY_COMPARE_WITH_TIMEOUT(stored.size() + refused.size(), 24, 60000);
@@ -914,6 +938,7 @@ void tst_BookImport::aFullLibraryKeepsEveryBookItShows()
         QVERIFY2(!shown.isEmpty() && !told.isEmpty(), qPrintable(stored.join(", ")));
         // The library goes on after the refusals: what it is asked next is
         // written too, once there is room again.
+        FullDisk::size = -1;
         StoreSql::sql(&store, "PRAGMA max_page_count = 1000000;");
         store.closeDatabase();
     }
