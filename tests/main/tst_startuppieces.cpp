@@ -121,6 +121,13 @@ bool leaveDeadSocket(const QString &path)
     return bound && QFileInfo::exists(path);
 }
 
+// Where an instance of that name keeps its lock and its socket.
+std::pair<QString, QString> instanceFiles(const QString &name)
+{
+    KDSingleApplication probe(name);
+    return {probe.lockFilePath(), probe.socketName()};
+}
+
 // Sets or clears the file's immutable flag: as the superuser too, such a
 // file cannot be removed or replaced, as on a folder that cannot be written.
 bool setImmutable(const QString &path, bool immutable)
@@ -487,13 +494,7 @@ private slots:
         // lock cannot be removed (its folder full, or not writable). The next
         // start is the first instance, and a start after it reaches it.
         const QString name = QStringLiteral("tst-unremovable");
-        QString lockPath;
-        QString socketPath;
-        {
-            KDSingleApplication probe(name);
-            lockPath = probe.lockFilePath();
-            socketPath = probe.socketName();
-        }
+        const auto [lockPath, socketPath] = instanceFiles(name);
         QFile lock(lockPath);
         QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
         lock.write("999999\ntst_startuppieces\n" + QSysInfo::machineHostName().toUtf8() + "\n");
@@ -526,13 +527,7 @@ private slots:
         // a file description of its own) and does not answer: a later start
         // says so and ends with a failure, never silently with success.
         const QString name = QStringLiteral("tst-silent");
-        QString lockPath;
-        QString socketPath;
-        {
-            KDSingleApplication probe(name);
-            lockPath = probe.lockFilePath();
-            socketPath = probe.socketName();
-        }
+        const auto [lockPath, socketPath] = instanceFiles(name);
         const int held = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         QVERIFY(held >= 0);
         const auto release = qScopeGuard([held] { ::close(held); });
@@ -549,11 +544,7 @@ private slots:
     {
         // Where the lock cannot be had at all, the start says why and fails.
         const QString name = QStringLiteral("tst-unopenable");
-        QString lockPath;
-        {
-            KDSingleApplication probe(name);
-            lockPath = probe.lockFilePath();
-        }
+        const QString lockPath = instanceFiles(name).first;
         QFile::remove(lockPath);
         QVERIFY(QFile::link(lockPath + QStringLiteral(".elsewhere"), lockPath));
         KDSingleApplication start(name);

@@ -112,11 +112,9 @@ private Q_SLOTS:
     void theSweepRemovesOnlyMarkedCopiesNoRowNames();
     void aFailedStepKeepsRowAndFilesTogether_data();
     void aFailedStepKeepsRowAndFilesTogether();
-    void aKilledImportLeavesNothingNoRowNames_data();
-    void aKilledImportLeavesNothingNoRowNames();
-    void sigtermDuringAnImportEndsAsQuitDoes_data();
-    void sigtermDuringAnImportEndsAsQuitDoes();
-    // The child's part of the cases above; skipped in an ordinary run.
+    void anImportEndedBySignalLeavesNothingNoRowNames_data();
+    void anImportEndedBySignalLeavesNothingNoRowNames();
+    // What the child runs for the cases above; skipped in an ordinary run.
     void addAndTell();
 
 private:
@@ -140,9 +138,11 @@ void tst_ImportEnds::initTestCase()
     PdfStore::instance()->init();
     if (child())
         return;
+    // The program's data folder of this test, fresh for each run.
+    QDir(dataRoot()).removeRecursively();
     QVERIFY(tmp.isValid());
     // Books of some size, so that a drop takes a while: each with a cover,
-    // a series, a part of its own that does not compress and a description
+    // a series, some bytes of its own that do not compress and a description
     // that no page the library has free can take.
     QRandomGenerator random(137);
     for (int i = 0; i < BookCount; ++i) {
@@ -163,6 +163,8 @@ void tst_ImportEnds::initTestCase()
 
 void tst_ImportEnds::cleanupTestCase()
 {
+    if (!child())
+        QDir(dataRoot()).removeRecursively();
     PdfStore::instance()->shutdown();
 }
 
@@ -361,27 +363,33 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
     checkAfterRestart(dbDir.path(), userId, added);
 }
 
-void tst_ImportEnds::aKilledImportLeavesNothingNoRowNames_data()
+void tst_ImportEnds::anImportEndedBySignalLeavesNothingNoRowNames_data()
 {
     QTest::addColumn<int>("userId");
+    QTest::addColumn<int>("signalNumber");
     QTest::addColumn<int>("afterAdded");
     QTest::addColumn<int>("thenMs");
     // Killed as the drop begins (the first copies being made), a moment
     // later, and after one, three and eight books were answered as added:
     // copies, covers and rows at every stage.
-    QTest::newRow("as the drop begins") << 51 << 0 << 0;
-    QTest::newRow("the first copies made") << 52 << 0 << 30;
-    QTest::newRow("one added") << 53 << 1 << 0;
-    QTest::newRow("three added") << 54 << 3 << 0;
-    QTest::newRow("three added, the next under way") << 55 << 3 << 15;
-    QTest::newRow("eight added") << 56 << 8 << 0;
+    QTest::newRow("killed as the drop begins") << 51 << int(SIGKILL) << 0 << 0;
+    QTest::newRow("killed, the first copies made") << 52 << int(SIGKILL) << 0 << 30;
+    QTest::newRow("killed, one added") << 53 << int(SIGKILL) << 1 << 0;
+    QTest::newRow("killed, three added") << 54 << int(SIGKILL) << 3 << 0;
+    QTest::newRow("killed, three added, the next under way") << 55 << int(SIGKILL) << 3 << 15;
+    QTest::newRow("killed, eight added") << 56 << int(SIGKILL) << 8 << 0;
+    // Asked to end, as a session's end or a shutdown asks.
+    QTest::newRow("SIGTERM as the drop begins") << 61 << int(SIGTERM) << 0 << 0;
+    QTest::newRow("SIGTERM, two added") << 62 << int(SIGTERM) << 2 << 0;
+    QTest::newRow("SIGHUP, one added") << 63 << int(SIGHUP) << 1 << 0;
 }
 
-void tst_ImportEnds::aKilledImportLeavesNothingNoRowNames()
+void tst_ImportEnds::anImportEndedBySignalLeavesNothingNoRowNames()
 {
     if (child())
         QSKIP("the child's run");
     QFETCH(int, userId);
+    QFETCH(int, signalNumber);
     QFETCH(int, afterAdded);
     QFETCH(int, thenMs);
     QTemporaryDir dbDir;
@@ -391,44 +399,19 @@ void tst_ImportEnds::aKilledImportLeavesNothingNoRowNames()
     QVERIFY2(dropReached(process, output, afterAdded), output.constData());
     if (thenMs > 0)
         QThread::msleep(thenMs);
-    ::kill(pid_t(process.processId()), SIGKILL);
-    QVERIFY(process.waitForFinished(30000));
-    output += process.readAllStandardOutput();
-    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
-    checkAfterRestart(dbDir.path(), userId, linesStarting(output, "added"));
-}
-
-void tst_ImportEnds::sigtermDuringAnImportEndsAsQuitDoes_data()
-{
-    QTest::addColumn<int>("userId");
-    QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<int>("afterAdded");
-    QTest::newRow("SIGTERM as the drop begins") << 61 << int(SIGTERM) << 0;
-    QTest::newRow("SIGTERM, two added") << 62 << int(SIGTERM) << 2;
-    QTest::newRow("SIGHUP, one added") << 63 << int(SIGHUP) << 1;
-}
-
-void tst_ImportEnds::sigtermDuringAnImportEndsAsQuitDoes()
-{
-    if (child())
-        QSKIP("the child's run");
-    QFETCH(int, userId);
-    QFETCH(int, signalNumber);
-    QFETCH(int, afterAdded);
-    QTemporaryDir dbDir;
-    QProcess process;
-    QByteArray output;
-    startDrop(process, dbDir.path(), userId);
-    QVERIFY2(dropReached(process, output, afterAdded), output.constData());
     ::kill(pid_t(process.processId()), signalNumber);
-    // It ends of its own accord, as after Quit: the books on their way in
-    // finished and stored, the library closed.
     QVERIFY(process.waitForFinished(120000));
     output += process.readAllStandardOutput();
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(output.contains("\nclosed 0\n"), output.constData());
     const QStringList added = linesStarting(output, "added");
-    QVERIFY(added.size() >= afterAdded);
+    if (signalNumber == SIGKILL) {
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    } else {
+        // It ends of its own accord, as after Quit: the books on their way
+        // in finished and stored, the library closed.
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(output.contains("\nclosed 0\n"), output.constData());
+        QVERIFY(added.size() >= afterAdded);
+    }
     checkAfterRestart(dbDir.path(), userId, added);
 }
 
