@@ -379,6 +379,7 @@ bool DataBase::backupFileAndReconnect()
                 qCDebug(lcDataBase).noquote() << "Could not remove file: " << file << "   error: " << old.errorString();
                 return false;
             }
+            m_setAsideFile = QFileInfo(backup).absoluteFilePath();
         }
     }
     qCDebug(lcDataBase).noquote() << "trying to reconnect";
@@ -550,6 +551,7 @@ void DataBase::init()
     // 17
     m_initialised = true;
     followBooksFolder();
+    sweepUnfinishedImports();
     mendBlackCovers();
     if (m_initialised)
         loadSettings();
@@ -1189,7 +1191,10 @@ bool DataBaseThread::openDatabase(DataBase *db)
         return false;
     }
     qDebug() << "Migration failed. Backing up and creating a fresh database";
-    return db->backupFileAndReconnect();
+    const bool fresh = db->backupFileAndReconnect();
+    if (fresh && !db->setAsideFile().isEmpty())
+        emit librarySetAside(db->setAsideFile());
+    return fresh;
 }
 
 void DataBaseThread::run()
