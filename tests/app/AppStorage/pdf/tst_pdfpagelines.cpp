@@ -101,6 +101,43 @@ QStringList referenceRows(const QString &path)
     return rows;
 }
 
+// A tide table: a day of one or two digits, times, a height with a space
+// in it, a wind, a note some rows leave empty.
+QList<QStringList> tideTable()
+{
+    return {
+        {QStringLiteral("Day"), QStringLiteral("High"), QStringLiteral("Low"), QStringLiteral("Height"),
+         QStringLiteral("Wind"), QStringLiteral("Note")},
+        {QStringLiteral("1"), QStringLiteral("01:00"), QStringLiteral("10:00"), QStringLiteral("2.0 m"),
+         QStringLiteral("NW"), QStringLiteral("spring")},
+        {QStringLiteral("2"), QStringLiteral("01:48"), QStringLiteral("10:47"), QStringLiteral("1.9 m"),
+         QStringLiteral("W"), QString()},
+        {QStringLiteral("3"), QStringLiteral("02:36"), QStringLiteral("11:35"), QStringLiteral("1.7 m"),
+         QStringLiteral("SW"), QStringLiteral("neap soon")},
+        {QStringLiteral("4"), QStringLiteral("03:25"), QStringLiteral("12:22"), QStringLiteral("1.5 m"),
+         QStringLiteral("S"), QString()},
+        {QStringLiteral("10"), QStringLiteral("04:13"), QStringLiteral("13:10"), QStringLiteral("1.4 m"),
+         QStringLiteral("SE"), QStringLiteral("neap")},
+        {QStringLiteral("11"), QStringLiteral("05:02"), QStringLiteral("13:58"), QStringLiteral("1.3 m"),
+         QStringLiteral("E"), QStringLiteral("calm")}};
+}
+
+// The lines of a written document's first page, as the reader gives them;
+// none when it cannot be read.
+QStringList readFirstPage(const QString &path, QList<Line> *lines)
+{
+    PdfDocument document;
+    if (document.load(path) != PdfDocument::Error::None)
+        return {};
+    *lines = PdfPageLines::linesOf(document.getAllText(0), [&](QPointF from, QPointF to) {
+        return document.getSelection(0, from, to).text();
+    });
+    QStringList read;
+    for (const Line &line : *lines)
+        read << line.text;
+    return read;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Line>)
@@ -255,15 +292,8 @@ private slots:
             for (qsizetype i = 0; i < texts.size(); ++i)
                 painter.drawText(starts.at(i) * dots, texts.at(i));
         }
-        PdfDocument document;
-        QCOMPARE(document.load(path), PdfDocument::Error::None);
-        const QList<Line> lines = PdfPageLines::linesOf(document.getAllText(0), [&](QPointF from, QPointF to) {
-            return document.getSelection(0, from, to).text();
-        });
-        QStringList read;
-        for (const Line &line : lines)
-            read << line.text;
-        QCOMPARE(read, texts);
+        QList<Line> lines;
+        QCOMPARE(readFirstPage(path, &lines), texts);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QRectF &rect = lines.at(i).rect;
             const QPointF start = starts.at(i);
@@ -296,21 +326,7 @@ private slots:
         QTest::addColumn<QList<QStringList>>("table");
         QTest::addColumn<QList<qreal>>("columns");
 
-        const QList<QStringList> tides{
-            {QStringLiteral("Day"), QStringLiteral("High"), QStringLiteral("Low"), QStringLiteral("Height"),
-             QStringLiteral("Wind"), QStringLiteral("Note")},
-            {QStringLiteral("1"), QStringLiteral("01:00"), QStringLiteral("10:00"), QStringLiteral("2.0 m"),
-             QStringLiteral("NW"), QStringLiteral("spring")},
-            {QStringLiteral("2"), QStringLiteral("01:48"), QStringLiteral("10:47"), QStringLiteral("1.9 m"),
-             QStringLiteral("W"), QString()},
-            {QStringLiteral("3"), QStringLiteral("02:36"), QStringLiteral("11:35"), QStringLiteral("1.7 m"),
-             QStringLiteral("SW"), QStringLiteral("neap soon")},
-            {QStringLiteral("4"), QStringLiteral("03:25"), QStringLiteral("12:22"), QStringLiteral("1.5 m"),
-             QStringLiteral("S"), QString()},
-            {QStringLiteral("10"), QStringLiteral("04:13"), QStringLiteral("13:10"), QStringLiteral("1.4 m"),
-             QStringLiteral("SE"), QStringLiteral("neap")},
-            {QStringLiteral("11"), QStringLiteral("05:02"), QStringLiteral("13:58"), QStringLiteral("1.3 m"),
-             QStringLiteral("E"), QStringLiteral("calm")}};
+        const QList<QStringList> tides = tideTable();
         const QList<qreal> tideColumns{50, 90, 150, 210, 270, 320};
         QTest::newRow("plain face") << QStringLiteral("Liberation Sans") << 10 << 16.0 << false << false << tides
                                     << tideColumns;
@@ -408,15 +424,8 @@ private slots:
         // The reference reads a row whole.
         QCOMPARE(expected.at(2), table.at(1).join(QLatin1Char(' ')).simplified() + (raisedMark ? " *" : ""));
 
-        PdfDocument document;
-        QCOMPARE(document.load(path), PdfDocument::Error::None);
-        const QList<Line> lines = PdfPageLines::linesOf(document.getAllText(0), [&](QPointF from, QPointF to) {
-            return document.getSelection(0, from, to).text();
-        });
-        QStringList read;
-        for (const Line &line : lines)
-            read << line.text;
-        QCOMPARE(read, expected);
+        QList<Line> lines;
+        QCOMPARE(readFirstPage(path, &lines), expected);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QRectF &rect = lines.at(i).rect;
             const Row &row = rows.at(i);
@@ -451,17 +460,7 @@ private slots:
     void linesOfATableOfWords()
     {
         QFETCH(bool, rowAnObject);
-        const QList<QStringList> table{
-            {QStringLiteral("Day"), QStringLiteral("High"), QStringLiteral("Low"), QStringLiteral("Height"),
-             QStringLiteral("Wind"), QStringLiteral("Note")},
-            {QStringLiteral("1"), QStringLiteral("01:00"), QStringLiteral("10:00"), QStringLiteral("2.0 m"),
-             QStringLiteral("NW"), QStringLiteral("spring")},
-            {QStringLiteral("2"), QStringLiteral("01:48"), QStringLiteral("10:47"), QStringLiteral("1.9 m"),
-             QStringLiteral("W"), QString()},
-            {QStringLiteral("3"), QStringLiteral("02:36"), QStringLiteral("11:35"), QStringLiteral("1.7 m"),
-             QStringLiteral("SW"), QStringLiteral("neap soon")},
-            {QStringLiteral("10"), QStringLiteral("04:13"), QStringLiteral("13:10"), QStringLiteral("1.4 m"),
-             QStringLiteral("SE"), QStringLiteral("neap")}};
+        const QList<QStringList> table = tideTable();
         const QList<qreal> columns{50, 90, 150, 210, 270, 320};
         constexpr int size = 10;
         QList<Placed> texts{{0, QStringLiteral("Tides at the harbour mouth, the first days of the month"), {50, 82}}};
@@ -482,15 +481,8 @@ private slots:
         QCOMPARE(expected.at(1), QStringLiteral("Day High Low Height Wind Note"));
         QCOMPARE(expected.at(3), QStringLiteral("2 01:48 10:47 1.9 m W"));
 
-        PdfDocument document;
-        QCOMPARE(document.load(path), PdfDocument::Error::None);
-        const QList<Line> lines = PdfPageLines::linesOf(document.getAllText(0), [&](QPointF from, QPointF to) {
-            return document.getSelection(0, from, to).text();
-        });
-        QStringList read;
-        for (const Line &line : lines)
-            read << line.text;
-        QCOMPARE(read, expected);
+        QList<Line> lines;
+        QCOMPARE(readFirstPage(path, &lines), expected);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QRectF &rect = lines.at(i).rect;
             const auto first = std::find_if(texts.cbegin(), texts.cend(), [i](const Placed &p) { return p.row == i; });
