@@ -190,6 +190,14 @@ void DataStore::closeDatabase()
     m_thread->finishQueuedJobsAndStop();
 }
 
+void DataStore::setAsideLibraryTold()
+{
+    if (m_setAsideLibrary.isEmpty())
+        return;
+    m_setAsideLibrary.clear();
+    emit setAsideLibraryChanged();
+}
+
 void DataStore::setProviderDownloadedCheck(ProviderDownloadedCheck check)
 {
     QMutexLocker lock(&providerCheckMutex);
@@ -202,6 +210,11 @@ void DataStore::connectDatabaseThread()
     connect(t, &DataBaseThread::error, this, [this](const QString &errorName) {
         qCWarning(lcDataStore).noquote() << "Error from DB storage:" << errorName;
         emit error(errorName);
+    });
+    connect(t, &DataBaseThread::librarySetAside, this, [this](const QString &keptFile) {
+        qCWarning(lcDataStore).noquote() << "The library could not be opened with its key; it was kept as" << keptFile;
+        m_setAsideLibrary = keptFile;
+        emit setAsideLibraryChanged();
     });
     connect(t, &DataBaseThread::settingsReady, this, &DataStore::onSettingsReady);
     connect(t, &DataBaseThread::coverReady, this, &DataStore::coverReady);

@@ -121,7 +121,20 @@ ApplicationWindow {
         return id > 0 ? id : -1
     }
 
+    // A library that its key no longer opened was kept aside at this start
+    // and an empty one made: said once, with the name of the kept file.
+    function _tellSetAsideLibrary() {
+        const kept = DataStore.setAsideLibrary
+        if (kept === "")
+            return
+        DataStore.setAsideLibraryTold()
+        const slash = kept.lastIndexOf("/")
+        const text = qsTr("Paperloom couldn't open the library on this computer with its key, so it kept that library as “%1” in %2 and started a new, empty one.")
+        uploadQueue.notify(root._fill(text, [kept.slice(slash + 1), kept.slice(0, slash)]))
+    }
+
     Component.onCompleted: {
+        root._tellSetAsideLibrary()
         DataStore.storeHighlightColors(DataStore.settings.userId, [])
         if (!DataStore.settings.guest)
             Qt.callLater(() => root.highlightColorsRestApi.requestHighlightColors(DataStore.settings.userId))
@@ -377,6 +390,9 @@ ApplicationWindow {
     Connections {
         target: DataStore
 
+        function onSetAsideLibraryChanged() {
+            root._tellSetAsideLibrary()
+        }
         function onBookUpdatedInDb(book) {
             BookCatalog.updateBook(book)
         }
