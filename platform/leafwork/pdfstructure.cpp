@@ -32,6 +32,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <vector>
@@ -928,7 +929,10 @@ qint64 crossReferenceEntrySize(QByteArrayView dictionary)
 // Finds every stream written in the file that a reader may take for a
 // cross-reference stream (by its /Type, or the /W its entries need: qpdf
 // and PDFium read one wherever startxref or /Prev points) or for an object
-// stream, wherever it stands (a repair may read any of them), and checks
+// stream (by its /Type, or the /First its objects need: qpdf reads one
+// whatever its /Type says, wherever a cross-reference stream names it,
+// even while it repairs a cross-reference), wherever it stands (a repair
+// may read any of them), and checks
 // each. Each byte of the file is looked at a bounded number of times.
 bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QString &problem)
 {
@@ -940,7 +944,7 @@ bool structureStreamsBounded(QByteArrayView file, StructureStreams &seen, QStrin
         return at;
     };
     for (const auto &[name, crossReference] :
-         {std::pair{"/XRef", true}, std::pair{"/W", true}, std::pair{"/ObjStm", false}}) {
+         {std::pair{"/XRef", true}, std::pair{"/W", true}, std::pair{"/ObjStm", false}, std::pair{"/First", false}}) {
         const qsizetype nameLength = qsizetype(qstrlen(name));
         // Finds ahead are kept until passed, so that many names in a row do
         // not each search the same stretch.
@@ -1081,6 +1085,8 @@ bool crossReferenceChainBounded(QByteArrayView file, const std::shared_ptr<Input
             if (obj < 0 || obj - at > 32 || !objectNumbersBefore(file, obj, number, generation))
                 continue;
             dictionary = parseAt(obj + 3);
+        } catch (const std::bad_alloc &) {
+            throw;  // no verdict on the file: the check ends
         } catch (const std::exception &) {
             continue;  // not what a reader could take for a section either
         }
@@ -1446,6 +1452,8 @@ DocumentStructure readDocumentStructure(const QString &fileName)
             return out;
         }
         return repairableStructure(bytes, QString::fromStdString(e.what()));
+    } catch (const std::bad_alloc &) {
+        throw;  // no verdict on the file: the check ends
     } catch (const std::exception &e) {
         return repairableStructure(bytes, QString::fromStdString(e.what()));
     }
@@ -1488,6 +1496,8 @@ DocumentStructure readDocumentStructure(const QString &fileName)
                 return out;
             }
         }
+    } catch (const std::bad_alloc &) {
+        throw;  // no verdict on the file: the check ends
     } catch (const std::exception &e) {
         return repairableStructure(bytes, QString::fromStdString(e.what()));
     }
@@ -1503,6 +1513,8 @@ DocumentStructure readDocumentStructure(const QString &fileName)
     // An outline that cannot be read leaves the document without one.
     try {
         readOutline(pdf, pages, out.pageCount, out);
+    } catch (const std::bad_alloc &) {
+        throw;  // no verdict on the file: the check ends
     } catch (const std::exception &) {
         out.outline.clear();
         out.topLevel.clear();
