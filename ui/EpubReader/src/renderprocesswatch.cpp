@@ -202,7 +202,7 @@ qint64 ownResidentPages()
 // What this program takes on is shared by every page it shows and by what
 // else it does (a book's statistics, the library), and so is its display
 // compositor thread's time: each book's watch is charged only its page's
-// part. The compositor draws the frames of every page shown, one after
+// share. The compositor draws the frames of every page shown, one after
 // another on its one thread, and what it takes on as it draws a frame (a
 // surface for each box drawn apart, the tiles of a picture it reads) is
 // the page's whose frame it is: so what this program took on and what the
@@ -217,7 +217,7 @@ qint64 ownResidentPages()
 // compositor is busy drawing), shared among them by what their renderers
 // did meanwhile; growth while no page is in play (the statistics reading
 // beside a resting page) is nobody's, and the compositor's time goes to the
-// pages on the screen, in equal parts. After a renderer is ended or a book
+// pages on the screen, in equal shares. After a renderer is ended or a book
 // is closed the compositor still finishes what it was drawing for that
 // page, so neither counts against any page until this program has stopped
 // growing and the compositor rests: a book opened right after inherits
