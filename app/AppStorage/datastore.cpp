@@ -5,6 +5,7 @@
 #include "keptpictures.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFileInfo>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFuture>
@@ -188,6 +189,16 @@ void DataStore::closeDatabase()
 {
     finishBooksInProgress();
     m_thread->finishQueuedJobsAndStop();
+}
+
+QString DataStore::setAsideLibraryNotice() const
+{
+    if (m_setAsideLibrary.isEmpty())
+        return {};
+    const QFileInfo kept(m_setAsideLibrary);
+    return tr("Paperloom couldn't open the library on this computer with its key, so it kept that library as “%1” in "
+              "%2 and started a new, empty one.")
+        .arg(kept.fileName(), kept.absolutePath());
 }
 
 void DataStore::setAsideLibraryTold()

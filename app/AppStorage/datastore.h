@@ -46,6 +46,9 @@ class DataStore : public QObject
     // was kept under at this start, a fresh one made in its place; empty
     // when that did not happen or once the user was told.
     Q_PROPERTY(QString setAsideLibrary READ setAsideLibrary NOTIFY setAsideLibraryChanged FINAL)
+    // The sentence that tells the user of it, with the kept file's name and
+    // folder; empty as the path is.
+    Q_PROPERTY(QString setAsideLibraryNotice READ setAsideLibraryNotice NOTIFY setAsideLibraryChanged FINAL)
 
 public:
     ~DataStore() override;
@@ -74,6 +77,7 @@ public:
     BookmarkStore *bookmarks() const { return m_bookmarks; }
     bool accountUsed() const { return m_accountUsed; }
     QString setAsideLibrary() const { return m_setAsideLibrary; }
+    QString setAsideLibraryNotice() const;
     // The user was told of the library set aside: it is said once.
     Q_INVOKABLE void setAsideLibraryTold();
     DataBaseThread *databaseThread() const { return m_thread; }

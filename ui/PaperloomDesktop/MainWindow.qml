@@ -124,13 +124,11 @@ ApplicationWindow {
     // A library that its key no longer opened was kept aside at this start
     // and an empty one made: said once, with the name of the kept file.
     function _tellSetAsideLibrary() {
-        const kept = DataStore.setAsideLibrary
-        if (kept === "")
+        const text = DataStore.setAsideLibraryNotice
+        if (text === "")
             return
         DataStore.setAsideLibraryTold()
-        const slash = kept.lastIndexOf("/")
-        const text = qsTr("Paperloom couldn't open the library on this computer with its key, so it kept that library as “%1” in %2 and started a new, empty one.")
-        uploadQueue.notify(root._fill(text, [kept.slice(slash + 1), kept.slice(0, slash)]))
+        uploadQueue.notify(text)
     }
 
     Component.onCompleted: {

@@ -3,7 +3,6 @@
 // (FakeServer), and the one DataStore on an encrypted test database served by
 // its thread (TestStore), with plain SQL run on that thread to lay out a
 // library and read back what was kept.
-#include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
 #include "AppStorage/settings.h"
 #include "qmlfakeserver.h"
@@ -45,12 +44,6 @@ public:
     Q_INVOKABLE void setUserId(int userId) { DataStore::instance()->settings()->setUserId(userId); }
     // Used without an account (true) or with one (false).
     Q_INVOKABLE void setGuest(bool guest) { DataStore::instance()->settings()->setGuestSession(guest); }
-    // The database thread's word that the library was set aside at this
-    // start, as it gives it when its key no longer opens the file.
-    Q_INVOKABLE void tellLibrarySetAside(const QString &keptFile)
-    {
-        emit DataStore::instance()->databaseThread()->librarySetAside(keptFile);
-    }
 };
 
 static void registerPagesTestTypes()
