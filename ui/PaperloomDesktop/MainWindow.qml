@@ -268,6 +268,9 @@ ApplicationWindow {
         uploads: root.bookUploadsRestApi
         online: !bookSearchModel.offline
 
+        // A book that comes onto the shelf as it was added is said, not
+        // drawn: the card itself shows it.
+        onAdded: book => spokenNotice.say(root._fill(qsTr("“%1” was added."), [book && book.title ? book.title : ""]))
         onNotAdded: (fileName, reason) => {
             if (reason === "unsupported")
                 notify(root._fill(qsTr("“%1” isn't an EPUB, PDF, CBZ or CBR book."), [fileName]))
@@ -532,6 +535,36 @@ ApplicationWindow {
         notice: true
     }
 
+    // Words for a screen reader alone, told as an alert that shows (and,
+    // as more join while it shows, as its name changing), kept in the tree
+    // while they are news and drawn nowhere.
+    Item {
+        id: spokenNotice
+        objectName: "spokenNotice"
+
+        property string text: ""
+
+        function say(words) {
+            if (words === "")
+                return
+            text = visible && text !== "" ? text + "\n" + words : words
+            forget.restart()
+        }
+
+        parent: root.contentItem
+        width: 1
+        height: 1
+        visible: text !== ""
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+
+        Timer {
+            id: forget
+            interval: 10000
+            onTriggered: spokenNotice.text = ""
+        }
+    }
+
     // Notices carry book titles and names from the service: never markup.
     Binding {
         target: windowToolTip.contentItem
@@ -613,6 +646,19 @@ ApplicationWindow {
         readonly property ShelvesSync shelves: shelvesSync
         readonly property ReviewsSync reviews: reviewsSync
     }
+
+    // As the window first comes (the sign-in window gone before it), the
+    // keyboard on nothing goes to the page's first control, for a screen
+    // reader to say where it is; watched until the page has taken it.
+    property bool _keysSettled: false
+    function _settleKeys() {
+        const page = stackView.currentItem
+        if (_keysSettled || !page || typeof page.keysIntoThePage !== "function")
+            return
+        _keysSettled = page.keysIntoThePage()
+    }
+    onActiveChanged: if (!_keysSettled) Qt.callLater(_settleKeys)
+    onActiveFocusItemChanged: if (!_keysSettled) Qt.callLater(_settleKeys)
 
     StackView {
         id: stackView
