@@ -2,6 +2,8 @@ pragma Singleton
 import QtQuick
 import Themes
 
+import "contrast.js" as Contrast
+
 // The design of the application as one object: appearance, colour sets, the
 // colour set of what fills the main window, text styles, layout tokens and
 // reading themes. Screens read colours by role through ThemeScope.color, text
@@ -53,6 +55,8 @@ QtObject {
         { name: "darkGrey", paper: "#363636", text: "#ececec", dark: true },
         { name: "lightGrey", paper: "#acacac", text: "#323232", dark: false }
     ]
+    // The least contrast of a link's text against the paper it is read on.
+    readonly property real linkContrast: 4.5
     // What Auto ("system") stands for while the desktop is light or dark.
     readonly property var systemReadingThemes: ({ light: "white", dark: "night" })
 
@@ -149,11 +153,14 @@ QtObject {
         }
         const custom = customColors || {}
         const chosen = key => typeof custom[key] === "string" && custom[key].length > 0
-        const accent = color.accent.toString()
+        // Links are drawn in the accent, or, on a paper it does not stand
+        // out from enough to be read (4.5:1), in its nearest shade that
+        // does; a link colour of one's own is drawn as chosen.
+        const linkOn = paper => readableShade(color.accent, paper, linkContrast).toString()
         if (!chosen("text") && !chosen("link") && !chosen("paper")) {
             return {
                 name: base.name, paper: base.paper, text: base.text, dark: base.dark,
-                link: accent, followsSystem: followsSystem
+                link: linkOn(base.paper), followsSystem: followsSystem
             }
         }
         const paper = chosen("paper") ? custom.paper : base.paper
@@ -161,10 +168,16 @@ QtObject {
             name: "custom-" + base.name,
             paper: paper,
             text: chosen("text") ? custom.text : base.text,
-            link: chosen("link") ? custom.link : accent,
+            link: chosen("link") ? custom.link : linkOn(paper),
             dark: isDarkPaper(paper),
             followsSystem: followsSystem && !chosen("paper")
         }
+    }
+
+    // The shade of `color` nearest to it (same hue, lightness moved the
+    // least) that stands out from the opaque `paper` by `wanted`.
+    function readableShade(color, paper, wanted) {
+        return Contrast.nearestReadable(Qt.darker(color, 1.0), Qt.darker(paper, 1.0), wanted)
     }
 
     // Dark when the perceived brightness is under 128 of 255; computed on the

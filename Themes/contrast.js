@@ -57,3 +57,58 @@ function standingOut(color, backgrounds, wanted) {
     }
     return towards === 0 ? Qt.rgba(0, 0, 0, 1) : Qt.rgba(1, 1, 1, 1)
 }
+
+// The shade of `color` nearest to it that stands out by `wanted` from the
+// opaque `background`: `color` itself where it does, else the same hue and
+// saturation with its lightness moved the least, up or down, that reaches
+// the ratio on the 8-bit channels it is drawn with. Where neither way
+// reaches it, black or white, whichever stands out more. Reading themes are
+// resolved in bindings, again and again for the same few papers: each
+// answer is kept.
+const readableShades = {}
+
+function nearestReadable(color, background, wanted) {
+    const start = Qt.rgba(color.r, color.g, color.b, 1)
+    if (ratio(start, background) >= wanted)
+        return start
+    const asked = [start, Qt.rgba(background.r, background.g, background.b, 1), wanted].join(" ")
+    if (readableShades[asked] === undefined)
+        readableShades[asked] = shadeReaching(start, background, wanted)
+    return readableShades[asked]
+}
+
+function shadeReaching(start, background, wanted) {
+    const hue = Math.max(0, start.hslHue)
+    const saturation = start.hslSaturation
+    const lightness = start.hslLightness
+    // Channels as they are drawn: each rounded to one of 256 steps.
+    const drawn = l => {
+        const c = Qt.hsla(hue, saturation, Math.min(1, Math.max(0, l)), 1)
+        return Qt.rgba(Math.round(c.r * 255) / 255, Math.round(c.g * 255) / 255, Math.round(c.b * 255) / 255, 1)
+    }
+    // The first lightness in steps of a thousandth away from the colour's
+    // own, each way, that reaches the ratio once drawn.
+    const steps = 1000
+    let best = null
+    let moved = Infinity
+    for (const way of [-1, 1]) {
+        for (let step = 1; step <= steps; ++step) {
+            const l = lightness + way * step / steps
+            if (l < 0 || l > 1)
+                break
+            const shade = drawn(l)
+            if (ratio(shade, background) >= wanted) {
+                if (step < moved) {
+                    moved = step
+                    best = shade
+                }
+                break
+            }
+        }
+    }
+    if (best !== null)
+        return best
+    const black = Qt.rgba(0, 0, 0, 1)
+    const white = Qt.rgba(1, 1, 1, 1)
+    return ratio(black, background) >= ratio(white, background) ? black : white
+}

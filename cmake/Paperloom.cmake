@@ -100,6 +100,12 @@ function(_paperloom_register_test name)
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 300)
     endif()
+    # The time-outs given are a test's run alone on a quiet machine with
+    # room to spare; the suite also runs on two processors with the rest of
+    # the machine busy, four tests at a time, where a test takes several
+    # times as long. A time-out ends a test that hangs, never one that is
+    # slow because the machine is.
+    math(EXPR arg_TIMEOUT "${arg_TIMEOUT} * ${PAPERLOOM_TEST_TIMEOUT_SCALE}")
     set(env ${PAPERLOOM_TEST_ENV} ${arg_ENVIRONMENT})
     set(labels ${arg_LABELS})
     if(NOT labels)

@@ -5,6 +5,7 @@
 #include "crashreporting.h"
 #include "instancemessages.h"
 #include "loggingsetup.h"
+#include "quitsignals.h"
 #include "texturememory.h"
 #include "urlscheme.h"
 
@@ -96,10 +97,8 @@ int main(int argc, char *argv[])
     registerCustomUrlSchemeOsLevel::registerUrlScheme();
 
     QByteArray pendingUrl = Startup::pendingUrlFromArguments(QCoreApplication::arguments());
-    if (!singleApplication.isPrimaryInstance()) {
-        Startup::sendToPrimaryInstance(singleApplication, pendingUrl);
-        return 0;
-    }
+    if (!singleApplication.isPrimaryInstance())
+        return Startup::handOverToPrimaryInstance(singleApplication, pendingUrl);
 
     TaskbarIcon taskbarIcon;
     SplashScreen splash;
@@ -132,6 +131,10 @@ int main(int argc, char *argv[])
     capabilities->setVersionDescription(versionDescription);
     qDebug() << "Paperloom" << versionDescription;
     QObject::connect(&engine, &QQmlEngine::quit, capabilities, &QObject::deleteLater);
+    // A session's end or a shutdown asks the program to end with SIGTERM
+    // (a closed terminal with SIGHUP): it quits as by its own Quit, so that
+    // the books on their way in are kept and the library closes.
+    Startup::quitOnSignals(&engine, [&engine] { emit engine.quit(); });
     QObject::connect(capabilities, &QObject::destroyed, capabilities, [] { qDebug() << "Destroyed cppInterface"; });
 
     // Plug-ins (Core, Controls, Themes, PaperloomStyle) live in qml/ beside the

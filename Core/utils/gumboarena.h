@@ -12,10 +12,15 @@
 // is linked into one list with its size, so that
 // - the tree is freed by walking that list, never through the tree, with no
 //   recursion at any depth (gumbo_destroy_output is never called);
-// - the bytes it holds are counted as it takes them, and so is the
-//   processor time of the parsing thread: past either bound the parse is
-//   abandoned at once, from inside the allocator, and what it held is freed
-//   with the list.
+// - the bytes it holds are counted as it takes them: past the bound the
+//   parse is abandoned at once, from inside the allocator, and what it held
+//   is freed with the list;
+// - the processor time of the parsing thread is bounded by a timer on that
+//   thread's own processor clock, not by reading the clock as blocks are
+//   taken: a parse can run for seconds between two blocks (4 MiB of text
+//   under a few hundred open elements grows one buffer a handful of times).
+//   When the timer expires, its signal abandons the parse where it stands,
+//   or, when it lands inside the allocator, on the allocator's way out.
 //
 // Abandoning a parse jumps (longjmp) from the allocator back to the setjmp
 // in Arena::parse, over gumbo's own frames. That is sound here because:
@@ -30,16 +35,33 @@
 //   abandoned parse leaves nothing behind for the next one, on any thread;
 // - the arena belongs to one parse on one thread: the jump never leaves the
 //   thread that set it, and no lock is held across it.
+// The timer's signal may also jump, from its handler, out of any point of
+// gumbo's code: gumbo calls nothing there but its allocator and libc's
+// string and character functions, which take no lock and keep no state.
+// The handler never jumps out of the allocator (where malloc's lock or the
+// list may be half-changed): it only marks the parse there, and the
+// allocator abandons it once its list is whole again. The timer signals
+// the parsing thread alone (it counts that thread's time), and is deleted
+// before parse() returns; the signal's handler ignores an arena that is not
+// parsing, and a signal the timer raised cannot be delivered after its
+// deletion returned, to the thread it was aimed at.
 // After the parse, measure() walks what gumbo built with a stack of its own
 // bounded by the depth it accepts, before anything else walks the tree.
 
 #include <gumbo.h>
 
+#include <atomic>
 #include <csetjmp>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace GumboArena {
 
@@ -76,14 +98,26 @@ public:
         release();
         m_outcome = Outcome::Parsed;
         m_allocations = 0;
+        m_expired = 0;
+        m_inAllocator = 0;
         m_startedMs = threadCpuMs();
         // No object with a destructor may live in this function: the jump
-        // from abandon() lands here over gumbo's frames.
-        if (setjmp(m_abandon) != 0) {
+        // from abandon() lands here over gumbo's frames. The signal mask is
+        // saved with it: a jump from the timer's handler would otherwise
+        // leave its signal blocked.
+        if (sigsetjmp(m_abandon, 1) != 0) {
+            stopTimer();
             release();
             return nullptr;
         }
-        return gumbo_parse_with_options(&m_options, text, length);
+        startTimer();
+        m_parsing = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        GumboOutput *output = gumbo_parse_with_options(&m_options, text, length);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        m_parsing = 0;
+        stopTimer();
+        return output;
     }
 
     // Frees every block the parse holds: the tree with it, at any depth.
@@ -113,8 +147,89 @@ private:
 
     [[noreturn]] void abandon(Outcome why)
     {
+        m_parsing = 0;
         m_outcome = why;
-        std::longjmp(m_abandon, 1);
+        siglongjmp(m_abandon, 1);
+    }
+
+    // The signal of every arena's timer; one of the real-time signals, which
+    // nothing else in the program raises.
+    static int timerSignal() { return SIGRTMIN + 5; }
+
+    static void onTimer(int, siginfo_t *info, void *)
+    {
+        if (!info || info->si_code != SI_TIMER)
+            return;
+        auto *arena = static_cast<Arena *>(info->si_value.sival_ptr);
+        if (!arena || !arena->m_parsing)
+            return;
+        arena->m_expired = 1;
+        if (!arena->m_inAllocator)
+            arena->abandon(Outcome::TooLong);
+    }
+
+    static bool handlerInstalled()
+    {
+        static const bool installed = [] {
+            struct sigaction action{};
+            action.sa_sigaction = &Arena::onTimer;
+            action.sa_flags = SA_SIGINFO | SA_RESTART;
+            sigemptyset(&action.sa_mask);
+            return sigaction(timerSignal(), &action, nullptr) == 0;
+        }();
+        return installed;
+    }
+
+    // Arms a timer on this thread's processor clock that signals this
+    // thread at the bound. Without one (no timers left to the process),
+    // the allocator reads the clock at every block instead.
+    void startTimer()
+    {
+        m_timed = false;
+        if (!handlerInstalled())
+            return;
+        sigset_t ours;
+        sigemptyset(&ours);
+        sigaddset(&ours, timerSignal());
+        pthread_sigmask(SIG_UNBLOCK, &ours, nullptr);
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = timerSignal();
+        event.sigev_value.sival_ptr = this;
+#ifdef sigev_notify_thread_id
+        event.sigev_notify_thread_id = int(gettid());
+#else
+        event._sigev_un._tid = int(gettid());
+#endif
+        if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &m_timer) != 0)
+            return;
+        itimerspec when{};
+        when.it_value.tv_sec = m_maxCpuMs / 1000;
+        when.it_value.tv_nsec = (m_maxCpuMs % 1000) * 1000000L;
+        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
+            when.it_value.tv_nsec = 1;
+        if (timer_settime(m_timer, 0, &when, nullptr) != 0) {
+            timer_delete(m_timer);
+            return;
+        }
+        m_timed = true;
+    }
+
+    void stopTimer()
+    {
+        if (m_timed)
+            timer_delete(m_timer);
+        m_timed = false;
+    }
+
+    // Abandons the parse if its time ran out while the allocator held the
+    // list; reads the clock itself when there is no timer.
+    void checkTime()
+    {
+        if (m_expired)
+            abandon(Outcome::TooLong);
+        if (!m_timed && cpuMs() > m_maxCpuMs)
+            abandon(Outcome::TooLong);
     }
 
     // The processor time of the parsing thread: a busy machine does not
@@ -134,26 +249,41 @@ private:
     static void *allocate(void *userdata, std::size_t size)
     {
         auto *arena = static_cast<Arena *>(userdata);
+        arena->checkTime();
         const std::size_t cost = sizeof(Block) + size;
         if (size > arena->m_maxBytes || cost > arena->m_maxBytes - arena->m_live)
             arena->abandon(Outcome::TooLarge);
-        // The clock is read every so many blocks: a parse that builds
-        // anything takes blocks all along.
-        if ((++arena->m_allocations & 0xff) == 0 && arena->cpuMs() > arena->m_maxCpuMs)
-            arena->abandon(Outcome::TooLong);
+        ++arena->m_allocations;
+        arena->enterAllocator();
         auto *block = static_cast<Block *>(std::malloc(cost));
+        if (block) {
+            block->previous = nullptr;
+            block->next = arena->m_blocks;
+            block->size = cost;
+            if (arena->m_blocks)
+                arena->m_blocks->previous = block;
+            arena->m_blocks = block;
+            arena->m_live += cost;
+            if (arena->m_live > arena->m_peak)
+                arena->m_peak = arena->m_live;
+        }
+        arena->leaveAllocator();
         if (!block)
             arena->abandon(Outcome::TooLarge);
-        block->previous = nullptr;
-        block->next = arena->m_blocks;
-        block->size = cost;
-        if (arena->m_blocks)
-            arena->m_blocks->previous = block;
-        arena->m_blocks = block;
-        arena->m_live += cost;
-        if (arena->m_live > arena->m_peak)
-            arena->m_peak = arena->m_live;
+        arena->checkTime();
         return block + 1;
+    }
+
+    void enterAllocator()
+    {
+        m_inAllocator = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    void leaveAllocator()
+    {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        m_inAllocator = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
     }
 
     static void deallocate(void *userdata, void *pointer)
@@ -162,6 +292,7 @@ private:
             return;
         auto *arena = static_cast<Arena *>(userdata);
         Block *block = static_cast<Block *>(pointer) - 1;
+        arena->enterAllocator();
         if (block->previous)
             block->previous->next = block->next;
         else
@@ -170,6 +301,9 @@ private:
             block->next->previous = block->previous;
         arena->m_live -= block->size;
         std::free(block);
+        arena->leaveAllocator();
+        if (arena->m_parsing)
+            arena->checkTime();
     }
 
     const std::size_t m_maxBytes;
@@ -181,7 +315,13 @@ private:
     unsigned m_allocations = 0;
     long m_startedMs = 0;
     Outcome m_outcome = Outcome::Parsed;
-    std::jmp_buf m_abandon;
+    sigjmp_buf m_abandon;
+    timer_t m_timer{};
+    bool m_timed = false;
+    // Written by the timer's handler or read by it, on this thread.
+    volatile std::sig_atomic_t m_parsing = 0;
+    volatile std::sig_atomic_t m_inAllocator = 0;
+    volatile std::sig_atomic_t m_expired = 0;
 };
 
 struct TreeSize

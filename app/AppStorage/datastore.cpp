@@ -5,6 +5,7 @@
 #include "keptpictures.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFileInfo>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFuture>
@@ -190,6 +191,24 @@ void DataStore::closeDatabase()
     m_thread->finishQueuedJobsAndStop();
 }
 
+QString DataStore::setAsideLibraryNotice() const
+{
+    if (m_setAsideLibrary.isEmpty())
+        return {};
+    const QFileInfo kept(m_setAsideLibrary);
+    return tr("Paperloom couldn't open the library on this computer with its key, so it kept that library as “%1” in "
+              "%2 and started a new, empty one.")
+        .arg(kept.fileName(), kept.absolutePath());
+}
+
+void DataStore::setAsideLibraryTold()
+{
+    if (m_setAsideLibrary.isEmpty())
+        return;
+    m_setAsideLibrary.clear();
+    emit setAsideLibraryChanged();
+}
+
 void DataStore::setProviderDownloadedCheck(ProviderDownloadedCheck check)
 {
     QMutexLocker lock(&providerCheckMutex);
@@ -202,6 +221,11 @@ void DataStore::connectDatabaseThread()
     connect(t, &DataBaseThread::error, this, [this](const QString &errorName) {
         qCWarning(lcDataStore).noquote() << "Error from DB storage:" << errorName;
         emit error(errorName);
+    });
+    connect(t, &DataBaseThread::librarySetAside, this, [this](const QString &keptFile) {
+        qCWarning(lcDataStore).noquote() << "The library could not be opened with its key; it was kept as" << keptFile;
+        m_setAsideLibrary = keptFile;
+        emit setAsideLibraryChanged();
     });
     connect(t, &DataBaseThread::settingsReady, this, &DataStore::onSettingsReady);
     connect(t, &DataBaseThread::coverReady, this, &DataStore::coverReady);

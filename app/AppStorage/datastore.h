@@ -42,6 +42,13 @@ class DataStore : public QObject
     Q_PROPERTY(Settings *settings READ settings CONSTANT FINAL)
     Q_PROPERTY(BookmarkStore *bookmarks READ bookmarks CONSTANT FINAL)
     Q_PROPERTY(bool accountUsed READ accountUsed NOTIFY accountUsedChanged FINAL)
+    // The whole path of the copy that a library its key no longer opened
+    // was kept under at this start, a fresh one made in its place; empty
+    // when that did not happen or once the user was told.
+    Q_PROPERTY(QString setAsideLibrary READ setAsideLibrary NOTIFY setAsideLibraryChanged FINAL)
+    // The sentence that tells the user of it, with the kept file's name and
+    // folder; empty as the path is.
+    Q_PROPERTY(QString setAsideLibraryNotice READ setAsideLibraryNotice NOTIFY setAsideLibraryChanged FINAL)
 
 public:
     ~DataStore() override;
@@ -69,6 +76,10 @@ public:
     Settings *settings() const { return m_settings; }
     BookmarkStore *bookmarks() const { return m_bookmarks; }
     bool accountUsed() const { return m_accountUsed; }
+    QString setAsideLibrary() const { return m_setAsideLibrary; }
+    QString setAsideLibraryNotice() const;
+    // The user was told of the library set aside: it is said once.
+    Q_INVOKABLE void setAsideLibraryTold();
     DataBaseThread *databaseThread() const { return m_thread; }
 
     // Whether the local voices of a provider are on this computer. The local
@@ -81,6 +92,7 @@ signals:
     void error(QString errorName);
     void readyChanged();
     void accountUsedChanged();
+    void setAsideLibraryChanged();
     void coverReady(QString id, QByteArray buffer);
     void userMetadataReady(int id, QString token, QJsonObject metadata);
     void userMetadataMissing();
@@ -235,6 +247,7 @@ private:
     explicit DataStore(QObject *parent = nullptr);
     friend class TestDataStore;
     friend class tst_BookImport;
+    friend class tst_ImportEnds;
 
     void connectDatabaseThread();
     void onSettingsReady(const QHash<QString, QVariant> &settings);
@@ -253,4 +266,5 @@ private:
     bool m_ready = false;
     bool m_accountUsed = true;
     bool m_closing = false;
+    QString m_setAsideLibrary;
 };

@@ -17,11 +17,26 @@ QByteArray pendingUrlFromArguments(const QStringList &arguments)
     return {};
 }
 
-void sendToPrimaryInstance(KDSingleApplication &instance, const QByteArray &pendingUrl)
+bool sendToPrimaryInstance(KDSingleApplication &instance, const QByteArray &pendingUrl)
 {
-    instance.sendMessage(ActivateMessage);
-    if (!pendingUrl.isEmpty())
+    const bool delivered = instance.sendMessage(ActivateMessage);
+    if (delivered && !pendingUrl.isEmpty())
         instance.sendMessage(QByteArray(UrlOption) + pendingUrl);
+    return delivered;
+}
+
+int handOverToPrimaryInstance(KDSingleApplication &instance, const QByteArray &pendingUrl)
+{
+    if (!instance.lockError().isEmpty()) {
+        qCritical().noquote() << "Paperloom cannot start: it cannot tell whether it is running already, because"
+                              << instance.lockError();
+        return 1;
+    }
+    if (sendToPrimaryInstance(instance, pendingUrl))
+        return 0;
+    qCritical().noquote() << "Paperloom is running already but does not answer (" + instance.socketName()
+            + "): end that process, then start Paperloom again.";
+    return 1;
 }
 
 void handleInstanceMessage(const QByteArray &message, QGuiApplication *app,

@@ -19,8 +19,15 @@ inline constexpr const char *ActivateMessage = "activate";
 QByteArray pendingUrlFromArguments(const QStringList &arguments);
 
 // A later start: "activate", then "--url" immediately followed by the link
-// when there is one. Delivery failures are ignored.
-void sendToPrimaryInstance(KDSingleApplication &instance, const QByteArray &pendingUrl);
+// when there is one. Answers whether "activate" was delivered.
+bool sendToPrimaryInstance(KDSingleApplication &instance, const QByteArray &pendingUrl);
+
+// A process that is not the first instance: its request handed over, the
+// exit code of main. 0 once the first instance took the request; otherwise
+// the user is told why nothing opens (a first instance that holds the lock
+// and does not answer, or a lock that can be neither opened nor taken) and
+// the code is 1, so that no start ends silently without a window.
+int handOverToPrimaryInstance(KDSingleApplication &instance, const QByteArray &pendingUrl);
 
 // The first instance's handling of one message from a later start.
 void handleInstanceMessage(const QByteArray &message, QGuiApplication *app,

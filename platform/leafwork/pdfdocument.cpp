@@ -1,7 +1,7 @@
 #include "pdfdocument.h"
 
 #include "leafworktesting.h"
-#include "pdfstructure.h"
+#include "pdfstructureprocess.h"
 
 #include <coreutils.h>
 
@@ -305,7 +305,7 @@ PdfDocument::Error PdfDocument::load(const QString &fileName)
         return m_error;
     }
 
-    auto structure = std::make_shared<Leafwork::DocumentStructure>(Leafwork::readDocumentStructure(fileName));
+    auto structure = std::make_shared<Leafwork::DocumentStructure>(Leafwork::checkDocumentStructure(fileName));
     if (structure->verdict == Leafwork::DocumentStructure::Verdict::Damaged) {
         qCDebug(lcLeafwork) << "refused" << fileName << "because" << structure->problem;
         m_error = Error::InvalidFileFormat;

@@ -617,4 +617,10 @@ bool isReadOnly(const QSqlDatabase &db)
     return driver && driver->connection() && sqlite3_db_readonly(driver->connection(), "main") == 1;
 }
 
+bool inTransaction(const QSqlDatabase &db)
+{
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    return driver && driver->connection() && sqlite3_get_autocommit(driver->connection()) == 0;
+}
+
 } // namespace SqlCipher

@@ -47,4 +47,9 @@ void registerDriver();
 // True when the connection's main database was opened for reading only (the
 // file or its folder cannot be written).
 bool isReadOnly(const QSqlDatabase &db);
+// True while the connection holds a transaction open (SQLite is not in its
+// autocommit mode): after a failed COMMIT or outermost RELEASE, SQLite may
+// keep the transaction, and whatever runs next would then nest in it and
+// never reach the disk.
+bool inTransaction(const QSqlDatabase &db);
 }

@@ -4,14 +4,19 @@
 #include <QtCore/QDataStream>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QLockFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 #include <QtCore/QtEndian>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -46,10 +51,36 @@ KDSingleApplication::KDSingleApplication(const QString &name, QObject *parent)
     , m_name(name)
 {
     QDir().mkpath(runtimeFolder());
-    m_lock = std::make_unique<QLockFile>(lockFilePath());
-    m_lock->setStaleLockTime(0); // stale only when its process is gone
-    if (m_lock->tryLock(0))
+    // The lock is the kernel's, held on an open file: it goes with its
+    // process however that ends, so a killed first instance never holds it,
+    // and the file itself needs neither removing nor writing (a full or
+    // read-only runtime folder keeps the one a dead process left, which
+    // still locks). Not inherited by the processes this one starts.
+    const QByteArray path = QFile::encodeName(lockFilePath());
+    m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0 && errno != ENOENT && errno != ELOOP)
+        m_lockFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (m_lockFd < 0) {
+        const int error = errno;
+        m_lockError = QStringLiteral("the lock %1 cannot be opened: %2")
+                          .arg(lockFilePath(), QString::fromLocal8Bit(std::strerror(error)));
+        return;
+    }
+    int locked;
+    do {
+        locked = ::flock(m_lockFd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
         becomePrimary();
+        return;
+    }
+    if (const int error = errno; error != EWOULDBLOCK) {
+        m_lockError = QStringLiteral("the lock %1 cannot be taken: %2")
+                          .arg(lockFilePath(), QString::fromLocal8Bit(std::strerror(error)));
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+    // Held: a process that is alive holds it.
 }
 
 KDSingleApplication::~KDSingleApplication()
@@ -61,6 +92,8 @@ KDSingleApplication::~KDSingleApplication()
         if (m_client->state() != QLocalSocket::UnconnectedState)
             m_client->waitForDisconnected(1000);
     }
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
 }
 
 QString KDSingleApplication::socketName() const

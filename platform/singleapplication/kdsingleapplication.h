@@ -7,7 +7,6 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 class KDSingleApplication : public QObject
 {
@@ -20,6 +19,10 @@ public:
 
     QString name() const { return m_name; }
     bool isPrimaryInstance() const { return m_primary; }
+    // Empty when the instance was decided; otherwise why neither role could
+    // be taken (the lock could not be opened at all): such a process is not
+    // a later start of a running one and must not act as one.
+    QString lockError() const { return m_lockError; }
 
     bool sendMessage(const QByteArray &message);
     bool sendMessageWithTimeout(const QByteArray &message, int timeoutMs);
@@ -37,7 +40,8 @@ private:
 
     QString m_name;
     bool m_primary = false;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;
+    QString m_lockError;
     QLocalServer *m_server = nullptr;
     std::unique_ptr<QLocalSocket> m_client;
 };

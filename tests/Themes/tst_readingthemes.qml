@@ -20,37 +20,42 @@ TestCase {
     }
 
     // name, chosen colours, desktop dark, application appearance → the result.
+    // Links are drawn in the accent where it reaches 4.5:1 on the paper
+    // (night, black), else in its nearest shade that does: darker on white,
+    // sepia, light grey and the light papers of one's own, lighter on dark
+    // grey; a link colour of one's own stays as chosen.
     function test_resolve_data() {
         const accent = "#2c7aff"
+        const onWhite = "#166cff", onSepia = "#0863ff", onDarkGrey = "#659eff"
         return [
             { tag: "sepia", name: "sepia", custom: null, desktopDark: false,
-              expect: { name: "sepia", paper: "#fbf5df", text: "#684432", link: accent, dark: false, followsSystem: false } },
+              expect: { name: "sepia", paper: "#fbf5df", text: "#684432", link: onSepia, dark: false, followsSystem: false } },
             { tag: "darkGrey, null colours", name: "darkGrey", custom: null, desktopDark: true,
-              expect: { name: "darkGrey", paper: "#363636", text: "#ececec", link: accent, dark: true, followsSystem: false } },
+              expect: { name: "darkGrey", paper: "#363636", text: "#ececec", link: onDarkGrey, dark: true, followsSystem: false } },
             { tag: "system, desktop light", name: "system", custom: {}, desktopDark: false,
-              expect: { name: "white", paper: "#ffffff", text: "#191d44", link: accent, dark: false, followsSystem: true } },
+              expect: { name: "white", paper: "#ffffff", text: "#191d44", link: onWhite, dark: false, followsSystem: true } },
             { tag: "system, desktop dark", name: "system", custom: {}, desktopDark: true,
               expect: { name: "night", paper: "#111111", text: "#dfe0e6", link: accent, dark: true, followsSystem: true } },
             { tag: "system, desktop dark, application dark", name: "system", custom: {}, desktopDark: true, appearance: "dark",
               expect: { name: "night", paper: "#111111", text: "#dfe0e6", link: accent, dark: true, followsSystem: true } },
             { tag: "system, desktop light, application dark", name: "system", custom: undefined, desktopDark: false, appearance: "dark",
-              expect: { name: "white", paper: "#ffffff", text: "#191d44", link: accent, dark: false, followsSystem: true } },
+              expect: { name: "white", paper: "#ffffff", text: "#191d44", link: onWhite, dark: false, followsSystem: true } },
             { tag: "empty name", name: "", custom: {}, desktopDark: true,
-              expect: { name: "white", paper: "#ffffff", text: "#191d44", link: accent, dark: false, followsSystem: false } },
+              expect: { name: "white", paper: "#ffffff", text: "#191d44", link: onWhite, dark: false, followsSystem: false } },
             { tag: "unknown name", name: "Sepia", custom: {}, desktopDark: false,
-              expect: { name: "white", paper: "#ffffff", text: "#191d44", link: accent, dark: false, followsSystem: false } },
+              expect: { name: "white", paper: "#ffffff", text: "#191d44", link: onWhite, dark: false, followsSystem: false } },
             { tag: "empty chosen text", name: "sepia", custom: { text: "", link: null }, desktopDark: false,
-              expect: { name: "sepia", paper: "#fbf5df", text: "#684432", link: accent, dark: false, followsSystem: false } },
+              expect: { name: "sepia", paper: "#fbf5df", text: "#684432", link: onSepia, dark: false, followsSystem: false } },
             { tag: "other keys ignored", name: "sepia", custom: { background: "#000000" }, desktopDark: false,
-              expect: { name: "sepia", paper: "#fbf5df", text: "#684432", link: accent, dark: false, followsSystem: false } },
+              expect: { name: "sepia", paper: "#fbf5df", text: "#684432", link: onSepia, dark: false, followsSystem: false } },
             { tag: "night, chosen text", name: "night", custom: { text: "#ff0000" }, desktopDark: false,
               expect: { name: "custom-night", paper: "#111111", text: "#ff0000", link: accent, dark: true, followsSystem: false } },
             { tag: "white, black paper", name: "white", custom: { paper: "#000000" }, desktopDark: false,
               expect: { name: "custom-white", paper: "#000000", text: "#191d44", link: accent, dark: true, followsSystem: false } },
             { tag: "white, paper 128", name: "white", custom: { paper: "#808080" }, desktopDark: false,
-              expect: { name: "custom-white", paper: "#808080", text: "#191d44", link: accent, dark: false, followsSystem: false } },
+              expect: { name: "custom-white", paper: "#808080", text: "#191d44", link: "#00163c", dark: false, followsSystem: false } },
             { tag: "white, paper 127", name: "white", custom: { paper: "#7f7f7f" }, desktopDark: false,
-              expect: { name: "custom-white", paper: "#7f7f7f", text: "#191d44", link: accent, dark: true, followsSystem: false } },
+              expect: { name: "custom-white", paper: "#7f7f7f", text: "#191d44", link: "#001538", dark: true, followsSystem: false } },
             { tag: "system, chosen link, desktop dark", name: "system", custom: { link: "#00ff00" }, desktopDark: true,
               expect: { name: "custom-night", paper: "#111111", text: "#dfe0e6", link: "#00ff00", dark: true, followsSystem: true } },
             { tag: "system, chosen link, desktop light", name: "system", custom: { link: "#00ff00" }, desktopDark: false,
@@ -58,8 +63,91 @@ TestCase {
             { tag: "system, chosen paper, desktop light", name: "system", custom: { link: "#00ff00", paper: "#202020" }, desktopDark: false,
               expect: { name: "custom-white", paper: "#202020", text: "#191d44", link: "#00ff00", dark: true, followsSystem: false } },
             { tag: "system, chosen paper, desktop dark", name: "system", custom: { paper: "#eeeeee" }, desktopDark: true,
-              expect: { name: "custom-night", paper: "#eeeeee", text: "#dfe0e6", link: accent, dark: false, followsSystem: false } },
+              expect: { name: "custom-night", paper: "#eeeeee", text: "#dfe0e6", link: "#005efd", dark: false, followsSystem: false } },
         ]
+    }
+
+    function test_resolveEveryTheme_data() {
+        return [
+            { tag: "white", paper: "#ffffff", link: "#166cff" },
+            { tag: "sepia", paper: "#fbf5df", link: "#0863ff" },
+            { tag: "night", paper: "#111111", link: "#2c7aff" },
+            { tag: "darkGrey", paper: "#363636", link: "#659eff" },
+            { tag: "lightGrey", paper: "#acacac", link: "#00399a" },
+        ]
+    }
+
+    function test_resolveEveryTheme(data) {
+        const theme = Theme.readingTheme(data.tag, null)
+        compare(theme.paper, data.paper)
+        compare(theme.link, data.link)
+        verify(contrast(theme.link, theme.paper) >= 4.5, theme.link + " on " + theme.paper)
+        // A link colour of one's own is drawn as chosen, even where it is
+        // hard to read.
+        compare(Theme.readingTheme(data.tag, { link: "#2c7aff" }).link, "#2c7aff")
+    }
+
+    // Relative luminance and contrast ratio of opaque sRGB colours, worked
+    // out here rather than taken from the theme.
+    function linear(v) {
+        return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+    }
+    function contrast(a, b) {
+        const lum = c => {
+            const k = Qt.darker(c, 1.0)
+            return 0.2126 * linear(k.r) + 0.7152 * linear(k.g) + 0.0722 * linear(k.b)
+        }
+        const la = lum(a), lb = lum(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // A colour, a paper and a ratio → the nearest shade that reaches it:
+    // the colour itself where it does; else the same hue with its lightness
+    // moved the least way that reaches the ratio once drawn in 8-bit
+    // channels (down on light papers, up on dark ones, whichever is nearer
+    // on a mid grey); black or white where no shade of the hue reaches it.
+    function test_readableShade_data() {
+        return [
+            { tag: "accent on white", color: "#2c7aff", paper: "#ffffff", wanted: 4.5, shade: "#166cff" },
+            { tag: "accent on sepia", color: "#2c7aff", paper: "#fbf5df", wanted: 4.5, shade: "#0863ff" },
+            { tag: "accent on night, kept", color: "#2c7aff", paper: "#111111", wanted: 4.5, shade: "#2c7aff" },
+            { tag: "accent on dark grey, lighter", color: "#2c7aff", paper: "#363636", wanted: 4.5, shade: "#659eff" },
+            { tag: "accent on light grey", color: "#2c7aff", paper: "#acacac", wanted: 4.5, shade: "#00399a" },
+            { tag: "accent on black, kept", color: "#2c7aff", paper: "#000000", wanted: 4.5, shade: "#2c7aff" },
+            { tag: "accent on a grey nearer black, lighter", color: "#2c7aff", paper: "#6f6f6f", wanted: 4.5,
+              shade: "#ecf3ff" },
+            { tag: "accent on a grey nearer white, darker", color: "#2c7aff", paper: "#777777", wanted: 4.5,
+              shade: "#000714" },
+            { tag: "accent on yellow", color: "#2c7aff", paper: "#ffff00", wanted: 4.5, shade: "#0b65ff" },
+            { tag: "accent on itself", color: "#2c7aff", paper: "#2c7aff", wanted: 4.5, shade: "#00163d" },
+            { tag: "a green on white", color: "#4caf50", paper: "#ffffff", wanted: 4.5, shade: "#3a863d" },
+            { tag: "a grey on mid grey, no shade reaches 7", color: "#999999", paper: "#808080", wanted: 7,
+              shade: "#000000" },
+        ]
+    }
+
+    function test_readableShade(data) {
+        const shade = Theme.readableShade(data.color, data.paper, data.wanted)
+        compare(shade.toString(), data.shade)
+        if (data.shade === "#000000" || data.shade === "#ffffff")
+            return
+        verify(contrast(shade, data.paper) >= data.wanted, contrast(shade, data.paper))
+        const color = Qt.darker(data.color, 1.0)
+        if (data.shade === data.color)
+            return
+        // The same hue and saturation.
+        verify(Math.abs(shade.hslHue - color.hslHue) * 360 < 1.5, shade.hslHue * 360 + " against " + color.hslHue * 360)
+        verify(Math.abs(shade.hslSaturation - color.hslSaturation) < 0.03, shade.hslSaturation)
+        // No shade nearer the colour reaches the ratio, either way.
+        const moved = Math.abs(shade.hslLightness - color.hslLightness)
+        for (let step = 0.005; step < moved - 0.004; step += 0.005) {
+            for (const way of [-1, 1]) {
+                const nearer = Qt.hsla(color.hslHue, color.hslSaturation,
+                                       Math.min(1, Math.max(0, color.hslLightness + way * step)), 1)
+                verify(contrast(nearer, data.paper) < data.wanted,
+                       nearer + " is nearer and reaches " + contrast(nearer, data.paper))
+            }
+        }
     }
 
     function test_resolve(data) {

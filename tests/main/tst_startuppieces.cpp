@@ -11,6 +11,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QLockFile>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QUrl>
@@ -24,6 +25,17 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
+
+#include <atomic>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +98,51 @@ void callLogger(sentry_level_t level, const char *format, ...)
     va_start(args, format);
     Startup::sentryQtLogger(level, format, args, nullptr);
     va_end(args);
+}
+
+// Leaves a socket file as a killed process leaves it: bound, then gone,
+// nobody listening on it any more.
+bool leaveDeadSocket(const QString &path)
+{
+    QFile::remove(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= qsizetype(sizeof(address.sun_path))) {
+        ::close(fd);
+        return false;
+    }
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound && QFileInfo::exists(path);
+}
+
+// Where an instance of that name keeps its lock and its socket.
+std::pair<QString, QString> instanceFiles(const QString &name)
+{
+    KDSingleApplication probe(name);
+    return {probe.lockFilePath(), probe.socketName()};
+}
+
+// Sets or clears the file's immutable flag: as the superuser too, such a
+// file cannot be removed or replaced, as on a folder that cannot be written.
+bool setImmutable(const QString &path, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
 }
 
 } // namespace
@@ -429,6 +486,73 @@ private slots:
 
         KDSingleApplication next(name);
         QVERIFY(next.isPrimaryInstance());
+    }
+
+    void aStaleLockThatCannotBeRemovedDoesNotMakeASecondInstance()
+    {
+        // A killed first instance left its lock and its socket file, and the
+        // lock cannot be removed (its folder full, or not writable). The next
+        // start is the first instance, and a start after it reaches it.
+        const QString name = QStringLiteral("tst-unremovable");
+        const auto [lockPath, socketPath] = instanceFiles(name);
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write("999999\ntst_startuppieces\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        QVERIFY(leaveDeadSocket(socketPath));
+        QVERIFY(setImmutable(lockPath, true));
+        const auto mutableAgain = qScopeGuard([&lockPath] { setImmutable(lockPath, false); });
+        QVERIFY(!QFile::remove(lockPath));
+
+        KDSingleApplication next(name);
+        QVERIFY(next.lockError().isEmpty());
+        QVERIFY(next.isPrimaryInstance());
+        QSignalSpy received(&next, &KDSingleApplication::messageReceived);
+        std::atomic<int> exitCode = -1;
+        QThread *later = QThread::create([&name, &exitCode] {
+            KDSingleApplication again(name);
+            exitCode = again.isPrimaryInstance() ? 2 : Startup::handOverToPrimaryInstance(again, QByteArray());
+        });
+        later->start();
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        later->wait();
+        delete later;
+        QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("activate"));
+        QCOMPARE(exitCode.load(), 0);
+    }
+
+    void aFirstInstanceThatDoesNotAnswerIsSaid()
+    {
+        // The lock is held by a process that lives (here this test, through
+        // a file description of its own) and does not answer: a later start
+        // says so and ends with a failure, never silently with success.
+        const QString name = QStringLiteral("tst-silent");
+        const auto [lockPath, socketPath] = instanceFiles(name);
+        const int held = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0);
+        const auto release = qScopeGuard([held] { ::close(held); });
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        QVERIFY(leaveDeadSocket(socketPath));
+
+        KDSingleApplication later(name);
+        QVERIFY(!later.isPrimaryInstance());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Paperloom is running already but does not answer"));
+        QCOMPARE(Startup::handOverToPrimaryInstance(later, QByteArray("paperloom://login/tok")), 1);
+    }
+
+    void aLockThatCannotBeOpenedIsSaid()
+    {
+        // Where the lock cannot be had at all, the start says why and fails.
+        const QString name = QStringLiteral("tst-unopenable");
+        const QString lockPath = instanceFiles(name).first;
+        QFile::remove(lockPath);
+        QVERIFY(QFile::link(lockPath + QStringLiteral(".elsewhere"), lockPath));
+        KDSingleApplication start(name);
+        QVERIFY(!start.isPrimaryInstance());
+        QVERIFY(!start.lockError().isEmpty());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Paperloom cannot start: .*cannot be opened"));
+        QCOMPARE(Startup::handOverToPrimaryInstance(start, QByteArray()), 1);
+        QFile::remove(lockPath);
     }
 };
 

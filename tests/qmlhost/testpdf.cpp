@@ -100,6 +100,29 @@ QUrl TestPdf::writeTimetable(const QString &path)
     return QUrl::fromLocalFile(path);
 }
 
+QUrl TestPdf::writeTexts(const QString &path, const QString &family, int pixels, const QVariantList &texts)
+{
+    QPdfWriter writer(path);
+    // Finer than points, so that glyphs stand where they are drawn.
+    constexpr qreal dots = 1200.0 / 72;
+    writer.setResolution(1200);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return {};
+    QFont font(family);
+    font.setPixelSize(qRound(pixels * dots));
+    painter.setFont(font);
+    for (const QVariant &entry : texts) {
+        const QVariantMap text = entry.toMap();
+        painter.drawText(QPointF(text.value(QStringLiteral("x")).toReal(), text.value(QStringLiteral("y")).toReal())
+                             * dots,
+                         text.value(QStringLiteral("text")).toString());
+    }
+    painter.end();
+    return QUrl::fromLocalFile(path);
+}
+
 QString TestPdf::temporaryPath(const QString &name) const
 {
     return m_folder.isValid() ? m_folder.filePath(name) : QString();

@@ -24,6 +24,14 @@ public:
     // cannot be written.
     Q_INVOKABLE QUrl writeTimetable(const QString &path);
 
+    // One A4 page of texts each drawn on its own (a table's cells): each
+    // entry a map of "text" and "x", "y", the point in points from the
+    // page's top left where its baseline starts, in `family` at `pixels`
+    // points. Placed finely (each glyph on its own, as the writer places
+    // them). Answers the file's URL, or an empty URL when the file cannot
+    // be written.
+    Q_INVOKABLE QUrl writeTexts(const QString &path, const QString &family, int pixels, const QVariantList &texts);
+
     // A path for `name` in a folder of this run's own, removed when the
     // runner ends: where a test writes its documents, or names one that is
     // not there.

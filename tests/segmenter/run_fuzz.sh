@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Builds the splitter with the libFuzzer target (clang, sanitizers) into its
-# own folder, apart from the main g++ build, and runs it for a few seconds. A
-# finding fails the test.
-# Arguments: clang++, segmenter source folder, fuzz target, work folder, seconds.
+# own folder, apart from the main g++ build, and runs it for a few seconds, or
+# (runs=N, as the suite runs it) for N inputs from a fixed seed, from its
+# seeds alone, the process's addresses fixed: the same inputs on every
+# machine. A finding fails the test.
+# Arguments: clang++, segmenter source folder, fuzz target, work folder, seconds or runs=N.
 set -euo pipefail
 cxx=$1 src=$2 target=$3 work=$4 seconds=$5
+length=(-max_total_time="$seconds")
+fixed=()
+case "$seconds" in
+  runs=*)
+    rm -rf "$work/corpus"
+    # Mutations from compared values follow whatever was compared.
+    length=(-runs="${seconds#runs=}" -seed=1 -use_cmp=0 -use_memmem=0)
+    setarch "$(uname -m)" -R true 2>/dev/null && fixed=(setarch "$(uname -m)" -R) ;;
+esac
 mkdir -p "$work/corpus" "$work/obj"
 bin="$work/fuzz_segmenter"
 launcher=""
@@ -28,5 +39,5 @@ printf 'One. Two.\n\nThree? "Yes." He said (see Fig. 2. And more).' > "$work/cor
 printf '1. One. Two.\n2. Three.\n- a\n- b\n\xe2\x80\x9cGo home.\xe2\x80\x9d He left.' > "$work/corpus/seed2"
 printf "He said ' no ' twice. It's Bob's. \`\`x'' a@b.cc [12] e.g. The" > "$work/corpus/seed3"
 cd "$work"
-exec "$bin" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+exec "${fixed[@]+"${fixed[@]}"}" "$bin" "${length[@]}" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 "$work/corpus"

@@ -1,5 +1,8 @@
 #include "qmlteststore.h"
 
+#include "AppStorage/database/databasebackend.h"
+#include "AppStorage/datastore.h"
+
 #include "qmlvalues.h"
 #include "storesql.h"
 #include "testdatabase.h"
@@ -41,4 +44,9 @@ QVariantList QmlTestStore::sql(const QString &statement, const QVariant &binds)
 QString QmlTestStore::json(const QVariant &value) const
 {
     return QString::fromUtf8(QJsonDocument::fromVariant(QmlValues::plain(value)).toJson(QJsonDocument::Compact));
+}
+
+void QmlTestStore::tellLibrarySetAside(const QString &keptFile)
+{
+    emit DataStore::instance()->databaseThread()->librarySetAside(keptFile);
 }

@@ -27,4 +27,8 @@ public:
     Q_INVOKABLE QVariantList sql(const QString &statement, const QVariant &binds = {});
 
     Q_INVOKABLE QString json(const QVariant &value) const;
+
+    // The database thread's word that the library was set aside at this
+    // start, as it gives it when its key no longer opens the file.
+    Q_INVOKABLE void tellLibrarySetAside(const QString &keptFile);
 };

@@ -190,8 +190,14 @@ PdfTableViewCpp {
     // that none of it runs into the table once it is going.
     onZoomModeChanged: updateLayoutInternal()
     onRot90Changed: later(updateLayoutInternal)
-    onWidthChanged: later(updateLayoutInternal)
-    onHeightChanged: later(updateLayoutInternal)
+    onWidthChanged: {
+        tableLayout.owePlace()
+        later(updateLayoutInternal)
+    }
+    onHeightChanged: {
+        tableLayout.owePlace()
+        later(updateLayoutInternal)
+    }
     onMaxAutoZoomPageWidthChanged: {
         if (Layout.isFitted(zoomMode))
             later(updateLayoutInternal)

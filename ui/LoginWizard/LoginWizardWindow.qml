@@ -18,6 +18,9 @@ ApplicationWindow {
     required property Auth auth
     property bool guestAvailable: false
     property bool signingUp: false
+    // A word for the user above the forms (a library set aside at this
+    // start); nothing shows while it is empty.
+    property string notice: ""
     readonly property rect placement: WindowPlacement.newWindowGeometry(Qt.size(1100, 700))
 
     signal guestRequested()
@@ -206,6 +209,19 @@ ApplicationWindow {
                         width: formPanel.width - 2 * d.panelPaddingSides
                         height: Math.max(implicitHeight, formPanel.height - d.panelPaddingTop)
                         spacing: 0
+
+                        Label {
+                            objectName: "notice"
+                            Layout.fillWidth: true
+                            Layout.bottomMargin: Theme.spacing.xl
+                            visible: window.notice !== ""
+                            color: ThemeScope.color.text
+                            wrapMode: Text.WordWrap
+                            textFormat: Text.PlainText
+                            text: window.notice
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
 
                         Label {
                             objectName: "title"

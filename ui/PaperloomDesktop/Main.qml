@@ -90,6 +90,22 @@ QtObject {
         root.quitProgram()
     }
 
+    // A library set aside at this start opens on the sign-in window: said
+    // there, once, or else by the main window when it comes.
+    function _tellSetAsideLibraryOnSignIn() {
+        const text = DataStore.setAsideLibraryNotice
+        if (!loginWizardLoader.item || text === "")
+            return
+        DataStore.setAsideLibraryTold()
+        loginWizardLoader.item.notice = text
+    }
+    property Connections setAsideLibraryConnections: Connections {
+        target: DataStore
+        function onSetAsideLibraryChanged() {
+            root._tellSetAsideLibraryOnSignIn()
+        }
+    }
+
     signal reloadQml()
     onReloadQml: AppCapabilities.triggerReloadQml()
 
@@ -697,6 +713,7 @@ QtObject {
             }
         }
         onLoaded: {
+            root._tellSetAsideLibraryOnSignIn()
             item.show()
             console.log("Window shown: sign-in window")
             if (root.linkSignInError !== "") {

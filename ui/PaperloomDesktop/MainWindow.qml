@@ -121,7 +121,18 @@ ApplicationWindow {
         return id > 0 ? id : -1
     }
 
+    // A library that its key no longer opened was kept aside at this start
+    // and an empty one made: said once, with the name of the kept file.
+    function _tellSetAsideLibrary() {
+        const text = DataStore.setAsideLibraryNotice
+        if (text === "")
+            return
+        DataStore.setAsideLibraryTold()
+        uploadQueue.notify(text)
+    }
+
     Component.onCompleted: {
+        root._tellSetAsideLibrary()
         DataStore.storeHighlightColors(DataStore.settings.userId, [])
         if (!DataStore.settings.guest)
             Qt.callLater(() => root.highlightColorsRestApi.requestHighlightColors(DataStore.settings.userId))
@@ -380,6 +391,9 @@ ApplicationWindow {
     Connections {
         target: DataStore
 
+        function onSetAsideLibraryChanged() {
+            root._tellSetAsideLibrary()
+        }
         function onBookUpdatedInDb(book) {
             BookCatalog.updateBook(book)
         }

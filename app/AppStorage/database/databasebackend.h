@@ -69,6 +69,9 @@ public:
     QString openError() const { return m_openError; }
     // True once a key could not be had: the file must then be left alone.
     bool keyUnavailable() const { return m_keyUnavailable; }
+    // The copy that a library no key opens was kept under when a fresh one
+    // replaced it at this start (settings.db_old_...); empty otherwise.
+    QString setAsideFile() const { return m_setAsideFile; }
     bool isInitialised() const { return m_initialised; }
     QString databaseFilePath() const;
     bool accountUsed();
@@ -135,6 +138,8 @@ public:
     // written without its background; it is drawn again on white, and the
     // cached bytes of the old picture go.
     void mendBlackCovers();
+    // What imports ended by a kill left: their copies that no row names go.
+    void sweepUnfinishedImports();
     // At each start: the paths the rows store (book files, kept covers,
     // highlight pictures, the record of made files, the cover cache's keys)
     // that point into an earlier place of the books folder, moved or
@@ -361,6 +366,7 @@ private:
     QString m_connectionName;
     bool m_initialised = false;
     bool m_keyUnavailable = false;
+    QString m_setAsideFile;
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_openError;
     bool failOpen(const QString &text, OpenFailure failure);
@@ -616,6 +622,9 @@ public:
 
 signals:
     void error(QString errorName);
+    // A library that its key no longer opens was kept as `keptFile` (its
+    // whole path) and a fresh one made in its place.
+    void librarySetAside(QString keptFile);
     void settingsReady(QHash<QString, QVariant> settings);
     void coverReady(QString id, QByteArray buffer);
     void userMetadataReady(int id, QString token, QJsonObject metadata);

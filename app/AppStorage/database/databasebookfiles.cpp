@@ -6,6 +6,7 @@
 #include "bookfile.h"
 #include "bookimport.h"
 #include "storedpaths.h"
+#include "unfinishedimports.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -15,6 +16,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
@@ -287,8 +289,27 @@ bool DataBase::removeCoverFile(int userId, int localId, const QString &bookPath,
     return removeOwnedFile(cover);
 }
 
+void DataBase::sweepUnfinishedImports()
+{
+    const auto named = [this](const QString &copy) {
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IN (:path, :clean, :canonical);").arg(Books, Path));
+        query.bindValue(QStringLiteral(":path"), copy);
+        query.bindValue(QStringLiteral(":clean"), cleanAbsolute(copy));
+        query.bindValue(QStringLiteral(":canonical"), QFileInfo(copy).canonicalFilePath());
+        // Unanswered, the row may well exist: the copy stays.
+        return !query.exec() || !query.next() || query.value(0).toInt() != 0;
+    };
+    // A library set aside at this start may name the marked copies: they
+    // stay with it.
+    UnfinishedImports::sweep(booksFolder(), named, !m_setAsideFile.isEmpty());
+}
+
 void DataBase::addBookFile(int userId, const QString &fileName, const QString &path, QJsonObject metadata)
 {
+    // Once the row is kept, or the copy gone, the import is no longer
+    // unfinished.
+    const auto finished = qScopeGuard([&path] { UnfinishedImports::unmark(path); });
     // The copy at `path` was made for this row alone: whenever no row is
     // made, it goes, and its kept cover with it.
     const auto dropCopy = [this, userId, &metadata, &path] {
@@ -330,6 +351,10 @@ void DataBase::addBookFile(int userId, const QString &fileName, const QString &p
     const bool namesSeries = !series.isEmpty();
     if (namesSeries)
         metadata.insert(QStringLiteral("series"), withStoredSeries(userId, series));
+    if (!transaction.holds()) {
+        fail(QStringLiteral("the series rows could not be written"));
+        return;
+    }
 
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:userId, :path, :metadata) RETURNING %5;")

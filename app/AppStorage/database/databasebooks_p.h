@@ -11,6 +11,8 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include "sqlcipherdriver.h"
+
 Q_DECLARE_LOGGING_CATEGORY(lcDataBase)
 
 // Small helpers shared by the book operations of DataBase.
@@ -71,19 +73,34 @@ public:
     RowsTransaction &operator=(const RowsTransaction &) = delete;
 
     bool isOpen() const { return m_open; }
+    // Whether what runs next still runs inside it: a full disk makes SQLite
+    // undo a whole transaction on its own, after which statements would be
+    // kept one by one as they run.
+    bool holds() const { return m_open && (!m_outermost || SqlCipher::inTransaction(m_db)); }
     QString lastError() const { return m_error; }
 
     void begin()
     {
-        if (!m_open)
-            m_open = run("SAVEPOINT book_rows;");
+        if (m_open)
+            return;
+        // Opened at the outermost level, its release is the commit: the rows
+        // are on the disk only once no transaction is left open.
+        m_outermost = !SqlCipher::inTransaction(m_db);
+        m_open = run("SAVEPOINT book_rows;");
     }
     // False, with everything undone, when the rows could not be kept.
     bool commit()
     {
         if (!m_open)
             return false;
-        if (run("RELEASE book_rows;")) {
+        // SQLite undid the whole transaction on its own (a full disk): the
+        // rows are not kept, whatever the release would answer.
+        if (!holds()) {
+            m_error = QStringLiteral("the rows were undone partway (the disk is full)");
+            rollback();
+            return false;
+        }
+        if (run("RELEASE book_rows;") && !(m_outermost && SqlCipher::inTransaction(m_db))) {
             m_open = false;
             return true;
         }
@@ -94,8 +111,16 @@ public:
     {
         if (!m_open)
             return;
+        const QString error = m_error;
         run("ROLLBACK TO book_rows;");
         run("RELEASE book_rows;");
+        // A failed commit (a full disk) can leave SQLite's transaction open,
+        // with its own release failing again: the next operation's rows would
+        // then nest in it, be answered as kept and never reach the disk.
+        if (m_outermost && SqlCipher::inTransaction(m_db))
+            run("ROLLBACK;");
+        if (!error.isEmpty())
+            m_error = error;
         m_open = false;
     }
 
@@ -111,6 +136,7 @@ private:
 
     QSqlDatabase &m_db;
     bool m_open = false;
+    bool m_outermost = true;
     QString m_error;
 };
 

@@ -1,5 +1,7 @@
 #include "databasebackend.h"
 
+#include "sqlcipherdriver.h"
+
 #include <QtCore/QLoggingCategory>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -31,6 +33,7 @@ bool DataBase::inTransaction(const std::function<void()> &work, bool undoOnFailu
         work();
         return !m_batchFailed;
     }
+    const bool outermost = !SqlCipher::inTransaction(m_db);
     if (!run(m_db, "SAVEPOINT db_batch;")) {
         // Unprotected, a failure midway would leave the rows half written
         // while the answer claims the whole change: nothing is done.
@@ -46,9 +49,14 @@ bool DataBase::inTransaction(const std::function<void()> &work, bool undoOnFailu
     signalsToEmit.swap(m_batchSignals);
     const bool failed = undoOnFailure && m_batchFailed;
     m_batchFailed = false;
-    if (failed || !run(m_db, "RELEASE db_batch;")) {
+    // At the outermost level the release is the commit, which a full disk
+    // fails while SQLite's transaction stays open; left so, the next
+    // operation's changes would nest in it and never reach the disk.
+    if (failed || !run(m_db, "RELEASE db_batch;") || (outermost && SqlCipher::inTransaction(m_db))) {
         run(m_db, "ROLLBACK TO db_batch;");
         run(m_db, "RELEASE db_batch;");
+        if (outermost && SqlCipher::inTransaction(m_db))
+            run(m_db, "ROLLBACK;");
         qCWarning(lcDataBase).noquote() << "Rolled back: nothing of the change was kept";
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "bookfile.h"
 #include "pdfstoretypes.h"
+#include "unfinishedimports.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDateTime>
@@ -185,10 +186,19 @@ StartedImport beginImport(int userId, const QUrl &url)
                                                                                               : QLatin1String("cbr"));
     }
     result.path = uniqueFilePath(addedBooksDir(userId), started.copyName);
+    // Marked before it is made: a process ended before the copy's row is
+    // kept leaves the mark, by which the next start removes the copy.
+    if (!UnfinishedImports::mark(result.path)) {
+        qCWarning(lcBookImport).noquote() << "Could not copy a book added from this computer:" << localPath << "to"
+                                          << result.path;
+        result.reason = QStringLiteral("failed");
+        return started;
+    }
 
     // One pass over the file copies it and gives its digest.
     started.digest = BookFile::copyWithDigest(localPath, result.path);
     if (started.digest.isEmpty()) {
+        UnfinishedImports::unmark(result.path);
         qCWarning(lcBookImport).noquote() << "Could not copy a book added from this computer:" << localPath << "to"
                                           << result.path;
         result.reason = QStringLiteral("failed");
@@ -215,6 +225,7 @@ ImportedBook finishImport(StartedImport started)
     if (info.format == BookFile::Unknown) {
         started.synced.waitForFinished();
         QFile::remove(result.path);
+        UnfinishedImports::unmark(result.path);
         result.reason = info.tooLarge ? QStringLiteral("too large")
                       : info.locked   ? QStringLiteral("locked")
                       : info.damaged  ? QStringLiteral("damaged")
@@ -313,8 +324,11 @@ QDir addedBooksDir(int userId)
 
 QString uniqueFilePath(const QDir &directory, const QString &name)
 {
+    // A name an import under way has marked is taken, even before its copy
+    // exists.
+    const auto taken = [](const QString &path) { return entryExists(path) || UnfinishedImports::isMarked(path); };
     QString candidate = directory.absoluteFilePath(name);
-    if (!entryExists(candidate))
+    if (!taken(candidate))
         return candidate;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot >= 0 ? name.left(dot) : name;
@@ -323,7 +337,7 @@ QString uniqueFilePath(const QDir &directory, const QString &name)
         // Put together piece by piece: a name holding %-sequences stays as it is.
         candidate = directory.absoluteFilePath(base + QLatin1String(" (") + QString::number(n) + QLatin1String(").")
                                                + suffix);
-        if (!entryExists(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }

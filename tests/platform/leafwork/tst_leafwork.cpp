@@ -1,6 +1,7 @@
 #include "leafworktesting.h"
 #include "pdfbookmarkmodel.h"
 #include "pdfdocument.h"
+#include "pdfstructureprocess.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
@@ -13,6 +14,9 @@
 
 #include "../../childrun.h"
 
+#include <csignal>
+
+#include <sys/wait.h>
 #include <cstdio>
 
 using Status = PdfDocument::Status;
@@ -23,6 +27,11 @@ namespace {
 QString dataFile(const char *name)
 {
     return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/pdf/") + QLatin1String(name);
+}
+
+QString hostileFile(const char *name)
+{
+    return QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/hostile/") + QLatin1String(name);
 }
 
 const char *kPaper = "compressed.tracemonkey-pldi-09.pdf";
@@ -173,6 +182,11 @@ private Q_SLOTS:
     void openAndTellPages();
     void damagedCrossReferences_data();
     void damagedCrossReferences();
+    void structureCheckedInItsOwnProcess();
+    void checksShareTheirProcess();
+    void checkProcessGoneWhileIdle();
+    void checkPastItsBound_data();
+    void checkPastItsBound();
     void plainText_data();
     void plainText();
     void searchText_data();
@@ -821,6 +835,121 @@ void TestLeafwork::openAndTellPages()
     if (doc.pageCount() > 0)
         std::printf("rendered %d\n", int(!doc.render(0, QSize(40, 60)).isNull()));
     std::fflush(stdout);
+}
+
+void TestLeafwork::structureCheckedInItsOwnProcess()
+{
+    // The check runs once a load, in a process of its own, and its answer
+    // (the outline with it) is what the document reads.
+    Leafwork::Testing::resetStructureChecks();
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile("three_level_outline.pdf")), Error::None);
+    QCOMPARE(Leafwork::Testing::structureChecks(), quint64(1));
+    const Leafwork::Testing::StructureCheckRun run = Leafwork::Testing::lastStructureCheck();
+    QVERIFY(run.answered);
+    QCOMPARE(run.signal, 0);
+    QVERIFY(run.peakKb > 0 && run.peakKb < 64 * 1024);
+    QVERIFY(run.processorMs >= 0 && run.processorMs <= Leafwork::kStructureCheckProcessorMs);
+    PdfBookmarkModel model;
+    model.setDocument(&doc);
+    QVERIFY(model.rowCount() > 0);
+}
+
+void TestLeafwork::checksShareTheirProcess()
+{
+    // A process started for one check answers the next ones: loads cost no
+    // process start each.
+    Leafwork::Testing::resetStructureChecks();
+    const char *files[] = {kPaper, "three_level_outline.pdf", "basicapi.pdf", kPaper};
+    for (const char *file : files) {
+        PdfDocument doc;
+        QCOMPARE(doc.load(dataFile(file)), Error::None);
+        QVERIFY(Leafwork::Testing::lastStructureCheck().answered);
+    }
+    QCOMPARE(Leafwork::Testing::structureChecks(), quint64(std::size(files)));
+    QVERIFY2(Leafwork::Testing::structureCheckProcesses() <= 1,
+             qPrintable(QString::number(Leafwork::Testing::structureCheckProcesses())));
+    QVERIFY(!Leafwork::Testing::idleStructureCheckProcesses().isEmpty());
+}
+
+void TestLeafwork::checkProcessGoneWhileIdle()
+{
+    // A process that was ended while it waited for the next check (by no
+    // check of ours) has not started that check: another takes it, and
+    // the file reads.
+    {
+        PdfDocument doc;
+        QCOMPARE(doc.load(dataFile(kPaper)), Error::None);
+    }
+    const QList<qint64> idle = Leafwork::Testing::idleStructureCheckProcesses();
+    QVERIFY(!idle.isEmpty());
+    for (qint64 pid : idle)
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    // Dead, not yet reaped: the next check finds it so.
+    for (qint64 pid : idle) {
+        siginfo_t info{};
+        QCOMPARE(waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);
+    }
+    Leafwork::Testing::resetStructureChecks();
+    PdfDocument doc;
+    QCOMPARE(doc.load(dataFile("three_level_outline.pdf")), Error::None);
+    QVERIFY(doc.pageCount() > 0);
+    QCOMPARE(Leafwork::Testing::structureChecks(), quint64(1));
+    QCOMPARE(Leafwork::Testing::structureCheckProcesses(), quint64(1));
+    for (qint64 pid : Leafwork::Testing::idleStructureCheckProcesses())
+        QVERIFY(!idle.contains(pid));
+}
+
+void TestLeafwork::checkPastItsBound_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("processorMs");   // 0: the check's own bound
+    QTest::addColumn<qint64>("memory");      // 0: the check's own bound
+    QTest::addColumn<int>("signal");         // what ends it, 0 for an exit of its own
+    // qpdf builds millions of objects from this file's object stream: the
+    // check runs out of its address space.
+    QTest::newRow("967 bytes, past its memory") << hostileFile("objstm-deflated-twice-typo.pdf") << 0 << qint64(0) << 0;
+    // The same file held to less processor time than it takes there.
+    QTest::newRow("967 bytes, past its processor time")
+        << hostileFile("objstm-deflated-twice-typo.pdf") << 150 << qint64(0) << SIGPROF;
+    // A sound file under limits it cannot meet.
+    QTest::newRow("a sound file, past its memory") << dataFile("basicapi.pdf") << 0 << qint64(1) << 0;
+}
+
+void TestLeafwork::checkPastItsBound()
+{
+    QFETCH(QString, file);
+    QFETCH(int, processorMs);
+    QFETCH(qint64, memory);
+    QFETCH(int, signal);
+    Leafwork::Testing::Faults faults;
+    faults.structureCheckProcessorMs = processorMs;
+    faults.structureCheckMemory = memory;
+    Leafwork::Testing::setFaults(faults);
+    Leafwork::Testing::resetStructureChecks();
+    PdfDocument doc;
+    QSignalSpy statuses(&doc, &PdfDocument::statusChanged);
+    QCOMPARE(doc.load(file), Error::InvalidFileFormat);
+    QCOMPARE(doc.status(), Status::Error);
+    QCOMPARE(doc.pageCount(), 0);
+    // Refused as damaged, after one check: not run again.
+    QCOMPARE(Leafwork::Testing::structureChecks(), quint64(1));
+    const Leafwork::Testing::StructureCheckRun run = Leafwork::Testing::lastStructureCheck();
+    QVERIFY(!run.answered);
+    QCOMPARE(run.signal, signal);
+    if (signal == 0)
+        QVERIFY(run.exitCode != 0);
+    const int bound = processorMs > 0 ? processorMs : Leafwork::kStructureCheckProcessorMs;
+    // As the system counts it, up to a tick of its clock past the bound.
+    QVERIFY2(run.processorMs <= bound + 100, qPrintable(QString::number(run.processorMs)));
+    // The document can be asked again, and it is checked again then, once.
+    QCOMPARE(doc.load(file), Error::InvalidFileFormat);
+    QCOMPARE(Leafwork::Testing::structureChecks(), quint64(2));
+    // The check that ended leaves none behind it that cannot answer.
+    Leafwork::Testing::setFaults({});
+    PdfDocument sound;
+    QCOMPARE(sound.load(dataFile("three_level_outline.pdf")), Error::None);
+    QVERIFY(Leafwork::Testing::lastStructureCheck().answered);
 }
 
 void TestLeafwork::damagedCrossReferences_data()

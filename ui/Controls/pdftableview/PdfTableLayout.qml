@@ -23,9 +23,29 @@ QtObject {
     // cannot name each other.
     required property PdfTableViewCpp view
 
+    // The view's size or its scale changed: the place it shows is read
+    // again once the table is laid out for them. A place read before (at
+    // the old size or scale, or before the view came back within its
+    // pages) can name a page the view no longer shows.
+    property bool placeOwed: false
+    function owePlace() {
+        placeOwed = true
+    }
+
     function updateLayoutInternal() {
-        view.forceLayout()
-        view.zoomingCompleted = true
+        const v = view
+        if (placeOwed) {
+            placeOwed = false
+            const handler = function () {
+                v.layoutChanged.disconnect(handler)
+                const navigator = v.pdfPageNavigator
+                if (!v.holdsPosition && v.rows > 0 && navigator && !navigator.jumping)
+                    v.updateCurrentPosition()
+            }
+            v.layoutChanged.connect(handler)
+        }
+        v.forceLayout()
+        v.zoomingCompleted = true
     }
 
     function resetZoomMode() {
@@ -114,6 +134,7 @@ QtObject {
         const bario = v.barioPointInCell
         v.positionViewAtCell(cell, TableView.AlignLeft | TableView.AlignTop,
                              Qt.point(w * bario.x - p.x, h * bario.y - p.y))
+        owePlace()
         v.later(v.updateLayoutInternal)
     }
 }

@@ -4,9 +4,12 @@
 // and hashes them with sha256sum; prints both times and their ratio. The
 // import copies, hashes and reads every file and renders a cover for each,
 // so it cannot beat the floor: the ratio says what the reading costs.
+// Each PDF's structure is checked in a process apart from the program's; the
+// import also says how many such processes its checks started.
 
 #include "AppStorage/library/bookimport.h"
 #include "AppStorage/pdf/pdfstore.h"
+#include "leafworktesting.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -177,12 +180,17 @@ int main(int argc, char **argv)
     for (const QString &book : books)
         bytes += QFileInfo(book).size();
     importAll(books); // warm the caches alike for both
+    Leafwork::Testing::resetStructureChecks();
     const qint64 ours = importAll(books);
+    const quint64 checks = Leafwork::Testing::structureChecks();
+    const quint64 processes = Leafwork::Testing::structureCheckProcesses();
     copyAndHash(books, dir);
     const qint64 floor = copyAndHash(books, dir);
     char what[96];
     std::snprintf(what, sizeof what, "importing %lld books (%.1f MB)", qlonglong(books.size()), bytes / 1e6);
     printComparison(what, ours / 1e6, "cp + sha256sum", floor / 1e6, "ms");
+    std::printf("of it %llu PDF structure checks, %llu processes started for them (those started before answer on)\n", (unsigned long long)checks,
+                (unsigned long long)processes);
 
     // The same by kind of book, to show where the time goes.
     for (const char *suffix : {"epub", "pdf", "cbz", "cbr"}) {

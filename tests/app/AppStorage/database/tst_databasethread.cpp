@@ -701,6 +701,7 @@ private slots:
         f.close();
 
         QStringList errors;
+        setAside.clear();
         startDatabase(path, fresh, errors);
         fault = Fault::None;
         holder.reset();
@@ -712,6 +713,10 @@ private slots:
         const QStringList backups = backupsIn(path);
         QCOMPARE(backups.size(), fresh ? 1 : 0);
         QCOMPARE(keys.newKeysMade, fresh ? 1 : 0);
+        // The user hears of a library set aside, once, with where it is
+        // kept; of nothing else.
+        QCOMPARE(setAside, fresh ? QStringList{QFileInfo(path + "/" + backups.value(0)).absoluteFilePath()}
+                                 : QStringList());
         if (fresh) {
             // The secret that was current goes with the backup, which is the
             // old file as it was.
@@ -823,12 +828,16 @@ private:
     // `meanwhile` (given whether the library opened yet), and waits until
     // the library opened or the start gave up. What the thread told goes
     // to `errors`.
+    // What the database thread said it set aside.
+    QStringList setAside;
+
     void startDatabase(const QString &path, bool opens, QStringList &errors,
                        const std::function<void(const bool &)> &meanwhile = {})
     {
         bool settings = false;
         DataBaseThread thread;
         connect(&thread, &DataBaseThread::error, this, [&](const QString &e) { errors << e; });
+        connect(&thread, &DataBaseThread::librarySetAside, this, [this](const QString &kept) { setAside << kept; });
         connect(&thread, &DataBaseThread::settingsReady, this, [&](const Hash &) { settings = true; });
         thread.setDbPath(path);
         if (!opens)

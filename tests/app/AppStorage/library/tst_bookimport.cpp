@@ -4,6 +4,7 @@
 #include "AppStorage/datastore.h"
 #include "AppStorage/pdf/pdfstore.h"
 #include "booktestfiles.h"
+#include "fulldisk.h"
 #include "storesql.h"
 
 #include "../../../Core/utils/archivetesthelpers.h"
@@ -11,6 +12,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
@@ -126,6 +128,8 @@ private Q_SLOTS:
     void dataStoreAddsBookFiles();
     void dataStoreRefusesADamagedPdfOfADrop();
     void booksBeingAddedAreStoredWhenTheDatabaseCloses();
+    void aFullLibraryKeepsEveryBookItShows_data();
+    void aFullLibraryKeepsEveryBookItShows();
 
 private:
     QString sample(const QString &relative);
@@ -138,6 +142,7 @@ private:
 void tst_BookImport::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    FullDisk::install();
     QVERIFY(tmp.isValid());
     PdfStore::instance()->init();
 }
@@ -859,6 +864,106 @@ void tst_BookImport::booksBeingAddedAreStoredWhenTheDatabaseCloses()
     const QStringList left = addedFiles(15);
     QCOMPARE(left.filter(QRegularExpression("\\.(epub|pdf)$")), (QStringList{"Closing First.epub",
              "Closing Second.epub", "Closing Third.epub", "Closing paper.pdf"}));
+    store.closeDatabase();
+}
+
+void tst_BookImport::aFullLibraryKeepsEveryBookItShows_data()
+{
+    QTest::addColumn<bool>("diskFills");
+    // The database held to a few pages more than it has: its statements
+    // fail, and SQLite may undo the whole transaction on its own. The disk
+    // beneath it filling: the commits fail.
+    QTest::newRow("the library held to its size") << false;
+    QTest::newRow("the disk fills") << true;
+}
+
+void tst_BookImport::aFullLibraryKeepsEveryBookItShows()
+{
+    // A drop of many books on a library that runs out of room partway:
+    // every book answered as added is in the library after a restart, with
+    // its copy and cover, and every other one is told as not added and
+    // leaves nothing behind. Books of different sizes, so that a small one
+    // after a refused large one may still fit, and a series each, whose
+    // rows come first.
+    QFETCH(bool, diskFills);
+    QTemporaryDir dbDir;
+    const int user = 31;
+    QList<QUrl> files;
+    QStringList fileNames;
+    for (int i = 0; i < 24; ++i) {
+        const QByteArray title = "Full " + QByteArray::number(i);
+        const QByteArray summary = QByteArray("<dc:description>")
+            + QByteArray(i % 3 == 0 ? 9000 : 700, char('a' + i % 26)) + "</dc:description>";
+        const QString name = QStringLiteral("Full %1.epub").arg(i);
+        fileNames << name;
+        files << QUrl::fromLocalFile(BookTest::writeBook(
+            tmp, name,
+            BookTest::package("<dc:title>" + title + "</dc:title>" + summary
+                                  + "<meta name=\"calibre:series\" content=\"Saga " + QByteArray::number(i) + "\"/>",
+                              "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+            {{"OEBPS/c.png", BookTest::picture(40 + i, 60)}}));
+    }
+    QSet<QString> shown;
+    QSet<QString> told;
+    {
+        DataStore store;
+        QStringList stored;
+        QStringList refused;
+        // The library's file, watched from its opening on.
+        const QString library = dbDir.filePath("settings.db");
+        FullDisk::file = QFile::encodeName(library);
+        QVERIFY(openRecordingAnswers(store, dbDir.path(), stored, refused));
+        const auto roomAgain = qScopeGuard([] { FullDisk::size = -1; });
+        if (diskFills) {
+            FullDisk::size = QFileInfo(library).size() + 40 * 1024;
+        } else {
+            // No free page left over from the library's making.
+            StoreSql::sql(&store, "VACUUM;");
+            const QList<QVariantList> pages = StoreSql::sql(&store, "PRAGMA page_count;");
+            QVERIFY(!pages.isEmpty());
+            StoreSql::sql(&store,
+                          QStringLiteral("PRAGMA max_page_count = %1;").arg(pages.first().value(0).toInt() + 14));
+        }
+        QTest::failOnWarning(QRegularExpression("Refused to remove|Kept a file the program did not make"));
+        store.addBookFiles(user, files);
+        QTRY_COMPARE_WITH_TIMEOUT(stored.size() + refused.size(), 24, 60000);
+        for (const QString &line : std::as_const(stored))
+            // "<title> <format> <file name>"; the names are "Full <n>.epub".
+            shown.insert(line.section(QLatin1Char(' '), -2));
+        for (const QString &line : std::as_const(refused)) {
+            QVERIFY2(line.endsWith(" failed"), qPrintable(line));
+            told.insert(line.section(QLatin1Char(' '), 0, -2));
+        }
+        // Some of each, or the drop did not reach the edge of the room.
+        QVERIFY2(!shown.isEmpty() && !told.isEmpty(), qPrintable(stored.join(", ")));
+        // The library goes on after the refusals: what it is asked next is
+        // written too, once there is room again.
+        FullDisk::size = -1;
+        StoreSql::sql(&store, "PRAGMA max_page_count = 1000000;");
+        store.closeDatabase();
+    }
+    QCOMPARE(shown.size() + told.size(), 24);
+    QCOMPARE(shown + told, QSet<QString>(fileNames.cbegin(), fileNames.cend()));
+
+    DataStore store;
+    store.openDatabase(dbDir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 10000);
+    QSet<QString> kept;
+    QStringList named;
+    for (const QVariantList &row : StoreSql::sql(
+             &store, QStringLiteral("SELECT path, metadata FROM books WHERE user_id = %1;").arg(user))) {
+        const QString path = row.value(0).toString();
+        QVERIFY2(QFileInfo(path).isFile() && QFileInfo(path).size() > 0, qPrintable(path));
+        kept.insert(QFileInfo(path).fileName());
+        named << QFileInfo(path).fileName();
+        const QJsonObject book = QJsonDocument::fromJson(row.value(1).toByteArray()).object();
+        const QString cover = QUrl(book["cover"]["url"].toString()).toLocalFile();
+        QVERIFY2(QFileInfo(cover).isFile(), qPrintable(cover));
+        named << QFileInfo(cover).fileName();
+    }
+    QCOMPARE(kept, shown);
+    named.sort();
+    QCOMPARE(addedFiles(user), named);
     store.closeDatabase();
 }
 

@@ -1,17 +1,26 @@
 // What one hostile PDF can make the program hold, and for how long. Each row
 // writes a small PDF whose cross-reference has to be rebuilt (its startxref
 // points to the wrong place, so the structure check reads the file as
-// written, object streams included), and a process of its own inspects it
-// as the book import does and opens it as the reader does, through the PDF
-// service. The child's peak resident memory and the way it ended (exit
-// status or signal) are read by this process, so a child that aborts or is
-// killed is seen as such.
+// written, object streams included), or is one the PDF fuzz target found,
+// and a process of its own imports it as the program imports a file added
+// from this computer and opens it as the reader does, through the PDF
+// service. The child's peak resident
+// memory and the way it ended (exit status or signal) are read by this
+// process, so a child that aborts or is killed is seen as such. The
+// structure check runs in a process of its own, bounded by the system: the
+// program's own growth stays small whatever the file, and what each check
+// took of the processor (as the system counts it of the check's process)
+// stays within the check's bound.
 
 #include "AppStorage/library/bookfile.h"
+#include "AppStorage/library/bookimport.h"
 #include "AppStorage/pdf/pdfstore.h"
+#include "leafworktesting.h"
+#include "pdfstructureprocess.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QtTest>
@@ -31,6 +40,16 @@ extern char **environ;
 namespace {
 
 constexpr long PeakMemoryBoundKb = 300 * 1024;
+// What importing and opening one file may add to the program's own
+// memory, past what it held before (the PDF service started, a cover drawn
+// for the files that open): tens of megabytes, whatever the file.
+constexpr long OwnGrowthBoundKb = 40 * 1024;
+// And of its own processor time (all its threads, the checks' processes
+// apart): a second or two, whatever the file.
+constexpr long OwnProcessorBoundMs = 2000;
+// A check's processor time as the system counts it: its own bound, and the
+// tick of the system's clock on which the bound is noticed.
+constexpr int CheckProcessorBoundMs = Leafwork::kStructureCheckProcessorMs + 100;
 // A child that runs longer than this has been caught in work that grows
 // faster than the file.
 constexpr int ChildTimeoutMs = 60000;
@@ -359,6 +378,39 @@ qint64 ownPeakKb()
     return -1;
 }
 
+// Processor time of this process so far, all its threads.
+qint64 ownProcessorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+// Resident memory of this process now.
+qint64 ownRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// What the structure checks since the last look took, as a line for the
+// parent: how many ran, and the last one's processor time, whether it gave
+// an answer and its peak.
+void printChecks(const char *step)
+{
+    const Leafwork::Testing::StructureCheckRun run = Leafwork::Testing::lastStructureCheck();
+    std::printf("checks %s %llu %d %d %lld\n", step, (unsigned long long)Leafwork::Testing::structureChecks(),
+                run.processorMs, run.answered ? 1 : 0, (long long)run.peakKb);
+    Leafwork::Testing::resetStructureChecks();
+}
+
 struct ChildRun
 {
     QByteArray out;
@@ -423,8 +475,18 @@ class TestPdfMemory : public QObject
 private Q_SLOTS:
     void hostileFile_data();
     void hostileFile();
-    void inspectAndOpen();
+    void importAndOpen();
 };
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 void TestPdfMemory::hostileFile_data()
 {
@@ -509,6 +571,21 @@ void TestPdfMemory::hostileFile_data()
     QTest::newRow("sound structure streams") << Make([] { return structureStreamsPdf({2, 1000}); }) << "ready 1" << "";
     QTest::newRow("sound structure streams, encrypted")
         << Make([] { return structureStreamsPdf({2, 1000, 1, 0, 7, true}); }) << "ready 1" << "";
+    // Files the PDF fuzz target found, kept as they were found: 967 bytes
+    // whose object stream, its /Type misspelt, qpdf reads all the same and
+    // builds millions of objects from (an array that never closes, of names
+    // one byte long), and every other form the findings hold. Whatever
+    // their answer, it costs the program nothing much.
+    QTest::newRow("967 bytes, an object stream deflated twice over, its /Type misspelt")
+        << Make([] { return fileBytes(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/hostile/objstm-deflated-twice-typo.pdf")); })
+        << "refused" << "";
+    const QFileInfoList findings =
+        QDir(QStringLiteral(PAPERLOOM_PDF_FINDINGS_DIR)).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &finding : findings) {
+        const QString path = finding.absoluteFilePath();
+        QTest::addRow("finding: %s", qPrintable(finding.fileName()))
+            << Make([path] { return fileBytes(path); }) << "either" << "";
+    }
     // A sound object stream in a file whose cross-reference was rebuilt.
     QTest::newRow("sound object stream") << Make([] {
         ObjectStream s;
@@ -534,53 +611,115 @@ void TestPdfMemory::hostileFile()
     }
     const qint64 fileSize = QFileInfo(path).size();
 
-    const ChildRun run = runChild("inspectAndOpen", "PAPERLOOM_MEMORY_PDF=" + QFile::encodeName(path),
+    const ChildRun run = runChild("importAndOpen", "PAPERLOOM_MEMORY_PDF=" + QFile::encodeName(path),
                                   dir.filePath(QStringLiteral("out.txt")));
     qint64 childPeakKb = -1;
+    qint64 childStartKb = -1;
+    qint64 childStartMs = -1;
+    qint64 childEndMs = -1;
     QStringList answers;
+    QList<QByteArrayList> checks;
+    bool detected = false;
     for (const QByteArray &line : run.out.split('\n')) {
         if (line.startsWith("peak-kb "))
             childPeakKb = line.mid(8).toLongLong();
-        else if (line.startsWith("inspected ") || line.startsWith("opened "))
+        else if (line.startsWith("start-kb "))
+            childStartKb = line.mid(9).toLongLong();
+        else if (line.startsWith("start-ms "))
+            childStartMs = line.mid(9).toLongLong();
+        else if (line.startsWith("end-ms "))
+            childEndMs = line.mid(7).toLongLong();
+        else if (line.startsWith("imported ") || line.startsWith("opened "))
             answers << QString::fromUtf8(line);
+        else if (line.startsWith("checks "))
+            checks.append(line.split(' '));
+        else if (line == "format pdf")
+            detected = true;
     }
     const QString ending = run.timedOut               ? QStringLiteral("killed after %1 ms").arg(run.ms)
                            : WIFSIGNALED(run.status) ? QStringLiteral("signal %1").arg(WTERMSIG(run.status))
                                                      : QStringLiteral("exit %1").arg(WEXITSTATUS(run.status));
-    qInfo().noquote() << QStringLiteral("%1 bytes: %2, %3 ms, peak %4 MB (its own %5 MB), %6")
+    QStringList checkTexts;
+    for (const QByteArrayList &c : std::as_const(checks))
+        checkTexts << QStringLiteral("%1: %2 ms%3").arg(QString::fromUtf8(c.value(1)), QString::fromUtf8(c.value(3)),
+                                                        c.value(4) == "1" ? QString() : QStringLiteral(", ended"));
+    qInfo().noquote() << QStringLiteral("%1 bytes: %2, %3 ms (its own processor %9 ms), peak %4 MB with its checks (its own %5 MB, grown by %6 MB), %7; checks %8")
                              .arg(fileSize)
                              .arg(ending)
                              .arg(run.ms)
                              .arg(run.maxRssKb / 1024)
                              .arg(childPeakKb / 1024)
-                             .arg(answers.join(QLatin1String("; ")));
+                             .arg((childPeakKb - childStartKb) / 1024)
+                             .arg(answers.join(QLatin1String("; ")), checkTexts.join(QLatin1String("; ")))
+                             .arg(childEndMs - childStartMs);
     QVERIFY2(!run.timedOut && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0, qPrintable(ending));
-    QVERIFY2(run.maxRssKb < PeakMemoryBoundKb, qPrintable(QStringLiteral("peak %1 MB").arg(run.maxRssKb / 1024)));
-    const QStringList expected = outcome == QLatin1String("refused")
-                                     ? QStringList{"inspected nothing", "opened error 4"}
-                                     : QStringList{"inspected a cover", "opened " + outcome};
+    QVERIFY(childStartKb > 0 && childPeakKb > 0);
+    QVERIFY2(childPeakKb < PeakMemoryBoundKb, qPrintable(QStringLiteral("peak %1 MB").arg(childPeakKb / 1024)));
+    // The system counts the checks' processes with the child: each is held
+    // to its address space, the file it maps with it.
+    QVERIFY2(run.maxRssKb < (Leafwork::kStructureCheckMemory + Leafwork::kStructureCheckServedFile + fileSize) / 1024,
+             qPrintable(QStringLiteral("peak %1 MB").arg(run.maxRssKb / 1024)));
+    QVERIFY2(childPeakKb - childStartKb < OwnGrowthBoundKb,
+             qPrintable(QStringLiteral("grown by %1 MB").arg((childPeakKb - childStartKb) / 1024)));
+    QVERIFY(childStartMs >= 0 && childEndMs >= childStartMs);
+    QVERIFY2(childEndMs - childStartMs < OwnProcessorBoundMs,
+             qPrintable(QStringLiteral("%1 ms of its own processor time").arg(childEndMs - childStartMs)));
+    // One check as the import reads the file (none for a file it does not
+    // take for a PDF), one as the reader opens it; a check that ended past
+    // its bound is not run again.
+    QCOMPARE(checks.size(), 2);
+    QCOMPARE(checks.at(0).value(2), QByteArray(detected ? "1" : "0"));
+    QCOMPARE(checks.at(1).value(2), QByteArray("1"));
+    for (const QByteArrayList &c : std::as_const(checks)) {
+        if (c.value(2) != "0")
+            QVERIFY2(c.value(3).toInt() <= CheckProcessorBoundMs, c.join(' ').constData());
+    }
+    const QStringList refusedAnswers{"imported damaged", "opened error 4"};
+    if (outcome != QLatin1String("either"))
+        QVERIFY(detected);
+    if (outcome == QLatin1String("either")) {
+        if (!detected)
+            QCOMPARE(answers, (QStringList{"imported unsupported", "opened error 4"}));
+        else if (answers != refusedAnswers) {
+            QCOMPARE(answers.value(0), QStringLiteral("imported with a cover"));
+            QVERIFY2(answers.value(1).startsWith(QLatin1String("opened ready ")), qPrintable(answers.join(';')));
+        }
+        return;
+    }
+    const QStringList expected =
+        outcome == QLatin1String("refused") ? refusedAnswers : QStringList{"imported with a cover", "opened " + outcome};
     QCOMPARE(answers, expected);
     if (!reason.isEmpty())
         QVERIFY2(run.out.contains(reason.toUtf8()), run.out.constData());
 }
 
 // The child's part of the case above; skipped in an ordinary run.
-void TestPdfMemory::inspectAndOpen()
+void TestPdfMemory::importAndOpen()
 {
     const QString path = qEnvironmentVariable("PAPERLOOM_MEMORY_PDF");
     if (path.isEmpty())
         QSKIP("run by hostileFile in a process of its own");
     const rlimit cap{ChildAddressSpace, ChildAddressSpace};
     setrlimit(RLIMIT_AS, &cap);
+    // The copy the import makes goes beside the file, in the parent's
+    // folder.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/data")));
+    QStandardPaths::setTestModeEnabled(true);
     // The PDF layer says why it refuses a file.
     QLoggingCategory::setFilterRules(QStringLiteral("paperloom.leafwork.debug=true"));
     PdfStore *pdf = PdfStore::instance();
     pdf->init();
+    std::printf("start-kb %lld\n", ownRssKb());
+    std::printf("start-ms %lld\n", ownProcessorMs());
+    Leafwork::Testing::resetStructureChecks();
 
-    // As the import inspects a file it was given.
-    QCOMPARE(BookFile::detectFormat(path), BookFile::Pdf);
-    const BookFile::Info info = BookFile::read(path, BookFile::Pdf);
-    std::printf("inspected %s\n", info.cover.isNull() ? "nothing" : "a cover");
+    // As the program imports a file added from this computer.
+    std::printf("format %s\n", BookFile::detectFormat(path) == BookFile::Pdf ? "pdf" : "other");
+    const BookImport::ImportedBook imported = BookImport::importBook(1, QUrl::fromLocalFile(path));
+    std::printf("imported %s\n", !imported.reason.isEmpty()            ? qPrintable(imported.reason)
+                                  : imported.book.contains("cover") ? "with a cover"
+                                                                    : "without a cover");
+    printChecks("import");
 
     // As the reader opens it.
     const QUrl url = QUrl::fromLocalFile(path);
@@ -593,7 +732,9 @@ void TestPdfMemory::inspectAndOpen()
     pdf->requestDocument(0, 0, url);
     QVERIFY(QTest::qWaitFor([&] { return !opened.isEmpty(); }, ChildTimeoutMs));
     std::printf("opened %s\n", qPrintable(opened));
+    printChecks("open");
     pdf->closeDocument(url);
+    std::printf("end-ms %lld\n", ownProcessorMs());
     std::printf("peak-kb %lld\n", ownPeakKb());
     std::fflush(stdout);
     pdf->shutdown();

@@ -3,6 +3,7 @@
 #include <leafworktesting.h>
 #include <pdfdocument.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -27,6 +28,115 @@ struct Answer
     QRectF box;
     QString text;
 };
+
+// One A4 page of texts in Helvetica, the way most writers put a table down:
+// each text a string shown whole (not a glyph at a time), each cell in a
+// text object of its own, or each row in one text object, its cells placed
+// apart within it. Each text: its row, its words and the point its baseline
+// starts at (page points from the top left). Answers whether it was written.
+struct Placed
+{
+    qsizetype row;
+    QString text;
+    QPointF at;
+};
+
+bool writeTextObjects(const QString &path, const QList<Placed> &texts, bool rowAnObject, int size)
+{
+    constexpr qreal pageHeight = 842;
+    QByteArray content;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const Placed &text = texts.at(i);
+        const bool opens = !rowAnObject || i == 0 || texts.at(i - 1).row != text.row;
+        const bool closes = !rowAnObject || i + 1 == texts.size() || texts.at(i + 1).row != text.row;
+        // Within a row's object each cell moves on from the one before.
+        const QPointF from = opens ? QPointF(0, pageHeight) : texts.at(i - 1).at;
+        const QPointF move(text.at.x() - from.x(), opens ? pageHeight - text.at.y() : 0);
+        if (opens)
+            content += "BT /F1 " + QByteArray::number(size) + " Tf ";
+        content += QByteArray::number(move.x()) + ' ' + QByteArray::number(move.y()) + " Td ("
+            + text.text.toLatin1() + ") Tj ";
+        if (closes)
+            content += "ET\n";
+    }
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    QByteArray file("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << file.size();
+        file += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype table = file.size();
+    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(table) + "\n%%EOF\n";
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
+// The page's rows as `pdftotext -layout` reads them, blanks run together;
+// empty when the reference cannot be run.
+QStringList referenceRows(const QString &path)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return {};
+    QProcess reference;
+    reference.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!reference.waitForFinished(30000) || reference.exitCode() != 0)
+        return {};
+    QStringList rows;
+    for (const QString &line : QString::fromUtf8(reference.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString simple = line.simplified();
+        if (!simple.isEmpty())
+            rows << simple;
+    }
+    return rows;
+}
+
+// A tide table: a day of one or two digits, times, a height with a space
+// in it, a wind, a note some rows leave empty.
+QList<QStringList> tideTable()
+{
+    return {
+        {QStringLiteral("Day"), QStringLiteral("High"), QStringLiteral("Low"), QStringLiteral("Height"),
+         QStringLiteral("Wind"), QStringLiteral("Note")},
+        {QStringLiteral("1"), QStringLiteral("01:00"), QStringLiteral("10:00"), QStringLiteral("2.0 m"),
+         QStringLiteral("NW"), QStringLiteral("spring")},
+        {QStringLiteral("2"), QStringLiteral("01:48"), QStringLiteral("10:47"), QStringLiteral("1.9 m"),
+         QStringLiteral("W"), QString()},
+        {QStringLiteral("3"), QStringLiteral("02:36"), QStringLiteral("11:35"), QStringLiteral("1.7 m"),
+         QStringLiteral("SW"), QStringLiteral("neap soon")},
+        {QStringLiteral("4"), QStringLiteral("03:25"), QStringLiteral("12:22"), QStringLiteral("1.5 m"),
+         QStringLiteral("S"), QString()},
+        {QStringLiteral("10"), QStringLiteral("04:13"), QStringLiteral("13:10"), QStringLiteral("1.4 m"),
+         QStringLiteral("SE"), QStringLiteral("neap")},
+        {QStringLiteral("11"), QStringLiteral("05:02"), QStringLiteral("13:58"), QStringLiteral("1.3 m"),
+         QStringLiteral("E"), QStringLiteral("calm")}};
+}
+
+// The lines of a written document's first page, as the reader gives them;
+// none when it cannot be read.
+QStringList readFirstPage(const QString &path, QList<Line> *lines)
+{
+    PdfDocument document;
+    if (document.load(path) != PdfDocument::Error::None)
+        return {};
+    *lines = PdfPageLines::linesOf(document.getAllText(0), [&](QPointF from, QPointF to) {
+        return document.getSelection(0, from, to).text();
+    });
+    QStringList read;
+    for (const Line &line : *lines)
+        read << line.text;
+    return read;
+}
 
 } // namespace
 
@@ -182,15 +292,8 @@ private slots:
             for (qsizetype i = 0; i < texts.size(); ++i)
                 painter.drawText(starts.at(i) * dots, texts.at(i));
         }
-        PdfDocument document;
-        QCOMPARE(document.load(path), PdfDocument::Error::None);
-        const QList<Line> lines = PdfPageLines::linesOf(document.getAllText(0), [&](QPointF from, QPointF to) {
-            return document.getSelection(0, from, to).text();
-        });
-        QStringList read;
-        for (const Line &line : lines)
-            read << line.text;
-        QCOMPARE(read, texts);
+        QList<Line> lines;
+        QCOMPARE(readFirstPage(path, &lines), texts);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QRectF &rect = lines.at(i).rect;
             const QPointF start = starts.at(i);
@@ -223,21 +326,7 @@ private slots:
         QTest::addColumn<QList<QStringList>>("table");
         QTest::addColumn<QList<qreal>>("columns");
 
-        const QList<QStringList> tides{
-            {QStringLiteral("Day"), QStringLiteral("High"), QStringLiteral("Low"), QStringLiteral("Height"),
-             QStringLiteral("Wind"), QStringLiteral("Note")},
-            {QStringLiteral("1"), QStringLiteral("01:00"), QStringLiteral("10:00"), QStringLiteral("2.0 m"),
-             QStringLiteral("NW"), QStringLiteral("spring")},
-            {QStringLiteral("2"), QStringLiteral("01:48"), QStringLiteral("10:47"), QStringLiteral("1.9 m"),
-             QStringLiteral("W"), QString()},
-            {QStringLiteral("3"), QStringLiteral("02:36"), QStringLiteral("11:35"), QStringLiteral("1.7 m"),
-             QStringLiteral("SW"), QStringLiteral("neap soon")},
-            {QStringLiteral("4"), QStringLiteral("03:25"), QStringLiteral("12:22"), QStringLiteral("1.5 m"),
-             QStringLiteral("S"), QString()},
-            {QStringLiteral("10"), QStringLiteral("04:13"), QStringLiteral("13:10"), QStringLiteral("1.4 m"),
-             QStringLiteral("SE"), QStringLiteral("neap")},
-            {QStringLiteral("11"), QStringLiteral("05:02"), QStringLiteral("13:58"), QStringLiteral("1.3 m"),
-             QStringLiteral("E"), QStringLiteral("calm")}};
+        const QList<QStringList> tides = tideTable();
         const QList<qreal> tideColumns{50, 90, 150, 210, 270, 320};
         QTest::newRow("plain face") << QStringLiteral("Liberation Sans") << 10 << 16.0 << false << false << tides
                                     << tideColumns;
@@ -328,33 +417,15 @@ private slots:
             rows.append({belowBaseline, 50, draw(font, QPointF(50, belowBaseline), below)});
         }
 
-        // The page's rows as `pdftotext -layout` reads them, blanks run
-        // together.
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is needed as the reference");
-        QProcess reference;
-        reference.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
-        QVERIFY(reference.waitForFinished(30000));
-        QCOMPARE(reference.exitCode(), 0);
-        QStringList expected;
-        for (const QString &line : QString::fromUtf8(reference.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            const QString simple = line.simplified();
-            if (!simple.isEmpty())
-                expected << simple;
-        }
+        // The page's rows as `pdftotext -layout` reads them.
+        const QStringList expected = referenceRows(path);
+        QVERIFY2(!expected.isEmpty(), "pdftotext (poppler-utils) is needed as the reference");
         QCOMPARE(expected.size(), rows.size());
         // The reference reads a row whole.
         QCOMPARE(expected.at(2), table.at(1).join(QLatin1Char(' ')).simplified() + (raisedMark ? " *" : ""));
 
-        PdfDocument document;
-        QCOMPARE(document.load(path), PdfDocument::Error::None);
-        const QList<Line> lines = PdfPageLines::linesOf(document.getAllText(0), [&](QPointF from, QPointF to) {
-            return document.getSelection(0, from, to).text();
-        });
-        QStringList read;
-        for (const Line &line : lines)
-            read << line.text;
-        QCOMPARE(read, expected);
+        QList<Line> lines;
+        QCOMPARE(readFirstPage(path, &lines), expected);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QRectF &rect = lines.at(i).rect;
             const Row &row = rows.at(i);
@@ -371,6 +442,60 @@ private slots:
                                     .arg(row.left)
                                     .arg(row.right)
                                     .arg(row.baseline)));
+        }
+    }
+
+    // A table as most writers put it down: each cell's words shown whole,
+    // a text object a cell or a text object a row (the tide table again,
+    // under a line of prose and above another): each row is one line, its
+    // cells in the order drawn, as `pdftotext -layout` reads the page, and
+    // each line lies over its own row, from its first cell to its last.
+    void linesOfATableOfWords_data()
+    {
+        QTest::addColumn<bool>("rowAnObject");
+        QTest::newRow("a text object a cell") << false;
+        QTest::newRow("a text object a row") << true;
+    }
+
+    void linesOfATableOfWords()
+    {
+        QFETCH(bool, rowAnObject);
+        const QList<QStringList> table = tideTable();
+        const QList<qreal> columns{50, 90, 150, 210, 270, 320};
+        constexpr int size = 10;
+        QList<Placed> texts{{0, QStringLiteral("Tides at the harbour mouth, the first days of the month"), {50, 82}}};
+        for (qsizetype r = 0; r < table.size(); ++r) {
+            for (qsizetype c = 0; c < columns.size(); ++c) {
+                if (!table.at(r).at(c).isEmpty())
+                    texts.append({r + 1, table.at(r).at(c), {columns.at(c), 112 + 16.0 * r}});
+            }
+        }
+        texts.append({table.size() + 1, QStringLiteral("Times are local; heights above chart datum."),
+                      {50, 112 + 16.0 * (table.size() + 1)}});
+        const QString path = m_temp.filePath(QStringLiteral("words-%1.pdf").arg(rowAnObject));
+        QVERIFY(writeTextObjects(path, texts, rowAnObject, size));
+
+        const QStringList expected = referenceRows(path);
+        QVERIFY2(!expected.isEmpty(), "pdftotext (poppler-utils) is needed as the reference");
+        QCOMPARE(expected.size(), table.size() + 2);
+        QCOMPARE(expected.at(1), QStringLiteral("Day High Low Height Wind Note"));
+        QCOMPARE(expected.at(3), QStringLiteral("2 01:48 10:47 1.9 m W"));
+
+        QList<Line> lines;
+        QCOMPARE(readFirstPage(path, &lines), expected);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QRectF &rect = lines.at(i).rect;
+            const auto first = std::find_if(texts.cbegin(), texts.cend(), [i](const Placed &p) { return p.row == i; });
+            const auto last = std::find_if(texts.crbegin(), texts.crend(), [i](const Placed &p) { return p.row == i; });
+            const qreal baseline = first->at.y();
+            QVERIFY2(std::abs(rect.left() - first->at.x()) < 2 && rect.right() > last->at.x() + 3
+                         && rect.top() < baseline - size / 2.0 && rect.bottom() > baseline - size / 3.0
+                         && rect.bottom() < baseline + size / 3.0,
+                     qPrintable(QStringLiteral("line %1 (%2) at %3, drawn from %4 on %5")
+                                    .arg(i)
+                                    .arg(lines.at(i).text, QDebug::toString(rect))
+                                    .arg(first->at.x())
+                                    .arg(baseline)));
         }
     }
 

@@ -271,6 +271,36 @@ TestCase {
         return part(win, "windowToolTip")
     }
 
+    // A library that its key no longer opened was kept aside at this start:
+    // the window says so once, plainly, with the kept file's name and
+    // folder, whether the word came before the window or while it shows.
+    function test_aLibrarySetAsideIsSaidOnce_data() {
+        return [{ tag: "before the window", before: true }, { tag: "while it shows", before: false }]
+    }
+
+    function test_aLibrarySetAsideIsSaidOnce(data) {
+        const kept = "/home/reader/.local/share/Paperloom/settings.db_old_20261231_041502"
+        if (data.before)
+            TestStore.tellLibrarySetAside(kept)
+        const win = makeWindow()
+        win.show()
+        const tip = windowToolTip(win)
+        if (!data.before)
+            TestStore.tellLibrarySetAside(kept)
+        tryVerify(() => tip.visible, 2000)
+        compare(tip.text, "Paperloom couldn't open the library on this computer with its key, so it kept that library as “settings.db_old_20261231_041502” in /home/reader/.local/share/Paperloom and started a new, empty one.")
+        compare(tip.contentItem.textFormat, Text.PlainText)
+        compare(DataStore.setAsideLibrary, "")
+        tip.close()
+        tryVerify(() => !tip.visible, 2000)
+
+        // Said once: a window made afterwards says nothing of it.
+        const again = makeWindow()
+        again.show()
+        wait(0)
+        verify(!windowToolTip(again).visible)
+    }
+
     function test_noticesJoinWhileTheToolTipShows() {
         const win = makeWindow()
         win.show()

@@ -76,6 +76,40 @@ RootTestCase {
         SignalSpy {}
     }
 
+    // A library set aside at this start leaves nobody signed in: the
+    // sign-in window says it, once, in plain words with the kept file's name,
+    // whether the word came before it was up or while it shows; the main
+    // window that follows says nothing more of it.
+    function test_aLibrarySetAsideIsSaidOnTheSignInWindow_data() {
+        return [{ tag: "before the window", before: true }, { tag: "while it shows", before: false }]
+    }
+
+    function test_aLibrarySetAsideIsSaidOnTheSignInWindow(data) {
+        const kept = "/home/reader/.local/share/Paperloom/settings.db_old_20261231_041502"
+        if (data.before)
+            TestStore.tellLibrarySetAside(kept)
+        const root = makeRoot()
+        start(root)
+        const window = signInWindow(root)
+        verify(window)
+        if (!data.before)
+            TestStore.tellLibrarySetAside(kept)
+        const notice = findChild(window.contentItem, "notice")
+        verify(notice)
+        tryVerify(() => notice.visible, 2000)
+        compare(notice.text, "Paperloom couldn't open the library on this computer with its key, so it kept that library as “settings.db_old_20261231_041502” in /home/reader/.local/share/Paperloom and started a new, empty one.")
+        compare(notice.textFormat, Text.PlainText)
+        compare(DataStore.setAsideLibrary, "")
+
+        window.guestRequested()
+        const main = waitForMainWindow(root)
+        wait(0)
+        const tip = Array.from(main.data).find(o => o && o.objectName === "windowToolTip")
+                    || findChild(main.contentItem, "windowToolTip")
+        verify(tip)
+        verify(!tip.visible || tip.text.indexOf("settings.db_old_") < 0, "said once")
+    }
+
     function test_closingTheSignInWindowQuits() {
         const root = makeRoot()
         start(root)

@@ -182,7 +182,10 @@ TestCase {
         const entry = findChild(host.section, "customColorEntry_link")
         const swatch = findChild(host.section, "customColor_link")
         compare(swatch.link, true)
-        compare(swatch.ink, Qt.color(Theme.color.accent))
+        // The link's colour on the white paper: the accent's shade that
+        // reads on it.
+        compare(swatch.ink, Qt.color(Theme.readingTheme("white", {}).link))
+        verify(!Qt.colorEqual(swatch.ink, Theme.color.accent))
         mouseClick(swatch)
         tryCompare(popupOf(entry), "visible", true)
         mouseClick(swatch)

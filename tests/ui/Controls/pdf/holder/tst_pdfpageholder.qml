@@ -1166,6 +1166,69 @@ TestCase {
         }
     }
 
+    // A page laid out as a table (a tide table under a line of prose, each
+    // cell drawn on its own, a row at a time; a day of one digit, a height
+    // with a space in it, notes some rows leave empty): the page's lines
+    // are the table's rows, each its cells in the order drawn, the rows in
+    // their order, and each line placed over its own row of the sheet, from
+    // its first cell to its last.
+    function test_screenReaderReadsATableRowByRow() {
+        const table = [["Day", "High", "Low", "Height", "Wind", "Note"],
+                       ["1", "01:00", "10:00", "2.0 m", "NW", "spring"],
+                       ["2", "01:48", "10:47", "1.9 m", "W", ""],
+                       ["3", "02:36", "11:35", "1.7 m", "SW", "neap soon"],
+                       ["10", "04:13", "13:10", "1.4 m", "SE", "neap"]]
+        const columns = [60, 100, 160, 220, 280, 330]
+        const pixels = 10
+        const texts = [{ text: "Tides at the harbour mouth", x: 60, y: 80 }]
+        const rowsDrawn = [{ baseline: 80, first: 60, last: 60 }]
+        for (let r = 0; r < table.length; ++r) {
+            const baseline = 110 + 16 * r
+            let last = columns[0]
+            for (let c = 0; c < columns.length; ++c) {
+                if (table[r][c] === "")
+                    continue
+                texts.push({ text: table[r][c], x: columns[c], y: baseline })
+                last = columns[c]
+            }
+            rowsDrawn.push({ baseline: baseline, first: columns[0], last: last })
+        }
+        const url = TestPdf.writeTexts(TestPdf.temporaryPath("tides.pdf"), "Liberation Sans", pixels, texts)
+        verify(url.toString() !== "")
+        const data = openDocument(url)
+        makeView(url, data, { zoomMode: 3 })
+        tryVerify(() => holderAt(0) !== null)
+        PdfStoreStarter.setScreenReader(true)
+        try {
+            const sheet = paperOf(holderAt(0), 0)
+            tryVerify(() => pageTextOf(sheet).visible, 60000, "the table's lines come")
+            const nodes = PdfStoreStarter.accessibleIn(view)
+            const names = nodes.map(node => node.name)
+            const page = names.indexOf("Page 1")
+            verify(page >= 0, names.join(" | "))
+            const expected = ["Tides at the harbour mouth"].concat(
+                        table.map(row => row.filter(cell => cell !== "").join(" ")))
+            compare(names.slice(page + 1, page + 1 + expected.length).join(" | "), expected.join(" | "))
+            const corner = sheet.mapToGlobal(0, 0)
+            const scale = sheet.width / data.pageSizes[0].width
+            for (let i = 0; i < expected.length; ++i) {
+                const rect = nodes[page + 1 + i].rect
+                const row = rowsDrawn[i]
+                const where = expected[i] + " at " + JSON.stringify(rect) + ", drawn from " + row.first + " on "
+                              + row.baseline + " at a scale of " + scale
+                // Its top above the row's letters, its foot at their
+                // baseline; from the first cell to past the last one's start.
+                verify(rect.y < corner.y + (row.baseline - pixels / 2) * scale
+                       && rect.y + rect.height > corner.y + (row.baseline - pixels / 3) * scale
+                       && rect.y + rect.height < corner.y + (row.baseline + pixels / 3) * scale, where)
+                verify(Math.abs(rect.x - (corner.x + row.first * scale)) < 2 * scale + 1
+                       && rect.x + rect.width > corner.x + (row.last + 3) * scale, where)
+            }
+        } finally {
+            PdfStoreStarter.setScreenReader(false)
+        }
+    }
+
     // Two pages side by side: the left page's lines, then the right one's,
     // each page's inside its own section, each line over its own page.
     function test_screenReaderReadsASpreadPageByPage() {

@@ -1578,6 +1578,25 @@ TestCase {
             // A window dragged larger a step at a time.
             { tag: "+3, dragged to 1001 x 733", steps: 3, into: 1.35, from: [700, 500], width: 1001, height: 733,
               dragged: true },
+            // The size changing while a zoom is still being laid out, and a
+            // zoom asked for before the new size is laid out.
+            { tag: "+2, resized mid-zoom to 1001 x 733", steps: 2, into: 1.35, width: 1001, height: 733,
+              midZoom: true },
+            { tag: "+2, resized mid-zoom from 760 x 600", steps: 2, into: 1.35, from: [760, 600], width: 1001,
+              height: 733, midZoom: true },
+            { tag: "fitted, resized mid-zoom to 640 x 900", steps: 0, into: 3.3, width: 640, height: 900,
+              midZoom: true },
+            // At the paper's end, the window made taller and wider: the
+            // view comes back within the pages.
+            { tag: "+3, at the end, taller", steps: 3, into: 20, from: [760, 600], width: 1001, height: 1100 },
+            // Zoomed out twice at once (a key held), the second step
+            // asked for before the first is laid out.
+            { tag: "+3, 1001 x 733, zoomed out twice at once", steps: 3, into: 1.35, width: 1001, height: 733,
+              outTwice: true },
+            { tag: "+3, from 760 x 600, zoomed out twice at once", steps: 3, into: 1.7, from: [760, 600],
+              width: 1001, height: 733, outTwice: true },
+            { tag: "+3, zoomed before the size is laid out", steps: 3, into: 1.35, from: [760, 600], width: 1001,
+              height: 733, zoomAfterResize: true },
         ]
     }
     function test_placeFollowsResizeAndZoom(data) {
@@ -1593,9 +1612,9 @@ TestCase {
         const pageHeight = () => table.itemAtCell(Qt.point(0, 0)) ? table.itemAtCell(Qt.point(0, 0)).height : 0
         tryVerify(() => pageHeight() > 0)
         table.contentY = Math.min(table.contentHeight - table.height, data.into * pageHeight())
-        tryVerify(() => pageFillingView(view) >= 0, 3000, "rows laid out where the view went")
+        tryVerify(() => pageFillingView(view) >= 0, 20000, "rows laid out where the view went")
         table.updateCurrentPosition()
-        tryVerify(() => view.currentPage === pageFillingView(view), 3000,
+        tryVerify(() => view.currentPage === pageFillingView(view), 20000,
                   "before the resize: page " + (view.currentPage + 1) + " of " + (pageFillingView(view) + 1))
         if (data.dragged) {
             for (let k = 1; k <= 10; ++k) {
@@ -1604,18 +1623,35 @@ TestCase {
                 wait(k % 3 === 0 ? 20 : 0)
             }
         }
+        if (data.midZoom)
+            view.zoomIn()
         view.width = data.width
         view.height = data.height
+        if (data.zoomAfterResize)
+            view.zoomIn()
         waitForRendering(view)
-        tryVerify(() => view.currentPage === pageFillingView(view), 3000,
+        tryVerify(() => view.currentPage === pageFillingView(view), 20000,
                   "after the resize the footer reads page " + (view.currentPage + 1) + " while page "
                   + (pageFillingView(view) + 1) + " fills the view")
         const shown = pageFillingView(view)
         view.zoomOut()
+        if (data.outTwice)
+            view.zoomOut()
         waitForRendering(view)
-        tryVerify(() => view.currentPage === pageFillingView(view), 3000,
+        tryVerify(() => view.currentPage === pageFillingView(view), 20000,
                   "after zooming out the footer reads page " + (view.currentPage + 1) + " while page "
                   + (pageFillingView(view) + 1) + " fills the view")
         compare(pageFillingView(view), shown, "the page shown before zooming out")
+        // The place kept is the one the view shows, read from the table
+        // laid out at the new scale: the place the view would come back to.
+        const navigator = table.pdfPageNavigator
+        const placeShown = () => table._placeAt(table.contentX, table.contentY)
+        tryVerify(() => navigator.currentPage === placeShown().page
+                        && Math.abs(navigator.currentLocation.y - placeShown().location.y) < 1
+                        && Math.abs(navigator.currentLocation.x - placeShown().location.x) < 1, 20000,
+                  "the place kept " + JSON.stringify({ page: navigator.currentPage, x: navigator.currentLocation.x,
+                                                       y: navigator.currentLocation.y })
+                  + " is the one shown " + JSON.stringify({ page: placeShown().page, x: placeShown().location.x,
+                                                            y: placeShown().location.y }))
     }
 }

@@ -1,0 +1,451 @@
+// How an import of many books ends when it does not end well: a step that
+// fails (the copy, the cover, the row), a process killed partway, a process
+// asked to end by SIGTERM. After each, at the next start, a book's row and
+// its files are kept together or neither is, no file is left that no row
+// names, and every book the program answered as added is there.
+
+#include "AppStorage/database/databasebackend.h"
+#include "AppStorage/datastore.h"
+#include "AppStorage/library/bookfile.h"
+#include "AppStorage/library/unfinishedimports.h"
+#include "AppStorage/pdf/pdfstore.h"
+#include "booktestfiles.h"
+#include "quitsignals.h"
+#include "storesql.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int BookCount = 12;
+
+QString dataRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+QString addedDir(int userId)
+{
+    return QStringLiteral("%1/books/%2/added").arg(dataRoot()).arg(userId);
+}
+
+// Every file below the account's added-books folder, marks included, by
+// its path relative to the folder.
+QStringList filesBelow(int userId)
+{
+    QStringList found;
+    const QDir root(addedDir(userId));
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << root.relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+struct Kept
+{
+    QStringList copies;   // the copies' names, one per row
+    QStringList named;    // every file the rows name (copies and covers), sorted
+    QStringList problems; // rows without their files
+};
+
+// The account's books as the database holds them after a start.
+Kept keptBooks(DataStore &store, int userId)
+{
+    Kept kept;
+    for (const QVariantList &row : StoreSql::sql(
+             &store, QStringLiteral("SELECT path, metadata FROM books WHERE user_id = %1;").arg(userId))) {
+        const QString path = row.value(0).toString();
+        const QFileInfo copy(path);
+        if (!copy.isFile() || copy.size() == 0)
+            kept.problems << "no copy: " + path;
+        kept.copies << copy.fileName();
+        kept.named << QDir(addedDir(userId)).relativeFilePath(path);
+        const QJsonObject book = QJsonDocument::fromJson(row.value(1).toByteArray()).object();
+        const QString cover = QUrl(book["cover"]["url"].toString()).toLocalFile();
+        if (!cover.isEmpty()) {
+            if (!QFileInfo(cover).isFile() || QFileInfo(cover).size() == 0)
+                kept.problems << "no cover: " + cover;
+            kept.named << QDir(addedDir(userId)).relativeFilePath(cover);
+        }
+    }
+    kept.copies.sort();
+    kept.named.sort();
+    return kept;
+}
+
+QStringList linesStarting(const QByteArray &output, const QByteArray &word)
+{
+    QStringList found;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith(word + ' '))
+            found << QString::fromUtf8(line.mid(word.size() + 1));
+    }
+    return found;
+}
+
+} // namespace
+
+class tst_ImportEnds : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void theSweepRemovesOnlyMarkedCopiesNoRowNames_data();
+    void theSweepRemovesOnlyMarkedCopiesNoRowNames();
+    void aFailedStepKeepsRowAndFilesTogether_data();
+    void aFailedStepKeepsRowAndFilesTogether();
+    void anImportEndedBySignalLeavesNothingNoRowNames_data();
+    void anImportEndedBySignalLeavesNothingNoRowNames();
+    // What the child runs for the cases above; skipped in an ordinary run.
+    void addAndTell();
+
+private:
+    // Starts a child that adds every book to the library in `dbFolder` for
+    // `userId`, saying each answer on its output.
+    void startDrop(QProcess &process, const QString &dbFolder, int userId);
+    // Waits until the child began the drop and said `afterAdded` books were
+    // added; false when it ended first.
+    bool dropReached(QProcess &process, QByteArray &output, int afterAdded);
+    bool child() const { return !qEnvironmentVariableIsEmpty("PAPERLOOM_ENDS_DB"); }
+    void checkAfterRestart(const QString &dbFolder, int userId, const QStringList &answeredAdded);
+
+    QTemporaryDir tmp;
+    QList<QUrl> books;
+    QStringList bookNames;
+};
+
+void tst_ImportEnds::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    PdfStore::instance()->init();
+    if (child())
+        return;
+    // The program's data folder of this test, fresh for each run.
+    QDir(dataRoot()).removeRecursively();
+    QVERIFY(tmp.isValid());
+    // Books of some size, so that a drop takes a while: each with a cover,
+    // a series, some bytes of its own that do not compress and a description
+    // that no page the library has free can take.
+    QRandomGenerator random(137);
+    for (int i = 0; i < BookCount; ++i) {
+        QByteArray noise(600 * 1024 + i * 4096, Qt::Uninitialized);
+        for (char &byte : noise)
+            byte = char(random.generate());
+        const QString name = QStringLiteral("Ends %1.epub").arg(i);
+        const QByteArray title = "Ends " + QByteArray::number(i);
+        books << QUrl::fromLocalFile(BookTest::writeBook(
+            tmp, name,
+            BookTest::package("<dc:title>" + title + "</dc:title><dc:description>" + QByteArray(6000, 'd')
+                                  + "</dc:description><meta name=\"calibre:series\" content=\"Ends\"/>",
+                              "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+            {{"OEBPS/c.png", BookTest::picture(30 + i, 50)}, {"OEBPS/noise.bin", noise}}));
+        bookNames << name;
+    }
+}
+
+void tst_ImportEnds::cleanupTestCase()
+{
+    if (!child())
+        QDir(dataRoot()).removeRecursively();
+    PdfStore::instance()->shutdown();
+}
+
+// At the next start: every row has its copy and cover, every file in the
+// folder is named by a row and no mark is left, every book answered as
+// added is there; and the same books added again are each added once more
+// at most, under their own names (never "Ends 3 (2).epub" beside a
+// leftover).
+void tst_ImportEnds::checkAfterRestart(const QString &dbFolder, int userId, const QStringList &answeredAdded)
+{
+    DataStore store;
+    store.openDatabase(dbFolder);
+    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 30000);
+    Kept kept = keptBooks(store, userId);
+    QVERIFY2(kept.problems.isEmpty(), qPrintable(kept.problems.join('\n')));
+    QCOMPARE(filesBelow(userId), kept.named);
+    for (const QString &name : answeredAdded)
+        QVERIFY2(kept.copies.contains(name), qPrintable(name + " was answered as added and is not kept"));
+
+    QStringList added;
+    QStringList told;
+    connect(&store, &DataStore::bookFileAdded, this,
+            [&added](const QJsonObject &book) { added << QFileInfo(book["path"].toString()).fileName(); });
+    connect(&store, &DataStore::bookFileNotAdded, this,
+            [&told](const QString &fileName, const QString &reason) { told << fileName + " " + reason; });
+    store.addBookFiles(userId, books);
+    QTRY_COMPARE_WITH_TIMEOUT(added.size() + told.size(), BookCount, 60000);
+    for (const QString &line : std::as_const(told))
+        QVERIFY2(line.endsWith(" duplicate"), qPrintable(line));
+    kept = keptBooks(store, userId);
+    QVERIFY2(kept.problems.isEmpty(), qPrintable(kept.problems.join('\n')));
+    QStringList all = bookNames;
+    all.sort();
+    QCOMPARE(kept.copies, all);
+    QCOMPARE(filesBelow(userId), kept.named);
+    store.closeDatabase();
+}
+
+void tst_ImportEnds::startDrop(QProcess &process, const QString &dbFolder, int userId)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PAPERLOOM_ENDS_DB", dbFolder);
+    env.insert("PAPERLOOM_ENDS_USER", QString::number(userId));
+    QStringList paths;
+    for (const QUrl &url : std::as_const(books))
+        paths << url.toLocalFile();
+    env.insert("PAPERLOOM_ENDS_FILES", paths.join('\n'));
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {"addAndTell"});
+}
+
+bool tst_ImportEnds::dropReached(QProcess &process, QByteArray &output, int afterAdded)
+{
+    if (!process.waitForStarted(30000))
+        return false;
+    const auto reached = [&] {
+        return output.contains("\nbegun\n") && linesStarting(output, "added").size() >= afterAdded;
+    };
+    while (!reached() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAllStandardOutput();
+    }
+    return reached();
+}
+
+void tst_ImportEnds::theSweepRemovesOnlyMarkedCopiesNoRowNames_data()
+{
+    QTest::addColumn<bool>("keepFiles");
+    QTest::newRow("the library at hand") << false;
+    QTest::newRow("a library set aside") << true;
+}
+
+void tst_ImportEnds::theSweepRemovesOnlyMarkedCopiesNoRowNames()
+{
+    if (child())
+        QSKIP("the child's run");
+    QFETCH(bool, keepFiles);
+    // What dead imports left: marked copies, one of them with its cover,
+    // one named by a row, one a link out of the folder; beside them a copy
+    // no mark names and an import of this process under way.
+    QTemporaryDir root;
+    const QString added = root.filePath("books/7/added");
+    const QString marks = added + "/.unfinished";
+    QVERIFY(QDir().mkpath(marks));
+    const QString outside = root.filePath("outside.epub");
+    QVERIFY(BookTest::writeFile(outside, "theirs"));
+    for (const char *name : {"Dead.epub", "Dead.epub.0123456789ab.jpg", "Kept.epub", "Unmarked.epub", "Alive.epub"})
+        QVERIFY(BookTest::writeFile(added + "/" + name, name));
+    QVERIFY(QFile::link(outside, added + "/Link.epub"));
+    for (const char *name : {"Dead.epub", "Kept.epub", "Link.epub"})
+        QVERIFY(BookTest::writeFile(marks + "/" + name, {}));
+    QVERIFY(UnfinishedImports::mark(added + "/Alive.epub"));
+
+    QStringList asked;
+    const int removed = UnfinishedImports::sweep(root.filePath("books"), [&asked](const QString &copy) {
+        asked << QFileInfo(copy).fileName();
+        return QFileInfo(copy).fileName() == "Kept.epub";
+    }, keepFiles);
+
+    QStringList left = QDir(added).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    QStringList wanted = {"Alive.epub", "Kept.epub", "Link.epub", "Unmarked.epub"};
+    if (keepFiles)
+        wanted << "Dead.epub" << "Dead.epub.0123456789ab.jpg";
+    wanted.sort();
+    QCOMPARE(left, wanted);
+    QCOMPARE(removed, keepFiles ? 0 : 1);
+    QVERIFY(QFileInfo(outside).isFile());
+    // The marks of dead imports go; the one under way stays with it.
+    QCOMPARE(QDir(marks).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"Alive.epub"});
+    UnfinishedImports::unmark(added + "/Alive.epub");
+    QVERIFY(QDir(marks).isEmpty());
+    if (!keepFiles)
+        QVERIFY(!asked.contains("Alive.epub"));
+}
+
+void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("userId");
+    QTest::newRow("the copy") << "copy" << 41;
+    QTest::newRow("the copy, the disk full midway") << "copy midway" << 44;
+    QTest::newRow("the cover") << "cover" << 42;
+    QTest::newRow("the row") << "row" << 43;
+}
+
+void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
+{
+    if (child())
+        QSKIP("the child's run");
+    QFETCH(QString, step);
+    QFETCH(int, userId);
+    QTemporaryDir dbDir;
+    const QUrl book = books.at(3);
+    const QString name = bookNames.at(3);
+    QStringList added;
+    QStringList told;
+    {
+        DataStore store;
+        store.openDatabase(dbDir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 30000);
+        connect(&store, &DataStore::bookFileAdded, this,
+                [&added](const QJsonObject &book) { added << QFileInfo(book["path"].toString()).fileName(); });
+        connect(&store, &DataStore::bookFileNotAdded, this,
+                [&told](const QString &fileName, const QString &reason) { told << fileName + " " + reason; });
+        QString inTheWay;
+        // Files of this process may grow no larger than this while the book
+        // is added: its copy then fails partway, as on a full disk.
+        struct rlimit sizes = {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &sizes) == 0);
+        const struct rlimit unbounded = sizes;
+        const auto sizesAgain = qScopeGuard([&unbounded] { ::setrlimit(RLIMIT_FSIZE, &unbounded); });
+        if (step == "copy midway") {
+            const qint64 library = QFileInfo(dbDir.path() + "/settings.db").size();
+            QVERIFY(library > 0 && library < 300 * 1024);
+            ::signal(SIGXFSZ, SIG_IGN);
+            sizes.rlim_cur = 400 * 1024;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &sizes) == 0);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not copy a book added from this computer:"));
+        } else if (step == "copy") {
+            // The folder for the copies cannot be made: a file is in its way.
+            QVERIFY(QDir().mkpath(QFileInfo(addedDir(userId)).absolutePath()));
+            inTheWay = addedDir(userId);
+            QVERIFY(BookTest::writeFile(inTheWay, "in the way"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not copy a book added from this computer:"));
+        } else if (step == "cover") {
+            // The cover's name is taken by a folder: it cannot be written.
+            const QString digest = BookFile::digest(book.toLocalFile()).left(12);
+            inTheWay = addedDir(userId) + "/" + name + "." + digest + ".jpg";
+            QVERIFY(QDir().mkpath(inTheWay));
+        } else {
+            // The library is full: the row cannot be written.
+            const QList<QVariantList> pages = StoreSql::sql(&store, "PRAGMA page_count;");
+            QVERIFY(!pages.isEmpty());
+            StoreSql::sql(&store, QStringLiteral("PRAGMA max_page_count = %1;").arg(pages.first().value(0).toInt()));
+        }
+        store.addBookFiles(userId, {book});
+        QTRY_COMPARE_WITH_TIMEOUT(added.size() + told.size(), 1, 30000);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &unbounded) == 0);
+        if (step == "cover") {
+            QCOMPARE(added, QStringList{name});
+            const Kept kept = keptBooks(store, userId);
+            QCOMPARE(kept.copies, QStringList{name});
+            QCOMPARE(kept.named, QStringList{name});
+            QVERIFY(QDir().rmdir(inTheWay));
+        } else {
+            QCOMPARE(told, QStringList{name + " failed"});
+            QVERIFY(keptBooks(store, userId).copies.isEmpty());
+            if (!inTheWay.isEmpty())
+                QVERIFY(QFile::remove(inTheWay));
+        }
+        // What the failure left now, before any restart.
+        QCOMPARE(filesBelow(userId), keptBooks(store, userId).named);
+        StoreSql::sql(&store, "PRAGMA max_page_count = 1000000;");
+        store.closeDatabase();
+    }
+    checkAfterRestart(dbDir.path(), userId, added);
+}
+
+void tst_ImportEnds::anImportEndedBySignalLeavesNothingNoRowNames_data()
+{
+    QTest::addColumn<int>("userId");
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("afterAdded");
+    QTest::addColumn<int>("thenMs");
+    // Killed as the drop begins (the first copies being made), a moment
+    // later, and after one, three and eight books were answered as added:
+    // copies, covers and rows at every stage.
+    QTest::newRow("killed as the drop begins") << 51 << int(SIGKILL) << 0 << 0;
+    QTest::newRow("killed, the first copies made") << 52 << int(SIGKILL) << 0 << 30;
+    QTest::newRow("killed, one added") << 53 << int(SIGKILL) << 1 << 0;
+    QTest::newRow("killed, three added") << 54 << int(SIGKILL) << 3 << 0;
+    QTest::newRow("killed, three added, the next under way") << 55 << int(SIGKILL) << 3 << 15;
+    QTest::newRow("killed, eight added") << 56 << int(SIGKILL) << 8 << 0;
+    // Asked to end, as a session's end or a shutdown asks.
+    QTest::newRow("SIGTERM as the drop begins") << 61 << int(SIGTERM) << 0 << 0;
+    QTest::newRow("SIGTERM, two added") << 62 << int(SIGTERM) << 2 << 0;
+    QTest::newRow("SIGHUP, one added") << 63 << int(SIGHUP) << 1 << 0;
+}
+
+void tst_ImportEnds::anImportEndedBySignalLeavesNothingNoRowNames()
+{
+    if (child())
+        QSKIP("the child's run");
+    QFETCH(int, userId);
+    QFETCH(int, signalNumber);
+    QFETCH(int, afterAdded);
+    QFETCH(int, thenMs);
+    QTemporaryDir dbDir;
+    QProcess process;
+    QByteArray output;
+    startDrop(process, dbDir.path(), userId);
+    QVERIFY2(dropReached(process, output, afterAdded), output.constData());
+    if (thenMs > 0)
+        QThread::msleep(thenMs);
+    ::kill(pid_t(process.processId()), signalNumber);
+    QVERIFY(process.waitForFinished(120000));
+    output += process.readAllStandardOutput();
+    const QStringList added = linesStarting(output, "added");
+    if (signalNumber == SIGKILL) {
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    } else {
+        // It ends of its own accord, as after Quit: the books on their way
+        // in finished and stored, the library closed.
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(output.contains("\nclosed 0\n"), output.constData());
+        QVERIFY(added.size() >= afterAdded);
+    }
+    checkAfterRestart(dbDir.path(), userId, added);
+}
+
+void tst_ImportEnds::addAndTell()
+{
+    if (!child())
+        QSKIP("run by the cases above in a process of their own");
+    const int userId = qEnvironmentVariableIntValue("PAPERLOOM_ENDS_USER");
+    QList<QUrl> files;
+    for (const QString &path : qEnvironmentVariable("PAPERLOOM_ENDS_FILES").split('\n', Qt::SkipEmptyParts))
+        files << QUrl::fromLocalFile(path);
+    DataStore store;
+    store.openDatabase(qEnvironmentVariable("PAPERLOOM_ENDS_DB"));
+    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 30000);
+    connect(&store, &DataStore::bookFileAdded, this, [](const QJsonObject &book) {
+        std::printf("added %s\n", QFileInfo(book["path"].toString()).fileName().toUtf8().constData());
+        std::fflush(stdout);
+    });
+    connect(&store, &DataStore::bookFileNotAdded, this, [](const QString &fileName, const QString &reason) {
+        std::printf("told %s %s\n", fileName.toUtf8().constData(), reason.toUtf8().constData());
+        std::fflush(stdout);
+    });
+    // As the program's start-up does: a signal to end is its Quit.
+    QVERIFY(Startup::quitOnSignals(&store, [] { QCoreApplication::quit(); }));
+    store.addBookFiles(userId, files);
+    std::printf("\nbegun\n");
+    std::fflush(stdout);
+    const int code = QCoreApplication::exec();
+    // What the program does after its event loop.
+    store.finishBooksInProgress();
+    store.closeDatabase();
+    std::printf("\nclosed %d\n", code);
+    std::fflush(stdout);
+}
+
+QTEST_MAIN(tst_ImportEnds)
+#include "tst_importends.moc"
