@@ -217,13 +217,13 @@ Item {
                 const quote = entry.isAreaHighlight ? "" : fold(entry.quoteText)
                 const head = quote === "" ? entry.chapterLabel
                            : entry.chapterLabel !== "" ? entry.chapterLabel + ": " + quote : quote
-                const parts = head !== "" ? [head] : []
+                const said = head !== "" ? [head] : []
                 const note = fold(entry.note)
                 if (note !== "")
-                    parts.push(qsTr("note: %1").arg(note))
+                    said.push(qsTr("note: %1").arg(note))
                 if (entry.color !== "")
-                    parts.push(Utils.colorName(entry.color))
-                return parts.join(", ")
+                    said.push(Utils.colorName(entry.color))
+                return said.join(", ")
             }
 
             function editNote() {
