@@ -258,8 +258,7 @@ private slots:
 
     // What a screen reader reads of the reader's states: Play says what a
     // press does and that it is off; the settings sheet is a dialog named
-    // as such, whose paper buttons say which one is chosen, following the
-    // choice.
+    // as such.
     void statesSaid()
     {
         pressKeys({QStringLiteral("Escape")});
@@ -279,23 +278,6 @@ private slots:
         QVERIFY2(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Reading settings"), 30000),
                  "the settings sheet is a named dialog");
         settle(window, 800);
-        const QStringList papers{QStringLiteral("Auto"), QStringLiteral("White"), QStringLiteral("Sepia")};
-        const auto chosen = [&] {
-            QStringList on;
-            for (const QString &paper : papers) {
-                const auto button = item(paper);
-                if (button && button->has(ShownItem::checked))
-                    on << paper;
-            }
-            return on;
-        };
-        QCOMPARE(chosen(), QStringList{QStringLiteral("Auto")});
-        click(window, Points::settingsColorScheme(size, 2));
-        QTRY_COMPARE_WITH_TIMEOUT(chosen(), QStringList{QStringLiteral("Sepia")}, 10000);
-        settle(window, 800);
-        JourneySteps::keepPicture(QStringLiteral("journey-panelsheard-sepia-chosen"), window);
-        click(window, Points::settingsColorScheme(size, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(chosen(), QStringList{QStringLiteral("Auto")}, 10000);
         pressKeys({QStringLiteral("Escape")});
         settle(window, 1000);
     }

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMap>
+#include <QtCore/QSet>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -176,6 +181,38 @@ bool keysToCard(Session &session, const QStringList &cards, const QString &name)
     return item && item->name == name;
 }
 
+// The book of the card with the keyboard opened by Return and "Read" and
+// left by Alt+Left, the shelf shown again within `ms`.
+void readAndLeave(Session &session, WId window, int ms)
+{
+    auto &[fake, profile, app, seen] = session;
+    const QImage shelfShown = grab(window);
+    pressKeys({QStringLiteral("Return")}, 300);
+    QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), "the details' \"Read\" has the keyboard");
+    pressKeys({QStringLiteral("space")});
+    readerComes(app, seen, window);
+    QVERIFY(settle(window, 1500));
+    focusWindow(window);
+    pressKeys({QStringLiteral("alt+Left")}, 0);
+    const Seen left = watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelfShown); }, ms);
+    QVERIFY2(left.ms >= 0, "Alt+Left from the book shows the shelf");
+}
+
+// Whether, from the `from`th event the listener kept, a focus event told
+// of a named control inside the dialog named `dialog`: how a screen reader
+// says a box and its first control as it opens.
+bool focusHeardIn(const ScreenReaderListener &listener, qsizetype from, const QString &dialog)
+{
+    const QList<HeardEvent> told = listener.eventsTold();
+    for (qsizetype i = from; i < told.size(); ++i) {
+        const HeardEvent &event = told[i];
+        if (event.kind == QLatin1String("Focus:Focus") && event.dialog == dialog && !event.name.isEmpty()
+            && event.role != QLatin1String("dialog"))
+            return true;
+    }
+    return false;
+}
+
 // A guest's shelf of the books at `paths` (written first, none missing),
 // its newest book, of that accessible name, shown and the pointer at rest.
 void shelfOfBooks(Session &session, WId &window, QSize &size, const QStringList &paths, const QString &newest)
@@ -294,17 +331,9 @@ private slots:
         pressKeys({QStringLiteral("Right")}, 400);
         const auto card = focusedItem(session);
         QVERIFY2(card && card->name.startsWith(QLatin1String("Shelf Book ")), qPrintable(describe(card)));
-        const QImage shelfShown = grab(window);
-        pressKeys({QStringLiteral("Return")}, 300);
-        QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), "the details' \"Read\" has the keyboard");
-        pressKeys({QStringLiteral("space")});
-        readerComes(app, seen, window);
-        QVERIFY(settle(window, 1500));
-        focusWindow(window);
-        pressKeys({QStringLiteral("alt+Left")}, 0);
-        const Seen left =
-            watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelfShown); }, 20000);
-        QVERIFY2(left.ms >= 0, "Alt+Left from the book shows the shelf");
+        readAndLeave(session, window, 20000);
+        if (QTest::currentTestFailed())
+            return;
         settle(window, 1000);
         QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == card->name,
                                   qPrintable(QStringLiteral("back from the book the keyboard is on %1, not %2")
@@ -547,6 +576,136 @@ private slots:
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys-tab-round"));
     }
 
+    // An account with a shelf of its own, both rows of the bookshelf open
+    // (every book, then "Sea stories"), worked from the keyboard alone:
+    // three rounds of Tab and one of Shift+Tab each reach the books of both
+    // rows, and the arrows every book of the row; a book of the second row
+    // read and left by Alt+Left gives the keyboard back to its card there.
+    void groupedShelfByKeys()
+    {
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        const int userId = JourneySteps::seedAccount(fake);
+        QVERIFY(userId > 0);
+        fake.setCollection(QStringLiteral("shelves"),
+                           QJsonArray{QJsonObject{{QStringLiteral("id"), 501},
+                                                  {QStringLiteral("name"), QStringLiteral("Sea stories")},
+                                                  {QStringLiteral("books_count"), 3}}});
+        session.startWithSignInLink(userId);
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList cards{QStringLiteral("Moby-Dick by Herman Melville"), QStringLiteral("The Salt Road by Ann Lee"),
+                                QStringLiteral("Paper Lanterns by Ann Lee")};
+        QVERIFY(showsTexts(session, cards + QStringList{QStringLiteral("Open Sea stories")}, 30000));
+        movePointer(window, Points::restingPlace(size));
+        settle(window, 1000);
+        focusWindow(window);
+        QVERIFY2(tabTo(session, QStringLiteral("Open Sea stories"), 60) > 0, "Tab reaches the shelf's row");
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY(showsTexts(session, {QStringLiteral("Close Sea stories")}, 10000));
+        // Both rows hold the three books.
+        QTRY_VERIFY_WITH_TIMEOUT(shownTexts(session).count(cards[0]) >= 2, 20000);
+        settle(window, 1000);
+
+        // Where each key takes the keyboard, as a screen reader hears it:
+        // the item and the list it is in (a row's books are a list named
+        // by the row).
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+        listener.hearEverything();
+        const auto press = [&](const QString &key) -> std::optional<HeardEvent> {
+            const qsizetype from = listener.eventsTold().size();
+            pressKeys({key}, 0);
+            QDeadlineTimer deadline(5000);
+            std::optional<HeardEvent> last;
+            do {
+                QTest::qWait(150);
+                const QList<HeardEvent> told = listener.eventsTold();
+                for (qsizetype i = from; i < told.size(); ++i) {
+                    if (told[i].kind == QLatin1String("Focus:Focus"))
+                        last = told[i];
+                }
+            } while (!last && !deadline.hasExpired());
+            // A moment more for a second event of the same press.
+            QTest::qWait(150);
+            const QList<HeardEvent> told = listener.eventsTold();
+            for (qsizetype i = from; i < told.size(); ++i) {
+                if (told[i].kind == QLatin1String("Focus:Focus"))
+                    last = told[i];
+            }
+            return last;
+        };
+        const QStringList rows{QStringLiteral("All Content"), QStringLiteral("Sea stories")};
+        // A round: from wherever the keys are, `key` until they come back
+        // there; at each book the arrows go along its row. Answers the
+        // books reached by the row they are in.
+        const auto round = [&](const QString &key, const QString &along) {
+            QMap<QString, QSet<QString>> reached;
+            const auto note = [&](const std::optional<HeardEvent> &heard) {
+                const bool book = heard && cards.contains(heard->name) && rows.contains(heard->list);
+                if (book)
+                    reached[heard->list].insert(heard->name);
+                return book;
+            };
+            std::optional<HeardEvent> start;
+            for (int n = 0; n < 60; ++n) {
+                const auto heard = press(key);
+                if (!start)
+                    start = heard;
+                else if (heard && heard->name == start->name && heard->list == start->list)
+                    break;
+                if (note(heard)) {
+                    for (int step = 0; step < 2; ++step) {
+                        const auto next = press(along);
+                        if (!note(next))
+                            qWarning().noquote() << along << "went to" << (next ? next->name : QStringLiteral("nothing"));
+                    }
+                }
+            }
+            return reached;
+        };
+        for (int n = 0; n < 4; ++n) {
+            const bool back = n == 3;
+            const auto reached = round(back ? QStringLiteral("shift+Tab") : QStringLiteral("Tab"),
+                                       back ? QStringLiteral("Left") : QStringLiteral("Right"));
+            QStringList told;
+            for (auto row = reached.cbegin(); row != reached.cend(); ++row)
+                told << row.key() + QStringLiteral(": ")
+                            + QStringList(row.value().cbegin(), row.value().cend()).join(u',');
+            QVERIFY2(reached.value(rows[0]).size() == 3 && reached.value(rows[1]).size() == 3,
+                     qPrintable(QStringLiteral("round %1 reached %2").arg(n).arg(told.join(QStringLiteral("; ")))));
+        }
+
+        // Moby-Dick of the second row, read and left.
+        std::optional<HeardEvent> onBook;
+        for (int n = 0; n < 60 && !(onBook && onBook->list == rows[1] && cards.contains(onBook->name)); ++n)
+            onBook = press(QStringLiteral("Tab"));
+        QVERIFY2(onBook && onBook->list == rows[1], "Tab reaches the second row's books");
+        for (int step = 0; step < 3 && onBook && onBook->name != cards[0]; ++step)
+            onBook = press(QStringLiteral("Left"));
+        QVERIFY2(onBook && onBook->name == cards[0] && onBook->list == rows[1],
+                 qPrintable(onBook ? onBook->name + QStringLiteral(" of ") + onBook->list : QStringLiteral("nothing")));
+        const auto card = focusedItem(session);
+        QVERIFY2(card && card->name == cards[0], qPrintable(describe(card)));
+        readAndLeave(session, window, 30000);
+        if (QTest::currentTestFailed())
+            return;
+        settle(window, 1000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == card->name
+                                      && qAbs(focusedItem(session)->place.top() - card->place.top()) < 100,
+                                  qPrintable(QStringLiteral("back from the book the keyboard is on %1, not %2")
+                                                 .arg(describe(focusedItem(session)), describe(card))),
+                                  10000);
+        QVERIFY2(ringShown(grab(window)), "the card the book was opened from wears its ring");
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-grouped-back"), window);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys-grouped"));
+    }
+
     // From the keyboard alone, with a screen reader's listener on the bus:
     // a book added through Add Books, Select Files and the file picker,
     // after which the Add Books box has gone and the keyboard is back on the
@@ -569,6 +728,18 @@ private slots:
         auto &[fake, profile, app, seen] = session;
         ScreenReaderListener listener(session);
         QVERIFY(listener.isListening());
+        listener.hearEverything();
+
+        // Come from the sign-in window, the keyboard is on a control a
+        // screen reader names, not on the window's content; Ctrl+F takes
+        // it to the shelf's search field.
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && !focusedItem(session)->name.isEmpty(),
+                                  qPrintable(describe(focusedItem(session))), 10000);
+        focusWindow(window);
+        pressKeys({QStringLiteral("ctrl+f")}, 300);
+        QVERIFY2(waitForFieldFocus(session, QStringLiteral("Find a book"), 5000),
+                 qPrintable(QStringLiteral("after Ctrl+F the keyboard is on %1").arg(describe(focusedItem(session)))));
+        pressKeys({QStringLiteral("Escape")}, 300);
 
         const QString addBooks = QStringLiteral("Add Books");
         // The accent in the header before the keyboard is on anything.
@@ -582,8 +753,12 @@ private slots:
         QVERIFY2(ringed > headerAccent + 300,
                  qPrintable(QStringLiteral("Add Books wears its ring: %1 accent pixels, %2 before")
                                 .arg(ringed).arg(headerAccent)));
-        pressKeys({QStringLiteral("space")}, 300);
-        QVERIFY2(showsItem(session, QStringLiteral("dialog"), addBooks), "space opens Add Books");
+        qsizetype from = listener.eventsTold().size();
+        pressKeys({QStringLiteral("Return")}, 300);
+        QVERIFY2(showsItem(session, QStringLiteral("dialog"), addBooks), "Return opens Add Books");
+        // Said as it opens: the keyboard told of on a control inside it.
+        QTRY_VERIFY2_WITH_TIMEOUT(focusHeardIn(listener, from, addBooks),
+                                  qPrintable(describeEvents(listener.eventsTold(), from)), 5000);
         settle(window, 300);
         QVERIFY2(tabTo(session, QStringLiteral("Select Files"), 10) > 0, "Tab reaches Select Files");
         const QImage box = grab(window);
@@ -593,6 +768,17 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(showsTexts(session, {QStringLiteral("Shelf Book 51 by Ann Keys")}, 30000));
+        // The book is said as it comes, once.
+        const QString added = QStringLiteral("“Shelf Book 51” was added.");
+        const auto addedSaid = [&listener, &added] {
+            const QList<HeardEvent> told = listener.eventsTold();
+            return std::count_if(told.cbegin(), told.cend(), [&added](const HeardEvent &event) {
+                return event.role == QLatin1String("alert message") && event.name == added
+                    && event.kind == QLatin1String("Object:StateChanged") && event.detail == QLatin1String("showing");
+            });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(addedSaid() == 1, qPrintable(describeEvents(listener.eventsTold())), 5000);
+        QVERIFY(showsItem(session, QStringLiteral("alert message"), added, 1000));
         QTRY_VERIFY2_WITH_TIMEOUT(!dialogShown(session, addBooks), "the Add Books box goes once the book is added", 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == addBooks,
                                   qPrintable(QStringLiteral("after the book came the keyboard is on %1")
@@ -611,8 +797,11 @@ private slots:
         // its dialog (named as the button is), a name and Return.
         const QString create = QStringLiteral("Create Shelf");
         QVERIFY2(tabTo(session, create, 40) > 0, "Tab reaches Create Shelf");
-        pressKeys({QStringLiteral("space")}, 300);
-        QVERIFY2(showsItem(session, QStringLiteral("dialog"), create), "space opens Create Shelf");
+        from = listener.eventsTold().size();
+        pressKeys({QStringLiteral("Return")}, 300);
+        QVERIFY2(showsItem(session, QStringLiteral("dialog"), create), "Return opens Create Shelf");
+        QTRY_VERIFY2_WITH_TIMEOUT(focusHeardIn(listener, from, create),
+                                  qPrintable(describeEvents(listener.eventsTold(), from)), 5000);
         settle(window, 300);
         // The dialog itself has the keyboard as it opens; its tile is a
         // button of the same name.
