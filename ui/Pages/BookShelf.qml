@@ -358,31 +358,6 @@ Rectangle {
         if (top && typeof top.takeKeyboard === "function")
             top.takeKeyboard()
     }
-    // The keyboard on nothing of the page (the window's content as the
-    // window comes, the page itself) goes to the page top's first control,
-    // so that a screen reader says where it is; no ring is drawn for it
-    // until the keys move. What took it meanwhile keeps it. Answers whether
-    // the keyboard is settled: false while the page cannot take it yet.
-    function keysIntoThePage() {
-        const window = root.Window.window
-        // Not while a book covers the page or is being left: the keyboard
-        // goes back to its card then.
-        if (!window || !window.active || !root.visible || !root.enabled || root._reading)
-            return false
-        const item = window.activeFocusItem
-        for (let it = root; it; it = it.parent) {
-            if (it === item)
-                break
-            if (!it.parent && item)
-                return true
-        }
-        const view = sectionStack.currentBooksView
-        const top = view ? view.headerItem : null
-        if (!top || typeof top.takeKeyboard !== "function")
-            return false
-        top.takeKeyboard(Qt.OtherFocusReason)
-        return true
-    }
     function _inPopup(item) {
         const overlay = root.Overlay.overlay
         for (let it = item; it; it = it.parent) {

@@ -661,19 +661,6 @@ ApplicationWindow {
         readonly property ReviewsSync reviews: reviewsSync
     }
 
-    // As the window first comes (the sign-in window gone before it), the
-    // keyboard on nothing goes to the page's first control, for a screen
-    // reader to say where it is; watched until the page has taken it.
-    property bool _keysSettled: false
-    function _settleKeys() {
-        const page = stackView.currentItem
-        if (_keysSettled || !page || typeof page.keysIntoThePage !== "function")
-            return
-        _keysSettled = page.keysIntoThePage()
-    }
-    onActiveChanged: if (!_keysSettled) Qt.callLater(_settleKeys)
-    onActiveFocusItemChanged: if (!_keysSettled) Qt.callLater(_settleKeys)
-
     StackView {
         id: stackView
         objectName: "stackView"
