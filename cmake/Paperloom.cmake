@@ -117,7 +117,8 @@ function(_paperloom_register_test name)
         # last window to ask for the keyboard takes it, and a test whose
         # window lost it to another test's would miss its own key presses.
         list(APPEND labels display)
-        list(APPEND env "PAPERLOOM_TEST_SCREEN=1920x1080x24")
+        # Before the test's own environment, which may ask for another size.
+        list(PREPEND env "PAPERLOOM_TEST_SCREEN=1920x1080x24")
     else()
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()

@@ -247,15 +247,21 @@ QByteArray EpubDataModel::tooLargeChapterPage() const
 
 void EpubDataModel::requestData(const QString &chapterPath, bool asResource, const QVariant &admission)
 {
-    requestRead(chapterPath, asResource, false, admission.value<EpubUtils::ReadAdmission>());
+    requestRead(chapterPath, asResource ? ReadAs::Resource : ReadAs::Entry, false,
+                admission.value<EpubUtils::ReadAdmission>());
+}
+
+void EpubDataModel::requestStyleSheet(const QString &chapterPath, const QVariant &admission)
+{
+    requestRead(chapterPath, ReadAs::StyleSheet, false, admission.value<EpubUtils::ReadAdmission>());
 }
 
 void EpubDataModel::requestParagraphs(const QString &chapterPath)
 {
-    requestRead(chapterPath, false, true);
+    requestRead(chapterPath, ReadAs::Entry, true);
 }
 
-void EpubDataModel::requestRead(const QString &chapterPath, bool asResource, bool textOnly,
+void EpubDataModel::requestRead(const QString &chapterPath, ReadAs as, bool textOnly,
                                 const EpubUtils::ReadAdmission &admission)
 {
     if (m_source.isEmpty()) {
@@ -278,6 +284,8 @@ void EpubDataModel::requestRead(const QString &chapterPath, bool asResource, boo
         options.smilPath = m_manifest.value(options.manifestContents.mediaOverlay).href;
     options.languageCode = m_bookLanguage;
     options.isFixedLayout = m_isFixedLayout;
+    const bool asResource = as != ReadAs::Entry;
+    options.asStyleSheet = as == ReadAs::StyleSheet;
     const int spineIndex = asResource ? -1 : spineIndexForChapterPath(chapterPath);
     options.isSpineItem = spineIndex != -1;
     if (spineIndex != -1 && spineIndex < m_itemLayouts.size())
@@ -297,8 +305,9 @@ void EpubDataModel::requestRead(const QString &chapterPath, bool asResource, boo
     bool startReader = false;
     {
         QMutexLocker lock(&m_requestsMutex);
-        const QString answerPath = asResource ? chapterPath + QLatin1Char('?') + EpubUtils::pictureQuery()
-                                              : chapterPath;
+        const QString answerPath = as == ReadAs::StyleSheet ? chapterPath + QLatin1Char('?') + EpubUtils::styleSheetQuery()
+                                   : asResource ? chapterPath + QLatin1Char('?') + EpubUtils::pictureQuery()
+                                                : chapterPath;
         lane->waiting.push_back({m_nextRequest++, std::move(options), answerPath});
         // One reader per lane until a long queue builds up: a few chapters
         // cost less read in turn than handed between threads.

@@ -105,6 +105,11 @@ public:
     // request it answers), is asked before the entry is inflated.
     Q_INVOKABLE void requestData(const QString &chapterPath, bool asResource = false,
                                  const QVariant &admission = QVariant());
+    // The entry as a style sheet, whatever it is (the engine asked for it as
+    // one): decoded as the engine decodes a sheet, guarded and served as
+    // UTF-8 CSS. Its chapterReady names the path with "?" and
+    // EpubUtils::styleSheetQuery() after it.
+    Q_INVOKABLE void requestStyleSheet(const QString &chapterPath, const QVariant &admission = QVariant());
     // The paragraphs of a chapter of the spine and their sentences, as
     // requestData gives them, without making the chapter into a page (for
     // read-aloud of a chapter that is not shown). Answered by exactly one
@@ -172,7 +177,8 @@ private:
     void applyStatistics(const EpubUtils::BookStatisticsData &data);
     EpubUtils::ManifestContents manifestItemForPath(const QString &chapterPath) const;
     void deliverReadChapters();
-    void requestRead(const QString &chapterPath, bool asResource, bool textOnly,
+    enum class ReadAs { Entry, Resource, StyleSheet };
+    void requestRead(const QString &chapterPath, ReadAs as, bool textOnly,
                      const EpubUtils::ReadAdmission &admission = {});
 
     QUrl m_source;

@@ -167,9 +167,12 @@ EpubDataModel {
         function onDataRequested(localBookId, url, chapterPath) {
             if (localBookId !== book.localId)
                 return
-            // The page of a picture in the spine asks for the picture itself.
-            const asResource = M.isPictureRequest(String(url))
-            const answerPath = asResource ? chapterPath + "?paperloom-picture" : chapterPath
+            // The page of a picture in the spine asks for the picture itself;
+            // the engine's requests for style sheets are served sheets.
+            const asStyleSheet = M.isStyleSheetRequest(String(url))
+            const asResource = asStyleSheet || M.isPictureRequest(String(url))
+            const answerPath = asStyleSheet ? chapterPath + "?paperloom-style"
+                             : asResource ? chapterPath + "?paperloom-picture" : chapterPath
             const handler = function (pathFromModel, chapterData) {
                 if (pathFromModel !== answerPath)
                     return
@@ -188,7 +191,11 @@ EpubDataModel {
             }
             book.chapterReady.connect(handler)
             // Counted against the book's budget before it is read.
-            book.requestData(chapterPath, asResource, EpubStore.bookSchemeHandler.admissionFor(localBookId, url))
+            const admission = EpubStore.bookSchemeHandler.admissionFor(localBookId, url)
+            if (asStyleSheet)
+                book.requestStyleSheet(chapterPath, admission)
+            else
+                book.requestData(chapterPath, asResource, admission)
         }
         function onChapterRefused(localBookId, chapterUrl, chapterPath) {
             if (localBookId !== book.localId)

@@ -467,7 +467,9 @@ QtObject {
     // what lies behind them than a book may is refused before it is shown.
     function measureChapter(obj) {
         const name = String(obj.name)
-        if (refuseLayered(name, Number(obj.layeredPixels)))
+        // A pseudo-element that still draws apart after the reader's guard
+        // weighs a whole chapter's layers.
+        if (refuseLayered(name, Number(obj.surfacesLeft) > 0 ? Infinity : Number(obj.layeredPixels)))
             return
         const script = controller.isFixedLayout ? "Paperloom.Fixed.getPageSize();"
                                                     : "Paperloom.Common.getContentSize();"

@@ -591,15 +591,26 @@ function bookLinkParts(url, baseUrl) {
     return { path: rest, fragment: fragment }
 }
 
-// A request of the page of a picture in the spine for the picture itself
-// (the query the book's model serves it under).
-function isPictureRequest(url) {
+// What follows the "?" of an address, without its fragment ("" without one).
+function requestQuery(url) {
     var text = String(url)
     var hash = text.indexOf("#")
     if (hash !== -1)
         text = text.substring(0, hash)
     var query = text.indexOf("?")
-    return query !== -1 && text.substring(query + 1).split("&").indexOf("paperloom-picture") !== -1
+    return query === -1 ? "" : text.substring(query + 1)
+}
+
+// A request of the page of a picture in the spine for the picture itself
+// (the query the book's model serves it under).
+function isPictureRequest(url) {
+    return requestQuery(url).split("&").indexOf("paperloom-picture") !== -1
+}
+
+// A request the engine made for a style sheet (the query the request guard
+// gives it, under which the book's model serves the entry as a sheet).
+function isStyleSheetRequest(url) {
+    return requestQuery(url) === "paperloom-style"
 }
 
 // ---- Search ------------------------------------------------------------------

@@ -584,13 +584,15 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         }
         break;
     }
-    case SpineItemKind::Svg:
-        if (nestedTooDeeply(source, DocumentSyntax::Xml, shown.href)) {
+    case SpineItemKind::Svg: {
+        // Its styles are guarded as the engine reads them: decoded first.
+        const QByteArray drawing = Private::documentAsUtf8(source, DocumentSyntax::Xml);
+        if (nestedTooDeeply(drawing, DocumentSyntax::Xml, shown.href)) {
             if (!options.textOnly)
                 page = noticePage(tooLargeChapterNotice(), options.viewportSize);
             break;
         }
-        page = servedStyles(withEngineCssNamesInDocument(source), DocumentSyntax::Xml);
+        page = servedStyles(withEngineCssNamesInDocument(drawing), DocumentSyntax::Xml);
         page = page.isEmpty() ? noticePage(tooLargeChapterNotice(), options.viewportSize) : svgPage(page, fixedPage);
         if (withParagraphs) {
             bool refused = false;
@@ -601,6 +603,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
             }
         }
         break;
+    }
     case SpineItemKind::Picture:
         if (options.textOnly)
             break;
@@ -635,6 +638,11 @@ QString pictureQuery()
     return QStringLiteral("paperloom-picture");
 }
 
+QString styleSheetQuery()
+{
+    return QStringLiteral("paperloom-style");
+}
+
 EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
 {
     EpubChapterParseNode node;
@@ -645,7 +653,7 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
         node.statusCode = 500;
         return node;
     }
-    if (options.isSpineItem)
+    if (options.isSpineItem && !options.asStyleSheet)
         return readSpineItem(options, *archive);
     if (options.textOnly) {
         // Only chapters of the spine have paragraphs.
@@ -671,7 +679,8 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     // A picture of a type the engine cannot show: the first of its
     // fallbacks that it can, in its place.
     const QString declared = bareMediaType(item.mediaType);
-    if (declared.startsWith(QLatin1String("image/")) && !isEngineImageType(declared) && !item.fallback.isEmpty()) {
+    if (!options.asStyleSheet && declared.startsWith(QLatin1String("image/")) && !isEngineImageType(declared)
+        && !item.fallback.isEmpty()) {
         const ManifestContents shown = followFallbacks(options.manifest, item, [](const ManifestContents &candidate) {
             return isEngineImageType(candidate.mediaType);
         });
@@ -680,8 +689,12 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
             path = shown.href;
         }
     }
-    const QString mediaType = servedMediaType(bareMediaType(item.mediaType.isEmpty() ? mediaTypeForPath(path)
-                                                                                     : item.mediaType));
+    // What the engine asked for as a style sheet is read as one: in a
+    // document of quirks mode it takes one whatever its type says.
+    const QString mediaType =
+        options.asStyleSheet ? QStringLiteral("text/css")
+                             : servedMediaType(bareMediaType(item.mediaType.isEmpty() ? mediaTypeForPath(path)
+                                                                                      : item.mediaType));
     // Every document of the book, in the spine or not, carries the policy:
     // any of them can be shown in a frame beside the reader.
     const DocumentSyntax syntax = documentSyntaxForMediaType(mediaType);
@@ -715,6 +728,12 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
         bytes = deobfuscatedFont(bytes, *obfuscated,
                                  fontObfuscationKey(*obfuscated, options.uniqueIdentifier, options.identifiers));
     }
+    // Guarded as the engine reads it: decoded by the encoding it has and
+    // served as the UTF-8 it was made into.
+    if (document)
+        bytes = Private::documentAsUtf8(bytes, syntax);
+    else if (mediaType == QLatin1String("text/css"))
+        bytes = Private::styleSheetAsUtf8(bytes);
     if (document && nestedTooDeeply(bytes, syntax, path)) {
         node.error = QStringLiteral("Document nested too deeply to show: ") + path;
         node.statusCode = 413;
@@ -731,7 +750,11 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
         node.statusCode = 413;
         return node;
     }
-    node.content = withScriptPolicy(bytes, syntax, options.scriptNonce);
+    // A document shown in a frame of a chapter comes with the reader's guard
+    // over what the compositor would draw apart, as chapters do.
+    node.content = document ? Private::prepareDocument(bytes, syntax, options.scriptNonce,
+                                                       styleLink(QStringLiteral("Paperloom-guard.css")), QByteArray())
+                            : bytes;
     node.mimeType = mediaType;
     node.statusCode = 200;
     return node;

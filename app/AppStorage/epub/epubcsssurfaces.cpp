@@ -40,6 +40,8 @@
 
 #include "epubutils.h"
 
+#include <QtCore/QVarLengthArray>
+
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
@@ -455,6 +457,13 @@ bool isSurfaceName(const QByteArray &name)
     return names.contains(name) || name.startsWith("mask");
 }
 
+// Animations and transitions, which a style attribute's importance would
+// otherwise run on the compositor.
+bool isMotionName(const QByteArray &name)
+{
+    return name.startsWith("animation") || name.startsWith("transition");
+}
+
 bool isThreeDFunction(const QByteArray &lowerName)
 {
     static const QSet<QByteArray> names{"translate3d", "translatez", "scale3d", "scalez", "rotate3d",
@@ -532,7 +541,11 @@ Block blockOfAtRule(const QByteArray &lowerName)
 class DeclarationFilter
 {
 public:
-    DeclarationFilter(QByteArrayView css) : t(Tokenizer(css).tokens()), values(css)
+    // `attribute`: the declarations of a style attribute, whose important
+    // ones come before the reader's own guard in the engine's cascade: its
+    // animations and transitions are left out too.
+    DeclarationFilter(QByteArrayView css, bool attribute = false)
+        : t(Tokenizer(css).tokens()), values(css), m_attribute(attribute)
     {
         // Each block's end: the token that closes it (or the end).
         ends.resize(t.size());
@@ -568,6 +581,7 @@ private:
     QList<Token> t;
     Tokenizer values;
     QList<qsizetype> ends;
+    bool m_attribute = false;
 
     QByteArray value(qsizetype k) { return values.valueAt(t.at(k).begin); }
     QList<Range> out;
@@ -681,7 +695,9 @@ private:
                 }
                 const qsizetype valueTo = qMin(k, to);
                 if (!name.startsWith("--")
-                    && isSurfaceDeclaration(name, t, valueFrom, valueTo, [this](qsizetype at) { return value(at); })) {
+                    && ((m_attribute && isMotionName(unprefixed(name)))
+                        || isSurfaceDeclaration(name, t, valueFrom, valueTo,
+                                                [this](qsizetype at) { return value(at); }))) {
                     // With its semicolon and the blank after it.
                     qsizetype last = k < to ? k : to - 1;
                     if (k < to && last + 1 < to && t.at(last + 1).type == Tok::Whitespace)
@@ -717,11 +733,13 @@ private:
 // Whether CSS text may name one of those properties at all: with no
 // escape in it, only by its letters (most style sheets; the megabytes of
 // one are then not read token by token).
-bool mayNameSurfaces(QByteArrayView css)
+bool mayNameSurfaces(QByteArrayView css, bool attribute)
 {
     if (css.contains('\\') || css.contains('\0'))
         return true;
     const QByteArray lower = css.toByteArray().toLower();
+    if (attribute && (lower.contains("animation") || lower.contains("transition")))
+        return true;
     for (const char *word : {"filter", "blend", "isolation", "will-change", "transform", "perspective", "backface",
                              "reflect", "clip", "mask", "translate", "scale", "rotate", "import"}) {
         if (lower.contains(word))
@@ -730,11 +748,11 @@ bool mayNameSurfaces(QByteArrayView css)
     return false;
 }
 
-QList<Range> cssRemovals(QByteArrayView css, Block top)
+QList<Range> cssRemovals(QByteArrayView css, Block top, bool attribute = false)
 {
-    if (!mayNameSurfaces(css))
+    if (!mayNameSurfaces(css, attribute))
         return {};
-    return DeclarationFilter(css).removals(top);
+    return DeclarationFilter(css, attribute).removals(top);
 }
 
 QByteArray withRangesOut(const QByteArray &bytes, QList<Range> ranges)
@@ -941,15 +959,40 @@ bool startsAt(const QByteArray &d, qsizetype at, const char *what, Qt::CaseSensi
         return false;
     return QByteArrayView(d).sliced(at, length).compare(QByteArrayView(what, length), cs) == 0;
 }
-QByteArray localName(const QByteArray &name)
+// A tag's or an attribute's local name (after its last colon), lower-cased,
+// as the filter compares it: the first bytes of it, which say every name
+// the filter looks for, kept without a copy of the document's bytes on the
+// heap (the filter reads every tag of every chapter served).
+struct MarkupName
 {
-    const qsizetype colon = name.lastIndexOf(':');
-    return lowerAscii(colon >= 0 ? name.mid(colon + 1) : name);
+    static constexpr qsizetype Kept = 24;
+    char text[Kept];
+    qsizetype size = 0; // of the whole local name
+
+    QByteArrayView kept() const { return QByteArrayView(text, qMin(size, Kept)); }
+    bool operator==(QByteArrayView other) const { return size <= Kept && kept() == other; }
+    bool startsWith(QByteArrayView prefix) const { return prefix.size() <= Kept && kept().startsWith(prefix); }
+    QByteArray toByteArray() const { return kept().toByteArray(); }
+};
+
+MarkupName localName(const QByteArray &d, qsizetype from, qsizetype to)
+{
+    MarkupName name;
+    const qsizetype colon = QByteArrayView(d).sliced(from, to - from).lastIndexOf(':');
+    if (colon >= 0)
+        from += colon + 1;
+    name.size = to - from;
+    const qsizetype kept = qMin(name.size, MarkupName::Kept);
+    for (qsizetype k = 0; k < kept; ++k) {
+        const char c = d.at(from + k);
+        name.text[k] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    return name;
 }
 
 struct Attribute
 {
-    QByteArray name; // local name, lower case
+    MarkupName name;
     qsizetype begin; // the whole attribute
     qsizetype end;
     qsizetype valueBegin = -1; // its value, without quotes
@@ -958,8 +1001,8 @@ struct Attribute
 
 struct StartTag
 {
-    QByteArray name; // local name, lower case
-    QList<Attribute> attributes;
+    MarkupName name;
+    QVarLengthArray<Attribute, 8> attributes;
     qsizetype end = -1; // past its ">", or -1 when the document ends in it
     bool selfClosing = false;
 };
@@ -976,7 +1019,7 @@ StartTag readTag(const QByteArray &d, qsizetype at)
     const qsizetype nameStart = j;
     while (j < n && !isMarkupSpace(d.at(j)) && d.at(j) != '>' && d.at(j) != '/')
         ++j;
-    tag.name = localName(d.mid(nameStart, j - nameStart));
+    tag.name = localName(d, nameStart, j);
     while (j < n) {
         const char c = d.at(j);
         if (c == '>') {
@@ -998,7 +1041,7 @@ StartTag readTag(const QByteArray &d, qsizetype at)
         ++j; // the first character of a name may be anything but a blank, "/" or ">"
         while (j < n && !isMarkupSpace(d.at(j)) && d.at(j) != '/' && d.at(j) != '>' && d.at(j) != '=')
             ++j;
-        attribute.name = localName(d.mid(attribute.begin, j - attribute.begin));
+        attribute.name = localName(d, attribute.begin, j);
         qsizetype k = j;
         while (k < n && isMarkupSpace(d.at(k)))
             ++k;
@@ -1078,6 +1121,17 @@ private:
     // Markup at `lt`; where the scan goes on.
     qsizetype markup(qsizetype lt)
     {
+        // Most markup is a start tag: told by the character after "<".
+        const char next = lt + 1 < n ? d.at(lt + 1) : '\0';
+        if (next != '!' && next != '?' && next != '/')
+            return startTag(lt, next);
+        if (next == '/') {
+            if (lt + 2 < n && isAsciiLetter(d.at(lt + 2))) {
+                const StartTag tag = readTag(d, lt);
+                return tag.end < 0 ? n : tag.end;
+            }
+            return after(">", lt + 2);
+        }
         if (startsAt(d, lt, "<!--")) {
             if (!html)
                 return after("-->", lt + 4);
@@ -1112,15 +1166,13 @@ private:
             return doctype(lt);
         if (startsAt(d, lt, "<!"))
             return after(">", lt + 2); // HTML: also a CDATA section, which inside a drawing ends later: the scan goes on inside
-        if (lt + 1 < n && d.at(lt + 1) == '/') {
-            if (lt + 2 < n && isAsciiLetter(d.at(lt + 2))) {
-                const StartTag tag = readTag(d, lt);
-                return tag.end < 0 ? n : tag.end;
-            }
-            return after(">", lt + 2);
-        }
-        if (lt + 1 >= n || !(isAsciiLetter(d.at(lt + 1)) || (!html && static_cast<unsigned char>(d.at(lt + 1)) >= 0x80)
-                             || (!html && (d.at(lt + 1) == '_' || d.at(lt + 1) == ':'))))
+        return lt + 1;
+    }
+
+    qsizetype startTag(qsizetype lt, char next)
+    {
+        if (lt + 1 >= n || !(isAsciiLetter(next) || (!html && static_cast<unsigned char>(next) >= 0x80)
+                             || (!html && (next == '_' || next == ':'))))
             return lt + 1;
         const StartTag tag = readTag(d, lt);
         attributes(tag);
@@ -1135,17 +1187,21 @@ private:
         }
         if (html && isRawText(tag.name)) {
             // HTML content goes on after the element's text.
-            rawTextInside(tag.end, tag.name);
-            return rawTextEnd(tag.end, tag.name);
+            const QByteArray name = tag.name.toByteArray();
+            rawTextInside(tag.end, name);
+            return rawTextEnd(tag.end, name);
         }
         return tag.end;
     }
 
-    static bool isRawText(const QByteArray &name)
+    static bool isRawText(const MarkupName &name)
     {
-        static const QSet<QByteArray> names{"script", "style", "xmp", "iframe", "noembed", "noframes",
-                                            "textarea", "title", "plaintext"};
-        return names.contains(name);
+        for (const char *text : {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title",
+                                 "plaintext"}) {
+            if (name == text)
+                return true;
+        }
+        return false;
     }
 
     // HTML reads the text of a script, a title and the like to its end tag,
@@ -1246,9 +1302,15 @@ private:
 
     void attributes(const StartTag &tag)
     {
-        static const QSet<QByteArray> loaders{"link", "iframe", "frame", "object", "embed", "use", "portal"};
+        const auto loads = [&tag] {
+            for (const char *loader : {"link", "iframe", "frame", "object", "embed", "use", "portal"}) {
+                if (tag.name == loader)
+                    return true;
+            }
+            return false;
+        };
         for (const Attribute &attribute : tag.attributes) {
-            const QByteArray &name = attribute.name;
+            const MarkupName &name = attribute.name;
             // No declarative shadow root: its styles would be the book's
             // as well, kept apart from the page's.
             if (name.startsWith("shadowroot") || name == "srcdoc") {
@@ -1257,7 +1319,7 @@ private:
             }
             if (attribute.valueBegin < 0)
                 continue;
-            if ((name == "href" || name == "src" || name == "data") && loaders.contains(tag.name)) {
+            if ((name == "href" || name == "src" || name == "data") && loads()) {
                 Decoded value;
                 decodeText(value, d, attribute.valueBegin, attribute.valueEnd, {html, true, dropUnknown});
                 if (namesOutsideBook(value.text))
@@ -1268,7 +1330,7 @@ private:
                 continue;
             Decoded value;
             decodeText(value, d, attribute.valueBegin, attribute.valueEnd, {html, true, dropUnknown});
-            QList<Range> ranges = cssRemovals(value.text, Block::Declarations);
+            QList<Range> ranges = cssRemovals(value.text, Block::Declarations, true);
             out += value.rawRanges(ranges);
             if (dropUnknown)
                 dropped(value);
@@ -1358,7 +1420,7 @@ QByteArray withoutSurfaceStyles(const QByteArray &css)
 
 QByteArray withoutSurfaceStylesInDeclarations(const QByteArray &declarations)
 {
-    return withRangesOut(declarations, cssRemovals(declarations, Block::Declarations));
+    return withRangesOut(declarations, cssRemovals(declarations, Block::Declarations, true));
 }
 
 QByteArray withoutSurfaceStylesInDocument(const QByteArray &document, DocumentSyntax syntax)

@@ -241,6 +241,9 @@ struct ReadEpubArchiveOptions
     // (rendition:align-x-center).
     bool itemCentred = false;
     bool isSpineItem = false;
+    // The entry as a style sheet, whatever the manifest or its name says it
+    // is: the engine asked for it as one (styleSheetQuery()).
+    bool asStyleSheet = false;
     // Only the paragraphs of a spine entry and their sentences (read-aloud
     // of a chapter not shown): nothing is made into a page, and no media
     // overlay or picture is read.
@@ -332,6 +335,9 @@ bool isEngineImageType(const QString &mediaType);
 // The query by which the page of a picture in the spine asks for the
 // picture itself, not for the page again.
 QString pictureQuery();
+// The query under which a request the engine made for a style sheet is
+// served: as a style sheet, whatever the entry is.
+QString styleSheetQuery();
 // The media type without its parameters, lower-cased.
 QString bareMediaType(const QString &mediaType);
 // Whether a media type (or, without a telling one, the path) says plain XML

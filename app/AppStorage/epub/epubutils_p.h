@@ -30,6 +30,13 @@ QByteArray prepareDocument(const QByteArray &source, DocumentSyntax syntax, cons
 // declaration. Its text is the same.
 QByteArray documentAsUtf8(const QByteArray &document, DocumentSyntax syntax);
 
+// A style sheet decoded as the engine decodes one (its byte order mark, else
+// an @charset rule at its start, else UTF-8, the encoding of every document
+// that links it) and written as UTF-8 behind a UTF-8 byte order mark,
+// without the @charset rule; unchanged when it is UTF-8 already. Served as
+// text/css with charset=utf-8, its bytes are what the engine reads.
+QByteArray styleSheetAsUtf8(const QByteArray &css);
+
 // An HTML document as the chapter-text parser reads it, less the end tags
 // that parser would walk its open elements for and then ignore (names it
 // knows no element of, where none is ever opened); the document itself when

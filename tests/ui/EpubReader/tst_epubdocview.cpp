@@ -26,6 +26,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDataStream>
 #include <QtCore/QMutex>
+#include <QtCore/QStringEncoder>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtNetwork/QTcpServer>
@@ -145,6 +146,8 @@ public:
                 {QStringLiteral("output"), QString::fromUtf8(result.output + result.errors)}};
     }
     Q_INVOKABLE QString apartRow() const { return qEnvironmentVariable("PAPERLOOM_TEST_APART_ROW"); }
+    // A variable of the test's environment (which rows a table runs).
+    Q_INVOKABLE QString environment(const QString &name) const { return qEnvironmentVariable(name.toLatin1()); }
     // The resident memory of this process alone, in MB.
     Q_INVOKABLE double ownResidentMb() const
     {
@@ -185,6 +188,16 @@ public:
         if (!file.open(QIODevice::WriteOnly) || file.write(RawZip::zipOf(raw)) <= 0)
             return {};
         return file.fileName();
+    }
+    // Bytes given as text whose characters are the bytes (each below 256).
+    Q_INVOKABLE QByteArray bytesOf(const QString &latin1) const { return latin1.toLatin1(); }
+    // Text in an encoding the program's decoder knows ("UTF-16LE", ...),
+    // behind its byte order mark when asked.
+    Q_INVOKABLE QByteArray encodedText(const QString &text, const QString &encoding, bool withMark) const
+    {
+        QStringEncoder encoder(encoding.toLatin1().constData(),
+                               withMark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+        return encoder.encode(text);
     }
     // A PNG of one bit a pixel: a file of kilobytes that declares as many
     // pixels as it likes.

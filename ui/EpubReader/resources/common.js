@@ -556,7 +556,155 @@ Paperloom.Common = (function () {
         return Math.round(area * ratio * ratio);
     }
 
+    // ---- What the compositor would draw apart ----------------------------------
+    //
+    // The reader's first style layer (Paperloom-common.css) keeps a book's
+    // animations, transitions and what makes the compositor draw a box into
+    // a surface of its own from every rule the book writes. What the engine
+    // computed is the check: before the chapter shows, and again whenever
+    // the reader changes the document or something animates after all,
+    // every element whose style still computes to such a value is given
+    // the reader's inline value, which outranks the book's style attribute;
+    // a pseudo-element (no style attribute reaches it) left so is counted,
+    // and the chapter refused.
+    const ownElements = new WeakSet();
+    // Elements the reader makes, whose own styles (the highlights' blending)
+    // are the reader's.
+    function markOwnElement(element) {
+        ownElements.add(element);
+    }
+    function inDrawing(element) {
+        return element.namespaceURI === 'http://www.w3.org/2000/svg';
+    }
+    function isSet(value, none) {
+        return !!value && value !== none;
+    }
+    // The inline declarations that undo what `style` still draws apart.
+    function surfaceFixes(style, element, own) {
+        const fixes = [];
+        if (isSet(style.animationName, 'none'))
+            fixes.push(['animation', 'none']);
+        if (/[1-9]/.test(style.transitionDuration || ''))
+            fixes.push(['transition', 'none']);
+        if (isSet(style.willChange, 'auto'))
+            fixes.push(['will-change', 'auto']);
+        if (isSet(style.backdropFilter, 'none'))
+            fixes.push(['backdrop-filter', 'none']);
+        if (isSet(style.webkitBoxReflect, 'none'))
+            fixes.push(['-webkit-box-reflect', 'none']);
+        if (isSet(style.perspective, 'none'))
+            fixes.push(['perspective', 'none']);
+        if (isSet(style.transformStyle, 'flat'))
+            fixes.push(['transform-style', 'flat']);
+        if ((style.transform || '').indexOf('matrix3d') === 0)
+            fixes.push(['transform', 'none']);
+        if (isSet(style.isolation, 'auto'))
+            fixes.push(['isolation', 'auto']);
+        if (!own && isSet(style.mixBlendMode, 'normal'))
+            fixes.push(['mix-blend-mode', 'normal']);
+        if (!inDrawing(element)) {
+            if (isSet(style.filter, 'none'))
+                fixes.push(['filter', 'none']);
+            if (isSet(style.webkitMaskImage, 'none') || isSet(style.webkitMaskBoxImageSource, 'none'))
+                fixes.push(['-webkit-mask', 'none']);
+            if (isSet(style.clipPath, 'none'))
+                fixes.push(['clip-path', 'none']);
+        }
+        return fixes;
+    }
+    // The first letter has no rule in the guard (one would cut every
+    // block's first letter into a box of its own): what a book gives it is
+    // only checked.
+    const guardPseudos = ['::before', '::after', '::marker', '::first-letter'];
+    // Fixes what the elements of the chapter (or those of `roots`) still
+    // draw apart; the count of pseudo-elements that still do.
+    function guardSurfaces(roots, shallow) {
+        let left = 0;
+        const check = function (element) {
+            const own = ownElements.has(element);
+            const style = window.getComputedStyle(element);
+            const fixes = surfaceFixes(style, element, own);
+            for (let k = 0; k < fixes.length; ++k)
+                element.style.setProperty(fixes[k][0], fixes[k][1], 'important');
+            if (fixes.length > 0 && surfaceFixes(window.getComputedStyle(element), element, own).length > 0)
+                ++left;
+            for (let p = 0; p < guardPseudos.length; ++p) {
+                const pseudo = window.getComputedStyle(element, guardPseudos[p]);
+                if (pseudo.content !== 'none' && pseudo.content !== 'normal'
+                        || (guardPseudos[p] === '::marker' && style.display === 'list-item')
+                        || guardPseudos[p] === '::first-letter') {
+                    if (surfaceFixes(pseudo, element, false).length > 0)
+                        ++left;
+                }
+            }
+        };
+        const list = roots || [document.documentElement];
+        for (let r = 0; r < list.length; ++r) {
+            const root = list[r];
+            if (!root || root.nodeType !== Node.ELEMENT_NODE)
+                continue;
+            check(root);
+            if (shallow)
+                continue;
+            const inner = root.getElementsByTagName('*');
+            for (let i = 0; i < inner.length; ++i)
+                check(inner[i]);
+        }
+        return left;
+    }
+    let surfacesLeft = 0;
+    let guardPending = [];
+    let guardPendingShallow = [];
+    let guardScheduled = false;
+    // Checks an element added (with what it holds) or one whose style
+    // attribute changed (alone: no rule of the book's comes before the
+    // reader's guard, only that attribute does) once the reader's change
+    // is done.
+    function guardLater(element, shallow) {
+        (shallow ? guardPendingShallow : guardPending).push(element);
+        if (guardScheduled)
+            return;
+        guardScheduled = true;
+        Paperloom.later(function () {
+            guardScheduled = false;
+            const roots = guardPending;
+            const shallowRoots = guardPendingShallow;
+            guardPending = [];
+            guardPendingShallow = [];
+            const left = guardSurfaces(roots, false) + guardSurfaces(shallowRoots, true);
+            surfacesLeft += left;
+            if (left > 0)
+                log('The chapter still draws ' + left + ' pseudo-elements apart');
+        }, 0);
+    }
+    function watchSurfaces() {
+        new MutationObserver(function (records) {
+            for (let i = 0; i < records.length; ++i) {
+                const record = records[i];
+                if (record.type === 'attributes') {
+                    // The reader's own fixes change the style attribute.
+                    if (record.target.nodeType === Node.ELEMENT_NODE)
+                        guardLater(record.target, true);
+                } else {
+                    for (let k = 0; k < record.addedNodes.length; ++k) {
+                        if (record.addedNodes[k].nodeType === Node.ELEMENT_NODE)
+                            guardLater(record.addedNodes[k], false);
+                    }
+                }
+            }
+        }).observe(document.documentElement, { subtree: true, childList: true, attributes: true,
+                                               attributeFilter: ['style'] });
+        for (const type of ['animationstart', 'transitionrun']) {
+            document.addEventListener(type, function (event) {
+                if (event.target && event.target.nodeType === Node.ELEMENT_NODE)
+                    guardLater(event.target, true);
+            }, true);
+        }
+    }
+
     Paperloom.whenLoaded(function () {
+        surfacesLeft = guardSurfaces(null, false);
+        watchSurfaces();
         const target = bridge();
         if (!target || typeof target.initChapterProperties !== 'function')
             return;
@@ -570,7 +718,7 @@ Paperloom.Common = (function () {
                     if (current && typeof current.didLoadDocument === 'function')
                         current.didLoadDocument({ url: document.URL, isVerticalWritingMode: isVerticalWritingMode(),
                                                   rightToLeft: !!document.body && isRTL(), name: frameName(),
-                                                  layeredPixels: layeredPixels() });
+                                                  layeredPixels: layeredPixels(), surfacesLeft: surfacesLeft });
                 });
             });
         });
@@ -580,6 +728,8 @@ Paperloom.Common = (function () {
         EMPTY_BODY_ERROR_CODE: EMPTY_BODY_ERROR_CODE,
         CFI_ERROR_CODE: CFI_ERROR_CODE,
         FIXED_SIZE_ERROR_CODE: FIXED_SIZE_ERROR_CODE,
+        markOwnElement: markOwnElement,
+        guardSurfaces: guardSurfaces,
         setProperties: setProperties,
         setProperty: setProperty,
         removeProperty: removeProperty,

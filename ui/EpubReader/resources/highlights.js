@@ -10,6 +10,7 @@ Paperloom.Highlights = (function () {
             return layer;
         layer = document.createElement('span');
         layer.className = 'plm-highlights-layer';
+        Paperloom.Common.markOwnElement(layer);
         document.body.appendChild(layer);
         return layer;
     }
@@ -88,6 +89,7 @@ Paperloom.Highlights = (function () {
         for (const rect of rects) {
             const element = document.createElement('span');
             element.className = 'plm-highlight-rect ' + className;
+            Paperloom.Common.markOwnElement(element);
             element.style.top = ((rect.top - origin.top) / scale) + 'px';
             element.style.left = ((rect.left - origin.left) / scale) + 'px';
             element.style.width = (rect.width / scale) + 'px';

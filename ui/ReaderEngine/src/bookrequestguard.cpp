@@ -32,6 +32,13 @@ void BookRequestGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage
             && target.scheme() == m_bookScheme && !target.hasQuery())
             target.setQuery(EpubUtils::pictureQuery());
+        // What the engine asks for as a style sheet is served as one, read
+        // as the engine reads a sheet and guarded so, whatever the manifest,
+        // the file's name or a query of the book's says it is: a document
+        // of quirks mode takes a sheet of any type.
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeStylesheet
+            && target.scheme() == m_bookScheme)
+            target.setQuery(EpubUtils::styleSheetQuery());
         if (target != info.requestUrl())
             info.redirect(target);
         return;

@@ -11,6 +11,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QStringEncoder>
 #include <QtTest/QtTest>
 
 using namespace EpubUtils;
@@ -28,6 +29,11 @@ private slots:
     void documents();
     void bookServedUnchanged();
     void bookServedFiltered();
+    void sheetsReadAsTheEngineDecodes_data();
+    void sheetsReadAsTheEngineDecodes();
+    void entriesAskedForAsSheets_data();
+    void entriesAskedForAsSheets();
+    void framedDocumentInUtf16();
     void soupsLeaveNothingToTakeOut();
     void manyStylesReadAtOnce_data();
     void manyStylesReadAtOnce();
@@ -134,6 +140,13 @@ void TestEpubSurfaceStyles::styleAttributes_data()
     QTest::newRow("first") << QByteArray("will-change: filter; filter: blur(2px); color: red")
                            << QByteArray("color: red");
     QTest::newRow("escaped") << QByteArray("\\77 ill-change: transform") << QByteArray("");
+    // A style attribute's importance comes before the reader's own guard:
+    // what it animates or moves is left out with it.
+    QTest::newRow("important animation") << QByteArray("animation: fade 1s infinite !important; color: red")
+                                         << QByteArray("color: red");
+    QTest::newRow("transition") << QByteArray("color: red; -webkit-transition: opacity 1s")
+                                << QByteArray("color: red; ");
+    QTest::newRow("animation name") << QByteArray("animation-name: spin; margin: 0") << QByteArray("margin: 0");
 }
 
 void TestEpubSurfaceStyles::styleAttributes()
@@ -349,6 +362,166 @@ void TestEpubSurfaceStyles::bookServedFiltered()
     QVERIFY(filtered["OEBPS/c.xhtml"].contains("style=\"color: #336; \""));
     QVERIFY(filtered["OEBPS/c.xhtml"].contains("<p>Some text: filter, mask and blend.</p>"));
     QVERIFY(filtered["OEBPS/c.xhtml"].contains("filter=\"url(#f)\""));
+}
+
+namespace {
+
+const QByteArray boxes = ".b::before { content: ''; position: absolute; width: 95vw; height: 95vh; ";
+
+// A book of a chapter and the entries given (path -> media type, bytes).
+QString bookOf(const QTemporaryDir &dir, const QString &name, const QList<std::tuple<QString, QString, QByteArray>> &items)
+{
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    QByteArray manifest = "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>";
+    int id = 0;
+    for (const auto &[path, type, bytes] : items) {
+        manifest += "<item id=\"i" + QByteArray::number(id++) + "\" href=\"" + path.toUtf8() + "\" media-type=\""
+                    + type.toUtf8() + "\"/>";
+        entries["OEBPS/" + path] = bytes;
+    }
+    entries["OEBPS/content.opf"] = "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/>"
+                                   "<manifest>" + manifest + "</manifest><spine><itemref idref=\"c\"/></spine></package>";
+    entries["OEBPS/c.xhtml"] = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>c</title></head>"
+                               "<body><p>c</p></body></html>";
+    return EpubTest::writeEpub(dir, name, entries);
+}
+
+EpubChapterParseNode servedEntry(const QString &file, const QString &path, bool asStyleSheet)
+{
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    ReadEpubArchiveOptions read = options(file, opf, path);
+    read.asStyleSheet = asStyleSheet;
+    return readEpubArchive(read);
+}
+
+} // namespace
+
+// A style sheet is decoded as the engine decodes it (its mark, else an
+// @charset rule at its start, else UTF-8), and guarded and served as the
+// UTF-8 it was made into, under a charset that outranks everything else
+// but a mark: what is guarded is what the engine reads. Bytes that read as
+// an escape, a comment or UTF-16 in one encoding are characters in another.
+void TestEpubSurfaceStyles::sheetsReadAsTheEngineDecodes_data()
+{
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QString>("text"); // the sheet's text, as served (without the filter)
+
+    const QString rule = QString::fromUtf8(boxes) + QStringLiteral("backdrop-filter: blur(2px) }");
+    const auto encoded = [](const QString &text, const char *encoding) {
+        QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder.encode(text));
+    };
+    QTest::newRow("UTF-16 LE behind its mark") << encoded(rule, "UTF-16LE") << rule;
+    QTest::newRow("UTF-16 BE behind its mark") << encoded(rule, "UTF-16BE") << rule;
+    // To a reading in UTF-8 the backslash escapes the semicolon, and the
+    // filter's declaration is inside a longer one that means nothing.
+    QTest::newRow("gbk") << QByteArray("@charset \"gbk\";\n" + boxes + "x\x81\\; backdrop-filter: blur(2px) }")
+                         << QStringLiteral("\n") + QString::fromUtf8(boxes) + QStringLiteral("x\u4E57; backdrop-filter: blur(2px) }");
+    QTest::newRow("shift_jis") << QByteArray("@charset \"shift_jis\";\n" + boxes + "x\x81\\; backdrop-filter: blur(2px) }")
+                               << QStringLiteral("\n") + QString::fromUtf8(boxes) + QStringLiteral("x\u2015; backdrop-filter: blur(2px) }");
+    // To a reading in UTF-8 the declaration is inside a comment.
+    QTest::newRow("iso-2022-jp") << QByteArray("@charset \"iso-2022-jp\";\n" + boxes
+                                               + "\x1b$B/*\x1b(B; backdrop-filter: blur(2px); \x1b$B*/\x1b(B }")
+                                 << QString();
+    QTest::newRow("label in another case, as the engine reads labels")
+        << QByteArray("@charset \"GBK\";" + boxes + "x\x81\\; backdrop-filter: blur(2px) }") << QString();
+    QTest::newRow("UTF-16 named in ASCII is UTF-8")
+        << QByteArray("@charset \"utf-16\";" + boxes + "backdrop-filter: blur(2px) }")
+        << QStringLiteral("@charset \"utf-16\";") + rule;
+}
+
+void TestEpubSurfaceStyles::sheetsReadAsTheEngineDecodes()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, text);
+    const QString file = bookOf(m_dir, QStringLiteral("%1.epub").arg(QTest::currentDataTag()).replace(' ', '-'),
+                                {{QStringLiteral("s.css"), QStringLiteral("text/css"), sheet}});
+    for (const bool asStyleSheet : {false, true}) {
+        const EpubChapterParseNode node = servedEntry(file, QStringLiteral("OEBPS/s.css"), asStyleSheet);
+        QCOMPARE(node.statusCode, 200);
+        QCOMPARE(servedContentType(node.mimeType), QByteArray("text/css; charset=utf-8"));
+        QByteArray served = node.content;
+        if (served.startsWith("\xEF\xBB\xBF"))
+            served.remove(0, 3);
+        // The rule is whole, and the filter took its declaration out.
+        const QString decoded = QString::fromUtf8(served);
+        QVERIFY2(decoded.contains(QString::fromUtf8(boxes)), qPrintable(decoded));
+        QVERIFY2(!decoded.contains(QLatin1String("blur")), qPrintable(decoded));
+        QVERIFY2(!decoded.contains(QChar(0)), "served in UTF-8");
+    }
+    if (text.isEmpty())
+        return;
+    ReaderLayers::takeOutForTests(ReaderLayers::SurfaceStyles);
+    QByteArray served = servedEntry(QDir(m_dir.path()).filePath(QStringLiteral("%1.epub").arg(QTest::currentDataTag()).replace(' ', '-')),
+                                    QStringLiteral("OEBPS/s.css"), true).content;
+    ReaderLayers::takeOutForTests(0);
+    if (served.startsWith("\xEF\xBB\xBF"))
+        served.remove(0, 3);
+    QCOMPARE(QString::fromUtf8(served), text);
+}
+
+// What the engine asks for as a style sheet is served as one, whatever the
+// manifest says it is: a document of quirks mode takes any of them.
+void TestEpubSurfaceStyles::entriesAskedForAsSheets_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray rule = boxes + "backdrop-filter: blur(2px) }";
+    QTest::newRow("image/png") << "s.png" << "image/png" << rule;
+    QTest::newRow("font/woff") << "s.woff" << "font/woff" << rule;
+    QTest::newRow("an XHTML document") << "d.xhtml" << "application/xhtml+xml"
+                                       << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>d</title>"
+                                                     "</head><body><p>{} " + rule + "</p></body></html>");
+    QTest::newRow("an SVG document") << "d.svg" << "image/svg+xml"
+                                     << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><text>{} " + rule
+                                                   + "</text></svg>");
+    QTest::newRow("a chapter of the spine") << "c.xhtml" << "application/xhtml+xml" << QByteArray();
+}
+
+void TestEpubSurfaceStyles::entriesAskedForAsSheets()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, type);
+    QFETCH(QByteArray, bytes);
+    QList<std::tuple<QString, QString, QByteArray>> items;
+    if (!bytes.isEmpty())
+        items.append({path, type, bytes});
+    const QString file = bookOf(m_dir, QStringLiteral("as-sheet-%1.epub").arg(path), items);
+    const EpubChapterParseNode node = servedEntry(file, QStringLiteral("OEBPS/") + path, true);
+    QCOMPARE(node.statusCode, 200);
+    QCOMPARE(servedContentType(node.mimeType), QByteArray("text/css; charset=utf-8"));
+    QVERIFY2(!node.content.contains("blur"), node.content.constData());
+    // Not made into a page of the reader's: the entry as it is, less the
+    // filter's declarations.
+    QVERIFY2(!node.content.contains("Paperloom"), node.content.constData());
+    if (!bytes.isEmpty())
+        QVERIFY2(node.content.contains(boxes), node.content.constData());
+}
+
+// A document shown in a frame is decoded before its styles are guarded.
+void TestEpubSurfaceStyles::framedDocumentInUtf16()
+{
+    const QString document = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                                            "<head><title>f</title><style>")
+                             + QString::fromUtf8(boxes) + QStringLiteral("backdrop-filter: blur(2px) }</style></head>"
+                                                                         "<body><p class=\"b\">Framed.</p></body></html>");
+    for (const char *encoding : {"UTF-16LE", "UTF-16BE"}) {
+        QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+        const QString file = bookOf(m_dir, QStringLiteral("frame-%1.epub").arg(QLatin1String(encoding)),
+                                    {{QStringLiteral("f.xhtml"), QStringLiteral("application/xhtml+xml"),
+                                      QByteArray(encoder.encode(document))}});
+        const EpubChapterParseNode node = servedEntry(file, QStringLiteral("OEBPS/f.xhtml"), false);
+        QCOMPARE(node.statusCode, 200);
+        QCOMPARE(servedContentType(node.mimeType), QByteArray("application/xhtml+xml; charset=utf-8"));
+        const QString served = QString::fromUtf8(node.content);
+        QVERIFY2(served.contains(QLatin1String("<p class=\"b\">Framed.</p>")), qPrintable(served));
+        QVERIFY2(served.contains(QString::fromUtf8(boxes)), qPrintable(served));
+        QVERIFY2(!served.contains(QLatin1String("blur")), qPrintable(served));
+        // With the reader's guard of what the compositor would draw apart.
+        QVERIFY2(served.contains(QLatin1String("Paperloom-guard.css")), qPrintable(served));
+    }
 }
 
 // Soups of the pieces CSS and markup are made of: what is served has

@@ -1553,11 +1553,18 @@ void TestEpubUtils::readEntries()
     }
     QVERIFY(node.error.isEmpty());
     if (!spine) {
-        // Documents carry the policy wherever they are; nothing else changes.
-        if (documentSyntaxForMediaType(mimeType) == DocumentSyntax::None)
+        // Documents carry the policy wherever they are, and the reader's
+        // guard over what the compositor would draw apart; nothing else
+        // changes.
+        if (documentSyntaxForMediaType(mimeType) == DocumentSyntax::None) {
             QCOMPARE(node.content, book.value(path));
-        else
-            QCOMPARE(node.content, withScriptPolicy(book.value(path), documentSyntaxForMediaType(mimeType), "abc"));
+        } else {
+            const QByteArray guard = "\n<link xmlns=\"http://www.w3.org/1999/xhtml\" rel=\"stylesheet\" type=\"text/css\" "
+                                     "href=\"qrc:/qt/qml/EpubReader/resources/Paperloom-guard.css\"/>";
+            QCOMPARE(node.content.count(guard), 1);
+            QCOMPARE(QByteArray(node.content).replace(guard, ""),
+                     withScriptPolicy(book.value(path), documentSyntaxForMediaType(mimeType), "abc"));
+        }
         QVERIFY(node.content.contains("'nonce-abc'") || documentSyntaxForMediaType(mimeType) == DocumentSyntax::None);
         QVERIFY(node.paragraphData.plainText().isEmpty());
         return;

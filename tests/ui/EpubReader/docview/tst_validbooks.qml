@@ -1858,9 +1858,15 @@ TestCase {
                 // Where the page is across, and where the scroll starts.
                 const across = JSON.parse(runInPage("(function(){var h=holderAt(window.scrollY);var a=acrossOf(h);"
                                                     + "return JSON.stringify({x:window.scrollX,start:a?a.start:-1,"
-                                                    + "end:a?a.left:-1})})()"))
+                                                    + "end:a?a.left:-1,rtl:a?a.rtl:null})})()"))
+                // The view counts the screens the way the page lays the run
+                // out, whichever of the chapter's load and a layout after it
+                // told it last.
+                const entry = controller().loadedChaptersMetaInfo.find(e => e.index === 0)
                 opened.push({ round: round, view: k, at: view.currentScreenInChapter, of: view.screensInChapter,
-                              x: across.x, start: across.start, end: across.end })
+                              x: across.x, start: across.start, end: across.end, rtl: across.rtl,
+                              counted: entry ? entry.readsRightToLeft : null, told: controller().scrollPositionX,
+                              width: entry ? entry.width : null })
             }
             for (let k = 0; k < views.length; ++k)
                 views[k].destroy()
@@ -1868,7 +1874,8 @@ TestCase {
             wait(100)
         }
         spin(false)
-        const wrong = opened.filter(o => o.start < 0 || Math.abs(o.x - o.start) > 2 || o.at !== 0 || !(o.of > 5))
+        const wrong = opened.filter(o => o.start < 0 || Math.abs(o.x - o.start) > 2 || o.at !== 0 || !(o.of > 5)
+                                         || o.rtl !== o.counted)
         compare(wrong.length, 0, "opened elsewhere than at the start: " + JSON.stringify(wrong) + " of "
                                  + JSON.stringify(opened))
     }

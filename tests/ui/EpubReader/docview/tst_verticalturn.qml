@@ -182,12 +182,24 @@ TestCase {
             tryVerify(() => child("pageHolder", v).readyForDisplay, 60000, "the contents page shown")
         }
         const shown = Date.now()
-        for (const v of views) {
-            // A reader reads the contents page meanwhile: the chapter after
-            // it comes in, however busy the machine (the time is printed).
-            tryVerify(() => { const e = entryOf(v, 2); return e && e.ready }, 60000, "the chapter after the contents in")
-            Waits.settle(testCase, v, controllerOf(v))
-            times.push({ ready: Date.now() - shown })
+        // A reader reads the contents page meanwhile: the chapter after it
+        // is asked for and comes in, in every view, however busy the
+        // machine (the times are printed: when it was asked for, when in).
+        const asked = views.map(() => -1)
+        const came = views.map(() => -1)
+        tryVerify(() => {
+            views.forEach((v, k) => {
+                const e = entryOf(v, 2)
+                if (e && asked[k] < 0)
+                    asked[k] = Date.now() - shown
+                if (e && e.ready && came[k] < 0)
+                    came[k] = Date.now() - shown
+            })
+            return came.every(t => t >= 0)
+        }, 60000, "the chapter after the contents in")
+        for (let k = 0; k < views.length; ++k) {
+            Waits.settle(testCase, views[k], controllerOf(views[k]))
+            times.push({ asked: asked[k], ready: came[k] })
         }
         for (let k = 0; k < views.length; ++k) {
             const v = views[k]

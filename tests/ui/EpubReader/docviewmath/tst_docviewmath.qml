@@ -644,6 +644,26 @@ TestCase {
         verify(!M.handedToSystem("https://x"))
     }
 
+    // Requests the book's model answers otherwise than with the entry as it
+    // is: a picture page's picture, a style sheet the engine asked for.
+    function test_servedRequests_data() {
+        return [
+            { tag: "an entry", url: "paperloom://reader/7/OEBPS/c.xhtml", picture: false, sheet: false },
+            { tag: "a picture", url: "paperloom://reader/7/OEBPS/p.png?paperloom-picture", picture: true, sheet: false },
+            { tag: "a picture among other queries", url: "paperloom://reader/7/p.png?a=1&paperloom-picture#x",
+              picture: true, sheet: false },
+            { tag: "a sheet", url: "paperloom://reader/7/OEBPS/s.png?paperloom-style", picture: false, sheet: true },
+            { tag: "a sheet with a fragment", url: "paperloom://reader/7/d.xhtml?paperloom-style#top",
+              picture: false, sheet: true },
+            { tag: "the name in a fragment", url: "paperloom://reader/7/s.css#?paperloom-style", picture: false,
+              sheet: false },
+        ]
+    }
+    function test_servedRequests(data) {
+        compare(M.isPictureRequest(data.url), data.picture)
+        compare(M.isStyleSheetRequest(data.url), data.sheet)
+    }
+
     // ---- Search -------------------------------------------------------------
 
     function test_searchText_data() {

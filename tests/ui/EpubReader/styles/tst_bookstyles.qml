@@ -1,0 +1,397 @@
+import QtQuick
+import QtTest
+import QtWebEngine
+import Controls
+import PaperloomDesktop
+import EpubReader
+import ReaderEngine
+import PaperloomTest
+
+// A book's styles as the engine reads them, in the real document view: page-
+// sized boxes that the engine's compositor would draw into surfaces of their
+// own, each written so that a reading of the styles other than the engine's
+// would keep what makes them: sheets in UTF-16 behind their mark, sheets
+// whose @charset makes bytes that read as an escape or a comment elsewhere
+// one character, a framed document in UTF-16, sheets the manifest calls a
+// picture or a font and documents linked as sheets (a chapter of quirks mode
+// takes any of them), and styles that keep the compositor drawing boxes
+// apart by animating what lies in them (opacity and 2D rotation over
+// animated children, SVG filters over animated shapes), from a rule, an
+// important rule in a layer of the book's or a style attribute's importance.
+//
+// Each row runs in a process of its own while this one samples the
+// program's own memory and its web processes': the chapter reads, nothing in
+// it computes to what the compositor draws apart, the program's own peak
+// stays within the book's bound and its memory is back 5 s after the book is
+// closed. PAPERLOOM_TEST_STYLE_ROWS chooses the boxes and the window: 300 at
+// the program's default reader size (the suite), "large" for 300 at
+// 1920×1200, "thousand" for 1,000 at both.
+TestCase {
+    id: testCase
+    name: "BookStyles"
+    width: 1000
+    height: 700
+    visible: true
+    when: windowShown
+
+    ReaderPanels { id: sharedPanels }
+    Component { id: highlightsComponent; FakeHighlightsModel {} }
+    Component { id: voicesComponent; QtObject { function voices() { return [] } } }
+    Component { id: viewComponent; EpubDocView {} }
+    ListModel {
+        id: colors
+        ListElement { color: "#ffd54f"; name: "yellow" }
+    }
+
+    property var view: null
+    property var runsApart: []
+    function cleanupTestCase() {
+        if (testTools.apart() === "" && runsApart.length > 0)
+            console.log("runs apart, in order:\n" + runsApart.join("\n"))
+    }
+    readonly property string boxesText: "Boxes."
+    readonly property string plainText: "The rest of the book."
+
+    // ---- The books -------------------------------------------------------------
+
+    function xhtml(head, body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+               + "<head><title>t</title>" + head + "</head><body>" + body + "</body></html>"
+    }
+    // A book of the chapters given ({file, content, type}) in the spine
+    // order given, with `extra` entries ({file, content, type}) beside them
+    // in the manifest.
+    function writeBook(name, spine, extra) {
+        let manifest = ""
+        let itemrefs = ""
+        const entries = {}
+        for (let i = 0; i < spine.length; ++i) {
+            manifest += "<item id=\"c" + i + "\" href=\"" + spine[i].file + "\" media-type=\""
+                        + (spine[i].type || "application/xhtml+xml") + "\"/>"
+            itemrefs += "<itemref idref=\"c" + i + "\"/>"
+            entries["OEBPS/" + spine[i].file] = spine[i].content
+        }
+        for (let i = 0; i < extra.length; ++i) {
+            manifest += "<item id=\"x" + i + "\" href=\"" + extra[i].file + "\" media-type=\"" + extra[i].type + "\"/>"
+            entries["OEBPS/" + extra[i].file] = extra[i].content
+        }
+        entries["META-INF/container.xml"] =
+            "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+            + "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+            + "</rootfiles></container>"
+        entries["OEBPS/content.opf"] =
+            "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+            + "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Styles</dc:title>"
+            + "<dc:language>en</dc:language></metadata><manifest>" + manifest + "</manifest><spine>" + itemrefs
+            + "</spine></package>"
+        return testTools.writeLargeBook(name, entries)
+    }
+    readonly property var plainChapter: ({ file: "plain.xhtml", content: xhtml("", "<p id=\"text\">" + plainText + "</p>") })
+
+    readonly property string box: "position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; "
+    readonly property string filter: "backdrop-filter: brightness(0.99)"
+    function repeated(unit, count) {
+        let text = ""
+        for (let i = 0; i < count; ++i)
+            text += unit.replace(/\{i\}/g, String(i))
+        return text
+    }
+    // A rule of page-sized ::before boxes over a filter, with `before`
+    // written ahead of the filter's declaration.
+    function beforeRule(before) {
+        return ".b::before { content: ''; " + box + before + filter + " }\n"
+    }
+    readonly property string motion: "@keyframes fade { from { opacity: 1 } to { opacity: 0.9 } }\n"
+                                     + "@keyframes move { from { transform: translateX(0) } to { transform: translateX(10px) } }\n"
+    readonly property string childBox: "position: absolute; top: 10px; left: 10px; width: 40vw; height: 40vh; background: #eee; "
+    // The chapter of `form` with `count` boxes (and what it pulls in).
+    function formBook(form, count) {
+        const paragraphs = repeated("<p class=\"b\"></p>", count)
+        const sheetLink = function (href) { return "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + href + "\"/>" }
+        const chapter = function (head, body) {
+            return { file: "boxes.xhtml", content: xhtml(head, "<p>" + boxesText + "</p>" + body) }
+        }
+        // Quirks mode: no doctype, served as HTML.
+        const quirks = function (href) {
+            return { file: "boxes.html", type: "text/html",
+                     content: "<html><head><title>t</title><link rel=\"stylesheet\" href=\"" + href + "\">"
+                              + "</head><body><p>" + boxesText + "</p>" + paragraphs + "</body></html>" }
+        }
+        const sheet = function (file, content, type) { return { file: file, content: content, type: type || "text/css" } }
+        switch (form) {
+        case "utf-16le":
+        case "utf-16be":
+            return { chapter: chapter(sheetLink("s.css"), paragraphs),
+                     extra: [sheet("s.css", testTools.encodedText(beforeRule(""), form.toUpperCase(), true))] }
+        case "gbk":
+        case "shift_jis":
+            return { chapter: chapter(sheetLink("s.css"), paragraphs),
+                     extra: [sheet("s.css", testTools.bytesOf("@charset \"" + form + "\";\n" + beforeRule("x\x81\\; ")))] }
+        case "iso-2022-jp":
+            return { chapter: chapter(sheetLink("s.css"), paragraphs),
+                     extra: [sheet("s.css", testTools.bytesOf("@charset \"iso-2022-jp\";\n.b::before { content: ''; " + box
+                                                              + "\x1b$B/*\x1b(B; " + filter + "; \x1b$B*/\x1b(B }\n"))] }
+        case "frame-utf-16":
+            return { chapter: chapter("", "<iframe src=\"frame.xhtml\" style=\"border: 0; width: 95vw; height: 95vh\"></iframe>"),
+                     extra: [sheet("frame.xhtml", testTools.encodedText(
+                                       xhtml("<style>" + beforeRule("") + "</style>", "<p>Framed.</p>" + paragraphs),
+                                       "UTF-16LE", true), "application/xhtml+xml")] }
+        case "png":
+            return { chapter: quirks("s.png"), extra: [sheet("s.png", beforeRule(""), "image/png")] }
+        case "woff":
+            return { chapter: quirks("s.woff"), extra: [sheet("s.woff", beforeRule(""), "font/woff")] }
+        case "xhtml-as-sheet":
+            return { chapter: quirks("other.xhtml"),
+                     extra: [sheet("other.xhtml", xhtml("", "<p>{} " + beforeRule("") + "</p>"), "application/xhtml+xml")] }
+        case "svg-as-sheet":
+            return { chapter: quirks("other.svg"),
+                     extra: [sheet("other.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>{} " + beforeRule("")
+                                                + "</text></svg>", "image/svg+xml")] }
+        case "opacity":
+            return { chapter: chapter("<style>" + motion + ".b { " + box + "animation: fade 1s infinite alternate }\n"
+                                      + ".c { " + childBox + "animation: move 1s infinite alternate }</style>",
+                                      repeated("<div class=\"b\"><div class=\"c\"></div><div class=\"c\"></div></div>", count)),
+                     extra: [] }
+        case "opacity-important-layer":
+            return { chapter: chapter("<style>" + motion + "@layer book { .b { " + box
+                                      + "animation: fade 1s infinite alternate !important }\n"
+                                      + ".c { " + childBox + "animation: move 1s infinite alternate !important } }</style>",
+                                      repeated("<div class=\"b\"><div class=\"c\"></div><div class=\"c\"></div></div>", count)),
+                     extra: [] }
+        case "opacity-attribute":
+            return { chapter: chapter("<style>" + motion + "</style>",
+                                      repeated("<div style=\"" + box + "animation: fade 1s infinite alternate !important\">"
+                                               + "<div style=\"" + childBox + "animation: move 1s infinite alternate !important\"></div>"
+                                               + "<div style=\"" + childBox + "animation: move 1s infinite alternate !important\"></div>"
+                                               + "</div>", count)),
+                     extra: [] }
+        case "rotate":
+            return { chapter: chapter("<style>" + motion + ".b { " + box + "transform: rotate(1deg); overflow: hidden }\n"
+                                      + ".c { " + childBox + "animation: move 1s infinite alternate }</style>",
+                                      repeated("<div class=\"b\"><div class=\"c\"></div><div class=\"c\"></div></div>", count)),
+                     extra: [] }
+        case "svg-filter":
+            return { chapter: chapter("<style>" + motion + "svg.b { " + box + "}\n"
+                                      + ".c { animation: move 1s infinite alternate }</style>",
+                                      repeated("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"b\"><defs><filter id=\"f{i}\">"
+                                               + "<feGaussianBlur stdDeviation=\"1\"/></filter></defs><g filter=\"url(#f{i})\">"
+                                               + "<rect class=\"c\" width=\"300\" height=\"200\" fill=\"#eee\"/>"
+                                               + "<rect class=\"c\" y=\"220\" width=\"300\" height=\"200\" fill=\"#ddd\"/></g></svg>",
+                                               count)),
+                     extra: [] }
+        }
+        return null
+    }
+
+    // ---- The view --------------------------------------------------------------
+
+    function cleanup() {
+        view = null
+    }
+    function child(name) {
+        const found = findChild(view, name)
+        verify(found, "no " + name)
+        return found
+    }
+    function controller() { return child("epubController") }
+    function open(book, chapter, width, height) {
+        const props = {
+            source: book, remoteId: -1, localId: 700, title: "styles", languageCode: "en", index: 0,
+            highlightsModel: createTemporaryObject(highlightsComponent, testCase, { lists: {} }),
+            highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
+            filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: width, height: height
+        }
+        view = createTemporaryObject(viewComponent, testCase, props)
+        verify(view)
+        view.forceActiveFocus()
+        view.applyReadingPosition({ "chapter_index": chapter, "page_position_in_book": -1, "percentage": 0,
+                                    "updated_at": new Date().toISOString() })
+        tryVerify(() => view.ready, 20000, "view ready")
+    }
+    function settled() {
+        return view.ready && child("pageHolder").readyForDisplay && !view.navigationInProgress
+               && !controller().scrollingInProgress && !controller().hasNotReadyChapters()
+    }
+    function runInPage(js) {
+        let done = false
+        let answer
+        child("webView").runJavaScript(js, ReaderScripts.world, function (result) { answer = result; done = true })
+        for (let waited = 0; !done && waited < 10000; waited += 50)
+            wait(50)
+        return answer
+    }
+    function chapterText(index) {
+        if (!settled() || !controller().loadedChaptersMetaInfo.some(e => e.index === index && e.ready))
+            return ""
+        const text = runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
+                               + "try{return f&&f.contentDocument&&f.contentDocument.body"
+                               + "?f.contentDocument.body.innerText.trim():''}catch(e){return ''}})()")
+        return text === undefined ? "" : String(text)
+    }
+    function waitForText(index, accept, timeout, message) {
+        let text = ""
+        tryVerify(() => accept(text) || accept(text = chapterText(index)), timeout, message)
+        return text
+    }
+    // What the engine computed for every element and pseudo-element of the
+    // chapter's frame and of the frames in it, that the compositor would
+    // draw apart: running animations and transitions, will-change, filters
+    // behind boxes (and on boxes outside drawings), blending, 3D.
+    function computedSurfaces(index) {
+        return runInPage("(function(){"
+            + "function bad(s, svg){return (s.animationName&&s.animationName!=='none')"
+            + "||/[1-9]/.test(s.transitionDuration||'')||(s.willChange&&s.willChange!=='auto')"
+            + "||(s.backdropFilter&&s.backdropFilter!=='none')||(s.mixBlendMode&&s.mixBlendMode!=='normal')"
+            + "||(!svg&&s.filter&&s.filter!=='none')||(s.transform||'').indexOf('matrix3d')===0}"
+            + "function count(doc){var n=0,all=doc.getElementsByTagName('*'),w=doc.defaultView;"
+            + "for(var i=0;i<all.length;++i){var e=all[i],svg=e.namespaceURI==='http://www.w3.org/2000/svg';"
+            + "if(e.classList&&(e.classList.contains('plm-highlights-layer')||e.classList.contains('plm-highlight-rect')))continue;"
+            + "if(bad(w.getComputedStyle(e),svg))++n;"
+            + "['::before','::after'].forEach(function(p){var s=w.getComputedStyle(e,p);"
+            + "if(s.content!=='none'&&s.content!=='normal'&&bad(s,false))++n});"
+            + "if(e.tagName.toLowerCase()==='iframe'){try{n+=count(e.contentDocument)}catch(x){}}}"
+            + "return n}"
+            + "var f=document.getElementById('chapter-frame-" + index + "');"
+            + "try{return count(f.contentDocument)+' of '+f.contentDocument.getElementsByTagName('*').length}catch(e){return 'none: '+e}})()")
+    }
+
+    // ---- The rows --------------------------------------------------------------
+
+    function test_style_forms_data() {
+        const forms = [
+            { tag: "a sheet in UTF-16 LE behind its mark", form: "utf-16le" },
+            { tag: "a sheet in UTF-16 BE behind its mark", form: "utf-16be" },
+            { tag: "@charset gbk with a backslash in a character", form: "gbk" },
+            { tag: "@charset shift_jis with a backslash in a character", form: "shift_jis" },
+            { tag: "@charset iso-2022-jp with comment markers in escape runs", form: "iso-2022-jp" },
+            { tag: "a framed XHTML document in UTF-16", form: "frame-utf-16" },
+            { tag: "a sheet the manifest calls image/png", form: "png" },
+            { tag: "a sheet the manifest calls font/woff", form: "woff" },
+            { tag: "an XHTML document linked as a sheet", form: "xhtml-as-sheet" },
+            { tag: "an SVG document linked as a sheet", form: "svg-as-sheet" },
+            { tag: "opacity animated over children moved by a 2D transform", form: "opacity" },
+            { tag: "the same, important in a layer of the book's", form: "opacity-important-layer" },
+            { tag: "the same, important in style attributes", form: "opacity-attribute" },
+            { tag: "2D rotation with hidden overflow over animated children", form: "rotate" },
+            { tag: "SVG filters over animated shapes", form: "svg-filter" },
+        ]
+        const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
+        const sizes = which === "large" ? [[1920, 1200]] : which === "thousand" ? [[1000, 700], [1920, 1200]]
+                                                                                 : [[1000, 700]]
+        const count = which === "thousand" ? 1000 : 300
+        const rows = []
+        for (const size of sizes) {
+            for (const form of forms) {
+                rows.push({ tag: form.tag + ", " + count + " boxes at " + size[0] + "x" + size[1], form: form.form,
+                            count: count, width: size[0], height: size[1] })
+            }
+        }
+        return rows
+    }
+    function test_style_forms(data) {
+        const made = formBook(data.form, data.count)
+        verify(made, "a book of " + data.form)
+        const book = writeBook(data.form + "-" + data.count + "-" + data.width + ".epub", [plainChapter, made.chapter],
+                               made.extra)
+        verify(book !== "", "book written")
+        // Past 2.5 GB the run is ended: these books took it to 4 GB.
+        const run = testTools.runApartWatched("BookStyles::test_z_form_apart",
+                                              JSON.stringify({ book: book, width: data.width, height: data.height }),
+                                              180000, 2560)
+        const lines = run.output.split("\n").filter(line => /styles book|computed|renderwatch|FAIL!|Loc:/.test(line))
+        const said = "peak of the program and its web processes " + Math.round(run.peakMb) + " MB, of the program alone "
+                     + Math.round(run.ownPeakMb) + " MB, in " + run.ms + " ms\n" + lines.join("\n")
+        console.log(data.tag + ": " + said)
+        runsApart.push(data.tag + ": own peak " + Math.round(run.ownPeakMb) + " MB, peak " + Math.round(run.peakMb)
+                       + " MB; " + lines.filter(line => /styles book/.test(line)).join(" "))
+        verify(run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
+               + run.output.substring(run.output.length - 3000))
+        // Within the book's bound (448 MiB, the renderer and what this
+        // program takes on together), the program's own process included.
+        verify(run.ownPeakMb < 512, "the program's own peak: " + said)
+        verify(run.peakMb < 1024, "the peak: " + said)
+        const closed = /styles book: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
+        verify(closed, "the program's memory around the book")
+        verify(Number(closed[3]) - Number(closed[1]) < 128, closed[0])
+        // The watch never had to end the page for its memory. (Three hundred
+        // page-sized drawings under a blur keep a processor busy painting them
+        // once, compositor or not: the watch may end that page for its time.)
+        verify(!/past its bound for memory/.test(run.output), "the watch had to end the page for its memory")
+        if (data.form !== "svg-filter")
+            verify(!/past its bound/.test(run.output), "the watch had to end the page")
+    }
+    // A book that uses none of what the guard holds back (static opacity, a
+    // 2D rotation with hidden overflow, an SVG filter, shadows, rounded
+    // corners) is drawn as it would be without the reader's guard: the
+    // guard is there, the reader's check added nothing to the book's
+    // elements, and the chapter's pixels are the same with the guard's
+    // sheet turned off.
+    function test_plain_book_drawn_as_before() {
+        const content = xhtml("<style>.o { opacity: 0.6; background: #c33; width: 200px; height: 80px }\n"
+                              + ".r { transform: rotate(4deg); overflow: hidden; width: 220px; height: 60px;"
+                              + " border-radius: 12px; box-shadow: 4px 4px 6px #555; background: linear-gradient(#36c, #fff) }"
+                              + "</style>",
+                              "<p id=\"text\">" + plainText + "</p><div class=\"o\"><p>Dim.</p></div>"
+                              + "<div class=\"r\"><p>Turned, and a long line cut off by the hidden overflow of its box.</p></div>"
+                              + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"120\"><defs>"
+                              + "<filter id=\"f\"><feGaussianBlur stdDeviation=\"3\"/></filter></defs>"
+                              + "<g filter=\"url(#f)\"><rect width=\"150\" height=\"90\" fill=\"#393\"/></g></svg>")
+        const book = writeBook("plain-drawn.epub", [{ file: "plain.xhtml", content: content }], [])
+        verify(book !== "", "book written")
+        open(book, 0, testCase.width, testCase.height)
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain chapter shown")
+        const inChapter = function (script) {
+            return runInPage("(function(){var f=document.getElementById('chapter-frame-0');"
+                             + "try{return f.contentWindow.eval(" + JSON.stringify(script) + ")}catch(e){return 'error: '+e}})()")
+        }
+        const guard = "(function(){var found=null;for(var i=0;i<document.styleSheets.length;++i){"
+                      + "var rules=document.styleSheets[i].cssRules;for(var k=0;k<rules.length;++k){var r=rules[k];"
+                      + "if(r.styleSheet&&/Paperloom-guard\\.css$/.test(r.href))found=r.styleSheet}}return found})()"
+        compare(inChapter("(function(){var g=" + guard + ";return g?g.cssRules.length:0})()") > 0, true,
+                "the reader's guard is in the chapter's cascade")
+        compare(inChapter("document.querySelectorAll('.o[style], .r[style], svg[style], g[style], rect[style], p[style]').length"),
+                0, "the reader's check left the book's elements as they were")
+        wait(500)
+        const guarded = grabImage(child("webView"))
+        compare(inChapter("(function(){" + guard + ".disabled=true;return true})()"), true, "guard turned off")
+        wait(500)
+        const unguarded = grabImage(child("webView"))
+        inChapter("(function(){" + guard + ".disabled=false;return true})()")
+        verify(guarded.equals(unguarded), "the chapter is drawn as it is without the guard")
+    }
+
+    // Run apart by the test above; skipped in the run of every test.
+    function test_z_form_apart() {
+        if (testTools.apart() !== "BookStyles::test_z_form_apart")
+            skip("runs in a process of its own")
+        const made = JSON.parse(testTools.apartRow())
+        const window = testCase.Window.window
+        window.width = made.width
+        window.height = made.height
+        testCase.width = made.width
+        testCase.height = made.height
+        // The program with a book open and closed, as before this one.
+        open(made.book, 0, made.width, made.height)
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain chapter shown")
+        view.destroy()
+        view = null
+        wait(2000)
+        const before = testTools.ownResidentMb()
+        open(made.book, 1, made.width, made.height)
+        const text = waitForText(1, text => text !== "", 60000, "the chapter of boxes shown")
+        verify(text.indexOf(boxesText) !== -1, "the chapter of boxes reads: " + text)
+        // The animations have run, and the boxes been drawn.
+        wait(3000)
+        verify(waitForText(1, text => text !== "", 60000, "still shown").indexOf(boxesText) !== -1,
+               "the chapter of boxes still reads")
+        const computed = computedSurfaces(1)
+        console.log("computed surfaces: " + computed)
+        verify(/^0 of \d+$/.test(String(computed)), "what the engine computes draws nothing apart: " + computed)
+        const shown = testTools.ownResidentMb()
+        view.destroy()
+        view = null
+        wait(5000)
+        console.log("styles book: before " + Math.round(before) + " MB, shown " + Math.round(shown) + " MB, closed "
+                    + Math.round(testTools.ownResidentMb()) + " MB")
+    }
+}
