@@ -52,7 +52,15 @@ T.ToolTip {
         // comes, whatever it was given: a notice's alert is an item of its
         // own, which holds its role, and the label is not read beside it.
         Accessible.ignored: control.notice
+    }
 
+    background: Rectangle {
+        radius: Theme.radius.popover
+        color: control.ThemeScope.color.surface
+
+        // Not inside the label: an ignored item is hidden from a screen
+        // reader with all it holds. Coming into view with the tip, it is
+        // told as an alert that shows.
         Item {
             objectName: "noticeAlert"
             anchors.fill: parent
@@ -60,11 +68,6 @@ T.ToolTip {
             Accessible.role: Accessible.AlertMessage
             Accessible.name: control.text
         }
-    }
-
-    background: Rectangle {
-        radius: Theme.radius.popover
-        color: control.ThemeScope.color.surface
 
         RectangularShadow {
             anchors.fill: parent

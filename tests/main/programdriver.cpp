@@ -664,11 +664,13 @@ public:
                 Questions &answers = asked[i];
                 answers.state.waitForFinished();
                 // What is not on screen is not read, nor anything inside it.
-                const uint state = firstWord(answers.state.reply());
+                const quint64 words = stateWords(answers.state.reply());
+                const uint state = uint(words);
                 item.shown = (state & stateShowing) && (state & stateVisible);
                 if (!item.shown)
                     continue;
                 item.focused = state & stateFocused;
+                item.states = words;
                 answers.name.waitForFinished();
                 item.name = propertyText(answers.name.reply());
                 answers.role.waitForFinished();
@@ -703,7 +705,7 @@ public:
             const Item &item = items[index];
             if (!item.shown)
                 return;
-            shown.push_back({item.name, item.text, item.field, item.focused, item.role});
+            shown.push_back({item.name, item.text, item.field, item.focused, item.role, item.states});
             if (objects)
                 objects->push_back(item.object);
             for (int child : item.children)
@@ -790,6 +792,7 @@ private:
         bool shown = false;
         bool field = false;
         bool focused = false;
+        quint64 states = 0;
     };
 
     QDBusPendingCall ask(const Accessible &item, const QString &interface, const QString &method,
@@ -829,14 +832,15 @@ private:
         return found;
     }
 
-    static uint firstWord(const QDBusMessage &reply)
+    // Both words of GetState's answer, the first the low one.
+    static quint64 stateWords(const QDBusMessage &reply)
     {
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return 0;
         const QVariant states = reply.arguments().constFirst();
+        QList<uint> all;
         if (states.canConvert<QDBusArgument>()) {
             const QDBusArgument words = states.value<QDBusArgument>();
-            QList<uint> all;
             words.beginArray();
             while (!words.atEnd()) {
                 uint word = 0;
@@ -844,9 +848,10 @@ private:
                 all << word;
             }
             words.endArray();
-            return all.value(0);
+        } else {
+            all = states.value<QList<uint>>();
         }
-        return states.value<QList<uint>>().value(0);
+        return quint64(all.value(0)) | (quint64(all.value(1)) << 32);
     }
 
     AccessibilityBus m_connection;
@@ -864,25 +869,92 @@ public:
     int heard = 0;
     QDBusConnection *bus = nullptr;
     QList<ShownItem> focuses;
+    bool everything = false;
+    QList<HeardEvent> events;
+
+    // The name and role of an object named by an event, read at once.
+    void read(const QString &service, const QString &path, QString &name, QString &role)
+    {
+        const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
+        QDBusMessage nameCall = QDBusMessage::createMethodCall(service, path,
+                                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                               QStringLiteral("Get"));
+        nameCall.setArguments({accessible, QStringLiteral("Name")});
+        const QDBusMessage roleCall = QDBusMessage::createMethodCall(service, path, accessible,
+                                                                     QStringLiteral("GetRoleName"));
+        name = propertyText(bus->call(nameCall, QDBus::Block, AccessibilityBus::callTimeoutMs));
+        role = bus->call(roleCall, QDBus::Block, AccessibilityBus::callTimeoutMs).arguments().value(0).toString();
+    }
+
+    // The names of the nearest dialog and the nearest list the object is in
+    // (itself not counted), as a screen reader tells the box a control is
+    // in and the list an entry is of; empty when none.
+    void holdersOf(const QString &service, QString path, QString &dialog, QString &list)
+    {
+        for (int up = 0; up < 24 && !path.isEmpty() && path != QLatin1String("/org/a11y/atspi/null"); ++up) {
+            if (up > 0) {
+                QString name, role;
+                read(service, path, name, role);
+                if (role == QLatin1String("dialog") && dialog.isEmpty()) {
+                    dialog = name;
+                    return;
+                }
+                if (role == QLatin1String("list") && list.isEmpty())
+                    list = name;
+            }
+            QDBusMessage parent = QDBusMessage::createMethodCall(service, path,
+                                                                 QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                                 QStringLiteral("Get"));
+            parent.setArguments({QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Parent")});
+            const QDBusMessage reply = bus->call(parent, QDBus::Block, AccessibilityBus::callTimeoutMs);
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                return;
+            const QDBusArgument reference = reply.arguments().constFirst().value<QDBusVariant>().variant()
+                                                .value<QDBusArgument>();
+            QString owner;
+            QDBusObjectPath next;
+            reference.beginStructure();
+            reference >> owner >> next;
+            reference.endStructure();
+            if (owner != service)
+                return;
+            path = next.path();
+        }
+    }
 
 public slots:
     void hear(const QDBusMessage &message)
     {
         ++heard;
-        if (!bus || message.interface() != QLatin1String("org.a11y.atspi.Event.Focus"))
+        if (!bus)
             return;
-        const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
-        QDBusMessage name = QDBusMessage::createMethodCall(message.service(), message.path(),
-                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("Get"));
-        name.setArguments({accessible, QStringLiteral("Name")});
-        const QDBusMessage role = QDBusMessage::createMethodCall(message.service(), message.path(), accessible,
-                                                                 QStringLiteral("GetRoleName"));
-        ShownItem item;
-        item.focused = true;
-        item.name = propertyText(bus->call(name, QDBus::Block, AccessibilityBus::callTimeoutMs));
-        item.role = bus->call(role, QDBus::Block, AccessibilityBus::callTimeoutMs).arguments().value(0).toString();
-        focuses.append(item);
+        const bool focus = message.interface() == QLatin1String("org.a11y.atspi.Event.Focus");
+        if (focus) {
+            ShownItem item;
+            item.focused = true;
+            read(message.service(), message.path(), item.name, item.role);
+            focuses.append(item);
+        }
+        if (!everything)
+            return;
+        HeardEvent event;
+        event.kind = message.interface().section(QLatin1Char('.'), -1) + QLatin1Char(':') + message.member();
+        event.detail = message.arguments().value(0).toString();
+        event.value = message.arguments().value(1).toInt();
+        // What a screen reader says: where the keys went, a window, a state
+        // of a thing, a name that changed; not every item that comes and
+        // goes as a page is drawn.
+        const bool told = focus || message.interface() == QLatin1String("org.a11y.atspi.Event.Window")
+            || (message.member() == QLatin1String("StateChanged")
+                && (event.detail != QLatin1String("showing") || event.value == 1))
+            || (message.member() == QLatin1String("PropertyChange")
+                && event.detail == QLatin1String("accessible-name"));
+        if (!told)
+            return;
+        read(message.service(), message.path(), event.name, event.role);
+        if (focus)
+            holdersOf(message.service(), message.path(), event.dialog, event.list);
+        events.append(event);
     }
 };
 
@@ -965,6 +1037,30 @@ int ScreenReaderListener::eventsHeard() const
 QList<ShownItem> ScreenReaderListener::focusesHeard() const
 {
     return m_ears->ears.focuses;
+}
+
+void ScreenReaderListener::hearEverything()
+{
+    m_ears->ears.everything = true;
+}
+
+QList<HeardEvent> ScreenReaderListener::eventsTold() const
+{
+    return m_ears->ears.events;
+}
+
+QString describeEvents(const QList<HeardEvent> &events, qsizetype from)
+{
+    QStringList said;
+    for (qsizetype i = from; i < events.size(); ++i) {
+        const HeardEvent &event = events[i];
+        said << QStringLiteral("%1 %2=%3 on %4 \"%5\"%6")
+                    .arg(event.kind, event.detail)
+                    .arg(event.value)
+                    .arg(event.role, event.name,
+                         event.dialog.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(event.dialog));
+    }
+    return said.isEmpty() ? QStringLiteral("nothing") : said.join(QStringLiteral("; "));
 }
 
 QList<ShownItem> shownItems(const Session &session)

@@ -112,6 +112,30 @@ struct ShownItem
     bool focused = false;
     // The role as the accessibility bus names it ("dialog", "alert message").
     QString role;
+    // The AT-SPI states it reports, a bit each (both words of GetState):
+    // ShownItem::checked and the others below name the ones tests ask of.
+    quint64 states = 0;
+    static constexpr quint64 checked = 1ull << 4;
+    static constexpr quint64 expandable = 1ull << 9;
+    static constexpr quint64 expanded = 1ull << 10;
+    static constexpr quint64 pressed = 1ull << 20;
+    bool has(quint64 state) const { return states & state; }
+};
+
+// An event a screen reader's listener heard, with what it told of read as
+// it came: its interface and member ("Focus:Focus", "Object:StateChanged",
+// "Object:PropertyChange", "Window:Activate"), its detail ("expanded",
+// "accessible-name") and first value, the object's name and role and, for
+// a focus event, the names of the dialog and of the list the object is in.
+struct HeardEvent
+{
+    QString kind;
+    QString detail;
+    int value = 0;
+    QString name;
+    QString role;
+    QString dialog;
+    QString list;
 };
 
 // A screen reader's listener on the profile's accessibility bus, as every
@@ -136,11 +160,20 @@ public:
     // program said has the keyboard, its name and role read as the event
     // came, as a screen reader reads them to say where the keyboard went.
     QList<ShownItem> focusesHeard() const;
+    // From now on keeps what every event a screen reader speaks of told:
+    // focus and window events, states changed (an item coming into view,
+    // not one going) and names changed. Off by default: reading each
+    // object as its event comes slows a journey that draws many.
+    void hearEverything();
+    QList<HeardEvent> eventsTold() const;
 
 private:
     struct Ears;
     std::unique_ptr<Ears> m_ears;
 };
+
+// The events from `from` on, for a failure's message.
+QString describeEvents(const QList<HeardEvent> &events, qsizetype from = 0);
 
 // Every shown item of the program, read as shownTexts reads them.
 QList<ShownItem> shownItems(const Session &session);

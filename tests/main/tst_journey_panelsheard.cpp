@@ -233,9 +233,13 @@ private slots:
     // Down is heard by the next result's chapter and words.
     void searchResultsHeardOneByOne()
     {
+        // Ctrl+F opens the search with the keyboard in its field, named.
         const QImage before = grab(window);
-        click(window, Points::readerSearch());
+        focusWindow(window);
+        pressKeys({QStringLiteral("ctrl+f")});
         QVERIFY(waitForChange(window, before, 0.01, 30000));
+        QVERIFY2(waitForFieldFocus(session, QStringLiteral("Search the book"), 10000),
+                 "after Ctrl+F the keyboard is in the search field");
         typeIntoField(session, QStringLiteral("Search the book"), QStringLiteral("whale"));
         pressKeys({QStringLiteral("Return")});
         QVERIFY(showsItem(session, QStringLiteral("list"), QStringLiteral("Search results"), 30000));
@@ -250,6 +254,32 @@ private slots:
             QVERIFY2(results.last().contains(QLatin1String("whale"), Qt::CaseInsensitive), qPrintable(results.last()));
         }
         QCOMPARE(QSet<QString>(results.cbegin(), results.cend()).size(), 3);
+    }
+
+    // What a screen reader reads of the reader's states: Play says what a
+    // press does and that it is off; the settings sheet is a dialog named
+    // as such.
+    void statesSaid()
+    {
+        pressKeys({QStringLiteral("Escape")});
+        settle(window, 1000);
+        const auto item = [this](const QString &name) -> std::optional<ShownItem> {
+            for (const ShownItem &shown : shownItems(session)) {
+                if (shown.name == name && shown.role != QLatin1String("label"))
+                    return shown;
+            }
+            return std::nullopt;
+        };
+        const auto play = item(QStringLiteral("Play"));
+        QVERIFY2(play && !play->has(ShownItem::checked),
+                 play ? qPrintable(QString::number(play->states, 16)) : "no Play");
+
+        click(window, Points::readerSettings(size));
+        QVERIFY2(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Reading settings"), 30000),
+                 "the settings sheet is a named dialog");
+        settle(window, 800);
+        pressKeys({QStringLiteral("Escape")});
+        settle(window, 1000);
     }
 
     void cleanupTestCase()

@@ -176,6 +176,38 @@ bool keysToCard(Session &session, const QStringList &cards, const QString &name)
     return item && item->name == name;
 }
 
+// The book of the card with the keyboard opened by Return and "Read" and
+// left by Alt+Left, the shelf shown again within `ms`.
+void readAndLeave(Session &session, WId window, int ms)
+{
+    auto &[fake, profile, app, seen] = session;
+    const QImage shelfShown = grab(window);
+    pressKeys({QStringLiteral("Return")}, 300);
+    QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), "the details' \"Read\" has the keyboard");
+    pressKeys({QStringLiteral("space")});
+    readerComes(app, seen, window);
+    QVERIFY(settle(window, 1500));
+    focusWindow(window);
+    pressKeys({QStringLiteral("alt+Left")}, 0);
+    const Seen left = watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelfShown); }, ms);
+    QVERIFY2(left.ms >= 0, "Alt+Left from the book shows the shelf");
+}
+
+// Whether, from the `from`th event the listener kept, a focus event told
+// of a named control inside the dialog named `dialog`: how a screen reader
+// says a box and its first control as it opens.
+bool focusHeardIn(const ScreenReaderListener &listener, qsizetype from, const QString &dialog)
+{
+    const QList<HeardEvent> told = listener.eventsTold();
+    for (qsizetype i = from; i < told.size(); ++i) {
+        const HeardEvent &event = told[i];
+        if (event.kind == QLatin1String("Focus:Focus") && event.dialog == dialog && !event.name.isEmpty()
+            && event.role != QLatin1String("dialog"))
+            return true;
+    }
+    return false;
+}
+
 // A guest's shelf of the books at `paths` (written first, none missing),
 // its newest book, of that accessible name, shown and the pointer at rest.
 void shelfOfBooks(Session &session, WId &window, QSize &size, const QStringList &paths, const QString &newest)
@@ -294,17 +326,9 @@ private slots:
         pressKeys({QStringLiteral("Right")}, 400);
         const auto card = focusedItem(session);
         QVERIFY2(card && card->name.startsWith(QLatin1String("Shelf Book ")), qPrintable(describe(card)));
-        const QImage shelfShown = grab(window);
-        pressKeys({QStringLiteral("Return")}, 300);
-        QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), "the details' \"Read\" has the keyboard");
-        pressKeys({QStringLiteral("space")});
-        readerComes(app, seen, window);
-        QVERIFY(settle(window, 1500));
-        focusWindow(window);
-        pressKeys({QStringLiteral("alt+Left")}, 0);
-        const Seen left =
-            watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelfShown); }, 20000);
-        QVERIFY2(left.ms >= 0, "Alt+Left from the book shows the shelf");
+        readAndLeave(session, window, 20000);
+        if (QTest::currentTestFailed())
+            return;
         settle(window, 1000);
         QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == card->name,
                                   qPrintable(QStringLiteral("back from the book the keyboard is on %1, not %2")
@@ -569,6 +593,8 @@ private slots:
         auto &[fake, profile, app, seen] = session;
         ScreenReaderListener listener(session);
         QVERIFY(listener.isListening());
+        listener.hearEverything();
+
 
         const QString addBooks = QStringLiteral("Add Books");
         // The accent in the header before the keyboard is on anything.
@@ -582,8 +608,12 @@ private slots:
         QVERIFY2(ringed > headerAccent + 300,
                  qPrintable(QStringLiteral("Add Books wears its ring: %1 accent pixels, %2 before")
                                 .arg(ringed).arg(headerAccent)));
-        pressKeys({QStringLiteral("space")}, 300);
-        QVERIFY2(showsItem(session, QStringLiteral("dialog"), addBooks), "space opens Add Books");
+        qsizetype from = listener.eventsTold().size();
+        pressKeys({QStringLiteral("Return")}, 300);
+        QVERIFY2(showsItem(session, QStringLiteral("dialog"), addBooks), "Return opens Add Books");
+        // Said as it opens: the keyboard told of on a control inside it.
+        QTRY_VERIFY2_WITH_TIMEOUT(focusHeardIn(listener, from, addBooks),
+                                  qPrintable(describeEvents(listener.eventsTold(), from)), 5000);
         settle(window, 300);
         QVERIFY2(tabTo(session, QStringLiteral("Select Files"), 10) > 0, "Tab reaches Select Files");
         const QImage box = grab(window);
@@ -593,6 +623,17 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(showsTexts(session, {QStringLiteral("Shelf Book 51 by Ann Keys")}, 30000));
+        // The book is said as it comes, once.
+        const QString added = QStringLiteral("“Shelf Book 51” was added.");
+        const auto addedSaid = [&listener, &added] {
+            const QList<HeardEvent> told = listener.eventsTold();
+            return std::count_if(told.cbegin(), told.cend(), [&added](const HeardEvent &event) {
+                return event.role == QLatin1String("alert message") && event.name == added
+                    && event.kind == QLatin1String("Object:StateChanged") && event.detail == QLatin1String("showing");
+            });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(addedSaid() == 1, qPrintable(describeEvents(listener.eventsTold())), 5000);
+        QVERIFY(showsItem(session, QStringLiteral("alert message"), added, 1000));
         QTRY_VERIFY2_WITH_TIMEOUT(!dialogShown(session, addBooks), "the Add Books box goes once the book is added", 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == addBooks,
                                   qPrintable(QStringLiteral("after the book came the keyboard is on %1")
@@ -611,8 +652,11 @@ private slots:
         // its dialog (named as the button is), a name and Return.
         const QString create = QStringLiteral("Create Shelf");
         QVERIFY2(tabTo(session, create, 40) > 0, "Tab reaches Create Shelf");
-        pressKeys({QStringLiteral("space")}, 300);
-        QVERIFY2(showsItem(session, QStringLiteral("dialog"), create), "space opens Create Shelf");
+        from = listener.eventsTold().size();
+        pressKeys({QStringLiteral("Return")}, 300);
+        QVERIFY2(showsItem(session, QStringLiteral("dialog"), create), "Return opens Create Shelf");
+        QTRY_VERIFY2_WITH_TIMEOUT(focusHeardIn(listener, from, create),
+                                  qPrintable(describeEvents(listener.eventsTold(), from)), 5000);
         settle(window, 300);
         // The dialog itself has the keyboard as it opens; its tile is a
         // button of the same name.

@@ -317,6 +317,10 @@ private slots:
         QVERIFY2(showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000), "the account's shelf shows");
         settle(window, 2000);
         QVERIFY(!shownTexts(session).contains(QStringLiteral("Offline")));
+        // A screen reader listens: the mark is said as it comes.
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+        listener.hearEverything();
 
         fake.hold(QByteArray(), QStringLiteral("**"));
         QElapsedTimer refreshed;
@@ -336,6 +340,17 @@ private slots:
         keepOutput(app, seen, QStringLiteral("uploads-hanging-offline"));
         QVERIFY2(marked, "the header says Offline once the requests time out");
         QVERIFY(fake.heldCount() > 0);
+        const auto offlineSaid = [&listener] {
+            const QList<HeardEvent> told = listener.eventsTold();
+            return std::count_if(told.cbegin(), told.cend(), [](const HeardEvent &event) {
+                return event.kind == QLatin1String("Object:StateChanged") && event.detail == QLatin1String("showing")
+                    && event.value == 1 && event.name == QLatin1String("Offline")
+                    && event.role == QLatin1String("alert message");
+            });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(offlineSaid() > 0, qPrintable(describeEvents(listener.eventsTold())), 5000);
+        QTest::qWait(1000);
+        QCOMPARE(offlineSaid(), 1);
 
         // It answers again: the next refresh is answered, and the mark
         // goes. (Out of reach, the shelf waits only a moment for the

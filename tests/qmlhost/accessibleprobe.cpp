@@ -28,6 +28,11 @@ QVariantMap AccessibleProbe::of(QObject *target) const
         {QStringLiteral("selected"), bool(state.selected)},
         {QStringLiteral("focusable"), bool(state.focusable)},
         {QStringLiteral("invisible"), bool(state.invisible)},
+        {QStringLiteral("checkable"), bool(state.checkable)},
+        {QStringLiteral("checked"), bool(state.checked)},
+        {QStringLiteral("pressed"), bool(state.pressed)},
+        {QStringLiteral("expandable"), bool(state.expandable)},
+        {QStringLiteral("expanded"), bool(state.expanded)},
         {QStringLiteral("rect"), QRectF(iface->rect())},
     };
 }
@@ -89,8 +94,28 @@ QVariantList &recordedFocusEvents()
     return events;
 }
 
+QVariantList &recordedStateChanges()
+{
+    static QVariantList changes;
+    return changes;
+}
+
 void recordFocusEvent(QAccessibleEvent *event)
 {
+    if (event->type() == QAccessible::StateChanged) {
+        QAccessibleInterface *iface = event->accessibleInterface();
+        const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        const QAccessible::State now = iface ? iface->state() : QAccessible::State();
+        recordedStateChanges().append(QVariantMap{
+            {QStringLiteral("name"), iface ? iface->text(QAccessible::Name) : QString()},
+            {QStringLiteral("role"), iface ? int(iface->role()) : -1},
+            {QStringLiteral("expandedChanged"), bool(changed.expanded)},
+            {QStringLiteral("checkedChanged"), bool(changed.checked)},
+            {QStringLiteral("expanded"), bool(now.expanded)},
+            {QStringLiteral("checked"), bool(now.checked)},
+        });
+        return;
+    }
     if (event->type() != QAccessible::Focus)
         return;
     QAccessibleInterface *iface = event->accessibleInterface();
@@ -105,6 +130,7 @@ void recordFocusEvent(QAccessibleEvent *event)
 void AccessibleProbe::recordFocusEvents(bool on) const
 {
     recordedFocusEvents().clear();
+    recordedStateChanges().clear();
     // Qt sends nothing while no assistive technology is there: the
     // platform's accessibility is made active for as long, as a screen
     // reader's coming makes it, and the events kept instead of sent.
@@ -117,6 +143,11 @@ void AccessibleProbe::recordFocusEvents(bool on) const
 QVariantList AccessibleProbe::focusEvents() const
 {
     return recordedFocusEvents();
+}
+
+QVariantList AccessibleProbe::stateChanges() const
+{
+    return recordedStateChanges();
 }
 
 void AccessibleProbe::registerType()

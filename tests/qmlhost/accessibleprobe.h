@@ -19,7 +19,8 @@ public:
     using QObject::QObject;
 
     // { name, description, role (QAccessible::Role), focused, selected,
-    //   focusable, invisible, rect (screen coordinates, as the interface
+    //   focusable, invisible, checkable, checked, pressed, expandable,
+    //   expanded, rect (screen coordinates, as the interface
     //   reports it) }, or an empty map when the item has no accessible
     //   interface. Of a popup, what its own item (the one that stands for
     //   the popup in the tree) reports.
@@ -50,6 +51,10 @@ public:
     // platform.
     Q_INVOKABLE void recordFocusEvents(bool on) const;
     Q_INVOKABLE QVariantList focusEvents() const;
+    // Kept beside them while on: each change of state told, with what the
+    // object then reports: { name, role, expandedChanged, checkedChanged,
+    // expanded, checked }.
+    Q_INVOKABLE QVariantList stateChanges() const;
 
     static void registerType();
 };

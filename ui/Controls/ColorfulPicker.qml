@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs.quickimpl as DialogsImpl
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import SortFilterProxyModel
 import Core
 import Themes
@@ -14,6 +15,14 @@ ColumnLayout {
     property alias color: picker.color
     property var initColor
     property alias prevColors: recentColors.sourceModel
+
+    // Gives the keyboard to the first control: the newest earlier colour,
+    // or the colour square where there are none.
+    function takeKeyboard(reason) {
+        const first = swatches.count > 0 ? swatches.itemAt(0) : picker
+        if (first)
+            first.forceActiveFocus(reason === undefined ? Qt.OtherFocusReason : reason)
+    }
 
     width: Theme.size.colorPicker
     spacing: 0
@@ -54,24 +63,56 @@ ColumnLayout {
             id: swatches
             model: recentColors
 
-            Rectangle {
+            // Named as the highlight menu names its colours, reached by Tab
+            // (and along the grid by the arrows), ringed while it has the
+            // keyboard; Space or Return takes its colour.
+            T.AbstractButton {
                 id: swatch
                 // The row's roles; "color" is the one shown.
                 required property var model
 
+                objectName: "recentColor:" + String(swatch.model.color)
+                readonly property color color: swatch.model.color
                 width: 24
                 height: 24
-                radius: 11
-                color: model.color
-
-                // Named as the highlight menu names its colours.
+                padding: 0
+                focusPolicy: Qt.StrongFocus
+                text: Utils.colorName(swatch.model.color)
                 Accessible.role: Accessible.Button
-                Accessible.name: Utils.colorName(swatch.model.color)
+                Accessible.name: text
 
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: picker.color = swatch.model.color
+                background: Rectangle {
+                    radius: 11
+                    color: swatch.model.color
+
+                    Rectangle {
+                        objectName: "focusRing"
+                        anchors.centerIn: parent
+                        width: parent.width + 2 * Theme.size.focusRing + 2
+                        height: width
+                        radius: width / 2
+                        color: "transparent"
+                        border.width: Theme.size.focusRing
+                        border.color: swatch.ThemeScope.color.focusRing
+                        visible: swatch.visualFocus
+                    }
                 }
+                contentItem: null
+
+                onClicked: picker.color = swatch.model.color
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Keys.onPressed: event => {
+                    const forward = event.key === Qt.Key_Right || event.key === Qt.Key_Down
+                    if (!forward && event.key !== Qt.Key_Left && event.key !== Qt.Key_Up)
+                        return
+                    const next = swatch.nextItemInFocusChain(forward)
+                    if (next && next.parent === swatchGrid)
+                        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                    event.accepted = true
+                }
+
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
             }
         }
     }
@@ -97,6 +138,8 @@ ColumnLayout {
                 anchors.right: parent.right
                 width: 200
                 height: 176
+                Accessible.role: Accessible.Graphic
+                Accessible.name: qsTr("Saturation and brightness")
                 // The initial colour rule; the first assignment to the colour
                 // ends it.
                 color: {

@@ -163,6 +163,23 @@ T.Popup {
                 root._byKeys = true
         }
     }
+    // A screen reader hears a box as it opens by the control that takes the
+    // keyboard in it: the box's first control, told inside the named box,
+    // however it was opened. A box that gives the keyboard to a control of
+    // its own (a field, its main button) keeps that. No ring is drawn for
+    // it until the keys move.
+    onOpened: {
+        const window = root.parent ? root.parent.Window.window : null
+        const frame = root.contentItem ? root.contentItem.parent : null
+        if (!window || !frame)
+            return
+        const item = window.activeFocusItem
+        if (item && item !== frame && _isInside(item))
+            return
+        const first = frame.nextItemInFocusChain(true)
+        if (first && first !== frame && _isInside(first))
+            first.forceActiveFocus(Qt.PopupFocusReason)
+    }
     onClosed: {
         const item = _focusBefore
         _focusBefore = null

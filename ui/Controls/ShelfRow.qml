@@ -49,6 +49,33 @@ Item {
         return true
     }
 
+    // The keyboard into the open row's books, at the one it was on.
+    function _keysToBooks() {
+        if (!expanded || books.count <= 0)
+            return false
+        if (books.currentItem)
+            books.currentItem.focus = true
+        books.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+
+    // Shift+Tab from what has the keyboard in the row's books: from what
+    // follows the books (the add tile) to the current book, from a book out
+    // of the list. Answers whether it moved the keyboard; a tile in the
+    // list that takes Shift+Tab itself asks it.
+    function backIntoBooks() {
+        const window = books.Window.window
+        return books.backFrom(window ? window.activeFocusItem : null)
+    }
+
+    function _within(item, holder) {
+        for (let it = item; it; it = it.parent) {
+            if (it === holder)
+                return true
+        }
+        return false
+    }
+
     implicitHeight: expanded ? Theme.size.shelfHeader + Theme.size.shelfBooks : Theme.size.shelfHeader
     Behavior on implicitHeight { NumberAnimation { duration: Theme.duration.fast; easing.type: Easing.Linear } }
 
@@ -99,6 +126,12 @@ Item {
             onActiveFocusChanged: {
                 if (activeFocus)
                     root.keyboardEntered()
+            }
+            Keys.onDownPressed: event => { event.accepted = root._keysToBooks() }
+            Keys.onRightPressed: event => {
+                event.accepted = viewAll.visible
+                if (viewAll.visible)
+                    viewAll.forceActiveFocus(Qt.TabFocusReason)
             }
 
             HoverHandler {
@@ -171,6 +204,13 @@ Item {
             text: qsTr("View all")
             opacity: root.expanded || rowHover.hovered || visualFocus ? 1 : 0
             onClicked: root.viewAllClicked()
+            // Down goes into the books under it, Left to the row's title.
+            Keys.onDownPressed: event => { event.accepted = root._keysToBooks() }
+            Keys.onLeftPressed: event => {
+                event.accepted = toggle.enabled
+                if (toggle.enabled)
+                    toggle.forceActiveFocus(Qt.TabFocusReason)
+            }
         }
         ShelfNavButton {
             leading: true
@@ -219,6 +259,12 @@ Item {
             // The keyboard starts at the first book in sight when the current
             // one is out of it (books added later push it along) or unset.
             onActiveFocusChanged: {
+                // Leaving, the list's focus goes back to its current book:
+                // the list is one stop, and the next time Tab reaches it
+                // the keys come to a book, not to the tile after the books
+                // that Tab went on to last.
+                if (!activeFocus && currentItem)
+                    currentItem.focus = true
                 if (!activeFocus || count <= 0)
                     return
                 root.keyboardEntered()
@@ -232,6 +278,38 @@ Item {
             onCurrentIndexChanged: {
                 if (activeFocus)
                     positionViewAtIndex(currentIndex, ListView.Contain)
+            }
+            // Shift+Tab goes back as Tab came: from what follows the books
+            // in the list (the add tile) to the current book, and from a
+            // book out of the list. Left to Qt, it stopped at the list,
+            // which holds the keys already, and went nowhere.
+            Keys.onBacktabPressed: event => { event.accepted = root.backIntoBooks() }
+            function backFrom(item) {
+                if (item && item !== books && root._within(item, books) && count > 0
+                        && !(books.currentItem && root._within(item, books.currentItem))) {
+                    // None current yet: the first book in sight.
+                    if (!books.currentItem) {
+                        const index = indexAt(contentX + leftMargin + 1, 1)
+                        currentIndex = index >= 0 ? index : 0
+                    }
+                    if (books.currentItem) {
+                        books.currentItem.forceActiveFocus(Qt.BacktabFocusReason)
+                        return true
+                    }
+                }
+                const before = books.nextItemInFocusChain(false)
+                if (before && before !== books && !root._within(before, books)) {
+                    before.forceActiveFocus(Qt.BacktabFocusReason)
+                    return true
+                }
+                return false
+            }
+            // Up leaves the books for the row's header.
+            Keys.onUpPressed: event => {
+                const to = viewAll.visible ? viewAll : toggle.enabled ? toggle : null
+                event.accepted = to !== null
+                if (to)
+                    to.forceActiveFocus(Qt.BacktabFocusReason)
             }
             Keys.onPressed: event => {
                 if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)

@@ -43,9 +43,48 @@ Menu {
     // The colour picked before the picker page was asked for: the picker
     // starts from it, whatever it sets itself to while it is being made.
     property var _pickedBeforePicker: undefined
+    // How the picker was asked for: opened from the keyboard, its first
+    // control shows the keyboard's ring.
+    property int _pickerFocusReason: Qt.OtherFocusReason
 
     function _holds(color) {
         return color !== undefined && color !== null && String(color) !== ""
+    }
+
+    // The arrows move the keyboard along the row as Tab and Shift+Tab do
+    // (the row is one line: Up and Down go back and on too); Return and
+    // Enter work the item as Space does.
+    function _rowKey(event) {
+        const window = contentItem.Window.window
+        const item = window ? window.activeFocusItem : null
+        if (!item)
+            return
+        let forward
+        switch (event.key) {
+        case Qt.Key_Right:
+        case Qt.Key_Down:
+            forward = !root.mirrored
+            break
+        case Qt.Key_Left:
+        case Qt.Key_Up:
+            forward = root.mirrored
+            break
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+            if (typeof item.activate === "function") {
+                item.activate()
+                event.accepted = true
+            }
+            return
+        default:
+            return
+        }
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down)
+            forward = event.key === Qt.Key_Down
+        const next = item.nextItemInFocusChain(forward)
+        if (next && next !== item)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        event.accepted = true
     }
 
     function setHighlightEditingMode() {
@@ -175,6 +214,27 @@ Menu {
         Layout.alignment: Qt.AlignVCenter
         Accessible.role: Accessible.MenuItem
         Accessible.name: accessibleName
+        // Reached by Tab and the arrows: the item with the keyboard wears a
+        // ring of the accent round its icon.
+        focusPolicy: Qt.TabFocus
+        background: Rectangle {
+            objectName: "focusRing"
+            x: (rowItem.width - width) / 2
+            y: (rowItem.height - height) / 2
+            width: rowItem.icon.width + 2 * Theme.size.focusRing + 4
+            height: rowItem.icon.height + 2 * Theme.size.focusRing + 4
+            radius: Theme.size.focusRing + 2
+            color: "transparent"
+            border.width: Theme.size.focusRing
+            border.color: rowItem.ThemeScope.color.focusRing
+            visible: rowItem.visualFocus
+        }
+        function activate() {
+            if (action)
+                action.trigger()
+            else
+                triggered()
+        }
         // Icons alone: the name shows under the pointer, until the item is
         // used. What it opens (the note editor, the tag editor, the
         // question before deleting) comes over the menu, which stays open
@@ -202,6 +262,7 @@ Menu {
         Layout.maximumHeight: 20
         accessibleName: qsTr("Color picker")
         onTriggered: {
+            root._pickerFocusReason = visualFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
             root._pickedBeforePicker = root.selectedColor
             stack.push(colorfulPickerComponent)
             root.colorPickerTriggered()
@@ -214,6 +275,7 @@ Menu {
         RowLayout {
             implicitHeight: root.contentHeight
             spacing: Theme.spacing.xs
+            Keys.onPressed: event => root._rowKey(event)
 
             RowLayout {
                 id: swatchRow
@@ -255,15 +317,18 @@ Menu {
                             return same > 0 ? qsTr("%1 %2").arg(name).arg(same + 1) : name
                         }
 
-                        // A button to screen readers, named by its colour.
+                        // A button to screen readers, named by its colour,
+                        // reached by Tab and the arrows like the icons
+                        // beside it, ringed while it has the keyboard.
                         T.AbstractButton {
+                            id: swatch
                             objectName: "highlightMenuColor:" + String(cell.model.color)
                             readonly property color color: cell.model.color
                             anchors.centerIn: parent
                             width: 16
                             height: 16
                             padding: 0
-                            focusPolicy: Qt.NoFocus
+                            focusPolicy: Qt.TabFocus
                             hoverEnabled: true
                             text: cell.colorName
                             Accessible.role: Accessible.Button
@@ -275,9 +340,22 @@ Menu {
                             background: Rectangle {
                                 radius: 8
                                 color: cell.model.color
+
+                                Rectangle {
+                                    objectName: "focusRing"
+                                    anchors.centerIn: parent
+                                    width: parent.width + 2 * Theme.size.focusRing + 4
+                                    height: width
+                                    radius: width / 2
+                                    color: "transparent"
+                                    border.width: Theme.size.focusRing
+                                    border.color: swatch.ThemeScope.color.focusRing
+                                    visible: swatch.visualFocus
+                                }
                             }
                             contentItem: null
 
+                            function activate() { clicked() }
                             onClicked: {
                                 const picked = cell.model.color
                                 if (!root._holds(root.selectedColor) || !Qt.colorEqual(root.selectedColor, picked))
@@ -335,6 +413,7 @@ Menu {
         RowLayout {
             implicitHeight: root.contentHeight
             spacing: Theme.spacing.xs
+            Keys.onPressed: event => root._rowKey(event)
 
             ColorWheelItem {}
             CustomSeparator {}
@@ -410,6 +489,12 @@ Menu {
                 onLoaded: {
                     root.contentWidth = 200
                     root.contentHeight = 336
+                    // The keyboard goes to the picker's first control, not to
+                    // the page that holds it, once the page stands.
+                    Qt.callLater(() => {
+                        if (item)
+                            item.takeKeyboard(root._pickerFocusReason)
+                    })
                 }
             }
         }

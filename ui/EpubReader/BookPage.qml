@@ -92,6 +92,7 @@ Item {
         loading: page.controller.loadedChaptersMetaInfo.some(e => !e.ready)
         settled: page.readyForDisplay && !loading && !page.controller.scrollingInProgress && visible
         visible: page.visible
+        view: webView
         readByAssistiveTechnology: AssistiveTechnology.active
     }
 

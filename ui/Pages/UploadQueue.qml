@@ -31,6 +31,8 @@ QtObject {
     property var _added: ({})
     property var _readyHandler: null
 
+    // A book file the user added on this computer is in the library now.
+    signal added(var book)
     signal notAdded(string fileName, string reason)
     signal uploaded(var book, int localId)
     signal foundInLibrary(var book, int localId)
@@ -247,8 +249,10 @@ QtObject {
         }
 
         function onBookFileAdded(book) {
-            if (book && Number(book.local_id) > 0)
+            if (book && Number(book.local_id) > 0) {
                 root._added[String(book.local_id)] = true
+                root.added(book)
+            }
         }
 
         function onBookFileNotAdded(fileName, reason) {

@@ -279,6 +279,9 @@ ApplicationWindow {
         uploads: root.bookUploadsRestApi
         online: !bookSearchModel.offline
 
+        // A book that comes onto the shelf as it was added is said, not
+        // drawn: the card itself shows it.
+        onAdded: book => spokenNotice.say(root._fill(qsTr("“%1” was added."), [book && book.title ? book.title : ""]))
         onNotAdded: (fileName, reason) => {
             if (reason === "unsupported")
                 notify(root._fill(qsTr("“%1” isn't an EPUB, PDF, CBZ or CBR book."), [fileName]))
@@ -544,6 +547,36 @@ ApplicationWindow {
         parent: root.contentItem
         visible: false
         notice: true
+    }
+
+    // Words for a screen reader alone, told as an alert that shows (and,
+    // as more join while it shows, as its name changing), kept in the tree
+    // while they are news and drawn nowhere.
+    Item {
+        id: spokenNotice
+        objectName: "spokenNotice"
+
+        property string text: ""
+
+        function say(words) {
+            if (words === "")
+                return
+            text = visible && text !== "" ? text + "\n" + words : words
+            forget.restart()
+        }
+
+        parent: root.contentItem
+        width: 1
+        height: 1
+        visible: text !== ""
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+
+        Timer {
+            id: forget
+            interval: 10000
+            onTriggered: spokenNotice.text = ""
+        }
     }
 
     // Notices carry book titles and names from the service: never markup.

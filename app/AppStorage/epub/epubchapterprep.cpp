@@ -219,9 +219,17 @@ QByteArray styleLink(const QString &file)
         .toUtf8();
 }
 
+// The reader's guard over what the compositor would draw apart, first of
+// the document's styles: its layer is then the document's first.
+QByteArray guardLink()
+{
+    return ReaderLayers::holds(ReaderLayers::StyleGuard) ? styleLink(QStringLiteral("Paperloom-guard.css"))
+                                                         : QByteArray();
+}
+
 QByteArray styleBlock(bool isFixedLayout)
 {
-    QByteArray block;
+    QByteArray block = guardLink();
     if (!isFixedLayout)
         block += styleLink(QStringLiteral("Paperloom-before.css"));
     block += styleLink(QStringLiteral("Paperloom-common.css"));
@@ -753,7 +761,7 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     // A document shown in a frame of a chapter comes with the reader's guard
     // over what the compositor would draw apart, as chapters do.
     node.content = document ? Private::prepareDocument(bytes, syntax, options.scriptNonce,
-                                                       styleLink(QStringLiteral("Paperloom-guard.css")), QByteArray())
+                                                       guardLink(), QByteArray())
                             : bytes;
     node.mimeType = mediaType;
     node.statusCode = 200;

@@ -37,6 +37,11 @@ public:
         // What makes the engine's compositor draw boxes into surfaces of
         // their own, left out of the styles a book serves.
         SurfaceStyles = 0x80,
+        // The reader's first style layer over what the compositor draws
+        // apart (Paperloom-guard.css, linked first in every document the
+        // book serves) and the reader's check of what the engine computed,
+        // which runs where that sheet is linked.
+        StyleGuard = 0x100,
     };
 
     static bool holds(Layer layer) { return !(s_takenOut & layer); }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,9 @@ private slots:
     void takenOutWatchesNothing();
     void thisProgramsGrowthChargedToItsPage_data();
     void thisProgramsGrowthChargedToItsPage();
+    void growthChargedToThePageWhoseFrameIsDrawn_data();
+    void growthChargedToThePageWhoseFrameIsDrawn();
+    void compositorTimeChargedToThePageWhoseFrameIsDrawn();
 };
 
 namespace {
@@ -74,13 +78,16 @@ bool startStandInRenderer(QProcess &child, const QTemporaryDir &dir)
 class Growth
 {
 public:
-    void grow(int mib)
+    // `step`, if given, after each block (a frame handed over).
+    void grow(int mib, const std::function<void()> &step = {})
     {
         for (int done = 0; done < mib; done += 32) {
             auto block = std::make_unique<char[]>(size_t(32) << 20);
             std::memset(block.get(), 1, size_t(32) << 20);
             m_blocks.push_back(std::move(block));
             QTest::qWait(100);
+            if (step)
+                step();
         }
     }
 
@@ -141,6 +148,10 @@ struct WatchedPage
         return QTest::qWaitFor([&] { return sampled.count() > 0 && (!counted || watch.compositorCounted()); }, 20000);
     }
     void rest() { QTest::qWait(RenderProcessWatch::QuickAfterChangeMs + 500); }
+    // The compositor hands the page a frame it drew for it, as the view's
+    // window tells the watch (by name: a watch that hears of no frames
+    // charges as before).
+    void framePresented() { QMetaObject::invokeMethod(&watch, "framePresented"); }
     ~WatchedPage()
     {
         child.kill();
@@ -371,6 +382,78 @@ void TestRenderProcessWatch::thisProgramsGrowthChargedToItsPage()
     QTest::qWait(1500);
     QCOMPARE(next.endedFor, QString());
     QCOMPARE(next.child.state(), QProcess::Running);
+}
+
+// The compositor draws the frames of every page shown, one after another,
+// and what it takes on as it draws a frame is the page's whose frame it is:
+// not a plain page's that is loading beside it (a plain book with one large
+// photograph, loading beside a book of a thousand boxes drawn apart, was
+// ended "past its bound for memory (461 MiB, 290 MiB of them taken on by
+// this program)" while the other was never ended), nor a page's whose
+// frame it handed over just before it began on the other's.
+void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::newRow("a plain page loading beside one whose frames the compositor draws") << QStringLiteral("beside");
+    QTest::newRow("a plain page whose frame was handed over before the other's was drawn")
+        << QStringLiteral("before");
+}
+
+void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn()
+{
+    QFETCH(QString, row);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("past its bound for memory")));
+    const int past = int(RenderProcessWatch::MaxResidentBytes >> 20) + 96;
+    Growth growth;
+    WatchedPage heavy;
+    QVERIFY(heavy.start(false));
+    heavy.rest();
+    BusyCompositor compositor;
+    // The plain page loads a chapter (a large photograph) throughout.
+    WatchedPage plain;
+    QVERIFY(plain.start(true));
+    if (row == QLatin1String("before")) {
+        // The plain page's frame comes first; the compositor then takes on
+        // the other's boxes as it draws their frame, handed over once drawn.
+        plain.framePresented();
+        growth.grow(256);
+        heavy.framePresented();
+    }
+    growth.grow(past, [&] { heavy.framePresented(); });
+    QTRY_COMPARE_WITH_TIMEOUT(heavy.endedFor, QStringLiteral("memory"), 10000);
+    QTest::qWait(1000);
+    QCOMPARE(plain.endedFor, QString());
+    QCOMPARE(plain.child.state(), QProcess::Running);
+    QVERIFY2(plain.watch.residentBytes() < (qint64(128) << 20), qPrintable(QString::number(plain.watch.residentBytes())));
+}
+
+// The compositor's time, likewise: a page whose frames it keeps drawing is
+// charged it, not a settled page shown beside it whose frames it draws none
+// of (each was charged half).
+void TestRenderProcessWatch::compositorTimeChargedToThePageWhoseFrameIsDrawn()
+{
+    WatchedPage plain;
+    QVERIFY(plain.start(false));
+    WatchedPage drawn;
+    QVERIFY(drawn.start(false));
+    plain.rest();
+    const qint64 plainFrom = plain.watch.busyMs();
+    const qint64 drawnFrom = drawn.watch.busyMs();
+    {
+        BusyCompositor compositor;
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(100);
+            drawn.framePresented();
+        }
+    }
+    QTest::qWait(600);
+    const qint64 plainBusy = plain.watch.busyMs() - plainFrom;
+    const qint64 drawnBusy = drawn.watch.busyMs() - drawnFrom;
+    qDebug() << "compositor's time charged: to the page drawn" << drawnBusy << "ms, to the plain page" << plainBusy
+             << "ms";
+    // However little of a processor the compositor got on a busy machine.
+    QVERIFY2(drawnBusy >= 300, qPrintable(QString::number(drawnBusy)));
+    QVERIFY2(plainBusy * 10 <= drawnBusy, qPrintable(QStringLiteral("%1 %2").arg(plainBusy).arg(drawnBusy)));
 }
 
 QTEST_GUILESS_MAIN(TestRenderProcessWatch)

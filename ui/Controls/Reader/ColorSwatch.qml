@@ -26,10 +26,16 @@ T.AbstractButton {
     focusPolicy: Qt.TabFocus
     hoverEnabled: true
 
+    // A screen reader hears which one is chosen from the button's own
+    // check (Qt Quick puts the button's state over whatever its Accessible
+    // says as a screen reader comes). A click says it was chosen; whether it
+    // is stays the owner's, and the check follows `selected` again.
+    checkable: true
+    checked: selected
+    onToggled: checked = Qt.binding(() => root.selected)
+
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.checkable: true
-    Accessible.checked: selected
 
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
@@ -43,6 +49,19 @@ T.AbstractButton {
             radius: width / 2
             color: root.ThemeScope.color.focusRing
             visible: root.visualFocus
+        }
+
+        // The chosen one wears a ring of the accent a little way out, plain
+        // to see on every paper (the disc's own edge is a hairline).
+        Rectangle {
+            objectName: "chosenRing"
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: width / 2
+            color: "transparent"
+            border.width: 2
+            border.color: root.ThemeScope.color.accent
+            visible: root.selected && !root.visualFocus
         }
 
         Rectangle {

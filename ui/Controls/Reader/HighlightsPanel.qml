@@ -209,6 +209,23 @@ Item {
                 return root.tocModel ? root.tocModel.pageLabelForFragmentId(chapterIndex, "") : ""
             }
 
+            // What a screen reader says of the entry: its chapter and its
+            // quote as one line (a quote keeps the breaks and runs of blanks
+            // of the page it came from), its note and its colour.
+            readonly property string spokenName: {
+                const fold = text => String(text || "").replace(/\s+/g, " ").trim()
+                const quote = entry.isAreaHighlight ? "" : fold(entry.quoteText)
+                const head = quote === "" ? entry.chapterLabel
+                           : entry.chapterLabel !== "" ? entry.chapterLabel + ": " + quote : quote
+                const said = head !== "" ? [head] : []
+                const note = fold(entry.note)
+                if (note !== "")
+                    said.push(qsTr("note: %1").arg(note))
+                if (entry.color !== "")
+                    said.push(Utils.colorName(entry.color))
+                return said.join(", ")
+            }
+
             function editNote() {
                 noteDialog.highlightColor = color
                 noteDialog.quoteText = quoteText
@@ -266,10 +283,7 @@ Item {
                     hoverEnabled: true
 
                     Accessible.role: Accessible.Button
-                    Accessible.name: entry.isAreaHighlight || entry.quoteText === ""
-                                     ? entry.chapterLabel
-                                     : entry.chapterLabel !== "" ? entry.chapterLabel + ": " + entry.quoteText
-                                                                 : entry.quoteText
+                    Accessible.name: entry.spokenName
 
                     onClicked: root.go(entry)
                     Keys.onReturnPressed: event => { event.accepted = true; root.go(entry) }

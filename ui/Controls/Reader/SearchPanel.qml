@@ -129,6 +129,19 @@ FocusScope {
 
         ScrollBar.vertical: ScrollBar {}
 
+        // Up and Down hand the focus from row to row directly: moved by the
+        // list's own current row, it went to the list for a moment between
+        // the two, and a screen reader heard the list each time.
+        function keysTo(row) {
+            if (row < 0 || row >= count)
+                return
+            positionViewAtIndex(row, ListView.Contain)
+            const item = itemAtIndex(row)
+            if (item)
+                item.forceActiveFocus(Qt.OtherFocusReason)
+            currentIndex = row
+        }
+
         // The next batch is asked for only while the end of the list is in
         // view, so a long book is not searched ahead of the reader.
         function loadMoreInView() {
@@ -170,6 +183,15 @@ FocusScope {
             // is reached by Tab and gives the focus to its current row.
             focusPolicy: Qt.NoFocus
             focus: ListView.isCurrentItem
+
+            Keys.onUpPressed: event => {
+                event.accepted = true
+                results.keysTo(index - 1)
+            }
+            Keys.onDownPressed: event => {
+                event.accepted = true
+                results.keysTo(index + 1)
+            }
 
             Accessible.role: Accessible.Button
             Accessible.name: Snippet.accessibleName(chapterTitle, snippet)

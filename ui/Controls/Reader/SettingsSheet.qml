@@ -19,8 +19,20 @@ Popup {
     // the popover colours; popups opened from the sheet still take those.
     ThemeScope.popover: false
 
+    // What a screen reader calls the sheet, as a dialog.
+    property string title: qsTr("Reading settings")
+
     closeButtonVisible: false
     closePolicy: T.Popup.CloseOnEscape
+
+    // The popup's own item stands for the sheet in the accessibility tree
+    // (a popup takes no attached Accessible of its own): the name goes
+    // there.
+    Component.onCompleted: {
+        const item = root.contentItem ? root.contentItem.parent : null
+        if (item)
+            item.Accessible.name = Qt.binding(() => root.title)
+    }
     padding: Theme.spacing.l
 
     enter: Transition {

@@ -209,6 +209,16 @@ Item {
                 id: tocTreeView
                 objectName: "tocTree"
 
+                // A screen reader hears an entry open or close, told on the
+                // entry as it stands once the rows under it are laid out.
+                onExpanded: row => Qt.callLater(tocTreeView.tellExpansion, row)
+                onCollapsed: row => Qt.callLater(tocTreeView.tellExpansion, row)
+                function tellExpansion(row) {
+                    const item = itemAtCell(Qt.point(0, row))
+                    if (item)
+                        item.AccessibleExpansion.tell()
+                }
+
                 // The room before a title for the triangle and the gap after it.
                 readonly property real entryToggleWidth: Theme.size.shelfToggle + Theme.spacing.xs
 
@@ -345,6 +355,10 @@ Item {
                                                         : title.text
                     Accessible.selected: entry.selected
                     Accessible.focused: entry.current && tocTreeView.activeFocus
+                    // An entry with entries under it says whether they show
+                    // (the tree tells it again as they open and close).
+                    AccessibleExpansion.expandable: entry.hasChildren
+                    AccessibleExpansion.expanded: entry.expanded
 
                     ColorImage {
                         objectName: "tocToggle"

@@ -29,9 +29,18 @@ Item {
     property var lines: []
     property int linesPage: -1
 
-    visible: pageText.wanted && pageText.linesPage === pageText.pageIndex && pageText.lines.length > 0
+    // A panel over the whole book (the table is disabled under it) hides
+    // the page: what is hidden is not read, though the lines are kept for
+    // when the panel goes.
+    readonly property bool covered: tableView !== null && !tableView.enabled
+
+    visible: pageText.wanted && !pageText.covered && pageText.linesPage === pageText.pageIndex
+             && pageText.lines.length > 0
     Accessible.role: Accessible.Section
-    Accessible.name: qsTr("Page %1").arg(pageText.pageIndex + 1)
+    Accessible.name: pageText.pageIndex >= 0 ? qsTr("Page %1").arg(pageText.pageIndex + 1) : ""
+    // Out of the tree while it reads nothing (a sheet in the table's pool,
+    // a page whose lines have not come).
+    Accessible.ignored: !pageText.visible
 
     function refresh() {
         pageText.lines = []

@@ -703,8 +703,11 @@ Paperloom.Common = (function () {
     }
 
     Paperloom.whenLoaded(function () {
-        surfacesLeft = guardSurfaces(null, false);
-        watchSurfaces();
+        // Where the reader's guard is linked (tests take it out).
+        if (document.querySelector('link[href$="Paperloom-guard.css"]')) {
+            surfacesLeft = guardSurfaces(null, false);
+            watchSurfaces();
+        }
         const target = bridge();
         if (!target || typeof target.initChapterProperties !== 'function')
             return;

@@ -13,6 +13,9 @@
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/private/qquickitem_p.h>
 
 #include <deque>
 
@@ -21,6 +24,7 @@
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcRenderWatch, "paperloom.renderwatch")
+Q_LOGGING_CATEGORY(lcRenderWatchFrames, "paperloom.renderwatch.frames", QtWarningMsg)
 
 namespace {
 
@@ -126,45 +130,65 @@ QString describeProcess(qint64 pid)
     return parts.join(QStringLiteral(" < "));
 }
 
-// The processor time of this program's display compositor thread, in clock
-// ticks: with the engine's GPU work in this process (in-process-gpu) and
+// The processor time of this program's display compositor thread: with
+// the engine's GPU work in this process (in-process-gpu) and
 // drawing in software, it is where a page's filters, shadows and blurs are
 // drawn, frame after frame, while the renderer itself idles.
 class CompositorThread
 {
 public:
-    qint64 busyTicks()
+    // Its busy time in nanoseconds (the scheduler's own count, finer than
+    // clock ticks: a frame of a plain page takes it a millisecond or two),
+    // going on from where it was when the engine starts the thread anew.
+    qint64 busyNs()
     {
-        if (m_tid > 0) {
-            const qint64 ticks = threadTicks(m_tid);
-            if (ticks >= 0)
-                return ticks;
-        }
-        m_tid = 0;
-        const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &task : tasks) {
-            const qint64 tid = task.toLongLong();
-            if (readSmallFile(QStringLiteral("/proc/self/task/%1/comm").arg(tid)).trimmed() == "VizCompositorTh") {
-                m_tid = tid;
-                return qMax<qint64>(0, threadTicks(tid));
+        qint64 ns = m_tid > 0 ? threadNs(m_tid) : -1;
+        if (ns < 0) {
+            m_tid = 0;
+            m_base = m_last;
+            const QStringList tasks =
+                QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            for (const QString &task : tasks) {
+                const qint64 tid = task.toLongLong();
+                if (readSmallFile(QStringLiteral("/proc/self/task/%1/comm").arg(tid)).trimmed() == "VizCompositorTh") {
+                    ns = threadNs(tid);
+                    if (ns >= 0) {
+                        m_tid = tid;
+                        m_base -= ns;
+                    }
+                    break;
+                }
             }
         }
-        return 0;
+        if (ns >= 0)
+            m_last = qMax(m_last, m_base + ns);
+        return m_last;
     }
 
 private:
-    static qint64 threadTicks(qint64 tid)
+    static qint64 threadNs(qint64 tid)
     {
-        const QByteArray line = readSmallFile(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-        const qsizetype open = line.indexOf('(');
-        const qsizetype close = line.lastIndexOf(')');
-        if (open < 0 || close < open || line.mid(open + 1, close - open - 1) != "VizCompositorTh")
+        const QByteArray name = readSmallFile(QStringLiteral("/proc/self/task/%1/comm").arg(tid)).trimmed();
+        if (name != "VizCompositorTh")
             return -1;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+        const QByteArray line = readSmallFile(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+        bool ok = false;
+        const qint64 ns = line.left(line.indexOf(' ')).toLongLong(&ok);
+        if (ok)
+            return ns;
+        // No scheduler statistics in this kernel: its ticks.
+        const QByteArray stat = readSmallFile(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+        if (fields.size() <= 12)
+            return -1;
+        static const qint64 tick = qMax<qint64>(1, ::sysconf(_SC_CLK_TCK));
+        return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * (qint64(1000000000) / tick);
     }
 
     qint64 m_tid = 0;
+    qint64 m_base = 0;
+    qint64 m_last = 0;
 };
 
 // The resident memory of this program's own process, in pages.
@@ -178,24 +202,34 @@ qint64 ownResidentPages()
 // What this program takes on is shared by every page it shows and by what
 // else it does (a book's statistics, the library), and so is its display
 // compositor thread's time: each book's watch is charged only its page's
-// part. This program's growth goes to the pages in play when it grew (a
-// chapter loading, a page just begun, moved or shown, one that is not
-// settled or that the compositor is busy drawing), shared among them by
-// what their renderers did meanwhile; growth while no page is in play (the
-// statistics reading beside a resting page) is nobody's. The compositor's
-// time goes to the pages on the screen, in equal parts. After a renderer
-// is ended or a book is closed the compositor still finishes what it was
-// drawing for that page, so neither counts against any page until this
-// program has stopped growing and the compositor rests: a book opened
-// right after inherits none of it.
+// share. The compositor draws the frames of every page shown, one after
+// another on its one thread, and what it takes on as it draws a frame (a
+// surface for each box drawn apart, the tiles of a picture it reads) is
+// the page's whose frame it is: so what this program took on and what the
+// compositor spent since it last handed a frame over are charged to the
+// pages whose frames it hands over next (their views tell it as each frame
+// comes in). While it draws a frame it has not handed over yet, what it
+// takes on is held, and charged with that frame; held for long (a frame
+// that never ends) or past a page's bound, it is shared as where no page
+// tells its frames. There, and for growth while the compositor rests, the
+// growth goes to the pages in play when it grew (a chapter loading, a page
+// just begun, moved or shown, one that is not settled or that the
+// compositor is busy drawing), shared among them by what their renderers
+// did meanwhile; growth while no page is in play (the statistics reading
+// beside a resting page) is nobody's, and the compositor's time goes to the
+// pages on the screen, in equal shares. After a renderer is ended or a book
+// is closed the compositor still finishes what it was drawing for that
+// page, so neither counts against any page until this program has stopped
+// growing and the compositor rests: a book opened right after inherits
+// none of it.
 class OwnLedger
 {
 public:
     struct Share
     {
-        qint64 ownPages = 0;        // this program's growth charged to the page
-        qint64 compositorTicks = 0; // the compositor's time charged to it
-        bool counted = true;        // false while a page that went is being finished
+        qint64 ownPages = 0;     // this program's growth charged to the page
+        qint64 compositorMs = 0; // the compositor's time charged to it
+        bool counted = true;     // false while a page that went is being finished
     };
 
     static OwnLedger &instance()
@@ -208,7 +242,7 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         m_pages[page] = Page{};
-        catchUp();
+        account({});
     }
     void leave(const void *page)
     {
@@ -219,7 +253,7 @@ public:
     void pageWent()
     {
         QMutexLocker lock(&m_mutex);
-        catchUp();
+        account({});
         m_afterEndMs = m_lastRiseMs = m_clock.elapsed();
     }
 
@@ -237,8 +271,24 @@ public:
         if (self.lastRendererTicks >= 0)
             self.recentTicks += qMax<qint64>(0, rendererTicks - self.lastRendererTicks);
         self.lastRendererTicks = rendererTicks;
-        catchUp();
-        return {self.ownPages, self.compositorTicks / Parts, m_afterEndMs < 0};
+        account({});
+        return {self.ownPages, self.compositorNs / 1000000, m_afterEndMs < 0};
+    }
+
+    // The compositor handed these pages a frame each, just now.
+    void presented(const QList<const void *> &pages)
+    {
+        QMutexLocker lock(&m_mutex);
+        QList<const void *> known;
+        for (const void *page : pages) {
+            auto found = m_pages.find(page);
+            if (found == m_pages.end())
+                continue;
+            found->framesTold = true;
+            known << page;
+        }
+        if (!known.isEmpty())
+            account(known);
     }
 
     static qint64 tick()
@@ -254,69 +304,134 @@ private:
     {
         bool inPlay = false;
         bool visible = false;
+        bool framesTold = false;
         qint64 lastRendererTicks = -1;
         qint64 recentTicks = 0; // since the last growth was shared
         qint64 ownPages = 0;
-        qint64 compositorTicks = 0; // in Parts of a tick
+        qint64 compositorNs = 0;
     };
-    static constexpr qint64 Parts = 1000;
     static constexpr qint64 AfterEndQuietMs = 1000;
     static constexpr qint64 AfterEndLongestMs = 15000;
     // The compositor busy for more than this share of the time draws for
     // the pages on the screen: a resting page it draws is in play.
     static constexpr int DrawingPercent = 25;
+    // How long, and how much, what the compositor takes on for a frame it
+    // has not handed over yet is held.
+    static constexpr qint64 HeldLongestMs = 3000;
+    static constexpr qint64 HeldMostBytes = RenderProcessWatch::MaxResidentBytes;
+
+    static qint64 pageSize()
+    {
+        static const qint64 value = qMax<qint64>(1, ::sysconf(_SC_PAGESIZE));
+        return value;
+    }
 
     // What this program and its compositor did since the last look, shared
-    // out.
-    void catchUp()
+    // out; `presenting`: the pages whose frames the compositor hands over
+    // now.
+    void account(const QList<const void *> &presenting)
     {
         const qint64 now = m_clock.elapsed();
         const qint64 own = ownResidentPages();
-        const qint64 compositor = m_compositor.busyTicks();
+        const qint64 compositor = m_compositor.busyNs();
         if (m_lastOwnPages < 0) {
             m_lastOwnPages = own;
-            m_lastCompositorTicks = compositor;
+            m_lastCompositorNs = compositor;
             m_lastMs = now;
             return;
         }
         const qint64 growth = own - m_lastOwnPages;
-        const qint64 drawn = qMax<qint64>(0, compositor - m_lastCompositorTicks);
+        const qint64 drawn = qMax<qint64>(0, compositor - m_lastCompositorNs);
         const qint64 interval = qMax<qint64>(1, now - m_lastMs);
         m_lastOwnPages = own;
-        m_lastCompositorTicks = compositor;
+        m_lastCompositorNs = compositor;
         m_lastMs = now;
-        const bool drawing = drawn * 1000 / tick() * 100 > DrawingPercent * interval;
+        const bool drawing = drawn * 100 > DrawingPercent * interval * 1000000;
         if (m_afterEndMs >= 0) {
-            if (growth > 0 || drawn * 1000 / tick() * 2 > interval)
+            if (growth > 0 || drawn * 2 > interval * 1000000)
                 m_lastRiseMs = now;
             if (now - m_lastRiseMs >= AfterEndQuietMs || now - m_afterEndMs >= AfterEndLongestMs)
                 m_afterEndMs = -1;
+            m_heldPages = m_heldNs = 0;
+            m_heldSinceMs = -1;
             giveBack(growth);
             for (Page &page : m_pages)
                 page.recentTicks = 0;
             return;
         }
-        // The compositor's time, to the pages on the screen.
+        if (!presenting.isEmpty()) {
+            // What the compositor did and took on since it last handed a
+            // frame over was for the frames it hands over now.
+            const qint64 ns = drawn + m_heldNs;
+            const qint64 pages = growth + m_heldPages;
+            m_heldPages = m_heldNs = 0;
+            m_heldSinceMs = -1;
+            qCDebug(lcRenderWatchFrames).noquote()
+                << "frames of" << presenting.size() << "pages handed over:" << ns / 1000000 << "ms drawn,"
+                << pages * pageSize() / (1 << 20) << "MiB taken on; this program" << own * pageSize() / (1 << 20)
+                << "MiB";
+            for (const void *key : presenting) {
+                Page &page = m_pages[key];
+                page.compositorNs += ns / presenting.size();
+                if (pages > 0)
+                    page.ownPages += pages / presenting.size();
+            }
+            if (pages < 0)
+                giveBack(pages);
+            for (Page &page : m_pages)
+                page.recentTicks = 0;
+            return;
+        }
+        bool told = false;
+        for (const Page &page : std::as_const(m_pages))
+            told = told || (page.visible && page.framesTold);
+        if (told && (drawn > 0 || m_heldSinceMs >= 0)) {
+            // The compositor at work on a frame it has not handed over yet:
+            // what it takes on meanwhile goes with that frame.
+            if (m_heldSinceMs < 0)
+                m_heldSinceMs = now;
+            m_heldNs += drawn;
+            m_heldPages += growth;
+            if (now - m_heldSinceMs < HeldLongestMs && m_heldPages * pageSize() <= HeldMostBytes)
+                return;
+            qCDebug(lcRenderWatchFrames).noquote()
+                << "no frame handed over for" << now - m_heldSinceMs << "ms," << m_heldPages * pageSize() / (1 << 20)
+                << "MiB taken on meanwhile: shared by what the pages did";
+            shareAmongShown(m_heldNs);
+            shareByPlay(m_heldPages, true);
+            m_heldPages = m_heldNs = 0;
+            m_heldSinceMs = -1;
+            return;
+        }
+        shareAmongShown(drawn);
+        shareByPlay(growth, drawing);
+    }
+    // The compositor's time, to the pages on the screen.
+    void shareAmongShown(qint64 ns)
+    {
         int onScreen = 0;
         for (const Page &page : std::as_const(m_pages))
             onScreen += page.visible ? 1 : 0;
-        if (onScreen > 0) {
-            for (Page &page : m_pages) {
-                if (page.visible)
-                    page.compositorTicks += drawn * Parts / onScreen;
-            }
+        if (onScreen == 0)
+            return;
+        for (Page &page : m_pages) {
+            if (page.visible)
+                page.compositorNs += ns / onScreen;
         }
+    }
+    // This program's growth, to the pages in play, by their renderers'
+    // work. A page that rests while the compositor is busy shares it only
+    // by what its renderer did: the compositor draws for every page on the
+    // screen, and a resting page whose renderer did nothing did not make it
+    // grow while another was being read in. Only when no page on the screen
+    // is in play or working is the growth the resting pages' alike (a page
+    // that made surfaces and settled).
+    void shareByPlay(qint64 growth, bool drawing)
+    {
         if (growth <= 0) {
             giveBack(growth);
             return;
         }
-        // This program's growth, to the pages in play, by their renderers' work.
-        // A page that rests while the compositor is busy shares it only by
-        // what its renderer did: the compositor draws for every page on the
-        // screen, and a resting page whose renderer did nothing did not make
-        // it grow while another was being read in. Only when no page on the
-        // screen is in play or working is the growth the resting pages'
-        // alike (a page that made surfaces and settled).
         const auto weight = [drawing](const Page &page, bool alike) -> qint64 {
             if (!page.visible)
                 return 0;
@@ -359,10 +474,94 @@ private:
     QHash<const void *, Page> m_pages;
     CompositorThread m_compositor;
     qint64 m_lastOwnPages = -1;
-    qint64 m_lastCompositorTicks = 0;
+    qint64 m_lastCompositorNs = 0;
     qint64 m_lastMs = 0;
     qint64 m_afterEndMs = -1;
     qint64 m_lastRiseMs = 0;
+    // What the compositor did and took on since it last handed a frame over.
+    qint64 m_heldPages = 0;
+    qint64 m_heldNs = 0;
+    qint64 m_heldSinceMs = -1;
+};
+
+// Which pages' frames the compositor has just handed over, told to the
+// ledger as a window takes them in: the engine's item in a web view that
+// shows its frames is marked for drawing as each frame comes, and the
+// window takes the marked items in at its next synchronisation (where this
+// looks, the items still marked). One for each window that shows pages.
+class PresentedFrames : public QObject
+{
+public:
+    static void add(QQuickItem *view, const void *page)
+    {
+        QQuickWindow *window = view->window();
+        if (!window)
+            return;
+        auto *frames = of(window);
+        if (!frames)
+            frames = new PresentedFrames(window);
+        QMutexLocker lock(&frames->m_mutex);
+        frames->m_views.append({view, page});
+    }
+    static void remove(QQuickWindow *window, const void *page)
+    {
+        if (!window)
+            return;
+        auto *frames = of(window);
+        if (!frames)
+            return;
+        QMutexLocker lock(&frames->m_mutex);
+        frames->m_views.removeIf([page](const View &view) { return view.page == page; });
+    }
+
+private:
+    static constexpr const char *Name = "paperloomPresentedFrames";
+    static PresentedFrames *of(QQuickWindow *window)
+    {
+        return static_cast<PresentedFrames *>(
+            window->findChild<QObject *>(QLatin1String(Name), Qt::FindDirectChildrenOnly));
+    }
+    explicit PresentedFrames(QQuickWindow *window)
+        : QObject(window)
+    {
+        setObjectName(QLatin1String(Name));
+        // On the thread that synchronises, while the window's items hold
+        // still.
+        connect(window, &QQuickWindow::beforeSynchronizing, this, &PresentedFrames::synchronizing,
+                Qt::DirectConnection);
+    }
+
+    void synchronizing()
+    {
+        QList<const void *> pages;
+        {
+            QMutexLocker lock(&m_mutex);
+            for (const View &view : std::as_const(m_views)) {
+                if (view.view && framePending(view.view))
+                    pages << view.page;
+            }
+        }
+        if (!pages.isEmpty())
+            OwnLedger::instance().presented(pages);
+    }
+    static bool framePending(QQuickItem *view)
+    {
+        const QList<QQuickItem *> items = view->childItems();
+        for (QQuickItem *item : items) {
+            if (item->inherits("QtWebEngineCore::RenderWidgetHostViewQtDelegateItem")
+                && (QQuickItemPrivate::get(item)->dirtyAttributes & QQuickItemPrivate::Content))
+                return true;
+        }
+        return false;
+    }
+
+    struct View
+    {
+        QPointer<QQuickItem> view;
+        const void *page = nullptr;
+    };
+    QMutex m_mutex;
+    QList<View> m_views;
 };
 
 // What the heaps of this program freed, given back to the system a few
@@ -497,7 +696,7 @@ private:
         const bool inPlay = m_shared->loading.load() || now < m_quickUntilMs || !m_shared->settled.load();
         const OwnLedger::Share share =
             OwnLedger::instance().sample(this, inPlay, m_shared->visible.load(), stat.busyTicks);
-        const qint64 busy = (stat.busyTicks + share.compositorTicks) * 1000 / tick;
+        const qint64 busy = stat.busyTicks * 1000 / tick + share.compositorMs;
         // What the renderer itself spent: a chapter loading is its work (its
         // frame is hidden until it is measured, so the compositor draws
         // nothing of it meanwhile).
@@ -649,6 +848,7 @@ RenderProcessWatch::RenderProcessWatch(QObject *parent)
 
 RenderProcessWatch::~RenderProcessWatch()
 {
+    unhookView();
     if (m_thread) {
         m_thread->quit();
         m_thread->wait();
@@ -674,6 +874,43 @@ void RenderProcessWatch::setPid(qint64 pid)
     if (m_sampler)
         QMetaObject::invokeMethod(m_sampler, [sampler = m_sampler, pid] { sampler->watch(pid); },
                                   Qt::QueuedConnection);
+}
+
+void RenderProcessWatch::setView(QQuickItem *view)
+{
+    if (m_view == view)
+        return;
+    unhookView();
+    m_view = view;
+    hookView();
+    emit viewChanged();
+}
+
+void RenderProcessWatch::hookView()
+{
+    if (!m_sampler || !m_view)
+        return;
+    m_viewWindow = m_view->window();
+    if (m_viewWindow)
+        PresentedFrames::add(m_view, m_sampler);
+    m_windowChange = connect(m_view, &QQuickItem::windowChanged, this, [this] {
+        unhookView();
+        hookView();
+    });
+}
+
+void RenderProcessWatch::unhookView()
+{
+    disconnect(m_windowChange);
+    if (m_viewWindow)
+        PresentedFrames::remove(m_viewWindow, m_sampler);
+    m_viewWindow = nullptr;
+}
+
+void RenderProcessWatch::framePresented()
+{
+    if (m_sampler)
+        OwnLedger::instance().presented({m_sampler});
 }
 
 void RenderProcessWatch::setLoading(bool loading)

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
 
 #include <atomic>
 #include <memory>
 
+class QQuickWindow;
 class QThread;
 class RenderProcessSampler;
 
@@ -50,6 +53,10 @@ class RenderProcessWatch : public QObject
     Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingChanged)
     Q_PROPERTY(bool settled READ settled WRITE setSettled NOTIFY settledChanged)
     Q_PROPERTY(bool visible READ visible WRITE setVisible NOTIFY visibleChanged)
+    // The web view the page is drawn in: each frame the engine's compositor
+    // hands it is told to the ledger, which charges what the compositor took
+    // on to the page whose frame it drew.
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
     // Whether a screen reader reads the program: the engine then builds and
     // keeps an accessibility tree of every node of the chapters held, and
     // the renderer is given more room.
@@ -123,6 +130,8 @@ public:
     void setSettled(bool settled);
     bool visible() const { return m_visible; }
     void setVisible(bool visible);
+    QQuickItem *view() const { return m_view; }
+    void setView(QQuickItem *view);
     bool readByAssistiveTechnology() const { return m_readByAssistiveTechnology; }
     void setReadByAssistiveTechnology(bool read);
     bool active() const;
@@ -134,6 +143,9 @@ public:
     // Something moved the page (a scroll, a turn): what it takes for that
     // is not the book's doing, and the count of a settled page starts again.
     Q_INVOKABLE void pageMoved();
+    // The compositor handed the page a frame it drew for it (told by the
+    // view's window as it takes the frame in; tests call it themselves).
+    Q_INVOKABLE void framePresented();
     // Whether the watch ended the renderer that has just gone, and why:
     // `reason` "memory", "loading" or "busy", and `loadingMs`, the
     // processor time since the chapter then loading began (-1 for none);
@@ -145,6 +157,7 @@ signals:
     void loadingChanged();
     void settledChanged();
     void visibleChanged();
+    void viewChanged();
     void readByAssistiveTechnologyChanged();
     void sampled();
     // The watch ended the renderer `pid` for `reason`.
@@ -174,8 +187,14 @@ private:
     // Something changed that may make the page decode or draw: sampled
     // quickly from now on for a while.
     void hurry();
+    // The view's frames told to the ledger, through the window it is in.
+    void hookView();
+    void unhookView();
 
     qint64 m_pid = 0;
+    QPointer<QQuickItem> m_view;
+    QPointer<QQuickWindow> m_viewWindow;
+    QMetaObject::Connection m_windowChange;
     bool m_loading = false;
     bool m_settled = false;
     bool m_visible = false;

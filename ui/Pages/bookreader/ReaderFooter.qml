@@ -77,7 +77,18 @@ ReaderBar {
                     height: Theme.size.playButton
                     padding: 0
                     enabled: footer.debouncedIsMediaPlaying || footer.bookView.hasMedia || footer.bookView.speaks
-                    Accessible.name: qsTr("Play or pause media")
+                    // Said as what a press does, and as on while it plays:
+                    // a screen reader says "Pause, pressed" while the book
+                    // reads itself, "Play" while it does not. The state is
+                    // the button's own check (Qt Quick puts it over what an
+                    // Accessible says as a screen reader comes); a press
+                    // asks to play or pause, and the check follows the
+                    // playing again.
+                    checkable: true
+                    checked: footer.debouncedIsMediaPlaying
+                    onToggled: checked = Qt.binding(() => footer.debouncedIsMediaPlaying)
+                    Accessible.role: Accessible.Button
+                    Accessible.name: footer.debouncedIsMediaPlaying ? qsTr("Pause") : qsTr("Play")
                     // A narration that cannot play says why, here
                     // where the voice plays instead.
                     Accessible.description: footer.bookView.narrationNote

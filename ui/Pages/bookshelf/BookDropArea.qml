@@ -14,6 +14,41 @@ DropArea {
 
     signal filesDropped(var urls)
 
+    // Files come from another program's window, which has the keyboard
+    // while they are dragged: the window gets the keyboard back after, on
+    // the control that had it, but as a window's, which draws no ring. A
+    // control the keys had reached shows its ring again, as before.
+    property Item _keysOn: null
+    property bool _keysShown: false
+    readonly property var _window: Window.window
+
+    function _keyboardLike(reason) {
+        return reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason || reason === Qt.ShortcutFocusReason
+    }
+    function _noteKeys() {
+        const item = _window ? _window.activeFocusItem : null
+        if (!item || item.focusReason === undefined)
+            return
+        if (item.focusReason === Qt.ActiveWindowFocusReason) {
+            if (_window.active && item === _keysOn && _keysShown)
+                item.focusReason = Qt.TabFocusReason
+            return
+        }
+        _keysOn = item
+        _keysShown = _keyboardLike(item.focusReason)
+    }
+    readonly property Connections _windowWatch: Connections {
+        target: dropArea._window
+        function onActiveFocusItemChanged() { dropArea._noteKeys() }
+        function onActiveChanged() { Qt.callLater(dropArea._noteKeys) }
+    }
+    readonly property Connections _reasonWatch: Connections {
+        target: dropArea._window && dropArea._window.activeFocusItem
+                && dropArea._window.activeFocusItem.focusReason !== undefined ? dropArea._window.activeFocusItem : null
+        ignoreUnknownSignals: true
+        function onFocusReasonChanged() { dropArea._noteKeys() }
+    }
+
     onEntered: drag => {
         if (!drag.hasUrls) {
             drag.accepted = false

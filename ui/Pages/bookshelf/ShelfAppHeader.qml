@@ -65,7 +65,9 @@ AppHeader {
         implicitHeight: Theme.size.icon
         visible: !header.online && !header.guest
 
-        Accessible.role: Accessible.Indicator
+        // An alert: coming into view, it is said at once, whatever has the
+        // keyboard; it stays in the tree while it shows.
+        Accessible.role: Accessible.AlertMessage
         Accessible.name: qsTr("Offline")
 
         ColorImage {

@@ -204,6 +204,8 @@ ListView {
                     width: Theme.size.bookColumn
                     contentType: shelvesView.contentType
                     onClicked: shelvesView.addBooksRequested()
+                    // Back to the row's books, as Tab came.
+                    Keys.onBacktabPressed: event => { event.accepted = row.backIntoBooks() }
                 }
             }
         }

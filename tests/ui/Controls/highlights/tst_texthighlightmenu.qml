@@ -20,6 +20,10 @@ TestCase {
     }
     Component { id: spyComponent; SignalSpy {} }
 
+    function spy(target, name) {
+        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: name })
+    }
+
     function fill(rows) {
         colours.clear()
         for (const r of rows)
@@ -280,5 +284,135 @@ TestCase {
         compare(tags.count, 1)
         compare(note.count, 1)
         compare(del.count, 1)
+    }
+
+    // ---- The keyboard
+
+    function keysItem() {
+        return testCase.Window.activeFocusItem
+    }
+
+    // How many pixels of the ring's colour the picture of the menu holds.
+    function ringPixels(menu, colour) {
+        const image = grabImage(menu.contentItem)
+        let count = 0
+        for (let x = 0; x < image.width; ++x) {
+            for (let y = 0; y < image.height; ++y) {
+                const pixel = image.pixel(x, y)
+                if (Math.abs(pixel.r - colour.r) < 0.03 && Math.abs(pixel.g - colour.g) < 0.03
+                        && Math.abs(pixel.b - colour.b) < 0.03)
+                    ++count
+            }
+        }
+        return count
+    }
+
+    // Tab and Shift+Tab go through every item of the row, the colours
+    // first; the arrows go along it the same way; the item with the
+    // keyboard wears its ring, drawn, and only it.
+    function test_everyItemReachedByKeys_data() {
+        return [
+            { tag: "tab", forward: Qt.Key_Tab, back: Qt.Key_Backtab },
+            { tag: "arrows", forward: Qt.Key_Right, back: Qt.Key_Left },
+            { tag: "down and up", forward: Qt.Key_Down, back: Qt.Key_Up }
+        ]
+    }
+    function test_everyItemReachedByKeys(data) {
+        fill([{ color: "#fed000", timestamp: 1 }, { color: "#79cf76", timestamp: 2 }, { color: "#ff4954", timestamp: 3 }])
+        const menu = open()
+        tryVerify(() => shownSwatches(menu).length === 3)
+        const row = ["Yellow", "Green", "Red", "Color picker", "Copy", "Search", "Play from here"]
+        const ringColour = findChild(findChild(menu.contentItem, "highlightMenuColor:#fed000"), "focusRing").border.color
+        wait(50)
+        const bare = ringPixels(menu, ringColour)
+        keyClick(Qt.Key_Tab)
+        compare(keysItem().Accessible.name, row[0], "the first Tab goes to the first colour")
+        for (let i = 0; i < row.length; ++i) {
+            const item = keysItem()
+            compare(item.Accessible.name, row[i])
+            verify(item.visualFocus, row[i] + " shows the keyboard")
+            verify(findChild(item, "focusRing").visible, row[i] + " wears its ring")
+            // Drawn, where the ring lies within the menu's picture (the
+            // last item's reaches past the menu's edge).
+            const ring = findChild(item, "focusRing")
+            const at = ring.mapToItem(menu.contentItem, 0, 0)
+            if (at.x + ring.width <= menu.contentItem.width) {
+                const drawn = ringPixels(menu, ringColour)
+                verify(drawn >= bare + 30, row[i] + "'s ring is drawn: " + drawn + " pixels, " + bare + " before")
+            }
+            if (i < row.length - 1)
+                keyClick(data.forward)
+        }
+        for (let i = row.length - 1; i > 0; --i) {
+            keyClick(data.back, data.back === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier)
+            compare(keysItem().Accessible.name, row[i - 1])
+        }
+        verify(menu.opened)
+        // Return and Space on a colour pick it, as a click does.
+        const chosen = spy(menu, "colorChosen")
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Return)
+        compare(chosen.count, 1)
+        compare(String(menu.selectedColor), "#79cf76")
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Space)
+        compare(chosen.count, 2)
+        compare(String(menu.selectedColor), "#ff4954")
+        // Return on an icon works it.
+        const copied = spy(menu, "copyTriggered")
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Right)
+        compare(keysItem().Accessible.name, "Copy")
+        keyClick(Qt.Key_Return)
+        compare(copied.count, 1)
+    }
+
+    // The editing row goes by the keys too.
+    function test_editingRowReachedByKeys() {
+        const menu = open()
+        menu.setHighlightEditingMode()
+        tryVerify(() => findChild(menu.contentItem, "deleteMenuItem") !== null)
+        const row = ["Color picker", "Copy", "Search", "Edit Tags", "Create or edit note", "Delete"]
+        keyClick(Qt.Key_Tab)
+        for (let i = 0; i < row.length; ++i) {
+            compare(keysItem().Accessible.name, row[i])
+            verify(findChild(keysItem(), "focusRing").visible)
+            keyClick(Qt.Key_Right)
+        }
+    }
+
+    // Opened from the keyboard, the picker has the keys on its first
+    // earlier colour, ringed; Tab goes through every earlier colour, then
+    // the named square, the hue and the hex field.
+    function test_pickerByKeys() {
+        fill([{ color: "#fed000", timestamp: 1 }, { color: "#79cf76", timestamp: 2 }, { color: "#ff4954", timestamp: 3 }])
+        const menu = open()
+        tryVerify(() => shownSwatches(menu).length === 3)
+        keyClick(Qt.Key_Tab)
+        for (let i = 0; i < 3; ++i)
+            keyClick(Qt.Key_Right)
+        compare(keysItem().Accessible.name, "Color picker")
+        keyClick(Qt.Key_Space)
+        tryVerify(() => menu.isColorPickerOpen)
+        tryVerify(() => keysItem() && keysItem().objectName.startsWith("recentColor:"), 2000,
+                  "the picker's first control has the keyboard")
+        const first = keysItem()
+        verify(first.visualFocus)
+        verify(findChild(first, "focusRing").visible)
+        const names = [first.Accessible.name]
+        for (let i = 0; i < 5; ++i) {
+            keyClick(Qt.Key_Tab)
+            names.push(keysItem().Accessible.name)
+        }
+        compare(names.slice(0, 3).sort(), ["Green", "Red", "Yellow"])
+        compare(names.slice(3), ["Saturation and brightness", "Hue slider", "Color field"])
+        // An earlier colour taken by Return.
+        keyClick(Qt.Key_Tab)
+        compare(keysItem(), first)
+        keyClick(Qt.Key_Right)
+        const second = keysItem()
+        verify(second !== first && second.objectName.startsWith("recentColor:"))
+        keyClick(Qt.Key_Return)
+        compare("recentColor:" + String(menu.selectedColor), second.objectName)
     }
 }

@@ -4,6 +4,7 @@ import QtQuick.Window
 import QtQuick.Controls
 import QtTest
 import Controls
+import PaperloomTest
 import Themes
 
 TestCase {
@@ -321,6 +322,58 @@ TestCase {
         }
     }
 
+    // However it opens, the frame gives the keyboard to its first control,
+    // which a screen reader is told of at once, inside the named frame; no
+    // ring is drawn until the keys move. A control the dialog focuses
+    // itself keeps the keyboard.
+    function test_openingGivesTheFirstControlTheKeyboard_data() {
+        return [ { tag: "by keys", keys: true }, { tag: "by a click", keys: false } ]
+    }
+    function test_openingGivesTheFirstControlTheKeyboard(data) {
+        const page = createTemporaryObject(openerComponent, testCase)
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            if (data.keys) {
+                page.opener.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Space)
+            } else {
+                mouseClick(page.opener)
+            }
+            tryCompare(page.modal, "opened", true)
+            tryVerify(() => page.inner.activeFocus, 2000)
+            verify(!page.inner.visualFocus)
+            const heard = AccessibleProbe.focusEvents().map(e => e.name)
+            compare(heard[heard.length - 1], "Select Files", JSON.stringify(heard))
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
+        keyClick(Qt.Key_Tab)
+        verify(page.modal.contentItem.parent.Window.activeFocusItem !== page.inner)
+        keyClick(Qt.Key_Backtab)
+        verify(page.inner.visualFocus, "the keys move with a ring")
+    }
+
+    Component {
+        id: ownFocusComponent
+        Item {
+            property alias modal: modal
+            property alias second: second
+            anchors.fill: parent
+            Modal {
+                id: modal
+                Button { text: "First" }
+                TextField { id: second; objectName: "second"; focus: true }
+            }
+        }
+    }
+    function test_openingKeepsTheDialogsOwnFocus() {
+        const page = createTemporaryObject(ownFocusComponent, testCase)
+        page.modal.open()
+        tryCompare(page.modal, "opened", true)
+        wait(50)
+        verify(page.second.activeFocus)
+    }
+
     // The keyboard goes back as it came: to a button reached from the
     // keyboard with its focus ring, whatever closed the frame (the books
     // chosen in it added, Escape); also when the frame was worked by keys
@@ -356,7 +409,11 @@ TestCase {
         }
         tryCompare(modal, "opened", true)
         if (data.inside) {
-            page.inner.forceActiveFocus(Qt.TabFocusReason)
+            // The frame gives its first control the keyboard as it opens:
+            // the keys move on and back to it.
+            tryVerify(() => page.inner.activeFocus)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Backtab)
             verify(page.inner.visualFocus)
         }
         if (data.how === "escape")

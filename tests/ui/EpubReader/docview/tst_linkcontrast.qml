@@ -32,7 +32,7 @@ TestCase {
     }
 
     property int nextLocalId: 2600
-    property string bookFile: ""
+    property var bookFiles: ({})
     property var view: null
 
     function init() {
@@ -62,12 +62,13 @@ TestCase {
     }
 
     // A chapter of prose with a link in it, as books write them: the link
-    // in the body's size and weight, in the middle of a sentence.
-    function makeBook() {
-        if (bookFile !== "")
-            return bookFile
+    // in the body's size and weight, in the middle of a sentence; `style`,
+    // the book's own style sheet.
+    function makeBook(style) {
+        if (bookFiles[style] !== undefined)
+            return bookFiles[style]
         const xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
-            + "lang=\"en\" xml:lang=\"en\"><head><title>t</title></head><body><h1>Notes</h1>"
+            + "lang=\"en\" xml:lang=\"en\"><head><title>t</title><style>" + style + "</style></head><body><h1>Notes</h1>"
             + "<p>The harbour's tide tables are kept by the <a id=\"link\" href=\"https://example.org/tides\">"
             + "harbour master's office on the quay</a>, where anyone may read them.</p>"
             + "<p>Below the tables, the heights above chart datum for each day of the month.</p></body></html>"
@@ -81,16 +82,16 @@ TestCase {
             + "<dc:identifier id=\"uid\">urn:uuid:link-contrast</dc:identifier><dc:title>Links</dc:title>"
             + "<dc:language>en</dc:language></metadata><manifest><item id=\"c0\" href=\"c0.xhtml\" "
             + "media-type=\"application/xhtml+xml\"/></manifest><spine><itemref idref=\"c0\"/></spine></package>"
-        bookFile = testTools.writeBook("link-contrast.epub", entries)
-        return bookFile
+        bookFiles[style] = testTools.writeBook("link-contrast-" + Object.keys(bookFiles).length + ".epub", entries)
+        return bookFiles[style]
     }
 
-    function open() {
+    function open(style) {
         sharedPanels.settingsOpen = false
         sharedPanels.left = ""
         sharedPanels.right = ""
         const props = {
-            source: makeBook(), remoteId: -1, localId: nextLocalId++, title: "Links", languageCode: "en", index: 0,
+            source: makeBook(style || ""), remoteId: -1, localId: nextLocalId++, title: "Links", languageCode: "en", index: 0,
             highlightsModel: createTemporaryObject(highlightsComponent, testCase, { lists: {} }),
             highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
             filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: testCase.width,
@@ -185,6 +186,13 @@ TestCase {
             { tag: "light grey", scheme: "lightGrey", custom: {}, shade: true },
             // A paper of one's own takes the shade that reads on it.
             { tag: "a mid grey paper of one's own", scheme: "white", custom: { paper: "#808080" }, shade: true },
+            // A book that colours its links itself, for its own paper: on
+            // the papers that take the book's colours away its links take
+            // the reader's.
+            { tag: "night, a book's own link colour", scheme: "night", custom: {}, shade: false,
+              style: "p a#link:link { color: #1a0dab !important }" },
+            { tag: "light grey, a book's own link colour", scheme: "lightGrey", custom: {}, shade: true,
+              style: "#link { color: #c0c8ff }" },
             // A link colour of one's own is drawn as chosen.
             { tag: "light grey, the accent chosen as the link's colour", scheme: "lightGrey",
               custom: { link: "#2c7aff" }, own: true },
@@ -194,7 +202,7 @@ TestCase {
     function test_link_drawn_readably_on_every_paper(data) {
         DataStore.settings.updateEpubSettingsWithEntries({ "color_scheme": data.scheme, "custom_colors": data.custom },
                                                          false)
-        open()
+        open(data.style)
         const theme = view.readingTheme
         const accent = Qt.color(Theme.color.accent)
         // Drawn once the chapter took the reader's colours.

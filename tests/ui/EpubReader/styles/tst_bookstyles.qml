@@ -344,9 +344,8 @@ TestCase {
             return runInPage("(function(){var f=document.getElementById('chapter-frame-0');"
                              + "try{return f.contentWindow.eval(" + JSON.stringify(script) + ")}catch(e){return 'error: '+e}})()")
         }
-        const guard = "(function(){var found=null;for(var i=0;i<document.styleSheets.length;++i){"
-                      + "var rules=document.styleSheets[i].cssRules;for(var k=0;k<rules.length;++k){var r=rules[k];"
-                      + "if(r.styleSheet&&/Paperloom-guard\\.css$/.test(r.href))found=r.styleSheet}}return found})()"
+        const guard = "(function(){for(var i=0;i<document.styleSheets.length;++i){var s=document.styleSheets[i];"
+                      + "if(/Paperloom-guard\\.css$/.test(s.href||''))return s}return null})()"
         compare(inChapter("(function(){var g=" + guard + ";return g?g.cssRules.length:0})()") > 0, true,
                 "the reader's guard is in the chapter's cascade")
         compare(inChapter("document.querySelectorAll('.o[style], .r[style], svg[style], g[style], rect[style], p[style]').length"),

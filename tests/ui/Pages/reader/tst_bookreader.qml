@@ -793,7 +793,7 @@ TestCase {
         opened.view.speaks = true
         verify(play.enabled)
         const told = AccessibleProbe.of(play)
-        compare(told.name, "Play or pause media")
+        compare(told.name, "Play")
         compare(told.description, note)
         waitForRendering(opened.reader)
         mouseMove(play, play.width / 2, play.height / 2)
@@ -828,14 +828,22 @@ TestCase {
         tryCompare(opened.page, "debouncedIsMediaPlaying", true, 1000)
         compare(opened.reader.listening, "media_overlay")
         verify(String(child(opened.reader, "playIcon").source).endsWith("icon-pause.svg"))
+        // A screen reader hears the button as on, named by what a press
+        // does now.
+        const playButton = child(opened.reader, "playButton")
+        compare([AccessibleProbe.of(playButton).name, playButton.checkable, playButton.checked], ["Pause", true, true])
         verify(child(opened.reader, "previousMediaButton").visible)
         verify(child(opened.reader, "nextMediaButton").visible)
         waitForRendering(opened.reader)
         mouseClick(child(opened.reader, "playButton"))
         compare(opened.view.callsOf("pausePlayingMedia").length, 1)
+        // A press asks; the check follows the playing, not the press.
+        compare(playButton.checked, true)
         opened.view.isMediaPlaying = false
         tryCompare(opened.reader, "listening", "", 1000)
         verify(String(child(opened.reader, "playIcon").source).endsWith("icon-play.svg"))
+        compare([AccessibleProbe.of(playButton).name, playButton.checkable, playButton.checked], ["Play", true, false])
+
         verify(!child(opened.reader, "previousMediaButton").visible)
     }
 

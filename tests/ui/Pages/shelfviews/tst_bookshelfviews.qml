@@ -1016,6 +1016,68 @@ TestCase {
         verify(lastBooks.currentItem.keyboardFocused)
     }
 
+    // The start page of a library with a shelf of one's own, both rows
+    // open, worked by the keyboard alone for three rounds of Tab and three
+    // of Shift+Tab: each round the books of each row take the keyboard, the
+    // arrows go along every book of the row, and the keys leave the row on
+    // the way they came.
+    function test_shelvesViewTabRounds_data() {
+        return [ { tag: "tab", key: Qt.Key_Tab, modifiers: Qt.NoModifier },
+                 { tag: "shift+tab", key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier } ]
+    }
+
+    function test_shelvesViewTabRounds(data) {
+        fake.setCollection("books", serviceBookList(4))
+        fake.setCollection("shelves", [{ id: 5, name: "Sea stories" }])
+        const page = makePage()
+        tryCompare(page, "_hasBooks", true, 5000)
+        tryVerify(() => findChild(page, "shelfRow:Sea stories") !== null, 5000)
+        const view = findChild(page, "shelvesView")
+        const rows = [findChild(view, "shelfRow:All Content"), findChild(view, "shelfRow:Sea stories")]
+        rows[1].toggled()
+        tryVerify(() => rows[1].expanded)
+        for (const row of rows)
+            tryCompare(findChild(row, "shelfBooks"), "count", 4, 5000)
+        findChild(view.headerItem, "createShelfButton").forceActiveFocus(Qt.TabFocusReason)
+        const focused = () => testCase.Window.activeFocusItem
+        const inside = (item, target) => {
+            for (let up = item; up; up = up.parent) {
+                if (up === target)
+                    return true
+            }
+            return false
+        }
+        const start = focused()
+        for (let round = 0; round < 3; ++round) {
+            const reached = [[], []]
+            let presses = 0
+            do {
+                keyClick(data.key, data.modifiers)
+                ++presses
+                for (let r = 0; r < rows.length; ++r) {
+                    // On a book of the row (the tile after the books is
+                    // in the list too).
+                    const books = findChild(rows[r], "shelfBooks")
+                    if (!books.activeFocus || focused() !== books.currentItem)
+                        continue
+                    verify(books.currentItem.keyboardFocused, "the book with the keys wears its ring")
+                    // Along the row to its far end and back again.
+                    const forward = books.currentIndex === 0
+                    for (let step = 0; step < books.count; ++step) {
+                        if (reached[r].indexOf(books.currentIndex) < 0)
+                            reached[r].push(books.currentIndex)
+                        if (step < books.count - 1)
+                            keyClick(forward ? Qt.Key_Right : Qt.Key_Left)
+                    }
+                    verify(books.activeFocus, "the arrows keep the keys in the row")
+                }
+            } while (focused() !== start && presses < 40)
+            compare(focused(), start, "round " + round + " comes back where it began")
+            for (let r = 0; r < rows.length; ++r)
+                compare(reached[r].sort().join(","), "0,1,2,3", "round " + round + ": every book of " + rows[r].title)
+        }
+    }
+
     // A row grows over a few frames as it opens; the keyboard may come into
     // it before it has: the row still ends whole in view, not only as it
     // was when the keyboard came in.
@@ -1311,6 +1373,11 @@ TestCase {
         compare(testCase.Window.activeFocusItem, focused,
                 "the keyboard went to " + testCase.Window.activeFocusItem + " from " + focused)
         compare(view.currentIndex, current)
+        // Its mark with it.
+        if (data.at === "book")
+            verify(view.currentItem.keyboardFocused, "the book wears its ring")
+        else if (focused.visualFocus !== undefined)
+            tryVerify(() => focused.visualFocus, 2000, "the control shows the keyboard")
     }
 
     // A book file and a text file dropped together: both go to the store,

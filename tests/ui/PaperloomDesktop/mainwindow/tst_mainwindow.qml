@@ -341,11 +341,23 @@ TestCase {
         queue.notAdded("broken.epub", "unsupported")
         tryVerify(() => tip.opened, 2000)
         const shownAt = Date.now()
-        const alert = findChild(tip.contentItem, "noticeAlert")
+        const alert = findChild(tip.background, "noticeAlert")
         verify(alert)
         let told = AccessibleProbe.of(alert)
         compare(told.role, Accessible.AlertMessage)
         compare(told.name, "“broken.epub” isn't an EPUB, PDF, CBZ or CBR book.")
+        // In the tree a screen reader walks, under nothing hidden from it.
+        const tree = AccessibleProbe.windowTree(win.contentItem)
+        const at = tree.findIndex(o => o.role === Accessible.AlertMessage && o.name === told.name)
+        verify(at >= 0, "the alert is in the window's tree")
+        verify(!tree[at].invisible)
+        for (let up = tree[at].parent; up !== undefined && up !== 0; ) {
+            const holder = tree.find(o => o.id === up)
+            if (!holder)
+                break
+            verify(!holder.invisible, "held by " + holder.name + " (" + holder.role + "), which is hidden")
+            up = holder.parent
+        }
         // Said once: the tip holding the alert does not say it again.
         compare(AccessibleProbe.of(tip).name, "")
         queue.notAdded("notes.txt", "unsupported")
@@ -359,7 +371,7 @@ TestCase {
         const plain = pointedAt.ToolTip.toolTip
         verify(plain && plain !== tip)
         verify(!plain.notice)
-        verify(!findChild(plain.contentItem, "noticeAlert").visible)
+        verify(!findChild(plain.background, "noticeAlert").visible)
         compare(AccessibleProbe.of(plain.contentItem).role, Accessible.StaticText)
         pointedAt.ToolTip.hide()
         mouseClick(win.contentItem, 20, 20)

@@ -393,10 +393,30 @@ TestCase {
             }
         }
         compare(reached, [2, 4, 3, 1])
-        compare(names[1], "Chapter 2: Alpha")
-        compare(names[2], "First chapter: Beta")
+        // With the colour, as a person names it, and the note.
+        compare(names[1], "Chapter 2: Alpha, Red")
+        compare(names[2], "First chapter: Beta, note: A note, Green")
         // No quote: the chapter alone.
-        compare(names[4], "Second chapter")
+        compare(names[4], "Second chapter, Yellow")
+    }
+
+    // A quote and a note as they came from the page, broken over lines and
+    // indented, are read as one line each, the colour after them.
+    function test_entryNameFoldsTheQuotesBlanks_data() {
+        return [
+            { tag: "lines and tabs", quote: "  Two\n\n  lines\tand   tabs ", note: "", color: "#fed000",
+              name: "First chapter: Two lines and tabs, Yellow" },
+            { tag: "a note over lines", quote: "Once", note: "Said\r\n   twice\n", color: "#79cf76",
+              name: "First chapter: Once, note: Said twice, Green" },
+            { tag: "blanks alone", quote: " \n\t ", note: " ", color: "#ff4954", name: "First chapter, Red" }
+        ]
+    }
+    function test_entryNameFoldsTheQuotesBlanks(data) {
+        const host = make([{ localId: 5, addedAt: now, metadata: {
+            chapter_index: 1, start_offset: 0, quote_text: data.quote, note: data.note, color: data.color } }])
+        tryVerify(() => listOf(host).count === 1)
+        tryVerify(() => entryFor(host, 5) !== null)
+        compare(findChild(entryFor(host, 5), "highlightGo").Accessible.name, data.name)
     }
 
     // A list longer than the panel: Tab goes down through every highlight
@@ -471,7 +491,7 @@ TestCase {
             // A screen reader hears the highlight reached, by its quote.
             const heard = AccessibleProbe.focusEvents().map(e => e.name)
             compare(heard.length, 1, JSON.stringify(heard))
-            verify(heard[0].endsWith("Quote 1"), heard[0])
+            verify(heard[0].indexOf("Quote 1") >= 0, heard[0])
         } finally {
             AccessibleProbe.recordFocusEvents(false)
         }

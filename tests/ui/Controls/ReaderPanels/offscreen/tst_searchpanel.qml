@@ -320,8 +320,17 @@ TestCase {
         verify(first.activeFocus, "Tab goes to the first row")
         verify(AccessibleProbe.of(first).focused)
         verify(findChild(first, "searchResultFocusRing").visible)
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Down)
+        // Each row reached is told of, and nothing between: not the list.
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            const heard = AccessibleProbe.focusEvents()
+            compare(heard.map(e => e.role), [Accessible.Button, Accessible.Button], JSON.stringify(heard))
+            compare(heard[1].name, AccessibleProbe.of(results.itemAtIndex(2)).name)
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
         const third = results.itemAtIndex(2)
         verify(third.activeFocus, "the arrows move inside the list")
         verify(AccessibleProbe.of(third).focused)

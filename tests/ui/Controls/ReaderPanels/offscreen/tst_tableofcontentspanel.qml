@@ -602,6 +602,37 @@ TestCase {
         }
     }
 
+    // An entry with entries under it says so, and whether they show; Right
+    // and Left opening and closing it tell the screen reader of it, each
+    // once. An entry without any is no such thing.
+    function test_entriesSayTheyOpen() {
+        const host = make(pagedToc)
+        const tree = treeOf(host)
+        const five = () => entryAt(host, rowOf(host, "Five"))
+        let told = AccessibleProbe.of(five())
+        compare([told.expandable, told.expanded], [true, false])
+        told = AccessibleProbe.of(entryAt(host, rowOf(host, "Cover")))
+        compare([told.expandable, told.expanded], [false, false])
+        const changes = () => AccessibleProbe.stateChanges().filter(e => e.expandedChanged && e.role === Accessible.TreeItem)
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            host.panel.showEntry(indexOf(host.toc, "Five"))
+            tree.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Right)
+            tryVerify(() => tree.isExpanded(rowOf(host, "Five")))
+            told = AccessibleProbe.of(five())
+            compare([told.expandable, told.expanded], [true, true])
+            tryVerify(() => changes().length > 0, 2000)
+            compare(changes().map(e => [e.name, e.expanded]), [["Five, page 6", true]])
+            keyClick(Qt.Key_Left)
+            tryVerify(() => !tree.isExpanded(rowOf(host, "Five")))
+            tryVerify(() => AccessibleProbe.of(five()).expanded === false)
+            compare(changes().map(e => [e.name, e.expanded]), [["Five, page 6", true], ["Five, page 6", false]])
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
+    }
+
     // An entry without a page (every EPUB entry) is heard by its title
     // alone; one the keys reach out of sight is heard once it is made, once.
     function test_entriesOutOfSightAnnounced() {

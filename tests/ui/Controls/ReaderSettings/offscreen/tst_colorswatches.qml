@@ -49,12 +49,14 @@ TestCase {
         const disc = findChild(swatch, "swatch")
         compare(disc.border.color, Qt.color(data.color))
         compare(disc.border.width, 1)
-        compare(swatch.Accessible.checked, data.selected)
-        compare(swatch.Accessible.checkable, true)
+        compare(swatch.checked, data.selected)
+        compare(swatch.checkable, true)
         const clicked = spy(swatch, "clicked")
         mouseClick(swatch)
         compare(clicked.count, 1)
         compare(swatch.selected, data.selected)
+        // The check is the owner's choice, not the click's.
+        compare(swatch.checked, data.selected)
         verify(!swatch.activeFocus)
     }
 
@@ -89,6 +91,9 @@ TestCase {
             const swatch = findChild(row, "colorScheme_" + name)
             verify(swatch, name)
             compare(swatch.selected, name === "sepia")
+            // The chosen one is drawn so, with a ring of the accent.
+            compare(findChild(swatch, "chosenRing").visible, name === "sepia", name)
+            compare(swatch.checked, name === "sepia", name)
         }
         const auto = findChild(row, "colorScheme_system")
         compare(auto.split, true)
