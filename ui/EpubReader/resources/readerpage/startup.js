@@ -64,10 +64,6 @@ function scrollWithoutUpdatingReadingPosition(x, y) {
     skipUpdatingReadingPosition = true;
     ++ownScrollsInFlight;
     window.scrollTo(x, y);
-    // Noted now, not with the scroll event: a frame runs its resize handlers
-    // before its scroll events, and a new size coming with the frame that
-    // carries this scroll would find the start the window stood at before.
-    noteRunStart();
     requestAnimationFrame(function () {
         ownScrollsInFlight = Math.max(0, ownScrollsInFlight - 1);
         skipUpdatingReadingPosition = ownScrollsInFlight > 0;
