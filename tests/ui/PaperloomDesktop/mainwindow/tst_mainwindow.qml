@@ -279,7 +279,7 @@ TestCase {
     }
 
     function test_aLibrarySetAsideIsSaidOnce(data) {
-        const kept = "/home/reader/.local/share/Paperloom/settings.db_old_20261231_041502"
+        const kept = "/var/lib/reader/Paperloom/settings.db_old_20261231_041502"
         if (data.before)
             TestStore.tellLibrarySetAside(kept)
         const win = makeWindow()
@@ -288,7 +288,7 @@ TestCase {
         if (!data.before)
             TestStore.tellLibrarySetAside(kept)
         tryVerify(() => tip.visible, 2000)
-        compare(tip.text, "Paperloom couldn't open the library on this computer with its key, so it kept that library as “settings.db_old_20261231_041502” in /home/reader/.local/share/Paperloom and started a new, empty one.")
+        compare(tip.text, "Paperloom couldn't open the library on this computer with its key, so it kept that library as “settings.db_old_20261231_041502” in /var/lib/reader/Paperloom and started a new, empty one.")
         compare(tip.contentItem.textFormat, Text.PlainText)
         compare(DataStore.setAsideLibrary, "")
         tip.close()

@@ -85,7 +85,7 @@ RootTestCase {
     }
 
     function test_aLibrarySetAsideIsSaidOnTheSignInWindow(data) {
-        const kept = "/home/reader/.local/share/Paperloom/settings.db_old_20261231_041502"
+        const kept = "/var/lib/reader/Paperloom/settings.db_old_20261231_041502"
         if (data.before)
             TestStore.tellLibrarySetAside(kept)
         const root = makeRoot()
@@ -97,7 +97,7 @@ RootTestCase {
         const notice = findChild(window.contentItem, "notice")
         verify(notice)
         tryVerify(() => notice.visible, 2000)
-        compare(notice.text, "Paperloom couldn't open the library on this computer with its key, so it kept that library as “settings.db_old_20261231_041502” in /home/reader/.local/share/Paperloom and started a new, empty one.")
+        compare(notice.text, "Paperloom couldn't open the library on this computer with its key, so it kept that library as “settings.db_old_20261231_041502” in /var/lib/reader/Paperloom and started a new, empty one.")
         compare(notice.textFormat, Text.PlainText)
         compare(DataStore.setAsideLibrary, "")
 
