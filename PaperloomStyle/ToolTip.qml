@@ -58,6 +58,14 @@ T.ToolTip {
         radius: Theme.radius.popover
         color: control.ThemeScope.color.surface
 
+        RectangularShadow {
+            anchors.fill: parent
+            z: -1
+            blur: 10
+            radius: parent.radius
+            color: control.ThemeScope.color.shadow
+        }
+
         // Not inside the label: an ignored item is hidden from a screen
         // reader with all it holds. Coming into view with the tip, it is
         // told as an alert that shows.
@@ -67,14 +75,6 @@ T.ToolTip {
             visible: control.notice
             Accessible.role: Accessible.AlertMessage
             Accessible.name: control.text
-        }
-
-        RectangularShadow {
-            anchors.fill: parent
-            z: -1
-            blur: 10
-            radius: parent.radius
-            color: control.ThemeScope.color.shadow
         }
     }
 }

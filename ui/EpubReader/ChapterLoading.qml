@@ -142,6 +142,17 @@ QtObject {
         loadAgain([entry])
     }
 
+    // Where the page answered it stands, after the view put it somewhere:
+    // counted as its own report of that scroll. The page's report of a
+    // scroll comes with the scroll event of the next frame it draws, which
+    // on a busy machine may come well after the view took itself for
+    // settled (and none comes where the page was put where it stood); the
+    // answer comes with the job that moved it, before the view goes on.
+    function takePageScroll(answer) {
+        if (!answer || !isFinite(answer.scrollX) || !isFinite(answer.scrollY))
+            return
+        updateScrollingPositionAndCalculateReadingPosition(Number(answer.scrollX), Number(answer.scrollY), true)
+    }
     function updateScrollingPositionAndCalculateReadingPosition(x, y, skip) {
         if (x === controller.scrollPositionX && y === controller.scrollPositionY
                 && controller.scrollPositionY !== 0) {

@@ -55,6 +55,8 @@ QtObject {
 
     signal relayoutStarting()
     signal flowingPagesToResize()
+    // The page answered where it stands after the view was put back.
+    signal pageScrollAnswered(var answer)
 
     readonly property Timer layoutTimer: Timer {
         objectName: "layoutTimer"
@@ -358,8 +360,9 @@ QtObject {
         controller.postJsJob("", "restoreScrollPositionForReflowable(" + JSON.stringify(name)
                                  + ", " + s + ", " + bool(controller.isReflowableLayoutPaginatedMode) + ", "
                                  + across + ", " + (inset || 0) + ");",
-                                 function () {
+                                 function (answer) {
             controller.scrollingInProgress = false
+            sizing.pageScrollAnswered(answer)
             releaseHeldPlace()
         })
     }

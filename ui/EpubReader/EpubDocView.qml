@@ -446,6 +446,7 @@ FocusScope {
         placeOwed: pendingPlace.retryTimer.running
         layoutRunInterval: root.layoutRunInterval
         onRelayoutStarting: textHighlightMenuLoader.closePopup()
+        onPageScrollAnswered: answer => chapterLoading.takePageScroll(answer)
         onFlowingPagesToResize: fixedLayout.resizeFlowingPages()
     }
 

@@ -211,6 +211,7 @@ QtObject {
                                      + bool(paged) + ");", function (scrolled) {
                     placing = false
                     controller.scrollingInProgress = false
+                    loading.takePageScroll(scrolled)
                     calculateReadingPositionNow(scrolled)
                     runQueuedLoad()
                 })

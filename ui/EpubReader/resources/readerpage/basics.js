@@ -89,6 +89,16 @@ function scrollPosition() {
     return { scrollX: window.scrollX, scrollY: window.scrollY };
 }
 
+// Where the page stands now, with the width of its window, as an answer to
+// the view: the view counts from it rather than from a scroll event, which
+// comes only with a frame the page draws, and not at all where the page was
+// put where it already stood.
+function scrollAnswer() {
+    var position = scrollPosition();
+    position.width = window.innerWidth;
+    return position;
+}
+
 function startsBeforeView(rect) {
     if (pagesRightToLeft)
         return rect.right >= window.innerWidth;

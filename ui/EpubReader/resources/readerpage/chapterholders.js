@@ -295,7 +295,7 @@ function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflow
         }
         setReadingScrollLeft(Number(newScrollXorY));
         reportScroll(true);
-        return;
+        return scrollAnswer();
     }
     frame.scrollIntoView({ behavior: 'instant' });
     var y = Number(newScrollXorY);
@@ -310,10 +310,11 @@ function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflow
         var x = across.rtl ? left + rect.width - along - window.innerWidth + into : left + along - into;
         scrollWithoutUpdatingReadingPosition(Math.max(across.left, Math.min(across.right, x)), y);
         noteViewSeen(true);
-        return;
+        return scrollAnswer();
     }
     scrollWithoutUpdatingReadingPosition(acrossStartX(y), y);
     noteViewSeen(true);
+    return scrollAnswer();
 }
 
 function numberOf(text) {

@@ -177,7 +177,5 @@ function scrollOrTurnPage(newScrollX, newScrollY, isReflowableLayoutPaginatedMod
         scrollToAnotherPage(newScrollX, true, true);
     else
         scrollWithoutUpdatingReadingPosition(acrossStartX(newScrollY), newScrollY);
-    var position = scrollPosition();
-    position.width = window.innerWidth;
-    return position;
+    return scrollAnswer();
 }
