@@ -17,7 +17,7 @@ import "ReadingMath.js" as ReadingMath
 // `reloadKeepingTextInView()`, `reloadRefused(index)`, `measureChapter(report)`,
 // `updateScrollingPositionAndCalculateReadingPosition(x, y, skip)` (the
 // page scrolled), `recountPlace()` (the book's figures came in),
-// `updateScreensInChapter()`, `forgetLoads()` (the page
+// `updateScreensInChapter()`, `forgetLoads()`, `pageLost()` (the page
 // went), `heldAlone` (a chapter that keeps the page to itself), `tellChaptersHeld()` (the book scheme is told which chapters'
 // pages are held). `chapterDisplayed()` once a chapter is measured, for the
 // view to end its loading animation; `gaveUp` once a chapter the reader
@@ -476,8 +476,18 @@ QtObject {
     // A chapter reports its document: it is measured, its frame sized and
     // its entry made ready. One that draws more boxes over or blended into
     // what lies behind them than a book may is refused before it is shown.
+    // Counts the pages dropped (pageLost): a chapter measured in a page that
+    // went since is not put in the record of the next. A job that ran as the
+    // renderer ended is called back without a result after the page was
+    // dropped, and would record a chapter whose frame is in no page.
+    property int pageTurnover: 0
+    function pageLost() {
+        ++pageTurnover
+        forgetLoads()
+    }
     function measureChapter(obj) {
         const name = String(obj.name)
+        const turnover = pageTurnover
         // A pseudo-element that still draws apart after the reader's guard
         // weighs a whole chapter's layers.
         if (refuseLayered(name, Number(obj.surfacesLeft) > 0 ? Infinity : Number(obj.layeredPixels)))
@@ -485,6 +495,8 @@ QtObject {
         const script = controller.isFixedLayout ? "Paperloom.Fixed.getPageSize();"
                                                     : "Paperloom.Common.getContentSize();"
         controller.postJsJob(name, script, function (result) {
+            if (turnover !== pageTurnover)
+                return
             console.log("size of", name, JSON.stringify(result))
             let size = result
             const index = controller.indexForFrameName(name)
@@ -532,6 +544,10 @@ QtObject {
             if (controller.isFixedLayout)
                 fixed.noteFixedPageSize(chapterIndex, measured)
             controller.postJsJob("", "setSizeForFrame(" + JSON.stringify(options) + ");", function () {
+                if (turnover !== pageTurnover) {
+                    console.log("measured in a page that went, not recorded:", name)
+                    return
+                }
                 controller.setNavigationLabels(name, chapterIndex)
                 controller.scrollingInProgress = false
                 updateChaptersMetaInfo(obj, measured)

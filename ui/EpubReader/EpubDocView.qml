@@ -400,7 +400,7 @@ FocusScope {
         onPageDropped: {
             jsBridge.pageLost()
             epubController.dropQueuedJobs()
-            chapterLoading.forgetLoads()
+            chapterLoading.pageLost()
             pendingPlace.forget()
             epubController.scrollingInProgress = false
             epubController.loadedChaptersMetaInfo = []
