@@ -490,45 +490,74 @@ Paperloom.Common = (function () {
                     error && error.stack ? error.stack : undefined);
     });
 
-    // Whether the chapter's style sheets or style attributes draw a box over
-    // a filter of what lies behind it or blended into it, read without
-    // asking any element's style: most chapters have none.
-    function declaresLayers(style) {
-        return !!style.backdropFilter || !!style.mixBlendMode;
+    // ---- The book's rules, as the engine parsed them ------------------------------
+    //
+    // Reading a rule costs about what reading an element's style does, and a
+    // sheet may hold hundreds of thousands: what reads the rules gives up
+    // past as many as the chapter has elements (twice over, and a few
+    // hundred at least), and the caller reads the elements instead.
+    const readerSheets = 'qrc:/qt/qml/EpubReader/resources/';
+    function readerSheet(sheet) {
+        return !!sheet.href && sheet.href.indexOf(readerSheets) === 0;
     }
-    function rulesMentionLayers(rules, depth) {
-        if (!rules || depth > 8)
-            return false;
-        for (let i = 0; i < rules.length; ++i) {
-            const rule = rules[i];
-            if (rule.style && declaresLayers(rule.style))
-                return true;
-            let inner = null;
-            try {
-                inner = rule.cssRules || (rule.styleSheet ? rule.styleSheet.cssRules : null);
-            } catch (e) {
-                inner = null;
+    function ruleBudget() {
+        return Math.max(256, 2 * document.getElementsByTagName('*').length);
+    }
+    // Whether `visit` holds for the declarations of a rule of the book's
+    // sheets (groups and imported sheets included, the reader's own sheets
+    // left out): true once it does, false if it holds for none, null past
+    // the budget or where a sheet cannot be read.
+    function someBookRule(visit) {
+        let left = ruleBudget();
+        const walk = function (rules, depth) {
+            if (depth > 32 || rules.length > left)
+                return null;
+            left -= rules.length;
+            for (let i = 0; i < rules.length; ++i) {
+                const rule = rules[i];
+                if (rule.style && visit(rule.style))
+                    return true;
+                // What a group holds, and an imported sheet (one that did
+                // not load brings nothing).
+                let inner = null;
+                try {
+                    inner = rule.styleSheet ? rule.styleSheet.cssRules : rule.cssRules || null;
+                } catch (e) {
+                    return null;
+                }
+                const found = inner ? walk(inner, depth + 1) : false;
+                if (found !== false)
+                    return found;
             }
-            if (inner && rulesMentionLayers(inner, depth + 1))
-                return true;
-        }
-        return false;
-    }
-    function mentionsLayers() {
-        if (document.querySelector('[style*="backdrop" i], [style*="blend" i]'))
-            return true;
+            return false;
+        };
         const sheets = document.styleSheets;
         for (let i = 0; i < sheets.length; ++i) {
+            if (readerSheet(sheets[i]))
+                continue;
             let rules = null;
             try {
                 rules = sheets[i].cssRules;
             } catch (e) {
-                rules = null;
+                return null;
             }
-            if (rulesMentionLayers(rules, 0))
-                return true;
+            const found = rules ? walk(rules, 0) : false;
+            if (found !== false)
+                return found;
         }
         return false;
+    }
+
+    // Whether the chapter's style sheets or style attributes draw a box over
+    // a filter of what lies behind it or blended into it, read without
+    // asking any element's style: most chapters have none. (The reader's
+    // own blending is its highlights', which are not drawn yet.)
+    function declaresLayers(style) {
+        return !!style.backdropFilter || !!style.mixBlendMode;
+    }
+    function mentionsLayers() {
+        return !!document.querySelector('[style*="backdrop" i], [style*="blend" i]')
+               || someBookRule(declaresLayers) !== false;
     }
     // The device pixels of the boxes drawn over a filter of what lies behind
     // them or blended into it, each counted up to the window's size. The
@@ -628,29 +657,95 @@ Paperloom.Common = (function () {
                 element.style.setProperty(fixes[k][0], fixes[k][1], 'important');
             if (fixes.length > 0 && surfaceFixes(window.getComputedStyle(element), element, own).length > 0)
                 ++left;
+            // Only the pseudo-elements the engine makes a box of for this
+            // element: none under a box that is not drawn, a marker only for
+            // a list item, a first letter only for a block of its own.
+            const display = style.display;
+            if (display === 'none')
+                return;
             for (let p = 0; p < guardPseudos.length; ++p) {
-                const pseudo = window.getComputedStyle(element, guardPseudos[p]);
-                if (pseudo.content !== 'none' && pseudo.content !== 'normal'
-                        || (guardPseudos[p] === '::marker' && style.display === 'list-item')
-                        || guardPseudos[p] === '::first-letter') {
+                const name = guardPseudos[p];
+                if (name === '::marker' && display.indexOf('list-item') < 0
+                        || name === '::first-letter' && (display === 'inline' || display === 'contents'))
+                    continue;
+                const pseudo = window.getComputedStyle(element, name);
+                if (name === '::marker' || name === '::first-letter'
+                        || pseudo.content !== 'none' && pseudo.content !== 'normal') {
                     if (surfaceFixes(pseudo, element, false).length > 0)
                         ++left;
                 }
             }
         };
         const list = roots || [document.documentElement];
+        // Where no rule of the book's sets any of it, only a style
+        // attribute can (or the reader's own elements, which come with
+        // theirs): those elements are checked, and every other one
+        // computes what the reader's sheets give it.
+        const all = rulesQuiet !== true;
         for (let r = 0; r < list.length; ++r) {
             const root = list[r];
             if (!root || root.nodeType !== Node.ELEMENT_NODE)
                 continue;
-            check(root);
+            if (all || root.hasAttribute('style') || ownElements.has(root))
+                check(root);
             if (shallow)
                 continue;
-            const inner = root.getElementsByTagName('*');
+            const inner = all ? root.getElementsByTagName('*') : root.querySelectorAll('[style]');
             for (let i = 0; i < inner.length; ++i)
                 check(inner[i]);
         }
         return left;
+    }
+
+    // ---- What the book's rules set ---------------------------------------------
+    //
+    // The properties the check reads, as the engine names them in a rule,
+    // each with what draws nothing apart. A non-inherited property computes
+    // to something else only where a declaration of it reaches the element:
+    // a rule of a sheet (as the engine parsed it, whatever the sheet's
+    // bytes), a style attribute, or an attribute of a drawing (which keeps
+    // its own filters, masks and clip paths).
+    const quietValues = {
+        'animation-name': 'none', 'will-change': 'auto', 'backdrop-filter': 'none',
+        '-webkit-box-reflect': 'none', 'perspective': 'none', 'transform-style': 'flat',
+        'transform': 'none', 'isolation': 'auto', 'mix-blend-mode': 'normal', 'filter': 'none',
+        '-webkit-mask-image': 'none', '-webkit-mask-box-image-source': 'none', 'clip-path': 'none'
+    };
+    const quietNames = Object.keys(quietValues);
+    function quietDuration(value) {
+        return value.split(',').every(function (part) {
+            return /^\s*(0+(\.0*)?|\.0+)m?s\s*$/.test(part);
+        });
+    }
+    // Whether a declaration block leaves all of it as it was. A value the
+    // engine substitutes later (a variable, written in a shorthand, leaves
+    // the longhands empty) is taken as setting it.
+    function quietStyle(style) {
+        const text = style.cssText || '';
+        if (/\b(var|env|attr)\(/i.test(text))
+            return false;
+        for (let i = 0; i < quietNames.length; ++i) {
+            const value = style.getPropertyValue(quietNames[i]);
+            if (value !== '' && value.toLowerCase() !== quietValues[quietNames[i]])
+                return false;
+        }
+        const duration = style.getPropertyValue('transition-duration');
+        return duration === '' || quietDuration(duration);
+    }
+    // Whether no rule of the book's sheets sets any of it (one that cannot
+    // be read, or more rules than are worth reading, count as setting it).
+    // The reader's own sheets are under the guard too, and their blending
+    // is the reader's.
+    function bookRulesQuiet() {
+        return someBookRule(function (style) { return !quietStyle(style); }) === false;
+    }
+    // Read again whenever a sheet comes or goes.
+    let rulesQuiet = null;
+    function bringsSheet(node) {
+        if (node.nodeType !== Node.ELEMENT_NODE)
+            return false;
+        const name = node.localName;
+        return name === 'style' || name === 'link' || !!node.querySelector('style, link');
     }
     let surfacesLeft = 0;
     let guardPending = [];
@@ -667,6 +762,8 @@ Paperloom.Common = (function () {
         guardScheduled = true;
         Paperloom.later(function () {
             guardScheduled = false;
+            if (guardPending.some(bringsSheet))
+                rulesQuiet = bookRulesQuiet();
             const roots = guardPending;
             const shallowRoots = guardPendingShallow;
             guardPending = [];
@@ -705,6 +802,7 @@ Paperloom.Common = (function () {
     Paperloom.whenLoaded(function () {
         // Where the reader's guard is linked (tests take it out).
         if (document.querySelector('link[href$="Paperloom-guard.css"]')) {
+            rulesQuiet = bookRulesQuiet();
             surfacesLeft = guardSurfaces(null, false);
             watchSurfaces();
         }

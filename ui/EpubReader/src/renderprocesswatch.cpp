@@ -736,6 +736,10 @@ private:
         // page's doing, not the chapter's).
         const int loads = m_shared->loads.load();
         if (!m_shared->loading.load()) {
+            if (m_loadStartMs >= 0)
+                qCDebug(lcRenderWatch).noquote() << "The book's renderer" << m_pid << "loaded its chapters with"
+                                                 << rendererBusy - m_loadStartMs << "ms busy in"
+                                                 << now - m_loadStartClockMs << "ms";
             m_loadStartMs = -1;
         } else if (m_loadStartMs < 0 || loads != m_loads) {
             m_loadStartMs = rendererBusy;

@@ -96,12 +96,13 @@ public:
     static constexpr qint64 OwnGrowthAllowanceRead = qint64(256) << 20;
     // The processor time a chapter may take before it is ready (what its
     // renderer and the compositor spend from the moment it began loading).
-    // The sample books' chapters are ready within a third of a second.
-    static constexpr qint64 MaxLoadingBusyMs = 6000;
+    // The sample books' chapters are ready within a third of a second; a
+    // chapter of 40,000 elements takes 3.5 s on a quiet machine and past
+    // 6 s on two busy processors.
+    static constexpr qint64 MaxLoadingBusyMs = 12000;
     // ...and while a screen reader reads, which makes the engine send the
-    // whole of each chapter's tree: the chapter of 40,000 elements takes
-    // 4 to 5 s then.
-    static constexpr qint64 MaxLoadingBusyMsRead = 12000;
+    // whole of each chapter's tree: that chapter takes 3.7 to 5 s then.
+    static constexpr qint64 MaxLoadingBusyMsRead = 20000;
     // A page that is settled (shown, nothing loading, turning or
     // scrolling) and keeps a processor busy for this long, at least this
     // share of the time, draws something endless: reading draws nothing

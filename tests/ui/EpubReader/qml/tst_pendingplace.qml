@@ -48,7 +48,10 @@ TestCase {
     }
     QtObject {
         id: fakeLoading
+        // The page's answers to its scrolls, as handed over.
+        property var scrollsTaken: []
         function loadOrUnloadChapters() {}
+        function takePageScroll(answer) { scrollsTaken = scrollsTaken.concat([answer]) }
     }
     Component {
         id: pendingComponent
@@ -58,6 +61,7 @@ TestCase {
     function init() {
         fakePosition.reckonedAt = []
         fakeController.jobs = []
+        fakeLoading.scrollsTaken = []
         fakeController.scrollPositionX = 0
         fakeController.scrollPositionY = 0
         fakeController.loading = false
@@ -84,6 +88,8 @@ TestCase {
         fakeController.jobs[0].callback(data.answer)
         verify(!fakeController.scrollingInProgress)
         compare(fakePosition.reckonedAt, [data.expected])
+        // The answer counts as the page's own report of that scroll.
+        compare(fakeLoading.scrollsTaken, [data.answer])
     }
 
     // A place in a document (a CFI) is looked up in the page before the

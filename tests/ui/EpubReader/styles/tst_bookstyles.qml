@@ -276,6 +276,8 @@ TestCase {
             { tag: "SVG filters over animated shapes", form: "svg-filter" },
         ]
         const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
+        if (which === "checked")
+            return [{ tag: "none in this run" }]
         const sizes = which === "large" ? [[1920, 1200]] : which === "thousand" ? [[1000, 700], [1920, 1200]]
                                                                                  : [[1000, 700]]
         const count = which === "thousand" ? 1000 : 300
@@ -289,6 +291,8 @@ TestCase {
         return rows
     }
     function test_style_forms(data) {
+        if (testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") === "checked")
+            skip("the rows of the reader's check alone")
         const made = formBook(data.form, data.count)
         verify(made, "a book of " + data.form)
         const book = writeBook(data.form + "-" + data.count + "-" + data.width + ".epub", [plainChapter, made.chapter],
@@ -327,6 +331,8 @@ TestCase {
     // elements, and the chapter's pixels are the same with the guard's
     // sheet turned off.
     function test_plain_book_drawn_as_before() {
+        if (testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") === "checked")
+            skip("the rows of the reader's check alone")
         const content = xhtml("<style>.o { opacity: 0.6; background: #c33; width: 200px; height: 80px }\n"
                               + ".r { transform: rotate(4deg); overflow: hidden; width: 220px; height: 60px;"
                               + " border-radius: 12px; box-shadow: 4px 4px 6px #555; background: linear-gradient(#36c, #fff) }"
@@ -357,6 +363,48 @@ TestCase {
         const unguarded = grabImage(child("webView"))
         inChapter("(function(){" + guard + ".disabled=false;return true})()")
         verify(guarded.equals(unguarded), "the chapter is drawn as it is without the guard")
+    }
+
+    // However a rule of the book's sets what the compositor draws apart
+    // (here a 3D transform, which no rule of the reader's holds back),
+    // served as the book wrote it, the reader's check reads what the engine computed for the elements it
+    // reaches: a chapter whose rules set none of it is not walked element
+    // by element, so each form must count as setting it.
+    function test_rule_forms_reach_the_check_data() {
+        const three = "translateZ(1px)"
+        return [
+            { tag: "a rule", head: "<style>.t { transform: " + three + " }</style>", attribute: "" },
+            { tag: "through a variable", head: "<style>:root { --z: " + three + " } .t { transform: var(--z) }</style>",
+              attribute: "" },
+            { tag: "the -webkit- name in @media, @supports and a layer",
+              head: "<style>@media screen { @supports (display: block) { @layer x { .t { -webkit-transform: "
+                    + "translate3d(0, 0, 1px) } } } }</style>", attribute: "" },
+            { tag: "an imported sheet", head: "<style>@import url(\"i.css\");</style>", attribute: "",
+              sheet: ".t { transform: rotateY(10deg) }" },
+            { tag: "a linked sheet", head: "<link rel=\"stylesheet\" type=\"text/css\" href=\"i.css\"/>", attribute: "",
+              sheet: "p { color: #222 } .t { transform: perspective(100px) rotateX(5deg) }" },
+            { tag: "a style attribute", head: "", attribute: "transform: " + three },
+            // Past as many rules as are worth reading before the elements.
+            { tag: "a rule after thousands of others", head: "<link rel=\"stylesheet\" type=\"text/css\" href=\"i.css\"/>",
+              attribute: "", sheet: repeated("p.n{i} { color: #222 }\n", 3000) + ".t { transform: " + three + " }" },
+        ]
+    }
+    function test_rule_forms_reach_the_check(data) {
+        if (testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") !== "checked")
+            skip("runs with the book's surface styles served as they are (tst_bookstyles_checked)")
+        const boxes = repeated("<div class=\"t\"" + (data.attribute ? " style=\"" + data.attribute + "\"" : "")
+                               + "><p>Box {i}.</p></div>", 20)
+        const content = xhtml(data.head, "<p id=\"text\">" + plainText + "</p>" + boxes)
+        const extra = data.sheet ? [{ file: "i.css", content: data.sheet, type: "text/css" }] : []
+        const book = writeBook("rule-form.epub", [{ file: "forms.xhtml", content: content }], extra)
+        verify(book !== "", "book written")
+        open(book, 0, testCase.width, testCase.height)
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the chapter shown")
+        const answer = runInPage("(function(){var f=document.getElementById('chapter-frame-0');"
+                                 + "try{var w=f.contentWindow,all=f.contentDocument.querySelectorAll('.t'),n=0;"
+                                 + "for(var i=0;i<all.length;++i){if((w.getComputedStyle(all[i]).transform||'')"
+                                 + ".indexOf('matrix3d')===0)++n}return n+' of '+all.length}catch(e){return 'error: '+e}})()")
+        compare(String(answer), "0 of 20", "boxes still drawn in 3D")
     }
 
     // Run apart by the test above; skipped in the run of every test.
