@@ -203,6 +203,7 @@ class JourneyFullDiskTest : public QObject
         QStringList files;
         while (it.hasNext())
             files << it.next();
+        qInfo().noquote() << "kept:" << files.join(QStringLiteral(" | "));
         for (const QString &path : std::as_const(files)) {
             const QFileInfo info(path);
             if (info.dir().dirName() != QLatin1String("added"))
@@ -342,8 +343,19 @@ private slots:
             settle(window, 1000);
         }
 
-        // The next start, on the same nearly full disk.
+        // The next start, on the same nearly full disk; what the program said
+        // before it is kept.
+        seen += app.readAll();
+        {
+            QDirIterator it(booksRoot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            QStringList files;
+            while (it.hasNext())
+                files << QFileInfo(it.next()).fileName();
+            qInfo().noquote() << "before the restart:" << files.join(QStringLiteral(" | ")) << "told" << told.join(QStringLiteral(","));
+        }
+        const QByteArray before = seen;
         session.restart();
+        seen.prepend(before);
         if (QTest::currentTestFailed())
             return;
         QTest::qWait(2000);
