@@ -262,7 +262,8 @@ private slots:
         // disk has a few pages left.
         QTest::newRow("the library's writes fail") << 12 * 1024LL << 40 * MB << false;
         // The library's disk roomy; the first copy fits, its cover does not.
-        QTest::newRow("the cover does not fit") << 8 * MB << 1024 * 1024LL - 64 * 1024 << false;
+        // (The copy takes 249 pages of 4 KB, the cover some 90 KB.)
+        QTest::newRow("the cover does not fit") << 8 * MB << 249 * 4096LL + 32 * 1024 << false;
         // A copy cut short by the disk.
         QTest::newRow("the copy does not fit") << 8 * MB << 2 * MB + MB / 2 << false;
         QTest::newRow("killed partway on a full disk") << 5 * MB + MB / 2 << qint64(-1) << true;
