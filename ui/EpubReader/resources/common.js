@@ -608,8 +608,28 @@ Paperloom.Common = (function () {
     function isSet(value, none) {
         return !!value && value !== none;
     }
-    // The inline declarations that undo what `style` still draws apart.
-    function surfaceFixes(style, element, own) {
+    // A 3D transform, as the engine computed it: a matrix in 3D, or (for an
+    // element, whose transform functions the engine keeps as computed) any
+    // function in 3D: a move along the depth of none still makes a box of
+    // its own, and its matrix is flat.
+    function transformIn3D(style, element) {
+        const value = style.transform || '';
+        if (value === '' || value === 'none')
+            return false;
+        if (value.indexOf('matrix3d') === 0)
+            return true;
+        if (!element || typeof element.computedStyleMap !== 'function')
+            return false;
+        try {
+            const computed = element.computedStyleMap().get('transform');
+            return !!computed && computed.is2D === false;
+        } catch (e) {
+            return false;
+        }
+    }
+    // The inline declarations that undo what `style` (an element's, or one
+    // of its pseudo-elements') still draws apart.
+    function surfaceFixes(style, element, own, pseudo) {
         const fixes = [];
         if (isSet(style.animationName, 'none'))
             fixes.push(['animation', 'none']);
@@ -625,7 +645,7 @@ Paperloom.Common = (function () {
             fixes.push(['perspective', 'none']);
         if (isSet(style.transformStyle, 'flat'))
             fixes.push(['transform-style', 'flat']);
-        if ((style.transform || '').indexOf('matrix3d') === 0)
+        if (transformIn3D(style, pseudo ? null : element))
             fixes.push(['transform', 'none']);
         if (isSet(style.isolation, 'auto'))
             fixes.push(['isolation', 'auto']);
@@ -671,7 +691,7 @@ Paperloom.Common = (function () {
                 const pseudo = window.getComputedStyle(element, name);
                 if (name === '::marker' || name === '::first-letter'
                         || pseudo.content !== 'none' && pseudo.content !== 'normal') {
-                    if (surfaceFixes(pseudo, element, false).length > 0)
+                    if (surfaceFixes(pseudo, element, false, true).length > 0)
                         ++left;
                 }
             }
