@@ -371,7 +371,8 @@ TestCase {
     // reaches: a chapter whose rules set none of it is not walked element
     // by element, so each form must count as setting it.
     function test_rule_forms_reach_the_check_data() {
-        const three = "translateZ(1px)"
+        // Flat as a matrix, a box of its own all the same.
+        const three = "translateZ(0)"
         return [
             { tag: "a rule", head: "<style>.t { transform: " + three + " }</style>", attribute: "" },
             { tag: "through a variable", head: "<style>:root { --z: " + three + " } .t { transform: var(--z) }</style>",
@@ -402,8 +403,8 @@ TestCase {
         waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the chapter shown")
         const answer = runInPage("(function(){var f=document.getElementById('chapter-frame-0');"
                                  + "try{var w=f.contentWindow,all=f.contentDocument.querySelectorAll('.t'),n=0;"
-                                 + "for(var i=0;i<all.length;++i){if((w.getComputedStyle(all[i]).transform||'')"
-                                 + ".indexOf('matrix3d')===0)++n}return n+' of '+all.length}catch(e){return 'error: '+e}})()")
+                                 + "for(var i=0;i<all.length;++i){var t=all[i].computedStyleMap().get('transform');"
+                                 + "if(t&&t.is2D===false)++n}return n+' of '+all.length}catch(e){return 'error: '+e}})()")
         compare(String(answer), "0 of 20", "boxes still drawn in 3D")
     }
 
