@@ -212,6 +212,10 @@ class JourneyFullDiskTest : public QObject
             if (info.fileName().endsWith(QLatin1String(".jpg"))) {
                 const QString copy = info.fileName().section(QLatin1Char('.'), 0, -3);
                 QVERIFY2(files.contains(info.dir().filePath(copy)), qPrintable("a cover without its book: " + path));
+                // Whole: a JPEG ends with its end-of-image marker.
+                QFile cover(path);
+                QVERIFY(cover.open(QIODevice::ReadOnly));
+                QVERIFY2(cover.readAll().endsWith("\xff\xd9"), qPrintable("a cover cut short: " + path));
                 continue;
             }
             copies << info.completeBaseName();
