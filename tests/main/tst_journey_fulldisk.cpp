@@ -150,34 +150,6 @@ class JourneyFullDiskTest : public QObject
     QHash<QString, QByteArray> m_digests;
     QString m_mountError;
 
-    // Adds every book of the folder at once, as a person picks them all in
-    // the file picker: Add Books, Select Files, the folder typed into its
-    // location field, Ctrl+A and Return.
-    void addAllBooks(Session &session, WId window)
-    {
-        focusWindow(window);
-        const QImage shelf = grab(window);
-        click(window, Points::headerAddBooks(shelf.size()));
-        QVERIFY2(waitForChange(window, shelf, 0.05, 30000), "the Add Books dialog opens");
-        settle(window, 300);
-        QVERIFY(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Add Books")));
-        const QImage dialog = grab(window);
-        click(window, Points::selectFiles(dialog.size()));
-        QVERIFY2(waitForChange(window, dialog, 0.03, 30000), "the file picker opens");
-        settle(window, 300);
-        pressKeys({QStringLiteral("ctrl+l")}, 0);
-        QTRY_VERIFY2_WITH_TIMEOUT(fieldText(session, QString()).startsWith(QLatin1Char('/')),
-                                  "the location field has the keyboard", 30000);
-        typeIntoField(session, QString(), m_books.path() + QLatin1Char('/'));
-        if (QTest::currentTestFailed())
-            return;
-        pressKeys({QStringLiteral("Return")}, 0);
-        QVERIFY(showsTexts(session, {QStringLiteral("paper-01.pdf")}, 20000));
-        // Down takes the keyboard from the location field to the files.
-        pressKeys({QStringLiteral("Down"), QStringLiteral("ctrl+a")}, 300);
-        pressKeys({QStringLiteral("Return")}, 0);
-    }
-
     // Waits until every book is either on the shelf or told.
     void waitForEveryAnswer(Session &session, QStringList &shown, QStringList &told, int timeoutMs = 120000)
     {
@@ -321,7 +293,7 @@ private slots:
         QVERIFY(dataDisk.leave(dataRoom));
         if (booksRoom >= 0)
             QVERIFY(booksDisk.leave(booksRoom));
-        addAllBooks(session, window);
+        addAllInFolder(session, window, m_books.path());
         if (QTest::currentTestFailed())
             return;
 
