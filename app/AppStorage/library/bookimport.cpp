@@ -8,8 +8,11 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
+#include <QtCore/QQueue>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
@@ -185,10 +188,16 @@ StartedImport beginImport(int userId, const QUrl &url)
                                                        started.detected == BookFile::ComicZip ? QLatin1String("cbz")
                                                                                               : QLatin1String("cbr"));
     }
+    // The name is chosen and marked under a lock: two runs of imports may
+    // begin books of the same name at once on the pool's threads.
+    static QMutex naming;
+    QMutexLocker namingLock(&naming);
     result.path = uniqueFilePath(addedBooksDir(userId), started.copyName);
     // Marked before it is made: a process ended before the copy's row is
     // kept leaves the mark, by which the next start removes the copy.
-    if (!UnfinishedImports::mark(result.path)) {
+    const bool marked = UnfinishedImports::mark(result.path);
+    namingLock.unlock();
+    if (!marked) {
         qCWarning(lcBookImport).noquote() << "Could not copy a book added from this computer:" << localPath << "to"
                                           << result.path;
         result.reason = QStringLiteral("failed");
@@ -241,12 +250,15 @@ ImportedBook finishImport(StartedImport started)
     return result;
 }
 
-// A run of imports on a pool of one thread. The first halves go up to
-// lookAhead books ahead of the second halves, so that the PDF thread draws a
-// PDF's cover while the pool copies and reads the books after it; the
-// second halves still run, and their results are handed on, in list order:
-// the pool runs its tasks first in, first out, and each book's second half
-// is queued when its first half is done.
+// A run of imports on a pool of a few threads: one copies the books, the
+// others read them and draw their covers, so that covers are made while the
+// next books are copied. The first halves run one at a time, in list order,
+// up to lookAhead books ahead of the results handed on, so that the PDF
+// thread draws a PDF's cover while the books after it are copied and read.
+// The second halves run on the pool's other threads (on its one thread if it
+// has no other), and their results are handed on in list order. Each half is
+// queued from the context's thread, once the one before it is answered or a
+// thread is free for it.
 class ImportRun : public std::enable_shared_from_this<ImportRun>
 {
 public:
@@ -270,24 +282,44 @@ public:
 
     void beginMore()
     {
-        if (m_stopped && m_stopped())
+        if (m_beginning || m_next >= m_files.size() || m_next - m_handedOn >= lookAhead || (m_stopped && m_stopped()))
             return;
-        while (m_next < m_files.size() && m_next - m_finished < lookAhead) {
-            const QUrl url = m_files.at(m_next++);
-            QtConcurrent::run(m_pool, &beginImport, m_userId, url)
-                .then(m_context, [run = shared_from_this()](const StartedImport &started) { run->finish(started); });
-        }
+        m_beginning = true;
+        QtConcurrent::run(m_pool, &beginImport, m_userId, m_files.at(m_next++))
+            .then(m_context, [run = shared_from_this()](const StartedImport &started) {
+                run->m_beginning = false;
+                run->m_begun.enqueue(started);
+                run->finishMore();
+                run->beginMore();
+            });
     }
 
 private:
-    void finish(const StartedImport &started)
+    void finishMore()
     {
-        QtConcurrent::run(m_pool, &finishImport, started)
-            .then(m_context, [run = shared_from_this()](const ImportedBook &imported) {
-                ++run->m_finished;
-                run->m_done(imported);
-                run->beginMore();
-            });
+        const int finishers = std::max(1, m_pool->maxThreadCount() - 1);
+        while (m_finishing < finishers && !m_begun.isEmpty()) {
+            ++m_finishing;
+            QtConcurrent::run(m_pool, &finishImport, m_begun.dequeue())
+                .then(m_context, [run = shared_from_this(), index = m_finishNext++](const ImportedBook &imported) {
+                    --run->m_finishing;
+                    run->m_finished.insert(index, imported);
+                    run->handOn();
+                    run->finishMore();
+                    run->beginMore();
+                });
+        }
+    }
+
+    // The finished books next in the list, in its order.
+    void handOn()
+    {
+        for (auto next = m_finished.find(m_handedOn); next != m_finished.end(); next = m_finished.find(m_handedOn)) {
+            const ImportedBook imported = next.value();
+            m_finished.erase(next);
+            ++m_handedOn;
+            m_done(imported);
+        }
     }
 
     QThreadPool *m_pool;
@@ -296,8 +328,13 @@ private:
     QList<QUrl> m_files;
     std::function<void(const ImportedBook &)> m_done;
     std::function<bool()> m_stopped;
+    QQueue<StartedImport> m_begun;
+    QHash<qsizetype, ImportedBook> m_finished;
     qsizetype m_next = 0;
-    qsizetype m_finished = 0;
+    qsizetype m_finishNext = 0;
+    qsizetype m_handedOn = 0;
+    int m_finishing = 0;
+    bool m_beginning = false;
 };
 
 } // namespace
