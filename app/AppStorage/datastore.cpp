@@ -136,7 +136,7 @@ DataStore::DataStore(QObject *parent)
     , m_settings(new Settings(this))
     , m_bookmarks(new BookmarkStore(m_thread, this))
 {
-    // One thread copies the books while the others draw their covers.
+    // One book is copied while the covers of others are drawn.
     importPool.setMaxThreadCount(3);
     editPool.setMaxThreadCount(1);
 

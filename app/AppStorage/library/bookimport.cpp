@@ -12,7 +12,6 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
-#include <QtCore/QQueue>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
@@ -188,8 +187,8 @@ StartedImport beginImport(int userId, const QUrl &url)
                                                        started.detected == BookFile::ComicZip ? QLatin1String("cbz")
                                                                                               : QLatin1String("cbr"));
     }
-    // The name is chosen and marked under a lock: two runs of imports may
-    // begin books of the same name at once on the pool's threads.
+    // The name is chosen and marked under a lock: the pool's threads may
+    // begin books of the same name at once.
     static QMutex naming;
     QMutexLocker namingLock(&naming);
     result.path = uniqueFilePath(addedBooksDir(userId), started.copyName);
@@ -250,15 +249,12 @@ ImportedBook finishImport(StartedImport started)
     return result;
 }
 
-// A run of imports on a pool of a few threads: one copies the books, the
-// others read them and draw their covers, so that covers are made while the
-// next books are copied. The first halves run one at a time, in list order,
-// up to lookAhead books ahead of the results handed on, so that the PDF
-// thread draws a PDF's cover while the books after it are copied and read.
-// The second halves run on the pool's other threads (on its one thread if it
-// has no other), and their results are handed on in list order. Each half is
-// queued from the context's thread, once the one before it is answered or a
-// thread is free for it.
+// A run of imports on a pool of a few threads. The first halves go up to
+// lookAhead books ahead of the results handed on, so that the PDF thread
+// draws a PDF's cover while the pool copies and reads the books after it,
+// and the pool's threads draw one book's cover while they copy another.
+// Each book's second half is queued when its first half is done, and the
+// results are handed on in list order, whichever book is finished first.
 class ImportRun : public std::enable_shared_from_this<ImportRun>
 {
 public:
@@ -282,33 +278,26 @@ public:
 
     void beginMore()
     {
-        if (m_beginning || m_next >= m_files.size() || m_next - m_handedOn >= lookAhead || (m_stopped && m_stopped()))
+        if (m_stopped && m_stopped())
             return;
-        m_beginning = true;
-        QtConcurrent::run(m_pool, &beginImport, m_userId, m_files.at(m_next++))
-            .then(m_context, [run = shared_from_this()](const StartedImport &started) {
-                run->m_beginning = false;
-                run->m_begun.enqueue(started);
-                run->finishMore();
-                run->beginMore();
-            });
+        while (m_next < m_files.size() && m_next - m_handedOn < lookAhead) {
+            const qsizetype index = m_next++;
+            QtConcurrent::run(m_pool, &beginImport, m_userId, m_files.at(index))
+                .then(m_context, [run = shared_from_this(), index](const StartedImport &started) {
+                    run->finish(index, started);
+                });
+        }
     }
 
 private:
-    void finishMore()
+    void finish(qsizetype index, const StartedImport &started)
     {
-        const int finishers = std::max(1, m_pool->maxThreadCount() - 1);
-        while (m_finishing < finishers && !m_begun.isEmpty()) {
-            ++m_finishing;
-            QtConcurrent::run(m_pool, &finishImport, m_begun.dequeue())
-                .then(m_context, [run = shared_from_this(), index = m_finishNext++](const ImportedBook &imported) {
-                    --run->m_finishing;
-                    run->m_finished.insert(index, imported);
-                    run->handOn();
-                    run->finishMore();
-                    run->beginMore();
-                });
-        }
+        QtConcurrent::run(m_pool, &finishImport, started)
+            .then(m_context, [run = shared_from_this(), index](const ImportedBook &imported) {
+                run->m_finished.insert(index, imported);
+                run->handOn();
+                run->beginMore();
+            });
     }
 
     // The finished books next in the list, in its order.
@@ -328,13 +317,9 @@ private:
     QList<QUrl> m_files;
     std::function<void(const ImportedBook &)> m_done;
     std::function<bool()> m_stopped;
-    QQueue<StartedImport> m_begun;
     QHash<qsizetype, ImportedBook> m_finished;
     qsizetype m_next = 0;
-    qsizetype m_finishNext = 0;
     qsizetype m_handedOn = 0;
-    int m_finishing = 0;
-    bool m_beginning = false;
 };
 
 } // namespace
