@@ -135,11 +135,15 @@ void addCover(QJsonObject &book, const QImage &cover, const QString &copyPath, c
         return;
     QImageWriter writer(&file, "jpg");
     writer.setQuality(BookFile::coverJpegQuality);
-    if (!writer.write(bounded) || !file.flush()) {
-        file.remove();
+    const bool written = writer.write(bounded) && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        // Removed by its name: QFile::remove() on the open file closes it
+        // first, and when a full disk fails that close too it keeps the
+        // half-written cover, which no record would name.
+        QFile::remove(coverPath);
         return;
     }
-    file.close();
     // It reaches the disk on another thread while the next book is
     // imported: waiting for it cost a tenth of an import. A crash in those
     // moments can cost a cover, never the book.
