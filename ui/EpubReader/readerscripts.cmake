@@ -6,6 +6,7 @@
 # stays apart: it is added only to chapters marked as such.
 set(_reader_script_order
     "${CMAKE_CURRENT_SOURCE_DIR}/resources/common.js"
+    "${CMAKE_CURRENT_SOURCE_DIR}/resources/surfaces.js"
     "${CMAKE_CURRENT_SOURCE_DIR}/resources/vertical.js"
     "${CMAKE_CURRENT_SOURCE_DIR}/resources/futurepress/epub.js"
     "${CMAKE_CURRENT_SOURCE_DIR}/resources/futurepress/epubcfi.js"

@@ -349,7 +349,7 @@ void TestBookScripts::readerScriptsJoined()
     QCOMPARE(sources.size(), 3);
     const QString all = sources.value(QStringLiteral("paperloom-chapter"));
     QVERIFY(all.contains(read(folder + QStringLiteral("reader-scripts.js"))));
-    const QStringList order{"common.js", "vertical.js", "futurepress/epub.js", "futurepress/epubcfi.js", "audio.js",
+    const QStringList order{"common.js", "surfaces.js", "vertical.js", "futurepress/epub.js", "futurepress/epubcfi.js", "audio.js",
                             "bookmarks.js", "cfi.js", "fontsubsets.js", "font.js", "highlights.js", "links.js",
                             "media-overlay.js", "navigation.js", "range-offset-utils.js", "search.js",
                             "tap-handler.js"};

@@ -10,7 +10,7 @@ Paperloom.Highlights = (function () {
             return layer;
         layer = document.createElement('span');
         layer.className = 'plm-highlights-layer';
-        Paperloom.Common.markOwnElement(layer);
+        Paperloom.Surfaces.markOwnElement(layer);
         document.body.appendChild(layer);
         return layer;
     }
@@ -89,7 +89,7 @@ Paperloom.Highlights = (function () {
         for (const rect of rects) {
             const element = document.createElement('span');
             element.className = 'plm-highlight-rect ' + className;
-            Paperloom.Common.markOwnElement(element);
+            Paperloom.Surfaces.markOwnElement(element);
             element.style.top = ((rect.top - origin.top) / scale) + 'px';
             element.style.left = ((rect.left - origin.left) / scale) + 'px';
             element.style.width = (rect.width / scale) + 'px';

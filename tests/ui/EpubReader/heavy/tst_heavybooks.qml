@@ -279,8 +279,9 @@ TestCase {
             { tag: "chapters of style sheets just under the bound, turned through", row: "styles", counted: false },
             { tag: "an animated blur with stacked shadows", row: "blur", counted: false },
             // Counted by the chapter before it is shown, and refused then:
-            // once drawn, the compositor of this engine keeps their layers
-            // (gigabytes in this program's own process) however the page
+            // once drawn, the compositor of this engine holds their layers
+            // (gigabytes in this program's own process) until it has ended
+            // the frame it draws them in, tens of seconds, however the page
             // is ended. Neither the watch nor the budget has a part in it.
             { tag: "page-sized boxes over a filter of what lies behind them", row: "backdrop", counted: false,
               layered: true },
@@ -526,7 +527,8 @@ TestCase {
     // draws into gigabytes (their styles served as they are) is not ended,
     // and its chapter reads on; a plain book opened right after that one
     // was ended and closed inherits neither its memory nor the compositor's
-    // time, and reads.
+    // time, and reads; and what the compositor held for the closed book is
+    // given back.
     function test_plain_books_beside_and_after() {
         if (!layersOut.surfaces)
             skip("needs a book that makes this program grow: its surface styles served as they are")
@@ -608,11 +610,22 @@ TestCase {
         verify(!nextModel().shownAsTooLarge(0), "the plain book opened after is refused")
         compare(plainEnds.join(", "), "", "the plain book beside was ended")
         console.log("plain book after: read, not ended")
-        // What the compositor drew for the boxes stays (over 700 MB of it):
-        // this engine lets go of it on no call of its own, with the book
-        // closed or any page drawn afresh; a book's styles no longer make it.
+        const closedFiveSeconds = testTools.ownResidentMb()
+        // What the compositor drew for the boxes (over 700 MB of it, a
+        // bitmap of the page's size for each box) is held until it ends the
+        // frame it was drawing when the book closed: one frame of these
+        // boxes keeps it busy for about 20 s of a processor, and nothing
+        // the program or another page does, drawn or loaded, ends that frame
+        // sooner (the next book's chapter waits for it too). Then it is all
+        // given back: nothing of the closed book is kept.
+        const closedAt = Date.now()
+        tryVerify(() => testTools.ownResidentMb() - before < 128, 150000,
+                  "the memory of the closed book given back: before " + Math.round(before) + " MB, now "
+                  + Math.round(testTools.ownResidentMb()) + " MB")
         console.log("plain book memory: before " + Math.round(before) + " MB, the book beside ended "
-                    + Math.round(ended) + " MB, closed 5 s " + Math.round(testTools.ownResidentMb()) + " MB")
+                    + Math.round(ended) + " MB, closed 5 s " + Math.round(closedFiveSeconds) + " MB, given back "
+                    + Math.round((Date.now() - closedAt) / 1000 + 5) + " s after closing: "
+                    + Math.round(testTools.ownResidentMb()) + " MB")
     }
 
     // A chapter that blends a few boxes into the page, as picture books do,

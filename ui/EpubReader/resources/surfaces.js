@@ -1,0 +1,360 @@
+// What the engine's compositor would draw apart in a chapter: boxes it
+// draws into surfaces of their own (over a filter of what lies behind them,
+// blended, in 3D, marked to change) and animations it runs. The reader's
+// guard sheet holds them back in the engine's own cascade; this reads what
+// the engine made of the chapter, fixes what an element still computes to
+// and counts what cannot be fixed, before the chapter is shown and whenever
+// the document changes, and tells the program how many pixels of boxes over
+// or blended into what lies behind them the chapter draws.
+//
+// Uses only Paperloom.Common's log; common.js hands what is found over to
+// the program with the chapter's first report (layeredPixels,
+// surfacesLeft).
+Paperloom.Surfaces = (function () {
+    const log = Paperloom.Common.log;
+
+    // ---- The book's rules, as the engine parsed them ------------------------------
+    //
+    // Reading a rule costs about what reading an element's style does, and a
+    // sheet may hold hundreds of thousands: what reads the rules gives up
+    // past as many as the chapter has elements (twice over, and a few
+    // hundred at least), and the caller reads the elements instead.
+    const readerSheets = 'qrc:/qt/qml/EpubReader/resources/';
+    function readerSheet(sheet) {
+        return !!sheet.href && sheet.href.indexOf(readerSheets) === 0;
+    }
+    function ruleBudget() {
+        return Math.max(256, 2 * document.getElementsByTagName('*').length);
+    }
+    // Whether `visit` holds for the declarations of a rule of the book's
+    // sheets (groups and imported sheets included, the reader's own sheets
+    // left out): true once it does, false if it holds for none, null past
+    // the budget or where a sheet cannot be read.
+    function someBookRule(visit) {
+        let left = ruleBudget();
+        const walk = function (rules, depth) {
+            if (depth > 32 || rules.length > left)
+                return null;
+            left -= rules.length;
+            for (let i = 0; i < rules.length; ++i) {
+                const rule = rules[i];
+                if (rule.style && visit(rule.style))
+                    return true;
+                // What a group holds, and an imported sheet (one that did
+                // not load brings nothing).
+                let inner = null;
+                try {
+                    inner = rule.styleSheet ? rule.styleSheet.cssRules : rule.cssRules || null;
+                } catch (e) {
+                    return null;
+                }
+                const found = inner ? walk(inner, depth + 1) : false;
+                if (found !== false)
+                    return found;
+            }
+            return false;
+        };
+        const sheets = document.styleSheets;
+        for (let i = 0; i < sheets.length; ++i) {
+            if (readerSheet(sheets[i]))
+                continue;
+            let rules = null;
+            try {
+                rules = sheets[i].cssRules;
+            } catch (e) {
+                return null;
+            }
+            const found = rules ? walk(rules, 0) : false;
+            if (found !== false)
+                return found;
+        }
+        return false;
+    }
+
+    // Whether the chapter's style sheets or style attributes draw a box over
+    // a filter of what lies behind it or blended into it, read without
+    // asking any element's style: most chapters have none. (The reader's
+    // own blending is its highlights', which are not drawn yet.)
+    function declaresLayers(style) {
+        return !!style.backdropFilter || !!style.mixBlendMode;
+    }
+    function mentionsLayers() {
+        return !!document.querySelector('[style*="backdrop" i], [style*="blend" i]')
+               || someBookRule(declaresLayers) !== false;
+    }
+    // The device pixels of the boxes drawn over a filter of what lies behind
+    // them or blended into it, each counted up to the window's size. The
+    // engine's compositor draws each such box into a surface of its own, in
+    // the program's own process where OpenGL is drawn by the processor, and
+    // keeps it: a thousand boxes of the page's size take gigabytes there.
+    // Told before the chapter is shown (its frame is hidden until then), so
+    // the reader can refuse it before anything of it is drawn.
+    function layeredPixels() {
+        if (!mentionsLayers())
+            return 0;
+        const ratio = window.devicePixelRatio || 1;
+        const windowArea = Math.max(1, window.innerWidth * window.innerHeight);
+        const elements = document.getElementsByTagName('*');
+        let area = 0;
+        for (let i = 0; i < elements.length; ++i) {
+            const style = window.getComputedStyle(elements[i]);
+            const filtered = style.backdropFilter && style.backdropFilter !== 'none';
+            const blended = style.mixBlendMode && style.mixBlendMode !== 'normal';
+            if (!filtered && !blended)
+                continue;
+            const rect = elements[i].getBoundingClientRect();
+            area += Math.min(windowArea, Math.max(0, rect.width) * Math.max(0, rect.height));
+        }
+        return Math.round(area * ratio * ratio);
+    }
+
+    // ---- What the compositor would draw apart ----------------------------------
+    //
+    // The reader's first style layer (Paperloom-guard.css) keeps a book's
+    // animations, transitions and what makes the compositor draw a box into
+    // a surface of its own from every rule the book writes. What the engine
+    // computed is the check: before the chapter shows, and again whenever
+    // the reader changes the document or something animates after all,
+    // every element whose style still computes to such a value is given
+    // the reader's inline value, which outranks the book's style attribute;
+    // a pseudo-element (no style attribute reaches it) left so is counted,
+    // and the chapter refused.
+    const ownElements = new WeakSet();
+    // Elements the reader makes, whose own styles (the highlights' blending)
+    // are the reader's.
+    function markOwnElement(element) {
+        ownElements.add(element);
+    }
+    function inDrawing(element) {
+        return element.namespaceURI === 'http://www.w3.org/2000/svg';
+    }
+    function isSet(value, none) {
+        return !!value && value !== none;
+    }
+    // A 3D transform, as the engine computed it: a matrix in 3D, or (for an
+    // element, whose transform functions the engine keeps as computed) any
+    // function in 3D: a move along the depth of none still makes a box of
+    // its own, and its matrix is flat.
+    function transformIn3D(style, element) {
+        const value = style.transform || '';
+        if (value === '' || value === 'none')
+            return false;
+        if (value.indexOf('matrix3d') === 0)
+            return true;
+        if (!element || typeof element.computedStyleMap !== 'function')
+            return false;
+        try {
+            const computed = element.computedStyleMap().get('transform');
+            return !!computed && computed.is2D === false;
+        } catch (e) {
+            return false;
+        }
+    }
+    // The inline declarations that undo what `style` (an element's, or one
+    // of its pseudo-elements') still draws apart.
+    function surfaceFixes(style, element, own, pseudo) {
+        const fixes = [];
+        if (isSet(style.animationName, 'none'))
+            fixes.push(['animation', 'none']);
+        if (/[1-9]/.test(style.transitionDuration || ''))
+            fixes.push(['transition', 'none']);
+        if (isSet(style.willChange, 'auto'))
+            fixes.push(['will-change', 'auto']);
+        if (isSet(style.backdropFilter, 'none'))
+            fixes.push(['backdrop-filter', 'none']);
+        if (isSet(style.webkitBoxReflect, 'none'))
+            fixes.push(['-webkit-box-reflect', 'none']);
+        if (isSet(style.perspective, 'none'))
+            fixes.push(['perspective', 'none']);
+        if (isSet(style.transformStyle, 'flat'))
+            fixes.push(['transform-style', 'flat']);
+        if (transformIn3D(style, pseudo ? null : element))
+            fixes.push(['transform', 'none']);
+        if (isSet(style.isolation, 'auto'))
+            fixes.push(['isolation', 'auto']);
+        if (!own && isSet(style.mixBlendMode, 'normal'))
+            fixes.push(['mix-blend-mode', 'normal']);
+        if (!inDrawing(element)) {
+            if (isSet(style.filter, 'none'))
+                fixes.push(['filter', 'none']);
+            if (isSet(style.webkitMaskImage, 'none') || isSet(style.webkitMaskBoxImageSource, 'none'))
+                fixes.push(['-webkit-mask', 'none']);
+            if (isSet(style.clipPath, 'none'))
+                fixes.push(['clip-path', 'none']);
+        }
+        return fixes;
+    }
+    // The first letter has no rule in the guard (one would cut every
+    // block's first letter into a box of its own): what a book gives it is
+    // only checked.
+    const guardPseudos = ['::before', '::after', '::marker', '::first-letter'];
+    // Fixes what the elements of the chapter (or those of `roots`) still
+    // draw apart; the count of pseudo-elements that still do.
+    function guardSurfaces(roots, shallow) {
+        let left = 0;
+        const check = function (element) {
+            const own = ownElements.has(element);
+            const style = window.getComputedStyle(element);
+            const fixes = surfaceFixes(style, element, own);
+            for (let k = 0; k < fixes.length; ++k)
+                element.style.setProperty(fixes[k][0], fixes[k][1], 'important');
+            if (fixes.length > 0 && surfaceFixes(window.getComputedStyle(element), element, own).length > 0)
+                ++left;
+            // Only the pseudo-elements the engine makes a box of for this
+            // element: none under a box that is not drawn, a marker only for
+            // a list item, a first letter only for a block of its own.
+            const display = style.display;
+            if (display === 'none')
+                return;
+            for (let p = 0; p < guardPseudos.length; ++p) {
+                const name = guardPseudos[p];
+                if (name === '::marker' && display.indexOf('list-item') < 0
+                        || name === '::first-letter' && (display === 'inline' || display === 'contents'))
+                    continue;
+                const pseudo = window.getComputedStyle(element, name);
+                if (name === '::marker' || name === '::first-letter'
+                        || pseudo.content !== 'none' && pseudo.content !== 'normal') {
+                    if (surfaceFixes(pseudo, element, false, true).length > 0)
+                        ++left;
+                }
+            }
+        };
+        const list = roots || [document.documentElement];
+        // Where no rule of the book's sets any of it, only a style
+        // attribute can (or the reader's own elements, which come with
+        // theirs): those elements are checked, and every other one
+        // computes what the reader's sheets give it.
+        const all = rulesQuiet !== true;
+        for (let r = 0; r < list.length; ++r) {
+            const root = list[r];
+            if (!root || root.nodeType !== Node.ELEMENT_NODE)
+                continue;
+            if (all || root.hasAttribute('style') || ownElements.has(root))
+                check(root);
+            if (shallow)
+                continue;
+            const inner = all ? root.getElementsByTagName('*') : root.querySelectorAll('[style]');
+            for (let i = 0; i < inner.length; ++i)
+                check(inner[i]);
+        }
+        return left;
+    }
+
+    // ---- What the book's rules set ---------------------------------------------
+    //
+    // The properties the check reads, as the engine names them in a rule,
+    // each with what draws nothing apart. A non-inherited property computes
+    // to something else only where a declaration of it reaches the element:
+    // a rule of a sheet (as the engine parsed it, whatever the sheet's
+    // bytes), a style attribute, or an attribute of a drawing (which keeps
+    // its own filters, masks and clip paths).
+    const quietValues = {
+        'animation-name': 'none', 'will-change': 'auto', 'backdrop-filter': 'none',
+        '-webkit-box-reflect': 'none', 'perspective': 'none', 'transform-style': 'flat',
+        'transform': 'none', 'isolation': 'auto', 'mix-blend-mode': 'normal', 'filter': 'none',
+        '-webkit-mask-image': 'none', '-webkit-mask-box-image-source': 'none', 'clip-path': 'none'
+    };
+    const quietNames = Object.keys(quietValues);
+    function quietDuration(value) {
+        return value.split(',').every(function (part) {
+            return /^\s*(0+(\.0*)?|\.0+)m?s\s*$/.test(part);
+        });
+    }
+    // Whether a declaration block leaves all of it as it was. A value the
+    // engine substitutes later (a variable, written in a shorthand, leaves
+    // the longhands empty) is taken as setting it.
+    function quietStyle(style) {
+        const text = style.cssText || '';
+        if (/\b(var|env|attr)\(/i.test(text))
+            return false;
+        for (let i = 0; i < quietNames.length; ++i) {
+            const value = style.getPropertyValue(quietNames[i]);
+            if (value !== '' && value.toLowerCase() !== quietValues[quietNames[i]])
+                return false;
+        }
+        const duration = style.getPropertyValue('transition-duration');
+        return duration === '' || quietDuration(duration);
+    }
+    // Whether no rule of the book's sheets sets any of it (one that cannot
+    // be read, or more rules than are worth reading, count as setting it).
+    // The reader's own sheets are under the guard too, and their blending
+    // is the reader's.
+    function bookRulesQuiet() {
+        return someBookRule(function (style) { return !quietStyle(style); }) === false;
+    }
+    // Read again whenever a sheet comes or goes.
+    let rulesQuiet = null;
+    function bringsSheet(node) {
+        if (node.nodeType !== Node.ELEMENT_NODE)
+            return false;
+        const name = node.localName;
+        return name === 'style' || name === 'link' || !!node.querySelector('style, link');
+    }
+    let surfacesLeft = 0;
+    let guardPending = [];
+    let guardPendingShallow = [];
+    let guardScheduled = false;
+    // Checks an element added (with what it holds) or one whose style
+    // attribute changed (alone: no rule of the book's comes before the
+    // reader's guard, only that attribute does) once the reader's change
+    // is done.
+    function guardLater(element, shallow) {
+        (shallow ? guardPendingShallow : guardPending).push(element);
+        if (guardScheduled)
+            return;
+        guardScheduled = true;
+        Paperloom.later(function () {
+            guardScheduled = false;
+            if (guardPending.some(bringsSheet))
+                rulesQuiet = bookRulesQuiet();
+            const roots = guardPending;
+            const shallowRoots = guardPendingShallow;
+            guardPending = [];
+            guardPendingShallow = [];
+            const left = guardSurfaces(roots, false) + guardSurfaces(shallowRoots, true);
+            surfacesLeft += left;
+            if (left > 0)
+                log('The chapter still draws ' + left + ' pseudo-elements apart');
+        }, 0);
+    }
+    function watchSurfaces() {
+        new MutationObserver(function (records) {
+            for (let i = 0; i < records.length; ++i) {
+                const record = records[i];
+                if (record.type === 'attributes') {
+                    // The reader's own fixes change the style attribute.
+                    if (record.target.nodeType === Node.ELEMENT_NODE)
+                        guardLater(record.target, true);
+                } else {
+                    for (let k = 0; k < record.addedNodes.length; ++k) {
+                        if (record.addedNodes[k].nodeType === Node.ELEMENT_NODE)
+                            guardLater(record.addedNodes[k], false);
+                    }
+                }
+            }
+        }).observe(document.documentElement, { subtree: true, childList: true, attributes: true,
+                                               attributeFilter: ['style'] });
+        for (const type of ['animationstart', 'transitionrun']) {
+            document.addEventListener(type, function (event) {
+                if (event.target && event.target.nodeType === Node.ELEMENT_NODE)
+                    guardLater(event.target, true);
+            }, true);
+        }
+    }
+
+    Paperloom.whenLoaded(function () {
+        // Where the reader's guard is linked (tests take it out).
+        if (document.querySelector('link[href$="Paperloom-guard.css"]')) {
+            rulesQuiet = bookRulesQuiet();
+            surfacesLeft = guardSurfaces(null, false);
+            watchSurfaces();
+        }
+    });
+
+    return {
+        markOwnElement: markOwnElement,
+        guardSurfaces: guardSurfaces,
+        layeredPixels: layeredPixels,
+        surfacesLeft: function () { return surfacesLeft; }
+    };
+})();
