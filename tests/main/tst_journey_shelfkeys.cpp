@@ -128,8 +128,8 @@ QString describe(const std::optional<FocusedItem> &item)
         .arg(item->place.height());
 }
 
-// Presses Tab until the item of that name has the keyboard (one whose
-// middle lies `within` that part of the window, when given), at most
+// Presses Tab until the item of that name has the keyboard (when `within`
+// is given, one whose middle lies inside that area of the window), at most
 // `presses` times; answers how many it took, or -1.
 int tabTo(Session &session, const QString &name, int presses, const QRect &within = {})
 {
