@@ -75,7 +75,8 @@ QtObject {
     }
 
     function loadsTimedOut() {
-        const stuck = controller.loadedChaptersMetaInfo.filter(e => !e.ready)
+        // A chapter whose document came is being measured, not stuck.
+        const stuck = controller.loadedChaptersMetaInfo.filter(e => !e.ready && !e.reported)
         const again = stuck.filter(e => !reloaded[e.index])
         for (let i = 0; i < stuck.length; ++i) {
             if (!reloaded[stuck[i].index])
@@ -259,6 +260,7 @@ QtObject {
         entry.width = webView.width
         entry.name = name
         entry.ready = false
+        entry.reported = false
         entry.isVerticalScrollingEnabled = controller.isVerticalScrollingEnabled
         entry.isRtl = controller.isRtl
         entry.isOffscreen = !!isOffscreen
@@ -488,6 +490,10 @@ QtObject {
     function measureChapter(obj) {
         const name = String(obj.name)
         const turnover = pageTurnover
+        // Its document came: the watchdog, which waits for that, leaves it.
+        const reporting = controller.loadedChaptersMetaInfo.find(e => e.name === name)
+        if (reporting)
+            reporting.reported = true
         // A pseudo-element that still draws apart after the reader's guard
         // weighs a whole chapter's layers.
         if (refuseLayered(name, Number(obj.surfacesLeft) > 0 ? Infinity : Number(obj.layeredPixels)))
@@ -497,6 +503,16 @@ QtObject {
         controller.postJsJob(name, script, function (result) {
             if (turnover !== pageTurnover)
                 return
+            // No answer at all: the frame holds no document with the
+            // reader's scripts now. The one that reported went since (its
+            // chapter loaded again, or let go); the frame's own document
+            // reports when it comes, and is measured then.
+            if (result === undefined) {
+                console.log("The document that reported went since, not measured:", name)
+                if (reporting && reporting === controller.loadedChaptersMetaInfo.find(e => e.name === name))
+                    reporting.reported = false
+                return
+            }
             console.log("size of", name, JSON.stringify(result))
             let size = result
             const index = controller.indexForFrameName(name)
