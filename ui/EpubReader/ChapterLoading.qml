@@ -498,21 +498,33 @@ QtObject {
         // weighs a whole chapter's layers.
         if (refuseLayered(name, Number(obj.surfacesLeft) > 0 ? Infinity : Number(obj.layeredPixels)))
             return
+        // The frame may hold another document by now than the one that
+        // reported (its chapter loaded again meanwhile): that report is not
+        // measured in the frame's new document, which reports itself when
+        // it comes.
+        const origin = Number(obj.origin)
+        if (!isFinite(origin)) {
+            measureReported(obj, name, turnover)
+            return
+        }
+        controller.postJsJob("", "frameDocumentOrigin(" + JSON.stringify(name) + ");", function (now) {
+            if (turnover !== pageTurnover)
+                return
+            if (Number(now) === origin) {
+                measureReported(obj, name, turnover)
+                return
+            }
+            console.log("The document that reported went since, not measured:", name)
+            if (reporting && reporting === controller.loadedChaptersMetaInfo.find(e => e.name === name))
+                reporting.reported = false
+        })
+    }
+    function measureReported(obj, name, turnover) {
         const script = controller.isFixedLayout ? "Paperloom.Fixed.getPageSize();"
                                                     : "Paperloom.Common.getContentSize();"
         controller.postJsJob(name, script, function (result) {
             if (turnover !== pageTurnover)
                 return
-            // No answer at all: the frame holds no document with the
-            // reader's scripts now. The one that reported went since (its
-            // chapter loaded again, or let go); the frame's own document
-            // reports when it comes, and is measured then.
-            if (result === undefined) {
-                console.log("The document that reported went since, not measured:", name)
-                if (reporting && reporting === controller.loadedChaptersMetaInfo.find(e => e.name === name))
-                    reporting.reported = false
-                return
-            }
             console.log("size of", name, JSON.stringify(result))
             let size = result
             const index = controller.indexForFrameName(name)
