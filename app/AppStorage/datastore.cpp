@@ -136,7 +136,8 @@ DataStore::DataStore(QObject *parent)
     , m_settings(new Settings(this))
     , m_bookmarks(new BookmarkStore(m_thread, this))
 {
-    importPool.setMaxThreadCount(1);
+    // One book is copied while the covers of others are drawn.
+    importPool.setMaxThreadCount(3);
     editPool.setMaxThreadCount(1);
 
     connect(m_settings, &Settings::userIdChanged, this, [this] { m_bookmarks->setUserId(m_settings->userId()); });

@@ -1453,6 +1453,38 @@ void addBooks(Session &session, WId window, const QStringList &paths)
     seen += app.readAll();
 }
 
+void addAllInFolder(Session &session, WId window, const QString &folder, bool guest)
+{
+    const QImage shelf = grab(window);
+    click(window, Points::headerAddBooks(shelf.size(), guest));
+    QVERIFY2(waitForChange(window, shelf, 0.05, 30000), "the Add Books dialog opens");
+    settle(window, 300);
+    QVERIFY(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Add Books")));
+    const QImage dialog = grab(window);
+    click(window, Points::selectFiles(dialog.size()));
+    QVERIFY2(waitForChange(window, dialog, 0.03, 30000), "the file picker opens");
+    settle(window, 300);
+    pressKeys({QStringLiteral("ctrl+l")}, 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(fieldText(session, QString()).startsWith(QLatin1Char('/')),
+                              "the location field has the keyboard", 30000);
+    typeIntoField(session, QString(), folder);
+    pressKeys({QStringLiteral("Return")}, 0);
+    // The folder's files are listed by name.
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QVERIFY2(showsTexts(session, names, 20000), "the picker lists the folder's files");
+    settle(window, 300);
+    const QImage listed = grab(window);
+    // Down takes the keyboard from the location field to the files.
+    pressKeys({QStringLiteral("Down"), QStringLiteral("ctrl+a")}, 300);
+    pressKeys({QStringLiteral("Return")}, 0);
+    QVERIFY2(waitForChange(window, listed, 0.03, 30000), "the file picker closes");
+    settle(window, 500);
+    if (dialogShown(session, QStringLiteral("Add Books")))
+        pressKeys({QStringLiteral("Escape")}, 0);
+    movePointer(window, Points::restingPlace(shelf.size()));
+    settle(window, 300);
+}
+
 void guestWithBooks(Session &session, WId &window, QSize &size, const QStringList &books)
 {
     session.begin();

@@ -430,6 +430,12 @@ void continueAsGuest(Session &session);
 // Whether the books arrived is the caller's to check (by a picture).
 void addBooks(Session &session, WId window, const QStringList &paths);
 
+// Adds every file of `folder` at once, as a person picks them all in Add
+// Books' file picker: the folder's path typed in its location field and
+// Return, Down to its files, Ctrl+A and Return; the dialog is closed by
+// Escape if it still shows. `guest`: the header is a guest's.
+void addAllInFolder(Session &session, WId window, const QString &folder, bool guest = true);
+
 // A guest's bookshelf with `books` on it: the program started on the
 // session's fresh profile, going on without an account, its window taken and
 // the books added through Add Books.

@@ -76,43 +76,6 @@ QStringList uploadBadges(const Session &session)
     return badges;
 }
 
-// Adds every file of `folder` at once, as a person who picks them all in
-// Add Books' file picker (or drops them together on the shelf): the picker
-// goes to the folder (its path typed in the location field and Return),
-// Down goes to its files, Ctrl+A picks every one and Return takes them; the dialog, which lists an
-// account's uploads, is closed by Escape.
-void addAllAtOnce(Session &session, WId window, const QString &folder)
-{
-    const QImage shelf = grab(window);
-    click(window, Points::headerAddBooks(shelf.size(), false));
-    QVERIFY2(waitForChange(window, shelf, 0.05, 30000), "the Add Books dialog opens");
-    settle(window, 300);
-    QVERIFY(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Add Books")));
-    const QImage dialog = grab(window);
-    click(window, Points::selectFiles(dialog.size()));
-    QVERIFY2(waitForChange(window, dialog, 0.03, 30000), "the file picker opens");
-    settle(window, 300);
-    pressKeys({QStringLiteral("ctrl+l")}, 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(fieldText(session, QString()).startsWith(QLatin1Char('/')),
-                              "the location field has the keyboard", 30000);
-    typeIntoField(session, QString(), folder);
-    pressKeys({QStringLiteral("Return")}, 0);
-    // The folder's files are listed by name.
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-    QVERIFY2(showsTexts(session, names, 20000), "the picker lists the folder's files");
-    settle(window, 300);
-    const QImage listed = grab(window);
-    // Down takes the keyboard from the location field to the files.
-    pressKeys({QStringLiteral("Down"), QStringLiteral("ctrl+a")}, 300);
-    pressKeys({QStringLiteral("Return")}, 0);
-    QVERIFY2(waitForChange(window, listed, 0.03, 30000), "the file picker closes");
-    settle(window, 500);
-    if (dialogShown(session, QStringLiteral("Add Books")))
-        pressKeys({QStringLiteral("Escape")}, 0);
-    movePointer(window, Points::restingPlace(shelf.size()));
-    settle(window, 300);
-}
-
 // A folder of copies of test files, as a person keeps the books to add.
 bool copyInto(const QTemporaryDir &folder, const QStringList &files)
 {
@@ -249,7 +212,7 @@ private slots:
         if (!before.isEmpty()) {
             QTemporaryDir first(profile.home.filePath(QStringLiteral("books-first-XXXXXX")));
             QVERIFY(copyInto(first, before));
-            addAllAtOnce(session, window, first.path());
+            addAllInFolder(session, window, first.path(), false);
             QVERIFY(!QTest::currentTestFailed());
             const bool up = filesSent(session, int(before.size()), 60000);
             keepPicture(QStringLiteral("uploads-first"), window);
@@ -260,7 +223,7 @@ private slots:
 
         QTemporaryDir books(profile.home.filePath(QStringLiteral("books-XXXXXX")));
         QVERIFY(copyInto(books, together));
-        addAllAtOnce(session, window, books.path());
+        addAllInFolder(session, window, books.path(), false);
         QVERIFY(!QTest::currentTestFailed());
         // Each is uploaded once, its file sent (but the account's own),
         // within the time a busy machine takes; what the window says

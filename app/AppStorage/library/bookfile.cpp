@@ -582,8 +582,11 @@ QString copyWithDigest(const QString &from, const QString &to)
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return QString();
-    const auto fail = [&copy] {
-        copy.remove();
+    // Removed by its name once closed: QFile::remove() keeps a file whose
+    // closing fails, as it can on a full disk.
+    const auto fail = [&copy, &to] {
+        copy.close();
+        QFile::remove(to);
         return QString();
     };
     const qint64 size = source.size();

@@ -8,8 +8,10 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
@@ -133,11 +135,15 @@ void addCover(QJsonObject &book, const QImage &cover, const QString &copyPath, c
         return;
     QImageWriter writer(&file, "jpg");
     writer.setQuality(BookFile::coverJpegQuality);
-    if (!writer.write(bounded) || !file.flush()) {
-        file.remove();
+    const bool written = writer.write(bounded) && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        // Removed by its name: QFile::remove() on the open file closes it
+        // first, and when a full disk fails that close too it keeps the
+        // half-written cover, which no record would name.
+        QFile::remove(coverPath);
         return;
     }
-    file.close();
     // It reaches the disk on another thread while the next book is
     // imported: waiting for it cost a tenth of an import. A crash in those
     // moments can cost a cover, never the book.
@@ -185,10 +191,16 @@ StartedImport beginImport(int userId, const QUrl &url)
                                                        started.detected == BookFile::ComicZip ? QLatin1String("cbz")
                                                                                               : QLatin1String("cbr"));
     }
+    // The name is chosen and marked under a lock: the pool's threads may
+    // begin books of the same name at once.
+    static QMutex naming;
+    QMutexLocker namingLock(&naming);
     result.path = uniqueFilePath(addedBooksDir(userId), started.copyName);
     // Marked before it is made: a process ended before the copy's row is
     // kept leaves the mark, by which the next start removes the copy.
-    if (!UnfinishedImports::mark(result.path)) {
+    const bool marked = UnfinishedImports::mark(result.path);
+    namingLock.unlock();
+    if (!marked) {
         qCWarning(lcBookImport).noquote() << "Could not copy a book added from this computer:" << localPath << "to"
                                           << result.path;
         result.reason = QStringLiteral("failed");
@@ -241,12 +253,12 @@ ImportedBook finishImport(StartedImport started)
     return result;
 }
 
-// A run of imports on a pool of one thread. The first halves go up to
-// lookAhead books ahead of the second halves, so that the PDF thread draws a
-// PDF's cover while the pool copies and reads the books after it; the
-// second halves still run, and their results are handed on, in list order:
-// the pool runs its tasks first in, first out, and each book's second half
-// is queued when its first half is done.
+// A run of imports on a pool of a few threads. The first halves go up to
+// lookAhead books ahead of the results handed on, so that the PDF thread
+// draws a PDF's cover while the pool copies and reads the books after it,
+// and the pool's threads draw one book's cover while they copy another.
+// Each book's second half is queued when its first half is done, and the
+// results are handed on in list order, whichever book is finished first.
 class ImportRun : public std::enable_shared_from_this<ImportRun>
 {
 public:
@@ -272,22 +284,35 @@ public:
     {
         if (m_stopped && m_stopped())
             return;
-        while (m_next < m_files.size() && m_next - m_finished < lookAhead) {
-            const QUrl url = m_files.at(m_next++);
-            QtConcurrent::run(m_pool, &beginImport, m_userId, url)
-                .then(m_context, [run = shared_from_this()](const StartedImport &started) { run->finish(started); });
+        while (m_next < m_files.size() && m_next - m_handedOn < lookAhead) {
+            const qsizetype index = m_next++;
+            QtConcurrent::run(m_pool, &beginImport, m_userId, m_files.at(index))
+                .then(m_context, [run = shared_from_this(), index](const StartedImport &started) {
+                    run->finish(index, started);
+                });
         }
     }
 
 private:
-    void finish(const StartedImport &started)
+    void finish(qsizetype index, const StartedImport &started)
     {
         QtConcurrent::run(m_pool, &finishImport, started)
-            .then(m_context, [run = shared_from_this()](const ImportedBook &imported) {
-                ++run->m_finished;
-                run->m_done(imported);
+            .then(m_context, [run = shared_from_this(), index](const ImportedBook &imported) {
+                run->m_finished.insert(index, imported);
+                run->handOn();
                 run->beginMore();
             });
+    }
+
+    // The finished books next in the list, in its order.
+    void handOn()
+    {
+        for (auto next = m_finished.find(m_handedOn); next != m_finished.end(); next = m_finished.find(m_handedOn)) {
+            const ImportedBook imported = next.value();
+            m_finished.erase(next);
+            ++m_handedOn;
+            m_done(imported);
+        }
     }
 
     QThreadPool *m_pool;
@@ -296,8 +321,9 @@ private:
     QList<QUrl> m_files;
     std::function<void(const ImportedBook &)> m_done;
     std::function<bool()> m_stopped;
+    QHash<qsizetype, ImportedBook> m_finished;
     qsizetype m_next = 0;
-    qsizetype m_finished = 0;
+    qsizetype m_handedOn = 0;
 };
 
 } // namespace

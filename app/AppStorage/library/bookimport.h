@@ -32,11 +32,12 @@ struct ImportedBook
 // The whole import of one file; runs on the data store's import thread.
 ImportedBook importBook(int userId, const QUrl &url);
 
-// Imports every URL as tasks of pool (the data store's import pool of one
-// thread) and hands each result to done on context's thread, in list order.
+// Imports every URL as tasks of pool (the data store's import pool of three
+// threads) and hands each result to done on context's thread, in list order.
 // A few books ahead of the one being finished are copied already and their
 // details asked for, so that a PDF's cover is drawn on the PDF thread while
-// the pool goes on with the books after it. Returns at once. Once stopped
+// the pool goes on with the books after it, and the pool's threads draw one
+// book's cover while they copy another. Returns at once. Once stopped
 // answers true, no more files are begun; those begun are still finished.
 void importBooks(QThreadPool *pool, QObject *context, int userId, const QList<QUrl> &files,
                  std::function<void(const ImportedBook &)> done, std::function<bool()> stopped = {});

@@ -1,6 +1,6 @@
 // Imports 100 books (EPUB, PDF, comic zip and RAR, from the sample books)
 // through the book import as the program runs it (importBooks on a pool of
-// one thread), and, as the floor, copies the same files with cp
+// three threads), and, as the floor, copies the same files with cp
 // and hashes them with sha256sum; prints both times and their ratio. The
 // import copies, hashes and reads every file and renders a cover for each,
 // so it cannot beat the floor: the ratio says what the reading costs.
@@ -99,10 +99,10 @@ qint64 importAll(const QStringList &books)
     QList<QUrl> files;
     for (const QString &book : books)
         files << QUrl::fromLocalFile(book);
-    // As the program imports: a pool of one thread, the results handed back
-    // to this thread in order.
+    // As the program imports: a pool of three threads, the results handed
+    // back to this thread in order.
     QThreadPool pool;
-    pool.setMaxThreadCount(1);
+    pool.setMaxThreadCount(3);
     QObject context;
     int answered = 0;
     int imported = 0;

@@ -119,7 +119,9 @@ private Q_SLOTS:
     void importSamples_data();
     void importSamples();
     void importBooksInOrder();
+    void booksAfterAPdfGoOnWhileItIsRead_data();
     void booksAfterAPdfGoOnWhileItIsRead();
+    void booksOfOneNameBegunAtOnce();
     void storedImportsRefuseDuplicates();
     void importSeeThroughCover();
     void importCoverOverLeftovers_data();
@@ -694,11 +696,20 @@ void tst_BookImport::importBooksInOrder()
     QCOMPARE(results.size(), 4);
 }
 
+void tst_BookImport::booksAfterAPdfGoOnWhileItIsRead_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addRow("one thread") << 1;
+    QTest::addRow("the data store's three") << 3;
+}
+
 void tst_BookImport::booksAfterAPdfGoOnWhileItIsRead()
 {
     // The PDF thread stopped: the PDF's details wait for it. The books after
-    // the PDF are copied meanwhile, but no result is handed on before the
-    // PDF's, which comes first once the PDF thread answers.
+    // the PDF are copied meanwhile (and, with threads to spare, finished),
+    // but no result is handed on before the PDF's, which comes first once
+    // the PDF thread answers.
+    QFETCH(int, threads);
     const auto restore = qScopeGuard([timeout = BookFile::pdfInfoTimeoutMs()] {
         BookFile::setPdfInfoTimeoutMs(timeout);
         PdfStore::instance()->init();
@@ -706,7 +717,7 @@ void tst_BookImport::booksAfterAPdfGoOnWhileItIsRead()
     BookFile::setPdfInfoTimeoutMs(60000);
     PdfStore::instance()->shutdown();
     QThreadPool pool;
-    pool.setMaxThreadCount(1);
+    pool.setMaxThreadCount(threads);
     QObject context;
     QStringList titles;
     const QList<QUrl> files{QUrl::fromLocalFile(dataFile("pdf/basicapi.pdf")),
@@ -717,6 +728,12 @@ void tst_BookImport::booksAfterAPdfGoOnWhileItIsRead()
     BookImport::importBooks(&pool, &context, 12, files,
                             [&](const ImportedBook &imported) { titles << imported.book["title"].toString(); });
     QTRY_VERIFY(addedFiles(12).contains("Third.epub"));
+    if (threads > 1) {
+        // The two books after the PDF are finished, their answers back on
+        // this thread, while the PDF's second half still waits.
+        QTRY_COMPARE(pool.activeThreadCount(), 1);
+        QCoreApplication::sendPostedEvents();
+    }
     QVERIFY(addedFiles(12).contains("basicapi.pdf"));
     QVERIFY(addedFiles(12).contains("Second.epub"));
     QTest::qWait(100);
@@ -725,6 +742,32 @@ void tst_BookImport::booksAfterAPdfGoOnWhileItIsRead()
     PdfStore::instance()->init();
     QTRY_COMPARE(titles.size(), 3);
     QCOMPARE(titles, (QStringList{"Basic API Test", "2", "3"}));
+}
+
+void tst_BookImport::booksOfOneNameBegunAtOnce()
+{
+    // Books of one name from different folders, begun on the pool's threads
+    // at once: each gets a name of its own, and none is refused.
+    QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    QObject context;
+    QList<QUrl> files;
+    for (int i = 0; i < 12; ++i) {
+        QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("same-%1").arg(i)));
+        files << QUrl::fromLocalFile(BookTest::writeBook(tmp, QStringLiteral("same-%1/Same.epub").arg(i),
+                                                         BookTest::package("<dc:title>Same</dc:title>")));
+    }
+    QList<ImportedBook> results;
+    BookImport::importBooks(&pool, &context, 16, files, [&](const ImportedBook &imported) { results << imported; });
+    QTRY_COMPARE(results.size(), files.size());
+    QSet<QString> paths;
+    for (const ImportedBook &imported : std::as_const(results)) {
+        QCOMPARE(imported.reason, QString());
+        paths.insert(QFileInfo(imported.path).fileName());
+    }
+    QCOMPARE(paths.size(), files.size());
+    QVERIFY(paths.contains("Same.epub"));
+    QVERIFY(paths.contains("Same (12).epub"));
 }
 
 void tst_BookImport::storedImportsRefuseDuplicates()

@@ -13,6 +13,7 @@
 #include "quitsignals.h"
 #include "storesql.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QJsonDocument>
@@ -33,6 +34,11 @@
 namespace {
 
 constexpr int BookCount = 12;
+// A cover as large as one may be kept, and a disk with room for less than
+// its JPEG.
+constexpr int coverWidth = 540;
+constexpr int coverHeight = 776;
+constexpr qint64 coverLimit = 160 * 1024;
 
 QString dataRoot()
 {
@@ -287,6 +293,7 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether_data()
     QTest::newRow("the copy") << "copy" << 41;
     QTest::newRow("the copy, the disk full midway") << "copy midway" << 44;
     QTest::newRow("the cover") << "cover" << 42;
+    QTest::newRow("the cover, the disk full midway") << "cover midway" << 45;
     QTest::newRow("the row") << "row" << 43;
 }
 
@@ -297,8 +304,26 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
     QFETCH(QString, step);
     QFETCH(int, userId);
     QTemporaryDir dbDir;
-    const QUrl book = books.at(3);
-    const QString name = bookNames.at(3);
+    QUrl book = books.at(3);
+    QString name = bookNames.at(3);
+    if (step == "cover midway") {
+        // A small book whose cover is not: a fine checkerboard, which PNG
+        // packs into little and JPEG cannot.
+        QImage board(coverWidth, coverHeight, QImage::Format_RGB32);
+        for (int y = 0; y < board.height(); ++y)
+            for (int x = 0; x < board.width(); ++x)
+                board.setPixel(x, y, (x + y) % 2 ? 0xff000000u : 0xffffffffu);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && board.save(&buffer, "PNG"));
+        name = QStringLiteral("Board.epub");
+        book = QUrl::fromLocalFile(BookTest::writeBook(
+            tmp, name,
+            BookTest::package("<dc:title>Board</dc:title>",
+                              "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+            {{"OEBPS/c.png", png}}));
+        QVERIFY(QFileInfo(book.toLocalFile()).size() < coverLimit / 4);
+    }
     QStringList added;
     QStringList told;
     {
@@ -316,7 +341,14 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
         QVERIFY(::getrlimit(RLIMIT_FSIZE, &sizes) == 0);
         const struct rlimit unbounded = sizes;
         const auto sizesAgain = qScopeGuard([&unbounded] { ::setrlimit(RLIMIT_FSIZE, &unbounded); });
-        if (step == "copy midway") {
+        if (step == "cover midway") {
+            // The cover outgrows what the disk has left; the copy and the
+            // library do not.
+            QVERIFY(QFileInfo(dbDir.path() + "/settings.db").size() < coverLimit);
+            ::signal(SIGXFSZ, SIG_IGN);
+            sizes.rlim_cur = coverLimit;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &sizes) == 0);
+        } else if (step == "copy midway") {
             const qint64 library = QFileInfo(dbDir.path() + "/settings.db").size();
             QVERIFY(library > 0 && library < 300 * 1024);
             ::signal(SIGXFSZ, SIG_IGN);
@@ -343,7 +375,13 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
         store.addBookFiles(userId, {book});
         QTRY_COMPARE_WITH_TIMEOUT(added.size() + told.size(), 1, 30000);
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &unbounded) == 0);
-        if (step == "cover") {
+        if (step == "cover midway") {
+            // Kept without a cover, or not at all: either way nothing of the
+            // cover is left (checked below).
+            const Kept kept = keptBooks(store, userId);
+            QCOMPARE(kept.copies, added);
+            QVERIFY(kept.problems.isEmpty());
+        } else if (step == "cover") {
             QCOMPARE(added, QStringList{name});
             const Kept kept = keptBooks(store, userId);
             QCOMPARE(kept.copies, QStringList{name});
@@ -359,6 +397,16 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
         QCOMPARE(filesBelow(userId), keptBooks(store, userId).named);
         StoreSql::sql(&store, "PRAGMA max_page_count = 1000000;");
         store.closeDatabase();
+    }
+    if (step == "cover midway") {
+        // The book is none of the twelve that the restart's check adds again.
+        DataStore store;
+        store.openDatabase(dbDir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 30000);
+        QCOMPARE(filesBelow(userId), keptBooks(store, userId).named);
+        QCOMPARE(keptBooks(store, userId).copies, added);
+        store.closeDatabase();
+        return;
     }
     checkAfterRestart(dbDir.path(), userId, added);
 }

@@ -408,6 +408,81 @@ TestCase {
         compare(String(answer), "0 of 20", "boxes still drawn in 3D")
     }
 
+    // The book of a thousand boxes opened at the same moment as a plain book
+    // with one large photograph, each in a view of its own, as the program
+    // has them: the plain one is neither ended nor refused, the program's
+    // own peak stays within the book's bound, and its memory is back 5 s
+    // after both are closed.
+    function test_plain_book_beside_the_boxes() {
+        if (testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") !== "thousand")
+            skip("with the thousand boxes' rows")
+        const made = formBook("utf-16le", 1000)
+        const books = {
+            boxes: writeBook("beside-boxes.epub", [made.chapter], made.extra),
+            photo: writeBook("beside-photo.epub",
+                             [{ file: "photo.xhtml", content: xhtml("", "<p>" + plainText + "</p><p><img src=\"photo.jpg\" "
+                                                                      + "alt=\"A field\" style=\"width: 90vw\"/></p>") }],
+                             [{ file: "photo.jpg", content: testTools.grainyPicture(4000, 4000, "#7a9a55", "JPEG"),
+                                type: "image/jpeg" }])
+        }
+        verify(books.boxes !== "" && books.photo !== "", "books written")
+        const run = testTools.runApartWatched("BookStyles::test_z_beside_apart", JSON.stringify(books), 180000, 2560)
+        const lines = run.output.split("\n").filter(line => /beside|renderwatch|FAIL!|Loc:/.test(line))
+        const said = "peak of the program and its web processes " + Math.round(run.peakMb) + " MB, of the program alone "
+                     + Math.round(run.ownPeakMb) + " MB, in " + run.ms + " ms\n" + lines.join("\n")
+        console.log("a plain book beside the boxes: " + said)
+        verify(run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
+               + run.output.substring(run.output.length - 3000))
+        verify(run.ownPeakMb < 512, "the program's own peak: " + said)
+        const closed = /beside: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
+        verify(closed, "the program's memory around the books")
+        verify(Number(closed[3]) - Number(closed[1]) < 128, closed[0])
+    }
+    // Run apart by the test above; skipped in the run of every test.
+    function test_z_beside_apart() {
+        if (testTools.apart() !== "BookStyles::test_z_beside_apart")
+            skip("runs in a process of its own")
+        const books = JSON.parse(testTools.apartRow())
+        const before = testTools.ownResidentMb()
+        const opened = [books.photo, books.boxes].map(function (book, i) {
+            const other = createTemporaryObject(viewComponent, testCase, {
+                source: book, remoteId: -1, localId: 710 + i, title: "beside", languageCode: "en", index: 0,
+                highlightsModel: createTemporaryObject(highlightsComponent, testCase, { lists: {} }),
+                highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
+                filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: testCase.width,
+                height: testCase.height
+            })
+            verify(other)
+            const ends = []
+            findChild(other, "renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason) })
+            return { view: other, ends: ends }
+        })
+        for (const one of opened) {
+            one.view.applyReadingPosition({ "chapter_index": 0, "page_position_in_book": -1, "percentage": 0,
+                                            "updated_at": new Date().toISOString() })
+        }
+        const shows = function (one, wanted) {
+            view = one.view
+            return chapterText(0).indexOf(wanted) !== -1
+        }
+        tryVerify(() => shows(opened[0], plainText), 90000, "the plain book shown")
+        tryVerify(() => shows(opened[1], boxesText), 90000, "the book of boxes shown")
+        // The boxes drawn, the photograph decoded and drawn.
+        wait(5000)
+        const shown = testTools.ownResidentMb()
+        compare(opened[0].ends.join(", "), "", "the plain book beside the boxes was ended")
+        verify(!findChild(opened[0].view, "epubController").epubDataModel.shownAsTooLarge(0),
+               "the plain book's chapter is refused")
+        verify(shows(opened[0], plainText), "the plain book reads on")
+        console.log("beside: the book of boxes ended " + (opened[1].ends.join(", ") || "never"))
+        view = null
+        for (const one of opened)
+            one.view.destroy()
+        wait(5000)
+        console.log("beside: before " + Math.round(before) + " MB, shown " + Math.round(shown) + " MB, closed "
+                    + Math.round(testTools.ownResidentMb()) + " MB")
+    }
+
     // Run apart by the test above; skipped in the run of every test.
     function test_z_form_apart() {
         if (testTools.apart() !== "BookStyles::test_z_form_apart")

@@ -1,0 +1,347 @@
+#include "fakeservice.h"
+#include "programdriver.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+using namespace ProgramDriver;
+
+namespace {
+
+constexpr int BookCount = 12;
+
+QString bookName(int i)
+{
+    return QStringLiteral("paper-%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+}
+
+// A small file system of its own under `path`, as a nearly full disk is
+// made without touching the machine's own: a tmpfs of `bytes`, gone (lazily,
+// should something still hold it) when it ends.
+class SmallDisk
+{
+public:
+    SmallDisk() = default;
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    ~SmallDisk() { unmount(); }
+
+    bool mount(const QString &path, qint64 bytes)
+    {
+        QDir().mkpath(path);
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
+            != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_path = path;
+        return true;
+    }
+    void unmount()
+    {
+        if (m_path.isEmpty())
+            return;
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+        m_path.clear();
+    }
+    QString error() const { return m_error; }
+
+    qint64 freeBytes() const
+    {
+        struct statvfs stats{};
+        if (::statvfs(QFile::encodeName(m_path).constData(), &stats) != 0)
+            return -1;
+        return qint64(stats.f_bavail) * qint64(stats.f_frsize);
+    }
+    // Fills the disk with a file of its own until `room` bytes are left.
+    bool leave(qint64 room)
+    {
+        const qint64 fill = freeBytes() - room;
+        if (fill <= 0)
+            return fill == 0;
+        const QByteArray path = QFile::encodeName(m_path + QStringLiteral("/filler"));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray chunk(64 * 1024, 'x');
+        qint64 left = fill;
+        while (left > 0) {
+            const ssize_t wrote = ::write(fd, chunk.constData(), size_t(qMin<qint64>(left, chunk.size())));
+            if (wrote <= 0)
+                break;
+            left -= wrote;
+        }
+        ::close(fd);
+        return left == 0;
+    }
+
+private:
+    QString m_path;
+    QString m_error;
+};
+
+QByteArray sha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+// The file names the program tells the user it could not add, read from
+// its notices as a screen reader reads them, gathered into `told`.
+void gatherTold(const Session &session, QStringList &told)
+{
+    static const QRegularExpression notice(QStringLiteral("“([^”]+)” couldn't be added"));
+    for (const ShownItem &item : shownItems(session)) {
+        if (item.role != QLatin1String("alert message"))
+            continue;
+        auto it = notice.globalMatch(item.name);
+        while (it.hasNext()) {
+            const QString name = it.next().captured(1);
+            if (!told.contains(name))
+                told << name;
+        }
+    }
+}
+
+// The journey's books shown on the shelf (their cards read as a screen
+// reader reads them).
+QStringList shownBooks(const Session &session)
+{
+    const QStringList texts = shownTexts(session);
+    QStringList shown;
+    for (int i = 0; i < BookCount; ++i) {
+        if (texts.contains(bookName(i)))
+            shown << bookName(i);
+    }
+    return shown;
+}
+
+} // namespace
+
+// Books added through the running program onto a nearly full disk (a small
+// file system of its own under the profile's data folder): what the shelf
+// shows is kept, whole, and still there after a restart; every other book
+// is told; and no copy, cover or mark is left that no shown book owns.
+class JourneyFullDiskTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_books;
+    QHash<QString, QByteArray> m_digests;
+    QString m_mountError;
+
+    // Waits until every book is either on the shelf or told.
+    void waitForEveryAnswer(Session &session, QStringList &shown, QStringList &told, int timeoutMs = 120000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            session.seen += session.app.readAll();
+            gatherTold(session, told);
+            shown = shownBooks(session);
+            if (shown.size() + told.size() >= BookCount || deadline.hasExpired()
+                || session.app.state() != QProcess::Running)
+                return;
+            QTest::qWait(100);
+        }
+    }
+
+    // What the books folder holds: every copy is one the shelf shows, whole;
+    // every cover belongs to a copy; no mark of an unfinished import and no
+    // empty file is left.
+    void checkFolder(const QString &booksRoot, const QStringList &shown)
+    {
+        QStringList copies;
+        QDirIterator it(booksRoot, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext())
+            files << it.next();
+        qInfo().noquote() << "kept:" << files.join(QStringLiteral(" | "));
+        for (const QString &path : std::as_const(files)) {
+            const QFileInfo info(path);
+            if (info.dir().dirName() != QLatin1String("added"))
+                continue;
+            QVERIFY2(info.size() > 0, qPrintable("an empty file is left: " + path));
+            if (info.fileName().endsWith(QLatin1String(".jpg"))) {
+                const QString copy = info.fileName().section(QLatin1Char('.'), 0, -3);
+                QVERIFY2(files.contains(info.dir().filePath(copy)), qPrintable("a cover without its book: " + path));
+                // Whole: a JPEG ends with its end-of-image marker.
+                QFile cover(path);
+                QVERIFY(cover.open(QIODevice::ReadOnly));
+                QVERIFY2(cover.readAll().endsWith("\xff\xd9"), qPrintable("a cover cut short: " + path));
+                continue;
+            }
+            copies << info.completeBaseName();
+            QVERIFY2(m_digests.contains(info.fileName()), qPrintable("a copy under another name: " + path));
+            QCOMPARE(sha256(path), m_digests.value(info.fileName()));
+        }
+        for (const QString &path : std::as_const(files))
+            QVERIFY2(!path.contains(QLatin1String("/.unfinished/")), qPrintable("a mark is left: " + path));
+        copies.sort();
+        QStringList expected = shown;
+        expected.sort();
+        QCOMPARE(copies, expected);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_books.isValid());
+        // Twelve papers, each its own book: the same paper with a comment
+        // of its own after its end, so that none is taken for another.
+        QFile paper(dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")));
+        QVERIFY(paper.open(QIODevice::ReadOnly));
+        const QByteArray bytes = paper.readAll();
+        for (int i = 0; i < BookCount; ++i) {
+            QFile book(m_books.filePath(bookName(i) + QStringLiteral(".pdf")));
+            QVERIFY(book.open(QIODevice::WriteOnly));
+            book.write(bytes + "\n% copy " + QByteArray::number(i) + "\n");
+            book.close();
+            m_digests.insert(QFileInfo(book).fileName(), sha256(book.fileName()));
+        }
+        QTemporaryDir probe;
+        SmallDisk disk;
+        if (!disk.mount(probe.path(), 1 << 20))
+            QSKIP(qPrintable("a file system of the test's own cannot be mounted here (" + disk.error()
+                             + "); this journey needs to mount a small tmpfs, as root can"));
+    }
+
+    void whatIsShownIsKeptOnAFullDisk_data()
+    {
+        QTest::addColumn<qint64>("dataRoom");
+        QTest::addColumn<qint64>("booksRoom");
+        QTest::addColumn<bool>("killed");
+        constexpr qint64 MB = 1024 * 1024;
+        // One disk for the library and its books, room for a few of them.
+        QTest::newRow("the disk fills partway") << 5 * MB + MB / 2 << qint64(-1) << false;
+        QTest::newRow("the disk fills with 2 MB left") << 2 * MB << qint64(-1) << false;
+        // The books on a disk of their own with room to spare; the library's
+        // disk has a few pages left.
+        QTest::newRow("the library's writes fail") << 12 * 1024LL << 40 * MB << false;
+        // The library's disk roomy; the first copy fits, its cover does not.
+        // (The copy takes 249 pages of 4 KB, the cover some 90 KB.)
+        QTest::newRow("the cover does not fit") << 8 * MB << 249 * 4096LL + 32 * 1024 << false;
+        // A copy cut short by the disk.
+        QTest::newRow("the copy does not fit") << 8 * MB << 2 * MB + MB / 2 << false;
+        QTest::newRow("killed partway on a full disk") << 5 * MB + MB / 2 << qint64(-1) << true;
+    }
+
+    void whatIsShownIsKeptOnAFullDisk()
+    {
+        QFETCH(qint64, dataRoom);
+        QFETCH(qint64, booksRoom);
+        QFETCH(bool, killed);
+
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        // Declared after the session's program: they go first, and the
+        // program is stopped before them.
+        SmallDisk dataDisk;
+        SmallDisk booksDisk;
+        const auto stopFirst = qScopeGuard([&] {
+            if (app.state() != QProcess::NotRunning)
+                stop(app);
+            // The program's output, kept for whoever reads a failure.
+            seen += app.readAll();
+            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+            QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-%1.log")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+            if (output.open(QIODevice::WriteOnly))
+                output.write(seen);
+            booksDisk.unmount();
+            dataDisk.unmount();
+        });
+        const QString root = profile.dataHome + QStringLiteral("/Paperloom/Paperloom");
+        const QString booksRoot = root + QStringLiteral("/books");
+        QVERIFY2(dataDisk.mount(profile.dataHome, 48 * 1024 * 1024), qPrintable(dataDisk.error()));
+        QVERIFY(QDir().mkpath(booksRoot));
+        if (booksRoom >= 0)
+            QVERIFY2(booksDisk.mount(booksRoot, booksRoom + 64 * 1024), qPrintable(booksDisk.error()));
+
+        session.start();
+        continueAsGuest(session);
+        if (QTest::currentTestFailed())
+            return;
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(dataDisk.leave(dataRoom));
+        if (booksRoom >= 0)
+            QVERIFY(booksDisk.leave(booksRoom));
+        addAllInFolder(session, window, m_books.path());
+        if (QTest::currentTestFailed())
+            return;
+
+        QStringList shown;
+        QStringList told;
+        if (killed) {
+            // Killed as the first books come onto the shelf, the rest of the
+            // drop under way.
+            QDeadlineTimer deadline(60000);
+            while (shownBooks(session).isEmpty() && !deadline.hasExpired())
+                QTest::qWait(100);
+            ::kill(pid_t(app.processId()), SIGKILL);
+            app.waitForFinished(10000);
+        } else {
+            waitForEveryAnswer(session, shown, told);
+            grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-answered.png"));
+            if (shown.size() + told.size() != BookCount)
+                qWarning().noquote() << "shown:" << shownTexts(session).join(QStringLiteral(" | "));
+            QCOMPARE(shown.size() + told.size(), BookCount);
+            for (const QString &name : std::as_const(told))
+                QVERIFY2(!shown.contains(QFileInfo(name).completeBaseName()),
+                         qPrintable(name + " is shown and told as not added"));
+            qInfo("shown %lld, told %lld", qlonglong(shown.size()), qlonglong(told.size()));
+            settle(window, 1000);
+        }
+
+        // The next start, on the same nearly full disk; what the program said
+        // before it is kept.
+        seen += app.readAll();
+        {
+            QDirIterator it(booksRoot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            QStringList files;
+            while (it.hasNext())
+                files << QFileInfo(it.next()).fileName();
+            qInfo().noquote() << "before the restart:" << files.join(QStringLiteral(" | ")) << "told" << told.join(QStringLiteral(","));
+        }
+        const QByteArray before = seen;
+        session.restart();
+        seen.prepend(before);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::qWait(2000);
+        const QStringList after = shownBooks(session);
+        if (!killed)
+            QCOMPARE(after, shown);
+        checkFolder(booksRoot, after);
+    }
+};
+
+QTEST_MAIN(JourneyFullDiskTest)
+#include "tst_journey_fulldisk.moc"
