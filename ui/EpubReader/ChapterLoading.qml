@@ -75,7 +75,8 @@ QtObject {
     }
 
     function loadsTimedOut() {
-        const stuck = controller.loadedChaptersMetaInfo.filter(e => !e.ready)
+        // A chapter whose document came is being measured, not stuck.
+        const stuck = controller.loadedChaptersMetaInfo.filter(e => !e.ready && !e.reported)
         const again = stuck.filter(e => !reloaded[e.index])
         for (let i = 0; i < stuck.length; ++i) {
             if (!reloaded[stuck[i].index])
@@ -259,6 +260,7 @@ QtObject {
         entry.width = webView.width
         entry.name = name
         entry.ready = false
+        entry.reported = false
         entry.isVerticalScrollingEnabled = controller.isVerticalScrollingEnabled
         entry.isRtl = controller.isRtl
         entry.isOffscreen = !!isOffscreen
@@ -488,10 +490,36 @@ QtObject {
     function measureChapter(obj) {
         const name = String(obj.name)
         const turnover = pageTurnover
+        // Its document came: the watchdog, which waits for that, leaves it.
+        const reporting = controller.loadedChaptersMetaInfo.find(e => e.name === name)
+        if (reporting)
+            reporting.reported = true
         // A pseudo-element that still draws apart after the reader's guard
         // weighs a whole chapter's layers.
         if (refuseLayered(name, Number(obj.surfacesLeft) > 0 ? Infinity : Number(obj.layeredPixels)))
             return
+        // The frame may hold another document by now than the one that
+        // reported (its chapter loaded again meanwhile): that report is not
+        // measured in the frame's new document, which reports itself when
+        // it comes.
+        const origin = Number(obj.origin)
+        if (!isFinite(origin)) {
+            measureReported(obj, name, turnover)
+            return
+        }
+        controller.postJsJob("", "frameDocumentOrigin(" + JSON.stringify(name) + ");", function (now) {
+            if (turnover !== pageTurnover)
+                return
+            if (Number(now) === origin) {
+                measureReported(obj, name, turnover)
+                return
+            }
+            console.log("The document that reported went since, not measured:", name)
+            if (reporting && reporting === controller.loadedChaptersMetaInfo.find(e => e.name === name))
+                reporting.reported = false
+        })
+    }
+    function measureReported(obj, name, turnover) {
         const script = controller.isFixedLayout ? "Paperloom.Fixed.getPageSize();"
                                                     : "Paperloom.Common.getContentSize();"
         controller.postJsJob(name, script, function (result) {

@@ -52,6 +52,11 @@ QtObject {
     property real appliedZoomFactor: 0
     // Layouts made again because the page did not have the view's size yet.
     property int windowWaits: 0
+    // A layout is owed or under way: from the change asked for until the
+    // view is put back in the chapters laid out again. Until then the page
+    // may show the old layout, or the place of a job that came before it.
+    property bool puttingBack: false
+    readonly property bool layingOut: layoutTimer.running || puttingBack
 
     signal relayoutStarting()
     signal flowingPagesToResize()
@@ -181,6 +186,7 @@ QtObject {
     // then on the page shown is what the reader has before them, and its
     // first text is the one to keep at the next change.
     function releaseHeldPlace() {
+        puttingBack = false
         if (!layoutTimer.running && layoutRunInterval > 0)
             placeHoldTimer.restart()
     }
@@ -210,12 +216,14 @@ QtObject {
         if (entries.length === 0) {
             console.log("updateZoomInViewAndResize: no frames to update, cannot update zoom and height")
             dropHeldPlace()
+            puttingBack = false
             return
         }
         const names = entries.map(e => e.name)
         const changedText = sizing.textChanged
         sizing.textChanged = false
         controller.scrollingInProgress = true
+        puttingBack = true
         const options = {
             frameNames: names,
             zoomFactor: (zoomPercent / 100).toFixed(2),

@@ -203,7 +203,9 @@ FocusScope {
     function bookmarkHere() { return bookPlaces.bookmarkHere(pageLabel) }
     function bookmarkInView(bookmark) { return bookPlaces.bookmarkInView(bookmark) }
     function goToBookmark(bookmark) { bookPlaces.goToBookmark(bookmark) }
-    function settling() { return navigationInProgress }
+    // Settling: a place being gone to, or the chapters being laid out
+    // again and the view put back in them.
+    function settling() { return navigationInProgress || chapterSizing.layingOut }
     function goToHighlight(highlight) { bookPlaces.goToHighlight(highlight) }
     function zoomIn() { chapterSizing.zoomBy(true) }
     function zoomOut() { chapterSizing.zoomBy(false) }

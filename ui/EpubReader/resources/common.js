@@ -505,6 +505,7 @@ Paperloom.Common = (function () {
                     if (current && typeof current.didLoadDocument === 'function')
                         current.didLoadDocument({ url: document.URL, isVerticalWritingMode: isVerticalWritingMode(),
                                                   rightToLeft: !!document.body && isRTL(), name: frameName(),
+                                                  origin: performance.timeOrigin,
                                                   layeredPixels: surfaces.layeredPixels(),
                                                   surfacesLeft: surfaces.surfacesLeft() });
                 });

@@ -1858,7 +1858,9 @@ TestCase {
                 // Where the page is across, and where the scroll starts.
                 const across = JSON.parse(runInPage("(function(){var h=holderAt(window.scrollY);var a=acrossOf(h);"
                                                     + "return JSON.stringify({x:window.scrollX,start:a?a.start:-1,"
-                                                    + "end:a?a.left:-1,rtl:a?a.rtl:null})})()"))
+                                                    + "end:a?a.left:-1,rtl:a?a.rtl:null,win:innerWidth+'x'+innerHeight,"
+                                                    + "holder:h?Math.round(h.getBoundingClientRect().width):-1,y:window.scrollY,"
+                                                    + "chapter:h?h.id:''})})()"))
                 // The view counts the screens the way the page lays the run
                 // out, whichever of the chapter's load and a layout after it
                 // told it last.
@@ -1866,7 +1868,10 @@ TestCase {
                 opened.push({ round: round, view: k, at: view.currentScreenInChapter, of: view.screensInChapter,
                               x: across.x, start: across.start, end: across.end, rtl: across.rtl,
                               counted: entry ? entry.readsRightToLeft : null, told: controller().scrollPositionX,
-                              width: entry ? entry.width : null })
+                              width: entry ? entry.width : null, win: across.win, holder: across.holder,
+                              size: controller().zoomAdjustedWidth + "x" + controller().zoomAdjustedHeight,
+                              owed: child("layoutTimer").running, y: across.y, toldY: controller().scrollPositionY,
+                              chapter: across.chapter, height: entry ? entry.height : null })
             }
             for (let k = 0; k < views.length; ++k)
                 views[k].destroy()

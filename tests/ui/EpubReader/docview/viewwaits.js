@@ -10,7 +10,8 @@ function settle(test, view, controller, more) {
     const turner = test.findChild(view, "pageTurner")
     const noTurnWaiting = () => !turner || (turner.turnAfterLoad === 0 && turner.heldTurns === 0
                                             && !turner.turnLater.running)
-    const idle = () => !view.navigationInProgress && !controller.scrollingInProgress
+    const settling = () => typeof view.settling === "function" ? view.settling() : view.navigationInProgress
+    const idle = () => !settling() && !controller.scrollingInProgress
                        && !controller.hasNotReadyChapters() && noTurnWaiting() && (!more || more())
     for (let round = 0; round < 10; ++round) {
         test.tryVerify(idle, 30000, "view settled")

@@ -179,6 +179,17 @@ function bringChapterFromHiddenAreaIntoView(options) {
     return result;
 }
 
+// Which document a chapter's frame holds: its time origin, its own to each
+// document loaded in it (-1 for none).
+function frameDocumentOrigin(frameName) {
+    var frame = document.getElementById(frameName);
+    try {
+        return frame && frame.contentWindow ? frame.contentWindow.performance.timeOrigin : -1;
+    } catch (e) {
+        return -1;
+    }
+}
+
 function setSizeForFrame(options) {
     var holder = document.getElementById(options.frameName + '-holder');
     var frame = holder ? holder.chapterFrame : null;
