@@ -22,6 +22,28 @@ T.ToolTip {
             item.Accessible.name = ""
     }
 
+    // The notice's lines that have their alert, in order. A text that
+    // keeps the lines told and adds some makes alerts for the new ones only.
+    ListModel {
+        id: noticeLines
+    }
+    function _tellLines() {
+        const lines = control.notice && control.text !== "" ? control.text.split("\n") : []
+        let kept = 0
+        while (kept < noticeLines.count && kept < lines.length && noticeLines.get(kept).line === lines[kept])
+            ++kept
+        if (kept < noticeLines.count)
+            noticeLines.remove(kept, noticeLines.count - kept)
+        for (let i = kept; i < lines.length; ++i)
+            noticeLines.append({ line: lines[i] })
+    }
+    onTextChanged: {
+        if (visible)
+            _tellLines()
+    }
+    onAboutToShow: _tellLines()
+    onClosed: noticeLines.clear()
+
     x: parent ? Math.round((parent.width - implicitWidth) / 2) : 0
     y: parent ? parent.height + Theme.spacing.xs : 0
 
@@ -67,14 +89,25 @@ T.ToolTip {
         }
 
         // Not inside the label: an ignored item is hidden from a screen
-        // reader with all it holds. Coming into view with the tip, it is
-        // told as an alert that shows.
-        Item {
-            objectName: "noticeAlert"
-            anchors.fill: parent
-            visible: control.notice
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: control.text
+        // reader with all it holds. One alert a line of the notice, each
+        // told as an alert coming into view: with the tip as it shows, or
+        // alone as its line joins the tip already showing, so that no line
+        // is told twice.
+        Repeater {
+            model: noticeLines
+
+            Item {
+                required property string line
+
+                objectName: "noticeAlert"
+                anchors.fill: parent
+                // Shown once made: the change of view is what a screen
+                // reader is told of.
+                visible: false
+                Component.onCompleted: visible = true
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: line
+            }
         }
     }
 }

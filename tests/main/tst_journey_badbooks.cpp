@@ -239,6 +239,7 @@ private slots:
         auto &[fake, profile, app, seen] = session;
         ScreenReaderListener listener(session);
         QVERIFY(listener.isListening());
+        listener.hearEverything();
         QStringList paths;
         QStringList notices;
         for (const char *file : refusedComics) {
@@ -261,6 +262,22 @@ private slots:
                                [&lines](const QString &notice) { return lines.contains(notice); });
         };
         QTRY_VERIFY2_WITH_TIMEOUT(noticed(), qPrintable(shownTexts(session).join(u'|')), 15000);
+        // Each refusal is said once as it comes: an alert holding it comes
+        // into view, whether the notice was showing already or not.
+        const auto said = [&listener](const QString &notice) {
+            const QList<HeardEvent> told = listener.eventsTold();
+            return std::count_if(told.cbegin(), told.cend(), [&notice](const HeardEvent &event) {
+                return event.role == QLatin1String("alert message") && event.kind == QLatin1String("Object:StateChanged")
+                    && event.detail == QLatin1String("showing") && event.value == 1
+                    && event.name.split(u'\n').contains(notice);
+            });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(std::all_of(notices.cbegin(), notices.cend(),
+                                              [&said](const QString &notice) { return said(notice) > 0; }),
+                                  qPrintable(describeEvents(listener.eventsTold())), 5000);
+        for (const QString &notice : std::as_const(notices))
+            QVERIFY2(said(notice) == 1, qPrintable(QStringLiteral("\"%1\" said %2 times: %3")
+                                                       .arg(notice).arg(said(notice)).arg(describeEvents(listener.eventsTold()))));
         for (const QString &path : std::as_const(paths))
             QVERIFY(addedBookCopy(profile, QFileInfo(path).fileName()).isEmpty());
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));

@@ -270,14 +270,31 @@ private slots:
             }
             return std::nullopt;
         };
+        // This Qt tells a button that can be checked as a check box, with
+        // its checked state; it has no state of its own for "can be checked".
+        const QString checkBox = QStringLiteral("check box");
         const auto play = item(QStringLiteral("Play"));
-        QVERIFY2(play && !play->has(ShownItem::checked),
-                 play ? qPrintable(QString::number(play->states, 16)) : "no Play");
+        QVERIFY2(play && play->role == checkBox && !play->has(ShownItem::checked),
+                 play ? qPrintable(play->role + u' ' + QString::number(play->states, 16)) : "no Play");
 
         click(window, Points::readerSettings(size));
         QVERIFY2(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Reading settings"), 30000),
                  "the settings sheet is a named dialog");
         settle(window, 800);
+        // The colour schemes say which one is chosen, and only that one.
+        const QStringList schemes{QStringLiteral("Auto"),  QStringLiteral("White"),     QStringLiteral("Sepia"),
+                                  QStringLiteral("Night"), QStringLiteral("Dark grey"), QStringLiteral("Light grey")};
+        QStringList told;
+        QStringList chosen;
+        for (const ShownItem &shown : shownItems(session)) {
+            if (!schemes.contains(shown.name) || shown.role == QLatin1String("label"))
+                continue;
+            told << shown.name + u' ' + shown.role;
+            if (shown.role == checkBox && shown.has(ShownItem::checked))
+                chosen << shown.name;
+        }
+        QVERIFY2(told.size() == schemes.size() && chosen.size() == 1,
+                 qPrintable(told.join(QStringLiteral(", ")) + QStringLiteral("; chosen: ") + chosen.join(u',')));
         pressKeys({QStringLiteral("Escape")});
         settle(window, 1000);
     }

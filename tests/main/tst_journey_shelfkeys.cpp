@@ -128,15 +128,16 @@ QString describe(const std::optional<FocusedItem> &item)
         .arg(item->place.height());
 }
 
-// Presses Tab until the item of that name has the keyboard, at most
+// Presses Tab until the item of that name has the keyboard (when `within`
+// is given, one whose middle lies inside that area of the window), at most
 // `presses` times; answers how many it took, or -1.
-int tabTo(Session &session, const QString &name, int presses)
+int tabTo(Session &session, const QString &name, int presses, const QRect &within = {})
 {
     QStringList passed;
     for (int i = 1; i <= presses; ++i) {
         pressKeys({QStringLiteral("Tab")}, 250);
         const auto item = focusedItem(session);
-        if (item && item->name == name)
+        if (item && item->name == name && (within.isNull() || within.contains(item->place.center())))
             return i;
         passed << describe(item);
     }
@@ -177,12 +178,18 @@ bool keysToCard(Session &session, const QStringList &cards, const QString &name)
 }
 
 // The book of the card with the keyboard opened by Return and "Read" and
-// left by Alt+Left, the shelf shown again within `ms`.
-void readAndLeave(Session &session, WId window, int ms)
+// left by Alt+Left, the shelf shown again within `ms`. An account's book
+// not yet on this computer is fetched first: its details' "Download" has
+// the keyboard, and "Read" takes its place once the file is here.
+void readAndLeave(Session &session, WId window, int ms, bool download = false)
 {
     auto &[fake, profile, app, seen] = session;
     const QImage shelfShown = grab(window);
     pressKeys({QStringLiteral("Return")}, 300);
+    if (download) {
+        QVERIFY2(waitForItemFocus(session, QStringLiteral("Download")), "the details' \"Download\" has the keyboard");
+        pressKeys({QStringLiteral("space")}, 300);
+    }
     QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), "the details' \"Read\" has the keyboard");
     pressKeys({QStringLiteral("space")});
     readerComes(app, seen, window);
@@ -594,7 +601,16 @@ private slots:
         ScreenReaderListener listener(session);
         QVERIFY(listener.isListening());
         listener.hearEverything();
-
+        // Come from the sign-in window, the keyboard is on a control a
+        // screen reader names, not on the window's content; Ctrl+F takes
+        // it to the shelf's search field.
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && !focusedItem(session)->name.isEmpty(),
+                                  qPrintable(describe(focusedItem(session))), 10000);
+        focusWindow(window);
+        pressKeys({QStringLiteral("ctrl+f")}, 300);
+        QVERIFY2(waitForFieldFocus(session, QStringLiteral("Find a book"), 5000),
+                 qPrintable(QStringLiteral("after Ctrl+F the keyboard is on %1").arg(describe(focusedItem(session)))));
+        pressKeys({QStringLiteral("Escape")}, 300);
 
         const QString addBooks = QStringLiteral("Add Books");
         // The accent in the header before the keyboard is on anything.
@@ -602,7 +618,8 @@ private slots:
         settle(window, 300);
         const int headerAccent = findColour(grab(window), ringColour, header, 5).count;
         focusWindow(window);
-        QVERIFY2(tabTo(session, addBooks, 40) > 0, "Tab reaches the header's Add Books");
+        // The empty shelf has an Add Books of its own, below the header.
+        QVERIFY2(tabTo(session, addBooks, 40, header) > 0, "Tab reaches the header's Add Books");
         settle(window, 300);
         const int ringed = findColour(grab(window), ringColour, header, 5).count;
         QVERIFY2(ringed > headerAccent + 300,
@@ -686,6 +703,136 @@ private slots:
         settle(window, 500);
         JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-new-shelf"), window);
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys-new-shelf"));
+    }
+
+    // An account with a shelf of its own, both rows of the bookshelf open
+    // (every book, then "Sea stories"), worked from the keyboard alone:
+    // three rounds of Tab and one of Shift+Tab each reach the books of both
+    // rows, and the arrows every book of the row; a book of the second row
+    // read and left by Alt+Left gives the keyboard back to its card there.
+    void groupedShelfByKeys()
+    {
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        const int userId = JourneySteps::seedAccount(fake);
+        QVERIFY(userId > 0);
+        fake.setCollection(QStringLiteral("shelves"),
+                           QJsonArray{QJsonObject{{QStringLiteral("id"), 501},
+                                                  {QStringLiteral("name"), QStringLiteral("Sea stories")},
+                                                  {QStringLiteral("books_count"), 3}}});
+        session.startWithSignInLink(userId);
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList cards{QStringLiteral("Moby-Dick by Herman Melville"), QStringLiteral("The Salt Road by Ann Lee"),
+                                QStringLiteral("Paper Lanterns by Ann Lee")};
+        QVERIFY(showsTexts(session, cards + QStringList{QStringLiteral("Open Sea stories")}, 30000));
+        movePointer(window, Points::restingPlace(size));
+        settle(window, 1000);
+        focusWindow(window);
+        QVERIFY2(tabTo(session, QStringLiteral("Open Sea stories"), 60) > 0, "Tab reaches the shelf's row");
+        pressKeys({QStringLiteral("space")}, 300);
+        QVERIFY(showsTexts(session, {QStringLiteral("Close Sea stories")}, 10000));
+        // Both rows hold the three books.
+        QTRY_VERIFY_WITH_TIMEOUT(shownTexts(session).count(cards[0]) >= 2, 20000);
+        settle(window, 1000);
+
+        // Where each key takes the keyboard, as a screen reader hears it:
+        // the item and the list it is in (a row's books are a list named
+        // by the row).
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+        listener.hearEverything();
+        const auto press = [&](const QString &key) -> std::optional<HeardEvent> {
+            const qsizetype from = listener.eventsTold().size();
+            pressKeys({key}, 0);
+            QDeadlineTimer deadline(5000);
+            std::optional<HeardEvent> last;
+            do {
+                QTest::qWait(150);
+                const QList<HeardEvent> told = listener.eventsTold();
+                for (qsizetype i = from; i < told.size(); ++i) {
+                    if (told[i].kind == QLatin1String("Focus:Focus"))
+                        last = told[i];
+                }
+            } while (!last && !deadline.hasExpired());
+            // A moment more for a second event of the same press.
+            QTest::qWait(150);
+            const QList<HeardEvent> told = listener.eventsTold();
+            for (qsizetype i = from; i < told.size(); ++i) {
+                if (told[i].kind == QLatin1String("Focus:Focus"))
+                    last = told[i];
+            }
+            return last;
+        };
+        const QStringList rows{QStringLiteral("All Content"), QStringLiteral("Sea stories")};
+        // A round: `key` from one stop on the header's Add Books to the
+        // next (its name is the window's only one of it, unlike a row's
+        // View all); at each book the arrows go along its row. Answers the
+        // books reached by the row they are in.
+        const QString anchor = QStringLiteral("Add Books");
+        const auto round = [&](const QString &key, const QString &along, const QString &back) {
+            QMap<QString, QSet<QString>> reached;
+            const auto note = [&](const std::optional<HeardEvent> &heard) {
+                const bool book = heard && cards.contains(heard->name) && rows.contains(heard->list);
+                if (book)
+                    reached[heard->list].insert(heard->name);
+                return book;
+            };
+            int anchored = 0;
+            for (int n = 0; n < 80 && anchored < 2; ++n) {
+                const auto heard = press(key);
+                if (heard && heard->name == anchor && heard->role != QLatin1String("dialog"))
+                    ++anchored;
+                // Tab comes back to the row's current book, wherever it is
+                // in the row: two steps each way reach all three.
+                if (anchored == 1 && note(heard)) {
+                    for (const QString &step : {back, back, along, along})
+                        note(press(step));
+                }
+            }
+            return reached;
+        };
+        for (int n = 0; n < 4; ++n) {
+            const bool back = n == 3;
+            const auto reached = round(back ? QStringLiteral("shift+Tab") : QStringLiteral("Tab"),
+                                       back ? QStringLiteral("Left") : QStringLiteral("Right"),
+                                       back ? QStringLiteral("Right") : QStringLiteral("Left"));
+            QStringList told;
+            for (auto row = reached.cbegin(); row != reached.cend(); ++row)
+                told << row.key() + QStringLiteral(": ")
+                            + QStringList(row.value().cbegin(), row.value().cend()).join(u',');
+            QVERIFY2(reached.value(rows[0]).size() == 3 && reached.value(rows[1]).size() == 3,
+                     qPrintable(QStringLiteral("round %1 reached %2").arg(n).arg(told.join(QStringLiteral("; ")))));
+        }
+
+        // Moby-Dick of the second row, read and left.
+        std::optional<HeardEvent> onBook;
+        for (int n = 0; n < 60 && !(onBook && onBook->list == rows[1] && cards.contains(onBook->name)); ++n)
+            onBook = press(QStringLiteral("Tab"));
+        QVERIFY2(onBook && onBook->list == rows[1], "Tab reaches the second row's books");
+        for (int step = 0; step < 3 && onBook && onBook->name != cards[0]; ++step)
+            onBook = press(QStringLiteral("Left"));
+        QVERIFY2(onBook && onBook->name == cards[0] && onBook->list == rows[1],
+                 qPrintable(onBook ? onBook->name + QStringLiteral(" of ") + onBook->list : QStringLiteral("nothing")));
+        const auto card = focusedItem(session);
+        QVERIFY2(card && card->name == cards[0], qPrintable(describe(card)));
+        readAndLeave(session, window, 30000, true);
+        if (QTest::currentTestFailed())
+            return;
+        settle(window, 1000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == card->name
+                                      && qAbs(focusedItem(session)->place.top() - card->place.top()) < 100,
+                                  qPrintable(QStringLiteral("back from the book the keyboard is on %1, not %2")
+                                                 .arg(describe(focusedItem(session)), describe(card))),
+                                  10000);
+        QVERIFY2(ringShown(grab(window)), "the card the book was opened from wears its ring");
+        JourneySteps::keepPicture(QStringLiteral("journey-shelfkeys-grouped-back"), window);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-shelfkeys-grouped"));
     }
 };
 

@@ -18,6 +18,11 @@ Item {
         "lightGrey": qsTr("Light grey")
     })
 
+    // With no scheme chosen yet the reader draws the first one: that one
+    // shows as chosen.
+    readonly property string _shownValue: currentValue === "" && Theme.readingThemes.length > 0
+                                          ? Theme.readingThemes[0].name : currentValue
+
     signal chosen(string name)
 
     Layout.fillWidth: true
@@ -48,7 +53,7 @@ Item {
                 ink: own.text
                 secondPaper: dark.paper
                 secondInk: dark.text
-                selected: modelData === root.currentValue
+                selected: modelData === root._shownValue
                 onClicked: root.chosen(modelData)
             }
         }

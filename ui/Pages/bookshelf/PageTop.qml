@@ -77,10 +77,10 @@ Item {
     }, titleRow.spacing)
 
     // Gives the keyboard to the page top's first control (Back while
-    // something is browsed), shown as the keyboard's place.
-    function takeKeyboard() {
+    // something is browsed), by default shown as the keyboard's place.
+    function takeKeyboard(reason) {
         const first = backButton.visible ? backButton : createShelfButton
-        first.forceActiveFocus(Qt.TabFocusReason)
+        first.forceActiveFocus(reason === undefined ? Qt.TabFocusReason : reason)
     }
 
     // A view's header lies in the view's content item, which is as wide as

@@ -267,6 +267,17 @@ TestCase {
 
     // ---- Notices ----
 
+    function findChildren(item, name) {
+        let found = []
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.objectName === name)
+                found.push(child)
+            found = found.concat(findChildren(child, name))
+        }
+        return found
+    }
+
     function windowToolTip(win) {
         return part(win, "windowToolTip")
     }
@@ -361,9 +372,16 @@ TestCase {
         // Said once: the tip holding the alert does not say it again.
         compare(AccessibleProbe.of(tip).name, "")
         queue.notAdded("notes.txt", "unsupported")
-        told = AccessibleProbe.of(alert)
-        compare(told.role, Accessible.AlertMessage)
-        compare(told.name, "“broken.epub” isn't an EPUB, PDF, CBZ or CBR book.\n“notes.txt” isn't an EPUB, PDF, CBZ or CBR book.")
+        compare(tip.text, "“broken.epub” isn't an EPUB, PDF, CBZ or CBR book.\n“notes.txt” isn't an EPUB, PDF, CBZ or CBR book.")
+        // The line that joins is an alert of its own; the first keeps its
+        // own words and is not told again.
+        const alerts = () => findChildren(tip.background, "noticeAlert").map(a => AccessibleProbe.of(a))
+        tryVerify(() => alerts().length === 2, 2000)
+        compare(alerts().map(a => a.role), [Accessible.AlertMessage, Accessible.AlertMessage])
+        compare(alerts().map(a => a.name).sort(), ["“broken.epub” isn't an EPUB, PDF, CBZ or CBR book.",
+                                                    "“notes.txt” isn't an EPUB, PDF, CBZ or CBR book."])
+        compare(AccessibleProbe.of(alert).name, "“broken.epub” isn't an EPUB, PDF, CBZ or CBR book.",
+                "the first line's alert stays as it was")
         compare(tip.timeout, 8000)
         // A tip of an item pointed at is no alert.
         const pointedAt = win.contentItem.children[0]
@@ -371,7 +389,7 @@ TestCase {
         const plain = pointedAt.ToolTip.toolTip
         verify(plain && plain !== tip)
         verify(!plain.notice)
-        verify(!findChild(plain.background, "noticeAlert").visible)
+        verify(!findChild(plain.background, "noticeAlert"))
         compare(AccessibleProbe.of(plain.contentItem).role, Accessible.StaticText)
         pointedAt.ToolTip.hide()
         mouseClick(win.contentItem, 20, 20)

@@ -113,6 +113,12 @@ TestCase {
         row.currentValue = "custom-sepia"
         for (const name of names)
             compare(findChild(row, "colorScheme_" + name).selected, false)
+        // None chosen yet: the reader draws White, which shows as chosen.
+        row.currentValue = ""
+        for (const name of names) {
+            compare(findChild(row, "colorScheme_" + name).checked, name === "white", name)
+            compare(findChild(findChild(row, "colorScheme_" + name), "chosenRing").visible, name === "white", name)
+        }
         row.width = 150
         tryCompare(findChild(row, "colorScheme_lightGrey"), "x", 120)
         compare(findChild(row, "colorScheme_white").x, 24)
