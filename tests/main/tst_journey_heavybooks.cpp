@@ -6,6 +6,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QStringEncoder>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QtTest>
@@ -18,11 +19,53 @@ const QString notice = QStringLiteral("This chapter is too large to show.");
 const QString firstText = QStringLiteral("The first chapter.");
 const QString lastText = QStringLiteral("The rest of the book.");
 
-QByteArray xhtml(const QByteArray &body)
+QByteArray xhtml(const QByteArray &body, const QByteArray &head = QByteArray())
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
-           "<head><title>t</title></head><body>"
-           + body + "</body></html>";
+           "<head><title>t</title>"
+           + head + "</head><body>" + body + "</body></html>";
+}
+
+// An entry of a book: its file's name below OEBPS, what it holds and its
+// media type.
+struct BookEntry
+{
+    QByteArray name;
+    QByteArray content;
+    QByteArray type = "application/xhtml+xml";
+};
+
+// A book of `chapters` in their spine order, with `others` beside them in
+// its manifest.
+QByteArray epubOf(const QByteArray &identifier, const QByteArray &title, const QList<BookEntry> &chapters,
+                  const QList<BookEntry> &others = {})
+{
+    QList<RawZip::RawEntry> entries{RawZip::stored("mimetype", "application/epub+zip")};
+    QByteArray manifest;
+    QByteArray spine;
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        manifest += "<item id=\"x" + QByteArray::number(i) + "\" href=\"" + others[i].name + "\" media-type=\""
+                    + others[i].type + "\"/>";
+        entries << RawZip::stored("OEBPS/" + others[i].name, others[i].content);
+    }
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        manifest += "<item id=\"c" + QByteArray::number(i) + "\" href=\"" + chapters[i].name + "\" media-type=\""
+                    + chapters[i].type + "\"/>";
+        spine += "<itemref idref=\"c" + QByteArray::number(i) + "\"/>";
+        entries << RawZip::stored("OEBPS/" + chapters[i].name, chapters[i].content);
+    }
+    entries << RawZip::stored("META-INF/container.xml",
+                              "<?xml version=\"1.0\"?><container version=\"1.0\" "
+                              "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                              "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+                              "</rootfiles></container>")
+            << RawZip::stored("OEBPS/content.opf",
+                              "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+                              "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                              "<dc:identifier id=\"id\">" + identifier + "</dc:identifier><dc:title>" + title
+                              + "</dc:title><dc:language>en</dc:language></metadata><manifest>" + manifest
+                              + "</manifest><spine>" + spine + "</spine></package>");
+    return RawZip::zipOf(entries);
 }
 
 // Ten groups of ten of the one before: 10^levels instances of a square, in
@@ -59,39 +102,53 @@ QByteArray heavyBook()
 {
     const QByteArray png = OneBitPng::png(20000, 20000);
     QByteArray pictures;
-    QList<RawZip::RawEntry> entries{RawZip::stored("mimetype", "application/epub+zip")};
-    QByteArray manifest;
+    QList<BookEntry> others;
     for (int i = 0; i < 4; ++i) {
         const QByteArray name = "p" + QByteArray::number(i) + ".png";
         pictures += "<p><img src=\"" + name + "\" alt=\"\"/></p>";
-        manifest += "<item id=\"p" + QByteArray::number(i) + "\" href=\"" + name + "\" media-type=\"image/png\"/>";
-        entries << RawZip::stored("OEBPS/" + name, png);
+        others.append({name, png, "image/png"});
     }
-    const QList<QByteArray> chapters{"first.xhtml", "pictures.xhtml", "instances.xhtml", "layers.xhtml",
-                                     "last.xhtml"};
-    entries << RawZip::stored("OEBPS/first.xhtml", xhtml("<p>" + firstText.toUtf8() + "</p>"))
-            << RawZip::stored("OEBPS/pictures.xhtml", xhtml("<p>Four pictures.</p>" + pictures))
-            << RawZip::stored("OEBPS/instances.xhtml", xhtml("<p>Instances.</p>" + svgInstances(7)))
-            << RawZip::stored("OEBPS/layers.xhtml", xhtml(layeredBoxes()))
-            << RawZip::stored("OEBPS/last.xhtml", xhtml("<p>" + lastText.toUtf8() + "</p>"));
-    QByteArray spine;
-    for (int i = 0; i < chapters.size(); ++i) {
-        manifest += "<item id=\"c" + QByteArray::number(i) + "\" href=\"" + chapters[i]
-                    + "\" media-type=\"application/xhtml+xml\"/>";
-        spine += "<itemref idref=\"c" + QByteArray::number(i) + "\"/>";
-    }
-    entries << RawZip::stored("META-INF/container.xml",
-                              "<?xml version=\"1.0\"?><container version=\"1.0\" "
-                              "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
-                              "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-                              "</rootfiles></container>")
-            << RawZip::stored("OEBPS/content.opf",
-                              "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
-                              "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-                              "<dc:identifier id=\"id\">heavy-journey</dc:identifier><dc:title>Heavy Pages</dc:title>"
-                              "<dc:language>en</dc:language></metadata><manifest>"
-                              + manifest + "</manifest><spine>" + spine + "</spine></package>");
-    return RawZip::zipOf(entries);
+    return epubOf("heavy-journey", "Heavy Pages",
+                  {{"first.xhtml", xhtml("<p>" + firstText.toUtf8() + "</p>")},
+                   {"pictures.xhtml", xhtml("<p>Four pictures.</p>" + pictures)},
+                   {"instances.xhtml", xhtml("<p>Instances.</p>" + svgInstances(7))},
+                   {"layers.xhtml", xhtml(layeredBoxes())},
+                   {"last.xhtml", xhtml("<p>" + lastText.toUtf8() + "</p>")}},
+                  others);
+}
+
+const QString boxesTitle = QStringLiteral("Boxes Over Filters");
+const QString filteredText = QStringLiteral("A thousand boxes over a filter.");
+const QString movingText = QStringLiteral("A thousand boxes fading over moving ones.");
+
+// A book of two chapters of a thousand page-sized boxes each: in the first
+// every paragraph's ::before is a box over a backdrop filter, from a sheet
+// in UTF-16 behind its byte-order mark (a reader of the sheet's bytes as
+// UTF-8 would find no such rule in it); in the second each box's opacity is
+// animated over two children moved by a transform animation. Drawn as
+// written, the compositor would keep a bitmap of the page's size for each.
+QByteArray boxesBook()
+{
+    const QByteArray box = "position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; ";
+    const QByteArray filterRule = ".b::before { content: ''; " + box + "backdrop-filter: brightness(0.99) }\n";
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray sheet = utf16.encode(QString::fromLatin1(filterRule));
+    const QByteArray motion =
+        "@keyframes fade { from { opacity: 1 } to { opacity: 0.9 } }\n"
+        "@keyframes move { from { transform: translateX(0) } to { transform: translateX(10px) } }\n"
+        ".f { " + box + "animation: fade 1s infinite alternate }\n"
+        ".m { position: absolute; top: 10px; left: 10px; width: 40vw; height: 40vh; background: #eee; "
+        "animation: move 1s infinite alternate }\n";
+    return epubOf("boxes-journey", boxesTitle.toUtf8(),
+                  {{"filtered.xhtml",
+                    xhtml("<p>" + filteredText.toUtf8() + "</p>" + QByteArray("<p class=\"b\"></p>").repeated(1000),
+                          "<link rel=\"stylesheet\" type=\"text/css\" href=\"s.css\"/>")},
+                   {"moving.xhtml",
+                    xhtml("<p>" + movingText.toUtf8() + "</p>"
+                              + QByteArray("<div class=\"f\"><div class=\"m\"></div><div class=\"m\"></div></div>")
+                                    .repeated(1000),
+                          "<style>" + motion + "</style>")}},
+                  {{"s.css", sheet, "text/css"}});
 }
 
 } // namespace
@@ -104,7 +161,10 @@ QByteArray heavyBook()
 // chapter of a thousand blended boxes is served without their blending and
 // reads as plain boxes; each refused one shows the reader's notice in its
 // place, and the next chapter reads. The
-// program and its web processes stay within bounds the while.
+// program and its web processes stay within bounds the while. A book of
+// boxes whose styles would have the compositor draw each apart reads in
+// the largest window, the program's own memory low, and given back when
+// it is closed.
 class JourneyHeavyBooksTest : public QObject
 {
     Q_OBJECT
@@ -116,6 +176,8 @@ private:
     QSize size;
     QTimer m_sampler;
     qint64 m_peak = 0;
+    QImage m_shelf;
+    bool m_reading = false;
 
     // Right, as a reader turns the page, until the program tells it reads
     // the chapter at `index`.
@@ -137,12 +199,21 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_books.isValid());
-        QFile book(m_books.filePath(QStringLiteral("heavy-pages.epub")));
-        QVERIFY(book.open(QIODevice::WriteOnly));
-        QVERIFY(book.write(heavyBook()) > 0);
-        book.close();
-        guestWithBooks(session, window, size, {book.fileName()});
+        QStringList paths;
+        for (const auto &[name, bytes] : {std::pair{QStringLiteral("boxes.epub"), boxesBook()},
+                                          std::pair{QStringLiteral("heavy-pages.epub"), heavyBook()}}) {
+            QFile book(m_books.filePath(name));
+            QVERIFY(book.open(QIODevice::WriteOnly));
+            QVERIFY(book.write(bytes) > 0);
+            paths << book.fileName();
+        }
+        // Heavy Pages added last: the newest, the shelf's first tile.
+        guestWithBooks(session, window, size, paths);
         QVERIFY(!QTest::currentTestFailed());
+        settle(window, 1500);
+        movePointer(window, Points::restingPlace(size));
+        settle(window, 500);
+        m_shelf = grab(window);
         // The program and every process below it, sampled as the book is
         // read.
         connect(&m_sampler, &QTimer::timeout, this, [this] {
@@ -159,6 +230,7 @@ private slots:
         focusWindow(window);
         openFromShelf(window, 0);
         QVERIFY(!QTest::currentTestFailed());
+        m_reading = true;
         readerComes(app, seen, window);
         QVERIFY2(showsTexts(session, {firstText}, 30000), "the first chapter reads");
 
@@ -194,6 +266,90 @@ private slots:
         // A screen reader listens: the renderer may hold 640 MiB before it
         // is ended, and the program beside it some 400.
         QVERIFY2(m_peak < (qint64(1280) << 20), qPrintable(QStringLiteral("peak %1 MB").arg(m_peak >> 20)));
+    }
+
+    // The book of boxes over filters and boxes fading over moving ones, read
+    // in the program's largest window: each chapter reads, the program's own
+    // memory stays far below what the compositor would hold for the boxes,
+    // and comes back to where it was once the book is closed.
+    void boxesOverFiltersAndMotionRead()
+    {
+        auto &[fake, profile, app, seen] = session;
+        if (m_reading) {
+            click(window, Points::readerBack());
+            QVERIFY2(watchWindow(app, seen, [this](const QImage &now) { return showsShelfFrame(now, m_shelf); }, 20000)
+                             .ms >= 0,
+                     "Back leaves the heavy book for the shelf");
+            m_reading = false;
+        }
+        const QSize largest(1920, 1200);
+        resizeWindow(window, largest);
+        QTRY_COMPARE_WITH_TIMEOUT(grab(window).size(), largest, 10000);
+        size = largest;
+        settle(window, 1500);
+        movePointer(window, Points::restingPlace(size));
+        settle(window, 500);
+        const QImage shelf = grab(window);
+
+        // The program's own process (where the engine composites), sampled
+        // as the book is read.
+        const qint64 pid = app.processId();
+        const qint64 before = ProcessTree::ownResidentMemory(pid);
+        qint64 peak = before;
+        bool ended = false;
+        QTimer sampler;
+        // Past three times the bound the program is ended, so that a
+        // failing run cannot take the machine's memory with it.
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            peak = qMax(peak, ProcessTree::ownResidentMemory(pid));
+            if (peak > (qint64(1536) << 20) && !ended) {
+                ended = true;
+                qWarning("The program held %lld MB of its own: ended", peak >> 20);
+                app.kill();
+            }
+        });
+        sampler.start(250);
+        const qsizetype from = seen.size();
+
+        focusWindow(window);
+        openShownFromShelf(session, window, boxesTitle);
+        QVERIFY(!QTest::currentTestFailed());
+        m_reading = true;
+        readerComes(app, seen, window);
+        QVERIFY2(showsTexts(session, {filteredText}, 60000), "the chapter of boxes over a filter reads");
+        // Shown a while, as a person reads it: what the compositor would
+        // draw of it comes in the frames after the first.
+        QTest::qWait(3000);
+        const qint64 firstPeak = peak;
+        turnTo(1);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(showsTexts(session, {movingText}, 60000), "the chapter of boxes over moving ones reads");
+        QTest::qWait(3000);
+        const qint64 shown = ProcessTree::ownResidentMemory(pid);
+
+        click(window, Points::readerBack());
+        QVERIFY2(watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 20000).ms >= 0,
+                 "Back leaves the book of boxes for the shelf");
+        m_reading = false;
+        sampler.stop();
+        // Five seconds on the shelf, as the measure asks: the figure is what
+        // the program holds then, whatever it took to get there.
+        QTest::qWait(5000);
+        const qint64 closed = ProcessTree::ownResidentMemory(pid);
+        qInfo("The program's own memory: %lld MB before opening, %lld MB at most while the book was read "
+              "(%lld MB in its first chapter, %lld MB as it was closed), %lld MB 5 s after closing",
+              before >> 20, peak >> 20, firstPeak >> 20, shown >> 20, closed >> 20);
+
+        QCOMPARE(app.state(), QProcess::Running);
+        const QByteArray told = seen.mid(from);
+        QVERIFY2(!told.contains("Chapter refused"), told.constData());
+        QVERIFY2(!told.contains("is past its bound for"), told.constData());
+        QVERIFY2(peak < (qint64(512) << 20), qPrintable(QStringLiteral("own peak %1 MB").arg(peak >> 20)));
+        QVERIFY2(qAbs(closed - before) < (qint64(128) << 20),
+                 qPrintable(QStringLiteral("%1 MB 5 s after closing, %2 MB before opening")
+                                .arg(closed >> 20)
+                                .arg(before >> 20)));
     }
 
     void cleanupTestCase()
