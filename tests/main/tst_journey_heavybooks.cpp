@@ -117,6 +117,8 @@ QByteArray heavyBook()
                   others);
 }
 
+const QString plainTitle = QStringLiteral("Plain Pages");
+const QString plainText = QStringLiteral("A plain chapter.");
 const QString boxesTitle = QStringLiteral("Boxes Over Filters");
 const QString filteredText = QStringLiteral("A thousand boxes over a filter.");
 const QString movingText = QStringLiteral("A thousand boxes fading over moving ones.");
@@ -195,12 +197,39 @@ private:
         QVERIFY2(seen.indexOf(reads, from) >= 0, qPrintable(QStringLiteral("turned to chapter %1").arg(index)));
     }
 
+    // The book of that title opened from the shelf, until its first chapter
+    // reads `text`.
+    void openToText(const QString &title, const QString &text)
+    {
+        auto &[fake, profile, app, seen] = session;
+        focusWindow(window);
+        openShownFromShelf(session, window, title);
+        QVERIFY(!QTest::currentTestFailed());
+        m_reading = true;
+        readerComes(app, seen, window);
+        QVERIFY2(showsTexts(session, {text}, 60000), qPrintable(QStringLiteral("%1 reads").arg(title)));
+    }
+
+    // Back from the reader until the shelf's frame shows as it does in
+    // `shelf`.
+    void backToTheShelf(const QImage &shelf)
+    {
+        auto &[fake, profile, app, seen] = session;
+        click(window, Points::readerBack());
+        QVERIFY2(watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 20000).ms >= 0,
+                 "Back leaves the book for the shelf");
+        m_reading = false;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_books.isValid());
         QStringList paths;
-        for (const auto &[name, bytes] : {std::pair{QStringLiteral("boxes.epub"), boxesBook()},
+        const QByteArray plain = epubOf("plain-journey", plainTitle.toUtf8(),
+                                        {{"plain.xhtml", xhtml("<p>" + plainText.toUtf8() + "</p>")}});
+        for (const auto &[name, bytes] : {std::pair{QStringLiteral("plain.epub"), plain},
+                                          std::pair{QStringLiteral("boxes.epub"), boxesBook()},
                                           std::pair{QStringLiteral("heavy-pages.epub"), heavyBook()}}) {
             QFile book(m_books.filePath(name));
             QVERIFY(book.open(QIODevice::WriteOnly));
@@ -275,13 +304,9 @@ private slots:
     void boxesOverFiltersAndMotionRead()
     {
         auto &[fake, profile, app, seen] = session;
-        if (m_reading) {
-            click(window, Points::readerBack());
-            QVERIFY2(watchWindow(app, seen, [this](const QImage &now) { return showsShelfFrame(now, m_shelf); }, 20000)
-                             .ms >= 0,
-                     "Back leaves the heavy book for the shelf");
-            m_reading = false;
-        }
+        if (m_reading)
+            backToTheShelf(m_shelf);
+        QVERIFY(!QTest::currentTestFailed());
         const QSize largest(1920, 1200);
         resizeWindow(window, largest);
         QTRY_COMPARE_WITH_TIMEOUT(grab(window).size(), largest, 10000);
@@ -290,6 +315,14 @@ private slots:
         movePointer(window, Points::restingPlace(size));
         settle(window, 500);
         const QImage shelf = grab(window);
+        // A plain book read and closed first: what the reader keeps once it
+        // has been used (the web engine's profile, its libraries) is in the
+        // figure the program comes back to.
+        openToText(plainTitle, plainText);
+        QVERIFY(!QTest::currentTestFailed());
+        backToTheShelf(shelf);
+        QVERIFY(!QTest::currentTestFailed());
+        settle(window, 1500);
 
         // The program's own process (where the engine composites), sampled
         // as the book is read.
@@ -311,12 +344,8 @@ private slots:
         sampler.start(250);
         const qsizetype from = seen.size();
 
-        focusWindow(window);
-        openShownFromShelf(session, window, boxesTitle);
+        openToText(boxesTitle, filteredText);
         QVERIFY(!QTest::currentTestFailed());
-        m_reading = true;
-        readerComes(app, seen, window);
-        QVERIFY2(showsTexts(session, {filteredText}, 60000), "the chapter of boxes over a filter reads");
         // Shown a while, as a person reads it: what the compositor would
         // draw of it comes in the frames after the first.
         QTest::qWait(3000);
@@ -328,10 +357,8 @@ private slots:
         QTest::qWait(3000);
         const qint64 shown = ProcessTree::ownResidentMemory(pid);
 
-        click(window, Points::readerBack());
-        QVERIFY2(watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 20000).ms >= 0,
-                 "Back leaves the book of boxes for the shelf");
-        m_reading = false;
+        backToTheShelf(shelf);
+        QVERIFY(!QTest::currentTestFailed());
         sampler.stop();
         // Five seconds on the shelf, as the measure asks: the figure is what
         // the program holds then, whatever it took to get there.
