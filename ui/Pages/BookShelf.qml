@@ -358,26 +358,6 @@ Rectangle {
         if (top && typeof top.takeKeyboard === "function")
             top.takeKeyboard()
     }
-    // The page given the keyboard as a whole as the window first shows it
-    // (come from signing in or going on without an account) hands it to the
-    // page top's first control, which a screen reader names. No ring: no
-    // key brought it there. Once anything of the page has had the keyboard,
-    // the page gives it back itself (a book left, a popup closed).
-    property bool _keyboardWasHere: false
-    onActiveFocusChanged: {
-        if (activeFocus && !_keyboardWasHere)
-            Qt.callLater(_keyboardFromPageItself)
-    }
-    function _keyboardFromPageItself() {
-        const window = root.Window.window
-        if (_keyboardWasHere || !window || window.activeFocusItem !== root || !root.visible)
-            return
-        _keyboardWasHere = true
-        const view = sectionStack.currentBooksView
-        const top = view ? view.headerItem : null
-        if (top && typeof top.takeKeyboard === "function")
-            top.takeKeyboard(Qt.OtherFocusReason)
-    }
     function _inPopup(item) {
         const overlay = root.Overlay.overlay
         for (let it = item; it; it = it.parent) {
@@ -432,7 +412,6 @@ Rectangle {
         if (!root.visible || !_holds(item))
             return
         _keyboardHere = item
-        _keyboardWasHere = true
         const reason = item.focusReason
         _keyboardReason = reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
                           || reason === Qt.ShortcutFocusReason ? reason : Qt.OtherFocusReason

@@ -77,10 +77,10 @@ Item {
     }, titleRow.spacing)
 
     // Gives the keyboard to the page top's first control (Back while
-    // something is browsed), by default shown as the keyboard's place.
-    function takeKeyboard(reason) {
+    // something is browsed), shown as the keyboard's place.
+    function takeKeyboard() {
         const first = backButton.visible ? backButton : createShelfButton
-        first.forceActiveFocus(reason === undefined ? Qt.TabFocusReason : reason)
+        first.forceActiveFocus(Qt.TabFocusReason)
     }
 
     // A view's header lies in the view's content item, which is as wide as

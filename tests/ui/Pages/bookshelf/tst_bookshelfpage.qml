@@ -671,26 +671,6 @@ TestCase {
         compare(reading().length, 2)
     }
 
-    // Given the keyboard as a whole, as the window gives it to the page as
-    // it first shows, the page hands it to the page top's first control,
-    // named for a screen reader and with no ring; once its own controls have
-    // had the keyboard, the page given it again keeps it.
-    function test_pageGivenTheKeyboardPassesItToItsFirstControl() {
-        const page = makePage()
-        const stack = createTemporaryObject(stackComponent, testCase)
-        stack.push(page)
-        tryVerify(() => stack.currentItem === page)
-        page.forceActiveFocus()
-        const focused = () => page.Window.activeFocusItem
-        tryVerify(() => focused() && focused() !== page, 2000)
-        compare(focused().objectName, "createShelfButton")
-        compare(focused().Accessible.name, "Create Shelf")
-        verify(!focused().visualFocus, "no ring: no key brought it there")
-        page.forceActiveFocus()
-        wait(100)
-        compare(focused(), page)
-    }
-
     // Ctrl+O opens Add Books and Ctrl+F goes to the search, while the shelf
     // is the page on show; under another page neither does anything.
     function test_shelfKeys() {
