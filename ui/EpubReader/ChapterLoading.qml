@@ -475,9 +475,6 @@ QtObject {
                 placeRead()
         })
     }
-    // A chapter reports its document: it is measured, its frame sized and
-    // its entry made ready. One that draws more boxes over or blended into
-    // what lies behind them than a book may is refused before it is shown.
     // Counts the pages dropped (pageLost): a chapter measured in a page that
     // went since is not put in the record of the next. A job that ran as the
     // renderer ended is called back without a result after the page was
@@ -487,6 +484,9 @@ QtObject {
         ++pageTurnover
         forgetLoads()
     }
+    // A chapter reports its document: it is measured, its frame sized and
+    // its entry made ready. One that draws more boxes over or blended into
+    // what lies behind them than a book may is refused before it is shown.
     function measureChapter(obj) {
         const name = String(obj.name)
         const turnover = pageTurnover

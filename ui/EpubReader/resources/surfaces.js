@@ -79,8 +79,10 @@ Paperloom.Surfaces = (function () {
         return !!style.backdropFilter || !!style.mixBlendMode;
     }
     function mentionsLayers() {
-        return !!document.querySelector('[style*="backdrop" i], [style*="blend" i]')
-               || someBookRule(declaresLayers) !== false;
+        if (document.querySelector('[style*="backdrop" i], [style*="blend" i]'))
+            return true;
+        // Rules the check found quiet set neither (but to none).
+        return rulesQuiet !== true && someBookRule(declaresLayers) !== false;
     }
     // The device pixels of the boxes drawn over a filter of what lies behind
     // them or blended into it, each counted up to the window's size. The
@@ -282,7 +284,8 @@ Paperloom.Surfaces = (function () {
     function bookRulesQuiet() {
         return someBookRule(function (style) { return !quietStyle(style); }) === false;
     }
-    // Read again whenever a sheet comes or goes.
+    // Whether the book's rules were found quiet (null before they were
+    // read): read again whenever a sheet comes.
     let rulesQuiet = null;
     function bringsSheet(node) {
         if (node.nodeType !== Node.ELEMENT_NODE)
@@ -353,7 +356,6 @@ Paperloom.Surfaces = (function () {
 
     return {
         markOwnElement: markOwnElement,
-        guardSurfaces: guardSurfaces,
         layeredPixels: layeredPixels,
         surfacesLeft: function () { return surfacesLeft; }
     };

@@ -194,14 +194,17 @@ TestCase {
         return found
     }
     function controller() { return child("epubController") }
-    function open(book, chapter, width, height) {
-        const props = {
-            source: book, remoteId: -1, localId: 700, title: "styles", languageCode: "en", index: 0,
+    // A view of `book`, not yet at any place.
+    function makeView(book, localId, title, width, height) {
+        return createTemporaryObject(viewComponent, testCase, {
+            source: book, remoteId: -1, localId: localId, title: title, languageCode: "en", index: 0,
             highlightsModel: createTemporaryObject(highlightsComponent, testCase, { lists: {} }),
             highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
             filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: width, height: height
-        }
-        view = createTemporaryObject(viewComponent, testCase, props)
+        })
+    }
+    function open(book, chapter, width, height) {
+        view = makeView(book, 700, "styles", width, height)
         verify(view)
         view.forceActiveFocus()
         view.applyReadingPosition({ "chapter_index": chapter, "page_position_in_book": -1, "percentage": 0,
@@ -445,13 +448,7 @@ TestCase {
         const books = JSON.parse(testTools.apartRow())
         const before = testTools.ownResidentMb()
         const opened = [books.photo, books.boxes].map(function (book, i) {
-            const other = createTemporaryObject(viewComponent, testCase, {
-                source: book, remoteId: -1, localId: 710 + i, title: "beside", languageCode: "en", index: 0,
-                highlightsModel: createTemporaryObject(highlightsComponent, testCase, { lists: {} }),
-                highlightColorsModel: colors, remoteVoicesModel: createTemporaryObject(voicesComponent, testCase),
-                filteredVoicesModel: null, hasTtsCapability: true, panels: sharedPanels, width: testCase.width,
-                height: testCase.height
-            })
+            const other = makeView(book, 710 + i, "beside", testCase.width, testCase.height)
             verify(other)
             const ends = []
             findChild(other, "renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason) })
