@@ -128,15 +128,16 @@ QString describe(const std::optional<FocusedItem> &item)
         .arg(item->place.height());
 }
 
-// Presses Tab until the item of that name has the keyboard, at most
+// Presses Tab until the item of that name has the keyboard (one whose
+// middle lies `within` that part of the window, when given), at most
 // `presses` times; answers how many it took, or -1.
-int tabTo(Session &session, const QString &name, int presses)
+int tabTo(Session &session, const QString &name, int presses, const QRect &within = {})
 {
     QStringList passed;
     for (int i = 1; i <= presses; ++i) {
         pressKeys({QStringLiteral("Tab")}, 250);
         const auto item = focusedItem(session);
-        if (item && item->name == name)
+        if (item && item->name == name && (within.isNull() || within.contains(item->place.center())))
             return i;
         passed << describe(item);
     }
@@ -600,6 +601,16 @@ private slots:
         ScreenReaderListener listener(session);
         QVERIFY(listener.isListening());
         listener.hearEverything();
+        // Come from the sign-in window, the keyboard is on the first control
+        // Tab reaches, which a screen reader names, not on the window's
+        // content; Ctrl+F takes it to the shelf's search field.
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedItem(session) && focusedItem(session)->name == QLatin1String("Shelf"),
+                                  qPrintable(describe(focusedItem(session))), 10000);
+        focusWindow(window);
+        pressKeys({QStringLiteral("ctrl+f")}, 300);
+        QVERIFY2(waitForFieldFocus(session, QStringLiteral("Find a book"), 5000),
+                 qPrintable(QStringLiteral("after Ctrl+F the keyboard is on %1").arg(describe(focusedItem(session)))));
+        pressKeys({QStringLiteral("Escape")}, 300);
 
         const QString addBooks = QStringLiteral("Add Books");
         // The accent in the header before the keyboard is on anything.
@@ -607,7 +618,8 @@ private slots:
         settle(window, 300);
         const int headerAccent = findColour(grab(window), ringColour, header, 5).count;
         focusWindow(window);
-        QVERIFY2(tabTo(session, addBooks, 40) > 0, "Tab reaches the header's Add Books");
+        // The empty shelf has an Add Books of its own, below the header.
+        QVERIFY2(tabTo(session, addBooks, 40, header) > 0, "Tab reaches the header's Add Books");
         settle(window, 300);
         const int ringed = findColour(grab(window), ringColour, header, 5).count;
         QVERIFY2(ringed > headerAccent + 300,

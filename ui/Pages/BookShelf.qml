@@ -358,6 +358,28 @@ Rectangle {
         if (top && typeof top.takeKeyboard === "function")
             top.takeKeyboard()
     }
+    // As the window first shows the page (come from signing in or going on
+    // without an account) it gives the keyboard to the page as a whole,
+    // which a screen reader cannot name. The page hands it on to the first
+    // control Tab reaches, outside any view of books (one moves the keyboard
+    // to its current book as its books change), and without a ring: no key
+    // brought it there. Only until anything of the page has had the
+    // keyboard; from then on the page gives it back itself (a book left, a
+    // popup closed).
+    property bool _keyboardWasHere: false
+    onActiveFocusChanged: {
+        if (activeFocus && !_keyboardWasHere)
+            Qt.callLater(_keyboardFromPageItself)
+    }
+    function _keyboardFromPageItself() {
+        const window = root.Window.window
+        if (_keyboardWasHere || !window || window.activeFocusItem !== root || !root.visible)
+            return
+        _keyboardWasHere = true
+        const first = root.nextItemInFocusChain(true)
+        if (first && first !== root && _holds(first))
+            first.forceActiveFocus(Qt.OtherFocusReason)
+    }
     function _inPopup(item) {
         const overlay = root.Overlay.overlay
         for (let it = item; it; it = it.parent) {
@@ -412,6 +434,7 @@ Rectangle {
         if (!root.visible || !_holds(item))
             return
         _keyboardHere = item
+        _keyboardWasHere = true
         const reason = item.focusReason
         _keyboardReason = reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
                           || reason === Qt.ShortcutFocusReason ? reason : Qt.OtherFocusReason

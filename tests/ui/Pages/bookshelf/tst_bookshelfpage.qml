@@ -671,6 +671,45 @@ TestCase {
         compare(reading().length, 2)
     }
 
+    // Given the keyboard as a whole, as the window gives it to the page as
+    // it first shows, the page hands it to the first control Tab reaches,
+    // named for a screen reader and with no ring. It stays there as the
+    // books come in (the empty shelf gives way to the view of books, which
+    // would take the keyboard to its current book, and scroll to it, had it
+    // been given to a control of the view's top); once its own controls
+    // have had the keyboard, the page given it again keeps it.
+    function test_pageGivenTheKeyboardPassesItToItsFirstControl() {
+        TestStore.setGuest(true)
+        const page = makePage()
+        const stack = createTemporaryObject(stackComponent, testCase)
+        stack.push(page)
+        tryVerify(() => stack.currentItem === page)
+        page.forceActiveFocus()
+        const focused = () => page.Window.activeFocusItem
+        tryVerify(() => focused() && focused() !== page, 2000)
+        const first = focused()
+        compare(first.objectName, "shelfNavItem")
+        compare(first.Accessible.name, "Shelf")
+        verify(!first.visualFocus, "no ring: no key brought it there")
+
+        const books = 16
+        for (let i = 1; i <= books; ++i)
+            addBook(i, -1, { path: "/books/" + i + ".epub" })
+        page.refresh()
+        const grid = () => findChild(page, "booksView")
+        tryVerify(() => grid() && grid().visible && grid().count === books, 5000)
+        wait(500)
+        compare(focused(), first)
+        verify(!grid().activeFocus, "the keyboard is outside the view of books")
+        compare(grid().contentY, grid().originY)
+        verify(!grid().currentItem || !grid().currentItem.keyboardFocused, "no book wears a ring")
+
+        page.forceActiveFocus()
+        wait(100)
+        compare(focused(), page)
+        TestStore.setGuest(false)
+    }
+
     // Ctrl+O opens Add Books and Ctrl+F goes to the search, while the shelf
     // is the page on show; under another page neither does anything.
     function test_shelfKeys() {
