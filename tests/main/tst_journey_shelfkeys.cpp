@@ -129,7 +129,7 @@ QString describe(const std::optional<FocusedItem> &item)
 }
 
 // Presses Tab until the item of that name has the keyboard (one whose
-// middle lies `within` that part of the window, when given), at most
+// middle lies `within` that stretch of the window, when given), at most
 // `presses` times; answers how many it took, or -1.
 int tabTo(Session &session, const QString &name, int presses, const QRect &within = {})
 {
