@@ -281,6 +281,39 @@ TestCase {
         compare(view.currentScreenInChapter, screen)
     }
 
+    // Scrolled, a chapter put above the one read moves the page down by its
+    // height as it comes, so that the text read stays where it was. Where the
+    // page's reports of its scroll come late (as on a busy machine), the view
+    // still counts the place from that moved scroll, never from the one
+    // before it with the new chapter's height.
+    function test_b_scrolled_place_holds_as_a_chapter_comes_above_it() {
+        open("childrens-literature.epub")
+        clickOn()
+        clickOn()
+        const chapter = position().chapterIndex
+        const screen = view.currentScreenInChapter
+        verify(chapter > 0)
+        compare(runInPage("(function(){var report=qtBridge.rootHtmlUpdateScroll;"
+                          + "qtBridge.rootHtmlUpdateScroll=function(x,y,skip){var b=this;"
+                          + "setTimeout(function(){report.call(b,x,y,skip)},2000)};return 'late'})()"), "late")
+        controller().isVerticalScrollingEnabled = true
+        settle()
+        compare(position().chapterIndex, chapter)
+        verify(controller().loadedChaptersMetaInfo.some(e => e.index < chapter && e.ready),
+               "a chapter above the one read came")
+        wait(2500)
+        settle()
+        compare(position().chapterIndex, chapter)
+        // And back to pages, where the chapters before come to its left.
+        controller().isVerticalScrollingEnabled = false
+        settle()
+        compare(position().chapterIndex, chapter)
+        wait(2500)
+        settle()
+        compare(position().chapterIndex, chapter)
+        compare(view.currentScreenInChapter, screen)
+    }
+
     // Every script job posted so far has answered, and so has any its answer
     // posted in turn (the reading position's place is worked out by one).
     function drained() {

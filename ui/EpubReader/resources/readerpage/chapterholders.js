@@ -253,6 +253,9 @@ function setSizeForFrame(options) {
         frame.classList.add('chapter-ready');
         removeLoadingAnimation(options.frameName);
     }, 0);
+    // The view records the chapter's new size with this answer: the scroll
+    // it takes with it is the one the size was kept with.
+    return scrollAnswer();
 }
 
 function removeFrame(frameName, isReflowableLayoutPaginatedMode) {
