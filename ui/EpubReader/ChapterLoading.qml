@@ -154,18 +154,6 @@ QtObject {
             return
         updateScrollingPositionAndCalculateReadingPosition(Number(answer.scrollX), Number(answer.scrollY), true)
     }
-    // Where the page answered it stands as it kept a chapter's new size,
-    // taken as the view's scroll with that size: whether it moved.
-    function takeScrollWithSize(answer) {
-        if (!answer || !isFinite(answer.scrollX) || !isFinite(answer.scrollY))
-            return false
-        const x = Number(answer.scrollX), y = Number(answer.scrollY)
-        if (x === controller.scrollPositionX && y === controller.scrollPositionY)
-            return false
-        controller.scrollPositionX = x
-        controller.scrollPositionY = y
-        return true
-    }
     function updateScrollingPositionAndCalculateReadingPosition(x, y, skip) {
         if (x === controller.scrollPositionX && y === controller.scrollPositionY
                 && controller.scrollPositionY !== 0) {
@@ -591,10 +579,8 @@ QtObject {
                 controller.setNavigationLabels(name, chapterIndex)
                 controller.scrollingInProgress = false
                 // A chapter put above the one read moves the page down by
-                // its height. The page's own report of that scroll comes
-                // with a later frame: until then the place would be counted
-                // from the scroll before with the height after.
-                const moved = takeScrollWithSize(scrolled)
+                // its height: the size is recorded with that scroll.
+                const moved = controller.takeAnsweredScroll(scrolled)
                 updateChaptersMetaInfo(obj, measured)
                 if (moved)
                     updateScreensInChapter()

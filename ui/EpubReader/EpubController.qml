@@ -311,6 +311,10 @@ EpubCppController {
         chapters.removeChaptersByName(frameNames)
     }
 
+    function takeAnsweredScroll(answer) {
+        return chapters.takeAnsweredScroll(answer)
+    }
+
     function setNavigationLabels(frameName, chapterIndex) {
         chapters.setNavigationLabels(frameName, chapterIndex)
     }

@@ -229,7 +229,28 @@ QtObject {
                     entry => names.indexOf(entry.name) === -1)
         chaptersRemoved()
         triggerLoadedChaptersMetaInfoRefresh()
-        controller.postJsJob("", script, () => { controller.scrollingInProgress = false })
+        // A chapter let go above the one read moves the page up by its
+        // height: the view goes on from where the page answered it stands.
+        controller.postJsJob("", script + "scrollAnswer();", scrolled => {
+            takeAnsweredScroll(scrolled)
+            controller.scrollingInProgress = false
+        })
+    }
+
+    // Where the page answered it stands as it kept a change of the chapters
+    // loaded (one let go, one's new size), taken as the view's scroll with
+    // that change: the page's own report of the scroll comes only with a
+    // later frame, and until then the view would count from the scroll
+    // before with the chapters after. Whether it moved.
+    function takeAnsweredScroll(answer) {
+        if (!answer || !isFinite(answer.scrollX) || !isFinite(answer.scrollY))
+            return false
+        const x = Number(answer.scrollX), y = Number(answer.scrollY)
+        if (x === controller.scrollPositionX && y === controller.scrollPositionY)
+            return false
+        controller.scrollPositionX = x
+        controller.scrollPositionY = y
+        return true
     }
 
     function setNavigationLabels(frameName, chapterIndex) {

@@ -293,11 +293,10 @@ TestCase {
         const chapter = position().chapterIndex
         const screen = view.currentScreenInChapter
         verify(chapter > 0)
-        compare(runInPage("(function(){var report=qtBridge.rootHtmlUpdateScroll;"
-                          + "qtBridge.rootHtmlUpdateScroll=function(x,y,skip){var b=this;"
-                          + "setTimeout(function(){report.call(b,x,y,skip)},2000)};return 'late'})()"), "late")
+        lateScrollReports()
         controller().isVerticalScrollingEnabled = true
         settle()
+        compare(controller().scrollPositionY, runInPage("window.scrollY"))
         compare(position().chapterIndex, chapter)
         verify(controller().loadedChaptersMetaInfo.some(e => e.index < chapter && e.ready),
                "a chapter above the one read came")
@@ -312,6 +311,41 @@ TestCase {
         settle()
         compare(position().chapterIndex, chapter)
         compare(view.currentScreenInChapter, screen)
+    }
+
+    // Scrolled, a chapter let go far above the one read moves the page up by
+    // its height. With the page's reports of its scroll late, the view takes
+    // the scroll the page answered with as it let the chapter go.
+    function test_b_scrolled_view_follows_the_page_as_a_chapter_above_goes() {
+        open("moby-dick.epub", { chapter: 8 })
+        controller().isVerticalScrollingEnabled = true
+        settle()
+        const loaded = () => controller().loadedChaptersMetaInfo.map(e => e.index)
+        // Reads on down until the first chapter loaded is let go.
+        const readOnUntilTheFirstGoes = () => {
+            const first = loaded()[0]
+            for (let step = 0; step < 60 && loaded()[0] === first; ++step) {
+                const y = controller().scrollPositionY
+                runInPage("window.scrollBy(0,1200);0")
+                tryVerify(() => controller().scrollPositionY !== y, 10000, "the scroll reported")
+                settle()
+            }
+            verify(loaded()[0] !== first, "a chapter above let go: " + JSON.stringify(loaded()))
+        }
+        readOnUntilTheFirstGoes()
+        lateScrollReports()
+        readOnUntilTheFirstGoes()
+        compare(controller().scrollPositionY, runInPage("window.scrollY"))
+        const chapter = position().chapterIndex
+        wait(2500)
+        settle()
+        compare(position().chapterIndex, chapter)
+    }
+    // The page's reports of its scroll come two seconds late.
+    function lateScrollReports() {
+        compare(runInPage("(function(){var report=qtBridge.rootHtmlUpdateScroll;"
+                          + "qtBridge.rootHtmlUpdateScroll=function(x,y,skip){var b=this;"
+                          + "setTimeout(function(){report.call(b,x,y,skip)},2000)};return 'late'})()"), "late")
     }
 
     // Every script job posted so far has answered, and so has any its answer

@@ -253,8 +253,7 @@ function setSizeForFrame(options) {
         frame.classList.add('chapter-ready');
         removeLoadingAnimation(options.frameName);
     }, 0);
-    // The view records the chapter's new size with this answer: the scroll
-    // it takes with it is the one the size was kept with.
+    // The view records the chapter's new size with the scroll it was kept with.
     return scrollAnswer();
 }
 
