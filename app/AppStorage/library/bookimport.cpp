@@ -15,8 +15,11 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
+#include <QtCore/QWaitCondition>
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
+
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -166,9 +169,80 @@ struct StartedImport
     QFuture<PdfFileInfo> pdfDetails;
 };
 
-// The file told by its content and copied; a PDF's details asked for.
-StartedImport beginImport(int userId, const QUrl &url)
+// The order in which the books of one run choose the names of their copies:
+// the list's, whichever of the pool's threads comes to its book first, so
+// that of two books of one name the first keeps it (and of one book added
+// twice, the copy refused is the later). Each book waits until the one before
+// it has chosen its name or ended without one. The books are begun in the
+// list's order, on a pool that starts them in the order given, so the one
+// waited for is always under way, and it chooses its name as soon as it has
+// told its file's kind.
+class NamingTurns
 {
+public:
+    void waitFor(qsizetype index)
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_next < index)
+            m_turn.wait(&m_mutex);
+    }
+    void pass(qsizetype index)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_next != index)
+            return;
+        ++m_next;
+        m_turn.wakeAll();
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_turn;
+    qsizetype m_next = 0;
+};
+
+// One book's turn among its run's: taken before its name is chosen, and
+// passed on to the next however the book ends. No turns for a book imported
+// alone.
+class NamingTurn
+{
+public:
+    NamingTurn(std::shared_ptr<NamingTurns> turns, qsizetype index)
+        : m_turns(std::move(turns))
+        , m_index(index)
+    {
+    }
+    NamingTurn(const NamingTurn &) = delete;
+    NamingTurn &operator=(const NamingTurn &) = delete;
+    ~NamingTurn()
+    {
+        take();
+        pass();
+    }
+    void take()
+    {
+        if (m_turns && !m_taken)
+            m_turns->waitFor(m_index);
+        m_taken = true;
+    }
+    void pass()
+    {
+        if (m_turns && !m_passed)
+            m_turns->pass(m_index);
+        m_passed = true;
+    }
+
+private:
+    std::shared_ptr<NamingTurns> m_turns;
+    qsizetype m_index;
+    bool m_taken = false;
+    bool m_passed = false;
+};
+
+// The file told by its content and copied; a PDF's details asked for.
+StartedImport beginImport(int userId, const QUrl &url, std::shared_ptr<NamingTurns> turns, qsizetype index)
+{
+    NamingTurn turn(std::move(turns), index);
     StartedImport started;
     ImportedBook &result = started.result;
     // Only local regular files are taken: detection answers Unknown for
@@ -191,8 +265,10 @@ StartedImport beginImport(int userId, const QUrl &url)
                                                        started.detected == BookFile::ComicZip ? QLatin1String("cbz")
                                                                                               : QLatin1String("cbr"));
     }
-    // The name is chosen and marked under a lock: the pool's threads may
-    // begin books of the same name at once.
+    // The name is chosen and marked in the book's turn, and under a lock:
+    // the pool's threads may begin books of the same name at once, of this
+    // run and of others.
+    turn.take();
     static QMutex naming;
     QMutexLocker namingLock(&naming);
     result.path = uniqueFilePath(addedBooksDir(userId), started.copyName);
@@ -200,6 +276,7 @@ StartedImport beginImport(int userId, const QUrl &url)
     // kept leaves the mark, by which the next start removes the copy.
     const bool marked = UnfinishedImports::mark(result.path);
     namingLock.unlock();
+    turn.pass();
     if (!marked) {
         qCWarning(lcBookImport).noquote() << "Could not copy a book added from this computer:" << localPath << "to"
                                           << result.path;
@@ -286,7 +363,7 @@ public:
             return;
         while (m_next < m_files.size() && m_next - m_handedOn < lookAhead) {
             const qsizetype index = m_next++;
-            QtConcurrent::run(m_pool, &beginImport, m_userId, m_files.at(index))
+            QtConcurrent::run(m_pool, &beginImport, m_userId, m_files.at(index), m_turns, index)
                 .then(m_context, [run = shared_from_this(), index](const StartedImport &started) {
                     run->finish(index, started);
                 });
@@ -322,6 +399,7 @@ private:
     std::function<void(const ImportedBook &)> m_done;
     std::function<bool()> m_stopped;
     QHash<qsizetype, ImportedBook> m_finished;
+    std::shared_ptr<NamingTurns> m_turns = std::make_shared<NamingTurns>();
     qsizetype m_next = 0;
     qsizetype m_handedOn = 0;
 };
@@ -330,7 +408,7 @@ private:
 
 ImportedBook importBook(int userId, const QUrl &url)
 {
-    return finishImport(beginImport(userId, url));
+    return finishImport(beginImport(userId, url, nullptr, 0));
 }
 
 void importBooks(QThreadPool *pool, QObject *context, int userId, const QList<QUrl> &files,

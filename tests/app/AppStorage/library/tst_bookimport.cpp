@@ -747,7 +747,10 @@ void tst_BookImport::booksAfterAPdfGoOnWhileItIsRead()
 void tst_BookImport::booksOfOneNameBegunAtOnce()
 {
     // Books of one name from different folders, begun on the pool's threads
-    // at once: each gets a name of its own, and none is refused.
+    // at once: each gets a name of its own, and none is refused. The names
+    // follow the list, whichever thread comes to its book first: the first
+    // book keeps its own name, and the one that goes (the second of one book
+    // added twice) is the later. Several runs, as the threads' order varies.
     QThreadPool pool;
     pool.setMaxThreadCount(3);
     QObject context;
@@ -757,17 +760,17 @@ void tst_BookImport::booksOfOneNameBegunAtOnce()
         files << QUrl::fromLocalFile(BookTest::writeBook(tmp, QStringLiteral("same-%1/Same.epub").arg(i),
                                                          BookTest::package("<dc:title>Same</dc:title>")));
     }
-    QList<ImportedBook> results;
-    BookImport::importBooks(&pool, &context, 16, files, [&](const ImportedBook &imported) { results << imported; });
-    QTRY_COMPARE(results.size(), files.size());
-    QSet<QString> paths;
-    for (const ImportedBook &imported : std::as_const(results)) {
-        QCOMPARE(imported.reason, QString());
-        paths.insert(QFileInfo(imported.path).fileName());
+    for (int run = 0; run < 8; ++run) {
+        QList<ImportedBook> results;
+        BookImport::importBooks(&pool, &context, 16 + run, files,
+                                [&](const ImportedBook &imported) { results << imported; });
+        QTRY_COMPARE(results.size(), files.size());
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            QCOMPARE(results.at(i).reason, QString());
+            QCOMPARE(QFileInfo(results.at(i).path).fileName(),
+                     i == 0 ? QStringLiteral("Same.epub") : QStringLiteral("Same (%1).epub").arg(i + 1));
+        }
     }
-    QCOMPARE(paths.size(), files.size());
-    QVERIFY(paths.contains("Same.epub"));
-    QVERIFY(paths.contains("Same (12).epub"));
 }
 
 void tst_BookImport::storedImportsRefuseDuplicates()
