@@ -59,24 +59,28 @@ inline QByteArray toneWav(int milliseconds)
 // A one-chapter book of `paragraphs` paragraphs, each of `sentences`
 // sentences, narrated paragraph by paragraph from one sound file, whose
 // package names the class its style marks the narrated element with.
-// Without `withSound` its sound file is missing from the book. Answers the
-// book's path in `dir`.
+// Without `withSound` its sound file is missing from the book. Each clip
+// plays clipMs, but for paragraph `heldParagraph`'s, which plays `heldMs`.
+// Answers the book's path in `dir`.
 inline QString write(const QTemporaryDir &dir, const QString &name, const QString &title, bool withSound,
-                     int paragraphs = 6, int sentences = 1)
+                     int paragraphs = 6, int sentences = 1, int heldParagraph = -1, int heldMs = 0)
 {
     QByteArray body;
     QByteArray pars;
+    int clipBegin = 0;
     for (int i = 0; i < paragraphs; ++i) {
         const QByteArray n = QByteArray::number(i);
         QByteArray text = "Paragraph " + n + " of the narrated chapter, read aloud by its recording.";
         for (int s = 1; s < sentences; ++s)
             text += " Its sentence " + QByteArray::number(s + 1) + " goes on with the tone, and the mark stays on it.";
         body += "<p id=\"p" + n + "\">" + text + "</p>\n";
+        const int clipEnd = clipBegin + (i == heldParagraph ? heldMs : clipMs);
         pars += "<par><text src=\"../c1.xhtml#p" + n + "\"/><audio src=\"../audio/narration.wav\" clipBegin=\""
-                + QByteArray::number(i * clipMs) + "ms\" clipEnd=\"" + QByteArray::number((i + 1) * clipMs)
-                + "ms\"/></par>";
+                + QByteArray::number(clipBegin) + "ms\" clipEnd=\"" + QByteArray::number(clipEnd) + "ms\"/></par>";
+        clipBegin = clipEnd;
     }
-    const QByteArray duration = QByteArray::number(paragraphs * clipMs / 1000.0, 'f', 1);
+    const int soundMs = clipBegin;
+    const QByteArray duration = QByteArray::number(soundMs / 1000.0, 'f', 1);
     const QString path = dir.filePath(name);
     Helpers::QZipWriter zip(path);
     zip.addFile(QStringLiteral("mimetype"), "application/epub+zip");
@@ -111,7 +115,7 @@ inline QString write(const QTemporaryDir &dir, const QString &name, const QStrin
                 "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
                 + pars + "</seq></body></smil>");
     if (withSound)
-        zip.addFile(QStringLiteral("OPS/audio/narration.wav"), toneWav(paragraphs * clipMs + 500));
+        zip.addFile(QStringLiteral("OPS/audio/narration.wav"), toneWav(soundMs + 500));
     zip.close();
     return path;
 }

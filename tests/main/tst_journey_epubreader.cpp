@@ -32,6 +32,13 @@ const QString lentTitle = QStringLiteral("A Borrowed Primer");
 // runs on to the book's second spread.
 constexpr int narratedParagraphs = 24;
 constexpr int narratedSentences = 4;
+// The narration reads on at the pace of its sound, whatever the machine's
+// load, while the journey, on a busy machine, may take seconds to see the
+// turn and to press stop. The second paragraph of the second spread plays
+// half a minute, so that the narration is still on that spread when stop
+// comes, and does not run on to the third.
+constexpr int narratedHeldParagraph = 10;
+constexpr int narratedHeldMs = 30000;
 // The word searched in the novel, found in its second chapter.
 const QString searchedWord = QStringLiteral("Euroclydon");
 // The service's second voice, which the reader chooses over its first.
@@ -270,7 +277,8 @@ private slots:
                                                     {QStringLiteral("name"), chosenVoiceName},
                                                     {QStringLiteral("lang"), QStringLiteral("en_US")}}});
         const QString narrated = NarratedBook::write(books, QStringLiteral("narrated.epub"), narratedTitle, true,
-                                                     narratedParagraphs, narratedSentences);
+                                                     narratedParagraphs, narratedSentences, narratedHeldParagraph,
+                                                     narratedHeldMs);
         QFile narratedFile(narrated);
         QVERIFY(narratedFile.open(QIODevice::ReadOnly));
         const QByteArray narratedBytes = narratedFile.readAll();

@@ -57,6 +57,10 @@ EpubCppController {
     property bool slidesPages: false
     property bool turnPagesAutomatically: false
     property bool scrollingInProgress: false
+    // The number of the page up now, and of its latest word on its scroll
+    // the view took.
+    property real pageScrollPage: 0
+    property real pageScrollStamp: 0
     property var loadedChaptersMetaInfo: []
     readonly property real totalWidthOfLoadedOnScreenChapters: d.sumOnScreen(loadedChaptersMetaInfo, "width")
     readonly property real totalHeightOfLoadedOnScreenChapters: d.sumOnScreen(loadedChaptersMetaInfo, "height")
@@ -313,6 +317,18 @@ EpubCppController {
 
     function takeAnsweredScroll(answer) {
         return chapters.takeAnsweredScroll(answer)
+    }
+
+    function takesPageScroll(stamp, page) {
+        return chapters.takesPageScroll(stamp, page)
+    }
+
+    function pageCameUp(page) {
+        chapters.pageCameUp(page)
+    }
+
+    function pageLeft() {
+        chapters.pageLeft()
     }
 
     function setNavigationLabels(frameName, chapterIndex) {

@@ -373,12 +373,15 @@ FocusScope {
         id: jsBridge
         chapterProperties: function () { return readerStyles.chapterStartProperties() }
         onPageUnloaded: {
+            epubController.pageLeft()
             epubController.loadedChaptersMetaInfo = []
             epubController.triggerLoadedChaptersMetaInfoRefresh()
         }
-        onScrolled: (x, y, skip) => {
+        onPageReady: page => epubController.pageCameUp(page)
+        onScrolled: (x, y, skip, stamp, page) => {
             pageHolder.processWatch.pageMoved()
-            chapterLoading.updateScrollingPositionAndCalculateReadingPosition(x, y, skip)
+            if (epubController.takesPageScroll(stamp, page))
+                chapterLoading.updateScrollingPositionAndCalculateReadingPosition(x, y, skip)
         }
         onPainted: fixedLayout.pagePainted()
         onDocumentLoaded: report => chapterLoading.measureChapter(report)

@@ -16,7 +16,11 @@ QtObject {
     readonly property bool pagesSliding: page.pagesSliding
 
     signal pageUnloaded()
-    signal scrolled(real x, real y, bool skipReadingPosition)
+    // The page came up; `page`, the number it gives its words on its scroll.
+    signal pageReady(real page)
+    // `stamp`: the number the page gave this word on its scroll (0 where
+    // none), and `page` the page's.
+    signal scrolled(real x, real y, bool skipReadingPosition, real stamp, real page)
     signal painted()
     signal documentLoaded(var report)
     signal chapterWithoutScripts(string name)
@@ -36,10 +40,14 @@ QtObject {
         property bool htmlPageInitialized: false
         property bool pagesSliding: false
 
-        function rootHtmlReady() { htmlPageInitialized = true }
+        function rootHtmlReady(page) {
+            htmlPageInitialized = true
+            bridge.pageReady(Number(page) || 0)
+        }
         function rootHtmlUnloaded() { bridge.pageUnloaded() }
-        function rootHtmlUpdateScroll(scrollX, scrollY, skipReadingPositionUpdate) {
-            bridge.scrolled(Number(scrollX), Number(scrollY), !!skipReadingPositionUpdate)
+        function rootHtmlUpdateScroll(scrollX, scrollY, skipReadingPositionUpdate, stamp, page) {
+            bridge.scrolled(Number(scrollX), Number(scrollY), !!skipReadingPositionUpdate, Number(stamp) || 0,
+                            Number(page) || 0)
         }
         function rootHtmlPainted() { bridge.painted() }
         function rootHtmlPagesSliding(sliding) { pagesSliding = !!sliding }

@@ -65,10 +65,14 @@ void RecordingBridge::record(const QString &method, const QVariant &argument)
     emit called(method);
 }
 
-void RecordingBridge::rootHtmlReady() { record(QStringLiteral("rootHtmlReady")); }
-void RecordingBridge::rootHtmlUnloaded() { record(QStringLiteral("rootHtmlUnloaded")); }
-void RecordingBridge::rootHtmlUpdateScroll(double scrollX, double scrollY, bool skip)
+void RecordingBridge::rootHtmlReady(double page)
 {
+    record(QStringLiteral("rootHtmlReady"), page);
+}
+void RecordingBridge::rootHtmlUnloaded() { record(QStringLiteral("rootHtmlUnloaded")); }
+void RecordingBridge::rootHtmlUpdateScroll(double scrollX, double scrollY, bool skip, double stamp, double page)
+{
+    record(QStringLiteral("scrollStamp"), QVariantList{stamp, page});
     record(QStringLiteral("rootHtmlUpdateScroll"), QVariantList{scrollX, scrollY, skip});
 }
 void RecordingBridge::rootHtmlPainted() { record(QStringLiteral("rootHtmlPainted")); }

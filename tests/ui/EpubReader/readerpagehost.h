@@ -39,9 +39,10 @@ public:
     QList<Call> callsOf(const QString &method) const;
     int count(const QString &method) const { return int(callsOf(method).size()); }
 
-    Q_INVOKABLE void rootHtmlReady();
+    Q_INVOKABLE void rootHtmlReady(double page);
     Q_INVOKABLE void rootHtmlUnloaded();
-    Q_INVOKABLE void rootHtmlUpdateScroll(double scrollX, double scrollY, bool skipReadingPositionUpdate);
+    Q_INVOKABLE void rootHtmlUpdateScroll(double scrollX, double scrollY, bool skipReadingPositionUpdate,
+                                          double stamp, double page);
     Q_INVOKABLE void rootHtmlPainted();
     Q_INVOKABLE void rootHtmlPagesSliding(bool sliding);
     Q_INVOKABLE QVariantMap initChapterProperties();

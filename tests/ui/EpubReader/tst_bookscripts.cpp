@@ -32,9 +32,9 @@ public:
     QStringList readerCalls;
     QStringList bookCalls;
 
-    Q_INVOKABLE void rootHtmlReady() { pageReady = true; }
+    Q_INVOKABLE void rootHtmlReady(double) { pageReady = true; }
     Q_INVOKABLE void rootHtmlUnloaded() {}
-    Q_INVOKABLE void rootHtmlUpdateScroll(double, double, bool) {}
+    Q_INVOKABLE void rootHtmlUpdateScroll(double, double, bool, double, double) {}
     // The reader's chapter scripts ask for their start-up properties as the
     // chapter loads: proof that they ran in it. (This page has no view, so
     // it never paints and the later report of the laid-out chapter, which

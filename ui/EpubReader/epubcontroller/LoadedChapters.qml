@@ -237,13 +237,41 @@ QtObject {
         })
     }
 
+    // Whether the view takes the page's word on its scroll numbered `stamp`
+    // by the page numbered `page`: only one of the page up now, given after
+    // the latest it took. A report of a scroll and an
+    // answer to a job come by two ways, and one given earlier may come
+    // later (the answer of a job that let a slide of pages go on may come
+    // after the slide's own reports): that one would put the view back to
+    // where the page no longer stands, and nothing after would put it
+    // right. A word without a number is taken.
+    function takesPageScroll(stamp, page) {
+        const n = Number(stamp)
+        if (!(n > 0))
+            return true
+        if (Number(page) !== controller.pageScrollPage || n <= controller.pageScrollStamp)
+            return false
+        controller.pageScrollStamp = n
+        return true
+    }
+    // A page came up, which numbers its words on its scroll by `page`; or
+    // the page went, and no word of it is taken any more.
+    function pageCameUp(page) {
+        controller.pageScrollPage = Number(page) || 0
+        controller.pageScrollStamp = 0
+    }
+    function pageLeft() {
+        pageCameUp(-1)
+    }
+
     // Where the page answered it stands as it kept a change of the chapters
     // loaded (one let go, one's new size), taken as the view's scroll with
     // that change: the page's own report of the scroll comes only with a
     // later frame, and until then the view would count from the scroll
     // before with the chapters after. Whether it moved.
     function takeAnsweredScroll(answer) {
-        if (!answer || !isFinite(answer.scrollX) || !isFinite(answer.scrollY))
+        if (!answer || !isFinite(answer.scrollX) || !isFinite(answer.scrollY)
+                || !takesPageScroll(answer.stamp, answer.page))
             return false
         const x = Number(answer.scrollX), y = Number(answer.scrollY)
         if (x === controller.scrollPositionX && y === controller.scrollPositionY)

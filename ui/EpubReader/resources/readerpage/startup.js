@@ -9,7 +9,7 @@ window.addEventListener('load', function () {
         }
         qtBridge = bridge;
         window.qtBridge = bridge;
-        qtBridge.rootHtmlReady();
+        qtBridge.rootHtmlReady(scrollPage);
         if (!contentDiv())
             console.log('Content div not found');
     });
@@ -24,7 +24,7 @@ window.addEventListener('scroll', function () {
     noteViewSeen(false);
     if (qtBridge) {
         var skip = skipUpdatingReadingPosition || document.getElementsByClassName('sk-three-bounce').length > 0;
-        qtBridge.rootHtmlUpdateScroll(window.scrollX, window.scrollY, skip);
+        qtBridge.rootHtmlUpdateScroll(window.scrollX, window.scrollY, skip, ++scrollStamp, scrollPage);
     }
     // After the report: the scroll it makes is the page's own.
     keepChapterInViewAcross();

@@ -10,6 +10,14 @@
 var qtBridge = null;
 // A reflowable book in pages whose pages go right to left (scrollLeft counts down from 0).
 var pagesRightToLeft = false;
+// The number of the page's latest word to the view on where it stands (a
+// report of a scroll or an answer to a job): each is numbered above the one
+// before, so that the view keeps to the latest however the two ways they
+// come by overtake each other.
+var scrollStamp = 0;
+// Which page gave them: a number of this page's own, told the view as the
+// page comes up, so that the words of a page gone are known from this one's.
+var scrollPage = 1 + Math.floor(Math.random() * 2147483647);
 // Scrolls of the page's own in flight: not reported as the reader's.
 var skipUpdatingReadingPosition = false;
 // The rows of fixed-layout spreads the view gave the page (null when it gave none).
