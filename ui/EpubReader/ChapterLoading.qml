@@ -150,8 +150,7 @@ QtObject {
     // settled (and none comes where the page was put where it stood); the
     // answer comes with the job that moved it, before the view goes on.
     function takePageScroll(answer) {
-        if (!answer || !isFinite(answer.scrollX) || !isFinite(answer.scrollY)
-                || !controller.takesPageScroll(answer.stamp, answer.page))
+        if (!controller.takesAnswer(answer))
             return
         updateScrollingPositionAndCalculateReadingPosition(Number(answer.scrollX), Number(answer.scrollY), true)
     }

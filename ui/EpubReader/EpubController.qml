@@ -57,10 +57,6 @@ EpubCppController {
     property bool slidesPages: false
     property bool turnPagesAutomatically: false
     property bool scrollingInProgress: false
-    // The number of the page up now, and of its latest word on its scroll
-    // the view took.
-    property real pageScrollPage: 0
-    property real pageScrollStamp: 0
     property var loadedChaptersMetaInfo: []
     readonly property real totalWidthOfLoadedOnScreenChapters: d.sumOnScreen(loadedChaptersMetaInfo, "width")
     readonly property real totalHeightOfLoadedOnScreenChapters: d.sumOnScreen(loadedChaptersMetaInfo, "height")
@@ -321,6 +317,10 @@ EpubCppController {
 
     function takesPageScroll(stamp, page) {
         return chapters.takesPageScroll(stamp, page)
+    }
+
+    function takesAnswer(answer) {
+        return chapters.takesAnswer(answer)
     }
 
     function pageCameUp(page) {

@@ -28,6 +28,10 @@ QtObject {
     // one is on its way to the page.
     property real dragDx: NaN
     property bool dragSending: false
+    // The number of the page up now, and of its latest word on its scroll
+    // the view took.
+    property real scrollPage: 0
+    property real scrollStamp: 0
 
     signal unloadAllChaptersAndLoadNeededRequested(int chapterIndex, real positionInBook, string cfi,
                                                    string fragmentId, int startOffset)
@@ -249,16 +253,22 @@ QtObject {
         const n = Number(stamp)
         if (!(n > 0))
             return true
-        if (Number(page) !== controller.pageScrollPage || n <= controller.pageScrollStamp)
+        if (Number(page) !== scrollPage || n <= scrollStamp)
             return false
-        controller.pageScrollStamp = n
+        scrollStamp = n
         return true
+    }
+    // Whether an answer of the page's to a job says where it stands, and
+    // is taken by takesPageScroll.
+    function takesAnswer(answer) {
+        return !!answer && isFinite(answer.scrollX) && isFinite(answer.scrollY)
+               && takesPageScroll(answer.stamp, answer.page)
     }
     // A page came up, which numbers its words on its scroll by `page`; or
     // the page went, and no word of it is taken any more.
     function pageCameUp(page) {
-        controller.pageScrollPage = Number(page) || 0
-        controller.pageScrollStamp = 0
+        scrollPage = Number(page) || 0
+        scrollStamp = 0
     }
     function pageLeft() {
         pageCameUp(-1)
@@ -270,8 +280,7 @@ QtObject {
     // later frame, and until then the view would count from the scroll
     // before with the chapters after. Whether it moved.
     function takeAnsweredScroll(answer) {
-        if (!answer || !isFinite(answer.scrollX) || !isFinite(answer.scrollY)
-                || !takesPageScroll(answer.stamp, answer.page))
+        if (!takesAnswer(answer))
             return false
         const x = Number(answer.scrollX), y = Number(answer.scrollY)
         if (x === controller.scrollPositionX && y === controller.scrollPositionY)

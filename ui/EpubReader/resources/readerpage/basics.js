@@ -57,11 +57,17 @@ function allFrames() {
     return content ? Array.prototype.slice.call(content.getElementsByTagName('iframe')) : [];
 }
 
+// Tells the view the page stands at (x, y), numbered as its latest word on it.
+function sendScroll(x, y, skip) {
+    if (qtBridge)
+        qtBridge.rootHtmlUpdateScroll(x, y, skip, ++scrollStamp, scrollPage);
+}
+
 function reportScroll(skip) {
     if (!qtBridge)
         return;
     var position = scrollPosition();
-    qtBridge.rootHtmlUpdateScroll(position.scrollX, position.scrollY, skip, ++scrollStamp, scrollPage);
+    sendScroll(position.scrollX, position.scrollY, skip);
 }
 
 function readingScrollLeft() {

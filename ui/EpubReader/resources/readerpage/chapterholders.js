@@ -234,8 +234,7 @@ function setSizeForFrame(options) {
                 x += grown;
             }
             setReadingScrollLeft(x);
-            if (qtBridge)
-                qtBridge.rootHtmlUpdateScroll(readingScrollLeft(), window.scrollY, true, ++scrollStamp, scrollPage);
+            sendScroll(readingScrollLeft(), window.scrollY, true);
             resumePageSlide();
         }
     } else if (fixedSpreadRows) {
@@ -276,8 +275,7 @@ function removeFrame(frameName, isReflowableLayoutPaginatedMode) {
             }
             console.log('Removed a chapter before the page read: ' + frameName);
             setReadingScrollLeft(position.scrollX - rect.width);
-            if (qtBridge)
-                qtBridge.rootHtmlUpdateScroll(readingScrollLeft(), window.scrollY, true, ++scrollStamp, scrollPage);
+            sendScroll(readingScrollLeft(), window.scrollY, true);
         }
     } else if (fixedSpreadRows) {
         if (rect.y <= 0) {

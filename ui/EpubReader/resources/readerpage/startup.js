@@ -24,7 +24,7 @@ window.addEventListener('scroll', function () {
     noteViewSeen(false);
     if (qtBridge) {
         var skip = skipUpdatingReadingPosition || document.getElementsByClassName('sk-three-bounce').length > 0;
-        qtBridge.rootHtmlUpdateScroll(window.scrollX, window.scrollY, skip, ++scrollStamp, scrollPage);
+        sendScroll(window.scrollX, window.scrollY, skip);
     }
     // After the report: the scroll it makes is the page's own.
     keepChapterInViewAcross();
