@@ -146,11 +146,16 @@ TestCase {
     }
 
     // The first page of books comes through the fake service and the
-    // database, which a busy machine can hold up for seconds.
+    // database, which a busy machine can hold up for seconds. A view makes
+    // the cards of rows come in as it lays itself out for the next frame,
+    // which may come well after the rows: until then it has no card and no
+    // current book.
     function waitForGrid(page, count) {
         tryVerify(() => grid(page) !== null, 10000)
         tryCompare(grid(page), "count", count, 20000)
         tryCompare(grid(page), "loaded", true, 10000)
+        const made = view => view.itemAtIndex(0) !== null && (view.currentIndex < 0 || view.currentItem !== null)
+        tryVerify(() => count === 0 || made(grid(page)), 10000, "the grid's cards are made")
     }
 
     function visibleButtons(item) {
@@ -594,6 +599,8 @@ TestCase {
         const view = grid(page)
         const top = view.headerItem
         tryCompare(findChild(top, "continueReading"), "visible", true, 10000)
+        const strip = findChild(top, "continueReadingList")
+        tryVerify(() => strip.itemAtIndex(0) !== null, 10000, "the strip's cards are made")
         const tile = findChild(view.contentItem, "addBooksTile")
         tryCompare(tile, "visible", true)
         const chain = []
