@@ -410,7 +410,10 @@ void TstAppCapabilities::keyIsStableForTheSameSecret()
     const QByteArray secret = m_store.entries.value(target());
     m_store.entries[target()] = secret;
     QCOMPARE(caps()->decryptionKey(), key);
-    m_store.entries[target()] = QByteArray(secret).replace(200, 1, "\x01");
+    // A changed byte, whatever the random secret held there.
+    QByteArray other = secret;
+    other[200] = char(other.at(200) ^ 0x01);
+    m_store.entries[target()] = other;
     QVERIFY(caps()->decryptionKey() != key);
 }
 
