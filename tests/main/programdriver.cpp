@@ -497,12 +497,24 @@ bool sameAs(const QImage &now, const QImage &before, const QRect &area)
 
 namespace {
 
-void failKeeping(WId window, const QString &failure, const char *what)
+// The window's picture and the program's output kept under the step's
+// name, and the output's last lines told with the failure: a run elsewhere
+// keeps only what the test printed.
+void failKeeping(QProcess &app, QByteArray &seen, WId window, const QString &failure, const char *what)
 {
     const QString name = QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString kept = QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name;
     QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-    grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".png"));
-    QTest::qFail(qPrintable(failure + QString::fromLatin1(what)), __FILE__, __LINE__);
+    grab(window).save(kept + QStringLiteral(".png"));
+    seen += app.readAll();
+    QFile log(kept + QStringLiteral(".log"));
+    if (log.open(QIODevice::WriteOnly))
+        log.write(seen);
+    const QList<QByteArray> lines = seen.split('\n');
+    const QByteArray last = lines.mid(qMax(0, int(lines.size()) - 60)).join('\n');
+    QTest::qFail(qPrintable(failure + QString::fromLatin1(what) + QStringLiteral("\nThe program's last lines:\n")
+                            + QString::fromUtf8(last)),
+                 __FILE__, __LINE__);
 }
 
 } // namespace
@@ -514,7 +526,7 @@ QImage pageTurned(QProcess &app, QByteArray &seen, WId window, const QImage &bef
         app, seen, [&](const QImage &now) { return turnedFrom(now, before, area) && inkShare(now, area) > ink; },
         30000);
     if (after.ms < 0) {
-        failKeeping(window, QStringLiteral("the page did not turn: "), what);
+        failKeeping(app, seen, window, QStringLiteral("the page did not turn: "), what);
         return {};
     }
     // The view takes the next turn once it has settled on this one.
@@ -527,7 +539,7 @@ void pageCameBack(QProcess &app, QByteArray &seen, WId window, const QImage &pag
 {
     const Seen after = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, page, area); }, 30000);
     if (after.ms < 0) {
-        failKeeping(window, QStringLiteral("the page did not come back: "), what);
+        failKeeping(app, seen, window, QStringLiteral("the page did not come back: "), what);
         return;
     }
     settle(window, 1200);
