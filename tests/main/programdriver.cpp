@@ -498,23 +498,32 @@ bool sameAs(const QImage &now, const QImage &before, const QRect &area)
 namespace {
 
 // The window's picture and the program's output kept under the step's
-// name, and the output's last lines told with the failure: a run elsewhere
-// keeps only what the test printed.
-void failKeeping(QProcess &app, QByteArray &seen, WId window, const QString &failure, const char *what)
+// name, and told with the failure, since `from` in the output (a run
+// elsewhere keeps only what the test printed): whether the page was drawn
+// at all, and what the program said meanwhile, its last lines, cut short,
+// without the render watch's accounts of each frame.
+void failKeeping(QProcess &app, QByteArray &seen, qsizetype from, WId window, const QRect &area,
+                 const QString &failure, const char *what)
 {
     const QString name = QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-'));
     const QString kept = QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name;
     QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-    grab(window).save(kept + QStringLiteral(".png"));
+    const QImage now = grab(window);
+    now.save(kept + QStringLiteral(".png"));
     seen += app.readAll();
     QFile log(kept + QStringLiteral(".log"));
     if (log.open(QIODevice::WriteOnly))
         log.write(seen);
-    const QList<QByteArray> lines = seen.split('\n');
-    const QByteArray last = lines.mid(qMax(0, int(lines.size()) - 60)).join('\n');
-    QTest::qFail(qPrintable(failure + QString::fromLatin1(what) + QStringLiteral("\nThe program's last lines:\n")
-                            + QString::fromUtf8(last)),
-                 __FILE__, __LINE__);
+    QList<QByteArray> lines;
+    for (const QByteArray &line : seen.mid(qBound(qsizetype(0), from, seen.size())).split('\n')) {
+        if (!line.contains("OwnLedger::account"))
+            lines << line.left(220);
+    }
+    const QString told = QStringLiteral("%1%2 (ink on %3% of the page)\nThe program's last lines since:\n%4")
+                             .arg(failure, QString::fromLatin1(what))
+                             .arg(inkShare(now, area) * 100, 0, 'f', 2)
+                             .arg(QString::fromUtf8(lines.mid(qMax(0, int(lines.size()) - 90)).join('\n')));
+    QTest::qFail(qPrintable(told), __FILE__, __LINE__);
 }
 
 } // namespace
@@ -522,11 +531,12 @@ void failKeeping(QProcess &app, QByteArray &seen, WId window, const QString &fai
 QImage pageTurned(QProcess &app, QByteArray &seen, WId window, const QImage &before, const QRect &area, double ink,
                   const char *what)
 {
+    const qsizetype from = seen.size();
     const Seen after = watchWindow(
         app, seen, [&](const QImage &now) { return turnedFrom(now, before, area) && inkShare(now, area) > ink; },
         30000);
     if (after.ms < 0) {
-        failKeeping(app, seen, window, QStringLiteral("the page did not turn: "), what);
+        failKeeping(app, seen, from, window, area, QStringLiteral("the page did not turn: "), what);
         return {};
     }
     // The view takes the next turn once it has settled on this one.
@@ -537,9 +547,10 @@ QImage pageTurned(QProcess &app, QByteArray &seen, WId window, const QImage &bef
 void pageCameBack(QProcess &app, QByteArray &seen, WId window, const QImage &page, const QRect &area,
                   const char *what)
 {
+    const qsizetype from = seen.size();
     const Seen after = watchWindow(app, seen, [&](const QImage &now) { return sameAs(now, page, area); }, 30000);
     if (after.ms < 0) {
-        failKeeping(app, seen, window, QStringLiteral("the page did not come back: "), what);
+        failKeeping(app, seen, from, window, area, QStringLiteral("the page did not come back: "), what);
         return;
     }
     settle(window, 1200);
