@@ -211,6 +211,7 @@ private slots:
     void pageReadKeptInView();
     void ownScrollsAndTextInView();
     void slidesUnderAControlledClock();
+    void slideToAPageGoesThereFromASlideUnderWay();
 
 private:
     bool grabAndSave(const QString &name, QImage *image);
@@ -1608,6 +1609,52 @@ void TestReaderPage::slidesUnderAControlledClock()
     // Back at the first page, a drag back stays there.
     m_host->run("scrollToAnotherPage(0, true, false); beginPageDrag(); dragPage(400)");
     QCOMPARE(x(), 0.0);
+    m_host->run("cancelPageSlide()");
+}
+
+// A slide that follows what is read goes to the page that holds it: asked
+// again while the slide to that page is still under way (the view not yet
+// told of it), it stays on its way there, where a slide by a page goes a
+// page further.
+void TestReaderPage::slideToAPageGoesThereFromASlideUnderWay()
+{
+    QVERIFY(openCorpus("moby-dick.epub"));
+    m_host->layout = ReaderPageHost::Layout::Paged;
+    QVERIFY(m_host->loadPage());
+    QVERIFY(m_host->loadChapter(longestChapter()));
+    m_host->run("var clock = {t: 0, now: function(){ return this.t; }}; pageSlideClock = clock;");
+    const auto x = [&] { return m_host->run("readingScrollLeft()").toDouble(); };
+    const auto target = [&] { return m_host->run("pageSlide ? pageSlide.target : null"); };
+    QCOMPARE(x(), 0.0);
+    m_host->run("slidePage(1)");
+    m_host->run("clock.t = 150");
+    QTRY_COMPARE(x(), 875.0);
+    // Where the view still takes the pages to stand at 0, the page that
+    // holds the next place read is 1000.
+    m_host->run("slidePageTo(1000)");
+    QCOMPARE(target().toInt(), 1000);
+    m_host->run("clock.t = 1000");
+    QTRY_COMPARE(x(), 1000.0);
+    QVERIFY(m_host->run("pageSlide === null").toBool());
+    // At rest on that page: asked for it again, nothing slides.
+    const int slides = m_host->bridge()->count("rootHtmlPagesSliding");
+    m_host->run("slidePageTo(1000)");
+    QVERIFY(m_host->run("pageSlide === null").toBool());
+    QCOMPARE(m_host->bridge()->count("rootHtmlPagesSliding"), slides);
+    // Half way to the next page, a place two pages back: the pages turn
+    // back there, past the page they left.
+    m_host->run("clock.t = 2000; slidePage(1); clock.t = 2150");
+    QTRY_COMPARE(x(), 1875.0);
+    m_host->run("slidePageTo(0)");
+    QCOMPARE(target().toInt(), 0);
+    m_host->run("clock.t = 3000");
+    QTRY_COMPARE(x(), 0.0);
+    // A slide by a page, by contrast, goes a page on from the one slid to:
+    // the reader's own second press.
+    m_host->run("clock.t = 4000; slidePage(1); clock.t = 4150");
+    QTRY_COMPARE(x(), 875.0);
+    m_host->run("slidePage(1)");
+    QCOMPARE(target().toInt(), 2000);
     m_host->run("cancelPageSlide()");
 }
 

@@ -156,9 +156,12 @@ QtObject {
             // page after it), and going from one to the other is a jump.
             if (x === ReadingMath.pageStart(controller.scrollPositionX, controller.zoomAdjustedWidth))
                 return
+            // Following what is read, a page away: the pages slide to the
+            // page that holds it, wherever they stand by then (a slide to
+            // the page before may still be under way, not yet reported).
             if (followsReading && controller.slidesPages
                     && ReadingMath.isOnePageAway(x, controller.scrollPositionX, controller.zoomAdjustedWidth)) {
-                slidePages(x > controller.scrollPositionX ? 1 : -1)
+                slidePagesTo(x)
                 return
             }
             controller.scrollingInProgress = true
@@ -181,6 +184,11 @@ QtObject {
     function slidePages(pages) {
         dragDx = NaN
         controller.postJsJob("", helpers.call("slidePage", [pages]))
+    }
+
+    function slidePagesTo(x) {
+        dragDx = NaN
+        controller.postJsJob("", helpers.call("slidePageTo", [x]))
     }
 
     function beginPageDrag() {

@@ -138,6 +138,24 @@ function slidePage(pages) {
     pageSlide.frame = requestAnimationFrame(easePageSlide);
 }
 
+// Slides to the page that starts at `x` (as the view reckons the page's
+// scroll), from where the pages stand or are sliding to now: a slide that
+// follows what is read goes to the page that holds it. A slide by a page
+// from where the view last heard the pages were would go a page too far
+// when they had already set off there.
+function slidePageTo(x) {
+    if (!slidingContent())
+        return;
+    followPageSlide();
+    var width = pageWidth();
+    var aim = pageSlide ? (pageSlide.target !== null ? pageSlide.target : pageSlide.page)
+                        : Math.round(readingScrollLeft() / width) * width;
+    var target = Math.min(Math.max(Math.round(Number(x) / width) * width, 0), lastPageScroll());
+    var pages = Math.round((target - aim) / width);
+    if (pages !== 0)
+        slidePage(pages);
+}
+
 function resumePageSlide() {
     if (pendingPages === 0 || pageSlide)
         return;
