@@ -216,6 +216,7 @@ private slots:
 private:
     bool grabAndSave(const QString &name, QImage *image);
     int longestChapter();
+    bool pagesUnderAControlledClock();
     bool openFixture();
     bool openCorpus(const QString &file);
     int checkSentenceOffsets(int index);
@@ -1560,13 +1561,22 @@ void TestReaderPage::pageReadKeptInView()
     QCOMPARE(m_host->run("chaptersInView(true)").toList(), before);
 }
 
+// The longest chapter of a book of text in pages, its slides timed by a
+// clock the test sets (`clock.t`, in ms).
+bool TestReaderPage::pagesUnderAControlledClock()
+{
+    if (!openCorpus("moby-dick.epub"))
+        return false;
+    m_host->layout = ReaderPageHost::Layout::Paged;
+    if (!m_host->loadPage() || !m_host->loadChapter(longestChapter()))
+        return false;
+    m_host->run("var clock = {t: 0, now: function(){ return this.t; }}; pageSlideClock = clock;");
+    return true;
+}
+
 void TestReaderPage::slidesUnderAControlledClock()
 {
-    QVERIFY(openCorpus("moby-dick.epub"));
-    m_host->layout = ReaderPageHost::Layout::Paged;
-    QVERIFY(m_host->loadPage());
-    QVERIFY(m_host->loadChapter(longestChapter()));
-    m_host->run("var clock = {t: 0, now: function(){ return this.t; }}; pageSlideClock = clock;");
+    QVERIFY(pagesUnderAControlledClock());
     const auto x = [&] { return m_host->run("readingScrollLeft()").toDouble(); };
     QCOMPARE(x(), 0.0);
     m_host->run("slidePage(1)");
@@ -1618,11 +1628,7 @@ void TestReaderPage::slidesUnderAControlledClock()
 // page further.
 void TestReaderPage::slideToAPageGoesThereFromASlideUnderWay()
 {
-    QVERIFY(openCorpus("moby-dick.epub"));
-    m_host->layout = ReaderPageHost::Layout::Paged;
-    QVERIFY(m_host->loadPage());
-    QVERIFY(m_host->loadChapter(longestChapter()));
-    m_host->run("var clock = {t: 0, now: function(){ return this.t; }}; pageSlideClock = clock;");
+    QVERIFY(pagesUnderAControlledClock());
     const auto x = [&] { return m_host->run("readingScrollLeft()").toDouble(); };
     const auto target = [&] { return m_host->run("pageSlide ? pageSlide.target : null"); };
     QCOMPARE(x(), 0.0);
