@@ -169,14 +169,6 @@ QtObject {
                 loading.loadChapterIndexInPaginatedMode(neighbour, 0, "")
             return
         }
-        // The page turned to lies in a chapter still coming in (counted
-        // at a page's width until it is measured): its frame shows nothing
-        // yet, and the turn waits for it as for one not loaded.
-        const landing = controller.loadedChaptersMetaInfo.find(e => e.index === chapterAt(Math.max(0, x + step * w)))
-        if (landing && !landing.ready) {
-            turnAfterLoad += step < 0 ? -1 : 1
-            return
-        }
         if (slidesPages) {
             controller.slidePages(step)
             return

@@ -21,18 +21,6 @@ TestCase {
     Component { id: voicesComponent; QtObject { function voices() { return [] } } }
     Component { id: spyComponent; SignalSpy {} }
     Component { id: sourcelessModelComponent; EpubDataModel {} }
-    Component { id: turnerComponent; PageTurner {} }
-    Component {
-        id: turnerLoadingComponent
-        QtObject {
-            property var controller: null
-            property int heldAlone: -1
-            property var loads: []
-            function isLoaded(index) { return controller.loadedChaptersMetaInfo.some(e => e.index === index) }
-            function loadChapterIndexInPaginatedMode(index) { loads.push(index) }
-        }
-    }
-    Component { id: nothingComponent; QtObject {} }
 
     property var view: null
     property var book: null
@@ -312,45 +300,6 @@ TestCase {
         compare(view.jobs.length, 5)
         compare(view.argsOf(view.jobs[4], "slidePage"), [1])
         compare(view.scriptsOf("dragPage").length, 4)
-    }
-
-    // A turn to a page of a chapter still coming in (loaded, not yet
-    // measured: counted at a page's width) waits for it, as a turn past
-    // the chapters loaded does, rather than scroll to its frame, which
-    // shows nothing yet; it is made once the chapter is in.
-    function test_turnIntoAChapterComingIn_data() {
-        return [
-            { tag: "on into the next", step: 1, at: 1000, entries: [[7, 2000, true], [8, 1000, false]],
-              measured: [[7, 2000, true], [8, 8000, true]], to: 2000 },
-            { tag: "back into the one before", step: -1, at: 1000, entries: [[6, 1000, false], [7, 2000, true]],
-              measured: [[6, 3000, true], [7, 2000, true]], to: 0 },
-        ]
-    }
-    function test_turnIntoAChapterComingIn(data) {
-        const c = make()
-        c.isVerticalScrollingEnabled = false
-        const entries = list => list.map(e => entry(e[0], e[1], 700, e[2]))
-        c.loadedChaptersMetaInfo = entries(data.entries)
-        c.scrollPositionX = data.at
-        const nothing = createTemporaryObject(nothingComponent, testCase)
-        const loading = createTemporaryObject(turnerLoadingComponent, testCase, { controller: c })
-        const turner = createTemporaryObject(turnerComponent, testCase, {
-            controller: c, fixedSpreads: nothing, fixedSlide: nothing, previousButton: nothing,
-            nextButton: nothing, loading: loading, fixed: nothing, chaptersCount: 20 })
-        verify(turner)
-        compare(c.zoomAdjustedWidth, 1000)
-        const before = view.jobs.length
-        turner.turn(data.step)
-        wait(50)
-        compare(view.jobs.length, before, "nothing is asked of the page while the chapter comes in")
-        compare(turner.turnAfterLoad, data.step)
-        compare(loading.loads, [])
-        // The chapter measured: the turn is made.
-        c.loadedChaptersMetaInfo = entries(data.measured)
-        turner.turnWaiting()
-        tryCompare(view.jobs, "length", before + 1)
-        compare(view.argsOf(view.jobs[before], "scrollToAnotherPage"), [data.to, true, false])
-        compare(turner.turnAfterLoad, 0)
     }
 
     function test_ensureVisibleInPages() {
