@@ -85,10 +85,15 @@ function dragPage(dx) {
     putPageSlide(Math.min(Math.max(position, pageSlide.page - width, 0), pageSlide.page + width, maxReadingScroll()));
 }
 
+// Where the pages are going: the slide's target, the page a drag started
+// from, or, at rest, where they stand.
+function slideAim() {
+    return pageSlide ? (pageSlide.target !== null ? pageSlide.target : pageSlide.page) : readingScrollLeft();
+}
+
 function finishPageSlide() {
     var width = pageWidth();
-    var aim = pageSlide ? (pageSlide.target !== null ? pageSlide.target : pageSlide.page) : readingScrollLeft();
-    var final = Math.min(Math.round(aim / width) * width, lastPageScroll());
+    var final = Math.min(Math.round(slideAim() / width) * width, lastPageScroll());
     cancelFrame();
     pageSlide = null;
     setReadingScrollLeft(final);
@@ -148,8 +153,7 @@ function slidePageTo(x) {
         return;
     followPageSlide();
     var width = pageWidth();
-    var aim = pageSlide ? (pageSlide.target !== null ? pageSlide.target : pageSlide.page)
-                        : Math.round(readingScrollLeft() / width) * width;
+    var aim = Math.round(slideAim() / width) * width;
     var target = Math.min(Math.max(Math.round(Number(x) / width) * width, 0), lastPageScroll());
     var pages = Math.round((target - aim) / width);
     if (pages !== 0)
