@@ -271,6 +271,7 @@ QtObject {
         // rightToLeft } per chapter laid out. Every chapter's new size is taken, those before the
         // place read too: the place's scroll offset is their sum.
         const updated = result.updatedFramesHeights
+        console.log("Chapters laid out again:", updated.map(u => u ? u.name + " " + u.width + "x" + u.height : u).join(", "))
         for (let i = 0; i < updated.length; ++i) {
             const size = updated[i]
             const entry = size ? entries.find(e => e.name === size.name) : undefined

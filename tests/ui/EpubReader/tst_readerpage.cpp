@@ -206,6 +206,7 @@ private slots:
     void hostileChapter();
     void overlayScrollBar();
     void twoColumnsOfPages();
+    void pageTextAddsNoPage();
     void rightToLeftPages();
     void fixedLayoutSpreads();
     void pageReadKeptInView();
@@ -1366,6 +1367,52 @@ void TestReaderPage::twoColumnsOfPages()
     const double right = inkShare(image, QRect(560, 100, 380, 500));
     QVERIFY2(left > 0.02 && right > 0.02 && gutter < 0.002,
              qPrintable(QStringLiteral("%1 %2 %3").arg(left).arg(gutter).arg(right)));
+}
+
+// The copy of the page a screen reader is given lies over the part shown and
+// is none of the chapter's: laid over a chapter's last page, it adds no page
+// to the chapter when that is laid out again, wherever its box ends. Pages of
+// two columns half a pixel wide (a window of an odd width) made the copy a
+// hair wider than the page, and each new layout of the chapter a page
+// longer, shown empty.
+void TestReaderPage::pageTextAddsNoPage()
+{
+    QVERIFY(openCorpus("moby-dick.epub"));
+    m_host->layout = ReaderPageHost::Layout::Paged;
+    m_host->twoColumns = true;
+    m_host->viewWidth = 1001;
+    QVERIFY(m_host->loadPage());
+    // The novel's second chapter, of a few pages here.
+    const int index = 7;
+    QVERIFY(m_host->loadChapter(index));
+    const QString name = ReaderPageHost::frameName(index);
+    const QString layOut = QStringLiteral(
+        "updateZoomAndHeightForFrames({frameNames: ['%1'], zoomFactor: '1.00', screenWidth: 1001, screenHeight: 700, "
+        "textColumnWidth: 500.5, isReflowableLayoutPaginatedMode: true}).updatedFramesHeights[0].width").arg(name);
+    const int width = m_host->run(layOut).toInt();
+    QVERIFY2(width >= 2002 && width % 1001 == 0, qPrintable(QString::number(width)));
+    const QString box = QStringLiteral("document.getElementById('%1').contentDocument.querySelector('.plm-page-text')")
+                            .arg(name);
+    // Its last page shown, to a screen reader.
+    const QString shown = QStringLiteral("setReadingScrollLeft(%1); showToAssistiveTechnology(true); "
+                                         "markShownForAssistiveTechnology(); !!%2").arg(width - 1001).arg(box);
+    QCOMPARE(m_host->run(shown).toBool(), true);
+    QCOMPARE(m_host->run(layOut).toInt(), width);
+    // However its box falls: past the chapter's end too.
+    m_host->run(QStringLiteral("%1.style.setProperty('width', '1600px', 'important'); 0").arg(box));
+    QCOMPARE(m_host->run(layOut).toInt(), width);
+    QCOMPARE(m_host->run(QStringLiteral("getComputedStyle(%1).display").arg(box)).toString(), QString("block"));
+    QCOMPARE(m_host->run(QStringLiteral("setReadingScrollLeft(%1); readingScrollLeft()").arg(width)).toInt(),
+             width - 1001);
+    // Laid anew, it lies over the last page, in the chapter's own
+    // coordinates, and no further.
+    QCOMPARE(m_host->run(QStringLiteral("%1.remove(); ").arg(box) + shown).toBool(), true);
+    const QVariantList over = m_host->run(QStringLiteral("(function(){var r=%1.getBoundingClientRect();"
+                                                         "return [r.left, r.right]})()").arg(box)).toList();
+    QCOMPARE(over.size(), 2);
+    QVERIFY2(over.at(0).toDouble() > width - 1001.5 && over.at(1).toDouble() < width + 0.5,
+             qPrintable(QStringLiteral("the copy lies at %1..%2 of the chapter's %3")
+                            .arg(over.at(0).toDouble()).arg(over.at(1).toDouble()).arg(width)));
 }
 
 void TestReaderPage::rightToLeftPages()

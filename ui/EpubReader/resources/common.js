@@ -226,7 +226,34 @@ Paperloom.Common = (function () {
         }
     }
 
+    // The reader's copy of the page for screen readers (the page's scripts
+    // lay it over the part shown, beside the body; see PAGE_TEXT_CLASS
+    // there) is none of the chapter's: the chapter is measured without it.
+    // Laid over its last page, the copy ending a hair past the chapter's end
+    // would count as a page of its own, shown empty.
+    const pageTextClass = 'plm-page-text';
+    function withoutPageText(measure) {
+        const element = root();
+        const set = [];
+        for (let child = element ? element.firstElementChild : null; child; child = child.nextElementSibling) {
+            if (child.classList && child.classList.contains(pageTextClass)) {
+                child.style.setProperty('display', 'none', 'important');
+                set.push(child);
+            }
+        }
+        try {
+            return measure();
+        } finally {
+            for (const box of set)
+                box.style.removeProperty('display');
+        }
+    }
+
     function measureContentSize() {
+        return withoutPageText(measureLaidOut);
+    }
+
+    function measureLaidOut() {
         const element = root();
         if (!element)
             return { width: 0, height: 0 };

@@ -313,6 +313,47 @@ TestCase {
         compare(position().chapterIndex, chapter)
         compare(view.currentScreenInChapter, screen)
     }
+
+    // The novel's second chapter read to a screen reader at its last page,
+    // in a reading area 1371 pixels wide (two columns of a page, half a pixel
+    // wider than a whole number each), and laid out anew there: the chapter
+    // keeps its pages, and the turn on from there shows the next chapter's
+    // first page. The copy of the page the screen reader is given ran a hair
+    // past the chapter's end; the new layout took it for a page more, and the
+    // turn went to that page and showed it empty.
+    function test_b_last_page_kept_over_a_new_layout_while_a_screen_reader_reads() {
+        DataStore.settings.updateEpubSettingsWithEntries({ "page_animation": "slide" }, false)
+        open("moby-dick.epub", { chapter: 7, at: 7.5 / 144 })
+        view.width = 1375
+        view.height = 648
+        settle()
+        compare(child("webView").width, 1371)
+        AccessibleProbe.setActive(true)
+        try {
+            tryVerify(() => runInChapter(7, "!!document.querySelector('.plm-page-text')") === true, 10000,
+                      "the page is copied for the screen reader")
+            compare(position().chapterIndex, 7)
+            const pages = view.screensInChapter
+            verify(pages > 1, "the chapter's pages: " + pages)
+            compare(view.currentScreenInChapter, pages - 1, "at the chapter's last page")
+            // Laid out anew, as the window's size coming while the chapters
+            // load has them.
+            child("layoutTimer").restart()
+            wait(300)
+            settle()
+            compare(position().chapterIndex, 7)
+            compare(view.screensInChapter, pages, "the chapter's pages after the new layout")
+            compare(view.currentScreenInChapter, pages - 1)
+            clickOn()
+            compare(position().chapterIndex, 8)
+            compare(view.currentScreenInChapter, 0)
+            const drawn = paperAndInk(view.readingTheme.paper)
+            verify(drawn.ink > 200, "the next chapter's first page is drawn: " + JSON.stringify(drawn))
+        } finally {
+            AccessibleProbe.setActive(false)
+        }
+    }
+
     // For `ms`, at each look, the view's scroll is where the page stands.
     function viewFollowsPage(ms) {
         for (let t = 0; t < ms; t += 100) {

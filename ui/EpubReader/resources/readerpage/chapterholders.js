@@ -305,6 +305,7 @@ function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflow
             return;
         }
         setReadingScrollLeft(Number(newScrollXorY));
+        console.log(restingPlace());
         reportScroll(true);
         return scrollAnswer();
     }

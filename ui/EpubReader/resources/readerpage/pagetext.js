@@ -49,6 +49,14 @@ function drawnCopy(range) {
     return copy;
 }
 
+// How much the root is scaled: its drawn size over its laid-out one. The
+// laid-out size is in whole pixels, and a root drawn within a pixel of it is
+// not scaled (a column half a pixel wide is): counted as scaled, the copy
+// would run past the chapter's last page.
+function scaleOf(drawn, laidOut) {
+    return laidOut > 0 && drawn > 0 && Math.abs(drawn - laidOut) >= 1 ? drawn / laidOut : 1;
+}
+
 // Lays the page text over the part shown: in the chapter's own document
 // (its styles, its address for links and pictures), beside its body so that
 // the body's mark does not hide it, in the root's own coordinates (the
@@ -64,8 +72,8 @@ function placePageText(doc, part, range) {
         && shown.range.compareBoundaryPoints(Range.END_TO_END, range) === 0)
         return;
     var box = root.getBoundingClientRect();
-    var scaleX = root.offsetWidth > 0 && box.width > 0 ? box.width / root.offsetWidth : 1;
-    var scaleY = root.offsetHeight > 0 && box.height > 0 ? box.height / root.offsetHeight : 1;
+    var scaleX = scaleOf(box.width, root.offsetWidth);
+    var scaleY = scaleOf(box.height, root.offsetHeight);
     var width = part.width / scaleX;
     var height = part.height / scaleY;
     // The box is kept from page to page, what it holds made anew.

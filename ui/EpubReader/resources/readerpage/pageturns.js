@@ -91,12 +91,37 @@ function slideAim() {
     return pageSlide ? (pageSlide.target !== null ? pageSlide.target : pageSlide.page) : readingScrollLeft();
 }
 
+// Where the pages came to rest and which chapters stand in the window
+// there, with where their holders lie and whether one is still hidden or
+// loading: one line a turn, so that a page seen empty can be told from the
+// log.
+function restingPlace() {
+    var content = slidingContent();
+    if (!content)
+        return '';
+    var standing = [];
+    for (var holder = content.firstElementChild; holder; holder = holder.nextElementSibling) {
+        var rect = holder.getBoundingClientRect();
+        if (rect.right <= 0 || rect.left >= window.innerWidth)
+            continue;
+        var frame = holder.chapterFrame;
+        var told = String(holder.id).replace('-holder', '') + ' ' + Math.round(rect.left) + '..' + Math.round(rect.right);
+        if (frame && frame.style.visibility === 'hidden')
+            told += ' hidden';
+        if (frame && document.getElementById(frame.id + '-loading-animation'))
+            told += ' loading';
+        standing.push(told);
+    }
+    return 'Pages at rest at ' + readingScrollLeft() + ' of ' + content.scrollWidth + ': ' + standing.join(', ');
+}
+
 function finishPageSlide() {
     var width = pageWidth();
     var final = Math.min(Math.round(slideAim() / width) * width, lastPageScroll());
     cancelFrame();
     pageSlide = null;
     setReadingScrollLeft(final);
+    console.log(restingPlace());
     reportScroll(false);
     setPagesSliding(false);
     resumePageSlide();

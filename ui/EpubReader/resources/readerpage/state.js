@@ -48,5 +48,6 @@ var assistiveMarks = new Map();
 var assistiveMarksTimer = 0;
 // The namespace of the page text's elements in a chapter's document.
 var XHTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
-// The class of the page text's box in a chapter's document.
+// The class of the page text's box in a chapter's document (the chapter's
+// own scripts measure the chapter without it, by the same name).
 var PAGE_TEXT_CLASS = 'plm-page-text';
