@@ -231,6 +231,10 @@ TestCase {
                                + "?f.contentDocument.body.innerText.trim():''}catch(e){return ''}})()")
         return text === undefined ? "" : String(text)
     }
+    // The chapter's text once it is accepted. tryVerify asks its question
+    // once more after the last wait, and the view may be laid out again or
+    // scrolled between the two (chapterText reads "" while it is not
+    // settled): the text read is kept, so a chapter once shown stays shown.
     function waitForText(index, accept, timeout, message) {
         let text = ""
         tryVerify(() => accept(text) || accept(text = chapterText(index)), timeout, message)
@@ -458,19 +462,19 @@ TestCase {
             one.view.applyReadingPosition({ "chapter_index": 0, "page_position_in_book": -1, "percentage": 0,
                                             "updated_at": new Date().toISOString() })
         }
-        const shows = function (one, wanted) {
+        const shows = function (one, wanted, timeout, message) {
             view = one.view
-            return chapterText(0).indexOf(wanted) !== -1
+            waitForText(0, text => text.indexOf(wanted) !== -1, timeout, message)
         }
-        tryVerify(() => shows(opened[0], plainText), 90000, "the plain book shown")
-        tryVerify(() => shows(opened[1], boxesText), 90000, "the book of boxes shown")
+        shows(opened[0], plainText, 90000, "the plain book shown")
+        shows(opened[1], boxesText, 90000, "the book of boxes shown")
         // The boxes drawn, the photograph decoded and drawn.
         wait(5000)
         const shown = testTools.ownResidentMb()
         compare(opened[0].ends.join(", "), "", "the plain book beside the boxes was ended")
         verify(!findChild(opened[0].view, "epubController").epubDataModel.shownAsTooLarge(0),
                "the plain book's chapter is refused")
-        verify(shows(opened[0], plainText), "the plain book reads on")
+        shows(opened[0], plainText, 20000, "the plain book reads on")
         console.log("beside: the book of boxes ended " + (opened[1].ends.join(", ") || "never"))
         view = null
         for (const one of opened)
