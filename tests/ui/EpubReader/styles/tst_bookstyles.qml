@@ -45,9 +45,29 @@ TestCase {
 
     property var view: null
     property var runsApart: []
+    // The rows that failed, told again as the run ends with what their runs
+    // apart said of it: the log of a run this long is often read only at
+    // its start and its end.
+    property var failedRows: []
     function cleanupTestCase() {
-        if (testTools.apart() === "" && runsApart.length > 0)
+        if (testTools.apart() !== "")
+            return
+        if (runsApart.length > 0)
             console.log("runs apart, in order:\n" + runsApart.join("\n"))
+        if (failedRows.length > 0)
+            console.log("rows failed:\n" + failedRows.join("\n"))
+    }
+    // verify(condition, message) for a row measured in a run apart (`run`,
+    // as runApartWatched answers).
+    function holds(tag, run, condition, message) {
+        if (!condition) {
+            const told = run.output.split("\n")
+                .filter(line => /FAIL!|Loc:|past its bound|never reported|Received signal|Segmentation/.test(line))
+            const ending = " (run apart " + (run.finished ? "ended" : "stopped") + " with " + run.exitCode + ")"
+            failedRows.push(tag + ": " + message.split("\n")[0] + ending
+                            + told.map(line => "\n    " + line.substring(0, 400)).join(""))
+        }
+        verify(condition, message)
     }
     readonly property string boxesText: "Boxes."
     readonly property string plainText: "The rest of the book."
@@ -307,7 +327,8 @@ TestCase {
         verify(book !== "", "book written")
         // Past 2.5 GB the run is ended: these books took it to 4 GB.
         const run = testTools.runApartWatched("BookStyles::test_z_form_apart",
-                                              JSON.stringify({ book: book, width: data.width, height: data.height }),
+                                              JSON.stringify({ book: book, width: data.width, height: data.height,
+                                                               mayEndForTime: data.form === "svg-filter" }),
                                               180000, 2560)
         const lines = run.output.split("\n").filter(line => /styles book|computed|renderwatch|FAIL!|Loc:/.test(line))
         const said = "peak of the program and its web processes " + Math.round(run.peakMb) + " MB, of the program alone "
@@ -315,21 +336,22 @@ TestCase {
         console.log(data.tag + ": " + said)
         runsApart.push(data.tag + ": own peak " + Math.round(run.ownPeakMb) + " MB, peak " + Math.round(run.peakMb)
                        + " MB; " + lines.filter(line => /styles book/.test(line)).join(" "))
-        verify(run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
-               + run.output.substring(run.output.length - 3000))
+        holds(data.tag, run, run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
+                                + run.output.substring(run.output.length - 3000))
         // Within the book's bound (448 MiB, the renderer and what this
         // program takes on together), the program's own process included.
-        verify(run.ownPeakMb < 512, "the program's own peak: " + said)
-        verify(run.peakMb < 1024, "the peak: " + said)
+        holds(data.tag, run, run.ownPeakMb < 512, "the program's own peak: " + said)
+        holds(data.tag, run, run.peakMb < 1024, "the peak: " + said)
         const closed = /styles book: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
-        verify(closed, "the program's memory around the book")
-        verify(Number(closed[3]) - Number(closed[1]) < 128, closed[0])
+        holds(data.tag, run, closed, "the program's memory around the book")
+        holds(data.tag, run, Number(closed[3]) - Number(closed[1]) < 128, closed[0])
         // The watch never had to end the page for its memory. (Three hundred
         // page-sized drawings under a blur keep a processor busy painting them
         // once, compositor or not: the watch may end that page for its time.)
-        verify(!/past its bound for memory/.test(run.output), "the watch had to end the page for its memory")
+        holds(data.tag, run, !/past its bound for memory/.test(run.output),
+              "the watch had to end the page for its memory")
         if (data.form !== "svg-filter")
-            verify(!/past its bound/.test(run.output), "the watch had to end the page")
+            holds(data.tag, run, !/past its bound/.test(run.output), "the watch had to end the page")
     }
     // A book that uses none of what the guard holds back (static opacity, a
     // 2D rotation with hidden overflow, an SVG filter, shadows, rounded
@@ -438,12 +460,12 @@ TestCase {
         const said = "peak of the program and its web processes " + Math.round(run.peakMb) + " MB, of the program alone "
                      + Math.round(run.ownPeakMb) + " MB, in " + run.ms + " ms\n" + lines.join("\n")
         console.log("a plain book beside the boxes: " + said)
-        verify(run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
-               + run.output.substring(run.output.length - 3000))
-        verify(run.ownPeakMb < 512, "the program's own peak: " + said)
+        holds("beside", run, run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
+                                + run.output.substring(run.output.length - 3000))
+        holds("beside", run, run.ownPeakMb < 512, "the program's own peak: " + said)
         const closed = /beside: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
-        verify(closed, "the program's memory around the books")
-        verify(Number(closed[3]) - Number(closed[1]) < 128, closed[0])
+        holds("beside", run, closed, "the program's memory around the books")
+        holds("beside", run, Number(closed[3]) - Number(closed[1]) < 128, closed[0])
     }
     // Run apart by the test above; skipped in the run of every test.
     function test_z_beside_apart() {
@@ -502,15 +524,28 @@ TestCase {
         wait(2000)
         const before = testTools.ownResidentMb()
         open(made.book, 1, made.width, made.height)
+        const ends = []
+        child("renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason) })
         const text = waitForText(1, text => text !== "", 60000, "the chapter of boxes shown")
         verify(text.indexOf(boxesText) !== -1, "the chapter of boxes reads: " + text)
+        const drawsApart = function (when) {
+            const computed = computedSurfaces(1)
+            console.log("computed surfaces " + when + ": " + computed)
+            verify(/^0 of \d+$/.test(String(computed)), "what the engine computes draws nothing apart " + when + ": "
+                                                        + computed)
+        }
+        drawsApart("as shown")
         // The animations have run, and the boxes been drawn.
         wait(3000)
-        verify(waitForText(1, text => text !== "", 60000, "still shown").indexOf(boxesText) !== -1,
-               "the chapter of boxes still reads")
-        const computed = computedSurfaces(1)
-        console.log("computed surfaces: " + computed)
-        verify(/^0 of \d+$/.test(String(computed)), "what the engine computes draws nothing apart: " + computed)
+        // A page the watch ended for the time it kept a processor busy shows
+        // the chapter's notice once it is back, and has been read as shown.
+        if (made.mayEndForTime && ends.length > 0 && ends.indexOf("memory") === -1) {
+            console.log("styles book: the page ended for its time (" + ends.join(", ") + ")")
+        } else {
+            verify(waitForText(1, text => text !== "", 60000, "still shown").indexOf(boxesText) !== -1,
+                   "the chapter of boxes still reads")
+            drawsApart("once drawn")
+        }
         const shown = testTools.ownResidentMb()
         view.destroy()
         view = null
