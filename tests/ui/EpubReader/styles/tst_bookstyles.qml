@@ -528,23 +528,25 @@ TestCase {
         child("renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason) })
         const text = waitForText(1, text => text !== "", 60000, "the chapter of boxes shown")
         verify(text.indexOf(boxesText) !== -1, "the chapter of boxes reads: " + text)
-        const drawsApart = function (when) {
-            const computed = computedSurfaces(1)
+        const drawsNothingApart = function (when, computed) {
             console.log("computed surfaces " + when + ": " + computed)
             verify(/^0 of \d+$/.test(String(computed)), "what the engine computes draws nothing apart " + when + ": "
                                                         + computed)
         }
-        drawsApart("as shown")
+        drawsNothingApart("as shown", computedSurfaces(1))
         // The animations have run, and the boxes been drawn.
         wait(3000)
-        // A page the watch ended for the time it kept a processor busy shows
-        // the chapter's notice once it is back, and has been read as shown.
-        if (made.mayEndForTime && ends.length > 0 && ends.indexOf("memory") === -1) {
+        // A page the watch ended for the time it kept a processor busy (at
+        // any moment from here) shows the chapter's notice once it is back,
+        // and has been read as shown.
+        const endedForTime = () => made.mayEndForTime && ends.length > 0 && ends.indexOf("memory") === -1
+        const later = waitForText(1, text => text !== "" || endedForTime(), 60000, "still shown")
+        const computed = later !== "" ? computedSurfaces(1) : ""
+        if (endedForTime()) {
             console.log("styles book: the page ended for its time (" + ends.join(", ") + ")")
         } else {
-            verify(waitForText(1, text => text !== "", 60000, "still shown").indexOf(boxesText) !== -1,
-                   "the chapter of boxes still reads")
-            drawsApart("once drawn")
+            verify(later.indexOf(boxesText) !== -1, "the chapter of boxes still reads")
+            drawsNothingApart("once drawn", computed)
         }
         const shown = testTools.ownResidentMb()
         view.destroy()
