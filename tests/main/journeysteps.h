@@ -81,6 +81,7 @@ inline const QString email = QStringLiteral("reader@example.org");
 inline const QString password = QStringLiteral("password1");
 // The account's copy of the sample novel, served by the fake service.
 constexpr int mobyDickId = 2001;
+inline const QString mobyDickTitle = QStringLiteral("Moby-Dick");
 
 inline QJsonObject bookRecord(int id, const QString &title, const QString &author, qint64 size = 0,
                               const QString &addedAt = QStringLiteral("2026-01-02T10:00:00.000Z"),
@@ -109,7 +110,7 @@ inline int seedAccount(FakeService &fake)
     const QByteArray bytes = file.readAll();
     const int userId = fake.addUser(email, password).value(QLatin1String("id")).toInt();
     fake.setCollection(QStringLiteral("books"),
-                       QJsonArray{bookRecord(mobyDickId, QStringLiteral("Moby-Dick"), QStringLiteral("Herman Melville"),
+                       QJsonArray{bookRecord(mobyDickId, mobyDickTitle, QStringLiteral("Herman Melville"),
                                              bytes.size(), QStringLiteral("2026-01-03T10:00:00.000Z")),
                                   bookRecord(2002, QStringLiteral("The Salt Road"), QStringLiteral("Ann Lee")),
                                   bookRecord(2003, QStringLiteral("Paper Lanterns"), QStringLiteral("Ann Lee"))});
@@ -119,6 +120,7 @@ inline int seedAccount(FakeService &fake)
 
 // The account's copy of the 14-page paper, a PDF.
 constexpr int paperId = 2004;
+inline const QString paperTitle = QStringLiteral("Trace-based Just-in-Time Type Specialization");
 
 // Adds the 14-page paper (tests/data) to a seeded account as its newest
 // book, the first of the shelf's grid, and serves its file. Answers false
@@ -132,7 +134,7 @@ inline bool addAccountPaper(FakeService &fake)
     }
     const QByteArray bytes = file.readAll();
     QJsonArray books = fake.collection(QStringLiteral("books"));
-    books.prepend(bookRecord(paperId, QStringLiteral("Trace-based Just-in-Time Type Specialization"),
+    books.prepend(bookRecord(paperId, paperTitle,
                              QStringLiteral("Andreas Gal"), bytes.size(), QStringLiteral("2026-01-04T10:00:00.000Z"),
                              QStringLiteral("pdf")));
     fake.setCollection(QStringLiteral("books"), books);
@@ -256,23 +258,33 @@ inline void signOutThroughTheUserMenu(QProcess &app, QByteArray &seen)
 
 // The reader names its window after the book: the window is found once,
 // on the shelf, and followed by its id.
-// Opens the account's newest book, the first of the shelf's grid: its
-// cover opens the details, whose one button holds the keyboard: Download,
-// then Read once the file is here.
-inline void openFirstShelfBook(QProcess &app, QByteArray &seen, FakeService &fake, int bookId, WId window)
+// Opens an account's book that is not on this computer yet, as a person
+// does once the shelf shows it: found by its card where it rests, its cover
+// opens the details, whose one button holds the keyboard: Download, then
+// Read once the file is here. Each press waits for what it is pressed on
+// (the program's window is drawn, and its shelf filled, later on a busy
+// machine).
+inline void downloadAndRead(ProgramDriver::Session &session, WId window, const QString &title, int bookId)
 {
     using namespace ProgramDriver;
+    QProcess &app = session.app;
+    QByteArray &seen = session.seen;
+    QVERIFY(window);
+    const std::optional<FocusedItem> card = restingCardOf(session, title);
+    QVERIFY2(card, qPrintable(QStringLiteral("the shelf shows a card of %1, and it stays in one place").arg(title)));
     focusWindow(window);
-    click(window, QPoint(380, 517));
-    settle(window, 1500);
-    keepPicture(QStringLiteral("journey-open-details"));
+    click(window, Points::shelfCover(card->place));
+    const bool details = waitForItemFocus(session, QStringLiteral("Download"));
+    keepPicture(QStringLiteral("journey-open-details"), window);
     keepOutput(app, seen, QStringLiteral("journey-open-details"));
+    QVERIFY2(details, qPrintable(QStringLiteral("the details of %1: their \"Download\" has the keyboard").arg(title)));
     pressKeys({QStringLiteral("space")});
-    QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("books/%1/file").arg(bookId)) >= 1, 30000);
-    // The download's progress comes to its end, and Read takes its place.
-    settle(window, 3000);
+    QTRY_VERIFY2_WITH_TIMEOUT(session.fake.requestCount("GET", QStringLiteral("books/%1/file").arg(bookId)) >= 1,
+                              qPrintable(QStringLiteral("the file of %1 is asked of the service").arg(title)), 30000);
+    const bool downloaded = waitForItemFocus(session, QStringLiteral("Read"), 30000);
     seen += app.readAll();
-    keepPicture(QStringLiteral("journey-open-downloaded"));
+    keepPicture(QStringLiteral("journey-open-downloaded"), window);
+    QVERIFY2(downloaded, qPrintable(QStringLiteral("%1 downloaded: \"Read\" has the keyboard").arg(title)));
     pressKeys({QStringLiteral("space")});
     readerComes(app, seen, window);
     settle(window, 2000);

@@ -1901,12 +1901,11 @@ qint64 peerFirstPage(const QString &program, const QStringList &arguments, const
     return ms;
 }
 
-void openShownFromShelf(Session &session, WId window, const QString &title)
+std::optional<FocusedItem> restingCardOf(const Session &session, const QString &title)
 {
-    QVERIFY(window);
     // The card is named by its book's title, and its author where it has one.
     QString name;
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(20000);
     while (name.isEmpty() && !deadline.hasExpired()) {
         for (const ShownItem &item : shownItems(session)) {
             if (item.role != QLatin1String("label")
@@ -1917,9 +1916,21 @@ void openShownFromShelf(Session &session, WId window, const QString &title)
         if (name.isEmpty())
             QTest::qWait(200);
     }
-    QVERIFY2(!name.isEmpty(), qPrintable(QStringLiteral("the shelf shows a card of %1").arg(title)));
+    if (name.isEmpty()) {
+        qWarning("the shelf shows no card of %s", qPrintable(title));
+        return std::nullopt;
+    }
     const std::optional<FocusedItem> card = restingControlPlace(session, name);
-    QVERIFY2(card, qPrintable(QStringLiteral("the card of %1 stays in one place").arg(name)));
+    if (!card)
+        qWarning("the card of %s does not stay in one place", qPrintable(name));
+    return card;
+}
+
+void openShownFromShelf(Session &session, WId window, const QString &title)
+{
+    QVERIFY(window);
+    const std::optional<FocusedItem> card = restingCardOf(session, title);
+    QVERIFY2(card, qPrintable(QStringLiteral("the shelf shows a card of %1, and it stays in one place").arg(title)));
     click(window, Points::shelfCover(card->place));
     QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")),
              qPrintable(QStringLiteral("the details of %1: their \"Read\" has the keyboard").arg(title)));

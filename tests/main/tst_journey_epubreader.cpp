@@ -143,18 +143,7 @@ class JourneyEpubReaderTest : public JourneySteps::Journey
     // the file from the service and gives way to Read.
     void downloadAndRead(const QString &title, int bookId)
     {
-        openDetails(title);
-        QVERIFY(!QTest::currentTestFailed());
-        QVERIFY2(waitForItemFocus(session, QStringLiteral("Download")),
-                 qPrintable(QStringLiteral("the details of %1: their \"Download\" has the keyboard").arg(title)));
-        pressKeys({QStringLiteral("space")});
-        QTRY_VERIFY2_WITH_TIMEOUT(fake().requestCount("GET", QStringLiteral("books/%1/file").arg(bookId)) >= 1,
-                                  qPrintable(QStringLiteral("the file of %1 is asked of the service").arg(title)),
-                                  30000);
-        QVERIFY2(waitForItemFocus(session, QStringLiteral("Read"), 30000),
-                 qPrintable(QStringLiteral("%1 downloaded: \"Read\" has the keyboard").arg(title)));
-        pressKeys({QStringLiteral("space")});
-        readerComes(app, seen, window);
+        JourneySteps::downloadAndRead(session, window, title, bookId);
     }
 
     FakeService &fake() { return session.fake; }
@@ -163,19 +152,8 @@ class JourneyEpubReaderTest : public JourneySteps::Journey
     // card (named by its title and authors) once the card stays put.
     void openDetails(const QString &title)
     {
-        QString name;
-        QDeadlineTimer deadline(20000);
-        while (name.isEmpty() && !deadline.hasExpired()) {
-            for (const ShownItem &item : shownItems(session)) {
-                if (item.role != QLatin1String("label") && item.name.startsWith(title))
-                    name = item.name;
-            }
-            if (name.isEmpty())
-                QTest::qWait(300);
-        }
-        QVERIFY2(!name.isEmpty(), qPrintable(QStringLiteral("the shelf shows a card of %1").arg(title)));
-        const std::optional<FocusedItem> card = restingControlPlace(session, name);
-        QVERIFY2(card, qPrintable(QStringLiteral("the card of %1 stays in one place").arg(name)));
+        const std::optional<FocusedItem> card = restingCardOf(session, title);
+        QVERIFY2(card, qPrintable(QStringLiteral("the shelf shows a card of %1, and it stays in one place").arg(title)));
         click(window, Points::shelfCover(card->place));
     }
 
@@ -320,7 +298,7 @@ private slots:
     // edge on again.
     void novelTurnsIntoItsNextChapter()
     {
-        JourneySteps::openFirstShelfBook(app, seen, fake(), JourneySteps::mobyDickId, window);
+        downloadAndRead(JourneySteps::mobyDickTitle, JourneySteps::mobyDickId);
         QVERIFY(!QTest::currentTestFailed());
         pageComes("the novel's first page is drawn");
         QVERIFY2(showsItem(session, QStringLiteral("panel"), novelTitle), "the book's view is named after the novel");

@@ -104,7 +104,7 @@ private slots:
     // page a row, scrolled.
     void opensOnItsFirstPage()
     {
-        JourneySteps::openFirstShelfBook(app, seen, session.fake, JourneySteps::paperId, window);
+        JourneySteps::downloadAndRead(session, window, JourneySteps::paperTitle, JourneySteps::paperId);
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY2(watchWindow(app, seen, pageDrawn, 30000).ms >= 0, "the paper's page is drawn");
         settle(window, 1500);

@@ -68,7 +68,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= 1, 30000);
         const WId window = waitForVisibleWindow();
         QVERIFY(window);
-        openFirstShelfBook(app, seen, fake, mobyDickId, window);
+        downloadAndRead(session, window, mobyDickTitle, mobyDickId);
         QVERIFY(!QTest::currentTestFailed());
         // The book draws its first page once its chapters are laid out.
         QImage reader;

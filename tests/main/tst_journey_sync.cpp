@@ -125,7 +125,7 @@ private slots:
         const WId window = waitForVisibleWindow();
         QVERIFY(window);
         keepPicture(QStringLiteral("sync-shelf"), window);
-        openFirstShelfBook(app, seen, fake, paperId, window);
+        downloadAndRead(session, window, paperTitle, paperId);
         QVERIFY(!QTest::currentTestFailed());
         waitForPaper(app, seen, window, QStringLiteral("sync-opened"));
         QVERIFY(!QTest::currentTestFailed());
