@@ -270,10 +270,9 @@ inline void downloadAndRead(ProgramDriver::Session &session, WId window, const Q
     QProcess &app = session.app;
     QByteArray &seen = session.seen;
     QVERIFY(window);
-    const std::optional<FocusedItem> card = restingCardOf(session, title);
-    QVERIFY2(card, qPrintable(QStringLiteral("the shelf shows a card of %1, and it stays in one place").arg(title)));
     focusWindow(window);
-    click(window, Points::shelfCover(card->place));
+    QVERIFY2(clickShelfCard(session, window, title),
+             qPrintable(QStringLiteral("the shelf shows a card of %1, and it stays in one place").arg(title)));
     const bool details = waitForItemFocus(session, QStringLiteral("Download"));
     keepPicture(QStringLiteral("journey-open-details"), window);
     keepOutput(app, seen, QStringLiteral("journey-open-details"));

@@ -1901,7 +1901,7 @@ qint64 peerFirstPage(const QString &program, const QStringList &arguments, const
     return ms;
 }
 
-std::optional<FocusedItem> restingCardOf(const Session &session, const QString &title)
+bool clickShelfCard(const Session &session, WId window, const QString &title)
 {
     // The card is named by its book's title, and its author where it has one.
     QString name;
@@ -1918,20 +1918,22 @@ std::optional<FocusedItem> restingCardOf(const Session &session, const QString &
     }
     if (name.isEmpty()) {
         qWarning("the shelf shows no card of %s", qPrintable(title));
-        return std::nullopt;
+        return false;
     }
     const std::optional<FocusedItem> card = restingControlPlace(session, name);
-    if (!card)
+    if (!card) {
         qWarning("the card of %s does not stay in one place", qPrintable(name));
-    return card;
+        return false;
+    }
+    click(window, Points::shelfCover(card->place));
+    return true;
 }
 
 void openShownFromShelf(Session &session, WId window, const QString &title)
 {
     QVERIFY(window);
-    const std::optional<FocusedItem> card = restingCardOf(session, title);
-    QVERIFY2(card, qPrintable(QStringLiteral("the shelf shows a card of %1, and it stays in one place").arg(title)));
-    click(window, Points::shelfCover(card->place));
+    QVERIFY2(clickShelfCard(session, window, title),
+             qPrintable(QStringLiteral("the shelf shows a card of %1, and it stays in one place").arg(title)));
     QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")),
              qPrintable(QStringLiteral("the details of %1: their \"Read\" has the keyboard").arg(title)));
     pressKeys({QStringLiteral("space")});

@@ -542,10 +542,11 @@ QPoint noteDialogUpdate(QSize window, int quoteLines = 1);
 // "Read" is pressed.
 void openFromShelf(WId window, int index, bool continueRow = false, QElapsedTimer *readPressed = nullptr,
                    QImage *details = nullptr);
-// The card of the book `title` on the shelf (named by its title, and its
-// author where it has one) once the shelf shows it and it stays in one
-// place; none, with a warning, when it does not come or keeps moving.
-std::optional<FocusedItem> restingCardOf(const Session &session, const QString &title);
+// Clicks the cover of the book `title`'s card on the shelf (named by its
+// title, and its author where it has one) once the shelf shows it and it
+// stays in one place; false, with a warning, when it does not come or keeps
+// moving.
+bool clickShelfCard(const Session &session, WId window, const QString &title);
 // The same for the card named `title`, clicked where the shelf shows it once
 // it stays there, as a person who waits for the shelf to stop moving.
 void openShownFromShelf(Session &session, WId window, const QString &title);

@@ -138,24 +138,7 @@ class JourneyEpubReaderTest : public JourneySteps::Journey
         rest();
     }
 
-    // An account's book that is not on this computer yet, found on the
-    // shelf by its card: its cover opens the details, whose Download takes
-    // the file from the service and gives way to Read.
-    void downloadAndRead(const QString &title, int bookId)
-    {
-        JourneySteps::downloadAndRead(session, window, title, bookId);
-    }
-
     FakeService &fake() { return session.fake; }
-
-    // The details of a book on the shelf, by a click on the cover of its
-    // card (named by its title and authors) once the card stays put.
-    void openDetails(const QString &title)
-    {
-        const std::optional<FocusedItem> card = restingCardOf(session, title);
-        QVERIFY2(card, qPrintable(QStringLiteral("the shelf shows a card of %1, and it stays in one place").arg(title)));
-        click(window, Points::shelfCover(card->place));
-    }
 
     // Back from the reader, until the shelf's frame shows as it did when
     // the journey began (a first Back may only close what covers the book).
@@ -298,7 +281,7 @@ private slots:
     // edge on again.
     void novelTurnsIntoItsNextChapter()
     {
-        downloadAndRead(JourneySteps::mobyDickTitle, JourneySteps::mobyDickId);
+        JourneySteps::downloadAndRead(session, window, JourneySteps::mobyDickTitle, JourneySteps::mobyDickId);
         QVERIFY(!QTest::currentTestFailed());
         pageComes("the novel's first page is drawn");
         QVERIFY2(showsItem(session, QStringLiteral("panel"), novelTitle), "the book's view is named after the novel");
@@ -372,7 +355,7 @@ private slots:
     void narrationTurnsThePageAndStops()
     {
         backToTheShelf();
-        downloadAndRead(narratedTitle, narratedId);
+        JourneySteps::downloadAndRead(session, window, narratedTitle, narratedId);
         pageComes("the narrated book's page is drawn");
         see(QStringLiteral("narrated"));
         const QImage first = grab(window);
@@ -546,8 +529,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(fake().acceptedCount("POST", QStringLiteral("books/search")) > searches,
                                   "the shelf is asked of the service again", 20000);
         settle(window, 1500);
-        openDetails(lentTitle);
-        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(clickShelfCard(session, window, lentTitle), "the borrowed book's card is shown and stays in one place");
         QVERIFY2(waitForItemFocus(session, QStringLiteral("Download")),
                  "the borrowed book's details: their \"Download\" has the keyboard");
         pressKeys({QStringLiteral("space")});
