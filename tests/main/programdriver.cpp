@@ -8,6 +8,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtDBus/QDBusArgument>
@@ -243,12 +244,80 @@ WId visibleWindow()
     return ids.isEmpty() ? 0 : WId(ids.last().trimmed().toULongLong());
 }
 
+namespace {
+
+// What a tool prints within a time, or that it did not end in it.
+QByteArray toolOutput(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    if (!tool.waitForStarted(10000))
+        return program.toUtf8() + " did not start\n";
+    QDeadlineTimer deadline(timeoutMs);
+    while (tool.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    QByteArray output = tool.readAll();
+    if (tool.state() != QProcess::NotRunning) {
+        tool.kill();
+        tool.waitForFinished(2000);
+        output += program.toUtf8() + " did not end within " + QByteArray::number(timeoutMs) + " ms\n";
+    }
+    return output;
+}
+
+// Tells, once for each run of the program, why its window was not found:
+// whether the program still runs, whether the X server answers and which
+// windows it has, and where each of the program's threads stands.
+void explainMissingWindow()
+{
+    static qint64 explained = -1;
+    QProcess *app = s_running ? &s_running->app : nullptr;
+    const qint64 pid = app ? app->processId() : 0;
+    if (pid == explained && pid != 0)
+        return;
+    explained = pid;
+    QByteArray report = "no visible window named Paperloom.\n";
+    if (!app) {
+        report += "no program started\n";
+    } else if (app->state() == QProcess::NotRunning) {
+        report += "the program has ended: " + QByteArray(app->exitStatus() == QProcess::CrashExit ? "crashed" : "exited")
+                  + ", code " + QByteArray::number(app->exitCode()) + "\n";
+        s_running->seen += app->readAll();
+    } else {
+        report += "the program runs as process " + QByteArray::number(pid) + "\n";
+    }
+    const QByteArray tree = toolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, 10000);
+    report += "the X server's windows:\n" + tree;
+    // Whether each of the program's windows is mapped, which the tree leaves out.
+    static const QRegularExpression named(QStringLiteral("^\\s*(0x[0-9a-f]+) \"Paperloom\""),
+                                          QRegularExpression::MultilineOption);
+    for (auto match = named.globalMatch(QString::fromUtf8(tree)); match.hasNext();) {
+        const QString id = match.next().captured(1);
+        const QByteArray info = toolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, 10000);
+        const qsizetype at = info.indexOf("Map State:");
+        report += id.toUtf8() + ": " + (at < 0 ? info.trimmed() : info.mid(at, info.indexOf('\n', at) - at)) + "\n";
+    }
+    if (app && app->state() != QProcess::NotRunning)
+        report += "the program's threads:\n"
+                  + toolOutput(QStringLiteral("gdb"),
+                               {QStringLiteral("-batch"), QStringLiteral("-iex"), QStringLiteral("set print thread-events off"),
+                                QStringLiteral("-p"), QString::number(pid),
+                                QStringLiteral("-ex"), QStringLiteral("thread apply all bt 12")},
+                               60000);
+    qWarning().noquote() << report;
+}
+
+} // namespace
+
 WId waitForVisibleWindow(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     WId window = 0;
     while (!(window = visibleWindow()) && !deadline.hasExpired())
         QTest::qWait(200);
+    if (!window)
+        explainMissingWindow();
     return window;
 }
 
@@ -1304,6 +1373,8 @@ void compareWithReference(QProcess &app, QByteArray &seen, const QString &name, 
     QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".log"));
     if (output.open(QIODevice::WriteOnly))
         output.write(seen);
+    if (picture.isNull())
+        explainMissingWindow();
     QVERIFY2(!picture.isNull(), "the window could be grabbed");
     QVERIFY(picture.save(artefact));
     if (renew) {
