@@ -35,22 +35,32 @@ namespace ProgramDriver {
 
 namespace {
 
-// The test's event loop keeps running meanwhile: the fake service lives on
-// it, and a program whose requests went unanswered while a tool ran (a
-// focus change waits for the window) would see a service that stalls.
-void xdotool(const QStringList &arguments)
+// What a tool prints within a time, or that it did not end in it. The
+// test's event loop keeps running meanwhile: the fake service lives on it,
+// and a program whose requests went unanswered while a tool ran (a focus
+// change waits for the window) would see a service that stalls.
+QByteArray toolOutput(const QString &program, const QStringList &arguments, int timeoutMs)
 {
     QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
     if (!tool.waitForStarted(10000))
-        return;
-    QDeadlineTimer deadline(15000);
+        return program.toUtf8() + " did not start\n";
+    QDeadlineTimer deadline(timeoutMs);
     while (tool.state() != QProcess::NotRunning && !deadline.hasExpired())
         QTest::qWait(20);
+    QByteArray output = tool.readAll();
     if (tool.state() != QProcess::NotRunning) {
         tool.kill();
         tool.waitForFinished(2000);
+        output += program.toUtf8() + " did not end within " + QByteArray::number(timeoutMs) + " ms\n";
     }
+    return output;
+}
+
+void xdotool(const QStringList &arguments)
+{
+    toolOutput(QStringLiteral("xdotool"), arguments, 15000);
 }
 
 } // namespace
@@ -245,26 +255,6 @@ WId visibleWindow()
 }
 
 namespace {
-
-// What a tool prints within a time, or that it did not end in it.
-QByteArray toolOutput(const QString &program, const QStringList &arguments, int timeoutMs)
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(program, arguments);
-    if (!tool.waitForStarted(10000))
-        return program.toUtf8() + " did not start\n";
-    QDeadlineTimer deadline(timeoutMs);
-    while (tool.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(20);
-    QByteArray output = tool.readAll();
-    if (tool.state() != QProcess::NotRunning) {
-        tool.kill();
-        tool.waitForFinished(2000);
-        output += program.toUtf8() + " did not end within " + QByteArray::number(timeoutMs) + " ms\n";
-    }
-    return output;
-}
 
 // Tells, once for each run of the program, why its window was not found:
 // whether the program still runs, whether the X server answers and which
