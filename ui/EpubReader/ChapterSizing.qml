@@ -15,7 +15,7 @@ import "DocViewMath.js" as M
 // `takeOverFixedZoom()`, `followPageZoom()` (the web view's zoom changed),
 // `updateZoomWidthHeightForChapters(textChanged)` (a layout wanted),
 // `relayoutNow()`, `holdPlaceInView()`,
-// `dropHeldPlace()` and `heldPlace`. It asks the view through
+// `dropHeldPlace()`, `heldPlace`, `pageLost()` and `layingOut`. It asks the view through
 // `relayoutStarting()` (the menu goes) and `flowingPagesToResize()`.
 QtObject {
     id: sizing
@@ -34,6 +34,10 @@ QtObject {
     // reader turned while a chapter was coming in): the layout waits for
     // it, or it would put the view back at the place before the turn.
     property bool placeOwed: false
+    // A turn or a scroll is under way: the place it goes to is read only
+    // once the page is there, so the layout waits for it, or it would put
+    // the view back at the place before the turn.
+    property bool turning: false
     property int layoutRunInterval: 0
 
     property int zoomPercent: 100
@@ -57,6 +61,10 @@ QtObject {
     // may show the old layout, or the place of a job that came before it.
     property bool puttingBack: false
     readonly property bool layingOut: layoutTimer.running || puttingBack
+    // From a layout asked for until the view is put back in it, however
+    // long it waits for chapters or a turn: unlike the timer, which stops
+    // for a moment each time the layout is put off, this holds throughout.
+    property bool layoutOwed: false
 
     signal relayoutStarting()
     signal flowingPagesToResize()
@@ -139,6 +147,7 @@ QtObject {
     }
     // The layout at once, without waiting for further changes.
     function relayoutNow() {
+        layoutOwed = true
         layoutTimer.stop()
         performUpdateZoomWidthHeightForChapters()
     }
@@ -146,6 +155,7 @@ QtObject {
         if (textChanged)
             sizing.textChanged = true
         holdPlaceInView()
+        layoutOwed = true
         layoutTimer.restart()
     }
     // Takes the first text in view, unless a run of changes holds one
@@ -181,12 +191,22 @@ QtObject {
         heldPlace = null
         takingPlace = false
     }
+    // The page went with the jobs that were putting the view back: the
+    // chapters are laid out afresh when it comes back.
+    function pageLost() {
+        dropHeldPlace()
+        puttingBack = false
+        layoutOwed = false
+        windowWaits = 0
+    }
     // With a run length set, a run of changes ends that long after the
     // view is put back with no further change asked for meanwhile: from
     // then on the page shown is what the reader has before them, and its
     // first text is the one to keep at the next change.
     function releaseHeldPlace() {
         puttingBack = false
+        if (!layoutTimer.running)
+            layoutOwed = false
         if (!layoutTimer.running && layoutRunInterval > 0)
             placeHoldTimer.restart()
     }
@@ -194,6 +214,7 @@ QtObject {
         sizing.relayoutStarting()
         const entries = controller.loadedChaptersMetaInfo
         if (controller.isFixedLayout) {
+            layoutOwed = false
             dropHeldPlace()
             sizing.flowingPagesToResize()
             const zoom = fixedZoomFactor()
@@ -205,9 +226,9 @@ QtObject {
             }
             return
         }
-        if (controller.hasNotReadyChapters() || navigationPending || placeOwed) {
+        if (controller.hasNotReadyChapters() || navigationPending || placeOwed || turning) {
             if (!postponeLogged)
-                console.log("updateZoomInViewAndResize: chapters loading or navigation pending, postponing zoom/height update")
+                console.log("updateZoomInViewAndResize: chapters loading, a place being gone to or a turn under way, postponing zoom/height update")
             postponeLogged = true
             layoutTimer.restart()
             return
@@ -217,6 +238,7 @@ QtObject {
             console.log("updateZoomInViewAndResize: no frames to update, cannot update zoom and height")
             dropHeldPlace()
             puttingBack = false
+            layoutOwed = false
             return
         }
         const names = entries.map(e => e.name)

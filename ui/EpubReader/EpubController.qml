@@ -57,6 +57,8 @@ EpubCppController {
     property bool slidesPages: false
     property bool turnPagesAutomatically: false
     property bool scrollingInProgress: false
+    // A slide of the pages was asked for and the page has not taken it yet.
+    readonly property bool slideAsked: chapters.slidesAsked > 0
     property var loadedChaptersMetaInfo: []
     readonly property real totalWidthOfLoadedOnScreenChapters: d.sumOnScreen(loadedChaptersMetaInfo, "width")
     readonly property real totalHeightOfLoadedOnScreenChapters: d.sumOnScreen(loadedChaptersMetaInfo, "height")
@@ -291,6 +293,10 @@ EpubCppController {
         chapters.calculateAndScrollToNewViewPageInReflowablePaginatedMode(newScrollX)
     }
 
+    // The slides asked of a page that went went with it.
+    function forgetSlidesAsked() {
+        chapters.slidesAsked = 0
+    }
     function slidePages(pages) {
         chapters.slidePages(pages)
     }

@@ -405,8 +405,10 @@ FocusScope {
         onPageDropped: {
             jsBridge.pageLost()
             epubController.dropQueuedJobs()
+            epubController.forgetSlidesAsked()
             chapterLoading.pageLost()
             pendingPlace.forget()
+            chapterSizing.pageLost()
             epubController.scrollingInProgress = false
             epubController.loadedChaptersMetaInfo = []
             epubController.triggerLoadedChaptersMetaInfoRefresh()
@@ -449,6 +451,7 @@ FocusScope {
         chaptersCount: epubDataModel.chapterCount
         navigationPending: pendingPlace.pendingChapterIndex !== -1
         placeOwed: pendingPlace.retryTimer.running
+        turning: pageTurner.turnUnderWay || epubController.slideAsked || epubController.scrollingInProgress
         layoutRunInterval: root.layoutRunInterval
         onRelayoutStarting: textHighlightMenuLoader.closePopup()
         onPageScrollAnswered: answer => chapterLoading.takePageScroll(answer)
@@ -512,6 +515,8 @@ FocusScope {
         holding: pageRecovery.recovering
         viewReady: root.ready
         navigationInProgress: root.navigationInProgress
+        layoutOwed: chapterSizing.layoutOwed
+        puttingBack: chapterSizing.puttingBack
     }
 
     BookPlaces {

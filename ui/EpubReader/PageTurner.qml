@@ -13,7 +13,8 @@ import QtQuick
 // across, down)`, `scrollByWheel(pixels, pastEnd, moved)`, `turnDocument(step)`,
 // `hold(step)` (a press made while a navigation is under way, turned once
 // it is over), `turnWaiting()` (a chapter became ready, the page scrolled),
-// `slidesPages`, `navigationInProgress`; `holding` (the page is being
+// `slidesPages`, `navigationInProgress`, `layoutOwed`, `puttingBack`;
+// `turnUnderWay` (a turn is being made); `holding` (the page is being
 // brought back: turns are held until it is).
 QtObject {
     id: turner
@@ -33,6 +34,16 @@ QtObject {
     // Going to a place is under way, or a chapter is still coming in: a
     // turn asked for meanwhile waits for it.
     property bool navigationInProgress: false
+    // The chapters are to be laid out again, or are being (`puttingBack`:
+    // the view is being put back in them). A layout puts the view back at
+    // the place read as it begins, so a turn made meanwhile would be
+    // undone: a press made while the view is put back, or while a layout is
+    // owed with every chapter in (it is about to begin), waits for it; and
+    // the turns waiting for a chapter wait for the layout owed as well,
+    // which the same chapter lets begin.
+    property bool layoutOwed: false
+    property bool puttingBack: false
+    readonly property bool turnUnderWay: turnLater.running
 
     // The turns waiting, on (above 0) or back: one for each press made
     // while the chapter it goes to, or a navigation, was not in yet, each
@@ -53,7 +64,7 @@ QtObject {
     // Ticks of the timer the page has been at rest for, back at its place.
     property int restingTicks: 0
     function turnHeld() {
-        if (holding || heldTurns === 0 || !viewReady || navigationInProgress || controller.scrollingInProgress
+        if (holding || heldTurns === 0 || !viewReady || navigationInProgress || layoutOwed || controller.scrollingInProgress
                 || controller.loadedChaptersMetaInfo.length === 0 || controller.hasNotReadyChapters()) {
             restingTicks = 0
             return
@@ -70,6 +81,7 @@ QtObject {
     }
 
     onNavigationInProgressChanged: turnWaiting()
+    onLayoutOwedChanged: turnWaiting()
 
     function pageButtonOn(side) {
         return (side === "left") !== controller.isRtl ? previousButton : nextButton
@@ -145,7 +157,7 @@ QtObject {
             loading.unloadAllChaptersAndLoadNeeded(page, page / Math.max(1, chaptersCount), "", "", -1)
             return
         }
-        if (navigationInProgress) {
+        if (navigationInProgress || puttingBack || (layoutOwed && !controller.hasNotReadyChapters())) {
             hold(step)
             return
         }
@@ -193,8 +205,8 @@ QtObject {
     // that one's scroll, rather than taking a second that only one turn
     // would make.
     function turnWaiting() {
-        if (turnAfterLoad === 0 || turnLater.running || navigationInProgress || controller.hasNotReadyChapters()
-                || controller.scrollingInProgress)
+        if (turnAfterLoad === 0 || turnLater.running || navigationInProgress || layoutOwed
+                || controller.hasNotReadyChapters() || controller.scrollingInProgress)
             return
         const step = turnAfterLoad < 0 ? -1 : 1
         turnAfterLoad -= step
@@ -221,8 +233,8 @@ QtObject {
         repeat: true
         running: turner.turnAfterLoad !== 0 && !turner.holding
         onTriggered: {
-            if (turner.turnLater.running || turner.navigationInProgress || turner.controller.scrollingInProgress
-                    || turner.controller.hasNotReadyChapters()) {
+            if (turner.turnLater.running || turner.navigationInProgress || turner.layoutOwed
+                    || turner.controller.scrollingInProgress || turner.controller.hasNotReadyChapters()) {
                 turner.quietTicks = 0
                 return
             }

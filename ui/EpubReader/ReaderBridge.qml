@@ -31,7 +31,12 @@ QtObject {
     signal linkClicked(string url, bool external)
 
     // The page is gone: nothing runs in it until the next one says it is up.
-    function pageLost() { page.htmlPageInitialized = false }
+    // What the page told of itself went with it: a slide it had under way
+    // ends with it.
+    function pageLost() {
+        page.htmlPageInitialized = false
+        page.pagesSliding = false
+    }
 
     readonly property QtObject page: QtObject {
         objectName: "jsBridge"

@@ -28,6 +28,9 @@ QtObject {
     // one is on its way to the page.
     property real dragDx: NaN
     property bool dragSending: false
+    // Slides asked of the page and not yet started there: until the page
+    // has taken one, where the view stands is not yet where it goes.
+    property int slidesAsked: 0
     // The number of the page up now, and of its latest word on its scroll
     // the view took.
     property real scrollPage: 0
@@ -183,12 +186,14 @@ QtObject {
 
     function slidePages(pages) {
         dragDx = NaN
-        controller.postJsJob("", helpers.call("slidePage", [pages]))
+        ++slidesAsked
+        controller.postJsJob("", helpers.call("slidePage", [pages]), () => { slidesAsked = Math.max(0, slidesAsked - 1) })
     }
 
     function slidePagesTo(x) {
         dragDx = NaN
-        controller.postJsJob("", helpers.call("slidePageTo", [x]))
+        ++slidesAsked
+        controller.postJsJob("", helpers.call("slidePageTo", [x]), () => { slidesAsked = Math.max(0, slidesAsked - 1) })
     }
 
     function beginPageDrag() {

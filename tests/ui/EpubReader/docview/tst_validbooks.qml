@@ -955,6 +955,14 @@ TestCase {
               heavy: true },
             { tag: "opened at the contents page's end, two pages, sliding", twoColumns: true, animation: "slide",
               stored: true, heavy: true },
+            // The chapter after comes in seconds after the press, with the
+            // chapters still to be laid out again for the window the view
+            // opened in: the layout and the turn held for the chapter come
+            // at once, and neither may undo the other.
+            { tag: "opened at the contents page's end, the chapter after held back, two pages, sliding",
+              twoColumns: true, animation: "slide", stored: true, heavy: true, heldBack: 2000 },
+            { tag: "opened at the contents page's end, the chapter after held back", twoColumns: false,
+              animation: "none", stored: true, heavy: true, heldBack: 2000 },
             // The contents page gone to from the table of contents (its
             // start counts as the cover's page of the book, the cover
             // having a word), and read at once to its end.
@@ -1031,6 +1039,9 @@ TestCase {
             return before
         }
         if (data.stored) {
+            // The chapter after is asked for only once the press is made.
+            if (data.heldBack)
+                answerDelay = index => index === 2 ? data.heldBack : 0
             // The contents page's last page, as the book was left there.
             open(path, 1, "ja", (1 + 0.999) / 5, true)
             // The long chapter after it is loaded beside it meanwhile, and
@@ -1050,8 +1061,12 @@ TestCase {
             const atNext = () => position().chapterIndex === 2 && view.currentScreenInChapter === 0
                                  && !child("jsBridge").pagesSliding
             waitFor(atNext, 30000)
+            const turner = child("pageTurner")
             verify(atNext(), "at the next chapter's start: chapter " + position().chapterIndex + ", screen "
-                             + view.currentScreenInChapter)
+                             + view.currentScreenInChapter + "; turns waiting: " + turner.turnAfterLoad
+                             + ", laying out: " + turner.layingOut + ", scrolling: "
+                             + controller().scrollingInProgress + ", sliding: " + child("jsBridge").pagesSliding
+                             + ", chapters loading: " + controller().hasNotReadyChapters())
             settle()
             compare(position().chapterIndex, 2)
             compare(view.currentScreenInChapter, 0)

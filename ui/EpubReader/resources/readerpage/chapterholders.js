@@ -299,6 +299,13 @@ function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflow
         return;
     }
     if (isReflowableLayoutPaginatedMode) {
+        // A turn asked for before the view was put back (the pages are
+        // sliding to it, or it waits for the pages beyond) goes on from
+        // the place put back: the place was taken before the turn, and
+        // putting the view there must not undo it.
+        var turning = pendingPages;
+        if (pageSlide && pageSlide.target !== null)
+            turning += Math.round((pageSlide.target - pageSlide.page) / pageWidth());
         cancelPageSlide();
         if (!contentDiv()) {
             console.log('Content div not found');
@@ -307,7 +314,12 @@ function restoreScrollPositionForReflowable(chapterName, newScrollXorY, isReflow
         setReadingScrollLeft(Number(newScrollXorY));
         console.log(restingPlace());
         reportScroll(true);
-        return scrollAnswer();
+        var answer = scrollAnswer();
+        if (turning !== 0) {
+            console.log('A turn of ' + turning + ' asked for before the view was put back goes on from there');
+            slidePage(turning);
+        }
+        return answer;
     }
     frame.scrollIntoView({ behavior: 'instant' });
     var y = Number(newScrollXorY);
