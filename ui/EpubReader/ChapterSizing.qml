@@ -15,7 +15,7 @@ import "DocViewMath.js" as M
 // `takeOverFixedZoom()`, `followPageZoom()` (the web view's zoom changed),
 // `updateZoomWidthHeightForChapters(textChanged)` (a layout wanted),
 // `relayoutNow()`, `holdPlaceInView()`,
-// `dropHeldPlace()`, `heldPlace`, `pageLost()` and `layingOut`. It asks the view through
+// `dropHeldPlace()`, `heldPlace`, `pageLost()`, `layingOut` and `layoutOwed`. It asks the view through
 // `relayoutStarting()` (the menu goes) and `flowingPagesToResize()`.
 QtObject {
     id: sizing
@@ -205,9 +205,10 @@ QtObject {
     // first text is the one to keep at the next change.
     function releaseHeldPlace() {
         puttingBack = false
-        if (!layoutTimer.running)
-            layoutOwed = false
-        if (!layoutTimer.running && layoutRunInterval > 0)
+        if (layoutTimer.running)
+            return
+        layoutOwed = false
+        if (layoutRunInterval > 0)
             placeHoldTimer.restart()
     }
     function performUpdateZoomWidthHeightForChapters() {

@@ -187,13 +187,19 @@ QtObject {
     function slidePages(pages) {
         dragDx = NaN
         ++slidesAsked
-        controller.postJsJob("", helpers.call("slidePage", [pages]), () => { slidesAsked = Math.max(0, slidesAsked - 1) })
+        controller.postJsJob("", helpers.call("slidePage", [pages]), slideTaken)
     }
 
     function slidePagesTo(x) {
         dragDx = NaN
         ++slidesAsked
-        controller.postJsJob("", helpers.call("slidePageTo", [x]), () => { slidesAsked = Math.max(0, slidesAsked - 1) })
+        controller.postJsJob("", helpers.call("slidePageTo", [x]), slideTaken)
+    }
+
+    // The page answered a slide asked of it (a page that went answers none:
+    // the count is set back with it).
+    function slideTaken() {
+        slidesAsked = Math.max(0, slidesAsked - 1)
     }
 
     function beginPageDrag() {
