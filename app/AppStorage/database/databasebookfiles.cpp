@@ -217,14 +217,8 @@ bool DataBase::removeImportedCopy(int userId, const QString &path, const QString
         + QStringLiteral("/added");
     if (path.isEmpty() || userId < 0 || !liesIn(path, added))
         return refuse(QStringLiteral("book file"), path);
-    if (checkRows) {
-        QSqlQuery query(m_db);
-        query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IN (:path, :clean);").arg(Books, Path));
-        query.bindValue(QStringLiteral(":path"), path);
-        query.bindValue(QStringLiteral(":clean"), cleanAbsolute(path));
-        if (!query.exec() || !query.next() || query.value(0).toInt() != 0)
-            return refuse(QStringLiteral("book file named by another book"), path);
-    }
+    if (checkRows && aRowNames(path, false))
+        return refuse(QStringLiteral("book file named by another book"), path);
     if (isImportedCover(path, coverPath) && liesIn(coverPath, added))
         removeOwnedFile(coverPath);
     return removeOwnedFile(path);
@@ -238,16 +232,9 @@ bool DataBase::removeBookFile(int userId, const QString &path, bool checkRows, i
     const bool made = madeFor(path, localId);
     if (!made && (userId <= 0 || !liesIn(path, account)))
         return refuse(QStringLiteral("book file"), path);
-    if (checkRows) {
-        // A row that names another book's file does not take it along.
-        QSqlQuery query(m_db);
-        query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IN (:path, :clean, :canonical);").arg(Books, Path));
-        query.bindValue(QStringLiteral(":path"), path);
-        query.bindValue(QStringLiteral(":clean"), cleanAbsolute(path));
-        query.bindValue(QStringLiteral(":canonical"), QFileInfo(path).canonicalFilePath());
-        if (!query.exec() || !query.next() || query.value(0).toInt() != 0)
-            return refuse(QStringLiteral("book file named by another book"), path);
-    }
+    // A row that names another book's file does not take it along.
+    if (checkRows && aRowNames(path, false))
+        return refuse(QStringLiteral("book file named by another book"), path);
     if (!removeOwnedFile(path))
         return false;
     forgetMadeFile(m_db, path);
@@ -289,17 +276,50 @@ bool DataBase::removeCoverFile(int userId, int localId, const QString &bookPath,
     return removeOwnedFile(cover);
 }
 
+bool DataBase::aRowNames(const QString &path, bool covers)
+{
+    if (path.isEmpty())
+        return false;
+    // The same spelling first: one statement, no file looked at.
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IN (:path, :clean, :canonical);").arg(Books, Path));
+    query.bindValue(QStringLiteral(":path"), path);
+    query.bindValue(QStringLiteral(":clean"), cleanAbsolute(path));
+    query.bindValue(QStringLiteral(":canonical"), QFileInfo(path).canonicalFilePath());
+    // Unanswered, a row may well name it.
+    if (!query.exec() || !query.next())
+        return true;
+    if (query.value(0).toInt() != 0)
+        return true;
+    query.finish();
+    // Rows keep paths as they were named when they were written (through a
+    // linked home, a bind mount, with ".." or doubled slashes), and the file
+    // may be asked by another name of the same folders: each is compared as
+    // the file it reaches.
+    const QString select = covers ? QStringLiteral("SELECT %1, CASE WHEN json_valid(%2) THEN "
+                                                   "json_extract(%2, '$.cover.url') END FROM %3;")
+                                        .arg(Path, Metadata, Books)
+                                  : QStringLiteral("SELECT %1 FROM %2 WHERE %1 != '';").arg(Path, Books);
+    if (!query.exec(select))
+        return true;
+    const StoredPaths::FileKey asked = StoredPaths::fileKey(path);
+    while (query.next()) {
+        const QString named = query.value(0).toString();
+        if (!named.isEmpty() && StoredPaths::sameFile(StoredPaths::fileKey(named), asked))
+            return true;
+        if (!covers)
+            continue;
+        const QString cover = localFileOf(QJsonValue(query.value(1).toString()));
+        if (!cover.isEmpty() && StoredPaths::sameFile(StoredPaths::fileKey(cover), asked))
+            return true;
+    }
+    return query.lastError().isValid();
+}
+
 void DataBase::sweepUnfinishedImports()
 {
-    const auto named = [this](const QString &copy) {
-        QSqlQuery query(m_db);
-        query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IN (:path, :clean, :canonical);").arg(Books, Path));
-        query.bindValue(QStringLiteral(":path"), copy);
-        query.bindValue(QStringLiteral(":clean"), cleanAbsolute(copy));
-        query.bindValue(QStringLiteral(":canonical"), QFileInfo(copy).canonicalFilePath());
-        // Unanswered, the row may well exist: the copy stays.
-        return !query.exec() || !query.next() || query.value(0).toInt() != 0;
-    };
+    // A copy, or a cover beside it, that any row names stays.
+    const auto named = [this](const QString &file) { return aRowNames(file, true); };
     // A library set aside at this start may name the marked copies: they
     // stay with it.
     UnfinishedImports::sweep(booksFolder(), named, !m_setAsideFile.isEmpty());
@@ -307,8 +327,8 @@ void DataBase::sweepUnfinishedImports()
 
 void DataBase::addBookFile(int userId, const QString &fileName, const QString &path, QJsonObject metadata)
 {
-    // Once the row is kept, or the copy gone, the import is no longer
-    // unfinished.
+    // Once the copy is gone the import is no longer unfinished (once its
+    // row is kept, below).
     const auto finished = qScopeGuard([&path] { UnfinishedImports::unmark(path); });
     // The copy at `path` was made for this row alone: whenever no row is
     // made, it goes, and its kept cover with it.
@@ -379,6 +399,8 @@ void DataBase::addBookFile(int userId, const QString &fileName, const QString &p
         fail(transaction.lastError());
         return;
     }
+    // The row is kept: the mark goes at once, before anything else runs.
+    UnfinishedImports::unmark(path);
     emit bookFileAdded(withColumns(metadata, localId, QVariant(), path));
     emit pendingUploadsReady(userId, pendingUploads(userId));
     if (namesSeries)

@@ -3,10 +3,13 @@
 #include "urlpolicy.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,6 +77,58 @@ namespace StoredPaths {
 QString cleanAbsolute(const QString &path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString reachedPath(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QString absolute = QDir::fromNativeSeparators(path);
+    if (!QDir::isAbsolutePath(absolute))
+        absolute = QDir::currentPath() + QLatin1Char('/') + absolute;
+    // The segments as written, "." and ".." included: the system resolves
+    // "link/.." to the folder above the link's target, not above the link.
+    const QStringList segments = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype reached = segments.size(); reached > 0; --reached) {
+        const QString head = QLatin1Char('/') + segments.mid(0, reached).join(QLatin1Char('/'));
+        const QString canonical = QFileInfo(head).canonicalFilePath();
+        if (canonical.isEmpty())
+            continue;
+        const QStringList rest = segments.mid(reached);
+        return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+    }
+    return QDir::cleanPath(absolute);
+}
+
+FileKey fileKey(const QString &path)
+{
+    FileKey key;
+    if (path.isEmpty())
+        return key;
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+        key.exists = true;
+        key.device = quint64(status.st_dev);
+        key.inode = quint64(status.st_ino);
+    }
+    key.where = reachedPath(path);
+    return key;
+}
+
+bool sameFile(const FileKey &a, const FileKey &b)
+{
+    if (a.exists && b.exists)
+        return a.device == b.device && a.inode == b.inode;
+    // One of them reaches nothing: where it would be is all it says (a
+    // path as "missing/../file" reaches nothing and still names the file).
+    if (a.where.isEmpty())
+        return false;
+    return a.where.compare(b.where, PathCase) == 0;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && sameFile(fileKey(a), fileKey(b));
 }
 
 bool isInside(const QString &path, const QString &folder)

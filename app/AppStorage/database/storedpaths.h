@@ -19,6 +19,25 @@ constexpr Qt::CaseSensitivity PathCase =
 #endif
 
 QString cleanAbsolute(const QString &path);
+
+// A file as the system knows it, however its path is spelt (links, bind
+// mounts, "..", doubled slashes): the device and inode the path reaches,
+// links followed; for a path that reaches nothing, the canonical path of the
+// deepest folder on its way that exists, followed by the rest cleaned.
+struct FileKey
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    QString where;
+};
+FileKey fileKey(const QString &path);
+// Whether the two keys are one file: the same device and inode when both
+// exist, else the same place reached.
+bool sameFile(const FileKey &a, const FileKey &b);
+bool sameFile(const QString &a, const QString &b);
+// The canonical form of a path that may reach nothing (FileKey::where).
+QString reachedPath(const QString &path);
 // Below the folder, as written (no links resolved).
 bool isInside(const QString &path, const QString &folder);
 // Below the folder as written and also once links are resolved.

@@ -117,7 +117,7 @@ int sweep(const QString &booksFolder, const std::function<bool(const QString &)>
                                                  .arg(QRegularExpression::escape(name));
                 const QRegularExpression coverName(coverPattern);
                 for (const QString &entry : addedDir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-                    if (coverName.match(entry).hasMatch())
+                    if (coverName.match(entry).hasMatch() && !namedByARow(addedDir.filePath(entry)))
                         removeIn(addedDir.filePath(entry), added);
                 }
                 if (removeIn(copy, added)) {

@@ -26,7 +26,8 @@ void unmark(const QString &copyPath);
 // At start, before any import: for every mark under
 // "<booksFolder>/<user id>/added/.unfinished", the marked copy and its
 // covers ("<copy>.<12 hex digits>.jpg") are removed unless namedByARow says a
-// book's row names the copy; then the mark goes. With keepFiles (the rows
+// book's row names the copy (or that cover), however the row spells its
+// path; then the mark goes. With keepFiles (the rows
 // that might name them were set aside with their library) only the marks
 // go. Answers how many copies were removed.
 int sweep(const QString &booksFolder, const std::function<bool(const QString &copyPath)> &namedByARow,

@@ -25,11 +25,38 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Set in a child that is to be killed once a book's row is kept and before
+// its mark goes: at the removal of the first mark.
+std::atomic<bool> killAtAMarksRemoval = false;
+
+} // namespace
+
+// Every removal of a file in this process passes here (Qt and SQLite unlink
+// through the C library), so a child can be ended by SIGKILL at the very
+// moment an import's mark is to go, however the code before it runs.
+extern "C" __attribute__((visibility("default"))) int unlink(const char *path)
+{
+    using Unlink = int (*)(const char *);
+    static const Unlink real = reinterpret_cast<Unlink>(::dlsym(RTLD_NEXT, "unlink"));
+    if (killAtAMarksRemoval.load() && path && std::strstr(path, "/.unfinished/")) {
+        const char said[] = "\nkilled at a mark\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, said, sizeof(said) - 1);
+        ::kill(::getpid(), SIGKILL);
+    }
+    return real(path);
+}
 
 namespace {
 
@@ -120,8 +147,11 @@ private Q_SLOTS:
     void aFailedStepKeepsRowAndFilesTogether();
     void anImportEndedBySignalLeavesNothingNoRowNames_data();
     void anImportEndedBySignalLeavesNothingNoRowNames();
-    // What the child runs for the cases above; skipped in an ordinary run.
+    void aKeptRowKeepsItsCopyHoweverTheFoldersAreSpelt_data();
+    void aKeptRowKeepsItsCopyHoweverTheFoldersAreSpelt();
+    // What the children run for the cases above; skipped in an ordinary run.
     void addAndTell();
+    void startAndTell();
 
 private:
     // Starts a child that adds every book to the library in `dbFolder` for
@@ -140,7 +170,9 @@ private:
 
 void tst_ImportEnds::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // A child asked to find its data folder where XDG_DATA_HOME names it,
+    // spelt as given.
+    QStandardPaths::setTestModeEnabled(qEnvironmentVariableIsEmpty("PAPERLOOM_ENDS_XDG"));
     PdfStore::instance()->init();
     if (child())
         return;
@@ -463,6 +495,137 @@ void tst_ImportEnds::anImportEndedBySignalLeavesNothingNoRowNames()
     checkAfterRestart(dbDir.path(), userId, added);
 }
 
+void tst_ImportEnds::aKeptRowKeepsItsCopyHoweverTheFoldersAreSpelt_data()
+{
+    // The data folder (XDG_DATA_HOME) as the killed drop and the next start
+    // name it, below the test's folder: "real" is a folder, "linked" a link
+    // to it, "home/.local" a link to "disk/local" (a home whose
+    // ~/.local/share lives on another disk), "bound" the same folder as
+    // "real" through a bind mount.
+    // A row may also hold its path as an earlier version wrote it: the
+    // account's folder named otherwise ("storedAs" in place of
+    // "/books/71/added/").
+    QTest::addColumn<QString>("atTheDrop");
+    QTest::addColumn<QString>("atTheStart");
+    QTest::addColumn<bool>("bound");
+    QTest::addColumn<QString>("storedAs");
+    QTest::newRow("as it is, no link") << "real/share" << "real/share" << false << "";
+    QTest::newRow("a linked data folder") << "linked/share" << "linked/share" << false << "";
+    QTest::newRow("~/.local/share linked elsewhere") << "home/.local/share" << "home/.local/share" << false << "";
+    QTest::newRow("through the link, then by its target") << "linked/share" << "real/share" << false << "";
+    QTest::newRow("by the target, then through the link") << "real/share" << "linked/share" << false << "";
+    QTest::newRow("named with ..") << "real/sub/../share" << "real/sub/../share" << false << "";
+    QTest::newRow("a link, then .. from it") << "linked/sub/../share" << "linked/sub/../share" << false << "";
+    QTest::newRow("named with doubled slashes") << "real//share" << "real//share" << false << "";
+    QTest::newRow("a row kept with ..") << "real/share" << "real/share" << false << "/books/71/../71/added/";
+    QTest::newRow("a row kept with doubled slashes") << "real/share" << "real/share" << false << "/books/71//added/";
+    QTest::newRow("a row kept with . and ..") << "linked/share" << "real/share" << false << "/books/./71/added/../added/";
+    QTest::newRow("through a bind mount at the start") << "real/share" << "bound/share" << true << "";
+    QTest::newRow("through a bind mount at the drop") << "bound/share" << "real/share" << true << "";
+    QTest::newRow("through a bind mount at both") << "bound/share" << "bound/share" << true << "";
+    QTest::newRow("through a bind mount, a row kept with ..") << "bound/share" << "bound/share" << true
+                                                               << "/books/71/added/../added/";
+}
+
+// A drop killed once the first book's row is kept and before its mark goes
+// (SIGKILL at the mark's removal), then a start: every row's copy and cover
+// are there, whatever way the folders on the way to them are named.
+void tst_ImportEnds::aKeptRowKeepsItsCopyHoweverTheFoldersAreSpelt()
+{
+    if (child())
+        QSKIP("the child's run");
+    QFETCH(QString, atTheDrop);
+    QFETCH(QString, atTheStart);
+    QFETCH(bool, bound);
+    QFETCH(QString, storedAs);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir top(root.path());
+    QVERIFY(top.mkpath("real/share") && top.mkpath("real/sub") && top.mkpath("disk/local/share")
+            && top.mkpath("home") && top.mkpath("bound") && top.mkpath("db"));
+    QVERIFY(QFile::link(top.filePath("real"), top.filePath("linked")));
+    QVERIFY(QFile::link(top.filePath("disk/local"), top.filePath("home/.local")));
+    if (bound) {
+        // Mounts only in the children's own mount namespaces.
+        QProcess probe;
+        probe.start("unshare", {"--mount", "--propagation", "private", "mount", "--bind", top.filePath("real"),
+                                top.filePath("bound")});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("bind mounts cannot be made here (no mount namespace of our own)");
+    }
+    const auto run = [&](QProcess &process, const QString &function, const QString &dataHome,
+                         const QString &respelt = QString()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!respelt.isEmpty())
+            env.insert("PAPERLOOM_ENDS_RESPELL", respelt);
+        env.insert("PAPERLOOM_ENDS_DB", top.filePath("db"));
+        env.insert("PAPERLOOM_ENDS_USER", "71");
+        env.insert("PAPERLOOM_ENDS_XDG", "1");
+        env.insert("PAPERLOOM_ENDS_KILL_AT_MARK", "1");
+        env.insert("HOME", top.filePath("home"));
+        env.insert("XDG_CONFIG_HOME", top.filePath("home/config"));
+        env.insert("XDG_CACHE_HOME", top.filePath("home/cache"));
+        // Spelt as given: QDir would clean ".." and doubled slashes away.
+        env.insert("XDG_DATA_HOME", root.path() + "/" + dataHome);
+        QStringList paths;
+        for (const QUrl &url : books.mid(0, 3))
+            paths << url.toLocalFile();
+        env.insert("PAPERLOOM_ENDS_FILES", paths.join('\n'));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        const QString self = QCoreApplication::applicationFilePath();
+        if (bound) {
+            process.start("unshare", {"--mount", "--propagation", "private", "sh", "-c",
+                                      "mount --bind \"$0\" \"$1\" && exec \"$2\" \"$3\"", top.filePath("real"),
+                                      top.filePath("bound"), self, function});
+        } else {
+            process.start(self, {function});
+        }
+        QVERIFY2(process.waitForStarted(30000), qPrintable(process.errorString()));
+    };
+
+    QProcess drop;
+    run(drop, "addAndTell", atTheDrop);
+    QVERIFY(drop.waitForFinished(120000));
+    const QByteArray dropOutput = drop.readAll();
+    QVERIFY2(dropOutput.contains("\nkilled at a mark\n"), dropOutput.constData());
+    QCOMPARE(drop.exitStatus(), QProcess::CrashExit);
+    if (!storedAs.isEmpty()) {
+        // As an earlier version kept the row, its import killed before the
+        // mark went.
+        QProcess respell;
+        run(respell, "startAndTell", atTheDrop, storedAs);
+        QVERIFY(respell.waitForFinished(120000));
+        const QByteArray said = respell.readAll();
+        QVERIFY2(said.contains("\nrespelt 1\n"), said.constData());
+    }
+
+    QProcess start;
+    run(start, "startAndTell", atTheStart);
+    QVERIFY(start.waitForFinished(120000));
+    const QByteArray output = start.readAll();
+    QVERIFY2(start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0, output.constData());
+    const QStringList rows = linesStarting(output, "row");
+    // The book whose row was kept as the drop was killed, at least.
+    QVERIFY2(!rows.isEmpty(), output.constData());
+    for (const QString &row : rows)
+        QVERIFY2(row.startsWith("there "), qPrintable(row + "\n" + QString::fromUtf8(output)));
+    QVERIFY2(linesStarting(output, "mark").isEmpty(), output.constData());
+    // What the sweep took were copies no row names.
+    for (const QString &copy : linesStarting(output, "removed")) {
+        for (const QString &row : rows)
+            QVERIFY2(!row.endsWith("/" + QFileInfo(copy).fileName()), qPrintable(copy));
+    }
+    // Nothing is left that no row names either.
+    QStringList named;
+    for (const QString &row : rows)
+        named << QFileInfo(row.mid(row.indexOf(' ') + 1)).fileName();
+    named.sort();
+    QStringList files = linesStarting(output, "file");
+    files.sort();
+    QCOMPARE(files, named);
+}
+
 void tst_ImportEnds::addAndTell()
 {
     if (!child())
@@ -484,6 +647,7 @@ void tst_ImportEnds::addAndTell()
     });
     // As the program's start-up does: a signal to end is its Quit.
     QVERIFY(Startup::quitOnSignals(&store, [] { QCoreApplication::quit(); }));
+    killAtAMarksRemoval = !qEnvironmentVariableIsEmpty("PAPERLOOM_ENDS_KILL_AT_MARK");
     store.addBookFiles(userId, files);
     std::printf("\nbegun\n");
     std::fflush(stdout);
@@ -493,6 +657,54 @@ void tst_ImportEnds::addAndTell()
     store.closeDatabase();
     std::printf("\nclosed %d\n", code);
     std::fflush(stdout);
+}
+
+// A start of the program on the library and data folder the parent names:
+// each row's copy and cover, whether there ("there <path>") or not ("gone
+// <path>"), each file and mark below the account's added-books folder, and
+// the copies the start's sweep removed.
+void tst_ImportEnds::startAndTell()
+{
+    if (!child())
+        QSKIP("run by the cases above in a process of their own");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+        static const QString removed = QStringLiteral("Removed the copy of an import that did not finish: ");
+        if (message.startsWith(removed))
+            std::printf("removed %s\n", message.mid(removed.size()).toUtf8().constData());
+    });
+    const int userId = qEnvironmentVariableIntValue("PAPERLOOM_ENDS_USER");
+    DataStore store;
+    store.openDatabase(qEnvironmentVariable("PAPERLOOM_ENDS_DB"));
+    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 30000);
+    const QString added = QStringLiteral("%1/books/%2/added").arg(dataRoot()).arg(userId);
+    if (const QString respelt = qEnvironmentVariable("PAPERLOOM_ENDS_RESPELL"); !respelt.isEmpty()) {
+        const QString spelt = QStringLiteral("/books/%1/added/").arg(userId);
+        StoreSql::sql(&store, QStringLiteral("UPDATE books SET path = replace(path, '%1', '%2');").arg(spelt, respelt));
+        const QList<QVariantList> rows =
+            StoreSql::sql(&store, QStringLiteral("SELECT path FROM books WHERE INSTR(path, '%1') > 0;").arg(respelt));
+        for (const QVariantList &row : rows)
+            QVERIFY(BookTest::writeFile(added + "/.unfinished/" + QFileInfo(row.value(0).toString()).fileName(), {}));
+        store.closeDatabase();
+        std::printf("\nrespelt %d\n", int(rows.size()));
+        std::fflush(stdout);
+        return;
+    }
+    for (const QVariantList &row :
+         StoreSql::sql(&store, QStringLiteral("SELECT path, metadata FROM books WHERE user_id = %1;").arg(userId))) {
+        QStringList named = {row.value(0).toString()};
+        const QJsonObject book = QJsonDocument::fromJson(row.value(1).toByteArray()).object();
+        if (const QString cover = QUrl(book["cover"]["url"].toString()).toLocalFile(); !cover.isEmpty())
+            named << cover;
+        for (const QString &path : named)
+            std::printf("row %s %s\n", QFileInfo(path).isFile() ? "there" : "gone", path.toUtf8().constData());
+    }
+    for (const QString &name : QDir(added).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        std::printf("file %s\n", name.toUtf8().constData());
+    for (const QString &name : QDir(added + "/.unfinished").entryList(QDir::Files | QDir::Hidden | QDir::System))
+        std::printf("mark %s\n", name.toUtf8().constData());
+    std::fflush(stdout);
+    store.closeDatabase();
+    qInstallMessageHandler(nullptr);
 }
 
 QTEST_MAIN(tst_ImportEnds)
