@@ -19,10 +19,9 @@ QByteArray pendingUrlFromArguments(const QStringList &arguments)
 
 bool sendToPrimaryInstance(KDSingleApplication &instance, const QByteArray &pendingUrl)
 {
-    const bool delivered = instance.sendMessage(ActivateMessage);
-    if (delivered && !pendingUrl.isEmpty())
-        instance.sendMessage(QByteArray(UrlOption) + pendingUrl);
-    return delivered;
+    if (!instance.sendMessage(ActivateMessage))
+        return false;
+    return pendingUrl.isEmpty() || instance.sendMessage(QByteArray(UrlOption) + pendingUrl);
 }
 
 int handOverToPrimaryInstance(KDSingleApplication &instance, const QByteArray &pendingUrl)
@@ -34,6 +33,11 @@ int handOverToPrimaryInstance(KDSingleApplication &instance, const QByteArray &p
     }
     if (sendToPrimaryInstance(instance, pendingUrl))
         return 0;
+    if (!instance.peerError().isEmpty()) {
+        qCritical().noquote() << "Paperloom cannot start: nothing was handed over, because"
+                              << instance.peerError();
+        return 1;
+    }
     qCritical().noquote() << "Paperloom is running already but does not answer (" + instance.socketName()
             + "): end that process, then start Paperloom again.";
     return 1;

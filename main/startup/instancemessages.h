@@ -19,7 +19,7 @@ inline constexpr const char *ActivateMessage = "activate";
 QByteArray pendingUrlFromArguments(const QStringList &arguments);
 
 // A later start: "activate", then "--url" immediately followed by the link
-// when there is one. Answers whether "activate" was delivered.
+// when there is one. Answers whether the first instance said it took each.
 bool sendToPrimaryInstance(KDSingleApplication &instance, const QByteArray &pendingUrl);
 
 // A process that is not the first instance: its request handed over, the

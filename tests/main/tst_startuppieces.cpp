@@ -27,14 +27,21 @@
 #include <QtTest/QtTest>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -145,6 +152,163 @@ bool setImmutable(const QString &path, bool immutable)
     return done;
 }
 
+
+// A process of another user (uid and gid 65534) that made folders, holds
+// locks and listens on sockets, all named relative to a folder it entered
+// while it was still the superuser (the test's own folders are closed to
+// others), and counts every byte that reaches it.
+class OtherUsersListener
+{
+public:
+    static constexpr uid_t User = 65534;
+
+    ~OtherUsersListener() { stop(); }
+
+    bool start(const QString &where, const QByteArrayList &folders, const QByteArrayList &locks,
+               const QByteArrayList &sockets)
+    {
+        const QByteArray folder = QFile::encodeName(where);
+        int ready[2];
+        if (::pipe(m_control) != 0 || ::pipe(m_report) != 0 || ::pipe(ready) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid < 0)
+            return false;
+        if (m_pid == 0) {
+            // Only calls that are safe after fork() from here on.
+            ::close(m_control[1]);
+            ::close(m_report[0]);
+            ::close(ready[0]);
+            if (::chdir(folder.constData()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(User) != 0
+                || ::setuid(User) != 0)
+                ::_exit(2);
+            for (const QByteArray &name : folders)
+                ::mkdir(name.constData(), 0700);
+            for (const QByteArray &name : locks) {
+                const int fd = ::open(name.constData(), O_RDWR | O_CREAT, 0644);
+                if (fd < 0 || ::fchmod(fd, 0644) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                    ::_exit(3);
+            }
+            pollfd polled[16] = {};
+            nfds_t count = 0;
+            polled[count++] = {m_control[0], POLLIN, 0};
+            for (const QByteArray &name : sockets) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address = {};
+                address.sun_family = AF_UNIX;
+                if (fd < 0 || name.size() >= qsizetype(sizeof(address.sun_path)))
+                    ::_exit(4);
+                std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+                ::unlink(name.constData());
+                if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+                    || ::chmod(name.constData(), 0777) != 0 || ::listen(fd, 16) != 0)
+                    ::_exit(5);
+                polled[count++] = {fd, POLLIN, 0};
+            }
+            const nfds_t listeners = count;
+            if (::write(ready[1], "r", 1) != 1)
+                ::_exit(6);
+            qint64 received = 0;
+            // Until told to stop, and then on until nothing more comes: what
+            // was sent before the stop is counted.
+            bool stopping = false;
+            while (true) {
+                const int events = ::poll(polled, count, stopping ? 200 : -1);
+                if (events < 0)
+                    continue;
+                if (stopping && events == 0)
+                    break;
+                if (polled[0].revents) {
+                    stopping = true;
+                    polled[0].fd = -1;
+                }
+                for (nfds_t i = 1; i < count; ++i) {
+                    if (!(polled[i].revents & (POLLIN | POLLHUP)))
+                        continue;
+                    if (i < listeners) {
+                        const int accepted = ::accept(polled[i].fd, nullptr, nullptr);
+                        if (accepted >= 0 && count < 16)
+                            polled[count++] = {accepted, POLLIN, 0};
+                    } else {
+                        char bytes[4096];
+                        const ssize_t read = ::read(polled[i].fd, bytes, sizeof(bytes));
+                        if (read > 0)
+                            received += read;
+                        else
+                            polled[i].fd = -1;
+                    }
+                }
+            }
+            [[maybe_unused]] const ssize_t told = ::write(m_report[1], &received, sizeof(received));
+            ::_exit(0);
+        }
+        ::close(m_control[0]);
+        ::close(m_report[1]);
+        ::close(ready[1]);
+        char answer = 0;
+        const bool started = ::read(ready[0], &answer, 1) == 1;
+        ::close(ready[0]);
+        return started;
+    }
+
+    // Ends it; how many bytes reached it, -1 when it cannot tell.
+    qint64 stop()
+    {
+        if (m_pid <= 0)
+            return m_received;
+        ::close(m_control[1]);
+        qint64 received = -1;
+        if (::read(m_report[0], &received, sizeof(received)) != sizeof(received))
+            received = -1;
+        ::close(m_report[0]);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        m_received = received;
+        return received;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_control[2] = {-1, -1};
+    int m_report[2] = {-1, -1};
+    qint64 m_received = -1;
+};
+
+// A stand-in for the program's start, in a process of its own (this test
+// run again, for its instanceChild function): a later start hands over
+// "activate" and the link in PAPERLOOM_INSTANCE_URL and says its exit code;
+// a first one runs the event loop for a while, as its splash screen does,
+// before it connects to the messages, then says each message it took.
+QProcess *startInstance(const QString &name, const QByteArray &url = {})
+{
+    auto *process = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PAPERLOOM_INSTANCE_CHILD"), name);
+    env.insert(QStringLiteral("PAPERLOOM_INSTANCE_URL"), QString::fromUtf8(url));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("instanceChild")});
+    return process;
+}
+
+// Waits until the child said the line (or ended); what it said so far.
+bool waitForLine(QProcess *process, QByteArray &said, const QByteArray &line, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!said.contains("\n" + line + "\n")) {
+        if (deadline.hasExpired())
+            return false;
+        if (process->state() == QProcess::NotRunning) {
+            said += process->readAll();
+            return said.contains("\n" + line + "\n");
+        }
+        process->waitForReadyRead(100);
+        said += process->readAll();
+    }
+    return true;
+}
+
 } // namespace
 
 class StartupPiecesTest : public QObject
@@ -153,16 +317,23 @@ class StartupPiecesTest : public QObject
 
 private:
     QTemporaryDir m_home;
+    static bool child() { return !qEnvironmentVariableIsEmpty("PAPERLOOM_INSTANCE_CHILD"); }
 
 private slots:
     void initTestCase()
     {
+        // A child keeps the folders of the run that started it.
+        if (child())
+            return;
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_CONFIG_DIRS", m_home.filePath(QStringLiteral("etc")).toUtf8());
         qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
         qputenv("XDG_RUNTIME_DIR", m_home.filePath(QStringLiteral("runtime")).toUtf8());
         QDir().mkpath(m_home.filePath(QStringLiteral("runtime")));
+        // As a session's runtime folder is: its user's alone.
+        QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     // Command lines that do and do not carry a link to open.
@@ -538,6 +709,222 @@ private slots:
         QVERIFY(!later.isPrimaryInstance());
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Paperloom is running already but does not answer"));
         QCOMPARE(Startup::handOverToPrimaryInstance(later, QByteArray("paperloom://login/tok")), 1);
+    }
+
+    // Without XDG_RUNTIME_DIR, in a shared temporary folder where another
+    // user came first: their runtime folder stand-in, their lock held and
+    // their listener on the socket names. Nothing reaches them, and the
+    // start is the first instance, in a folder of its user's own.
+    void aSharedTemporaryFolderHandsNothingToAnotherUser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("another user's process needs the superuser to be made");
+        if (child())
+            QSKIP("the child's run");
+        const QString name = QStringLiteral("tst-shared");
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const passwd *me = ::getpwuid(::geteuid());
+        QVERIFY(me);
+        const QByteArray runtimeStandIn = QByteArray("runtime-") + me->pw_name;
+        const QByteArray own = QStringLiteral("%1-%2").arg(name).arg(::geteuid()).toUtf8();
+        OtherUsersListener other;
+        QVERIFY(other.start(shared.path(), {runtimeStandIn},
+                            {own + ".lock", runtimeStandIn + "/" + own + ".lock"},
+                            {own + ".socket", runtimeStandIn + "/" + own + ".socket"}));
+
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray temporary = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", runtime);
+            if (temporary.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", temporary);
+        });
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(shared.path()));
+        QCOMPARE(QDir::tempPath(), shared.path());
+        {
+            KDSingleApplication start(name);
+            if (!start.isPrimaryInstance())
+                Startup::handOverToPrimaryInstance(start, QByteArray("paperloom://login/SIGNINTOKEN"));
+            QCOMPARE(other.stop(), 0);
+            QVERIFY2(start.lockError().isEmpty(), qPrintable(start.lockError()));
+            QVERIFY(start.isPrimaryInstance());
+            const QString folder = QFileInfo(start.lockFilePath()).absolutePath();
+            QVERIFY2(!folder.startsWith(shared.path()), qPrintable(folder));
+            struct stat status = {};
+            QVERIFY(::lstat(QFile::encodeName(folder).constData(), &status) == 0);
+            QVERIFY(S_ISDIR(status.st_mode));
+            QCOMPARE(status.st_uid, ::geteuid());
+            QCOMPARE(status.st_mode & 077, 0u);
+
+            // A later start of the same user reaches it there.
+            QSignalSpy received(&start, &KDSingleApplication::messageReceived);
+            std::atomic<int> exitCode = -1;
+            QThread *later = QThread::create([&name, &exitCode] {
+                KDSingleApplication again(name);
+                exitCode = again.isPrimaryInstance() ? 2 : Startup::handOverToPrimaryInstance(again, QByteArray());
+            });
+            later->start();
+            QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+            later->wait();
+            delete later;
+            QCOMPARE(exitCode.load(), 0);
+        }
+    }
+
+    // A process of another user on the socket of this user's own folder
+    // (placed there by the superuser): its credentials say so, and nothing,
+    // the sign-in link least of all, is handed to it.
+    void aPeerOfAnotherUserIsHandedNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("another user's process needs the superuser to be made");
+        if (child())
+            QSKIP("the child's run");
+        const QString name = QStringLiteral("tst-peer");
+        const auto [lockPath, socketPath] = instanceFiles(name);
+        const int held = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0);
+        const auto release = qScopeGuard([held] { ::close(held); });
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        QTemporaryDir theirs;
+        QVERIFY(theirs.isValid());
+        QVERIFY(::chmod(QFile::encodeName(theirs.path()).constData(), 01777) == 0);
+        OtherUsersListener other;
+        QVERIFY(other.start(theirs.path(), {}, {}, {"peer.socket"}));
+        QFile::remove(socketPath);
+        QVERIFY(QFile::rename(theirs.filePath(QStringLiteral("peer.socket")), socketPath));
+
+        KDSingleApplication later(name);
+        QVERIFY(!later.isPrimaryInstance());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Paperloom cannot start: nothing was handed over"));
+        QCOMPARE(Startup::handOverToPrimaryInstance(later, QByteArray("paperloom://login/SIGNINTOKEN")), 1);
+        QCOMPARE(other.stop(), 0);
+        QFile::remove(socketPath);
+    }
+
+    // A first instance that is frozen (SIGSTOP) takes nothing: each later
+    // start says so and ends with a failure, within the few seconds it
+    // waits, never with success. Ten at once.
+    void aFrozenFirstInstanceIsSaid()
+    {
+        if (child())
+            QSKIP("the child's run");
+        constexpr int Runs = 10;
+        std::vector<std::unique_ptr<QProcess>> firsts;
+        std::vector<QByteArray> said(Runs);
+        for (int i = 0; i < Runs; ++i)
+            firsts.emplace_back(startInstance(QStringLiteral("tst-frozen-%1").arg(i)));
+        for (int i = 0; i < Runs; ++i) {
+            QVERIFY2(waitForLine(firsts[i].get(), said[i], "listening", 60000), said[i].constData());
+            ::kill(pid_t(firsts[i]->processId()), SIGSTOP);
+        }
+        const auto thaw = qScopeGuard([&firsts] {
+            for (auto &first : firsts) {
+                ::kill(pid_t(first->processId()), SIGCONT);
+                first->kill();
+                first->waitForFinished(10000);
+            }
+        });
+        std::vector<std::unique_ptr<QProcess>> laters;
+        for (int i = 0; i < Runs; ++i)
+            laters.emplace_back(startInstance(QStringLiteral("tst-frozen-%1").arg(i), "paperloom://login/tok"));
+        for (int i = 0; i < Runs; ++i) {
+            QVERIFY(laters[i]->waitForFinished(60000));
+            const QByteArray output = laters[i]->readAll();
+            QCOMPARE(laters[i]->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(laters[i]->exitCode() != 0, output.constData());
+            QVERIFY2(output.contains("Paperloom is running already but does not answer"), output.constData());
+        }
+    }
+
+    // Two starts at the same moment: one is the first instance, and the
+    // other's messages, read while the first still starts (its splash runs
+    // the event loop before the handler is connected), are taken and
+    // handled; a later start that says it handed over was answered. Ten
+    // pairs at once.
+    void twoStartsAtOnceHandOverOrSay()
+    {
+        if (child())
+            QSKIP("the child's run");
+        constexpr int Runs = 10;
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < Runs; ++i) {
+            const QString name = QStringLiteral("tst-together-%1").arg(i);
+            starts.emplace_back(startInstance(name, "paperloom://login/tok"));
+            starts.emplace_back(startInstance(name, "paperloom://login/tok"));
+        }
+        const auto end = qScopeGuard([&starts] {
+            for (auto &start : starts) {
+                start->kill();
+                start->waitForFinished(10000);
+            }
+        });
+        for (int i = 0; i < Runs; ++i) {
+            QProcess *a = starts[2 * i].get();
+            QProcess *b = starts[2 * i + 1].get();
+            QByteArray saidA;
+            QByteArray saidB;
+            // One of the two ends, having handed over or said why not.
+            QDeadlineTimer deadline(60000);
+            const auto ended = [](QProcess *start) {
+                return start->state() == QProcess::NotRunning || start->waitForFinished(25);
+            };
+            while (!ended(a) && !ended(b) && !deadline.hasExpired()) {
+            }
+            QProcess *later = a->state() == QProcess::NotRunning ? a : b;
+            QProcess *first = later == a ? b : a;
+            QByteArray &laterSaid = later == a ? saidA : saidB;
+            QByteArray &firstSaid = later == a ? saidB : saidA;
+            QCOMPARE(later->state(), QProcess::NotRunning);
+            laterSaid += later->readAll();
+            QVERIFY2(laterSaid.contains("\nhanded "), laterSaid.constData());
+            QVERIFY(first->state() != QProcess::NotRunning);
+            QVERIFY2(waitForLine(first, firstSaid, "first", 60000), firstSaid.constData());
+            if (later->exitCode() == 0) {
+                QVERIFY2(waitForLine(first, firstSaid, "took activate", 60000), firstSaid.constData());
+                QVERIFY2(waitForLine(first, firstSaid, "took --urlpaperloom://login/tok", 60000),
+                         firstSaid.constData());
+            } else {
+                QVERIFY2(laterSaid.contains("Paperloom is running already but does not answer"), laterSaid.constData());
+            }
+            // Here the first instance is not frozen: it answers.
+            QCOMPARE(later->exitCode(), 0);
+        }
+    }
+
+    // What the start-up stand-in above runs; skipped in an ordinary run.
+    void instanceChild()
+    {
+        if (!child())
+            QSKIP("run by the cases above in a process of their own");
+        KDSingleApplication instance(qEnvironmentVariable("PAPERLOOM_INSTANCE_CHILD"));
+        if (!instance.isPrimaryInstance()) {
+            const int code =
+                Startup::handOverToPrimaryInstance(instance, qEnvironmentVariable("PAPERLOOM_INSTANCE_URL").toUtf8());
+            std::fflush(stderr);
+            std::printf("\nhanded %d\n", code);
+            std::fflush(stdout);
+            ::_exit(code);
+        }
+        std::printf("\nfirst\n");
+        std::fflush(stdout);
+        // As the splash screen does before anything is connected.
+        QDeadlineTimer splash(500);
+        while (!splash.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        connect(&instance, &KDSingleApplication::messageReceived, this, [](const QByteArray &message) {
+            std::printf("\ntook %s\n", message.constData());
+            std::fflush(stdout);
+        });
+        std::printf("\nlistening\n");
+        std::fflush(stdout);
+        QTimer::singleShot(120000, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
     }
 
     void aLockThatCannotBeOpenedIsSaid()

@@ -10,6 +10,8 @@
 #include <QtCore/QUrl>
 #include <QtTest/QtTest>
 
+#include <unistd.h>
+
 class TestStoredPaths : public QObject
 {
     Q_OBJECT
@@ -93,6 +95,49 @@ private slots:
         const QString url = stored.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(stored).toString() : stored;
         QCOMPARE(StoredPaths::sameFileUrlToday(url, m_today),
                  expected.isEmpty() ? QString() : QUrl::fromLocalFile(expected).toString());
+    }
+
+    // One file however its path is spelt; another file, or another place
+    // where nothing is, is not it.
+    void sameFile_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        const QString added = m_root.filePath(QStringLiteral("same/real/books/0/added"));
+        const QString linked = m_root.filePath(QStringLiteral("same/linked/books/0/added"));
+        QTest::newRow("as written") << added + "/a.epub" << added + "/a.epub" << true;
+        QTest::newRow("through a linked folder") << linked + "/a.epub" << added + "/a.epub" << true;
+        QTest::newRow("with ..") << added + "/../added/a.epub" << added + "/a.epub" << true;
+        QTest::newRow("with . and doubled slashes") << added + "/.//a.epub" << linked + "//a.epub" << true;
+        QTest::newRow("a link, then ..") << m_root.filePath(QStringLiteral("same/linked/books/../books/0/added/a.epub"))
+                                         << added + "/a.epub" << true;
+        QTest::newRow("a hard link") << added + "/hard.epub" << added + "/a.epub" << true;
+        QTest::newRow("another file") << added + "/b.epub" << added + "/a.epub" << false;
+        QTest::newRow("a missing file, through the link") << linked + "/gone.epub" << added + "/gone.epub" << true;
+        QTest::newRow("a missing file, under a missing folder") << added + "/gone/../a.epub" << added + "/a.epub"
+                                                                << true;
+        QTest::newRow("a missing file and another") << added + "/gone.epub" << added + "/a.epub" << false;
+        QTest::newRow("nothing") << QString() << added + "/a.epub" << false;
+    }
+
+    void sameFile()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        const QString added = m_root.filePath(QStringLiteral("same/real/books/0/added"));
+        if (!QFileInfo::exists(added + "/a.epub")) {
+            made(added + "/a.epub");
+            QFile file(added + "/b.epub");
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+            QVERIFY(QFile::link(m_root.filePath(QStringLiteral("same/real")), m_root.filePath(QStringLiteral("same/linked"))));
+            QCOMPARE(::link(QFile::encodeName(added + "/a.epub").constData(),
+                            QFile::encodeName(added + "/hard.epub").constData()),
+                     0);
+        }
+        QCOMPARE(StoredPaths::sameFile(a, b), same);
+        QCOMPARE(StoredPaths::sameFile(b, a), same);
     }
 
     void onlyFileUrls()
