@@ -1,11 +1,15 @@
 #include "programdriver.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QThread>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QtTest>
 
 #include <signal.h>
+#include <unistd.h>
 
 // Runs the real program on the test X server: first start, a second start
 // handing over a link, and a start after a crash.
@@ -146,6 +150,90 @@ private slots:
         const QStringList libraries = ProgramDriver::webEngineLibraries(app.processId());
         QVERIFY2(libraries.isEmpty(), qPrintable(QStringLiteral("mapped: ") + libraries.join(QStringLiteral(", "))));
         stop(app);
+    }
+
+    // The first instance frozen (SIGSTOP) takes nothing: a later start with
+    // a link says so and fails within the few seconds it waits.
+    void aFrozenFirstInstanceIsSaid()
+    {
+        QProcess first;
+        start(first);
+        QByteArray seen;
+        QVERIFY2(waitForOutput(first, seen, "Root object created", 90000), seen.constData());
+        ::kill(pid_t(first.processId()), SIGSTOP);
+        const auto thaw = qScopeGuard([&first] { ::kill(pid_t(first.processId()), SIGCONT); });
+        QProcess second;
+        QElapsedTimer took;
+        took.start();
+        start(second, {QStringLiteral("--url"), QStringLiteral("paperloom://login/TOKENTOKEN")});
+        QVERIFY(second.waitForFinished(60000));
+        const QByteArray said = second.readAll();
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(second.exitCode() != 0, said.constData());
+        QVERIFY2(said.contains("Paperloom is running already but does not answer"), said.constData());
+        QVERIFY2(took.elapsed() < 30000, qPrintable(QString::number(took.elapsed())));
+        ::kill(pid_t(first.processId()), SIGCONT);
+        stop(first);
+    }
+
+    // Two starts at the same moment: one program, and the other's request,
+    // which reaches it while its splash screen runs the event loop before
+    // the handler is connected, is handled.
+    void twoStartsAtOnceLeaveOneProgramThatTakesTheLink()
+    {
+        QProcess a;
+        QProcess b;
+        start(a, {QStringLiteral("--url"), QStringLiteral("paperloom://login/TOKENTOKEN")});
+        start(b, {QStringLiteral("--url"), QStringLiteral("paperloom://login/TOKENTOKEN")});
+        QDeadlineTimer deadline(90000);
+        const auto ended = [](QProcess &app) { return app.state() == QProcess::NotRunning || app.waitForFinished(25); };
+        while (!ended(a) && !ended(b) && !deadline.hasExpired()) {
+        }
+        QProcess &later = a.state() == QProcess::NotRunning ? a : b;
+        QProcess &first = &later == &a ? b : a;
+        QCOMPARE(later.state(), QProcess::NotRunning);
+        const QByteArray laterSaid = later.readAll();
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(later.exitCode() == 0, laterSaid.constData());
+        QByteArray seen;
+        QVERIFY2(waitForOutput(first, seen, "Opening app link from another instance", 60000), seen.constData());
+        QVERIFY(seen.contains("Activating existing instance"));
+        QVERIFY(!seen.contains("TOKENTOKEN"));
+        stop(first);
+    }
+
+    // A later start that reaches the first one while it is still starting:
+    // the first frozen (SIGSTOP) as soon as it listens, before its handler
+    // is connected, and let go once the later start has sent. The request
+    // is kept for the handler and handled, and the later start says it
+    // handed over only then.
+    void aRequestBeforeTheHandlerIsKeptAndHandled()
+    {
+        const QString socket = m_home.filePath(QStringLiteral("runtime/%1-%2.socket"))
+                                   .arg(QFileInfo(QStringLiteral(PAPERLOOM_APP_PATH)).fileName())
+                                   .arg(::geteuid());
+        QFile::remove(socket);
+        QProcess first;
+        start(first);
+        QDeadlineTimer listening(90000);
+        while (!QFileInfo::exists(socket) && !listening.hasExpired() && first.state() != QProcess::NotRunning)
+            QThread::usleep(200);
+        QVERIFY(QFileInfo::exists(socket));
+        ::kill(pid_t(first.processId()), SIGSTOP);
+        const auto thaw = qScopeGuard([&first] { ::kill(pid_t(first.processId()), SIGCONT); });
+        QProcess second;
+        start(second, {QStringLiteral("--url"), QStringLiteral("paperloom://login/TOKENTOKEN")});
+        // Sent (or, handed to no one, gone already) by then.
+        second.waitForFinished(1500);
+        ::kill(pid_t(first.processId()), SIGCONT);
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(60000));
+        const QByteArray said = second.readAll();
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(second.exitCode() == 0, said.constData());
+        QByteArray seen;
+        QVERIFY2(waitForOutput(first, seen, "Opening app link from another instance", 60000), seen.constData());
+        QVERIFY(seen.contains("Activating existing instance"));
+        stop(first);
     }
 
     void crashedInstanceDoesNotBlockTheNextStart()
