@@ -141,8 +141,8 @@ public:
     // What imports ended by a kill left: their copies that no row names go.
     void sweepUnfinishedImports();
     // Whether a book row names the file, as its book file (and with covers
-    // as its kept cover too), however the row and the asker spell its path;
-    // true when the rows cannot be read.
+    // as its kept cover too), however the row and the asker spell the
+    // folders on its way; true when the rows cannot be read.
     bool aRowNames(const QString &path, bool covers);
     // At each start: the paths the rows store (book files, kept covers,
     // highlight pictures, the record of made files, the cover cache's keys)

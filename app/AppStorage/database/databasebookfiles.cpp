@@ -295,12 +295,17 @@ bool DataBase::aRowNames(const QString &path, bool covers)
     // Rows keep paths as they were named when they were written (through a
     // linked home, a bind mount, with ".." or doubled slashes), and the file
     // may be asked by another name of the same folders: each is compared as
-    // the file it reaches.
-    const QString select = covers ? QStringLiteral("SELECT %1, CASE WHEN json_valid(%2) THEN "
-                                                   "json_extract(%2, '$.cover.url') END FROM %3;")
-                                        .arg(Path, Metadata, Books)
-                                  : QStringLiteral("SELECT %1 FROM %2 WHERE %1 != '';").arg(Path, Books);
-    if (!query.exec(select))
+    // the file it reaches. A book's file is asked of the rows that hold its
+    // name (every row once, at a start's sweep, covers and all).
+    if (covers) {
+        query.prepare(QStringLiteral("SELECT %1, CASE WHEN json_valid(%2) THEN json_extract(%2, '$.cover.url') END "
+                                     "FROM %3;")
+                          .arg(Path, Metadata, Books));
+    } else {
+        query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 != '' AND INSTR(%1, :name) > 0;").arg(Path, Books));
+        query.bindValue(QStringLiteral(":name"), QFileInfo(path).fileName());
+    }
+    if (!query.exec())
         return true;
     const StoredPaths::FileKey asked = StoredPaths::fileKey(path);
     while (query.next()) {

@@ -103,6 +103,7 @@ QString reachedPath(const QString &path)
 FileKey fileKey(const QString &path)
 {
     FileKey key;
+    key.path = path;
     if (path.isEmpty())
         return key;
     struct stat status = {};
@@ -110,8 +111,9 @@ FileKey fileKey(const QString &path)
         key.exists = true;
         key.device = quint64(status.st_dev);
         key.inode = quint64(status.st_ino);
+    } else {
+        key.where = reachedPath(path);
     }
-    key.where = reachedPath(path);
     return key;
 }
 
@@ -121,9 +123,9 @@ bool sameFile(const FileKey &a, const FileKey &b)
         return a.device == b.device && a.inode == b.inode;
     // One of them reaches nothing: where it would be is all it says (a
     // path as "missing/../file" reaches nothing and still names the file).
-    if (a.where.isEmpty())
-        return false;
-    return a.where.compare(b.where, PathCase) == 0;
+    const QString whereA = a.exists ? reachedPath(a.path) : a.where;
+    const QString whereB = b.exists ? reachedPath(b.path) : b.where;
+    return !whereA.isEmpty() && whereA.compare(whereB, PathCase) == 0;
 }
 
 bool sameFile(const QString &a, const QString &b)

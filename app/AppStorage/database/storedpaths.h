@@ -26,10 +26,11 @@ QString cleanAbsolute(const QString &path);
 // deepest folder on its way that exists, followed by the rest cleaned.
 struct FileKey
 {
+    QString path;
     bool exists = false;
     quint64 device = 0;
     quint64 inode = 0;
-    QString where;
+    QString where; // only for a path that reaches nothing
 };
 FileKey fileKey(const QString &path);
 // Whether the two keys are one file: the same device and inode when both

@@ -475,6 +475,32 @@ private slots:
         QCOMPARE(QFile::exists(own), path != "5/added/own.epub");
     }
 
+    // A file another row names stays with it however that row spells the
+    // folders on the way: through a link to the books folder, with "..",
+    // with "." and doubled slashes.
+    void aFileAnotherRowNamesOtherwiseStays_data()
+    {
+        QTest::addColumn<QString>("spelt"); // the other row's path, below the test's home
+        QTest::newRow("through a link") << "linked/5/added/own.epub";
+        QTest::newRow("with ..") << "books/5/../5/added/own.epub";
+        QTest::newRow("with . and doubled slashes") << "books/5/.//added//own.epub";
+        QTest::newRow("a link, then ..") << "linked/5/added/../added/own.epub";
+    }
+
+    void aFileAnotherRowNamesOtherwiseStays()
+    {
+        QFETCH(QString, spelt);
+        const QString own = makeFile(booksPath("5/added/own.epub"));
+        QVERIFY(QFile::link(m_home->filePath("books"), m_home->filePath("linked")));
+        QVERIFY(insertBook(1, QVariant(), own, {{"title", "T"}}));
+        QVERIFY(insertBook(2, QVariant(), m_home->path() + "/" + spelt, {{"title", "The same file"}}));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Kept a file the program did not make for this book"));
+        m_fx.db->removeLocalBookPath(1, {}, true);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 1);
+        QVERIFY(QFile::exists(own));
+    }
+
     // A replaced cover goes only once the row that no longer names it is
     // stored: a refused write keeps both.
     void oldCoverStaysWhenTheRowIsNotStored()
