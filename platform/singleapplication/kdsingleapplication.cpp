@@ -6,7 +6,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaMethod>
-#include <QtCore/QPointer>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 #include <QtCore/QtEndian>
@@ -247,18 +246,18 @@ void KDSingleApplication::acceptConnection()
 
 void KDSingleApplication::take(QLocalSocket *socket, const QByteArray &message)
 {
-    QPointer<QLocalSocket> answerTo(socket);
+    // The later start counts its message as handed over only on this; it is
+    // said before the message is handled, which may take its time.
+    if (socket->state() == QLocalSocket::ConnectedState) {
+        socket->write(&Taken, 1);
+        socket->flush();
+    }
     // Read while the program is still starting (a splash screen runs the
     // event loop before the handler is connected): kept for the handler.
     if (m_held.isEmpty() && isSignalConnected(QMetaMethod::fromSignal(&KDSingleApplication::messageReceived)))
         emit messageReceived(message);
     else
         m_held.append(message);
-    // The later start counts its message as handed over only on this.
-    if (answerTo && answerTo->state() == QLocalSocket::ConnectedState) {
-        answerTo->write(&Taken, 1);
-        answerTo->flush();
-    }
 }
 
 void KDSingleApplication::connectNotify(const QMetaMethod &signal)
