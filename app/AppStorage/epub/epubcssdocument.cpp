@@ -1,11 +1,11 @@
-// What a book's documents give the web engine of the styles that make it
-// draw a box into a surface of its own (epubcsssurfaces.cpp says which and
-// why), left out of the bytes served. Takes a document's bytes and how it
-// is parsed; gives the document without those declarations in its style
-// elements and style attributes, without declarative shadow roots and
-// without what loads a style sheet of data: or blob: (each cut by
-// epubcsssurfaces.cpp, its text and tags read by epubcssmarkup.cpp), or
-// nothing for a document built to keep the filter reading.
+// The styles in a book's documents that make the web engine draw a box into
+// a surface of its own (epubcsssurfaces.cpp says which and why), left out
+// of the bytes served. Takes a document's bytes and how it is parsed; gives
+// the document without those declarations in its style elements and style
+// attributes (their text and tags read by epubcssmarkup.cpp, their CSS cut
+// by epubcsssurfaces.cpp), without declarative shadow roots and without
+// what would load a style sheet, a frame or a drawing from outside the book
+// scheme; or nothing, for a document made to keep the filter reading.
 //
 // In a document the CSS is in style elements and style attributes, which are
 // found as the document's parser finds them (XML: exactly; HTML: also inside
