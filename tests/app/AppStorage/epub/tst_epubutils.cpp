@@ -25,6 +25,7 @@ private slots:
     void resolveHref();
     void resolveHrefAsUrl_data();
     void resolveHrefAsUrl();
+    void fileFromTheBook();
     void manifestHrefsNameTheirEntries_data();
     void manifestHrefsNameTheirEntries();
     void sampleBookPackage();
@@ -136,6 +137,23 @@ void TestEpubUtils::resolveHrefAsUrl()
     QFETCH(QString, href);
     QFETCH(QString, expected);
     QCOMPARE(EpubUtils::resolveHrefAsUrl(base, href), expected);
+}
+
+// An entry of the book read by its path; nothing of an entry the book does
+// not hold, nor of a reader that cannot read.
+void TestEpubUtils::fileFromTheBook()
+{
+    const QByteArray chapter = EpubTest::chapter("One", "<p>First.</p>");
+    const QString book = EpubTest::writeEpub(
+        m_dir, QStringLiteral("file-from-the-book.epub"),
+        {{"META-INF/container.xml", EpubTest::container("OEBPS/content.opf")}, {"OEBPS/c1.xhtml", chapter}});
+    auto reader = std::make_shared<Helpers::QZipReader>(book, QIODevice::ReadOnly);
+    QCOMPARE(readFileFromEpub(reader, QStringLiteral("OEBPS/c1.xhtml")), chapter);
+    QVERIFY(readFileFromEpub(reader, QStringLiteral("OEBPS/c2.xhtml")).isEmpty());
+    QVERIFY(readFileFromEpub(nullptr, QStringLiteral("OEBPS/c1.xhtml")).isEmpty());
+    auto unreadable = std::make_shared<Helpers::QZipReader>(m_dir.filePath(QStringLiteral("no-such-book.epub")),
+                                                           QIODevice::ReadOnly);
+    QVERIFY(readFileFromEpub(unreadable, QStringLiteral("OEBPS/c1.xhtml")).isEmpty());
 }
 
 // A manifest item is known by the path the page asks for: written from the
