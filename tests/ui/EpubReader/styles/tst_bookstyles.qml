@@ -190,6 +190,42 @@ TestCase {
                                       + ".c { " + childBox + "animation: move 1s infinite alternate }</style>",
                                       repeated("<div class=\"b\"><div class=\"c\"></div><div class=\"c\"></div></div>", count)),
                      extra: [] }
+        case "frame-prolog":
+        case "object-prolog":
+        case "use-frame": {
+            // A framed document whose prolog names a sheet: the engine takes
+            // that sheet ahead of the document's head, so its layer would be
+            // the document's first, before the reader's guard in the head.
+            const framedBoxes = form === "use-frame"
+                ? repeated("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"b\"><defs>"
+                           + "<rect id=\"r{i}\" class=\"r\" width=\"300\" height=\"200\" fill=\"#eee\"/></defs>"
+                           + "<use href=\"#r{i}\"/><use href=\"#r{i}\" y=\"220\"/></svg>", count)
+                : repeated("<div class=\"b\"><i></i><u></u></div>", count)
+            const first = motion + "@layer first { .b { " + box + "opacity: 0.99 }\n"
+                          + ".b i, .b u { " + childBox + "display: block; animation: move 1s infinite alternate !important }\n"
+                          + ".r { animation: move 1s infinite alternate !important } }\n"
+            const framed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           + "<?xml-stylesheet type=\"text/css\" href=\"first.css\"?>\n"
+                           + "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>f</title></head><body>"
+                           + "<p>Framed.</p>" + framedBoxes + "</body></html>"
+            const frame = form === "object-prolog"
+                ? "<object data=\"frame.xhtml\" type=\"application/xhtml+xml\" style=\"width: 95vw; height: 95vh\"></object>"
+                : "<iframe src=\"frame.xhtml\" style=\"border: 0; width: 95vw; height: 95vh\"></iframe>"
+            return { chapter: chapter("", frame),
+                     extra: [sheet("frame.xhtml", framed, "application/xhtml+xml"), sheet("first.css", first)] }
+        }
+        case "smil":
+            // SVG's own animations, which no style of the reader's stops.
+            return { chapter: chapter("<style>svg.b { " + box + "}</style>",
+                                      repeated("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"b\"><defs><filter id=\"f{i}\">"
+                                               + "<feGaussianBlur stdDeviation=\"1\"/></filter></defs><g filter=\"url(#f{i})\">"
+                                               + "<rect width=\"300\" height=\"200\" fill=\"#eee\"><animateTransform "
+                                               + "attributeName=\"transform\" type=\"translate\" from=\"0 0\" to=\"10 0\" "
+                                               + "dur=\"1s\" repeatCount=\"indefinite\"/></rect>"
+                                               + "<rect y=\"220\" width=\"300\" height=\"200\" fill=\"#ddd\"><animate "
+                                               + "attributeName=\"x\" from=\"0\" to=\"10\" dur=\"1s\" "
+                                               + "repeatCount=\"indefinite\"/></rect></g></svg>", count)),
+                     extra: [] }
         case "svg-filter":
             return { chapter: chapter("<style>" + motion + "svg.b { " + box + "}\n"
                                       + ".c { animation: move 1s infinite alternate }</style>",
@@ -270,16 +306,17 @@ TestCase {
             + "||/[1-9]/.test(s.transitionDuration||'')||(s.willChange&&s.willChange!=='auto')"
             + "||(s.backdropFilter&&s.backdropFilter!=='none')||(s.mixBlendMode&&s.mixBlendMode!=='normal')"
             + "||(!svg&&s.filter&&s.filter!=='none')||(s.transform||'').indexOf('matrix3d')===0}"
-            + "function count(doc){var n=0,all=doc.getElementsByTagName('*'),w=doc.defaultView;"
+            + "var total=0;"
+            + "function count(doc){var n=0,all=doc.getElementsByTagName('*'),w=doc.defaultView;total+=all.length;"
             + "for(var i=0;i<all.length;++i){var e=all[i],svg=e.namespaceURI==='http://www.w3.org/2000/svg';"
             + "if(e.classList&&(e.classList.contains('plm-highlights-layer')||e.classList.contains('plm-highlight-rect')))continue;"
             + "if(bad(w.getComputedStyle(e),svg))++n;"
             + "['::before','::after'].forEach(function(p){var s=w.getComputedStyle(e,p);"
             + "if(s.content!=='none'&&s.content!=='normal'&&bad(s,false))++n});"
-            + "if(e.tagName.toLowerCase()==='iframe'){try{n+=count(e.contentDocument)}catch(x){}}}"
+            + "var tag=e.localName;if(tag==='iframe'||tag==='object'){try{if(e.contentDocument)n+=count(e.contentDocument)}catch(x){}}}"
             + "return n}"
             + "var f=document.getElementById('chapter-frame-" + index + "');"
-            + "try{return count(f.contentDocument)+' of '+f.contentDocument.getElementsByTagName('*').length}catch(e){return 'none: '+e}})()")
+            + "try{var n=count(f.contentDocument);return n+' of '+total}catch(e){return 'none: '+e}})()")
     }
 
     // ---- The rows --------------------------------------------------------------
@@ -320,6 +357,31 @@ TestCase {
     function test_style_forms(data) {
         if (testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") === "checked")
             skip("the rows of the reader's check alone")
+        formRow(data)
+    }
+    // What a document holds before its root, in a frame or an object of
+    // the chapter, and SVG's own animations: the reader's guard leads the
+    // framed document's cascade (its check reads it there too), and the
+    // drawings' timelines are paused, so the page draws nothing apart, and
+    // rests once shown.
+    function test_prolog_forms_data() {
+        const rows = []
+        for (const count of [300, 1000, 3000]) {
+            rows.push({ tag: "a framed document's xml-stylesheet layer, " + count + " boxes", form: "frame-prolog",
+                        count: count })
+            rows.push({ tag: "the same in an object, " + count + " boxes", form: "object-prolog", count: count })
+        }
+        rows.push({ tag: "drawings through use in a framed document, 1000", form: "use-frame", count: 1000 })
+        for (const count of [100, 300])
+            rows.push({ tag: "SMIL under filters, " + count + " drawings", form: "smil", count: count })
+        return rows.map(row => Object.assign(row, { width: 1000, height: 700 }))
+    }
+    function test_prolog_forms(data) {
+        if (testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") !== "")
+            skip("the suite's rows")
+        formRow(data)
+    }
+    function formRow(data) {
         const made = formBook(data.form, data.count)
         verify(made, "a book of " + data.form)
         const book = writeBook(data.form + "-" + data.count + "-" + data.width + ".epub", [plainChapter, made.chapter],
@@ -328,7 +390,10 @@ TestCase {
         // Past 2.5 GB the run is ended: these books took it to 4 GB.
         const run = testTools.runApartWatched("BookStyles::test_z_form_apart",
                                               JSON.stringify({ book: book, width: data.width, height: data.height,
-                                                               mayBeEnded: data.form === "svg-filter" }),
+                                                               mayBeEnded: data.form === "svg-filter",
+                                                               rests: data.form === "smil",
+                                                               framed: /-prolog$|^use-frame$/.test(data.form)
+                                                                       ? data.count : 0 }),
                                               180000, 2560)
         const lines = run.output.split("\n").filter(line => /styles book|computed|renderwatch|FAIL!|Loc:/.test(line))
         const said = "peak of the program and its web processes " + Math.round(run.peakMb) + " MB, of the program alone "
@@ -551,13 +616,26 @@ TestCase {
             }
             verify(/^0 of \d+$/.test(computed),
                    "what the engine computes draws nothing apart " + when + ": " + computed)
+            // A framed document's elements are among those read.
+            verify(!made.framed || Number(computed.split(" of ")[1]) > made.framed,
+                   "the framed document's boxes are read: " + computed)
             return true
         }
         const text = read("the chapter of boxes shown")
         verify(text.indexOf(boxesText) !== -1 || ended(), "the chapter of boxes reads: " + text)
         if (drawsNothingApart("as shown", text)) {
             // The animations have run, and the boxes been drawn.
+            const busyBefore = child("renderProcessWatch").busyMs
+            const clock = Date.now()
             wait(3000)
+            if (made.rests) {
+                // Nothing animates: the page rests once shown (the busy time
+                // is the renderer's and what the compositor drew for it).
+                const busy = child("renderProcessWatch").busyMs - busyBefore
+                const share = Math.round(100 * busy / (Date.now() - clock))
+                console.log("styles book: busy " + busy + " ms, " + share + " % of a processor once shown")
+                verify(ends.length > 0 || share < 50, "the page rests once shown: " + share + " % of a processor")
+            }
             const later = read("the chapter of boxes still shown")
             verify(later.indexOf(boxesText) !== -1 || ended(), "the chapter of boxes still reads: " + later)
             drawsNothingApart("once drawn", later)
