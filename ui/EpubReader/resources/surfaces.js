@@ -410,9 +410,25 @@ Paperloom.Surfaces = (function () {
 
     // A framed document (given this script only where the reader's guard
     // holds): watched from its start, every element checked as it comes
-    // (the guard's sheet may come later than the first of them).
-    if (framed)
+    // (the guard's sheet may come later than the first of them). A
+    // chapter's drawings are paused as they are parsed, where the guard is
+    // linked (its link leads the chapter's head): their timelines start
+    // before the chapter has loaded, and hundreds of filtered drawings
+    // animated meanwhile kept the renderer busy past a chapter's bound.
+    if (framed) {
         watchSurfaces(document);
+    } else {
+        const drawings = new MutationObserver(function (records) {
+            if (!document.querySelector('link[href$="Paperloom-guard.css"]'))
+                return;
+            for (let i = 0; i < records.length; ++i) {
+                for (let k = 0; k < records[i].addedNodes.length; ++k)
+                    pauseDrawings(records[i].addedNodes[k]);
+            }
+        });
+        drawings.observe(document, { subtree: true, childList: true });
+        Paperloom.whenLoaded(function () { drawings.disconnect(); });
+    }
     Paperloom.whenLoaded(function () {
         if (!guarded() && !framed)
             return;

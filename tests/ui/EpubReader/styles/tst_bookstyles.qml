@@ -625,16 +625,24 @@ TestCase {
         verify(text.indexOf(boxesText) !== -1 || ended(), "the chapter of boxes reads: " + text)
         if (drawsNothingApart("as shown", text)) {
             // The animations have run, and the boxes been drawn.
-            const busyBefore = child("renderProcessWatch").busyMs
-            const clock = Date.now()
             wait(3000)
             if (made.rests) {
+                // Drawn once: what it takes from here is what it keeps taking.
+                const busyBefore = child("renderProcessWatch").busyMs
+                const clock = Date.now()
+                wait(3000)
+                const paused = runInPage("(function(){var f=document.getElementById('chapter-frame-1');"
+                                         + "try{var all=f.contentDocument.getElementsByTagNameNS('http://www.w3.org/2000/svg','svg'),n=0;"
+                                         + "for(var i=0;i<all.length;++i)if(all[i].animationsPaused())++n;"
+                                         + "return n+' of '+all.length}catch(e){return 'error: '+e}})()")
+                console.log("styles book: drawings paused " + paused)
+                verify(ends.length > 0 || /^(\d+) of \1$/.test(String(paused)), "every drawing paused: " + paused)
                 // Nothing animates: the page rests once shown (the busy time
                 // is the renderer's and what the compositor drew for it).
                 const busy = child("renderProcessWatch").busyMs - busyBefore
                 const share = Math.round(100 * busy / (Date.now() - clock))
                 console.log("styles book: busy " + busy + " ms, " + share + " % of a processor once shown")
-                verify(ends.length > 0 || share < 50, "the page rests once shown: " + share + " % of a processor")
+                verify(ends.length > 0 || share < 25, "the page rests once shown: " + share + " % of a processor")
             }
             const later = read("the chapter of boxes still shown")
             verify(later.indexOf(boxesText) !== -1 || ended(), "the chapter of boxes still reads: " + later)
