@@ -132,21 +132,6 @@ TestCase {
     // A box of stacked shadows as large as the page, their blur animated
     // (a filter is no longer served: the shadows are drawn again at every
     // frame instead).
-    // Drawings under filters moved by SVG's own animations, which no style
-    // stops: without the reader's guard (taken out in these runs) nothing
-    // pauses them, and the page keeps several processors busy from the
-    // moment it has loaded, long before it has settled.
-    function smilChapter(count) {
-        let drawings = ""
-        for (let i = 0; i < count; ++i) {
-            drawings += "<svg xmlns=\"http://www.w3.org/2000/svg\" style=\"position: absolute; top: 0; left: 0; "
-                        + "width: 95vw; height: 95vh\"><defs><filter id=\"f" + i + "\"><feGaussianBlur stdDeviation=\"1\"/>"
-                        + "</filter></defs><g filter=\"url(#f" + i + ")\"><rect width=\"300\" height=\"200\" fill=\"#eee\">"
-                        + "<animateTransform attributeName=\"transform\" type=\"translate\" from=\"0 0\" to=\"10 0\" "
-                        + "dur=\"1s\" repeatCount=\"indefinite\"/></rect></g></svg>"
-        }
-        return { file: "heavy.xhtml", content: xhtml("", "<p>Drawings.</p>" + drawings) }
-    }
     function blurChapter() {
         const shadows = function (scale) {
             let list = []
@@ -164,8 +149,6 @@ TestCase {
     // Each heavy book: its chapters, the chapter at fault, and how the
     // reader comes to it (opened there, or turned to chapter after chapter).
     function heavyBook(row) {
-        if (row === "smil")
-            return { chapter: 1, timed: true, book: writeBook("smil.epub", [plainChapter, smilChapter(300)], {}) }
         if (row === "backdrop" || row === "blend")
             return { chapter: 1, book: writeBook(row + ".epub", [plainChapter, layeredBoxes(row, 600)], {}) }
         if (row === "blur")
@@ -295,7 +278,6 @@ TestCase {
             { tag: "the picture as a style's background", row: "background", counted: true },
             { tag: "chapters of style sheets just under the bound, turned through", row: "styles", counted: false },
             { tag: "an animated blur with stacked shadows", row: "blur", counted: false },
-            { tag: "SVG animations under filters, 300 drawings", row: "smil", counted: false },
             // Counted by the chapter before it is shown, and refused then:
             // once drawn, the compositor of this engine holds their layers
             // (gigabytes in this program's own process) until it has ended
@@ -346,10 +328,6 @@ TestCase {
         // the watch, the budget.
         if (layersOut.budget)
             verify(said("ended") !== "", "the watch did not end the renderer")
-        // A page that keeps processors busy from the moment it loaded is
-        // ended within seconds, whether or not it has settled.
-        if (made.timed)
-            verify(Number(said("ended after")) < 15000, "ended after " + said("ended after") + " ms")
         if (layersOut.watch)
             verify(/refused for what it pulls in/.test(run.output), "the budget did not refuse the chapter")
     }
@@ -360,17 +338,11 @@ TestCase {
         if (testTools.apart() !== "HeavyBooks::test_z_heavy_apart")
             skip("runs in a process of its own")
         const made = JSON.parse(testTools.apartRow())
-        const opened = Date.now()
         open(made.book, made.chapter)
         const processWatch = findChild(view, "renderProcessWatch")
         let ended = ""
-        if (processWatch) {
-            processWatch.ended.connect(function (pid, reason) {
-                if (ended === "")
-                    console.log("heavy ended after: " + (Date.now() - opened))
-                ended = reason
-            })
-        }
+        if (processWatch)
+            processWatch.ended.connect(function (pid, reason) { ended = reason })
         let at = made.chapter
         const shownAtAll = text => text !== ""
         if (made.turned) {

@@ -381,6 +381,14 @@ TestCase {
             skip("the suite's rows")
         formRow(data)
     }
+    // Filters over shapes inside a drawing are no surfaces of the
+    // compositor's: the engine paints the blurs of hundreds of page-sized
+    // drawings itself, paused or not, on as many raster threads as the
+    // machine gives it, which may keep the renderer past a chapter's bound
+    // as it loads (the page then comes back with that chapter alone, read).
+    function mayBeEnded(data) {
+        return data.form === "svg-filter" || (data.form === "smil" && data.count >= 300)
+    }
     function formRow(data) {
         const made = formBook(data.form, data.count)
         verify(made, "a book of " + data.form)
@@ -390,7 +398,7 @@ TestCase {
         // Past 2.5 GB the run is ended: these books took it to 4 GB.
         const run = testTools.runApartWatched("BookStyles::test_z_form_apart",
                                               JSON.stringify({ book: book, width: data.width, height: data.height,
-                                                               mayBeEnded: data.form === "svg-filter",
+                                                               mayBeEnded: mayBeEnded(data),
                                                                rests: data.form === "smil",
                                                                framed: /-prolog$|^use-frame$/.test(data.form)
                                                                        ? data.count : 0 }),
@@ -417,7 +425,7 @@ TestCase {
         // and holds their tiles meanwhile (at 1,000, past the book's bound on
         // a machine of many processors): the watch may end that page for
         // its time or its memory.
-        if (data.form !== "svg-filter")
+        if (!mayBeEnded(data))
             holds(data.tag, run, !/past its bound/.test(run.output), "the watch had to end the page")
     }
     // A book that uses none of what the guard holds back (static opacity, a
@@ -636,13 +644,13 @@ TestCase {
                                          + "for(var i=0;i<all.length;++i)if(all[i].animationsPaused())++n;"
                                          + "return n+' of '+all.length}catch(e){return 'error: '+e}})()")
                 console.log("styles book: drawings paused " + paused)
-                verify(ends.length > 0 || /^(\d+) of \1$/.test(String(paused)), "every drawing paused: " + paused)
+                verify(/^(\d+) of \1$/.test(String(paused)), "every drawing paused: " + paused)
                 // Nothing animates: the page rests once shown (the busy time
                 // is the renderer's and what the compositor drew for it).
                 const busy = child("renderProcessWatch").busyMs - busyBefore
                 const share = Math.round(100 * busy / (Date.now() - clock))
                 console.log("styles book: busy " + busy + " ms, " + share + " % of a processor once shown")
-                verify(ends.length > 0 || share < 25, "the page rests once shown: " + share + " % of a processor")
+                verify(share < 25, "the page rests once shown: " + share + " % of a processor")
             }
             const later = read("the chapter of boxes still shown")
             verify(later.indexOf(boxesText) !== -1 || ended(), "the chapter of boxes still reads: " + later)
