@@ -44,6 +44,25 @@ TestCase {
     }
 
     property var view: null
+    // The program's own memory for a while after the watch ended a page:
+    // the compositor may go on drawing what it had for it.
+    Timer {
+        id: afterEnd
+        interval: 250
+        repeat: true
+        property real peakMb: 0
+        property real until: 0
+        onTriggered: {
+            peakMb = Math.max(peakMb, testTools.ownResidentMb())
+            if (Date.now() > until)
+                stop()
+        }
+        function watchFor(ms) {
+            until = Math.max(until, Date.now() + ms)
+            if (!running)
+                start()
+        }
+    }
     property var runsApart: []
     // The rows that failed, told again as the run ends with what their runs
     // apart said of it: the log of a run this long is often read only at
@@ -214,6 +233,23 @@ TestCase {
             return { chapter: chapter("", frame),
                      extra: [sheet("frame.xhtml", framed, "application/xhtml+xml"), sheet("first.css", first)] }
         }
+        case "svg-object-prolog":
+        case "svg-frame-prolog": {
+            // An SVG document shown as a document, its prolog naming the sheet.
+            const drawing = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            + "<?xml-stylesheet type=\"text/css\" href=\"first.css\"?>\n"
+                            + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"900\" height=\"600\">"
+                            + repeated("<g class=\"b\"><rect class=\"r\" width=\"800\" height=\"500\" fill=\"#eee\"/>"
+                                       + "<rect class=\"r\" y=\"20\" width=\"800\" height=\"500\" fill=\"#ddd\"/></g>", count)
+                            + "</svg>"
+            const first = motion + "@layer first { .b { opacity: 0.99 }\n"
+                          + ".r { animation: move 1s infinite alternate !important } }\n"
+            const shown = form === "svg-object-prolog"
+                ? "<object data=\"d.svg\" type=\"image/svg+xml\" style=\"width: 95vw; height: 95vh\"></object>"
+                : "<iframe src=\"d.svg\" style=\"border: 0; width: 95vw; height: 95vh\"></iframe>"
+            return { chapter: chapter("", shown),
+                     extra: [sheet("d.svg", drawing, "image/svg+xml"), sheet("first.css", first)] }
+        }
         case "smil":
             // SVG's own animations, which no style of the reader's stops.
             return { chapter: chapter("<style>svg.b { " + box + "}</style>",
@@ -372,6 +408,9 @@ TestCase {
             rows.push({ tag: "the same in an object, " + count + " boxes", form: "object-prolog", count: count })
         }
         rows.push({ tag: "drawings through use in a framed document, 1000", form: "use-frame", count: 1000 })
+        rows.push({ tag: "an SVG document's xml-stylesheet layer in an object, 1000", form: "svg-object-prolog",
+                    count: 1000 })
+        rows.push({ tag: "the same in a frame, 1000", form: "svg-frame-prolog", count: 1000 })
         for (const count of [100, 300])
             rows.push({ tag: "SMIL under filters, " + count + " drawings", form: "smil", count: count })
         return rows.map(row => Object.assign(row, { width: 1000, height: 700 }))
@@ -415,6 +454,9 @@ TestCase {
         // program takes on together), the program's own process included.
         holds(data.tag, run, run.ownPeakMb < 512, "the program's own peak: " + said)
         holds(data.tag, run, run.peakMb < 1024, "the peak: " + said)
+        // After the watch ended a page too (the compositor stops with it).
+        const afterTheEnd = /styles book: after the end (\d+) MB/.exec(run.output)
+        holds(data.tag, run, !afterTheEnd || Number(afterTheEnd[1]) < 512, "after the end: " + said)
         const closed = /styles book: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
         holds(data.tag, run, closed, "the program's memory around the book")
         holds(data.tag, run, Number(closed[3]) - Number(closed[1]) < 128, closed[0])
@@ -492,6 +534,13 @@ TestCase {
             // Past as many rules as are worth reading before the elements.
             { tag: "a rule after thousands of others", head: "<link rel=\"stylesheet\" type=\"text/css\" href=\"i.css\"/>",
               attribute: "", sheet: repeated("p.n{i} { color: #222 }\n", 3000) + ".t { transform: " + three + " }" },
+            // In a document the chapter frames, which the check reads too.
+            { tag: "a rule in a framed document", head: "<style>.t { transform: " + three + " }</style>", attribute: "",
+              framed: "iframe" },
+            { tag: "a rule in an object's document", head: "<style>.t { transform: " + three + " }</style>",
+              attribute: "", framed: "object" },
+            { tag: "a sheet of a framed document's prolog", head: "", attribute: "", framed: "iframe",
+              prolog: ".t { transform: " + three + " }" },
         ]
     }
     function test_rule_forms_reach_the_check(data) {
@@ -499,14 +548,28 @@ TestCase {
             skip("runs with the book's surface styles served as they are (tst_bookstyles_checked)")
         const boxes = repeated("<div class=\"t\"" + (data.attribute ? " style=\"" + data.attribute + "\"" : "")
                                + "><p>Box {i}.</p></div>", 20)
-        const content = xhtml(data.head, "<p id=\"text\">" + plainText + "</p>" + boxes)
+        let content = xhtml(data.head, "<p id=\"text\">" + plainText + "</p>" + boxes)
         const extra = data.sheet ? [{ file: "i.css", content: data.sheet, type: "text/css" }] : []
+        if (data.framed) {
+            let framed = content
+            if (data.prolog) {
+                framed = framed.replace("?>", "?>\n<?xml-stylesheet type=\"text/css\" href=\"p.css\"?>")
+                extra.push({ file: "p.css", content: data.prolog, type: "text/css" })
+            }
+            extra.push({ file: "framed.xhtml", content: framed, type: "application/xhtml+xml" })
+            content = xhtml("", "<p id=\"text\">" + plainText + "</p>"
+                                + (data.framed === "object"
+                                   ? "<object data=\"framed.xhtml\" type=\"application/xhtml+xml\" style=\"width: 90vw; height: 60vh\"></object>"
+                                   : "<iframe src=\"framed.xhtml\" style=\"width: 90vw; height: 60vh\"></iframe>"))
+        }
         const book = writeBook("rule-form.epub", [{ file: "forms.xhtml", content: content }], extra)
         verify(book !== "", "book written")
         open(book, 0, testCase.width, testCase.height)
         waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the chapter shown")
         const answer = runInPage("(function(){var f=document.getElementById('chapter-frame-0');"
-                                 + "try{var w=f.contentWindow,all=f.contentDocument.querySelectorAll('.t'),n=0;"
+                                 + "try{var d=f.contentDocument,inner=d.querySelector('iframe, object');"
+                                 + "if(inner)d=inner.contentDocument;"
+                                 + "var all=d.querySelectorAll('.t'),n=0;"
                                  + "for(var i=0;i<all.length;++i){var t=all[i].computedStyleMap().get('transform');"
                                  + "if(t&&t.is2D===false)++n}return n+' of '+all.length}catch(e){return 'error: '+e}})()")
         compare(String(answer), "0 of 20", "boxes still drawn in 3D")
@@ -600,7 +663,7 @@ TestCase {
         const before = testTools.ownResidentMb()
         open(made.book, 1, made.width, made.height)
         const ends = []
-        child("renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason) })
+        child("renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason); afterEnd.watchFor(8000) })
         // A page the watch may end (at any moment from here) is brought back
         // with the notice for the chapter blamed, or not at all if it is
         // ended again: what is read of it is then what it shows, if anything.
@@ -657,6 +720,10 @@ TestCase {
             drawsNothingApart("once drawn", later)
         }
         const shown = testTools.ownResidentMb()
+        if (ends.length > 0) {
+            tryVerify(() => !afterEnd.running, 20000, "sampled after the end")
+            console.log("styles book: after the end " + Math.round(afterEnd.peakMb) + " MB")
+        }
         view.destroy()
         view = null
         wait(5000)
