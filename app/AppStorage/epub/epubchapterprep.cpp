@@ -227,6 +227,19 @@ QByteArray guardLink()
                                                          : QByteArray();
 }
 
+// The same guard ahead of everything an XML document holds before its root:
+// the engine takes the style sheets of the prolog's instructions (and of a
+// doctype's subset) before those of the head, so a book's instruction there
+// would otherwise bring the document's first layer.
+QByteArray guardInstruction()
+{
+    return ReaderLayers::holds(ReaderLayers::StyleGuard)
+               ? QStringLiteral("<?xml-stylesheet type=\"text/css\" href=\"%1Paperloom-guard.css\"?>\n")
+                     .arg(resourcePrefix)
+                     .toUtf8()
+               : QByteArray();
+}
+
 QByteArray styleBlock(bool isFixedLayout)
 {
     QByteArray block = guardLink();
@@ -330,7 +343,7 @@ QString mediaTypeForPath(const QString &path)
 QByteArray injectScriptsIntoHead(const QByteArray &chapter, bool isFixedLayout, const QString &nonce)
 {
     return Private::prepareDocument(chapter, guessDocumentSyntax(chapter), nonce, styleBlock(isFixedLayout),
-                                    tailBlock(isFixedLayout));
+                                    tailBlock(isFixedLayout), guardInstruction());
 }
 
 EpubArchive::EpubArchive(const QUrl &bookUrl)
@@ -634,7 +647,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         syntax = guessDocumentSyntax(page);
     page = Private::prepareDocument(page, syntax, options.scriptNonce,
                                     styleBlock(fixedForm) + pageMarks(options, shown.href),
-                                    tailBlock(fixedForm));
+                                    tailBlock(fixedForm), guardInstruction());
     node.content = page;
     return node;
 }
@@ -758,10 +771,11 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
         node.statusCode = 413;
         return node;
     }
-    // A document shown in a frame of a chapter comes with the reader's guard
-    // over what the compositor would draw apart, as chapters do.
+    // A document shown in a frame of a chapter (or an object) comes with the
+    // reader's guard over what the compositor would draw apart, as chapters
+    // do: first in its head, and ahead of its prolog.
     node.content = document ? Private::prepareDocument(bytes, syntax, options.scriptNonce,
-                                                       guardLink(), QByteArray())
+                                                       guardLink(), QByteArray(), guardInstruction())
                             : bytes;
     node.mimeType = mediaType;
     node.statusCode = 200;

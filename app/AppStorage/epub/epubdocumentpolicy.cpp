@@ -863,14 +863,9 @@ QByteArray withScriptPolicy(const QByteArray &document, DocumentSyntax syntax, c
     return Private::prepareDocument(document, syntax, nonce, QByteArray(), QByteArray());
 }
 
-QByteArray Private::prepareDocument(const QByteArray &source, DocumentSyntax syntax, const QString &nonce,
-                           const QByteArray &styles, const QByteArray &scripts)
+static QByteArray placeInDocument(const QByteArray &document, bool xml, const QString &nonce, const QByteArray &styles,
+                           const QByteArray &scripts)
 {
-    if (syntax == DocumentSyntax::None)
-        return source;
-    // Read as the web engine will read it: the UTF-8 it is served as.
-    const QByteArray document = documentAsUtf8(source, syntax);
-    const bool xml = syntax == DocumentSyntax::Xml;
     const Placement placement = xml ? xmlPlacement(document) : htmlPlacement(document);
     const bool withReader = !styles.isEmpty() || !scripts.isEmpty();
     // Tests take this layer out to show that the others hold without it.
@@ -922,6 +917,36 @@ QByteArray Private::prepareDocument(const QByteArray &source, DocumentSyntax syn
     qCWarning(lcEpub) << "Warning: Could not find injection point (<head>, <body>, or <html>). No scripts injected.";
     result.insert(placement.policyAt, policy);
     return result;
+}
+
+// Where what must come before everything an XML document holds goes: just
+// after its XML declaration (which nothing may precede), else at its start.
+static qsizetype xmlPrologAt(const QByteArray &d)
+{
+    const qsizetype start = skipUtf8Bom(d);
+    if (!startsWithAt(d, start, "<?xml") || d.size() <= start + 5 || !isXmlSpace(d.at(start + 5)))
+        return start;
+    const qsizetype end = after(d, "?>", start + 5);
+    return end < 0 ? start : end;
+}
+
+QByteArray Private::prepareDocument(const QByteArray &source, DocumentSyntax syntax, const QString &nonce,
+                           const QByteArray &styles, const QByteArray &scripts, const QByteArray &prolog)
+{
+    if (syntax == DocumentSyntax::None)
+        return source;
+    // Read as the web engine will read it: the UTF-8 it is served as.
+    const QByteArray document = documentAsUtf8(source, syntax);
+    const bool xml = syntax == DocumentSyntax::Xml;
+    // Before anything else of the document (every other insertion lies
+    // after its XML declaration, so this one goes in last): the engine reads
+    // the style-sheet instructions of its prolog ahead of its head.
+    const auto withProlog = [&](QByteArray &&prepared) {
+        if (xml && !prolog.isEmpty())
+            prepared.insert(xmlPrologAt(document), prolog);
+        return std::move(prepared);
+    };
+    return withProlog(placeInDocument(document, xml, nonce, styles, scripts));
 }
 
 } // namespace EpubUtils

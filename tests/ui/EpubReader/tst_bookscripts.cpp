@@ -9,6 +9,7 @@
 #include "epubstore.h"
 #include "models/epubdatamodel.h"
 #include "qzip/qzip.h"
+#include "readerlayers.h"
 #include "readerpagescripts.h"
 
 #include <QtCore/QDirIterator>
@@ -333,7 +334,9 @@ void TestBookScripts::bookScriptsDoNotRun()
 // them is in it, in the order they build on one another; fixed.js comes in a
 // script of its own for chapters of the fixed form, and the parts of the
 // reader page's own script, in their order, in the page's. All of them run
-// in the reader's world.
+// in the reader's world. The documents a chapter frames get the reader's
+// check of what the engine computed (surfaces.js) in a script of their own,
+// where the reader's guard is served.
 void TestBookScripts::readerScriptsJoined()
 {
     const QString folder = QStringLiteral(":/qt/qml/EpubReader/resources/");
@@ -346,7 +349,13 @@ void TestBookScripts::readerScriptsJoined()
         QCOMPARE(script.worldId(), quint32(QWebEngineScript::ApplicationWorld));
         sources.insert(script.name(), script.sourceCode());
     }
-    QCOMPARE(sources.size(), 3);
+    const bool guarded = ReaderLayers::holds(ReaderLayers::StyleGuard);
+    QCOMPARE(sources.size(), guarded ? 4 : 3);
+    if (guarded) {
+        const QString framed = sources.value(QStringLiteral("paperloom-framed-document"));
+        QVERIFY(framed.contains(read(folder + QStringLiteral("surfaces.js"))));
+        QVERIFY(!framed.contains(read(folder + QStringLiteral("common.js"))));
+    }
     const QString all = sources.value(QStringLiteral("paperloom-chapter"));
     QVERIFY(all.contains(read(folder + QStringLiteral("reader-scripts.js"))));
     const QStringList order{"common.js", "surfaces.js", "vertical.js", "futurepress/epub.js", "futurepress/epubcfi.js", "audio.js",

@@ -42,6 +42,7 @@ private slots:
     void growthChargedToThePageWhoseFrameIsDrawn_data();
     void growthChargedToThePageWhoseFrameIsDrawn();
     void compositorTimeChargedToThePageWhoseFrameIsDrawn();
+    void pageThatNeverRestsEndedBeforeItSettles();
 };
 
 namespace {
@@ -454,6 +455,65 @@ void TestRenderProcessWatch::compositorTimeChargedToThePageWhoseFrameIsDrawn()
     // However little of a processor the compositor got on a busy machine.
     QVERIFY2(drawnBusy >= 300, qPrintable(QString::number(drawnBusy)));
     QVERIFY2(plainBusy * 10 <= drawnBusy, qPrintable(QStringLiteral("%1 %2").arg(plainBusy).arg(drawnBusy)));
+}
+
+// A stand-in renderer that keeps a processor busy: the shell under the
+// engine's helper's name, titled as a renderer, looping.
+static bool startBusyStandInRenderer(QProcess &child, const QTemporaryDir &dir)
+{
+    const QString helper = dir.filePath(QStringLiteral("QtWebEngineProcess"));
+    if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("bash")), helper)
+        || !QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+        return false;
+    child.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec -a \"$1 --type=renderer --lang=en\" \"$1\" -c 'while :; do :; done'"),
+                 QStringLiteral("bash"), helper});
+    if (!child.waitForStarted())
+        return false;
+    return QTest::qWaitFor([&child] {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(child.processId()));
+        QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(child.processId()));
+        return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QtWebEngineProc"
+            && arguments.open(QIODevice::ReadOnly) && arguments.readAll().contains("--type=renderer");
+    }, 10000);
+}
+
+// A page neither loading nor settled (its chapter loaded and not shown yet,
+// the page moved or hidden) that never rests is held to what a chapter may
+// take to load, and ended within seconds: a hundred drawings moved by SVG's
+// own animations kept three processors busy for 18 s between loaded and
+// settled, where no bound looked.
+void TestRenderProcessWatch::pageThatNeverRestsEndedBeforeItSettles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    QVERIFY(startBusyStandInRenderer(child, dir));
+    RenderProcessWatch watch;
+    QString endedFor;
+    connect(&watch, &RenderProcessWatch::ended, &watch, [&endedFor](qint64, const QString &reason) { endedFor = reason; });
+    watch.setVisible(true);
+    watch.setLoading(true);
+    watch.setPid(child.processId());
+    // Loaded at once, and never settled.
+    QTest::qWait(200);
+    watch.setLoading(false);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 bound = RenderProcessWatch::MaxLoadingBusyMs;
+    QTest::qWaitFor([&] { return !endedFor.isEmpty(); }, int(4 * bound));
+    const qint64 elapsed = clock.elapsed();
+    qDebug() << "ended for" << endedFor << "after" << elapsed << "ms, the page busy" << watch.busyMs() << "ms";
+    if (endedFor.isEmpty()) {
+        // A machine so busy that the loop got less than half a processor
+        // rests it as the watch sees it: nothing to tell then.
+        if (watch.busyMs() * 2 < elapsed)
+            QSKIP("the stand-in got less than half a processor");
+    }
+    child.kill();
+    child.waitForFinished();
+    QCOMPARE(endedFor, QStringLiteral("busy"));
 }
 
 QTEST_GUILESS_MAIN(TestRenderProcessWatch)

@@ -293,34 +293,87 @@ Paperloom.Surfaces = (function () {
         const name = node.localName;
         return name === 'style' || name === 'link' || !!node.querySelector('style, link');
     }
+    // ---- A drawing's own animations ------------------------------------------
+    //
+    // What the guard stops for CSS, SVG's own animations (animate,
+    // animateTransform, animateMotion, set) would run on regardless: each
+    // outermost drawing keeps their timeline, which the reader pauses where
+    // it meets a drawing (nested ones included: pausing one that is not a
+    // timeline's own changes nothing), before the chapter shows and as
+    // drawings come.
+    const svgNamespace = 'http://www.w3.org/2000/svg';
+    function pauseDrawings(root) {
+        if (!root || root.nodeType !== Node.ELEMENT_NODE)
+            return;
+        const pause = function (element) {
+            if (typeof element.pauseAnimations === 'function'
+                    && !(typeof element.animationsPaused === 'function' && element.animationsPaused()))
+                element.pauseAnimations();
+        };
+        if (root.namespaceURI === svgNamespace && root.localName === 'svg')
+            pause(root);
+        const inner = root.getElementsByTagNameNS(svgNamespace, 'svg');
+        for (let i = 0; i < inner.length; ++i)
+            pause(inner[i]);
+    }
+
+    // A document framed in a chapter (a frame's, an object's) is checked as
+    // the chapter is, from the moment it is made: what the check could not
+    // fix counts against the chapter that frames it.
+    const framed = Paperloom.framed === true;
+    function framingChapter() {
+        try {
+            for (let w = window.parent; w && w !== w.parent; w = w.parent) {
+                if (w.Paperloom && w.Paperloom.Surfaces && w.Paperloom.framed !== true)
+                    return w.Paperloom.Surfaces;
+            }
+        } catch (e) {
+        }
+        return null;
+    }
     let surfacesLeft = 0;
+    function addLeft(left) {
+        if (left <= 0)
+            return;
+        surfacesLeft += left;
+        const chapter = framed ? framingChapter() : null;
+        if (chapter)
+            chapter.addLeft(left);
+    }
     let guardPending = [];
     let guardPendingShallow = [];
     let guardScheduled = false;
+    function guardPendingNow() {
+        guardScheduled = false;
+        if (guardPending.some(bringsSheet))
+            rulesQuiet = bookRulesQuiet();
+        const roots = guardPending;
+        const shallowRoots = guardPendingShallow;
+        guardPending = [];
+        guardPendingShallow = [];
+        for (let i = 0; i < roots.length; ++i)
+            pauseDrawings(roots[i]);
+        const left = guardSurfaces(roots, false) + guardSurfaces(shallowRoots, true);
+        addLeft(left);
+        if (left > 0)
+            log('The ' + (framed ? 'framed document' : 'chapter') + ' still draws ' + left + ' pseudo-elements apart');
+    }
     // Checks an element added (with what it holds) or one whose style
     // attribute changed (alone: no rule of the book's comes before the
     // reader's guard, only that attribute does) once the reader's change
-    // is done.
+    // is done. A framed document, which may be drawn as it is parsed, is
+    // checked at once.
     function guardLater(element, shallow) {
         (shallow ? guardPendingShallow : guardPending).push(element);
         if (guardScheduled)
             return;
         guardScheduled = true;
-        Paperloom.later(function () {
-            guardScheduled = false;
-            if (guardPending.some(bringsSheet))
-                rulesQuiet = bookRulesQuiet();
-            const roots = guardPending;
-            const shallowRoots = guardPendingShallow;
-            guardPending = [];
-            guardPendingShallow = [];
-            const left = guardSurfaces(roots, false) + guardSurfaces(shallowRoots, true);
-            surfacesLeft += left;
-            if (left > 0)
-                log('The chapter still draws ' + left + ' pseudo-elements apart');
-        }, 0);
+        if (framed)
+            Promise.resolve().then(guardPendingNow);
+        else
+            Paperloom.later(guardPendingNow, 0);
     }
-    function watchSurfaces() {
+    function watchSurfaces(root) {
         new MutationObserver(function (records) {
             for (let i = 0; i < records.length; ++i) {
                 const record = records[i];
@@ -335,8 +388,7 @@ Paperloom.Surfaces = (function () {
                     }
                 }
             }
-        }).observe(document.documentElement, { subtree: true, childList: true, attributes: true,
-                                               attributeFilter: ['style'] });
+        }).observe(root, { subtree: true, childList: true, attributes: true, attributeFilter: ['style'] });
         for (const type of ['animationstart', 'transitionrun']) {
             document.addEventListener(type, function (event) {
                 if (event.target && event.target.nodeType === Node.ELEMENT_NODE)
@@ -344,19 +396,53 @@ Paperloom.Surfaces = (function () {
             }, true);
         }
     }
-
-    Paperloom.whenLoaded(function () {
-        // Where the reader's guard is linked (tests take it out).
-        if (document.querySelector('link[href$="Paperloom-guard.css"]')) {
-            rulesQuiet = bookRulesQuiet();
-            surfacesLeft = guardSurfaces(null, false);
-            watchSurfaces();
+    // Whether the reader's guard is in the document's cascade (tests take
+    // it out), linked in its head or named by the instruction ahead of its
+    // prolog.
+    function guarded() {
+        const sheets = document.styleSheets;
+        for (let i = 0; i < sheets.length; ++i) {
+            if (/\/Paperloom-guard\.css$/.test(sheets[i].href || ''))
+                return true;
         }
+        return !!document.querySelector('link[href$="Paperloom-guard.css"]');
+    }
+
+    // A framed document (given this script only where the reader's guard
+    // holds): watched from its start, every element checked as it comes
+    // (the guard's sheet may come later than the first of them). A
+    // chapter's drawings are paused as they are parsed, where the guard is
+    // linked (its link leads the chapter's head): their timelines start
+    // before the chapter has loaded, and hundreds of filtered drawings
+    // animated meanwhile kept the renderer busy past a chapter's bound.
+    if (framed) {
+        watchSurfaces(document);
+    } else {
+        const drawings = new MutationObserver(function (records) {
+            if (!document.querySelector('link[href$="Paperloom-guard.css"]'))
+                return;
+            for (let i = 0; i < records.length; ++i) {
+                for (let k = 0; k < records[i].addedNodes.length; ++k)
+                    pauseDrawings(records[i].addedNodes[k]);
+            }
+        });
+        drawings.observe(document, { subtree: true, childList: true });
+        Paperloom.whenLoaded(function () { drawings.disconnect(); });
+    }
+    Paperloom.whenLoaded(function () {
+        if (!guarded() && !framed)
+            return;
+        pauseDrawings(document.documentElement);
+        rulesQuiet = bookRulesQuiet();
+        addLeft(guardSurfaces(null, false));
+        if (!framed)
+            watchSurfaces(document.documentElement);
     });
 
     return {
         markOwnElement: markOwnElement,
         layeredPixels: layeredPixels,
+        addLeft: addLeft,
         surfacesLeft: function () { return surfacesLeft; }
     };
 })();

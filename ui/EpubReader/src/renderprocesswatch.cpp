@@ -670,8 +670,10 @@ private:
         m_handle = -1;
         m_pid = 0;
         m_loadStartMs = -1;
+        m_betweenStartMs = -1;
         m_window.clear();
         m_recent.clear();
+        m_recentBusy.clear();
     }
 
     void sample()
@@ -755,9 +757,28 @@ private:
                                        ? -1
                                        : qMax<qint64>(0, rendererBusy - m_loadStartMs
                                                              - m_pagePermille * (now - m_loadStartClockMs) / 1000);
+        // Between those (a chapter loaded and not yet shown, a page moved,
+        // turning or hidden): what the page took since it last rested, the
+        // count starting again with each move and each chapter loaded. One
+        // that never rests (a processor half busy, over its last samples)
+        // is held to what a chapter may take to load: a page drawing
+        // without end past loaded is ended within seconds, not once it has
+        // settled at last.
+        const int moves = m_shared->moves.load();
+        m_recentBusy.push_back({now, busy});
+        while (m_recentBusy.size() > 2 && now - m_recentBusy[1].first >= RecentMs)
+            m_recentBusy.pop_front();
+        const bool between = !m_shared->loading.load() && !m_shared->settled.load();
+        const auto &paced = m_recentBusy.front();
+        const bool rested = now - paced.first >= RecentMs / 2
+                            && (busy - paced.second) * 100
+                                   < qint64(RenderProcessWatch::BusySharePercent) * (now - paced.first);
+        if (!between || m_betweenStartMs < 0 || moves != m_moves || loads != m_betweenLoads || rested)
+            m_betweenStartMs = busy;
+        m_betweenLoads = loads;
+        const qint64 betweenBusy = between ? busy - m_betweenStartMs : -1;
         // A settled page: its samples since it settled, the count starting
         // again with each move.
-        const int moves = m_shared->moves.load();
         if (!m_shared->settled.load() || moves != m_moves)
             m_window.clear();
         m_moves = moves;
@@ -772,6 +793,8 @@ private:
             reason = 1;
         else if (loadingBusy > maxLoadingBusy)
             reason = 2;
+        else if (betweenBusy > maxLoadingBusy)
+            reason = 3;
         else if (m_window.size() > 1 && now - m_window.front().first >= RenderProcessWatch::BusyWindowMs
                  && (busy - m_window.front().second) * 100
                         >= qint64(RenderProcessWatch::BusySharePercent) * (now - m_window.front().first))
@@ -788,6 +811,8 @@ private:
                                            << "MiB of them taken on by this program," << busy << "ms busy"
                                            << (loadingBusy >= 0 ? QStringLiteral(", %1 ms of them the chapter loading's")
                                                                         .arg(loadingBusy)
+                                               : betweenBusy >= 0 ? QStringLiteral(", %1 ms of them since it last rested, not settled")
+                                                                        .arg(betweenBusy)
                                                                   : QString())
                                            << "); ended";
         m_shared->endReason = reason;
@@ -825,6 +850,11 @@ private:
     static constexpr qint64 RecentMs = 1500;
     qint64 m_pagePermille = 0;
     std::deque<std::pair<qint64, qint64>> m_recent;  // (when, busy ms)
+    // The same with what the compositor drew for it, and where the count of
+    // a page neither loading nor settled began (-1 for none).
+    std::deque<std::pair<qint64, qint64>> m_recentBusy;
+    qint64 m_betweenStartMs = -1;
+    int m_betweenLoads = 0;
     qint64 m_lastResident = 0;
     qint64 m_lastSampleMs = 0;
     qint64 m_quickUntilMs = 0;

@@ -76,6 +76,20 @@ const QString chapterFrameTest = QStringLiteral(
     " } catch (e) { return false; }"
     "}");
 
+// A document the engine lays out inside a chapter frame, at any depth (a
+// frame's, an object's), but no chapter frame itself: its nearest framing
+// window of the reader's world whose script is the chapter's.
+const QString framedDocumentTest = QStringLiteral(
+    "function () {"
+    " try {"
+    "  if (window === window.top || window.top.paperloomReaderPage !== true) return false;"
+    "  for (var w = window.parent; w && w !== w.top; w = w.parent) {"
+    "   if (w.Paperloom && w.Paperloom.framed !== true) return true;"
+    "  }"
+    "  return false;"
+    " } catch (e) { return false; }"
+    "}");
+
 QWebEngineScript script(const QString &name, const QString &source, QWebEngineScript::InjectionPoint point,
                         bool subFrames)
 {
@@ -111,6 +125,28 @@ QList<QWebEngineScript> buildScripts()
                             + resource(resources + QStringLiteral("reader-scripts.js"))
                             + QStringLiteral("\nPaperloom.FuturePress = FuturePress;\n})();\n");
 
+    // The reader's check of what the engine computed, in every document a
+    // chapter frames (the chapter's own is among its scripts above), from
+    // the start of that document: timers are the reader page's, as in
+    // chapters, and what it cannot fix is told to the chapter. Only where
+    // the reader's guard is served (tests take it out, and the check with
+    // it).
+    const QString framed =
+        ReaderLayers::holds(ReaderLayers::StyleGuard)
+            ? QStringLiteral("(function () {\nif ((%1)()) return;\nif (!(%2)()) return;\n")
+                      .arg(chapterFrameTest, framedDocumentTest)
+                  + QStringLiteral(
+                      "const Paperloom = { framed: true };\n"
+                      "window.Paperloom = Paperloom;\n"
+                      "Paperloom.later = function (callback, ms) { return window.top.setTimeout(callback, ms || 0); };\n"
+                      "Paperloom.whenLoaded = function (callback) {\n"
+                      " if (document.readyState === 'complete') callback();\n"
+                      " else window.addEventListener('load', callback);\n"
+                      "};\n"
+                      "Paperloom.Common = { log: function (message) { console.warn(message); } };\n")
+                  + resource(resources + QStringLiteral("surfaces.js")) + QStringLiteral("\n})();\n")
+            : QString();
+
     // What pages of fixed layout need besides, once the chapter's head is
     // read: the chapter is marked as one of the fixed form.
     const QString fixed =
@@ -119,9 +155,13 @@ QList<QWebEngineScript> buildScripts()
             .arg(chapterFrameTest)
         + resource(resources + QStringLiteral("fixed.js")) + QStringLiteral("\n})();\n");
 
-    return {script(QStringLiteral("paperloom-reader-page"), page, QWebEngineScript::DocumentCreation, false),
-            script(QStringLiteral("paperloom-chapter"), chapter, QWebEngineScript::DocumentCreation, true),
-            script(QStringLiteral("paperloom-chapter-fixed"), fixed, QWebEngineScript::DocumentReady, true)};
+    QList<QWebEngineScript> scripts{
+        script(QStringLiteral("paperloom-reader-page"), page, QWebEngineScript::DocumentCreation, false),
+        script(QStringLiteral("paperloom-chapter"), chapter, QWebEngineScript::DocumentCreation, true),
+        script(QStringLiteral("paperloom-chapter-fixed"), fixed, QWebEngineScript::DocumentReady, true)};
+    if (!framed.isEmpty())
+        scripts << script(QStringLiteral("paperloom-framed-document"), framed, QWebEngineScript::DocumentCreation, true);
+    return scripts;
 }
 
 } // namespace

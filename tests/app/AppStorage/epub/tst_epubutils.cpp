@@ -73,6 +73,8 @@ private slots:
     void encodingSwitchInAComment();
     void readEntries_data();
     void readEntries();
+    void guardLeadsTheProlog_data();
+    void guardLeadsTheProlog();
     void brokenXhtmlFallsBackToHtml();
     void endTagsNothingOpensLeftOut_data();
     void endTagsNothingOpensLeftOut();
@@ -1511,6 +1513,10 @@ void TestEpubUtils::documentTypes()
     QCOMPARE(servedMediaType(mediaType), served);
 }
 
+// The reader's guard as the instruction that leads an XML document's prolog.
+static const QByteArray guardInstruction =
+    "<?xml-stylesheet type=\"text/css\" href=\"qrc:/qt/qml/EpubReader/resources/Paperloom-guard.css\"?>\n";
+
 // Options to read one entry of a written book, as the book scheme asks.
 static ReadEpubArchiveOptions entryOptions(const QString &file, const OpfMetadata &opf, const QString &path,
                                            const QString &manifestId, bool spine)
@@ -1580,7 +1586,11 @@ void TestEpubUtils::readEntries()
             const QByteArray guard = "\n<link xmlns=\"http://www.w3.org/1999/xhtml\" rel=\"stylesheet\" type=\"text/css\" "
                                      "href=\"qrc:/qt/qml/EpubReader/resources/Paperloom-guard.css\"/>";
             QCOMPARE(node.content.count(guard), 1);
-            QCOMPARE(QByteArray(node.content).replace(guard, ""),
+            // ...and, for XML, its instruction ahead of the prolog.
+            const QByteArray instruction = documentSyntaxForMediaType(mimeType) == DocumentSyntax::Xml
+                                               ? guardInstruction : QByteArray();
+            QCOMPARE(node.content.count(guardInstruction), instruction.isEmpty() ? 0 : 1);
+            QCOMPARE(QByteArray(node.content).replace(guard, "").replace(instruction, ""),
                      withScriptPolicy(book.value(path), documentSyntaxForMediaType(mimeType), "abc"));
         }
         QVERIFY(node.content.contains("'nonce-abc'") || documentSyntaxForMediaType(mimeType) == DocumentSyntax::None);
@@ -1603,6 +1613,50 @@ void TestEpubUtils::readEntries()
         QCOMPARE(node.smilEntries[0].clipEnd, 2250);
         QCOMPARE(node.paragraphData.sentenceOffsets(), QList<int>({0, 13, 26}));
     }
+}
+
+// The engine takes the style sheets of an XML document's prolog (its
+// processing instructions, those in a doctype's subset) ahead of any in its
+// head: the reader's guard comes before all of them, just after the XML
+// declaration, so that its layer is the document's first. An HTML document
+// has no such prolog, and keeps its guard first in its head alone.
+void TestEpubUtils::guardLeadsTheProlog_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QByteArray>("leading"); // what the guard follows; empty: none (HTML)
+    const QByteArray root = "<html xmlns=\"" + X + "\"><head><title>t</title></head><body><p>x</p></body></html>";
+    const QByteArray book = "<?xml-stylesheet type=\"text/css\" href=\"first.css\"?>";
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    QTest::newRow("declaration, the book's instruction") << declaration + "\n" + book + "\n" + root << declaration;
+    QTest::newRow("the book's instruction first") << book + root << QByteArray();
+    QTest::newRow("instruction in a doctype's subset")
+        << declaration + "<!DOCTYPE html [" + book + "]>" + root << declaration;
+    QTest::newRow("instruction after a doctype") << declaration + "<!DOCTYPE html>" + book + root << declaration;
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") + declaration + book + root
+                                     << QByteArray("\xEF\xBB\xBF") + declaration;
+    QTest::newRow("single quotes") << QByteArray("<?xml version='1.0'?>") + book + root
+                                   << QByteArray("<?xml version='1.0'?>");
+    QTest::newRow("html") << QByteArray("<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>")
+                          << QByteArray("html");
+}
+
+void TestEpubUtils::guardLeadsTheProlog()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QByteArray, leading);
+    const QByteArray prepared = injectScriptsIntoHead(document, false, "N0nce");
+    if (leading == "html") {
+        QVERIFY(!prepared.contains("<?xml-stylesheet"));
+        QVERIFY(prepared.contains("Paperloom-guard.css"));
+        return;
+    }
+    QVERIFY2(prepared.startsWith(leading + guardInstruction), prepared.left(200).constData());
+    QCOMPARE(prepared.count(guardInstruction), 1);
+    // Its prolog is the book's, as it was.
+    QByteArray rest = prepared;
+    rest.remove(leading.size(), guardInstruction.size());
+    QVERIFY(rest.startsWith(document.left(document.indexOf("<html"))));
+    QVERIFY(prepared.indexOf(guardInstruction) < prepared.indexOf("first.css"));
 }
 
 void TestEpubUtils::brokenXhtmlFallsBackToHtml()

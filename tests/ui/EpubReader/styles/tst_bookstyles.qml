@@ -44,6 +44,25 @@ TestCase {
     }
 
     property var view: null
+    // The program's own memory for a while after the watch ended a page:
+    // the compositor may go on drawing what it had for it.
+    Timer {
+        id: afterEnd
+        interval: 250
+        repeat: true
+        property real peakMb: 0
+        property real until: 0
+        onTriggered: {
+            peakMb = Math.max(peakMb, testTools.ownResidentMb())
+            if (Date.now() > until)
+                stop()
+        }
+        function watchFor(ms) {
+            until = Math.max(until, Date.now() + ms)
+            if (!running)
+                start()
+        }
+    }
     property var runsApart: []
     // The rows that failed, told again as the run ends with what their runs
     // apart said of it: the log of a run this long is often read only at
@@ -190,6 +209,59 @@ TestCase {
                                       + ".c { " + childBox + "animation: move 1s infinite alternate }</style>",
                                       repeated("<div class=\"b\"><div class=\"c\"></div><div class=\"c\"></div></div>", count)),
                      extra: [] }
+        case "frame-prolog":
+        case "object-prolog":
+        case "use-frame": {
+            // A framed document whose prolog names a sheet: the engine takes
+            // that sheet ahead of the document's head, so its layer would be
+            // the document's first, before the reader's guard in the head.
+            const framedBoxes = form === "use-frame"
+                ? repeated("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"b\"><defs>"
+                           + "<rect id=\"r{i}\" class=\"r\" width=\"300\" height=\"200\" fill=\"#eee\"/></defs>"
+                           + "<use href=\"#r{i}\"/><use href=\"#r{i}\" y=\"220\"/></svg>", count)
+                : repeated("<div class=\"b\"><i></i><u></u></div>", count)
+            const first = motion + "@layer first { .b { " + box + "opacity: 0.99 }\n"
+                          + ".b i, .b u { " + childBox + "display: block; animation: move 1s infinite alternate !important }\n"
+                          + ".r { animation: move 1s infinite alternate !important } }\n"
+            const framed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           + "<?xml-stylesheet type=\"text/css\" href=\"first.css\"?>\n"
+                           + "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>f</title></head><body>"
+                           + "<p>Framed.</p>" + framedBoxes + "</body></html>"
+            const frame = form === "object-prolog"
+                ? "<object data=\"frame.xhtml\" type=\"application/xhtml+xml\" style=\"width: 95vw; height: 95vh\"></object>"
+                : "<iframe src=\"frame.xhtml\" style=\"border: 0; width: 95vw; height: 95vh\"></iframe>"
+            return { chapter: chapter("", frame),
+                     extra: [sheet("frame.xhtml", framed, "application/xhtml+xml"), sheet("first.css", first)] }
+        }
+        case "svg-object-prolog":
+        case "svg-frame-prolog": {
+            // An SVG document shown as a document, its prolog naming the sheet.
+            const drawing = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            + "<?xml-stylesheet type=\"text/css\" href=\"first.css\"?>\n"
+                            + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"900\" height=\"600\">"
+                            + repeated("<g class=\"b\"><rect class=\"r\" width=\"800\" height=\"500\" fill=\"#eee\"/>"
+                                       + "<rect class=\"r\" y=\"20\" width=\"800\" height=\"500\" fill=\"#ddd\"/></g>", count)
+                            + "</svg>"
+            const first = motion + "@layer first { .b { opacity: 0.99 }\n"
+                          + ".r { animation: move 1s infinite alternate !important } }\n"
+            const shown = form === "svg-object-prolog"
+                ? "<object data=\"d.svg\" type=\"image/svg+xml\" style=\"width: 95vw; height: 95vh\"></object>"
+                : "<iframe src=\"d.svg\" style=\"border: 0; width: 95vw; height: 95vh\"></iframe>"
+            return { chapter: chapter("", shown),
+                     extra: [sheet("d.svg", drawing, "image/svg+xml"), sheet("first.css", first)] }
+        }
+        case "smil":
+            // SVG's own animations, which no style of the reader's stops.
+            return { chapter: chapter("<style>svg.b { " + box + "}</style>",
+                                      repeated("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"b\"><defs><filter id=\"f{i}\">"
+                                               + "<feGaussianBlur stdDeviation=\"1\"/></filter></defs><g filter=\"url(#f{i})\">"
+                                               + "<rect width=\"300\" height=\"200\" fill=\"#eee\"><animateTransform "
+                                               + "attributeName=\"transform\" type=\"translate\" from=\"0 0\" to=\"10 0\" "
+                                               + "dur=\"1s\" repeatCount=\"indefinite\"/></rect>"
+                                               + "<rect y=\"220\" width=\"300\" height=\"200\" fill=\"#ddd\"><animate "
+                                               + "attributeName=\"x\" from=\"0\" to=\"10\" dur=\"1s\" "
+                                               + "repeatCount=\"indefinite\"/></rect></g></svg>", count)),
+                     extra: [] }
         case "svg-filter":
             return { chapter: chapter("<style>" + motion + "svg.b { " + box + "}\n"
                                       + ".c { animation: move 1s infinite alternate }</style>",
@@ -270,16 +342,17 @@ TestCase {
             + "||/[1-9]/.test(s.transitionDuration||'')||(s.willChange&&s.willChange!=='auto')"
             + "||(s.backdropFilter&&s.backdropFilter!=='none')||(s.mixBlendMode&&s.mixBlendMode!=='normal')"
             + "||(!svg&&s.filter&&s.filter!=='none')||(s.transform||'').indexOf('matrix3d')===0}"
-            + "function count(doc){var n=0,all=doc.getElementsByTagName('*'),w=doc.defaultView;"
+            + "var total=0;"
+            + "function count(doc){var n=0,all=doc.getElementsByTagName('*'),w=doc.defaultView;total+=all.length;"
             + "for(var i=0;i<all.length;++i){var e=all[i],svg=e.namespaceURI==='http://www.w3.org/2000/svg';"
             + "if(e.classList&&(e.classList.contains('plm-highlights-layer')||e.classList.contains('plm-highlight-rect')))continue;"
             + "if(bad(w.getComputedStyle(e),svg))++n;"
             + "['::before','::after'].forEach(function(p){var s=w.getComputedStyle(e,p);"
             + "if(s.content!=='none'&&s.content!=='normal'&&bad(s,false))++n});"
-            + "if(e.tagName.toLowerCase()==='iframe'){try{n+=count(e.contentDocument)}catch(x){}}}"
+            + "var tag=e.localName;if(tag==='iframe'||tag==='object'){try{if(e.contentDocument)n+=count(e.contentDocument)}catch(x){}}}"
             + "return n}"
             + "var f=document.getElementById('chapter-frame-" + index + "');"
-            + "try{return count(f.contentDocument)+' of '+f.contentDocument.getElementsByTagName('*').length}catch(e){return 'none: '+e}})()")
+            + "try{var n=count(f.contentDocument);return n+' of '+total}catch(e){return 'none: '+e}})()")
     }
 
     // ---- The rows --------------------------------------------------------------
@@ -320,6 +393,42 @@ TestCase {
     function test_style_forms(data) {
         if (testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") === "checked")
             skip("the rows of the reader's check alone")
+        formRow(data)
+    }
+    // What a document holds before its root, in a frame or an object of
+    // the chapter, and SVG's own animations: the reader's guard leads the
+    // framed document's cascade (its check reads it there too), and the
+    // drawings' timelines are paused, so the page draws nothing apart, and
+    // rests once shown.
+    function test_prolog_forms_data() {
+        const rows = []
+        for (const count of [300, 1000, 3000]) {
+            rows.push({ tag: "a framed document's xml-stylesheet layer, " + count + " boxes", form: "frame-prolog",
+                        count: count })
+            rows.push({ tag: "the same in an object, " + count + " boxes", form: "object-prolog", count: count })
+        }
+        rows.push({ tag: "drawings through use in a framed document, 1000", form: "use-frame", count: 1000 })
+        rows.push({ tag: "an SVG document's xml-stylesheet layer in an object, 1000", form: "svg-object-prolog",
+                    count: 1000 })
+        rows.push({ tag: "the same in a frame, 1000", form: "svg-frame-prolog", count: 1000 })
+        for (const count of [100, 300])
+            rows.push({ tag: "SMIL under filters, " + count + " drawings", form: "smil", count: count })
+        return rows.map(row => Object.assign(row, { width: 1000, height: 700 }))
+    }
+    function test_prolog_forms(data) {
+        if (testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") !== "")
+            skip("the suite's rows")
+        formRow(data)
+    }
+    // Filters over shapes inside a drawing are no surfaces of the
+    // compositor's: the engine paints the blurs of hundreds of page-sized
+    // drawings itself, paused or not, on as many raster threads as the
+    // machine gives it, which may keep the renderer past a chapter's bound
+    // as it loads (the page then comes back with that chapter alone, read).
+    function mayBeEnded(data) {
+        return data.form === "svg-filter" || (data.form === "smil" && data.count >= 300)
+    }
+    function formRow(data) {
         const made = formBook(data.form, data.count)
         verify(made, "a book of " + data.form)
         const book = writeBook(data.form + "-" + data.count + "-" + data.width + ".epub", [plainChapter, made.chapter],
@@ -328,7 +437,10 @@ TestCase {
         // Past 2.5 GB the run is ended: these books took it to 4 GB.
         const run = testTools.runApartWatched("BookStyles::test_z_form_apart",
                                               JSON.stringify({ book: book, width: data.width, height: data.height,
-                                                               mayBeEnded: data.form === "svg-filter" }),
+                                                               mayBeEnded: mayBeEnded(data),
+                                                               rests: data.form === "smil",
+                                                               framed: /-prolog$|^use-frame$/.test(data.form)
+                                                                       ? data.count : 0 }),
                                               180000, 2560)
         const lines = run.output.split("\n").filter(line => /styles book|computed|renderwatch|FAIL!|Loc:/.test(line))
         const said = "peak of the program and its web processes " + Math.round(run.peakMb) + " MB, of the program alone "
@@ -342,6 +454,9 @@ TestCase {
         // program takes on together), the program's own process included.
         holds(data.tag, run, run.ownPeakMb < 512, "the program's own peak: " + said)
         holds(data.tag, run, run.peakMb < 1024, "the peak: " + said)
+        // After the watch ended a page too (the compositor stops with it).
+        const afterTheEnd = /styles book: after the end (\d+) MB/.exec(run.output)
+        holds(data.tag, run, !afterTheEnd || Number(afterTheEnd[1]) < 512, "after the end: " + said)
         const closed = /styles book: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
         holds(data.tag, run, closed, "the program's memory around the book")
         holds(data.tag, run, Number(closed[3]) - Number(closed[1]) < 128, closed[0])
@@ -352,7 +467,7 @@ TestCase {
         // and holds their tiles meanwhile (at 1,000, past the book's bound on
         // a machine of many processors): the watch may end that page for
         // its time or its memory.
-        if (data.form !== "svg-filter")
+        if (!mayBeEnded(data))
             holds(data.tag, run, !/past its bound/.test(run.output), "the watch had to end the page")
     }
     // A book that uses none of what the guard holds back (static opacity, a
@@ -419,6 +534,13 @@ TestCase {
             // Past as many rules as are worth reading before the elements.
             { tag: "a rule after thousands of others", head: "<link rel=\"stylesheet\" type=\"text/css\" href=\"i.css\"/>",
               attribute: "", sheet: repeated("p.n{i} { color: #222 }\n", 3000) + ".t { transform: " + three + " }" },
+            // In a document the chapter frames, which the check reads too.
+            { tag: "a rule in a framed document", head: "<style>.t { transform: " + three + " }</style>", attribute: "",
+              framed: "iframe" },
+            { tag: "a rule in an object's document", head: "<style>.t { transform: " + three + " }</style>",
+              attribute: "", framed: "object" },
+            { tag: "a sheet of a framed document's prolog", head: "", attribute: "", framed: "iframe",
+              prolog: ".t { transform: " + three + " }" },
         ]
     }
     function test_rule_forms_reach_the_check(data) {
@@ -426,14 +548,28 @@ TestCase {
             skip("runs with the book's surface styles served as they are (tst_bookstyles_checked)")
         const boxes = repeated("<div class=\"t\"" + (data.attribute ? " style=\"" + data.attribute + "\"" : "")
                                + "><p>Box {i}.</p></div>", 20)
-        const content = xhtml(data.head, "<p id=\"text\">" + plainText + "</p>" + boxes)
+        let content = xhtml(data.head, "<p id=\"text\">" + plainText + "</p>" + boxes)
         const extra = data.sheet ? [{ file: "i.css", content: data.sheet, type: "text/css" }] : []
+        if (data.framed) {
+            let framed = content
+            if (data.prolog) {
+                framed = framed.replace("?>", "?>\n<?xml-stylesheet type=\"text/css\" href=\"p.css\"?>")
+                extra.push({ file: "p.css", content: data.prolog, type: "text/css" })
+            }
+            extra.push({ file: "framed.xhtml", content: framed, type: "application/xhtml+xml" })
+            content = xhtml("", "<p id=\"text\">" + plainText + "</p>"
+                                + (data.framed === "object"
+                                   ? "<object data=\"framed.xhtml\" type=\"application/xhtml+xml\" style=\"width: 90vw; height: 60vh\"></object>"
+                                   : "<iframe src=\"framed.xhtml\" style=\"width: 90vw; height: 60vh\"></iframe>"))
+        }
         const book = writeBook("rule-form.epub", [{ file: "forms.xhtml", content: content }], extra)
         verify(book !== "", "book written")
         open(book, 0, testCase.width, testCase.height)
         waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the chapter shown")
         const answer = runInPage("(function(){var f=document.getElementById('chapter-frame-0');"
-                                 + "try{var w=f.contentWindow,all=f.contentDocument.querySelectorAll('.t'),n=0;"
+                                 + "try{var d=f.contentDocument,inner=d.querySelector('iframe, object');"
+                                 + "if(inner)d=inner.contentDocument;"
+                                 + "var all=d.querySelectorAll('.t'),n=0;"
                                  + "for(var i=0;i<all.length;++i){var t=all[i].computedStyleMap().get('transform');"
                                  + "if(t&&t.is2D===false)++n}return n+' of '+all.length}catch(e){return 'error: '+e}})()")
         compare(String(answer), "0 of 20", "boxes still drawn in 3D")
@@ -527,7 +663,7 @@ TestCase {
         const before = testTools.ownResidentMb()
         open(made.book, 1, made.width, made.height)
         const ends = []
-        child("renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason) })
+        child("renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason); afterEnd.watchFor(8000) })
         // A page the watch may end (at any moment from here) is brought back
         // with the notice for the chapter blamed, or not at all if it is
         // ended again: what is read of it is then what it shows, if anything.
@@ -551,6 +687,9 @@ TestCase {
             }
             verify(/^0 of \d+$/.test(computed),
                    "what the engine computes draws nothing apart " + when + ": " + computed)
+            // A framed document's elements are among those read.
+            verify(!made.framed || Number(computed.split(" of ")[1]) > made.framed,
+                   "the framed document's boxes are read: " + computed)
             return true
         }
         const text = read("the chapter of boxes shown")
@@ -558,11 +697,33 @@ TestCase {
         if (drawsNothingApart("as shown", text)) {
             // The animations have run, and the boxes been drawn.
             wait(3000)
+            if (made.rests) {
+                // Drawn once: what it takes from here is what it keeps taking.
+                const busyBefore = child("renderProcessWatch").busyMs
+                const clock = Date.now()
+                wait(3000)
+                const paused = runInPage("(function(){var f=document.getElementById('chapter-frame-1');"
+                                         + "try{var all=f.contentDocument.getElementsByTagNameNS('http://www.w3.org/2000/svg','svg'),n=0;"
+                                         + "for(var i=0;i<all.length;++i)if(all[i].animationsPaused())++n;"
+                                         + "return n+' of '+all.length}catch(e){return 'error: '+e}})()")
+                console.log("styles book: drawings paused " + paused)
+                verify(/^(\d+) of \1$/.test(String(paused)), "every drawing paused: " + paused)
+                // Nothing animates: the page rests once shown (the busy time
+                // is the renderer's and what the compositor drew for it).
+                const busy = child("renderProcessWatch").busyMs - busyBefore
+                const share = Math.round(100 * busy / (Date.now() - clock))
+                console.log("styles book: busy " + busy + " ms, " + share + " % of a processor once shown")
+                verify(share < 25, "the page rests once shown: " + share + " % of a processor")
+            }
             const later = read("the chapter of boxes still shown")
             verify(later.indexOf(boxesText) !== -1 || ended(), "the chapter of boxes still reads: " + later)
             drawsNothingApart("once drawn", later)
         }
         const shown = testTools.ownResidentMb()
+        if (ends.length > 0) {
+            tryVerify(() => !afterEnd.running, 20000, "sampled after the end")
+            console.log("styles book: after the end " + Math.round(afterEnd.peakMb) + " MB")
+        }
         view.destroy()
         view = null
         wait(5000)
