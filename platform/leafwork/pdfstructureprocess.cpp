@@ -156,17 +156,25 @@ bool start(QList<QByteArray> arguments, Helper &helper)
     return true;
 }
 
-// Ends the helper (when `kill`) and reaps it: how it ended, and its
-// processor time in all.
-void finish(Helper &helper, bool kill, int &status, rusage &usage)
+// Ends the helper (when `kill`, unless it has ended already) and reaps it:
+// how it ended, and its processor time in all. Whether this program ended
+// it.
+bool finish(Helper &helper, bool kill, int &status, rusage &usage)
 {
     if (helper.fd >= 0)
         close(helper.fd);
     helper.fd = -1;
-    if (kill)
+    if (kill) {
+        pid_t reaped;
+        while ((reaped = wait4(helper.pid, &status, WNOHANG, &usage)) < 0 && errno == EINTR) {
+        }
+        if (reaped == helper.pid)
+            return false;
         ::kill(helper.pid, SIGKILL);
+    }
     while (wait4(helper.pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    return kill;
 }
 
 enum class Reading { Answered, Ended, TooLong, TooLarge };
@@ -304,7 +312,7 @@ struct Outcome
     Reading reading = Reading::Ended;
     int status = 0;           // as waitpid() gives it, for a helper that ended
     bool ended = false;
-    bool killed = false;      // this program ended it (no answer, or none in time)
+    bool killed = false;      // this program ended it (it gave no answer it could take, or none in time)
     int processorMs = -1;
 };
 
@@ -352,8 +360,7 @@ bool checkServed(const QString &fileName, Outcome &outcome)
             return true;
         }
         rusage usage{};
-        outcome.killed = !outcome.answer;
-        finish(helper, outcome.killed, outcome.status, usage);
+        outcome.killed = finish(helper, !outcome.answer, outcome.status, usage);
         outcome.ended = !outcome.answer;
         outcome.processorMs =
             outcome.answer ? int(outcome.answer->processorMs) : int(processorMsOf(usage) - helper.answeredTotalMs);
@@ -375,8 +382,7 @@ bool checkAlone(const QString &fileName, int processorMs, qint64 memory, Outcome
     if (outcome.reading == Reading::Answered)
         outcome.answer = decodeStructureAnswer(bytes);
     rusage usage{};
-    outcome.killed = outcome.reading != Reading::Answered;
-    finish(helper, outcome.killed, outcome.status, usage);
+    outcome.killed = finish(helper, outcome.reading != Reading::Answered, outcome.status, usage);
     // Whatever it answered, a helper that did not end well gave no answer.
     if (!WIFEXITED(outcome.status) || WEXITSTATUS(outcome.status) != 0 || (outcome.answer && outcome.answer->request != 0))
         outcome.answer.reset();
@@ -443,8 +449,11 @@ DocumentStructure checkDocumentStructure(const QString &fileName)
         // program, which ends a check whose answer it does not take.
         const int signal = WTERMSIG(outcome.status);
         const bool bound = signal == SIGPROF || signal == SIGXCPU || (signal == SIGKILL && !outcome.killed);
-        return refused(QStringLiteral("the structure check was ended %1 (signal %2, %3 ms of processor time)")
-                           .arg(bound ? QStringLiteral("past its limits") : QStringLiteral("by a fault"))
+        const QString how = bound            ? QStringLiteral("was ended past its limits")
+                            : outcome.killed ? QStringLiteral("gave no whole answer and was ended")
+                                             : QStringLiteral("ended by a fault of its own");
+        return refused(QStringLiteral("the structure check %1 (signal %2, %3 ms of processor time)")
+                           .arg(how)
                            .arg(signal)
                            .arg(outcome.processorMs),
                        bound ? Verdict::PastBounds : Verdict::Damaged);
